@@ -1,6 +1,8 @@
 #include "Api/APIClient.h"
+#include "Api/ParsedGet.h"
 
 #include "Secrets/TokenStore.h"
+#include "Support/AwaitOnWorker.h"
 #include "Support/Error.h"
 
 #include <algorithm>
@@ -56,9 +58,8 @@ bool codePointLess(const QString& a, const QString& b)
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
-} // namespace
-
-JSONValue APIClient::verbBody(const APIResponse& response)
+// The body of a verb call: null when empty, else it must parse. Runs on any thread.
+JSONValue bodyOf(const APIResponse& response)
 {
     if (response.data().isEmpty())
         return JSONValue();
@@ -67,6 +68,21 @@ JSONValue APIClient::verbBody(const APIResponse& response)
     } catch (const JSONParseError& e) {
         throw APIError::undecodable(response.status(), e.description());
     }
+}
+
+} // namespace
+
+JSONValue APIClient::verbBody(const APIResponse& response) { return bodyOf(response); }
+
+QCoro::Task<JSONValue> getParsedOn(APIClient& api, SerialQueue& parser, QString path, TaskContext ctx)
+{
+    const APIRequestSession session = api.sessionOf(ctx);
+    const APIResponse response =
+        co_await api.send(makeRequest(HTTPMethod::Get, std::move(path), {}, std::nullopt), ctx.binding(session));
+    auto parsing = awaitOnWorker(parser, [data = response] { return bodyOf(data); });
+    JSONValue value = co_await std::move(parsing);
+    api.checkpoint(session, ctx);
+    co_return value;
 }
 
 QCoro::Task<JSONValue> APIClient::get(QString path, Query query, TaskContext ctx)

@@ -5,6 +5,7 @@
 
 #include "Api/APIPath.h"
 #include "Chats/SystemAccount066.h"
+#include "Support/AwaitOnWorker.h"
 #include "Support/Error.h"
 
 namespace qelt {
@@ -12,15 +13,29 @@ namespace qelt {
 QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
 {
     const JSONDiskCache::Scope before = m_frame.api().cache().scope();
-    const JSONValue answer = co_await ChatListCache(m_frame).fetch(ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
+    const JSONValue answer = co_await ChatListCache(m_frame).fetch(ctx.binding(session));
 
-    std::vector<ChatSummary> chats;
-    if (const JSONArray* items = answer.array()) {
-        ++m_frame.m_listDecodes;
-        chats.reserve(items->size());
+    // The chats are decoded on the list's worker; the main thread only waits for them.
+    const auto decode = [answer]() -> std::optional<std::vector<ChatSummary>> {
+        const JSONArray* items = answer.array();
+        if (!items)
+            return std::nullopt;
+        std::vector<ChatSummary> decoded;
+        decoded.reserve(items->size());
         for (const JSONValue& item : *items)
             if (auto chat = ChatSummary::fromJSON(item))
-                chats.push_back(std::move(*chat));
+                decoded.push_back(std::move(*chat));
+        return decoded;
+    };
+    auto decoding = awaitOnWorker(ChatListCache::decoder(), decode);
+    std::optional<std::vector<ChatSummary>> decoded = co_await std::move(decoding);
+    // A list decoded after its sign-in ended is dropped.
+    m_frame.guard(session, ctx);
+    std::vector<ChatSummary> chats;
+    if (decoded) {
+        ++m_frame.m_listDecodes;
+        chats = std::move(*decoded);
     }
 
     if (m_frame.api().cache().scope() == before) {

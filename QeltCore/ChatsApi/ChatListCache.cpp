@@ -1,6 +1,8 @@
 #include "ChatsApi/ChatListCache.h"
 
+#include "Api/ParsedGet.h"
 #include "Support/Error.h"
+#include "Support/SerialQueue.h"
 
 namespace qelt {
 
@@ -20,10 +22,16 @@ JSONValue ChatListCache::trimmed(const JSONValue& value)
     return JSONValue(std::move(out));
 }
 
+SerialQueue& ChatListCache::decoder()
+{
+    static SerialQueue queue(QStringLiteral("ru.soluvan.qelt.chat-list-decode"));
+    return queue;
+}
+
 QCoro::Task<JSONValue> ChatListCache::fetch(TaskContext ctx)
 {
     APIClient* api = &m_frame.api();
-    APIClient::Fetch get = [api](TaskContext bound) { return api->get(key, {}, std::move(bound)); };
+    APIClient::Fetch get = [api](TaskContext bound) { return getParsedOn(*api, decoder(), key, std::move(bound)); };
     co_return co_await api->remembering(APIClient::cacheKey(key, {}), std::move(get), std::move(ctx),
                                         &ChatListCache::trimmed);
 }

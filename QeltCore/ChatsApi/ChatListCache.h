@@ -12,6 +12,8 @@
 
 namespace qelt {
 
+class SerialQueue;
+
 // A handle over the shared frame; it lives as long as the calls it makes.
 class ChatListCache {
 public:
@@ -23,8 +25,11 @@ public:
     // A chat list loses the "peerHasStory114" member of its chats; anything else is unchanged.
     static JSONValue trimmed(const JSONValue& value);
 
-    // GET "/chats", remembered trimmed for its sign-in; the whole answer is returned.
+    // GET "/chats", remembered trimmed for its sign-in; the whole answer is returned,
+    // parsed on the decoder.
     QCoro::Task<JSONValue> fetch(TaskContext ctx = {});
+    // The worker that parses the list's answers and decodes their chats, off the main thread.
+    static SerialQueue& decoder();
     // The remembered list of the task-bound (else current) sign-in, trimmed.
     std::optional<JSONValue> remembered(const TaskContext& ctx = {});
 

@@ -76,7 +76,7 @@ public:
     // read is awaited; a sign-in that ended meanwhile ends it with CancellationError.
     QCoro::Task<void> checkChatPolicy(QString chatId, ChatStore* store, TaskContext ctx = {});
     // How many times a whole chat list (the server's answer or the remembered one) was
-    // decoded into summaries on this thread.
+    // decoded into summaries (on the list's decoder) for this frame.
     quint64 listDecodes() const { return m_listDecodes; }
 
     void setSentMediaHandler(SentMediaHandler handler) { m_sentMedia = std::move(handler); }

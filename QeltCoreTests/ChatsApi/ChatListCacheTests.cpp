@@ -1,6 +1,10 @@
 #include "ChatsFixture.h"
 
+#include "Api/HTTPExchangePort.h"
 #include "ChatsApi/ChatListCache.h"
+#include "Support/SerialQueue.h"
+
+#include <future>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -73,4 +77,72 @@ TEST_F(ChatListCacheTest, NothingIsAnsweredForAnotherSignIn)
     EXPECT_EQ(listCache().remembered(), std::nullopt);
     signIn(*alice, QStringLiteral("u1"));
     EXPECT_EQ(listCache().remembered(TaskContext(old, CancelToken())), std::nullopt);
+}
+
+namespace {
+
+// Answers every request at once with a list of one chat, and says that it did.
+class OneChatExchange final : public HTTPExchangePort {
+public:
+    mutable int calls = 0;
+    QCoro::Task<APIResponse> exchange(APIRequest, std::optional<QString>, CancelToken) const override
+    {
+        ++calls;
+        co_return APIResponse(200, JSONValue::array({JSONValue::object({{QStringLiteral("id"), "c1"}})}).encoded());
+    }
+};
+
+// Holds the list's decoder until released, so that a test can act while a list waits there.
+class DecoderHold {
+public:
+    DecoderHold()
+    {
+        ChatListCache::decoder().submit([gate = m_gate.get_future().share()] { gate.wait(); });
+    }
+    ~DecoderHold() { release(); }
+    void release()
+    {
+        if (!m_released)
+            m_gate.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_gate;
+    bool m_released = false;
+};
+
+} // namespace
+
+TEST(ChatListDecodeTest, AListDecodedAfterItsSignInEndedIsDropped)
+{
+    TempHome home;
+    QTemporaryDir root;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache(root.filePath(QStringLiteral("cache")));
+    const auto exchange = std::make_shared<OneChatExchange>();
+    APIClient client(exchange, tokens, cache);
+    UploadProgress progress;
+    ChatsAPI chats(client, progress);
+    tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+    cache.setUser(QStringLiteral("u1"));
+    runTask(client.didSaveTokens(QStringLiteral("access")));
+
+    // The answer is parsed behind the first hold, the chats decoded behind the second;
+    // the sign-in ends while they wait there.
+    DecoderHold parse;
+    auto listing = chats.list.myChats();
+    ASSERT_TRUE(waitUntil([&] { return exchange->calls == 1; }));
+    DecoderHold decode;
+    parse.release();
+    ASSERT_TRUE(waitUntil([&] { return cache.read(ChatListCache::key).has_value(); }));
+    tokens.clear();
+    cache.setUser(std::nullopt);
+    runTask(client.didClearTokens());
+    decode.release();
+    EXPECT_THROW(runTask(std::move(listing)), CancellationError);
+    EXPECT_EQ(chats.frame.listDecodes(), 0u);
 }
