@@ -81,14 +81,15 @@ TEST_F(ChatListCacheTest, NothingIsAnsweredForAnotherSignIn)
 
 namespace {
 
-// Answers every request at once with a list of one chat, and says that it did.
-class OneChatExchange final : public HTTPExchangePort {
+// Answers every request at once with its body, and counts the requests.
+class ListExchange final : public HTTPExchangePort {
 public:
+    QByteArray body = JSONValue::array({JSONValue::object({{QStringLiteral("id"), "c1"}})}).encoded();
     mutable int calls = 0;
     QCoro::Task<APIResponse> exchange(APIRequest, std::optional<QString>, CancelToken) const override
     {
         ++calls;
-        co_return APIResponse(200, JSONValue::array({JSONValue::object({{QStringLiteral("id"), "c1"}})}).encoded());
+        co_return APIResponse(200, QByteArray(body));
     }
 };
 
@@ -112,25 +113,39 @@ private:
     bool m_released = false;
 };
 
-} // namespace
+// A client signed in as "u1" whose answers come from the exchange above.
+class ChatListDecodeTest : public ::testing::Test {
+protected:
+    ChatListDecodeTest()
+    {
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache.setUser(QStringLiteral("u1"));
+        runTask(client.didSaveTokens(QStringLiteral("access")));
+    }
+    void signOut()
+    {
+        tokens.clear();
+        cache.setUser(std::nullopt);
+        runTask(client.didClearTokens());
+    }
 
-TEST(ChatListDecodeTest, AListDecodedAfterItsSignInEndedIsDropped)
-{
     TempHome home;
     QTemporaryDir root;
     UserDefaults defaults{UserDefaults::inMemory};
     LocalSettings settings{defaults};
     InMemorySecureStore keychain;
     TokenStore tokens{keychain, settings};
-    JSONDiskCache cache(root.filePath(QStringLiteral("cache")));
-    const auto exchange = std::make_shared<OneChatExchange>();
-    APIClient client(exchange, tokens, cache);
+    JSONDiskCache cache{root.filePath(QStringLiteral("cache"))};
+    std::shared_ptr<ListExchange> exchange = std::make_shared<ListExchange>();
+    APIClient client{exchange, tokens, cache};
     UploadProgress progress;
-    ChatsAPI chats(client, progress);
-    tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
-    cache.setUser(QStringLiteral("u1"));
-    runTask(client.didSaveTokens(QStringLiteral("access")));
+    ChatsAPI chats{client, progress};
+};
 
+} // namespace
+
+TEST_F(ChatListDecodeTest, AListDecodedAfterItsSignInEndedIsDropped)
+{
     // The answer is parsed behind the first hold, the chats decoded behind the second;
     // the sign-in ends while they wait there.
     DecoderHold parse;
@@ -139,10 +154,25 @@ TEST(ChatListDecodeTest, AListDecodedAfterItsSignInEndedIsDropped)
     DecoderHold decode;
     parse.release();
     ASSERT_TRUE(waitUntil([&] { return cache.read(ChatListCache::key).has_value(); }));
-    tokens.clear();
-    cache.setUser(std::nullopt);
-    runTask(client.didClearTokens());
+    signOut();
     decode.release();
     EXPECT_THROW(runTask(std::move(listing)), CancellationError);
     EXPECT_EQ(chats.frame.listDecodes(), 0u);
+}
+
+TEST_F(ChatListDecodeTest, AnAnswerThatIsNotJSONFailsAsUndecodableAndIsNotRemembered)
+{
+    exchange->body = "[{\"id\": ";
+    try {
+        runTask(chats.list.myChats());
+        ADD_FAILURE() << "an unreadable list was answered";
+    } catch (const APIError& e) {
+        EXPECT_NE(e.as<APIError::Undecodable>(), nullptr) << e.description().toStdString();
+    }
+    EXPECT_FALSE(cache.read(ChatListCache::key).has_value());
+    EXPECT_EQ(chats.frame.listDecodes(), 0u);
+
+    exchange->body = "[]";
+    EXPECT_TRUE(runTask(chats.list.myChats()).empty());
+    EXPECT_EQ(chats.frame.listDecodes(), 1u);
 }
