@@ -30,6 +30,27 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The times of a pair taken back to back in each iteration: reported as the median of
+// the per-iteration ratios and the median time of each side, in microseconds.
+struct PairedSamples {
+    std::vector<double> ratios, first, second;
+
+    // `a` to `b` is the measured side, `b` to `c` its baseline.
+    void add(Clock::time_point a, Clock::time_point b, Clock::time_point c)
+    {
+        ratios.push_back(seconds(a, b) / seconds(b, c));
+        first.push_back(seconds(a, b) * 1e6);
+        second.push_back(seconds(b, c) * 1e6);
+    }
+    void report(benchmark::State& state, const char* firstName, const char* secondName, double bound) const
+    {
+        state.counters["ratio"] = median(ratios);
+        state.counters[firstName] = median(first);
+        state.counters[secondName] = median(second);
+        state.counters["bound"] = bound;
+    }
+};
+
 // A 12 MP picture of a soft gradient crossed by thin white lines.
 inline QImage twelveMegapixels()
 {

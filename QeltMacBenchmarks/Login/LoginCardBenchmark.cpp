@@ -22,8 +22,7 @@
 
 using namespace qelt;
 using bench::Clock;
-using bench::median;
-using bench::seconds;
+using bench::PairedSamples;
 
 namespace {
 
@@ -100,7 +99,7 @@ void Keystroke(benchmark::State& state)
     Services services;
     Window shadowed(services, true);
     Window plain(services, false);
-    std::vector<double> ratios, shadowTimes, plainTimes;
+    PairedSamples samples;
     int typed = 0;
     for (auto _ : state) {
         // A field that fills up scrolls; both start again empty now and then.
@@ -119,14 +118,9 @@ void Keystroke(benchmark::State& state)
             state.SkipWithError("a keystroke repainted nothing");
             break;
         }
-        ratios.push_back(seconds(a, b) / seconds(b, c));
-        shadowTimes.push_back(seconds(a, b) * 1e6);
-        plainTimes.push_back(seconds(b, c) * 1e6);
+        samples.add(a, b, c);
     }
-    state.counters["ratio"] = median(ratios);
-    state.counters["shadow_us"] = median(shadowTimes);
-    state.counters["plain_us"] = median(plainTimes);
-    state.counters["bound"] = 1.5;
+    samples.report(state, "shadow_us", "plain_us", 1.5);
 }
 
 BENCHMARK(Keystroke)->Iterations(400)->Unit(benchmark::kMicrosecond);

@@ -20,8 +20,7 @@
 
 using namespace qelt;
 using bench::Clock;
-using bench::median;
-using bench::seconds;
+using bench::PairedSamples;
 
 namespace {
 
@@ -58,7 +57,7 @@ std::unique_ptr<QWidget> grid(bool people)
 template <typename Decorated, typename Bare>
 void timePairs(benchmark::State& state, bool sparkles, Decorated&& decorated, Bare&& bare, const QImage& image)
 {
-    std::vector<double> ratios, decoratedTimes, bareTimes;
+    PairedSamples samples;
     for (auto _ : state) {
         const auto a = Clock::now();
         decorated();
@@ -66,14 +65,9 @@ void timePairs(benchmark::State& state, bool sparkles, Decorated&& decorated, Ba
         bare();
         const auto c = Clock::now();
         benchmark::DoNotOptimize(image.constBits());
-        ratios.push_back(seconds(a, b) / seconds(b, c));
-        decoratedTimes.push_back(seconds(a, b) * 1e6);
-        bareTimes.push_back(seconds(b, c) * 1e6);
+        samples.add(a, b, c);
     }
-    state.counters["ratio"] = median(ratios);
-    state.counters["decorated_us"] = median(decoratedTimes);
-    state.counters["bare_us"] = median(bareTimes);
-    state.counters["bound"] = sparkles ? 5 : 2;
+    samples.report(state, "decorated_us", "bare_us", sparkles ? 5 : 2);
     SparkleClock::shared().setReduceMotion(false);
 }
 
