@@ -1,6 +1,7 @@
 // Renders the media viewer to PNG files: a photo at fit, the same zoomed in, one with its
 // caption, the arrows and the context menu, a picture that could not be loaded, and a
-// video frame on the video surface; and the camera sheet (live, review and without a
+// video frame on the video surface; a protected story's media (spinner, thumbnail under
+// its spinner, picture, failure); and the camera sheet (live, review and without a
 // camera), the avatar crop sheet and the storage settings page (narrow and wide), light
 // and dark: MediaViewerShots <folder>.
 // The viewer is dark in either theme, so it has one set. Pictures are drawn
@@ -14,10 +15,13 @@
 #include "MediaViewer/MediaDownloadSettings.h"
 #include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
+#include "MediaViewer/ProtectedStoryMediaMac.h"
 #include "MediaViewer/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "Settings/MediaAutoDownloadSettings090.h"
 #include "Settings/UserDefaults.h"
+#include "Statuses/StatusPlaybackGate.h"
+#include "Statuses/StoryMediaLoader114.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
@@ -29,6 +33,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -97,6 +102,25 @@ ViewerItem item(const QString& kind, const QString& url)
     out.message = message;
     return out;
 }
+
+// A story's media as its loader would publish them, set by hand.
+class DrawnStoryLoader final : public StoryMediaLoader114 {
+public:
+    QImage thumb;
+    QImage full;
+    bool failure = false;
+    std::optional<bool> admission = true;
+    QImage thumbnail() const override { return thumb; }
+    QImage image() const override { return full; }
+    bool failed() const override { return failure; }
+    std::optional<bool> admitted() const override { return admission; }
+    void publish()
+    {
+        Q_EMIT thumbnailChanged();
+        Q_EMIT imageChanged();
+        Q_EMIT failedChanged();
+    }
+};
 
 bool save(QWidget& widget, const QDir& folder, const QString& name)
 {
@@ -173,6 +197,37 @@ int main(int argc, char** argv)
     surface.setCornerRadius(16);
     surface.sink()->setVideoFrame(VideoSurface::frameOf(drawn({1280, 720}, 140)));
     ok &= save(surface, folder.dir, QStringLiteral("video-surface"));
+
+    // A portrait story over the story viewer's black.
+    {
+        DrawnStoryLoader loader;
+        StatusItem story;
+        story.id = QStringLiteral("story");
+        story.kind = QStringLiteral("photo");
+        StatusPlaybackGate gate(story, [] { return 5; }, nullptr, true);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        QPalette black = host.palette();
+        black.setColor(QPalette::Window, Qt::black);
+        host.setPalette(black);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ProtectedStoryMediaMac(&loader, &gate));
+        host.resize(360, 640);
+        host.show();
+        ok &= save(host, folder.dir, QStringLiteral("story-spinner"));
+        loader.thumb = drawn({72, 128}, 260);
+        loader.publish();
+        ok &= save(host, folder.dir, QStringLiteral("story-thumbnail"));
+        loader.full = drawn({1600, 1200}, 20); // a landscape photo: fitted, its aspect kept
+        loader.publish();
+        ok &= save(host, folder.dir, QStringLiteral("story-picture"));
+        loader.full = {};
+        loader.admission = std::nullopt;
+        loader.failure = true;
+        loader.publish();
+        ok &= save(host, folder.dir, QStringLiteral("story-failure"));
+    }
 
     ShotTheme theme;
     for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {

@@ -4,6 +4,8 @@
 
 #include <QtGui/QPainter>
 
+#include <algorithm>
+
 namespace qelt {
 
 KitSpinner::KitSpinner(int side, QWidget* parent)
@@ -15,6 +17,12 @@ KitSpinner::KitSpinner(int side, QWidget* parent)
         m_angle = (m_angle + 30) % 360;
         update();
     });
+}
+
+void KitSpinner::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
 }
 
 void KitSpinner::showEvent(QShowEvent*)
@@ -31,7 +39,9 @@ void KitSpinner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ViewTheme::current().colors().textSecondary, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const QColor color = m_color.isValid() ? m_color : ViewTheme::current().colors().textSecondary;
+    // The small spinners keep their hairline; a larger one keeps its proportion.
+    p.setPen(QPen(color, std::max(1.6, width() / 12.0), Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
 }
 

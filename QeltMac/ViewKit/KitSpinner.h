@@ -2,6 +2,7 @@
 // The small indeterminate spinner of running work; it turns only while shown.
 
 #include <QtCore/QTimer>
+#include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
 namespace qelt {
@@ -11,6 +12,8 @@ class KitSpinner final : public QWidget {
 public:
     explicit KitSpinner(int side = 13, QWidget* parent = nullptr);
     bool isSpinning() const { return m_spin.isActive(); }
+    // The theme's secondary text colour until a colour is given (white over media).
+    void setColor(const QColor& color);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -20,6 +23,7 @@ protected:
 private:
     QTimer m_spin;
     int m_angle = 0;
+    QColor m_color;
 };
 
 } // namespace qelt
