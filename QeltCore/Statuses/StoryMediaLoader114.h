@@ -27,6 +27,8 @@ Q_SIGNALS:
     void thumbnailChanged();
     void imageChanged();
     void failedChanged();
+    // The admission check was made or dropped (a load admitted, a reset): what it answers may have changed.
+    void admissionChanged();
 };
 
 } // namespace qelt

@@ -31,6 +31,7 @@ ProtectedStoryMediaMac::ProtectedStoryMediaMac(StoryMediaLoader114* loader, Stat
         connect(m_loader, &StoryMediaLoader114::thumbnailChanged, this, &ProtectedStoryMediaMac::refresh);
         connect(m_loader, &StoryMediaLoader114::imageChanged, this, &ProtectedStoryMediaMac::refresh);
         connect(m_loader, &StoryMediaLoader114::failedChanged, this, &ProtectedStoryMediaMac::failedChanged);
+        connect(m_loader, &StoryMediaLoader114::admissionChanged, this, &ProtectedStoryMediaMac::refresh);
         connect(m_loader, &QObject::destroyed, this, &ProtectedStoryMediaMac::refresh, Qt::QueuedConnection);
     }
     refresh();

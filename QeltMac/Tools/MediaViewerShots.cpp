@@ -119,6 +119,7 @@ public:
         Q_EMIT thumbnailChanged();
         Q_EMIT imageChanged();
         Q_EMIT failedChanged();
+        Q_EMIT admissionChanged();
     }
 };
 

@@ -51,6 +51,11 @@ public:
         imageValue = std::move(value);
         Q_EMIT imageChanged();
     }
+    void admit(std::optional<bool> value)
+    {
+        admittedValue = value;
+        Q_EMIT admissionChanged();
+    }
     void publishFailed(bool value)
     {
         failedValue = value;
@@ -178,6 +183,22 @@ TEST(ProtectedStoryMedia, ThePictureReplacesTheThumbnailAndTellsTheGateAtOnce)
     EXPECT_NE(shot.pixelColor(200, 20), QColor(Qt::red));
 }
 
+TEST(ProtectedStoryMedia, FollowsTheAdmission)
+{
+    Rig rig;
+    rig.loader.imageValue = picture({300, 300}, Qt::red);
+    rig.show();
+    EXPECT_EQ(rig.view->shows(), Shows::spinner);
+    EXPECT_TRUE(rig.gate.heard.isEmpty());
+    rig.loader.admit(true);
+    EXPECT_EQ(rig.view->shows(), Shows::picture);
+    EXPECT_EQ(rig.gate.count("photoReady"), 1);
+    rig.loader.admit(std::nullopt); // a reset drops the check
+    EXPECT_EQ(rig.view->shows(), Shows::spinner);
+    rig.loader.admit(true);
+    EXPECT_EQ(rig.gate.count("photoReady"), 2);
+}
+
 TEST(ProtectedStoryMedia, ThePictureIsToldEachTimeItComesOnScreen)
 {
     Rig rig;
@@ -198,7 +219,7 @@ TEST(ProtectedStoryMedia, ThePictureIsToldEachTimeItComesOnScreen)
 
     // Away from the picture and back.
     rig.loader.publishImage({});
-    EXPECT_EQ(rig.view->shows(), Shows::spinner);
+    EXPECT_EQ(rig.view->shows(), Shows::thumbnail);
     rig.loader.publishImage(picture({300, 300}, Qt::green));
     EXPECT_EQ(rig.gate.count("photoReady"), 3);
 }
