@@ -1,7 +1,8 @@
 // The call's media hot paths against bare baselines of the same run (medians of
 // per-iteration ratios, as the machine's load drifts):
 // - a remote 1280x720 frame into a 640x360 tile (scale, convert, draw) against a bare
-//   I420-to-ARGB conversion of a 640x360 frame (target: at most 2x);
+//   I420-to-ARGB conversion of a 640x360 frame (target: at most 2x), and the same work
+//   done bare, the floor the tile can reach;
 // - the device module's per-frame handover, both ways, against a bare copy of the frame
 //   plus the transport call (target: at most 1.5x);
 // - under scripts/audio-sink-test.sh, the capture frame interval on the null devices
@@ -17,6 +18,7 @@
 #include "rtc_base/thread.h"
 
 #include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +90,37 @@ void RemoteVideoIntoTile(benchmark::State& state)
     thread->Stop();
 }
 BENCHMARK(RemoteVideoIntoTile)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The least the tile's work can cost, done bare in the same shape: the luma halved, converted
+// with the frame's own chroma, the picture copied into the canvas (a paint at the drawn
+// size), against the same bare conversion. The tile's ratio above comes near this, not below.
+void RemoteVideoIntoTileFloor(benchmark::State& state)
+{
+    const auto frame = pattern(1280, 720);
+    const auto small = pattern(640, 360);
+    std::vector<uint8_t> luma(640 * 360);
+    QImage picture(640, 360, QImage::Format_RGB32);
+    QImage canvas(640, 360, QImage::Format_RGB32);
+    QImage bare(640, 360, QImage::Format_RGB32);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        libyuv::ScalePlane(frame->DataY(), frame->StrideY(), 1280, 720, luma.data(), 640, 640, 360,
+                           libyuv::kFilterBox);
+        libyuv::I444ToARGB(luma.data(), 640, frame->DataU(), frame->StrideU(), frame->DataV(), frame->StrideV(),
+                           picture.bits(), int(picture.bytesPerLine()), 640, 360);
+        std::memcpy(canvas.bits(), picture.constBits(), size_t(picture.sizeInBytes()));
+        benchmark::DoNotOptimize(canvas.bits());
+        const auto b = Clock::now();
+        libyuv::I420ToARGB(small->DataY(), small->StrideY(), small->DataU(), small->StrideU(), small->DataV(),
+                           small->StrideV(), bare.bits(), int(bare.bytesPerLine()), 640, 360);
+        benchmark::DoNotOptimize(bare.bits());
+        const auto c = Clock::now();
+        ratios.push_back(seconds(a, b) / seconds(b, c));
+    }
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(RemoteVideoIntoTileFloor)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // Counts what it is handed, as an engine would take it.
 struct CountingTransport final : webrtc::AudioTransport {
