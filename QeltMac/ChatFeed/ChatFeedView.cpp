@@ -125,7 +125,12 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::ClickFocus);
     viewport()->setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    if (m_options.seeThrough) {
+        viewport()->setAutoFillBackground(false);
+        m_style.seeThrough = true;
+    } else {
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     verticalScrollBar()->setSingleStep(40);
     // The senders' avatars glow while they are online; those on screen are kept current.
     m_decorations =
@@ -203,6 +208,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
 
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_style = FeedStyle::from(ViewTheme::current());
+        m_style.seeThrough = m_options.seeThrough;
         m_layouts.clear();
         m_heights.clear();
         rebuild();
@@ -1306,7 +1312,8 @@ void ChatFeedView::resizeEvent(QResizeEvent* event)
 void ChatFeedView::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
-    p.fillRect(event->rect(), m_style.colors.background);
+    if (!m_options.seeThrough)
+        p.fillRect(event->rect(), m_style.colors.background);
     const double vh = viewport()->height();
     const double scrollY = verticalScrollBar()->value();
     const double width = rowWidth();

@@ -80,6 +80,9 @@ struct ChatFeedOptions {
     // The progress of uploads, keyed by the message being sent; without it the rings of a
     // message being sent turn without progress.
     UploadProgress* uploads = nullptr;
+    // A wallpaper lies under the feed: the feed paints no background of its own and its
+    // rows' pictures stay transparent, so that the wallpaper shows between the bubbles.
+    bool seeThrough = false;
 };
 
 class ChatFeedView : public QAbstractScrollArea {

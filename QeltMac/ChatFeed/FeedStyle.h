@@ -11,6 +11,8 @@ namespace qelt {
 struct FeedStyle {
     KitColors colors;
     double textScale = 1;
+    // Over a wallpaper: pictures of rows keep a transparent backdrop.
+    bool seeThrough = false;
 
     QFont body, callout, footnote, footnoteSemibold, caption, captionSemibold, captionItalic, caption2,
         caption2Italic, bodyMedium;

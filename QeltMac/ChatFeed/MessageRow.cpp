@@ -504,11 +504,11 @@ void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, con
     if (bounds.height() > maxPictureHeight || (m_picture.isNull() && !makePicture))
         return paint(painter, origin, state, style);
     // Over the feed's plain background the picture carries that background, so that
-    // copying it is a plain copy rather than a blend; under a highlight, or reaching past
-    // the row (onto a neighbour's pixels), it stays transparent.
+    // copying it is a plain copy rather than a blend; under a highlight, reaching past
+    // the row (onto a neighbour's pixels) or over a wallpaper, it stays transparent.
     const QRect pictureRect = bounds.toAlignedRect();
     const bool opaque = !state.highlighted && !state.selected && pictureRect.top() >= 0
-        && pictureRect.bottom() + 1 <= m_height && style.colors.background.alpha() == 255;
+        && pictureRect.bottom() + 1 <= m_height && style.colors.background.alpha() == 255 && !style.seeThrough;
     const QColor backdrop = opaque ? style.colors.background : QColor(Qt::transparent);
     if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio)
         || m_pictureBackdrop != backdrop) {

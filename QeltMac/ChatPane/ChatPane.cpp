@@ -71,6 +71,7 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     auto* layers = new QStackedLayout(body);
     layers->setStackingMode(QStackedLayout::StackAll);
     m_background = new ChatBackground(body);
+    options.seeThrough = m_background->wallpaper() != nullptr;
     // The menu offers only what the pane can carry out now.
     options.offers = [this](ChatMessageAction::Kind kind) { return canPerform(kind); };
     m_feed = new ChatFeedView(room, std::move(options), body);

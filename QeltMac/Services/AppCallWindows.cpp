@@ -1,11 +1,13 @@
 #include "Services/AppCallWindows.h"
 
+#include "Services/AppServices.h"
 #include "Services/CallScreenController.h"
 
 #include "CallMedia/CallScreenState.h"
 #include "CallMedia/MacCallDevices.h"
 #include "CallMedia/WebRTCMedia.h"
 #include "CallScreen/CallDevicesView.h"
+#include "CallScreen/CallVideoPresentation.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/CallOverlays.h"
@@ -13,13 +15,16 @@
 #include "CallScreen/ParticipantStage.h"
 #include "CallScreen/StageArea.h"
 
+#include "Account/LocalSettingsStore.h"
 #include "CallHistory/InviteCandidate.h"
 #include "CallViews/IncomingCallView.h"
 #include "CallViews/InviteScreen.h"
 #include "CallViews/InviteScreenModel.h"
 #include "CallWindows/CallCaptureRecipientHost.h"
 #include "CallWindows/CallSnapshot.h"
+#include "ChatPane/ChatHeader.h"
 #include "MediaViewer/MediaDownloads.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtGui/QGuiApplication>
@@ -175,6 +180,17 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         CallScreenView::Makers makers;
         // Each layer is made once and follows the controls (without a video thread the
         // video views draw placeholders).
+        // The chat wallpaper under the tint that keeps the call's texts readable on it.
+        makers.background = [](CallScreenView&) -> QWidget* {
+            const ChatBackground::WallpaperMaker& wallpaper = ChatBackground::wallpaperMaker();
+            return wallpaper ? wallpaper() : nullptr;
+        };
+        makers.scrim = [] {
+            AppServices* services = AppServices::shared();
+            const ChatWallpaperChoice choice =
+                services ? services->localSettings().chatWallpaperChoice() : ChatWallpaperChoice::theme;
+            return CallUI::Wallpaper::scrim(ViewTheme::current().colors().palette, choice);
+        };
         makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
         makers.directVideo = [&controls, videoThread](CallScreenView&) -> QWidget* {
             return new DirectMainPicture(controls, videoThread);

@@ -6,6 +6,8 @@
 #include "Services/SafetyCenter.h"
 #include "Services/StoreChatList.h"
 #include "ChatsApi/StrictMessageReaders.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatVisuals/MacWallpaper.h"
 
 #include "Account/ProfileStore.h"
 #include "Account/LegalStore.h"
@@ -194,6 +196,12 @@ AppServices::AppServices(Options options, QObject* parent)
     noteBuilt(QStringLiteral("legal"));
     m_serverSettings = std::make_unique<ServerSettingsStore>(*m_api, m_events->settingsEvents());
     noteBuilt(QStringLiteral("serverSettings"));
+    // Every chat pane's background, and the call screen's, is the chat wallpaper over the
+    // settings of the container in force.
+    ChatBackground::setWallpaperMaker([]() -> QWidget* {
+        AppServices* services = AppServices::shared();
+        return services ? new MacWallpaper(services->localSettings(), &services->serverSettings()) : nullptr;
+    });
     m_sectionUnread = std::make_unique<SectionUnreadStore>(*m_api, m_socket.get());
     noteBuilt(QStringLiteral("sectionUnread"));
 

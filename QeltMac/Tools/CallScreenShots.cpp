@@ -4,9 +4,16 @@
 // a direct call whose link came back with a join notice, and the control bar's menus and
 // the share sheets: CallScreenShots <folder>. The header, the participant stage, the main
 // picture, the banners and the notice are the call window's, drawing synthetic video where
-// a camera is on; the waiting card is a plain stand-in. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
+// a camera is on; the waiting card is a plain stand-in. A direct audio call and the
+// group are shot again over each chat background under its tint. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
+#include "Account/LocalSettingsStore.h"
 #include "CallScreen/CallDevicesView.h"
+#include "CallScreen/CallVideoPresentation.h"
+#include "ChatVisuals/MacWallpaper.h"
+#include "ChatVisuals/WallpaperArt.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
 #include "CallScreen/CallMoreMenu.h"
 #include "CallScreen/CallOverlays.h"
 #include "CallScreen/CallPopover.h"
@@ -78,9 +85,17 @@ struct Scene {
     std::function<void(FixedCallScreenControls&)> set;
 };
 
-CallScreenView* screenOf(FixedCallScreenControls& controls, rtc::Thread* videoThread)
+// Without settings: the call colour, as before the wallpaper is registered.
+CallScreenView* screenOf(FixedCallScreenControls& controls, rtc::Thread* videoThread,
+                         LocalSettingsStore* wallpaper = nullptr)
 {
     CallScreenView::Makers makers;
+    if (wallpaper) {
+        makers.background = [wallpaper](CallScreenView&) -> QWidget* { return new MacWallpaper(*wallpaper, nullptr); };
+        makers.scrim = [wallpaper] {
+            return CallUI::Wallpaper::scrim(ViewTheme::current().colors().palette, wallpaper->chatWallpaperChoice());
+        };
+    }
     // As the call window makes them.
     makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
     makers.stage.participants = [&controls, videoThread](StageArea& area) -> QWidget* {
@@ -213,6 +228,34 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents();
                 video.settle();
                 failures += !saved(window, path(QStringLiteral("%1-%2").arg(QString::fromLatin1(scene.name)).arg(size.width())));
+            }
+        }
+
+        // Over each chat background.
+        UserDefaults defaults{UserDefaults::inMemory};
+        LocalSettings settings{defaults};
+        LocalSettingsStore store{settings};
+        WallpaperArt::shared().loadNow();
+        for (const ChatWallpaperChoice choice : allCases<ChatWallpaperChoice>) {
+            store.setChatWallpaperChoice(choice);
+            for (const Scene& scene : scenes) {
+                const QString name = QString::fromLatin1(scene.name);
+                if (name != QLatin1String("direct-audio") && name != QLatin1String("group-6"))
+                    continue;
+                FixedCallScreenControls controls;
+                scene.set(controls);
+                controls.state.videoTracks = tracks;
+                controls.tileList = tilesOf(controls.state);
+                CallWindow window;
+                window.resize(1100, 720);
+                auto* layout = new QVBoxLayout(&window);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(
+                    new CallWindowRoot(screenOf(controls, video.thread(), &store), ViewTheme::current()));
+                window.show();
+                QCoreApplication::processEvents();
+                video.settle();
+                failures += !saved(window, path(QStringLiteral("wallpaper-%1-%2").arg(rawValue(choice), name)));
             }
         }
 

@@ -1,11 +1,17 @@
 // Renders an open chat's message feed from a made-up conversation to PNG files, light
 // and dark, alone and in the whole chat pane (header, pinned strip, feed, field), the
-// pane with its in-chat search open, the header with its "Ещё" menu, and the feed of a
-// group whose other sender is online with unseen statuses:
+// pane with its in-chat search open, the header with its "Ещё" menu, the feed of a
+// group whose other sender is online with unseen statuses, and the pane over each chat
+// background (the administrators' one without a picture on the server):
 // ChatFeedShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen is set
 // when none is given.
 
+#include "Account/LocalSettingsStore.h"
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatVisuals/MacWallpaper.h"
+#include "ChatVisuals/WallpaperArt.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/FixedChatRoom.h"
@@ -407,6 +413,28 @@ int main(int argc, char** argv)
             else
                 ++failures;
         }
+    }
+    {
+        // As the container registers the wallpaper, over settings of their own.
+        UserDefaults defaults{UserDefaults::inMemory};
+        LocalSettings settings{defaults};
+        LocalSettingsStore store{settings};
+        WallpaperArt::shared().loadNow();
+        ChatBackground::setWallpaperMaker([&store]() -> QWidget* { return new MacWallpaper(store, nullptr); });
+        for (const ChatWallpaperChoice choice : allCases<ChatWallpaperChoice>) {
+            store.setChatWallpaperChoice(choice);
+            for (const bool dark : {false, true}) {
+                theme.setDark(dark);
+                const QString path = folder.filePath(QStringLiteral("chat-pane-wallpaper-%1-%2.png")
+                                                         .arg(rawValue(choice), dark ? QStringLiteral("dark")
+                                                                                     : QStringLiteral("light")));
+                if (shootPane(path, now, pictures))
+                    std::printf("%s\n", qPrintable(path));
+                else
+                    ++failures;
+            }
+        }
+        ChatBackground::setWallpaperMaker({});
     }
     return failures == 0 ? 0 : 1;
 }

@@ -137,6 +137,7 @@ public:
     bool isPaused() const { return !m_active || m_powerSaving; }
     void setActive(bool active);
     void setPowerSaving(bool saving);
+    bool powerSaving() const { return m_powerSaving; }
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
     // A listener is shown and sparkling (or no longer).

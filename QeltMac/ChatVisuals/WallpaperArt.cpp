@@ -1,0 +1,116 @@
+#include "ChatVisuals/WallpaperArt.h"
+
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+#include <QtGui/QPainter>
+#include <QtSvg/QSvgRenderer>
+
+static void initWallpaperResources()
+{
+    // A static library's resources are not registered unless something asks for them.
+    Q_INIT_RESOURCE(wallpaper);
+}
+
+namespace qelt {
+
+namespace {
+
+const char* resourceOf(WallpaperArt::Picture picture)
+{
+    switch (picture) {
+    case WallpaperArt::Picture::mountains: return ":/wallpaper/ChatWallpaperMountains.svg";
+    case WallpaperArt::Picture::doodles: return ":/wallpaper/ChatWallpaperDoodles.svg";
+    case WallpaperArt::Picture::landscape: return ":/wallpaper/ChatAutumnLandscape063.svg";
+    case WallpaperArt::Picture::leaves: return ":/wallpaper/ChatAutumnLeaves063.svg";
+    case WallpaperArt::Picture::flightBird: return ":/wallpaper/autumnBirdFlight.svg";
+    }
+    return "";
+}
+
+
+// The small pictures are drawn at twice their design size so that they stay sharp when enlarged.
+int renderScale(WallpaperArt::Picture picture)
+{
+    return picture == WallpaperArt::Picture::leaves || picture == WallpaperArt::Picture::flightBird ? 2 : 1;
+}
+
+std::array<QImage, WallpaperArt::pictureCount> renderAll()
+{
+    std::array<QImage, WallpaperArt::pictureCount> images;
+    for (int i = 0; i < WallpaperArt::pictureCount; ++i)
+        images[size_t(i)] = WallpaperArt::render(WallpaperArt::Picture(i));
+    return images;
+}
+
+} // namespace
+
+WallpaperArt& WallpaperArt::shared()
+{
+    static WallpaperArt* art = new WallpaperArt;
+    return *art;
+}
+
+WallpaperArt::WallpaperArt()
+{
+    initWallpaperResources();
+}
+
+WallpaperArt::~WallpaperArt() = default;
+
+QImage WallpaperArt::render(Picture picture)
+{
+    QSvgRenderer renderer(QString::fromLatin1(resourceOf(picture)));
+    if (!renderer.isValid())
+        return {};
+    const QSize size = renderer.defaultSize() * renderScale(picture);
+    if (size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+    p.end();
+    return image;
+}
+
+void WallpaperArt::load()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_worker = std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.wallpaper-art"),
+                                             SerialQueue::Priority::utility);
+    QPointer<WallpaperArt> self(this);
+    m_worker->submit([self] {
+        std::array<QImage, pictureCount> images = renderAll();
+        QMetaObject::invokeMethod(
+            qApp, [self, images = std::move(images)]() mutable {
+                if (self)
+                    self->take(std::move(images));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WallpaperArt::loadNow()
+{
+    if (m_loaded)
+        return;
+    m_started = true;
+    take(renderAll());
+}
+
+void WallpaperArt::take(std::array<QImage, pictureCount> images)
+{
+    if (m_loaded)
+        return;
+    m_images = std::move(images);
+    m_loaded = true;
+    Q_EMIT ready();
+}
+
+} // namespace qelt

@@ -1,0 +1,200 @@
+// The autumn scene: its leaves by density, when it moves and when it stands still, what
+// makes it build its falls again, the lightened leaves and the bird's flight.
+
+#include "ChatVisuals/MacAutumnLandscapeScene.h"
+#include "ChatVisuals/WallpaperArt.h"
+
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+struct Scene {
+    bool pictures = (WallpaperArt::shared().loadNow(), true);
+    double clock = 1000;
+    MacAutumnLandscapeScene view{nullptr, [this] { return clock; }};
+    Palette palette = Palette::lightDefault();
+
+    explicit Scene(AutumnAppearance appearance = {70, 70, 0}, int strength = 60, bool allowed = true)
+    {
+        view.resize(500, 400);
+        view.show();
+        QApplication::processEvents();
+        view.configure(palette, strength, appearance, QPointF(), allowed);
+    }
+    void set(AutumnAppearance appearance, int strength = 60, bool allowed = true, QPointF tilt = {})
+    {
+        view.configure(palette, strength, appearance, tilt, allowed);
+    }
+};
+
+bool sameSprites(const std::vector<MacAutumnLandscapeScene::Sprite>& a,
+                 const std::vector<MacAutumnLandscapeScene::Sprite>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!qFuzzyCompare(a[i].transform.m31() + 1, b[i].transform.m31() + 1)
+            || !qFuzzyCompare(a[i].transform.m32() + 1, b[i].transform.m32() + 1) || a[i].shade != b[i].shade)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(MacAutumnLandscapeScene, EachPlaneHoldsFiveLeavesPerSeventyOfDensity)
+{
+    const struct {
+        int density;
+        int leaves;
+    } cases[] = {{0, 0}, {70, 5}, {100, 7}, {14, 1}};
+    for (const auto& c : cases) {
+        Scene s({c.density, 70, 0});
+        EXPECT_EQ(s.view.nearLeafCount(), c.leaves) << c.density;
+        EXPECT_EQ(s.view.farLeafCount(), c.leaves) << c.density;
+    }
+    // Density 0 still flies the bird.
+    Scene empty({0, 70, 0});
+    EXPECT_TRUE(empty.view.isAnimating());
+    empty.clock += 17 + 4.5;
+    EXPECT_DOUBLE_EQ(empty.view.birdOpacityNow(), 0.75);
+}
+
+TEST(MacAutumnLandscapeScene, LeavesFallWhileMotionIsAllowedAndStandAtTheirPhaseOtherwise)
+{
+    Scene s;
+    ASSERT_TRUE(s.view.hasLandscape());
+    ASSERT_TRUE(s.view.isAnimating());
+    EXPECT_TRUE(s.view.clockRunning());
+    const auto start = s.view.sprites();
+    s.clock += 2;
+    EXPECT_FALSE(sameSprites(start, s.view.sprites()));
+
+    // Speed 0: the leaves stand still, the bird still flies.
+    Scene still({70, 0, 0});
+    const auto before = still.view.sprites();
+    still.clock += 5;
+    EXPECT_TRUE(sameSprites(before, still.view.sprites()));
+    still.clock += 17;
+    EXPECT_DOUBLE_EQ(still.view.birdOpacityNow(), 0.75);
+
+    // Strength 0: still, no bird, the tilt ignored.
+    Scene off({70, 70, 0}, 0);
+    off.set({70, 70, 0}, 0, true, QPointF(1, 1));
+    EXPECT_FALSE(off.view.isAnimating());
+    EXPECT_FALSE(off.view.clockRunning());
+    EXPECT_EQ(off.view.tilt(), QPointF(0, 0));
+    off.clock += 30;
+    EXPECT_EQ(off.view.birdOpacityNow(), 0);
+}
+
+TEST(MacAutumnLandscapeScene, NotAllowedItStopsAndRecentresAndAllowedAgainItStartsAnew)
+{
+    Scene s;
+    s.set({70, 70, 0}, 60, true, QPointF(0.5, -0.5));
+    EXPECT_EQ(s.view.tilt(), QPointF(0.5, -0.5));
+    const int builds = s.view.animationBuilds();
+    s.set({70, 70, 0}, 60, false, QPointF(0.5, -0.5));
+    EXPECT_FALSE(s.view.isAnimating());
+    EXPECT_FALSE(s.view.clockRunning());
+    EXPECT_EQ(s.view.tilt(), QPointF(0, 0));
+    EXPECT_EQ(s.view.animatedSize(), QSize());
+    s.clock += 100;
+    s.set({70, 70, 0}, 60, true);
+    EXPECT_TRUE(s.view.isAnimating());
+    EXPECT_EQ(s.view.animationBuilds(), builds + 1);
+    // The bird's first flight comes 17 s after the start.
+    s.clock += 16.9;
+    EXPECT_EQ(s.view.birdOpacityNow(), 0);
+    s.clock += 0.1 + 4.5;
+    EXPECT_DOUBLE_EQ(s.view.birdOpacityNow(), 0.75);
+    // Hidden, it stops too.
+    s.view.hide();
+    EXPECT_FALSE(s.view.clockRunning());
+}
+
+TEST(MacAutumnLandscapeScene, DensitySpeedAndSizeRebuildTheFallsButLighteningAndTheTiltDoNot)
+{
+    Scene s;
+    const int builds = s.view.animationBuilds();
+    s.clock += 3;
+    const auto moving = s.view.sprites();
+    s.set({70, 70, 100});
+    EXPECT_EQ(s.view.animationBuilds(), builds);
+    // The leaves go on falling where they were.
+    EXPECT_TRUE(sameSprites(moving, s.view.sprites()));
+    s.set({70, 70, 100}, 60, true, QPointF(1, 0));
+    EXPECT_EQ(s.view.animationBuilds(), builds);
+    s.set({100, 70, 100});
+    EXPECT_EQ(s.view.animationBuilds(), builds + 1);
+    EXPECT_EQ(s.view.nearLeafCount(), 7);
+    s.set({100, 40, 100});
+    EXPECT_EQ(s.view.animationBuilds(), builds + 2);
+    s.view.resize(600, 400);
+    EXPECT_EQ(s.view.animationBuilds(), builds + 3);
+    EXPECT_EQ(s.view.animatedSize(), QSize(600, 400));
+}
+
+TEST(MacAutumnLandscapeScene, LighteningLaysWhiteOrBlackOverTheLeavesOnlyMoreOnTheFarPlane)
+{
+    for (bool dark : {false, true}) {
+        Scene s;
+        s.palette = dark ? Palette::darkDefault() : Palette::lightDefault();
+        s.set({70, 70, 0});
+        const QImage plain = s.view.nearAtlas();
+        ASSERT_FALSE(plain.isNull());
+        // An opaque leaf pixel and a transparent corner of the first cell.
+        QPoint leaf(-1, -1);
+        for (int y = 0; y < plain.height() / 4 && leaf.x() < 0; ++y)
+            for (int x = 0; x < plain.width() / 3; ++x)
+                if (qAlpha(plain.pixel(x, y)) == 255) {
+                    leaf = QPoint(x, y);
+                    break;
+                }
+        ASSERT_GE(leaf.x(), 0);
+        const int lightenings = s.view.lighteningBuilds();
+        s.set({70, 70, 100});
+        EXPECT_EQ(s.view.lighteningBuilds(), lightenings + 1);
+        const QColor before(plain.pixel(leaf));
+        const double target = dark ? 0 : 255;
+        const auto expect = [&](const QImage& atlas, double amount, const char* plane) {
+            const QColor after(atlas.pixel(leaf));
+            EXPECT_NEAR(after.red(), before.red() + (target - before.red()) * amount, 2) << plane << dark;
+            EXPECT_NEAR(after.green(), before.green() + (target - before.green()) * amount, 2) << plane << dark;
+            EXPECT_EQ(qAlpha(atlas.pixel(0, 0)), 0) << plane << dark;
+        };
+        expect(s.view.nearAtlas(), 0.5, "near");
+        expect(s.view.farAtlas(), 0.8, "far");
+        // The same lightening again changes nothing.
+        s.set({70, 70, 100});
+        EXPECT_EQ(s.view.lighteningBuilds(), lightenings + 1);
+    }
+}
+
+TEST(MacAutumnLandscapeScene, TheBirdFadesInCrossesInNineSecondsAndStaysAwayForTheRestOfTheCycle)
+{
+    Scene s;
+    const double start = s.clock + 17;
+    const struct {
+        double at;
+        double opacity;
+    } cases[] = {{0, 0}, {0.61, 0.75}, {4.5, 0.75}, {8.39, 0.75}, {9, 0}, {30, 0}, {61 + 0.61, 0.75}};
+    for (const auto& c : cases) {
+        s.clock = start + c.at;
+        EXPECT_NEAR(s.view.birdOpacityNow(), c.opacity, 1e-6) << c.at;
+    }
+    s.clock = start + 4.5;
+    EXPECT_NEAR(s.view.birdPosition().x(), 0.52 * 500, 1e-9);
+    EXPECT_NEAR(s.view.birdPosition().y(), 0.17 * 400, 1e-9);
+    s.clock = start + 9;
+    EXPECT_NEAR(s.view.birdPosition().x(), 540, 1e-9);
+}
+
+TEST(MacAutumnLandscapeScene, NeverTakesThePointer)
+{
+    Scene s;
+    EXPECT_TRUE(s.view.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
