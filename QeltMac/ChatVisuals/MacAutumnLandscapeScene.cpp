@@ -61,10 +61,12 @@ MacAutumnLandscapeScene::MacAutumnLandscapeScene(QWidget* parent, Clock clock)
     : QWidget(parent), m_clock(std::move(clock))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It covers itself: nothing under it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     m_timer.setInterval(tickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_timer, &QTimer::timeout, this, &MacAutumnLandscapeScene::tick);
     WallpaperArt& art = WallpaperArt::shared();
     connect(&art, &WallpaperArt::ready, this, &MacAutumnLandscapeScene::takeArt);
     art.load();
@@ -189,14 +191,15 @@ void MacAutumnLandscapeScene::applyLightening(bool dark)
     if (x == 0) {
         m_nearAtlas = m_atlas;
         m_farAtlas = m_atlas;
-        return;
+    } else {
+        m_nearAtlas = lightened(m_atlas, dark, 0.5 * x);
+        m_farAtlas = lightened(m_atlas, dark, 0.8 * x);
+        if (m_nearAtlas.isNull())
+            m_nearAtlas = m_atlas;
+        if (m_farAtlas.isNull())
+            m_farAtlas = m_atlas;
     }
-    m_nearAtlas = lightened(m_atlas, dark, 0.5 * x);
-    m_farAtlas = lightened(m_atlas, dark, 0.8 * x);
-    if (m_nearAtlas.isNull())
-        m_nearAtlas = m_atlas;
-    if (m_farAtlas.isNull())
-        m_farAtlas = m_atlas;
+    veilPictures();
 }
 
 void MacAutumnLandscapeScene::layoutScene()
@@ -342,6 +345,44 @@ QPointF MacAutumnLandscapeScene::birdPosition() const
     return end;
 }
 
+double MacAutumnLandscapeScene::veil() const
+{
+    return m_palette.isDark() ? darkScrim : lightScrim;
+}
+
+void MacAutumnLandscapeScene::veilPictures()
+{
+    m_veiledDark = m_palette.isDark();
+    const auto veiled = [this](const QImage& picture) {
+        if (picture.isNull())
+            return QImage();
+        QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(image.rect(), QColor(0, 0, 0, int(std::lround(255 * veil()))));
+        return image;
+    };
+    m_nearPainted = veiled(m_nearAtlas);
+    m_farPainted = m_farAtlas.cacheKey() == m_nearAtlas.cacheKey() ? m_nearPainted : veiled(m_farAtlas);
+    m_birdPainted = veiled(m_bird);
+}
+
+void MacAutumnLandscapeScene::tick()
+{
+    QRegion moving;
+    for (const Sprite& s : sprites())
+        moving += s.transform.mapRect(QRectF(QPointF(), s.size)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (birdOpacityNow() > 0) {
+        const QPointF at = birdPosition();
+        moving += QRectF(at.x() - birdWidth / 2, at.y() - birdHeight / 2, birdWidth, birdHeight)
+                      .toAlignedRect()
+                      .adjusted(-2, -2, 2, 2);
+    }
+    // Only what moves is painted again, so that the views above repaint no more than that.
+    QWidget::update(moving + m_moving);
+    m_moving = moving;
+}
+
 void MacAutumnLandscapeScene::paintBackground()
 {
     const qreal dpr = devicePixelRatioF();
@@ -371,10 +412,15 @@ void MacAutumnLandscapeScene::paintBackground()
         p.setOpacity(std::clamp(m_appearance.lightening, 0, 100) / 100.0);
         p.fillRect(bounds, m_palette.isDark() ? Qt::black : Qt::white);
     }
+    p.resetTransform();
+    p.setOpacity(veil());
+    p.fillRect(QRectF{QPointF(), QSizeF(size())}, Qt::black);
 }
 
 void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
 {
+    if (m_veiledDark != m_palette.isDark())
+        veilPictures();
     paintBackground();
     QPainter p(this);
     if (m_background.isNull()) {
@@ -387,28 +433,27 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_atlas.isNull()) {
         for (const Sprite& s : sprites()) {
-            const QImage& atlas = s.far ? m_farAtlas : m_nearAtlas;
+            const QImage& atlas = s.far ? m_farPainted : m_nearPainted;
             const QRect cell = cellOf(atlas, s.atlasIndex);
-            const QRectF bounds(QPointF(0, 0), s.size);
+            const QRectF bounds = placed(cell.size(), QRectF(QPointF(0, 0), s.size), Qt::KeepAspectRatio);
             p.setTransform(s.transform);
-            p.drawImage(placed(cell.size(), bounds, Qt::KeepAspectRatio), atlas, cell);
-            if (s.shade > 0 && size_t(s.atlasIndex) < m_shades.size()) {
-                p.setOpacity(std::clamp(s.shade, 0.0, 1.0));
-                p.drawImage(placed(cell.size(), bounds, Qt::KeepAspectRatio), m_shades[size_t(s.atlasIndex)]);
+            p.drawImage(bounds, atlas, cell);
+            // A shade too faint to see is not drawn.
+            if (s.shade >= 0.01 && size_t(s.atlasIndex) < m_shades.size()) {
+                p.setOpacity(std::min(s.shade, 1.0));
+                p.drawImage(bounds, m_shades[size_t(s.atlasIndex)]);
                 p.setOpacity(1);
             }
         }
         p.resetTransform();
     }
     const double bird = birdOpacityNow();
-    if (bird > 0 && !m_bird.isNull()) {
+    if (bird > 0 && !m_birdPainted.isNull()) {
         p.setOpacity(bird);
         const QPointF at = birdPosition();
         const QRectF bounds(at.x() - birdWidth / 2, at.y() - birdHeight / 2, birdWidth, birdHeight);
-        p.drawImage(placed(m_bird.size(), bounds, Qt::KeepAspectRatio), m_bird);
-        p.setOpacity(1);
+        p.drawImage(placed(m_birdPainted.size(), bounds, Qt::KeepAspectRatio), m_birdPainted);
     }
-    p.fillRect(rect(), QColor(0, 0, 0, int(std::lround(255 * (m_palette.isDark() ? darkScrim : lightScrim)))));
 }
 
 void MacAutumnLandscapeScene::resizeEvent(QResizeEvent* event)

@@ -12,6 +12,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QPixmap>
+#include <QtGui/QRegion>
 #include <QtGui/QTransform>
 #include <QtWidgets/QWidget>
 
@@ -78,8 +79,9 @@ public:
     // The atlas with white (light) or black (dark) laid over its leaves at the amount.
     static QImage lightened(const QImage& atlas, bool dark, double amount);
 
-    // One frame now (tests drive the clock themselves).
-    void tick() { QWidget::update(); }
+    // One frame now: the places of the leaves and the bird, before and after, are
+    // repainted (tests drive the clock themselves).
+    void tick();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,6 +102,8 @@ private:
     void updateAnimation();
     AutumnLeafMotion110::Frame frameNow(const PlaneLeaf& leaf) const;
     void paintBackground();
+    void veilPictures();
+    double veil() const;
     double now() const;
 
     Clock m_clock;
@@ -110,6 +114,13 @@ private:
     QImage m_farAtlas;
     QImage m_bird;
     std::vector<QImage> m_shades; // black in each cell's leaf shape
+    // What is painted: the veil over everything is laid on each picture beforehand (a
+    // black veil over the whole equals each layer darkened by it), so that a frame does
+    // not blend a full-size veil.
+    QImage m_nearPainted;
+    QImage m_farPainted;
+    QImage m_birdPainted;
+    std::optional<bool> m_veiledDark;
     std::vector<PlaneLeaf> m_near;
     std::vector<PlaneLeaf> m_far;
     Palette m_palette;
@@ -126,6 +137,7 @@ private:
     double m_startedAt = 0;
     int m_builds = 0;
     int m_lightenings = 0;
+    QRegion m_moving; // where the leaves and the bird were painted last
     QPixmap m_background; // fill, landscape and wash as posed now
     bool m_backgroundDirty = true;
 };

@@ -90,7 +90,6 @@ MacWallpaper::MacWallpaper(LocalSettingsStore& settings, ServerSettingsStore* se
     m_glide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_shown = value.toPointF();
-        syncScene();
         if (m_choice == ChatWallpaperChoice::theme)
             update();
     });
@@ -179,8 +178,9 @@ void MacWallpaper::syncScene()
 {
     if (!m_scene || m_choice != ChatWallpaperChoice::autumnLandscape)
         return;
+    // The scene takes each pointer offset at once; only the theme's pictures glide.
     m_scene->configure(ViewTheme::current().colors().palette, m_settings.chatWallpaperParallaxStrength(),
-                       m_settings.autumnAppearance(), m_shown, motionAllowed());
+                       m_settings.autumnAppearance(), m_pointer, motionAllowed());
 }
 
 void MacWallpaper::motionChanged()
@@ -225,10 +225,10 @@ void MacWallpaper::glideTo(QPointF pointer)
     if (pointer == m_pointer)
         return;
     m_pointer = pointer;
+    syncScene();
     if (!isVisible()) {
         m_glide->stop();
         m_shown = pointer;
-        syncScene();
         return;
     }
     m_glide->stop();
@@ -262,9 +262,8 @@ void MacWallpaper::resizeEvent(QResizeEvent* event)
         m_scene->setGeometry(rect());
 }
 
-void MacWallpaper::buildLayers()
+void MacWallpaper::buildLayers(qreal dpr)
 {
-    const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     m_layersDirty = false;
     ++m_layerBuilds;
@@ -297,14 +296,16 @@ void MacWallpaper::paintEvent(QPaintEvent*)
         p.fillRect(rect(), colors.background);
         return;
     }
-    if (m_layersDirty || m_base.isNull())
-        buildLayers();
+    // At the pixel ratio of what is painted on (the screen's, or a picture's).
+    const qreal dpr = p.device()->devicePixelRatioF();
+    if (m_layersDirty || m_base.isNull() || !qFuzzyCompare(m_base.devicePixelRatioF(), dpr))
+        buildLayers(dpr);
     p.drawPixmap(0, 0, m_base);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const Layers t = layers();
     const bool dark = colors.palette.isDark();
+    // Painting is clipped to the view already: the enlarged pictures never spill.
     const QRectF area{QPointF(), QSizeF(size())};
-    p.setClipRect(area);
     p.setOpacity(dark ? mountainsDarkOpacity : mountainsOpacity);
     p.setTransform(layerTransform(t.mountains, area.size()));
     p.drawPixmap(area, m_mountains, QRectF(m_mountains.rect()));

@@ -87,7 +87,7 @@ private:
     void glideTo(QPointF pointer);
     void motionChanged();
     void syncScene();
-    void buildLayers();
+    void buildLayers(qreal dpr);
 
     LocalSettingsStore& m_settings;
     QPointer<ServerSettingsStore> m_server;

@@ -255,7 +255,7 @@ int main(int argc, char** argv)
                 window.show();
                 QCoreApplication::processEvents();
                 video.settle();
-                failures += !saved(window, path(QStringLiteral("wallpaper-%1-%2").arg(rawValue(choice), name)));
+                failures += !saved(window, path(QStringLiteral("over-wallpaper-%1-%2").arg(rawValue(choice), name)));
             }
         }
 

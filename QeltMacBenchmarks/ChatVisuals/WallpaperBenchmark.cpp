@@ -1,5 +1,5 @@
 // A frame of the theme wallpaper after a move of the pointer, at 1100 x 740 and pixel
-// ratios 1 and 2: the wallpaper's own repaint (base, both tinted pictures at their new
+// ratios 1 and 2 (its pictures made at that ratio): the wallpaper's own repaint (base, both tinted pictures at their new
 // transforms and opacities) against drawing the same two pre-rendered pictures at the
 // same transforms with a bare QPainter, each pair timed back to back in the same run.
 // Bound: at most 2x. The tinted pictures must not be made again on a move (counted).
@@ -58,7 +58,8 @@ void PointerMoveFrame(benchmark::State& state)
         wallpaper.glide()->setCurrentTime(MacWallpaper::glideMs);
         const MacWallpaper::Layers t = wallpaper.layers();
         const auto a = Clock::now();
-        wallpaper.render(&image);
+        // As on screen: an opaque view gets no background drawn under it first.
+        wallpaper.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         const auto b = Clock::now();
         {
             QPainter p(&image);
@@ -103,7 +104,7 @@ void AutumnFrame(benchmark::State& state)
         now += 0.033;
         const std::vector<MacAutumnLandscapeScene::Sprite> sprites = scene.sprites();
         const auto a = Clock::now();
-        scene.render(&image);
+        scene.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         const auto b = Clock::now();
         {
             QPainter p(&image);

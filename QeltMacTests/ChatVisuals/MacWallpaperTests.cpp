@@ -245,3 +245,38 @@ TEST(MacWallpaper, IsHiddenFromScreenReadersAndTakesNoClicks)
     EXPECT_EQ(a->childCount(), 0);
     EXPECT_TRUE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
+
+TEST(WallpaperArt, TheThemePicturesAndTheLeavesAreShapesOnTransparencyAndTheLandscapeIsOpaque)
+{
+    using Picture = WallpaperArt::Picture;
+    const auto alphaRange = [](const QImage& image) {
+        int low = 255, high = 0;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3) {
+                const int a = qAlpha(image.pixel(x, y));
+                low = std::min(low, a);
+                high = std::max(high, a);
+            }
+        return std::pair{low, high};
+    };
+    const struct {
+        Picture picture;
+        bool opaque;
+    } cases[] = {{Picture::mountains, false}, {Picture::doodles, false}, {Picture::leaves, false},
+                 {Picture::flightBird, false}, {Picture::landscape, true}};
+    for (const auto& c : cases) {
+        const QImage image = WallpaperArt::render(c.picture);
+        ASSERT_FALSE(image.isNull()) << int(c.picture);
+        const auto [low, high] = alphaRange(image);
+        EXPECT_EQ(high, 255) << int(c.picture);
+        EXPECT_EQ(low, c.opaque ? 255 : 0) << int(c.picture);
+    }
+    // The atlas: 3 columns by 4 rows, each cell holding one leaf with clear corners.
+    const QImage atlas = WallpaperArt::render(Picture::leaves);
+    const int w = atlas.width() / 3, h = atlas.height() / 4;
+    for (int i = 0; i < 12; ++i) {
+        const QRect cell((i % 3) * w, (i / 3) * h, w, h);
+        EXPECT_EQ(qAlpha(atlas.pixel(cell.topLeft() + QPoint(1, 1))), 0) << i;
+        EXPECT_EQ(qAlpha(atlas.pixel(cell.center())), 255) << i;
+    }
+}
