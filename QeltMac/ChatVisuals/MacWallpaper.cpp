@@ -94,6 +94,14 @@ MacWallpaper::MacWallpaper(LocalSettingsStore& settings, ServerSettingsStore* se
             update();
     });
 
+    m_resized = new QTimer(this);
+    m_resized->setSingleShot(true);
+    m_resized->setInterval(resizeSettleMs);
+    connect(m_resized, &QTimer::timeout, this, [this] {
+        m_layersDirty = true;
+        update();
+    });
+
     connect(&settings, &LocalSettingsStore::chatWallpaperChoiceChanged, this, &MacWallpaper::applyChoice);
     connect(&settings, &LocalSettingsStore::chatWallpaperParallaxStrengthChanged, this, &MacWallpaper::motionChanged);
     connect(&settings, &LocalSettingsStore::autumnAppearanceChanged, this, &MacWallpaper::syncScene);
@@ -255,7 +263,10 @@ bool MacWallpaper::eventFilter(QObject* watched, QEvent* event)
 void MacWallpaper::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_layersDirty = true;
+    if (m_base.isNull())
+        m_layersDirty = true;
+    else
+        m_resized->start();
     if (m_admin)
         m_admin->setGeometry(rect());
     if (m_scene)
@@ -300,12 +311,15 @@ void MacWallpaper::paintEvent(QPaintEvent*)
     const qreal dpr = p.device()->devicePixelRatioF();
     if (m_layersDirty || m_base.isNull() || !qFuzzyCompare(m_base.devicePixelRatioF(), dpr))
         buildLayers(dpr);
-    p.drawPixmap(0, 0, m_base);
+    const QRectF area{QPointF(), QSizeF(size())};
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_base.deviceIndependentSize() == area.size())
+        p.drawPixmap(0, 0, m_base);
+    else
+        p.drawPixmap(area, m_base, QRectF(m_base.rect()));
     const Layers t = layers();
     const bool dark = colors.palette.isDark();
     // Painting is clipped to the view already: the enlarged pictures never spill.
-    const QRectF area{QPointF(), QSizeF(size())};
     p.setOpacity(dark ? mountainsDarkOpacity : mountainsOpacity);
     p.setTransform(layerTransform(t.mountains, area.size()));
     p.drawPixmap(area, m_mountains, QRectF(m_mountains.rect()));

@@ -12,6 +12,7 @@
 #include "Settings/ChatWallpaperChoice.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
@@ -28,6 +29,7 @@ class MacWallpaper final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int glideMs = 200;
+    static constexpr int resizeSettleMs = 150;
     static constexpr double adminOpacity = 0.3;
     static constexpr double mountainsOpacity = 0.15;
     static constexpr double mountainsDarkOpacity = 0.12;
@@ -104,6 +106,9 @@ private:
     QPixmap m_mountains;
     QPixmap m_doodles;
     bool m_layersDirty = true;
+    // While the view is being resized the pictures of the last size are stretched, and
+    // made anew once the size has stood still for a moment.
+    QTimer* m_resized = nullptr;
     int m_layerBuilds = 0;
 };
 

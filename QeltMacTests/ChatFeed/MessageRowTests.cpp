@@ -248,6 +248,39 @@ TEST(MessageRowLayout, TheKeptPictureDrawsWhatPaintingDrawsAndLetsAHighlightThro
     EXPECT_TRUE(plain.cachedPictureIsOpaque());
 }
 
+TEST(MessageRowLayout, OverAWallpaperTheRowsPictureLetsTheWallpaperShowAroundItsBubble)
+{
+    FeedStyle style = FeedStyle::light();
+    style.seeThrough = true;
+    const QColor wallpaper(200, 40, 40);
+    const MessageRowLayout row(input(make(u"1"_qs, u"a"_qs, u"Привет! Встречаемся завтра."_qs), false), style, 600);
+    const auto shot = [&](bool kept) {
+        QImage image(640, int(std::ceil(row.height())) + 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(wallpaper);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (kept)
+            row.paintCached(p, QPointF(0, 4), {}, style, 1.0);
+        else
+            row.paint(p, QPointF(0, 4), {}, style);
+        return image;
+    };
+    const QImage painted = shot(false), copied = shot(true);
+    ASSERT_TRUE(row.hasCachedPicture());
+    EXPECT_FALSE(row.cachedPictureIsOpaque());
+    int most = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x) {
+            const QColor a = painted.pixelColor(x, y), b = copied.pixelColor(x, y);
+            most = std::max({most, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                             std::abs(a.blue() - b.blue())});
+        }
+    EXPECT_LE(most, 3);
+    // Outside the bubble's rounded corner the wallpaper shows, not the feed's colour.
+    const QPoint corner = row.bubbleRect().topLeft().toPoint() + QPoint(0, 4);
+    EXPECT_EQ(copied.pixelColor(corner), wallpaper);
+}
+
 TEST(MessageRowLayout, MediaReachesFourPointsFromTheSidesAndTextTen)
 {
     const FeedStyle style = FeedStyle::light();

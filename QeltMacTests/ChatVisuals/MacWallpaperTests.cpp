@@ -8,6 +8,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
@@ -169,10 +170,19 @@ TEST(MacWallpaper, PointerMovesRedrawThePicturesWithoutTintingThemAgainAndNothin
     }
     EXPECT_EQ(host.wallpaper->layerBuilds(), built);
     EXPECT_NE(host.wallpaper->glide()->state(), QAbstractAnimation::Running);
-    // A new size or palette tints them again.
+    // A new size tints them again once it stands still; meanwhile the last ones stretch.
     host.wallpaper->resize(420, 300);
     (void)host.wallpaper->grab();
+    host.wallpaper->resize(440, 300);
+    (void)host.wallpaper->grab();
+    EXPECT_EQ(host.wallpaper->layerBuilds(), built);
+    for (int i = 0; i < 500 && host.wallpaper->layerBuilds() == built; ++i) {
+        QTest::qWait(10);
+        (void)host.wallpaper->grab();
+    }
     EXPECT_EQ(host.wallpaper->layerBuilds(), built + 1);
+    EXPECT_EQ(host.wallpaper->mountainsLayer().deviceIndependentSize(), QSizeF(440, 300));
+    // So does a palette, at once.
     ViewTheme::current().setColors(KitColors::fromPalette(Palette::darkDefault()));
     (void)host.wallpaper->grab();
     EXPECT_EQ(host.wallpaper->layerBuilds(), built + 2);
