@@ -383,11 +383,10 @@ void MacAutumnLandscapeScene::tick()
     m_moving = moving;
 }
 
-void MacAutumnLandscapeScene::paintBackground()
+void MacAutumnLandscapeScene::paintBackground(qreal dpr)
 {
-    const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (m_background.size() != pixels) {
+    if (m_background.size() != pixels || !qFuzzyCompare(m_background.devicePixelRatioF(), dpr)) {
         m_background = QPixmap(pixels);
         m_backgroundDirty = true;
     }
@@ -421,8 +420,9 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
 {
     if (m_veiledDark != m_palette.isDark())
         veilPictures();
-    paintBackground();
     QPainter p(this);
+    // At the pixel ratio of what is painted on (the screen's, or a picture's).
+    paintBackground(p.device()->devicePixelRatioF());
     if (m_background.isNull()) {
         p.fillRect(rect(), kitColor(m_palette.background));
         return;

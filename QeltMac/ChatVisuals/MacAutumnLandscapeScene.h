@@ -101,7 +101,7 @@ private:
     void layoutScene();
     void updateAnimation();
     AutumnLeafMotion110::Frame frameNow(const PlaneLeaf& leaf) const;
-    void paintBackground();
+    void paintBackground(qreal dpr);
     void veilPictures();
     double veil() const;
     double now() const;
