@@ -19,4 +19,34 @@ std::optional<ContactMatch> ContactMatch::fromJSON(const JSONValue& json)
                         json[u"phone"].stringValue()};
 }
 
+JSONValue ContactMatch::json() const
+{
+    std::vector<JSONObject::Member> members{{QStringLiteral("id"), JSONValue(id)}};
+    const auto add = [&members](const char* name, const std::optional<QString>& value) {
+        if (value)
+            members.emplace_back(QString::fromLatin1(name), JSONValue(*value));
+    };
+    add("login", login);
+    add("firstName", firstName);
+    add("lastName", lastName);
+    add("middleName", middleName);
+    add("maidenName", maidenName);
+    add("avatarUrl", avatarUrl);
+    add("phone", phone);
+    return JSONValue(JSONObject(std::move(members)));
+}
+
+std::vector<ContactMatch> ContactMatch::listFromJSON(const std::optional<JSONValue>& json)
+{
+    std::vector<ContactMatch> matches;
+    const JSONArray* items = json ? json->array() : nullptr;
+    if (!items)
+        return matches;
+    for (const JSONValue& item : *items) {
+        if (std::optional<ContactMatch> match = fromJSON(item))
+            matches.push_back(std::move(*match));
+    }
+    return matches;
+}
+
 } // namespace qelt

@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <vector>
 
 namespace qelt {
 
@@ -23,6 +24,10 @@ struct ContactMatch {
     // Boolean in its text form); other members read the same way, absent when
     // missing, null, an array or an object.
     static std::optional<ContactMatch> fromJSON(const JSONValue& json);
+    // The remembered form: "id" and each present field as a string; absent fields left out.
+    JSONValue json() const;
+    // The elements of an array that read as matches; anything but an array gives none.
+    static std::vector<ContactMatch> listFromJSON(const std::optional<JSONValue>& json);
 
     friend bool operator==(const ContactMatch&, const ContactMatch&) = default;
 };
