@@ -133,12 +133,7 @@ void ContactNamesStore::setUser(const std::optional<QString>& userId)
             forgetOwnerNames();
         return;
     }
-    clearAliases();
-    ++m_generation;
-    m_refreshing = false;
-    m_refreshAgain = false;
-    assignMatchedPhones({}, true);
-    assignNames({}, true);
+    startOver();
     m_owner = userId;
     if (!userId || denied() || m_cache.currentUser() != userId)
         return;
@@ -160,14 +155,20 @@ void ContactNamesStore::validatePermission()
         forgetOwnerNames();
 }
 
-void ContactNamesStore::reset()
+void ContactNamesStore::startOver()
 {
     clearAliases();
     ++m_generation;
     m_refreshing = false;
     m_refreshAgain = false;
+    // Always, so that observers hear of the change even when the maps were empty.
     assignMatchedPhones({}, true);
     assignNames({}, true);
+}
+
+void ContactNamesStore::reset()
+{
+    startOver();
     m_owner.reset();
     m_cache.remove(namesKey);
     m_cache.remove(matchesKey);

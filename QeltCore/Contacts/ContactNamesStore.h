@@ -92,6 +92,8 @@ private:
     bool denied() const;
     bool stillFor(const std::optional<QString>& owner, qint64 generation) const;
     void forgetOwnerNames();
+    // Drops the aliases and the maps and supersedes every running refresh.
+    void startOver();
     void clearAliases();
     void assignNames(Names names, bool always = false);
     void assignAliases(Names aliases);

@@ -106,6 +106,14 @@ protected:
         cache.write(ContactNamesStore::matchesKey, matchesJSON(matches), user, std::nullopt);
         cache.write(ContactNamesStore::namesKey, names, user, std::nullopt);
     }
+    // Signs "me" in over what an earlier sign-in remembered.
+    void signInRemembering(const std::vector<ContactMatch>& matches, const JSONValue& names)
+    {
+        cache.setUser(QStringLiteral("me"));
+        cache.whenLoaded().waitForFinished();
+        remember(QStringLiteral("me"), matches, names);
+        store.setUser(QStringLiteral("me"));
+    }
     std::vector<ContactMatch> cachedMatches()
     {
         return ContactMatch::listFromJSON(cache.read(ContactNamesStore::matchesKey, cache.scope()));
@@ -274,10 +282,7 @@ TEST_F(ContactNamesStoreTest, AnotherUserStartsFromTheirRememberedNames)
 
 TEST_F(ContactNamesStoreTest, DeniedBookForgetsTheOwnersNamesAndTheirCache)
 {
-    cache.setUser(QStringLiteral("me"));
-    cache.whenLoaded().waitForFinished();
-    remember("me", {match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));
-    store.setUser(QStringLiteral("me"));
+    signInRemembering({match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));
     ASSERT_TRUE(store.setAliases080({{"u2", "Псевдоним"}}, "me"));
     book->access = PhoneBookAccess::denied;
     store.validatePermission();
@@ -293,10 +298,7 @@ TEST_F(ContactNamesStoreTest, DeniedBookForgetsTheOwnersNamesAndTheirCache)
 
 TEST_F(ContactNamesStoreTest, ResetForgetsTheOwnerAndTheRememberedEntries)
 {
-    cache.setUser(QStringLiteral("me"));
-    cache.whenLoaded().waitForFinished();
-    remember("me", {match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));
-    store.setUser(QStringLiteral("me"));
+    signInRemembering({match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));
     ASSERT_TRUE(store.setAliases080({{"u2", "Псевдоним"}}, "me"));
     store.reset();
     EXPECT_EQ(store.owner(), std::nullopt);
@@ -328,10 +330,7 @@ TEST_F(ContactNamesStoreTest, RefreshNamesMatchedUsersAndRemembersThem)
 
 TEST_F(ContactNamesStoreTest, BookWithoutDigitsRemembersNoMatches)
 {
-    cache.setUser(QStringLiteral("me"));
-    cache.whenLoaded().waitForFinished();
-    remember("me", {match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));
-    store.setUser(QStringLiteral("me"));
+    signInRemembering({match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));
     book->book = {{"нет", "Кто-то"}};
     const auto matches = runTask(store.refresh());
     ASSERT_TRUE(matches);
@@ -344,10 +343,7 @@ TEST_F(ContactNamesStoreTest, BookWithoutDigitsRemembersNoMatches)
 
 TEST_F(ContactNamesStoreTest, UnreadableBookChangesNothing)
 {
-    cache.setUser(QStringLiteral("me"));
-    cache.whenLoaded().waitForFinished();
-    remember("me", {match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));
-    store.setUser(QStringLiteral("me"));
+    signInRemembering({match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));
     book->unreadable = true;
     EXPECT_EQ(runTask(store.refresh()), std::nullopt);
     EXPECT_EQ(store.names(), (Names{{"u1", "Книга"}}));
@@ -379,11 +375,8 @@ TEST_F(ContactNamesStoreTest, ManyNumbersAreAskedInOrderedChunks)
 
 TEST_F(ContactNamesStoreTest, FailedChunkGivesTheRememberedMatches)
 {
-    cache.setUser(QStringLiteral("me"));
-    cache.whenLoaded().waitForFinished();
     const std::vector<ContactMatch> old{match("u-old", "+10000001")};
-    remember("me", old, JSONValue::object({}));
-    store.setUser(QStringLiteral("me"));
+    signInRemembering(old, JSONValue::object({}));
     for (int i = 0; i < 4500; ++i)
         book->book.push_back({QStringLiteral("+1%1").arg(i, 7, 10, QChar(u'0')), QStringLiteral("Имя %1").arg(i)});
     server.users = {{"+10000002", "u-new"}};
