@@ -1,12 +1,20 @@
 #include "AccountScope/AccountScope.h"
 
+#include "Account/ProfileAPI.h"
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "Contacts/PhoneBook.h"
 
 namespace qelt {
 
 namespace {
+
+// Without a port of its own the book is denied and never read.
+struct UnreadablePhoneBook final : PhoneBook {
+    QCoro::Task<PhoneBookAccess> requestAccess() override { co_return PhoneBookAccess::denied; }
+    QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList(); }
+};
 
 void note(const std::function<void(const QString&)>& built, const QString& name)
 {
@@ -50,6 +58,19 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
         if (m_installation)
             note(built, QStringLiteral("installation"));
     }
+    APIClient* client = &shared.api.frame.api();
+    std::shared_ptr<PhoneBook> book =
+        shared.phoneBook ? std::move(shared.phoneBook) : std::make_shared<UnreadablePhoneBook>();
+    m_contactNames = std::make_unique<ContactNamesStore>(
+        std::move(book), client->cache(), [client](QStringList phones) -> QCoro::Task<std::vector<ContactMatch>> {
+            // Under the request session of the sign-in it was asked in.
+            return ProfileAPI{*client}.matchContacts<ContactMatch>(std::move(phones));
+        });
+    m_contactNames->setUser(m_accountId);
+    // The desktop keeps no contact alias store (the aliases a phone writes for its
+    // owner), so the store's aliases stay empty, bound to this sign-in's cache scope.
+    m_contactNames->applyAliasSnapshot080(std::nullopt, false, std::nullopt, m_accountId);
+    note(built, QStringLiteral("contactNames"));
 }
 
 AccountScope::~AccountScope()
@@ -64,6 +85,10 @@ AccountScope::~AccountScope()
             room->close();
         delete room.data();
     }
+    // Forgets the account's names; a refresh still running writes nothing.
+    if (m_contactNames)
+        m_contactNames->reset();
+    m_contactNames.reset();
     // Its tasks still running send and write nothing more for this account.
     if (m_installation)
         m_installation->end();

@@ -3,7 +3,7 @@
 // out or another account takes its place, with the services that hold that account's
 // state: the open-chat registry, the write lane of its chats, the inbox prefetch with
 // its ports, the outbox, the appearance sync, the block list, the installation's
-// binding to the account and the rooms of its open chats (the feature stores of an
+// binding to the account, the contact names and the rooms of its open chats (the feature stores of an
 // account go here too). What it owns is destroyed with it after its lifetime has ended,
 // its rooms first and then its services newest first, so a task started for the account
 // that holds lifetime(), or one of its rooms, ends at its next resumption instead of
@@ -22,6 +22,7 @@
 #include "ChatInbox/ChatInboxPorts120.h"
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatRoom/ChatRoomModel.h"
+#include "Contacts/ContactNamesStore.h"
 #include "PushJournal/InstallationServices.h"
 #include "SafetyStores/BlockListStore.h"
 #include "Themes/AppearanceSync.h"
@@ -41,6 +42,7 @@ class ChatOutboxListPort;
 class ChatPersistQueue;
 class ChatStore;
 class ChatsAPI;
+class PhoneBook;
 class SerialQueue;
 class SocketEventRouter;
 class ThemeLocalStore;
@@ -76,6 +78,8 @@ public:
         // and writes it; none: the list keeps no file.
         std::optional<QString> safetyDirectory;
         std::shared_ptr<SerialQueue> safetyDisk;
+        // The device's phone book; none: one that is never readable.
+        std::shared_ptr<PhoneBook> phoneBook;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.
@@ -110,6 +114,9 @@ public:
     // The installation's report, login epoch and push registration of this account;
     // null when the scope was made without them. Ended with the scope.
     InstallationServices* installation() const { return m_installation.get(); }
+    // The names under which this account knows people (phone book, contact aliases);
+    // bound to the account when the scope is made, reset at its end.
+    ContactNamesStore& contactNames() const { return *m_contactNames; }
 
     // A room of one of this account's chats over deps, with the account's open-chat
     // registry and write lane. The holder may let it go first (a pane that closes);
@@ -134,6 +141,7 @@ private:
     std::unique_ptr<AppearanceSync> m_appearanceSync;
     std::unique_ptr<BlockListStore> m_blocks;
     std::shared_ptr<InstallationServices> m_installation;
+    std::unique_ptr<ContactNamesStore> m_contactNames;
     std::vector<QPointer<ChatRoomModel>> m_rooms;
 };
 

@@ -1,8 +1,17 @@
 #include "CallHistory/CallDisplayNames.h"
 
+#include "Contacts/ContactNamesStore.h"
 #include "Values/JSONValue.h"
 
 namespace qelt::CallDisplayNames {
+
+Names snapshot(const ContactNamesStore& store)
+{
+    const Names& names = store.names();
+    if (names.isEmpty() || !store.localName(names.constBegin().key()))
+        return {};
+    return names;
+}
 
 QString name(const std::optional<QString>& userId, const QString& fallback, const Names& names)
 {

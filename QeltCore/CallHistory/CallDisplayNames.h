@@ -10,12 +10,17 @@
 
 namespace qelt {
 
+class ContactNamesStore;
 class JSONValue;
 
 namespace CallDisplayNames {
 
 using Names = QHash<QString, QString>;
 using ResolveName = std::function<QString(const std::optional<QString>& userId, const QString& fallback)>;
+
+// The store's phone-book names while they may be used (an owner is signed in and the
+// phone book is not denied); otherwise none.
+Names snapshot(const ContactNamesStore& store);
 
 // The stored name, untrimmed, when it has anything but white space; else the fallback.
 QString name(const std::optional<QString>& userId, const QString& fallback, const Names& names);
