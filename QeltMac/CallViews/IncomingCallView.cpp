@@ -1,5 +1,7 @@
 #include "CallViews/IncomingCallView.h"
 
+#include "Contacts/MacContacts.h"
+
 #include "CallHistory/IncomingCallModel.h"
 #include "CallHistory/InviteCandidate.h"
 #include "CallPorts/CallUI.h"
@@ -118,7 +120,8 @@ struct IncomingCallView::Metrics {
     int height = 0;
 };
 
-IncomingCallView::IncomingCallView(IncomingCallModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
+IncomingCallView::IncomingCallView(IncomingCallModel& model, QWidget* parent, MacContacts* contacts)
+    : QWidget(parent), m_model(&model), m_contacts(contacts ? contacts : &MacContacts::shared())
 {
     setObjectName(QStringLiteral("incomingCallView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -158,13 +161,26 @@ IncomingCallView::IncomingCallView(IncomingCallModel& model, QWidget* parent) : 
         arrange();
         update();
     });
+    connect(m_contacts, &MacContacts::revisionChanged, this, [this] { contactsChanged(); });
     arrange();
 }
 
 QString IncomingCallView::callerName() const
 {
-    // The contacts' names are not on the desktop yet: the server's name.
-    return m_model ? m_model->info().callerName : QString();
+    if (!m_model)
+        return QString();
+    const IncomingCallInfo& info = m_model->info();
+    return m_contacts ? m_contacts->name(info.callerId, info.callerName) : info.callerName;
+}
+
+void IncomingCallView::contactsChanged()
+{
+    if (!m_model)
+        return;
+    const CallViewColors& colors = CallViewColors::shared();
+    m_avatar->setAvatar({m_model->avatarURL(), callerName(), avatarRadius, colors.incomingAvatar, 2});
+    arrange();
+    update();
 }
 
 IncomingCallView::Metrics IncomingCallView::metrics() const

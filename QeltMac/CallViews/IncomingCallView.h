@@ -8,6 +8,10 @@
 // Escape declines and Return answers as offered, but only once the user has clicked the
 // panel: it appears while the user types elsewhere, and a Return meant for another window
 // must never answer a call (with the camera on, for a video call).
+//
+// The caller's name is the user's own name for the caller when the contacts know one,
+// else the server's; it is asked again on every change of the contacts, so a name
+// that becomes known while the panel is open replaces the server's.
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -18,6 +22,7 @@ namespace qelt {
 
 class CallAvatarWidget;
 class IncomingCallModel;
+class MacContacts;
 class PressDimButton;
 
 class IncomingCallView final : public QWidget {
@@ -29,7 +34,8 @@ public:
     static inline const QString withoutVideoText = QStringLiteral("Без видео");
     static inline const QString withVideoText = QStringLiteral("С видео");
 
-    explicit IncomingCallView(IncomingCallModel& model, QWidget* parent = nullptr);
+    // Without contacts: the process's.
+    explicit IncomingCallView(IncomingCallModel& model, QWidget* parent = nullptr, MacContacts* contacts = nullptr);
 
     // In order: decline, then "Без видео" and "С видео", or "Принять".
     const std::vector<PressDimButton*>& buttons() const { return m_buttons; }
@@ -53,7 +59,10 @@ private:
     Metrics metrics() const;
     void arrange();
 
+    void contactsChanged();
+
     QPointer<IncomingCallModel> m_model;
+    QPointer<MacContacts> m_contacts;
     CallAvatarWidget* m_avatar;
     std::vector<PressDimButton*> m_buttons;
     bool m_armed = false;

@@ -68,6 +68,7 @@ AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort&
     shared.installation = std::move(installation);
     shared.safetyDirectory = SafetyDiskFile::directory();
     shared.safetyDisk = services.m_safetyDisk;
+    shared.phoneBook = services.m_n.contacts->phoneBook();
     return shared;
 }
 
@@ -103,6 +104,8 @@ AccountSession::~AccountSession()
     // Nobody's blocks are shown once the account has ended.
     m_services.m_n.safety->setBlocks(nullptr);
     m_services.m_safetyFlows->setBlocks(nullptr);
+    // Names are the servers' again before the account's store goes.
+    m_services.m_n.contacts->setStore(nullptr);
 }
 
 void AccountSession::switchOn()
@@ -114,6 +117,8 @@ void AccountSession::switchOn()
     m_voice.player->setAccount(userId);
     s.m_n.safety->setBlocks(&m_scope.blocks());
     s.m_safetyFlows->setBlocks(&m_scope.blocks());
+    // The account's names for people, refreshed at once.
+    s.m_n.contacts->setStore(&m_scope.contactNames());
     s.m_n.discovery->setUser(userId);
     s.m_n.discovery->refreshSoon();
     s.m_peerPresence->setSession(userId);

@@ -23,6 +23,7 @@
 #include "CallWindows/CallCaptureRecipientHost.h"
 #include "CallWindows/CallSnapshot.h"
 #include "ChatPane/ChatHeader.h"
+#include "Contacts/MacContacts.h"
 #include "MediaViewer/MediaDownloads.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -150,13 +151,15 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     windows.videoThread = videoThread;
     std::function<bool()> granted = media.cameraGranted;
     std::weak_ptr<CoordinatorCallState> state = m_state;
-    windows.makeController = [granted, self, state](CallScreenState& call, const CallUI::Route& route,
+    CallScreenController::DirectPeer directPeer = deps.directPeer;
+    windows.makeController = [granted, self, state, directPeer](CallScreenState& call, const CallUI::Route& route,
                                                     CallScreenHost host) -> std::unique_ptr<CallScreenControllerPort> {
         CallScreenController::CameraAccess access;
         if (granted)
             access = [granted]() -> QCoro::Task<bool> { co_return granted(); };
         auto controller =
             std::make_unique<CallScreenController>(call, route, std::move(host), nullptr, std::move(access));
+        controller->setContacts(&MacContacts::shared(), directPeer);
         // A picture of the call window as it is on screen.
         controller->setSnapshot([self, state](bool toChat) {
             const auto shown = state.lock();

@@ -3,6 +3,7 @@
 #include "Services/ClientVersionRuntime.h"
 #include "Services/ReporterDelivery.h"
 #include "Services/PlaceholderServices.h"
+#include "Services/AppContacts.h"
 #include "Services/SafetyCenter.h"
 #include "Services/StoreChatList.h"
 #include "ChatsApi/StrictMessageReaders.h"
@@ -109,7 +110,7 @@ AppServices::AppServices(Options options, QObject* parent)
     m_noVoicePlayer = std::make_unique<PlaceholderVoicePlayer>();
     fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);
     fill<CallCenterPort, PlaceholderCallCenter>(m_n.callCenter);
-    fill<ContactsPort, PlaceholderContacts>(m_n.contacts);
+    fill<ContactsPort, AppContacts>(m_n.contacts);
     fill<MainStatePort, PlaceholderMainState>(m_n.mainState);
     fill<MediaViewerPort, PlaceholderMediaViewer>(m_n.mediaViewer);
     fill<LauncherBadgePort, PlaceholderBadge>(m_n.badge);

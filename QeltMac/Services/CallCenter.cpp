@@ -325,6 +325,14 @@ CallPresenterDependencies CallCenter::presenterDependencies()
         const auto chat = self ? firstChat(self->m_chatList, chatId) : std::nullopt;
         return chat ? chat->avatarURL : std::nullopt;
     };
+    deps.directPeer = [self](const QString& chatId) -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        for (const ChatSummary& chat : self->m_chatList.chats())
+            if (chat.id == chatId && chat.isDirect())
+                return chat.peerId;
+        return std::nullopt;
+    };
     deps.people = m_people;
     deps.devices = m_media.devices;
     deps.defaults = &m_services.defaults();

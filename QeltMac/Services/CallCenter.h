@@ -53,6 +53,8 @@ struct CallPresenterDependencies {
     InviteDirectory inviteDirectory;
     std::function<std::optional<QString>()> myId;
     std::function<std::optional<QString>(const QString& chatId)> chatAvatar;
+    // The other person of the list's direct chat of that id; none when the list has none.
+    std::function<std::optional<QString>(const QString& chatId)> directPeer;
     std::shared_ptr<CallPeopleSource> people;
     IncomingCallActions incomingActions;
     std::function<void(const QString& chatId, const QString& title)> openChat;

@@ -1,12 +1,12 @@
-// What the call screen derives from the call, the route and the people book: the title,
-// the one-to-one layout and its video, the people's rows. Nothing is kept: each read
-// computes again. The desktop has no contact names store yet (the user's own names for
-// people), so titles and rows keep the names the call and the route give.
+// What the call screen derives from the call, the route, the people book and the user's
+// own names for people: the title, the one-to-one layout and its video, the people's
+// rows. Nothing is kept: each read computes again.
 
 #include "Services/CallScreenController.h"
 
 #include "CallHistory/CallPeople.h"
 #include "CallScreen/CallChrome.h"
+#include "Contacts/MacContacts.h"
 
 namespace qelt {
 
@@ -21,13 +21,32 @@ bool blank(const std::optional<QString>& text)
 
 } // namespace
 
+void CallScreenController::setContacts(MacContacts* contacts, DirectPeer directPeer)
+{
+    QObject::disconnect(m_contactChanges);
+    m_contacts = contacts;
+    m_directPeer = std::move(directPeer);
+    if (contacts)
+        m_contactChanges = connect(contacts, &MacContacts::revisionChanged, this, [this] { Q_EMIT changed(); });
+    Q_EMIT changed();
+}
+
 QString CallScreenController::callTitle() const
 {
     // A call that moved (a merge) is shown under the room it is in now.
     const std::optional<QString> room = m_call.roomId();
+    QString title = m_route.title;
     if (m_call.active() && room && *room != m_route.roomId)
-        return m_call.roomTitle().value_or(m_route.title);
-    return m_route.title;
+        title = m_call.roomTitle().value_or(m_route.title);
+    if (!m_contacts || !isDirectOneToOne())
+        return title;
+    std::optional<QString> peer = m_directPeer ? m_directPeer(room.value_or(m_route.roomId)) : std::nullopt;
+    if (!peer) {
+        const QList<CallUI::Peer> peers = m_call.peers();
+        if (!peers.isEmpty())
+            peer = peers.front().id;
+    }
+    return m_contacts->name(peer, title);
 }
 
 bool CallScreenController::isDirectOneToOne() const
@@ -70,6 +89,8 @@ std::vector<CallUI::Peer> CallScreenController::peopleRows() const
     for (CallUI::Peer& row : rows) {
         if (blank(row.name))
             row.name = unnamed;
+        if (m_contacts)
+            row.name = m_contacts->name(row.id, *row.name);
     }
     return rows;
 }

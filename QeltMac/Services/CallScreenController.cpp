@@ -33,6 +33,7 @@ CallScreenController::CallScreenController(CallScreenState& call, CallUI::Route 
 CallScreenController::~CallScreenController()
 {
     QObject::disconnect(m_changes);
+    QObject::disconnect(m_contactChanges);
     // The views' port goes first; a running source listing ends with its worker.
     m_screenControls.reset();
     m_sourcesWorker.reset();

@@ -18,6 +18,7 @@
 #include "CallScreen/CallChrome.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 
 #include <functional>
@@ -29,6 +30,7 @@ namespace qelt {
 
 class CallDeviceChoices;
 class CallScreenControls;
+class MacContacts;
 class SerialQueue;
 
 class CallScreenController final : public QObject, public CallScreenControllerPort {
@@ -183,8 +185,15 @@ public:
     bool wasActive() const { return m_wasActive; }
     const CallPeopleBook& people() const { return *m_people; }
     // The title the call is shown under: the route's, or the room's after the call moved
-    // to another room.
+    // to another room; a one-to-one call takes the user's own name for the other person.
     QString callTitle() const;
+
+    // The other person of a direct chat, from the chat list; none when the list does
+    // not know the chat.
+    using DirectPeer = std::function<std::optional<QString>(const QString& chatId)>;
+    // The user's own names for people, which titles and rows take; the screen redraws
+    // when they change. None: the names the call and the route give.
+    void setContacts(MacContacts* contacts, DirectPeer directPeer = {});
 
 Q_SIGNALS:
     void changed();
@@ -269,6 +278,9 @@ private:
     std::function<bool()> m_screenReader;
     std::function<int()> m_cameraCount;
     bool m_pipSwapped = false;
+    QPointer<MacContacts> m_contacts;
+    DirectPeer m_directPeer;
+    QMetaObject::Connection m_contactChanges;
 };
 
 } // namespace qelt

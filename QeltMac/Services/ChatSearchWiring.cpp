@@ -7,6 +7,7 @@
 #include "ChatSearch/GlobalSearch093.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ChatStore/ChatStore.h"
+#include "Contacts/MacContacts.h"
 
 #include <QtWidgets/QWidget>
 
@@ -34,6 +35,9 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
     context.myId = [s]() -> std::optional<QString> {
         const auto user = s->auth().user();
         return user ? std::optional<QString>(user->id) : std::nullopt;
+    };
+    context.contactName = [](const QString& userId, const QString& fallback) {
+        return MacContacts::shared().name(userId, fallback);
     };
     context.myAvatarURL = [s]() -> std::optional<QString> {
         const auto user = s->auth().user();

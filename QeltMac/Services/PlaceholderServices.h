@@ -52,10 +52,6 @@ struct PlaceholderCallCenter final : CallCenterPort {
     void leaveAll() override {}
     void closeAllWindows() override {}
 };
-struct PlaceholderContacts final : ContactsPort {
-    void start() override {}
-    QCoro::Task<void> refresh(bool) override { co_return; }
-};
 struct PlaceholderMainState final : MainStatePort {
     void reset() override {}
 };

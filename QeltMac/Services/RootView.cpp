@@ -15,6 +15,7 @@
 #include "ChatListPane/ChatListPane.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatListPane/ChatListPaneServices.h"
+#include "Contacts/MacContacts.h"
 #include "Login/LoginView.h"
 #include "MainView/GlobalVoiceBar.h"
 #include "MainView/MainView.h"
@@ -273,7 +274,11 @@ QWidget* RootView::buildMain()
             },
             m_state, main);
         panes->install(*main);
-        ChatPaneWiring::install(m_services, m_state, list->store(), *main, {}, m_drafts);
+        // The header and the info panel name people as the user knows them.
+        const auto names = [](const std::optional<QString>& userId, const QString& fallback) {
+            return MacContacts::shared().name(userId, fallback);
+        };
+        ChatPaneWiring::install(m_services, m_state, list->store(), *main, names, m_drafts);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {
             if (auth.status() != AuthSession::Status::authenticated)
@@ -288,6 +293,9 @@ QWidget* RootView::buildMain()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         auto* bar = new GlobalVoiceBar(*voice, m_state, content);
+        bar->setNames([](const std::optional<QString>& id, const QString& fallback) {
+            return MacContacts::shared().name(id, fallback);
+        });
         column->addWidget(bar);
         column->addWidget(main, 1);
     }

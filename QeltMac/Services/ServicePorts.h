@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,9 +23,11 @@ namespace qelt {
 
 class ChatInboxSync120;
 class ChatPaneRoom;
+class ContactNamesStore;
 class FeedVoicePlayer;
 class GlobalVoicePlayer;
 class MediaFiles;
+class PhoneBook;
 
 // The chat list store, as the container drives it (StoreChatList); tests give a spy.
 class ChatListPort : public QObject, public ChatOutboxListPort {
@@ -132,6 +135,10 @@ public:
     virtual ~ContactsPort() = default;
     virtual void start() = 0;
     virtual QCoro::Task<void> refresh(bool force) = 0;
+    // The signed-in account's names store, none at its end.
+    virtual void setStore(ContactNamesStore*) {}
+    // The phone book an account's names store reads; none: one that is never readable.
+    virtual std::shared_ptr<PhoneBook> phoneBook() const { return nullptr; }
 };
 
 class RuntimeClientPort {

@@ -4,7 +4,11 @@
 
 #include "RecordingImages.h"
 
+#include "Harness/ContactNamesRig.h"
+
 #include "CallHistory/IncomingCallModel.h"
+#include "Contacts/MacContacts.h"
+#include "Contacts/MacPhoneBook.h"
 #include "Values/JSONValue.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -24,7 +28,7 @@ struct Rig {
     std::unique_ptr<IncomingCallModel> model;
     std::unique_ptr<IncomingCallView> view;
 
-    explicit Rig(bool video, QString name = QStringLiteral("Борис"))
+    explicit Rig(bool video, QString name = QStringLiteral("Борис"), MacContacts* contacts = nullptr)
     {
         IncomingCallActions actions;
         actions.emit = [this](const QString& event, const JSONValue&) { sent << event; };
@@ -32,7 +36,7 @@ struct Rig {
             IncomingCallInfo::make(QStringLiteral("room-1"), QStringLiteral("call-7"), std::move(name), video,
                                    QStringLiteral("u2")),
             std::nullopt, actions, [this](const IncomingCallInfo& info) { accepted = info; }, [this] { ++closes; });
-        view = std::make_unique<IncomingCallView>(*model);
+        view = std::make_unique<IncomingCallView>(*model, nullptr, contacts);
         view->show();
     }
 
@@ -149,4 +153,29 @@ TEST(IncomingCallView, TheTextsFollowTheTextScale)
     EXPECT_EQ(large.view->width(), 380);
     ViewTheme::current().setTextScale(1.0);
     EXPECT_EQ(large.view->height(), height) << "follows a change while open";
+}
+
+TEST(IncomingCallView, TheUsersOwnNameForTheCallerReplacesTheServersWhileOpen)
+{
+    // The desktop's book: denied, so the name comes from the contact aliases.
+    test::ContactNamesRig names(std::make_shared<MacPhoneBook>());
+    MacContacts contacts(names.book);
+    Rig rig(false, QStringLiteral("Борис"), &contacts);
+    EXPECT_EQ(rig.view->callerName(), QStringLiteral("Борис"));
+
+    contacts.setStore(&names.store);
+    EXPECT_EQ(rig.view->callerName(), QStringLiteral("Борис"));
+    const int oneLine = rig.view->height();
+    ASSERT_TRUE(names.alias({{QStringLiteral("u2"), QStringLiteral("Боря, сосед с пятого этажа, который чинит машины")}}));
+    EXPECT_EQ(rig.view->callerName(), QStringLiteral("Боря, сосед с пятого этажа, который чинит машины"));
+    // Laid out again for the longer name.
+    EXPECT_EQ(rig.view->nameLines().size(), 2);
+    EXPECT_TRUE(rig.view->nameLines().front().startsWith(QStringLiteral("Боря")));
+    EXPECT_GT(rig.view->height(), oneLine);
+    EXPECT_EQ(rig.view->avatar()->avatar().name, rig.view->callerName());
+
+    // Signed out: the server's name again.
+    contacts.setStore(nullptr);
+    EXPECT_EQ(rig.view->callerName(), QStringLiteral("Борис"));
+    EXPECT_EQ(rig.view->nameLines(), QStringList{QStringLiteral("Борис")});
 }

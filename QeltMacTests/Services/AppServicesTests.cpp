@@ -186,7 +186,9 @@ struct SpyCalls final : CallCenterPort {
 };
 struct SpyContacts final : ContactsPort {
     Journal j;
+    QPointer<ContactNamesStore> store;
     void start() override { *j << QStringLiteral("contacts.start"); }
+    void setStore(ContactNamesStore* given) override { store = given; }
     QCoro::Task<void> refresh(bool) override
     {
         *j << QStringLiteral("contacts.refresh");
@@ -288,7 +290,9 @@ protected:
             return voice;
         };
         n.notifier = spy<SpyNotifier>(journal);
-        n.contacts = spy<SpyContacts>(journal);
+        auto contactsSpy = spy<SpyContacts>(journal);
+        contacts = contactsSpy.get();
+        n.contacts = std::move(contactsSpy);
         auto callSpy = spy<SpyCalls>(journal);
         calls = callSpy.get();
         n.callCenter = std::move(callSpy);
@@ -330,6 +334,7 @@ protected:
     // The signed-in account's list, made at its sign-in.
     QPointer<SpyChatList> chatList;
     SpyCalls* calls = nullptr;
+    SpyContacts* contacts = nullptr;
     // The latest voice player's listened handler, and what runs as any player is told its account.
     std::shared_ptr<std::function<void(const VoiceIdentity&)>> voiceListened =
         std::make_shared<std::function<void(const VoiceIdentity&)>>();
@@ -372,10 +377,13 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         // The account's services are built at its sign-in, after everything they use.
         EXPECT_EQ(built.mid(from),
                   (QStringList{"chatList", "accountScope", "openChats", "lane", "inbox", "outbox", "appearanceSync",
-                               "blockList", "installation"}));
+                               "blockList", "installation", "contactNames"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
+        // The account's names store is the one the views name people through.
+        EXPECT_EQ(contacts->store.data(), &scope->contactNames());
+        EXPECT_EQ(scope->contactNames().owner(), std::optional<QString>(QStringLiteral("u1")));
         EXPECT_EQ(services->outbox(), &scope->outbox());
         // The list warms and fetches through the account's prefetch, a new one each
         // time, bound before its first load.
@@ -390,6 +398,7 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         EXPECT_EQ(services->outbox(), nullptr);
         EXPECT_EQ(services->chatList(), nullptr);
         EXPECT_FALSE(lifetimes.back().alive());
+        EXPECT_EQ(contacts->store.data(), nullptr);
         // The list goes with its account, on the event loop's next turn.
         EXPECT_TRUE(!list || !list->inbox);
         EXPECT_TRUE(eventually([&] { return !list; }));

@@ -8,8 +8,12 @@
 #include "CallHistory/CallPeopleSource.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallWindows/FixedCallState.h"
+#include "Harness/ContactNamesRig.h"
+#include "Contacts/MacContacts.h"
+#include "Contacts/MacPhoneBook.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -200,4 +204,65 @@ TEST(CallScreenControllerPeople, TheOneToOnePictureFallsBackToTheRoomsWhileNobod
     EXPECT_EQ(s.controller->screenControls().directAvatarURL(),
               std::optional<QString>(QStringLiteral("https://cdn.example/u2.jpg")))
         << "the first participant's, from the people book";
+}
+
+TEST(CallScreenControllerPeople, TheUsersOwnNamesTitleAOneToOneCallAndNameItsRows)
+{
+    test::ContactNamesRig known(std::make_shared<MacPhoneBook>());
+    MacContacts contacts(known.book);
+    contacts.setStore(&known.store);
+    ASSERT_TRUE(known.alias({{"u2", "Мамуля"}, {"u3", "Тётя Света"}}));
+
+    struct Case {
+        const char* name;
+        std::optional<QString> listPeer;
+        std::function<void(FixedCallState::Values&)> set;
+        QString title;
+    };
+    const Case cases[] = {
+        {"the list's peer, nobody joined yet", QStringLiteral("u2"), [](FixedCallState::Values&) {}, "Мамуля"},
+        {"the list's peer over the first joined", QStringLiteral("u2"),
+         [](FixedCallState::Values& v) { v.peers = {peer("u3")}; }, "Мамуля"},
+        {"no list chat: the first joined", std::nullopt, [](FixedCallState::Values& v) { v.peers = {peer("u3")}; },
+         "Тётя Света"},
+        {"no list chat, nobody joined", std::nullopt, [](FixedCallState::Values&) {}, "Мама"},
+        {"a peer without a name of the user's", QStringLiteral("u9"), [](FixedCallState::Values&) {}, "Мама"},
+        {"a group keeps its title",
+         QStringLiteral("u2"),
+         [](FixedCallState::Values& v) {
+             v.direct = false;
+             v.peers = {peer("u2"), peer("u3")};
+         },
+         "Мама"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        People s;
+        c.set(s.call.values);
+        const std::optional<QString> listPeer = c.listPeer;
+        s.controller->setContacts(&contacts, [listPeer](const QString& chatId) {
+            return chatId == QStringLiteral("dm-1") ? listPeer : std::nullopt;
+        });
+        EXPECT_EQ(s.controller->callTitle(), c.title);
+    }
+
+    People s(false);
+    s.call.values.direct = false;
+    s.call.values.peers = {peer("u2", QStringLiteral("Мама")), peer("u4"), peer("u3", QStringLiteral("Света"))};
+    s.changed();
+    s.controller->setContacts(&contacts);
+    auto names = [&s] {
+        QStringList out;
+        for (const CallUI::Peer& row : s.controller->peopleRows())
+            out << row.name.value_or(QString());
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{"Мамуля", "Участник", "Тётя Света"}));
+    // A name that becomes known redraws the screen.
+    QSignalSpy changed(s.controller.get(), &CallScreenController::changed);
+    ASSERT_TRUE(known.alias({{"u4", "Дядя Миша"}}));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(names(), (QStringList{"Мама", "Дядя Миша", "Света"}));
+    contacts.setStore(nullptr);
+    EXPECT_EQ(names(), (QStringList{"Мама", "Участник", "Света"}));
 }

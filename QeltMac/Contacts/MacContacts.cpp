@@ -1,0 +1,103 @@
+#include "Contacts/MacContacts.h"
+
+#include "Contacts/MacPhoneBook.h"
+#include "Contacts/PhoneBook.h"
+
+namespace qelt {
+
+MacContacts& MacContacts::shared()
+{
+    static MacContacts* const instance = new MacContacts(std::make_shared<MacPhoneBook>());
+    return *instance;
+}
+
+MacContacts::MacContacts(std::shared_ptr<PhoneBook> book, QObject* parent) : QObject(parent), m_book(std::move(book)) {}
+
+MacContacts::~MacContacts()
+{
+    QObject::disconnect(m_names);
+}
+
+void MacContacts::setStore(ContactNamesStore* store)
+{
+    if (store == m_store)
+        return;
+    QObject::disconnect(m_names);
+    m_store = store;
+    if (store)
+        m_names = connect(store, &ContactNamesStore::presentationChanged, this, [this] { advance(); });
+    else
+        setMatches({});
+    Q_EMIT storeChanged();
+    advance();
+    run(QPointer<MacContacts>(this), false);
+}
+
+QString MacContacts::name(const std::optional<QString>& userId, const QString& fallback) const
+{
+    return m_store ? m_store->name(userId, fallback) : fallback;
+}
+
+void MacContacts::advance()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged();
+}
+
+void MacContacts::setMatches(std::vector<ContactMatch> matches)
+{
+    if (matches == m_matches)
+        return;
+    m_matches = std::move(matches);
+    Q_EMIT matchesChanged();
+}
+
+void MacContacts::setDenied(bool denied)
+{
+    if (std::exchange(m_denied, denied) != denied)
+        Q_EMIT deniedChanged();
+}
+
+void MacContacts::setLoading(bool loading)
+{
+    if (std::exchange(m_loading, loading) != loading)
+        Q_EMIT loadingChanged();
+}
+
+QCoro::Task<void> MacContacts::refresh(bool askAccess)
+{
+    return run(QPointer<MacContacts>(this), askAccess);
+}
+
+QCoro::Task<void> MacContacts::run(QPointer<MacContacts> self, bool askAccess)
+{
+    const std::shared_ptr<PhoneBook> book = self->m_book;
+    if (askAccess) {
+        auto asking = book->requestAccess();
+        co_await std::move(asking);
+        if (!self)
+            co_return;
+    }
+    if (self->m_store)
+        self->m_store->validatePermission();
+    self->setDenied(book->currentAccess() != PhoneBookAccess::granted);
+    if (self->m_denied) {
+        self->setMatches({});
+        self->advance();
+        co_return;
+    }
+    self->setLoading(true);
+    if (const QPointer<ContactNamesStore> store = self->m_store) {
+        auto refreshing = store->refresh();
+        std::optional<std::vector<ContactMatch>> found = co_await std::move(refreshing);
+        if (!self)
+            co_return;
+        // A store replaced meanwhile (another sign-in) has matches of its own coming.
+        if (found && self->m_store == store)
+            self->setMatches(std::move(*found));
+    }
+    self->advance();
+    self->setLoading(false);
+}
+
+} // namespace qelt

@@ -1,0 +1,72 @@
+#pragma once
+// The application's one access point to the user's contact names: the signed-in
+// account's names store (none while nobody is signed in), the phone book it reads, and
+// what the last refresh found. Views that name people ask name() and redraw when
+// revision moves: on every publication of the store's names or aliases, at every change
+// of store and at the end of every refresh. Main thread only.
+
+#include "Contacts/ContactMatch.h"
+#include "Contacts/ContactNamesStore.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class PhoneBook;
+
+class MacContacts final : public QObject {
+    Q_OBJECT
+public:
+    // The process's instance, over the desktop's phone book.
+    static MacContacts& shared();
+
+    explicit MacContacts(std::shared_ptr<PhoneBook> book, QObject* parent = nullptr);
+    ~MacContacts() override;
+
+    const std::shared_ptr<PhoneBook>& book() const { return m_book; }
+    ContactNamesStore* store() const { return m_store; }
+    // The signed-in account's store, or none at its sign-out; a refresh follows.
+    void setStore(ContactNamesStore* store);
+
+    // The store's name for the person, or the fallback while there is no store.
+    QString name(const std::optional<QString>& userId, const QString& fallback) const;
+
+    quint64 revision() const { return m_revision; }
+    const std::vector<ContactMatch>& matches() const { return m_matches; }
+    // The phone book was not granted at the last refresh.
+    bool denied() const { return m_denied; }
+    bool loading() const { return m_loading; }
+
+    // Asks for access first when told to, then refreshes the store's names.
+    QCoro::Task<void> refresh(bool askAccess);
+
+Q_SIGNALS:
+    void revisionChanged();
+    void storeChanged();
+    void matchesChanged();
+    void deniedChanged();
+    void loadingChanged();
+
+private:
+    static QCoro::Task<void> run(QPointer<MacContacts> self, bool askAccess);
+    void advance();
+    void setMatches(std::vector<ContactMatch> matches);
+    void setDenied(bool denied);
+    void setLoading(bool loading);
+
+    std::shared_ptr<PhoneBook> m_book;
+    QPointer<ContactNamesStore> m_store;
+    QMetaObject::Connection m_names;
+    quint64 m_revision = 0;
+    std::vector<ContactMatch> m_matches;
+    bool m_denied = false;
+    bool m_loading = false;
+};
+
+} // namespace qelt
