@@ -1,6 +1,7 @@
 #include "CallWindows/IncomingCallAlert.h"
 
 #include "Support/SharedTask.h"
+#include "Values/JSONValue.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
@@ -70,12 +71,17 @@ QString IncomingCallAlert::noticeId(const IncomingCallInfo& call)
     return QStringLiteral("call-") + (call.callId.isEmpty() ? call.roomId : call.callId);
 }
 
-DesktopNotice IncomingCallAlert::notice(const IncomingCallInfo& call)
+DesktopNotice IncomingCallAlert::notice(const IncomingCallInfo& call, const CallDisplayNames::ResolveName& names)
 {
     DesktopNotice notice;
     notice.messageId = noticeId(call);
     notice.chatId = call.roomId;
     notice.title = call.callerName;
+    if (names) {
+        const JSONValue payload = JSONValue::object(
+            {{QStringLiteral("type"), QStringLiteral("call")}, {QStringLiteral("callerId"), call.callerId.value_or(QString())}});
+        notice.title = CallDisplayNames::notificationTitle(payload, call.callerName, std::nullopt, std::nullopt, names);
+    }
     // The service has no subtitle line: it leads the body.
     notice.body = (call.video ? QStringLiteral("Входящий видеозвонок") : QStringLiteral("Входящий звонок"))
         + u'\n' + answerHint;
@@ -92,7 +98,7 @@ void IncomingCallAlert::startIncomingCallAlert(const IncomingCallInfo& call)
         m_attention = true;
     }
     m_noticeId = noticeId(call);
-    post(notice(call));
+    post(notice(call, m_ports.names));
 }
 
 void IncomingCallAlert::post(DesktopNotice notice)

@@ -5,6 +5,7 @@
 // thread only.
 
 #include "CallEngine/IncomingCallGate.h"
+#include "CallHistory/CallDisplayNames.h"
 #include "Notifications/NotificationCenterPort.h"
 
 #include <QtCore/QObject>
@@ -47,6 +48,8 @@ public:
         QPointer<NotificationCenterPort> notices;
         // The notice was clicked: bring the incoming panel and the program forward.
         std::function<void()> bringForward;
+        // The user's own name for a caller; none: the server's name.
+        CallDisplayNames::ResolveName names;
     };
 
     static inline const QString answerHint = QStringLiteral("Нажмите, чтобы ответить");
@@ -60,7 +63,8 @@ public:
 
     // "call-" and the call id, or the room id when the call has none.
     static QString noticeId(const IncomingCallInfo& call);
-    static DesktopNotice notice(const IncomingCallInfo& call);
+    // Titled with the caller's name as the user knows them, else the server's.
+    static DesktopNotice notice(const IncomingCallInfo& call, const CallDisplayNames::ResolveName& names = {});
     bool attentionRequested() const { return m_attention; }
     const std::optional<QString>& currentNotice() const { return m_noticeId; }
 

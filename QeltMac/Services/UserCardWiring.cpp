@@ -8,6 +8,7 @@
 #include "Api/APIClient.h"
 #include "ChatSearch/DirectChatRequest.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
 #include "SafetyViews/SafetyUI.h"
 #include "Profile/UserCardSheet.h"
@@ -62,6 +63,10 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
         links.unblock = [safety](const QString& id, const QString& name) { safety->unblock(id, name); };
         links.report = [safety](const ReportTarget& target) { safety->report(target); };
         links.openChat = [main](const ChatRoute& route) { main->open(route); };
+        links.contactName = [](const QString& id) -> std::optional<QString> {
+            const QString known = MacContacts::shared().name(id, QString());
+            return known.isEmpty() ? std::nullopt : std::optional<QString>(known);
+        };
         if (const auto& call = FeatureLinks::shared().startChatCall)
             links.startCall = [call](const ChatRoute& route) { call(route, false); };
         auto* sheet = new UserCardSheet(std::move(store), std::move(links), std::move(close), parent);

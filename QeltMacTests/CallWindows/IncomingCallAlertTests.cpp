@@ -47,7 +47,7 @@ struct AlertRig {
     int forward = 0;
     FakeNotices notices;
     std::shared_ptr<FakeAttention> attention = std::make_shared<FakeAttention>();
-    IncomingCallAlert alert{{[this] { return active; }, attention, &notices, [this] { ++forward; }}};
+    IncomingCallAlert alert{{[this] { return active; }, attention, &notices, [this] { ++forward; }, {}}};
 };
 
 IncomingCallInfo call(const QString& callId, bool video)
@@ -125,4 +125,44 @@ TEST(IncomingCallAlert, ANoticeTheServiceTakesAfterTheStopIsWithdrawn)
     gate.finish();
     QCoreApplication::processEvents();
     EXPECT_TRUE(rig.notices.shown.isEmpty()) << "the notice of a call that stopped ringing stayed";
+}
+
+TEST(IncomingCallAlert, TheNoticeIsTitledWithTheUsersOwnNameForTheCaller)
+{
+    const CallDisplayNames::Names names{{"u7", "Бабуля"}, {"u8", "   "}};
+    const CallDisplayNames::ResolveName resolve = [&names](const std::optional<QString>& id, const QString& fallback) {
+        return CallDisplayNames::name(id, fallback, names);
+    };
+    IncomingCallInfo unknown = call(QStringLiteral("c3"), false);
+    unknown.callerId = QStringLiteral("u9");
+    IncomingCallInfo blank = call(QStringLiteral("c4"), false);
+    blank.callerId = QStringLiteral("u8");
+    IncomingCallInfo anonymous = call(QStringLiteral("c5"), false);
+    anonymous.callerId.reset();
+    struct Case {
+        const char* what;
+        IncomingCallInfo info;
+        bool withNames;
+        QString title;
+    };
+    const Case cases[] = {
+        {"a known caller", call(QStringLiteral("c1"), true), true, "Бабуля"},
+        {"no names given", call(QStringLiteral("c2"), true), false, "Бабушка"},
+        {"an unknown caller", unknown, true, "Бабушка"},
+        {"a blank name of the user's", blank, true, "Бабушка"},
+        {"no caller id", anonymous, true, "Бабушка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(IncomingCallAlert::notice(c.info, c.withNames ? resolve : CallDisplayNames::ResolveName()).title,
+                  c.title);
+    }
+
+    // The alert posts with its own names.
+    FakeNotices notices;
+    IncomingCallAlert alert{{[] { return false; }, nullptr, &notices, {}, resolve}};
+    alert.startIncomingCallAlert(call(QStringLiteral("c6"), false));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notices.posted.size(), 1u);
+    EXPECT_EQ(notices.posted[0].title, QStringLiteral("Бабуля"));
 }
