@@ -3,9 +3,12 @@
 #include "CallMedia/ScreenCapturer.h"
 
 #include "CallMedia/MainThreadResult.h"
+#include "CallMedia/ScreenCastPortal.h"
+#include "CallMedia/ScreenCastStream.h"
 #include "CallMedia/WebRTCError.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtDBus/QDBusConnection>
 
 #include "api/video/i420_buffer.h"
 #include "modules/desktop_capture/desktop_capture_options.h"
@@ -55,7 +58,7 @@ std::vector<ScreenSource> screenSources(const std::vector<std::pair<int64_t, std
         source.title = displays.size() == 1 ? "Весь экран" : "Весь экран " + std::to_string(n);
         source.subtitle = std::to_string(size.first) + "×" + std::to_string(size.second);
         // X11 draws one pixel per point.
-        source.target = {ScreenShareTarget::Kind::display, id, double(size.first), double(size.second), "экран"};
+        source.target = {ScreenShareTarget::Kind::display, id, double(size.first), double(size.second), "экран", {}};
         sources.push_back(std::move(source));
     }
     for (const ScreenWindowFacts& window : windows) {
@@ -69,7 +72,7 @@ std::vector<ScreenSource> screenSources(const std::vector<std::pair<int64_t, std
         if (!window.application.empty())
             source.subtitle = window.application;
         source.target = {ScreenShareTarget::Kind::window, window.id, double(window.width), double(window.height),
-                         "окно «" + window.application + "»"};
+                         "окно «" + window.application + "»", {}};
         sources.push_back(std::move(source));
     }
     return sources;
@@ -116,8 +119,25 @@ int ignoreErrors(Display*, XErrorEvent*)
 
 } // namespace
 
+ScreenSource systemPickerSource()
+{
+    ScreenSource source;
+    source.id = "system";
+    source.kind = ScreenShareTarget::Kind::display;
+    source.title = "Выбрать экран или окно";
+    source.subtitle = "в окне системы";
+    source.target.title = "экран";
+    source.systemPicker = true;
+    return source;
+}
+
 std::vector<ScreenSource> loadShareableContent()
 {
+    // Under Wayland nothing of the screen can be listed or read (an X11 list would show
+    // only the XWayland windows): the portal's own picker chooses.
+    if (ScreenCastPortal::waylandSession() && ScreenCastStream::available()
+        && ScreenCastPortal::answers(QDBusConnection::sessionBus(), ScreenCastPortal::desktopService, 3000))
+        return {systemPickerSource()};
     auto options = webrtc::DesktopCaptureOptions::CreateDefault();
     if (!options.x_display())
         return {};
@@ -206,18 +226,26 @@ QCoro::Task<std::pair<int, int>> ScreenCapturer::start(ScreenShareTarget target,
     };
     std::thread([state, target, size, started, sink, frames, ended]() {
         pthread_setname_np(pthread_self(), "qelt-screen");
-        auto options = webrtc::DesktopCaptureOptions::CreateDefault();
         std::unique_ptr<webrtc::DesktopCapturer> capturer;
-        if (options.x_display())
-            capturer = target.kind == ScreenShareTarget::Kind::display
-                ? webrtc::DesktopCapturer::CreateScreenCapturer(options)
-                : webrtc::DesktopCapturer::CreateWindowCapturer(options);
+        if (const auto session = target.portal) {
+            // The stream ends with the portal's session; the thread keeps the session open.
+            capturer = std::make_unique<ScreenCastStream>(session->duplicateRemote(), session->node(),
+                                                          [session] { return !session->closed(); });
+        } else {
+            auto options = webrtc::DesktopCaptureOptions::CreateDefault();
+            if (options.x_display())
+                capturer = target.kind == ScreenShareTarget::Kind::display
+                    ? webrtc::DesktopCapturer::CreateScreenCapturer(options)
+                    : webrtc::DesktopCapturer::CreateWindowCapturer(options);
+        }
         if (!capturer || !capturer->SelectSource(webrtc::DesktopCapturer::SourceId(target.sourceId))) {
             started.resolve(false);
             return;
         }
         capturer->Start(state.get());
         const auto period = std::chrono::microseconds(1'000'000 / 15);
+        // A cast's compositor may take a moment before its first frame.
+        const int firstFrameAttempts = target.portal ? 75 : 30;
         auto next = std::chrono::steady_clock::now();
         bool told = false;
         for (int attempt = 0;; ++attempt) {
@@ -262,7 +290,7 @@ QCoro::Task<std::pair<int, int>> ScreenCapturer::start(ScreenShareTarget target,
                                       .build());
                     ++*frames;
                 }
-            } else if (state->result == webrtc::DesktopCapturer::Result::ERROR_PERMANENT || (!told && attempt > 30)) {
+            } else if (state->result == webrtc::DesktopCapturer::Result::ERROR_PERMANENT || (!told && attempt > firstFrameAttempts)) {
                 if (!told) {
                     started.resolve(false);
                 } else {

@@ -3,11 +3,14 @@
 // windows include it freely.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qelt {
+
+class ScreenCastSession;
 
 struct ScreenShareTarget {
     enum class Kind { display, window };
@@ -16,8 +19,10 @@ struct ScreenShareTarget {
     int64_t sourceId = 0;
     double pixelWidth = 0;
     double pixelHeight = 0;
-    // "экран", or "окно «" + application + "»".
+    // "экран", or "окно «" + application + "»"; "экран" or "окно" from the system's picker.
     std::string title;
+    // The portal's granted stream where the system picks (Wayland); sourceId is its node.
+    std::shared_ptr<ScreenCastSession> portal;
     friend bool operator==(const ScreenShareTarget&, const ScreenShareTarget&) = default;
 };
 
@@ -28,10 +33,17 @@ struct ScreenSource {
     std::string title;
     std::optional<std::string> subtitle;
     ScreenShareTarget target;
+    // The one entry that hands the choice to the system's picker; its target is empty
+    // until the system grants one.
+    bool systemPicker = false;
     friend bool operator==(const ScreenSource&, const ScreenSource&) = default;
 };
 
 // The displays and windows of the running X server that can be shared; empty without one.
+// In a Wayland session whose portal answers, the one entry of the system's picker instead.
+// Blocks: for a worker.
 std::vector<ScreenSource> loadShareableContent();
+// The entry that opens the system's picker.
+ScreenSource systemPickerSource();
 
 } // namespace qelt

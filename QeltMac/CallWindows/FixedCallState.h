@@ -46,6 +46,8 @@ public:
     };
     Values values;
     QStringList actions;
+    // What the last share was asked to capture.
+    ScreenShareTarget lastShareTarget;
     // The tracks the views draw: a peer's by its id, the own one for none. Unset, or
     // answering no track, the views draw their placeholders.
     std::function<CallVideoTrack(const std::optional<QString>& peerId)> videoTracks;
@@ -85,9 +87,10 @@ public:
     CallVideoTrack remoteVideoTrack(const QString&) const override;
     bool hasRemoteVideo(const QString& id) const override { return values.remoteVideo.contains(id); }
     bool isScreenSharing() const override { return values.screenSharing; }
-    QCoro::Task<bool> startScreenShare(ScreenShareTarget) override
+    QCoro::Task<bool> startScreenShare(ScreenShareTarget target) override
     {
         actions << QStringLiteral("startScreenShare");
+        lastShareTarget = std::move(target);
         co_return false;
     }
     void stopScreenShare(bool turnCameraOn) override

@@ -300,7 +300,30 @@ void CallScreenController::shareSource(const ScreenSource& source)
     m_sourcePickerOpen = false;
     m_shareStarting = true;
     Q_EMIT changed();
-    shareTask(this, targetOf(source));
+    if (source.systemPicker)
+        systemShareTask(this);
+    else
+        shareTask(this, targetOf(source));
+}
+
+QCoro::Task<void> CallScreenController::systemShareTask(QPointer<CallScreenController> self)
+{
+    auto picking = self->m_pickSystemSource();
+    // The granted session closes when the pick goes, unless a share took it over.
+    const ScreenCastPick pick = co_await std::move(picking);
+    if (!self)
+        co_return;
+    if (pick.outcome == ScreenCastPick::Outcome::granted && !self->m_stopped) {
+        co_await shareTask(self, pick.target());
+        co_return;
+    }
+    self->m_shareStarting = false;
+    // A user who closed the system's picker changed their mind: nothing to say. A portal
+    // that refused or never answered gets the sheet that says what to check.
+    if (!self->m_stopped
+        && (pick.outcome == ScreenCastPick::Outcome::refused || pick.outcome == ScreenCastPick::Outcome::noAnswer))
+        self->m_shareDeniedOpen = true;
+    Q_EMIT self->changed();
 }
 
 QCoro::Task<void> CallScreenController::shareTask(QPointer<CallScreenController> self, ScreenShareTarget target)

@@ -10,6 +10,7 @@
 #include "CallWindows/CallUIPresenter.h"
 #include "CallWindows/CallWindow.h"
 
+#include "CallMedia/ScreenCastPortal.h"
 #include "CallMedia/ScreenShareTarget.h"
 #include "CallScreen/CallScreenModel.h"
 
@@ -97,6 +98,8 @@ public:
     static inline const QString shareFailedText = QStringLiteral("Не удалось показать экран");
     // The screens and windows that may be shared now; run on a worker.
     using LoadSources = std::function<std::vector<ScreenSource>()>;
+    // The system's picker (the desktop portal), for the source list's entry that hands it the choice.
+    using PickSystemSource = std::function<QCoro::Task<ScreenCastPick>()>;
     // The views' port over this controller (the stage's too), made on first use and freed
     // with it.
     CallScreenControls& screenControls();
@@ -104,6 +107,7 @@ public:
     void setDevices(CallDeviceChoices* devices) { m_devices = devices; }
     CallDeviceChoices* devices() const { return m_devices; }
     void setLoadSources(LoadSources load) { m_loadSources = std::move(load); }
+    void setPickSystemSource(PickSystemSource pick) { m_pickSystemSource = std::move(pick); }
     // Takes a snapshot of the call window, to save or into the call's chat; none takes none.
     void setSnapshot(std::function<void(bool toChat)> snapshot) { m_snapshot = std::move(snapshot); }
     void captureSnapshot(bool toChat);
@@ -209,6 +213,7 @@ private:
     static QCoro::Task<void> cameraTask(QPointer<CallScreenController> self, CameraAccess access);
     static QCoro::Task<void> sourcesTask(QPointer<CallScreenController> self);
     static QCoro::Task<void> shareTask(QPointer<CallScreenController> self, ScreenShareTarget target);
+    static QCoro::Task<void> systemShareTask(QPointer<CallScreenController> self);
     void setFlag(bool& flag, bool value);
     void loadSources();
     void armHide();
@@ -249,6 +254,7 @@ private:
     std::unique_ptr<CallScreenControls> m_screenControls;
     CallDeviceChoices* m_devices = nullptr;
     LoadSources m_loadSources = [] { return loadShareableContent(); };
+    PickSystemSource m_pickSystemSource = [] { return ScreenCastPortal::shared().pick(); };
     std::unique_ptr<SerialQueue> m_sourcesWorker;
     std::function<void(bool)> m_snapshot;
     std::vector<ScreenSource> m_sources;

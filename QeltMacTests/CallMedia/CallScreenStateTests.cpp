@@ -170,7 +170,7 @@ TEST(CallScreenShare, AnAudioCallTriesTheShareAsItsVideoAndClearsThePendingTarge
     EngineCallState state(call.engine, call.log.media());
     ASSERT_FALSE(state.hasLocalVideo());
 
-    const ScreenShareTarget target{ScreenShareTarget::Kind::display, 0, 640, 480, "экран"};
+    const ScreenShareTarget target{ScreenShareTarget::Kind::display, 0, 640, 480, "экран", {}};
     EXPECT_FALSE(runTask(state.startScreenShare(target)));
     EXPECT_FALSE(call.stream()->pendingScreen) << "a pending target outlived the start";
     EXPECT_FALSE(state.isScreenSharing());
@@ -187,7 +187,7 @@ TEST(CallScreenShare, AFailedCaptureInAVideoCallKeepsTheCamera)
     EngineCallState state(call.engine, call.log.media());
     ASSERT_TRUE(state.localVideoTrack());
 
-    const ScreenShareTarget target{ScreenShareTarget::Kind::window, 77, 400, 300, "окно «Редактор»"};
+    const ScreenShareTarget target{ScreenShareTarget::Kind::window, 77, 400, 300, "окно «Редактор»", {}};
     EXPECT_FALSE(runTask(state.startScreenShare(target)));
     EXPECT_EQ(call.log.lines, QStringList{QStringLiteral("показ экрана не начался: камера недоступна")});
     EXPECT_TRUE(call.stream()->cameraRunning()) << "the stream restarts the camera it stopped";

@@ -6,6 +6,8 @@
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallMedia/CallScreenState.h"
+#include "CallMedia/MainThreadResult.h"
+#include "CallMedia/ScreenCastPortal.h"
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallStageControls.h"
@@ -296,6 +298,77 @@ TEST(CallScreenControllerShare, AChosenSourceClosesThePickerAndAFailedShareSaysS
     s.call.values.screenSharing = true;
     s.controller->toggleScreenShare();
     EXPECT_EQ(s.call.actions.last(), QStringLiteral("stopScreenShare 0"));
+}
+
+TEST(CallScreenControllerShare, TheSystemPickersAnswerSharesItsStreamOrSaysWhyNot)
+{
+    using Outcome = ScreenCastPick::Outcome;
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        bool shares;
+        bool deniedSheet;
+        QStringList host;
+    };
+    const Case cases[] = {
+        {"granted", Outcome::granted, true, false, {CallScreenController::shareFailedText}},
+        {"closed by the user", Outcome::cancelled, false, false, {}},
+        {"refused", Outcome::refused, false, true, {}},
+        {"never answered", Outcome::noAnswer, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShareScreen s;
+        std::weak_ptr<ScreenCastSession> granted;
+        int picks = 0;
+        s.controller->setPickSystemSource([&]() -> QCoro::Task<ScreenCastPick> {
+            ++picks;
+            ScreenCastPick pick;
+            pick.outcome = c.outcome;
+            if (c.outcome == Outcome::granted) {
+                // A bus that is not connected: closing the session sends nothing.
+                pick.session = std::make_shared<ScreenCastSession>(
+                    QDBusConnection(QStringLiteral("none")), QStringLiteral("org.example.None"),
+                    QStringLiteral("/org/freedesktop/portal/desktop/session/1_2/s"));
+                granted = pick.session;
+            }
+            co_return pick;
+        });
+        s.controller->setSourcePickerOpen(true);
+        s.controller->shareSource(systemPickerSource());
+        EXPECT_FALSE(s.controller->sourcePickerOpen());
+        ASSERT_TRUE(test::waitUntil([&] { return !s.controller->shareStarting(); }));
+        EXPECT_EQ(picks, 1);
+        EXPECT_EQ(s.controller->shareDeniedOpen(), c.deniedSheet);
+        EXPECT_EQ(s.host, c.host);
+        EXPECT_EQ(s.call.actions.contains(QStringLiteral("startScreenShare")), c.shares);
+        if (c.shares) {
+            EXPECT_TRUE(s.call.lastShareTarget.portal != nullptr);
+            EXPECT_EQ(s.call.lastShareTarget.title, "экран");
+            // The share failed: nothing keeps the portal's session open.
+            s.call.lastShareTarget = {};
+            EXPECT_TRUE(granted.expired());
+        }
+    }
+}
+
+TEST(CallScreenControllerShare, AStoppedScreenOpensNoSheetForALatePortalAnswer)
+{
+    ShareScreen s;
+    std::optional<MainThreadResult<ScreenCastPick>> answer;
+    s.controller->setPickSystemSource([&]() -> QCoro::Task<ScreenCastPick> {
+        answer.emplace();
+        co_return co_await *answer;
+    });
+    s.controller->shareSource(systemPickerSource());
+    ASSERT_TRUE(answer.has_value());
+    s.controller->stop();
+    ScreenCastPick refused;
+    refused.outcome = ScreenCastPick::Outcome::refused;
+    answer->resolve(refused);
+    ASSERT_TRUE(test::waitUntil([&] { return !s.controller->shareStarting(); }));
+    EXPECT_FALSE(s.controller->shareDeniedOpen());
+    EXPECT_TRUE(s.call.actions.filter(QStringLiteral("startScreenShare")).isEmpty());
 }
 
 TEST(CallScreenControllerShare, TheDeviceMenuListsTheDevicesAnewWhenItOpens)
