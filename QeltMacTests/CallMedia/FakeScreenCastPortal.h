@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,8 @@ public:
     bool emptyStreams = false;
     // Another connection answers Start first, granting a node of its own.
     bool impostorAnswersStart = false;
+    // The PipeWire remote to hand out (the fake keeps nothing of it); a pipe without one.
+    std::function<int()> openRemote;
 
     QStringList calls;
     QStringList closedSessions;
@@ -151,6 +154,13 @@ public:
         if (answer == Answer::errorReply) {
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                                      QStringLiteral("not for you")));
+            return true;
+        }
+        if (member == QLatin1String("OpenPipeWireRemote") && openRemote) {
+            const int remote = openRemote();
+            connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(remote))));
+            if (remote >= 0)
+                ::close(remote);
             return true;
         }
         if (member == QLatin1String("OpenPipeWireRemote")) {

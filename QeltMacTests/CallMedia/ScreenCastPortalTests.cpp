@@ -32,16 +32,16 @@ protected:
     }
 
     // Starts a pick; its answer lands in the slot given.
-    void begin(std::optional<ScreenCastPick>& into)
+    void begin(std::optional<ScreenCastPick>& into, ScreenCastPortal* of = nullptr)
     {
         m_running.push_back([](ScreenCastPortal& p, std::optional<ScreenCastPick>& slot) -> QCoro::Task<void> {
             slot = co_await p.pick();
-        }(*portal, into));
+        }(of ? *of : *portal, into));
     }
-    ScreenCastPick pick()
+    ScreenCastPick pick(ScreenCastPortal* of = nullptr)
     {
         std::optional<ScreenCastPick> result;
-        begin(result);
+        begin(result, of);
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(ScreenCastPick{});
     }
@@ -147,25 +147,16 @@ TEST_F(ScreenCastPortalTest, AnAnswerThatGrantsNothingUsableIsARefusal)
         ASSERT_TRUE(other.start());
         c.set(other);
         ScreenCastPortal asked(QDBusConnection::sessionBus(), other.service(), clock);
-        std::optional<ScreenCastPick> result;
-        auto running = [](ScreenCastPortal& p, std::optional<ScreenCastPick>& slot) -> QCoro::Task<void> {
-            slot = co_await p.pick();
-        }(asked, result);
-        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-        EXPECT_EQ(result->outcome, Outcome::refused);
-        EXPECT_FALSE(result->session);
+        const ScreenCastPick result = pick(&asked);
+        EXPECT_EQ(result.outcome, Outcome::refused);
+        EXPECT_FALSE(result.session);
     }
 }
 
 TEST_F(ScreenCastPortalTest, NoPortalOnTheBusIsARefusal)
 {
     ScreenCastPortal absent(QDBusConnection::sessionBus(), QStringLiteral("ru.soluvan.qelt.test.NobodyHere"), clock);
-    std::optional<ScreenCastPick> result;
-    auto running = [](ScreenCastPortal& p, std::optional<ScreenCastPick>& slot) -> QCoro::Task<void> {
-        slot = co_await p.pick();
-    }(absent, result);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(result->outcome, Outcome::refused);
+    EXPECT_EQ(pick(&absent).outcome, Outcome::refused);
     // The check blocks, so it runs off the main thread, which serves the fake.
     const auto answers = [](QString service) {
         auto asking = std::async(std::launch::async, [service] {

@@ -1,8 +1,18 @@
 #include "CallScreenStateRig.h"
+#include "FakeScreenCastPortal.h"
+#include "PipeWireProducer.h"
 
+#include "CallMedia/ScreenCastPortal.h"
 #include "CallMedia/ScreenCapturer.h"
 #include "CallMedia/WebRTCError.h"
 #include "CallMedia/WebRTCLocalStream.h"
+
+#include "CallEngine/FakeCallClock.h"
+#include "CallMedia/ScreenCastStream.h"
+#include "CallPorts/CallClock.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +96,27 @@ protected:
         return std::nullopt;
     }
     XWindows windows;
+};
+
+// A video call whose one outgoing track the probe watches, its camera running.
+struct ProbedCall {
+    MediaCall call{true};
+    Probe probe;
+    rtc::scoped_refptr<webrtc::VideoTrackInterface> track;
+
+    bool start()
+    {
+        if (!call.ready() || !spinUntil([&] { return call.stream()->cameraRunning(); }, 5000))
+            return false;
+        track = call.stream()->videoTrack();
+        call.harness.engine->signaling().BlockingCall([&] { track->AddOrUpdateSink(&probe, rtc::VideoSinkWants()); });
+        return true;
+    }
+    ~ProbedCall()
+    {
+        if (track)
+            call.harness.engine->signaling().BlockingCall([&] { track->RemoveSink(&probe); });
+    }
 };
 
 } // namespace
@@ -261,4 +292,105 @@ TEST_F(X11ScreenShare, AShareWhoseCallEndsWhileItStartsLeavesNothingCapturing)
     call.engine->leave();
     EXPECT_FALSE(runTask(std::move(starting)));
     EXPECT_FALSE(stream->isScreenSharing()) << "the capture outlived its call";
+}
+
+// Under the private Wayland desktop of scripts/screencast-test.sh wayland: its portal casts the
+// headless output, whose background is white.
+TEST(WaylandScreenShare, ThePortalsStreamFeedsTheCallAndTheEndOfTheCastEndsTheShare)
+{
+    if (qgetenv("QELT_WAYLAND_SCREEN").isEmpty())
+        GTEST_SKIP() << "no private Wayland desktop: run it through scripts/screencast-test.sh wayland";
+    const auto sources = loadShareableContent();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_TRUE(sources.front().systemPicker);
+
+    ScreenCastPortal portal(QDBusConnection::sessionBus(), ScreenCastPortal::desktopService,
+                            std::make_shared<SystemCallClock>());
+    ScreenCastPick pick = runTask(portal.pick());
+    if (pick.outcome == ScreenCastPick::Outcome::refused) {
+        // xdg-desktop-portal-wlr 0.7 casts only where the compositor's screen copy offers a
+        // DMA-buf format, which takes a DRM render node; without one it refuses every start.
+        QFile log(QString::fromLocal8Bit(qgetenv("QELT_PORTAL_BACKEND_LOG")));
+        if (log.open(QIODevice::ReadOnly) && log.readAll().contains("unable to receive a valid format"))
+            GTEST_SKIP() << "the portal's wlroots backend cannot cast here: the compositor offers no DMA-buf "
+                            "format without a DRM render node (/dev/dri)";
+    }
+    ASSERT_EQ(pick.outcome, ScreenCastPick::Outcome::granted) << pick.detail.toStdString();
+    std::optional<ScreenShareTarget> target = pick.target();
+    pick = {};
+    EXPECT_EQ(target->kind, ScreenShareTarget::Kind::display);
+    EXPECT_EQ(target->pixelWidth, 640);
+    EXPECT_EQ(target->pixelHeight, 480);
+
+    ProbedCall probed;
+    ASSERT_TRUE(probed.start());
+    MediaCall& call = probed.call;
+    EngineCallState state(call.engine, call.log.media());
+    const Probe& probe = probed.probe;
+
+    ASSERT_TRUE(runTask(state.startScreenShare(*std::exchange(target, std::nullopt))));
+    EXPECT_TRUE(state.isScreenSharing());
+    EXPECT_TRUE(spinUntil([&] { return probe.luma > 230 && probe.width == 640; }, 10000))
+        << "luma " << probe.luma << " width " << probe.width;
+
+    // The desktop takes the output away: its cast ends, and the share with it.
+    EXPECT_EQ(QProcess::execute(QStringLiteral("swaymsg"),
+                                {QStringLiteral("output"), QStringLiteral("HEADLESS-1"), QStringLiteral("disable")}),
+              0);
+    EXPECT_TRUE(spinUntil([&] { return !state.isScreenSharing(); }, 10000));
+    EXPECT_TRUE(call.stream()->cameraRunning()) << "the camera that ran before the share came back";
+    EXPECT_EQ(call.log.lines.value(call.log.lines.size() - 1), QStringLiteral("показ экрана остановлен"));
+}
+
+// Under the private PipeWire of scripts/screencast-test.sh pipewire: the fake portal grants a
+// grey source of our own, through a connection of its own to that PipeWire.
+TEST(PipeWireScreenShare, TheGrantedStreamFeedsTheCallUntilItStopsOrItsSessionCloses)
+{
+    if (qgetenv("QELT_PIPEWIRE_SCREEN").isEmpty())
+        GTEST_SKIP() << "no private PipeWire: run it through scripts/screencast-test.sh pipewire";
+    ASSERT_TRUE(ScreenCastStream::available());
+    enum class End { streamStops, sessionCloses };
+    for (const End end : {End::streamStops, End::sessionCloses}) {
+        SCOPED_TRACE(end == End::streamStops ? "the stream stops" : "the desktop closes the session");
+        PipeWireProducer source(320, 240, 235);
+        ASSERT_TRUE(source.start());
+        ASSERT_TRUE(spinUntil([&] { return source.node() != SPA_ID_INVALID; }, 5000));
+
+        FakeScreenCastPortal fake;
+        ASSERT_TRUE(fake.start());
+        fake.node = source.node();
+        fake.width = 320;
+        fake.height = 240;
+        fake.openRemote = &PipeWireProducer::connectRemote;
+        ScreenCastPortal portal(QDBusConnection::sessionBus(), fake.service(), std::make_shared<FakeCallClock>());
+        ScreenCastPick pick = runTask(portal.pick());
+        ASSERT_EQ(pick.outcome, ScreenCastPick::Outcome::granted) << pick.detail.toStdString();
+        // Only the share holds the session from here on.
+        std::optional<ScreenShareTarget> target = pick.target();
+        const QString session = pick.session->handle();
+        pick = {};
+
+        ProbedCall probed;
+        ASSERT_TRUE(probed.start());
+        MediaCall& call = probed.call;
+        EngineCallState state(call.engine, call.log.media());
+        const Probe& probe = probed.probe;
+
+        ASSERT_TRUE(runTask(state.startScreenShare(*std::exchange(target, std::nullopt))));
+        // The source's grey, not the camera's halves, is what the call sends.
+        EXPECT_TRUE(spinUntil([&] { return probe.width == 320 && probe.luma > 200; }, 10000))
+            << "luma " << probe.luma << " width " << probe.width << " sent " << source.framesSent();
+
+        if (end == End::streamStops)
+            source.stop();
+        else
+            fake.closeSession(session);
+        EXPECT_TRUE(spinUntil([&] { return !state.isScreenSharing(); }, 10000)) << "the share outlived its cast";
+        EXPECT_TRUE(call.stream()->cameraRunning());
+        EXPECT_EQ(call.log.lines.value(call.log.lines.size() - 1), QStringLiteral("показ экрана остановлен"));
+        // Nothing keeps the portal's session once the share is over; a session the desktop
+        // closed is not closed again.
+        const QStringList closedByUs = end == End::streamStops ? QStringList{session} : QStringList{};
+        EXPECT_TRUE(spinUntil([&] { return fake.closedSessions == closedByUs; }, 5000)) << fake.closedSessions.join(' ').toStdString();
+    }
 }
