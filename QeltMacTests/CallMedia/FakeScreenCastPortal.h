@@ -80,8 +80,10 @@ public:
     int width = 1280;
     int height = 720;
     bool emptyStreams = false;
-    // Another connection answers Start first, granting a node of its own.
+    // Another connection answers Start first, granting a node of its own, then sends
+    // impostorInterface's "Sent".
     bool impostorAnswersStart = false;
+    static inline const QString impostorInterface = QStringLiteral("ru.soluvan.qelt.test.Impostor");
     // The PipeWire remote to hand out (the fake keeps nothing of it); a pipe without one.
     std::function<int()> openRemote;
 
@@ -179,6 +181,11 @@ public:
         const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + QLatin1Char('/')
                                 + options.value(QStringLiteral("handle_token")).toString();
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        if (member == QLatin1String("Start") && impostorAnswersStart) {
+            respond(*m_impostor, request, 0, streams(666));
+            // After it, in the same order for every receiver: the test's cue.
+            m_impostor->send(QDBusMessage::createSignal(request, impostorInterface, QStringLiteral("Sent")));
+        }
         if (answer == Answer::silent)
             return true;
         QVariantMap results;
@@ -190,8 +197,6 @@ public:
         if (member == QLatin1String("SelectSources"))
             m_selected = options;
         if (member == QLatin1String("Start")) {
-            if (impostorAnswersStart)
-                respond(*m_impostor, request, 0, streams(666));
             if (!emptyStreams)
                 results = streams(node);
             else

@@ -5,6 +5,8 @@
 #include "CallEngine/FakeCallClock.h"
 #include "Harness/TestTask.h"
 
+#include <QtCore/QTimer>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -204,12 +206,24 @@ TEST_F(ScreenCastPortalTest, AStepThatIsNeverAnsweredEndsAtItsDeadline)
 
 TEST_F(ScreenCastPortalTest, AResponseFromAnotherConnectionIsNotThePortals)
 {
-    // The impostor grants node 666 first; the portal itself then says the user closed the picker.
+    // Another connection grants node 666 at the picker's request path; the portal itself stays silent.
     fake.impostorAnswersStart = true;
-    fake.answers = {{QStringLiteral("Start"), Answer::cancel}};
-    const ScreenCastPick answered = pick();
-    EXPECT_EQ(answered.outcome, Outcome::cancelled);
-    EXPECT_FALSE(answered.session);
+    fake.answers = {{QStringLiteral("Start"), Answer::silent}};
+    QTimer cue;
+    cue.setInterval(std::chrono::hours(1));
+    ASSERT_TRUE(QDBusConnection::sessionBus().connect(QString(), QString(), FakeScreenCastPortal::impostorInterface,
+                                                      QStringLiteral("Sent"), &cue, SLOT(start())));
+    std::optional<ScreenCastPick> result;
+    begin(result);
+    // The cue comes after the forged answer: whatever that answer did is done once the cue is.
+    ASSERT_TRUE(waitUntil([&] { return cue.isActive(); }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.has_value()) << "a forged answer was taken";
+    clock->advance(ScreenCastPortal::pickTimeout + 1);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->outcome, Outcome::noAnswer);
+    EXPECT_FALSE(result->session);
 }
 
 TEST_F(ScreenCastPortalTest, ANewPickCancelsTheOneStillWaiting)
