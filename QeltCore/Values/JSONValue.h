@@ -148,6 +148,10 @@ public:
     const JSONArray* array() const;   // nullptr unless an array
     const JSONObject* object() const; // nullptr unless an object
     std::optional<Date> date() const;
+    // The UTF-8 bytes of a text read from a document that keeps them (most of its texts
+    // do until first read); none for other values and for texts held as made. Lets a
+    // reader compare or reuse a text without making it.
+    std::optional<std::string_view> documentUTF8() const;
 
     // Member by key: nullptr when not an object or no such member.
     const JSONValue* find(QStringView key) const;
@@ -299,6 +303,13 @@ struct JSONValue::Text {
 
     const char* bytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
 };
+
+inline std::optional<std::string_view> JSONValue::documentUTF8() const
+{
+    if (m_kind != Kind::String || !m_lazy)
+        return std::nullopt;
+    return std::string_view(m_text->bytes(), m_text->size);
+}
 
 inline void JSONValue::retain(Text* text) noexcept
 {

@@ -574,6 +574,22 @@ TEST(JSONValueParse, TextsOutliveTheirDocumentThroughAssignments)
     EXPECT_EQ(reads.toVariant().toList().value(0).toString(), QStringLiteral("42"));
 }
 
+// A document's text offers its bytes unescaped, before and after it is read; made texts
+// and other kinds offer none.
+TEST(JSONValueParse, DocumentTextsOfferTheirBytes)
+{
+    const JSONValue document =
+        JSONValue::fromData(R"({"a":"group-1","b":"Иван","c":"with \"quotes\" and \u00e9","n":5,"t":true,"z":null})");
+    EXPECT_EQ(document[u"a"].documentUTF8(), std::string_view("group-1"));
+    EXPECT_EQ(document[u"b"].documentUTF8(), std::string_view("Иван"));
+    EXPECT_EQ(document[u"c"].documentUTF8(), std::string_view("with \"quotes\" and \xc3\xa9"));
+    EXPECT_EQ(document[u"c"].stringValue(), QStringLiteral("with \"quotes\" and é"));
+    EXPECT_EQ(document[u"c"].documentUTF8(), std::string_view("with \"quotes\" and \xc3\xa9"));
+    for (const char* key : {"n", "t", "z", "missing"})
+        EXPECT_EQ(document[key].documentUTF8(), std::nullopt) << key;
+    EXPECT_EQ(JSONValue(QStringLiteral("group-1")).documentUTF8(), std::nullopt);
+}
+
 // Objects and arrays of every size class: empty, inline, sorted on the heap, and too large
 // to share a chunk with others.
 TEST(JSONValueParse, ContainersOfEverySize)
