@@ -28,7 +28,7 @@ struct PlainText {
         if (!value || value->isNull())
             text = null;
         else
-            text = value->stringValue().value_or(unknown);
+            text = callPayloadText(value).value_or(unknown);
         cut = text.size() > 128;
         shown = cut ? QStringView(text).left(128) : QStringView(text);
     }

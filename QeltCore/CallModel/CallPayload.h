@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace qelt {
 
@@ -23,9 +25,13 @@ std::array<const JSONValue*, N> callPayloadMembers(const JSONValue& value, const
         // A view: QString::utf16() would copy a text that does not own its characters.
         const QStringView key(name);
         const qsizetype size = key.size();
+        const char16_t* units = key.utf16();
         for (std::size_t i = 0; i < N; ++i) {
+            // The first letter turns most other keys away before the whole key is compared.
             if (!found[i] && keys[i].size() == size
-                && std::memcmp(key.utf16(), keys[i].utf16(), std::size_t(size) * sizeof(char16_t)) == 0) {
+                && (size == 0
+                    || (keys[i].utf16()[0] == units[0]
+                        && std::memcmp(units, keys[i].utf16(), std::size_t(size) * sizeof(char16_t)) == 0))) {
                 found[i] = &member;
                 break;
             }
@@ -33,5 +39,14 @@ std::array<const JSONValue*, N> callPayloadMembers(const JSONValue& value, const
     }
     return found;
 }
+
+// A member read as text, as `JSONValue::stringValue()` reads it (none when absent). The
+// short texts that come again in event after event (the room, the people's ids, a media
+// id) are kept per thread while their bytes match, so that each event does not make them
+// anew.
+std::optional<QString> callPayloadText(const JSONValue* value);
+
+// Whether a member is the JSON text `ascii`, compared on its bytes without making it.
+bool callPayloadTextIs(const JSONValue* value, std::string_view ascii);
 
 } // namespace qelt

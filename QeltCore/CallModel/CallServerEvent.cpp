@@ -171,7 +171,7 @@ CallServerEvent CallServerEvent::parse(QStringView name, const JSONValue& payloa
     if (*known == Name::signal) {
         static constexpr std::array<QStringView, 3> keys{u"room", u"from", u"data"};
         const auto [room, from, signalData] = callPayloadMembers(data, keys);
-        return {Signal{room ? room->stringValue() : std::nullopt, from ? from->stringValue() : std::nullopt,
+        return {Signal{callPayloadText(room), callPayloadText(from),
                        signalData && signalData->object() ? std::optional<JSONValue>(*signalData) : std::nullopt}};
     }
     if (*known == Name::peerNet) {
@@ -183,8 +183,7 @@ CallServerEvent CallServerEvent::parse(QStringView name, const JSONValue& payloa
             if (!clean.isEmpty())
                 peerName = std::move(clean);
         }
-        return {PeerNet{room ? room->stringValue() : std::nullopt,
-                        (userId ? userId->stringValue() : std::nullopt).value_or(QString()),
+        return {PeerNet{callPayloadText(room), callPayloadText(userId).value_or(QString()),
                         online && isTrueBool(*online), std::move(peerName)}};
     }
     const std::optional<QString> room = data[u"room"].stringValue();

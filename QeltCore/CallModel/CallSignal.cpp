@@ -38,7 +38,7 @@ std::optional<CallIceCandidate> CallIceCandidate::fromJSON(const JSONValue* json
         return std::nullopt;
     static constexpr std::array<QStringView, 3> keys{u"candidate", u"sdpMid", u"sdpMLineIndex"};
     const auto [candidate, mid, index] = callPayloadMembers(*json, keys);
-    return CallIceCandidate{textOf(candidate), textOf(mid), index ? index->intValue() : std::nullopt};
+    return CallIceCandidate{textOf(candidate), callPayloadText(mid), index ? index->intValue() : std::nullopt};
 }
 
 JSONValue CallIceCandidate::json() const
@@ -61,24 +61,23 @@ CallSignal CallSignal::parse(const JSONValue& data)
     static constexpr std::array<QStringView, 9> keys{u"type",   u"sdp",           u"candidate", u"muted", u"camOff",
                                                      u"screenSharing", u"state", u"on",        u"ice"};
     const auto [typeValue, sdp, candidate, muted, camOff, screenSharing, state, on, ice] = callPayloadMembers(data, keys);
-    const std::optional<QString> type = textOf(typeValue);
-    if (!type)
-        return {Unknown{}};
-    if (*type == u"candidate")
+    // The known types are texts: compared on their bytes, only another type is made.
+    const auto is = [&](std::string_view type) { return callPayloadTextIs(typeValue, type); };
+    if (is("candidate"))
         return {Candidate{CallIceCandidate::fromJSON(candidate)}};
-    if (*type == u"media")
+    if (is("media"))
         return {Media{flag(muted), flag(camOff), flag(screenSharing)}};
-    if (*type == u"offer")
+    if (is("offer"))
         return {Offer{sdpOf(sdp)}};
-    if (*type == u"answer")
+    if (is("answer"))
         return {Answer{sdpOf(sdp)}};
-    if (*type == u"netstate")
-        return {Netstate{textOf(state) == QStringLiteral("recovering")}};
-    if (*type == u"hold")
+    if (is("netstate"))
+        return {Netstate{callPayloadTextIs(state, "recovering")}};
+    if (is("hold"))
         return {Hold{flag(on)}};
-    if (*type == u"need-offer")
+    if (is("need-offer"))
         return {NeedOffer{flag(ice)}};
-    return {Unknown{type}};
+    return {Unknown{textOf(typeValue)}};
 }
 
 JSONValue CallSignal::offerData(const QString& sdp)

@@ -1,0 +1,82 @@
+#include "CallModel/CallPayload.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+JSONValue json(const QByteArray& text)
+{
+    return JSONValue::fromData(text);
+}
+
+// Every kind of member reads as stringValue() reads it, kept or not.
+TEST(CallPayloadTests, TextsReadAsTheirValuesRead)
+{
+    const char* members[] = {
+        R"("group-1")",
+        R"("Иван Петров")",                               // non-ASCII, kept
+        R"("a text longer than thirty-two bytes, never kept")", // made each time
+        R"("")",
+        R"("with \"escape\"")",
+        "5",
+        "2.5",
+        "true",
+        "null",
+        "{}",
+        "[1]",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const char* member : members) {
+            const JSONValue document = json(QByteArray(R"({"v":)") + member + "}");
+            const JSONValue expected = json(QByteArray(R"({"v":)") + member + "}");
+            EXPECT_EQ(callPayloadText(document.find(u"v")), expected[u"v"].stringValue()) << member;
+        }
+    }
+    EXPECT_EQ(callPayloadText(nullptr), std::nullopt);
+    const JSONValue made(QStringLiteral("made"));
+    EXPECT_EQ(callPayloadText(&made), QStringLiteral("made"));
+}
+
+// More ids than are kept, of one length and alike in their ends, in turn: each read gives
+// its own text, never one kept for another.
+TEST(CallPayloadTests, RepeatedIdsNeverTakeAnotherIdsText)
+{
+    QStringList ids;
+    for (int i = 0; i < 40; ++i)
+        ids << QStringLiteral("user-%1-x").arg(i % 2 ? 100 + i : 199 - i);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < ids.size(); i += (round + 1)) {
+            const JSONValue document = json(R"({"from":")" + ids[i].toUtf8() + R"(","room":"r"})");
+            EXPECT_EQ(callPayloadText(document.find(u"from")), ids[i]);
+            EXPECT_EQ(callPayloadText(document.find(u"room")), QStringLiteral("r"));
+        }
+    }
+}
+
+TEST(CallPayloadTests, TextIsComparesOnlyTexts)
+{
+    const JSONValue parsed = json(R"({"t":"candidate","n":5,"z":null,"u":"кандидат","l":"candidates"})");
+    const JSONValue made = JSONValue::object({{"t", "candidate"}, {"n", 5}});
+    const struct {
+        const JSONValue* value;
+        const char* ascii;
+        bool expected;
+    } cases[] = {
+        {parsed.find(u"t"), "candidate", true},
+        {parsed.find(u"t"), "candidat", false},
+        {parsed.find(u"l"), "candidate", false},
+        {parsed.find(u"u"), "candidate", false},
+        {parsed.find(u"n"), "5", false},
+        {parsed.find(u"z"), "null", false},
+        {parsed.find(u"absent"), "candidate", false},
+        {made.find(u"t"), "candidate", true},
+        {made.find(u"t"), "media", false},
+        {made.find(u"n"), "5", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(callPayloadTextIs(c.value, c.ascii), c.expected) << c.ascii;
+}
+
+} // namespace
