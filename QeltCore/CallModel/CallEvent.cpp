@@ -1,5 +1,6 @@
 #include "CallModel/CallEvent.h"
 
+#include <cstring>
 #include <utility>
 
 namespace qelt {
@@ -12,27 +13,68 @@ std::optional<CallEvent::Kind> CallEvent::kindOf(QStringView name)
     // Every call event passes here: the prefix is tested by hand, the names by length first.
     if (name.size() < 5 || name[0] != u'c' || name[1] != u'a' || name[2] != u'l' || name[3] != u'l' || name[4] != u':')
         return std::nullopt;
-    static constexpr std::pair<QStringView, Kind> names[] = {
-        {u"call:peers", Kind::peers},
-        {u"call:invited", Kind::invited},
-        {u"call:peer-joined", Kind::peerJoined},
-        {u"call:signal", Kind::signal},
-        {u"call:peer-net", Kind::peerNet},
-        {u"call:peer-left", Kind::peerLeft},
-        {u"call:declined", Kind::declined},
-        {u"call:busy", Kind::busy},
-        {u"call:invite-failed", Kind::inviteFailed},
-        {u"call:cancelled", Kind::cancelled},
-        {u"call:ongoing", Kind::ongoing},
-        {u"call:microphone-muted", Kind::microphoneMuted},
-        {u"call:moderation-result", Kind::moderationResult},
-        {u"call:merge-offer", Kind::mergeOffer},
-        {u"call:merge-commit", Kind::mergeCommit},
-        {u"call:merge-result", Kind::mergeResult},
+    // The names after "call:", by their length; each length holds a few.
+    const QStringView rest = name.sliced(5);
+    const auto is = [&](QStringView text) {
+        return std::memcmp(rest.utf16(), text.utf16(), std::size_t(text.size()) * sizeof(char16_t)) == 0;
     };
-    for (const auto& [text, kind] : names) {
-        if (name.size() == text.size() && name == text)
-            return kind;
+    switch (rest.size()) {
+    case 4:
+        if (is(u"busy"))
+            return Kind::busy;
+        break;
+    case 5:
+        if (is(u"peers"))
+            return Kind::peers;
+        break;
+    case 6:
+        if (is(u"signal"))
+            return Kind::signal;
+        break;
+    case 7:
+        if (is(u"invited"))
+            return Kind::invited;
+        if (is(u"ongoing"))
+            return Kind::ongoing;
+        break;
+    case 8:
+        if (is(u"peer-net"))
+            return Kind::peerNet;
+        if (is(u"declined"))
+            return Kind::declined;
+        break;
+    case 9:
+        if (is(u"peer-left"))
+            return Kind::peerLeft;
+        if (is(u"cancelled"))
+            return Kind::cancelled;
+        break;
+    case 11:
+        if (is(u"peer-joined"))
+            return Kind::peerJoined;
+        if (is(u"merge-offer"))
+            return Kind::mergeOffer;
+        break;
+    case 12:
+        if (is(u"merge-commit"))
+            return Kind::mergeCommit;
+        if (is(u"merge-result"))
+            return Kind::mergeResult;
+        break;
+    case 13:
+        if (is(u"invite-failed"))
+            return Kind::inviteFailed;
+        break;
+    case 16:
+        if (is(u"microphone-muted"))
+            return Kind::microphoneMuted;
+        break;
+    case 17:
+        if (is(u"moderation-result"))
+            return Kind::moderationResult;
+        break;
+    default:
+        break;
     }
     return Kind::other;
 }

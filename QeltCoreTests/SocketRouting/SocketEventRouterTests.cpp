@@ -137,6 +137,11 @@ TEST(RoutedEventTest, EveryCallEventIsReadOnceIntoItsKind)
         {"call:merge-result", Kind::mergeResult},
         {"call:unheard-of", Kind::other},
         {"call:", Kind::other},
+        // Names one letter away from the family's, of the same length.
+        {"call:signaI", Kind::other},
+        {"call:peer-nex", Kind::other},
+        {"call:merge-resulT", Kind::other},
+        {"call:Busy", Kind::other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
