@@ -53,11 +53,11 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
         const bool isAudio = isAudioText(kind) || isAudioText(mediaType);
         if (!isAudio)
             continue;
-        if (report.type == u"inbound-rtp" || report.type == u"track") {
+        if (report.type == QLatin1StringView("inbound-rtp") || report.type == QLatin1StringView("track")) {
             take(stats.inEnergy, report, energy);
             take(stats.inSamples, report, samples);
             take(stats.inLevel, report, level);
-        } else if (report.type == u"media-source") {
+        } else if (report.type == QLatin1StringView("media-source")) {
             take(stats.srcEnergy, report, energy);
             take(stats.srcSamples, report, samples);
             take(stats.srcLevel, report, level);

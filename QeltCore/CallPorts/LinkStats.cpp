@@ -29,7 +29,7 @@ bool isNonAudio(const CallStatsReport& report)
     const JSONValue* kind = member(report.values, QStringLiteral("kind"));
     if (!kind || kind->isNull())
         kind = member(report.values, QStringLiteral("mediaType"));
-    return kind && kind->kind() == JSONValue::Kind::String && kind->stringValue() != u"audio";
+    return kind && kind->kind() == JSONValue::Kind::String && kind->stringValue() != QLatin1StringView("audio");
 }
 
 bool isTrue(const QHash<QString, JSONValue>& values, const QString& key)
@@ -49,28 +49,28 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
     QVarLengthArray<std::pair<QString, QString>, 8> candidateTypes;
     for (const CallStatsReport& report : reports) {
         const QString& type = report.type;
-        if (type == u"remote-inbound-rtp") {
+        if (type == QLatin1StringView("remote-inbound-rtp")) {
             if (isNonAudio(report))
                 continue;
             if (const auto lost = statsNumber(member(report.values, QStringLiteral("fractionLost"))))
                 stats.fractionLost = *lost > 1 ? *lost / 256 : *lost; // RTCP's 8-bit fixed point
             if (const auto rtt = statsNumber(member(report.values, QStringLiteral("roundTripTime"))))
                 stats.rtt = rtt;
-        } else if (type == u"inbound-rtp") {
+        } else if (type == QLatin1StringView("inbound-rtp")) {
             if (isNonAudio(report))
                 continue;
             if (const auto packets = statsNumber(member(report.values, QStringLiteral("packetsReceived"))))
                 stats.packetsIn = packets;
-        } else if (type == u"transport") {
+        } else if (type == QLatin1StringView("transport")) {
             if (auto id = text(report.values, QStringLiteral("selectedCandidatePairId")); id && !id->isEmpty())
                 selectedPairId = std::move(id);
-        } else if (type == u"candidate-pair") {
+        } else if (type == QLatin1StringView("candidate-pair")) {
             const auto it = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == report.id; });
             if (it != pairs.end())
                 it->second = report.values;
             else
                 pairs.push_back({report.id, report.values});
-        } else if (type == u"local-candidate" || type == u"remote-candidate") {
+        } else if (type == QLatin1StringView("local-candidate") || type == QLatin1StringView("remote-candidate")) {
             if (auto candidateType = text(report.values, QStringLiteral("candidateType"))) {
                 const auto it = std::find_if(candidateTypes.begin(), candidateTypes.end(),
                                              [&](const auto& entry) { return entry.first == report.id; });
@@ -94,7 +94,7 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
                 continue;
             const JSONValue* state = member(values, QStringLiteral("state"));
             const bool stateAcceptable = !state || state->isNull()
-                || (state->kind() == JSONValue::Kind::String && state->stringValue() == u"succeeded");
+                || (state->kind() == JSONValue::Kind::String && state->stringValue() == QLatin1StringView("succeeded"));
             if (isTrue(values, QStringLiteral("selected")) || (isTrue(values, QStringLiteral("nominated")) && stateAcceptable)) {
                 chosen = &values;
                 break;
@@ -119,11 +119,11 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
         };
         const auto local = typeOf(QStringLiteral("localCandidateId"));
         const auto remote = typeOf(QStringLiteral("remoteCandidateId"));
-        if (local == u"relay")
+        if (local == QLatin1StringView("relay"))
             stats.path = VoicePath::relay;
         else if (!remote)
             stats.path = VoicePath::unknown;
-        else if (*remote == u"relay")
+        else if (*remote == QLatin1StringView("relay"))
             stats.path = VoicePath::relay;
         else if (!local)
             stats.path = VoicePath::unknown;
