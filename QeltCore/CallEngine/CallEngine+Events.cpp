@@ -21,11 +21,14 @@ struct PlainText {
     QStringView shown;
     bool cut = false;
 
-    explicit PlainText(const JSONValue* value)
+    // `known`, when given and present, is the member's text as the event was decoded with it.
+    explicit PlainText(const JSONValue* value, const std::optional<QString>* known = nullptr)
     {
         static const QString null = QStringLiteral("null");
         static const QString unknown = QStringLiteral("?");
-        if (!value || value->isNull())
+        if (known && *known)
+            text = **known;
+        else if (!value || value->isNull())
             text = null;
         else
             text = callPayloadText(value).value_or(unknown);
@@ -124,8 +127,11 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
     constexpr QStringView head = u"событие ";
     constexpr QStringView roomPart = u" room=";
     constexpr QStringView fromPart = u" от=";
-    const PlainText roomText(roomValue);
-    const PlainText whoText(from && !from->isNull() ? from : userId);
+    // A signal names its room and sender as decoded: the line takes those texts.
+    const auto* signal = std::get_if<CallServerEvent::Signal>(&call.server.value);
+    const bool fromShown = from && !from->isNull();
+    const PlainText roomText(roomValue, signal ? &signal->room : nullptr);
+    const PlainText whoText(fromShown ? from : userId, signal && fromShown ? &signal->from : nullptr);
     QString line(head.size() + event.name.size() + roomPart.size() + roomText.size() + fromPart.size() + whoText.size(),
                  Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(line.data());

@@ -8,7 +8,7 @@ namespace qelt {
 std::optional<CallEvent::Kind> CallEvent::kindOf(QStringView name)
 {
     using Kind = CallEvent::Kind;
-    if (name == u"ready")
+    if (name.size() == 5 && name == u"ready")
         return Kind::ready;
     // Every call event passes here: the prefix is tested by hand, the names by length first.
     if (name.size() < 5 || name[0] != u'c' || name[1] != u'a' || name[2] != u'l' || name[3] != u'l' || name[4] != u':')
@@ -81,10 +81,12 @@ std::optional<CallEvent::Kind> CallEvent::kindOf(QStringView name)
 
 std::optional<CallEvent> CallEvent::fromNameAndData(QStringView name, const JSONValue& data)
 {
+    // One optional returned from every path, so that the event is made in place.
+    std::optional<CallEvent> made;
     const std::optional<Kind> kind = kindOf(name);
     if (!kind)
-        return std::nullopt;
-    CallEvent event;
+        return made;
+    CallEvent& event = made.emplace();
     event.kind = *kind;
     if (*kind == Kind::ongoing || *kind == Kind::cancelled) {
         const JSONValue* chat = data.find(u"chatId");
@@ -95,7 +97,7 @@ std::optional<CallEvent> CallEvent::fromNameAndData(QStringView name, const JSON
     event.server = CallServerEvent::parse(name, data);
     if (const auto* signal = std::get_if<CallServerEvent::Signal>(&event.server.value); signal && signal->data)
         event.signal = CallSignal::parse(*signal->data);
-    return event;
+    return made;
 }
 
 } // namespace qelt
