@@ -44,7 +44,9 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
             field = *it;
     };
     for (const CallStatsReport& report : reports) {
-        if (report.values.isEmpty())
+        // Only three types carry levels: the others are passed over before their members are looked up.
+        const bool received = report.type == QLatin1StringView("inbound-rtp") || report.type == QLatin1StringView("track");
+        if ((!received && report.type != QLatin1StringView("media-source")) || report.values.isEmpty())
             continue;
         const auto isAudioText = [&](const QString& key) {
             const auto it = report.values.constFind(key);
@@ -53,11 +55,11 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
         const bool isAudio = isAudioText(kind) || isAudioText(mediaType);
         if (!isAudio)
             continue;
-        if (report.type == QLatin1StringView("inbound-rtp") || report.type == QLatin1StringView("track")) {
+        if (received) {
             take(stats.inEnergy, report, energy);
             take(stats.inSamples, report, samples);
             take(stats.inLevel, report, level);
-        } else if (report.type == QLatin1StringView("media-source")) {
+        } else {
             take(stats.srcEnergy, report, energy);
             take(stats.srcSamples, report, samples);
             take(stats.srcLevel, report, level);
