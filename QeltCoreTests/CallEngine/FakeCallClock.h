@@ -47,8 +47,8 @@ public:
             } else {
                 entry->cancelled = true;
             }
-            const std::function<void()> run = entry->action; // the action may cancel its own timer
-            run();
+            // The entry is held here, so its action outlives a cancel or a removal from inside it.
+            entry->action();
         }
         m_now = Date::fromMicroseconds(std::max(target, m_now.microsecondsSinceEpoch));
     }
