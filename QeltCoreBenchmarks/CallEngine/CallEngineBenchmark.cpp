@@ -129,17 +129,26 @@ void BM_GroupCallMinuteRatio(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = groupCall();
+        auto tickRig = groupCall();
         state.ResumeTiming();
 
         double start = threadCPUms();
         for (const auto& events : seconds) {
             for (const auto& [name, text] : events)
                 rig->push(name, JSONValue::fromData(text));
-            const double tick = threadCPUms();
             rig->clock->advance(1);
-            ticks += threadCPUms() - tick;
         }
         engine += threadCPUms() - start;
+
+        // The ticks' share, on a call of its own: a clock read costs about a microsecond,
+        // and two around every tick would weigh on the engine's time.
+        for (const auto& events : seconds) {
+            for (const auto& [name, text] : events)
+                tickRig->push(name, JSONValue::fromData(text));
+            const double tick = threadCPUms();
+            tickRig->clock->advance(1);
+            ticks += threadCPUms() - tick;
+        }
 
         start = threadCPUms();
         for (const auto& events : seconds) {
@@ -152,7 +161,9 @@ void BM_GroupCallMinuteRatio(benchmark::State& state)
 
         state.PauseTiming();
         rig->engine->leave();
+        tickRig->engine->leave();
         rig.reset();
+        tickRig.reset();
         state.ResumeTiming();
     }
     const double n = double(state.iterations());
