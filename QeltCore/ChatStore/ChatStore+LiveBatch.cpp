@@ -1,6 +1,11 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/StoredTime.h"
+
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
+
+#include <array>
 
 namespace qelt {
 
@@ -36,7 +41,236 @@ const QString beginBurst = QStringLiteral("SAVEPOINT liveBurst");
 const QString releaseBurst = QStringLiteral("RELEASE liveBurst");
 const QString rollbackBurst = QStringLiteral("ROLLBACK TO liveBurst");
 
+// --- new messages of different chats, written together ---
+//
+// A run of new messages that name no pending one, each of another chat and with an id
+// of its own, touches disjoint rows: no event of the run reads what another writes.
+// Its reads are then taken for the whole run at once and its writes made table by
+// table with rows of many events per statement, each table's rows in the events'
+// order, which leaves the database as the events one by one do.
+
+// The rows of one multi-row statement at most; the texts of the sizes below are cached.
+constexpr std::array<qsizetype, 4> chunkSizes{64, 16, 4, 1};
+
+// `head`, then `row` repeated `rows` times (comma-separated), then `tail`: one text per
+// size, built once.
+template<size_t Kind>
+const QString& multiRowSQL(qsizetype rows, QStringView head, QStringView row, QStringView tail)
+{
+    static std::array<QString, chunkSizes.size()> texts;
+    size_t slot = 0;
+    while (chunkSizes[slot] != rows)
+        ++slot;
+    QString& text = texts[slot];
+    if (text.isEmpty()) {
+        text += head;
+        for (qsizetype i = 0; i < rows; ++i) {
+            if (i)
+                text += u", ";
+            text += row;
+        }
+        text += tail;
+    }
+    return text;
+}
+
+// Runs the statement over `count` rows in chunks, the rows in order; `bind(statement,
+// first parameter, row)` binds one row and answers the next free parameter.
+template<size_t Kind, typename Bind, typename Step>
+void forChunks(Database& db, size_t count, QStringView head, QStringView row, QStringView tail, Bind bind, Step step)
+{
+    size_t done = 0;
+    while (done < count) {
+        size_t slot = 0;
+        while (size_t(chunkSizes[slot]) > count - done)
+            ++slot;
+        const qsizetype rows = chunkSizes[slot];
+        Statement s = db.statement(multiRowSQL<Kind>(rows, head, row, tail));
+        int parameter = 1;
+        for (qsizetype i = 0; i < rows; ++i)
+            parameter = bind(s, parameter, done + size_t(i));
+        step(s);
+        done += size_t(rows);
+    }
+}
+
+template<size_t Kind, typename Bind>
+void writeChunks(Database& db, size_t count, QStringView head, QStringView row, QStringView tail, Bind bind)
+{
+    forChunks<Kind>(db, count, head, row, tail, bind, [](Statement& s) { s.run(); });
+}
+
+// A new message the run may take: what projectEvent would write without reading a
+// pending row, once the reads below find no stored row of its id.
+bool joinsRun(const ChatStore::LiveEvent1851& event)
+{
+    const SocketProjection1851& p = event.projection;
+    const ChatMessage& m = p.message;
+    return p.kind == SocketProjection1851::Kind::incoming && !m.clientId && m.chatId == event.chatId && !m.isLocal()
+        && m.status == ChatMessage::Status::sent;
+}
+
+// The end of the run that may start at `begin`: new messages, each of a chat and with
+// an id no earlier one of the run has.
+size_t runEnd(const std::vector<ChatStore::LiveEvent1851>& events, size_t begin)
+{
+    QSet<QString> chats, ids;
+    size_t end = begin;
+    while (end < events.size() && joinsRun(events[end]) && !chats.contains(events[end].chatId)
+           && !ids.contains(events[end].projection.message.id)) {
+        chats.insert(events[end].chatId);
+        ids.insert(events[end].projection.message.id);
+        ++end;
+    }
+    return end;
+}
+
+struct RunState {
+    std::optional<double> cleared;
+    std::optional<double> newest;
+    std::optional<double> oldest;
+    bool stored = false;
+};
+
+// What projectEvent reads of each event of the run: the chat's clear mark and server
+// row times, and whether a row of the message's id is stored.
+std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveEvent1851>& events, size_t begin,
+                                size_t end)
+{
+    std::vector<RunState> states(end - begin);
+    forChunks<0>(
+        db, end - begin, u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
+        u") SELECT v.k, (SELECT cleared FROM historyInbox120 WHERE chatId = v.chatId), "
+        u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+        u"(SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+        u"EXISTS (SELECT 1 FROM message WHERE id = v.id) FROM v",
+        [&](Statement& s, int at, size_t row) {
+            const ChatStore::LiveEvent1851& event = events[begin + row];
+            s.bind(at, qint64(row));
+            s.bind(at + 1, event.chatId);
+            s.bind(at + 2, event.projection.message.id);
+            return at + 3;
+        },
+        [&](Statement& s) {
+            while (s.step()) {
+                RunState& state = states.at(size_t(s.int64(0)));
+                state.cleared = s.optionalReal(1);
+                state.newest = s.optionalReal(2);
+                state.oldest = s.optionalReal(3);
+                state.stored = s.int64(4) != 0;
+            }
+        });
+    return states;
+}
+
+struct RunRow {
+    size_t event;
+    double created;
+    std::optional<double> newest;
+    std::optional<double> oldest;
+};
+
 } // namespace
+
+// The run [begin, end) of new messages (see runEnd) projected together; answers where
+// the events projected end: before the first whose id is already stored, which the
+// caller projects alone. Each written event's outcome is set here.
+size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
+                                        size_t end, std::vector<LiveOutcome1851>& outcomes)
+{
+    const std::vector<RunState> states = runStates(db, events, begin, end);
+    for (size_t i = begin; i < end; ++i) {
+        if (states[i - begin].stored) {
+            end = i;
+            break;
+        }
+    }
+    std::vector<RunRow> rows;
+    std::vector<RunRow> gaps;
+    rows.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) {
+        if (m_accountUncertain.load())
+            continue;
+        const RunState& state = states[i - begin];
+        const double created = StoredTime::seconds1970(events[i].projection.message.createdAt);
+        if (state.cleared && created <= *state.cleared)
+            continue;
+        rows.push_back({i, created, state.newest, state.oldest});
+        if (state.newest && created > *state.newest)
+            gaps.push_back(rows.back());
+        outcomes[i].applied = true;
+    }
+    if (rows.empty())
+        return end;
+    const auto chatOf = [&](const RunRow& row) -> const QString& { return events[row.event].chatId; };
+
+    // The inbox window of each chat needs a load and shows the chat; its reply scope is renewed.
+    writeChunks<1>(db, rows.size(), u"INSERT INTO replyScope122 VALUES ", u"(?, ?)",
+                   u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision",
+                   [&](Statement& s, int at, size_t k) {
+                       s.bind(at, chatOf(rows[k]));
+                       s.bind(at + 1, freshToken());
+                       return at + 2;
+                   });
+    writeChunks<2>(db, rows.size(), u"DELETE FROM replySource122 WHERE chatId IN (", u"?", u")",
+                   [&](Statement& s, int at, size_t k) {
+                       s.bind(at, chatOf(rows[k]));
+                       return at + 1;
+                   });
+    writeChunks<3>(db, rows.size(),
+                   u"INSERT INTO historyInbox120 (chatId, revision, anchor, needsWindow, stamp, verifiedAt, hidden) VALUES ",
+                   u"(?, ?, ?, 1, NULL, NULL, 0)",
+                   u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision, anchor = CASE WHEN needsWindow = 0 "
+                   u"THEN excluded.anchor ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = 0",
+                   [&](Statement& s, int at, size_t k) {
+                       s.bind(at, chatOf(rows[k]));
+                       s.bind(at + 1, freshToken());
+                       s.bind(at + 2, rows[k].newest);
+                       return at + 3;
+                   });
+    if (!gaps.empty()) {
+        // A gap opens below each message newer than its chat's stored rows, and the
+        // visible window takes it in (or is made) as lowerHistoryGap and projectEvent do.
+        writeChunks<4>(db, gaps.size(), u"INSERT INTO historyGap (chatId, boundary, ticket) VALUES ", u"(?, ?, ?)",
+                       u" ON CONFLICT(chatId) DO UPDATE SET boundary = MIN(boundary, excluded.boundary), "
+                       u"ticket = excluded.ticket",
+                       [&](Statement& s, int at, size_t k) {
+                           s.bind(at, chatOf(gaps[k]));
+                           s.bind(at + 1, StoredTime::seconds1970(StoredTime::from1970(*gaps[k].newest).value()));
+                           s.bind(at + 2, freshToken());
+                           return at + 3;
+                       });
+        // The existing windows first, so that a window made just now is not raised.
+        writeChunks<5>(db, gaps.size(), u"WITH v(chatId, newest, created) AS (VALUES ", u"(?, ?, ?)",
+                       u") UPDATE historyVisible076 SET ceiling = v.created FROM v WHERE historyVisible076.chatId = "
+                       u"v.chatId AND historyVisible076.ceiling >= v.newest",
+                       [&](Statement& s, int at, size_t k) {
+                           s.bind(at, chatOf(gaps[k]));
+                           s.bind(at + 1, *gaps[k].newest);
+                           s.bind(at + 2, gaps[k].created);
+                           return at + 3;
+                       });
+        writeChunks<6>(db, gaps.size(), u"INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ",
+                       u"(?, ?, ?, ?)", u" ON CONFLICT(chatId) DO NOTHING",
+                       [&](Statement& s, int at, size_t k) {
+                           s.bind(at, chatOf(gaps[k]));
+                           s.bind(at + 1, freshToken());
+                           s.bind(at + 2, gaps[k].oldest);
+                           s.bind(at + 3, *gaps[k].newest);
+                           return at + 4;
+                       });
+    }
+    writeChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
+                   u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
+                       const ChatMessage& m = events[rows[k].event].projection.message;
+                       s.bind(at, m.id);
+                       s.bind(at + 1, m.chatId);
+                       s.bind(at + 2, rows[k].created);
+                       s.bind(at + 3, encodedMessage(m));
+                       return at + 4;
+                   });
+    return end;
+}
 
 QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<LiveEvent1851> events,
                                                                   QString expectedOwner,
@@ -74,10 +308,24 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
         // failing event rolls back alone and the others keep their writes.
         savepoint(db, beginBurst);
         try {
-            for (size_t i = 0; i < events.size(); ++i) {
-                if (m_accountUncertain.load() || !accountPasses)
+            size_t i = 0;
+            while (i < events.size()) {
+                if (m_accountUncertain.load() || !accountPasses) {
+                    ++i;
                     continue;
+                }
+                // New messages of different chats go together; any other event alone.
+                if (const size_t end = runEnd(events, i); end - i > 1) {
+                    const size_t projected = projectNewMessages1851(db, events, i, end, burst.outcomes);
+                    for (size_t k = i; k < projected; ++k)
+                        wrote = wrote || burst.outcomes[k].applied;
+                    if (projected > i) {
+                        i = projected;
+                        continue;
+                    }
+                }
                 wrote = project(i) || wrote;
+                ++i;
             }
             savepoint(db, releaseBurst);
             return {std::move(burst), wrote};

@@ -756,6 +756,11 @@ public:
     // other errors of the transaction are thrown.
     QCoro::Task<LiveBurst1851> projectBurst1851(std::vector<LiveEvent1851> events, QString expectedOwner,
                                                 std::optional<CapturedAuthCommit084> commit = std::nullopt);
+    // Inside the burst's access: the new messages [begin, end), of different chats and
+    // ids, that name no pending message, projected with statements of many rows each;
+    // answers the end of those projected (a stored id stops them), their outcomes set.
+    size_t projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
+                                  std::vector<LiveOutcome1851>& outcomes);
 
     // The guarded saveChats of a server list, writing only the rows that changed
     // (content or position) and deleting the ones the list no longer names; the

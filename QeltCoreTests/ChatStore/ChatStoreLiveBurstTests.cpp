@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -168,6 +170,88 @@ TEST(LiveBurst, RepeatedBurstsOfOneChatKeepMatchingTheSingleEvents)
             runTask(single.db->project1851(e.projection, e.chatId, single.generation, me));
         runTask(burst.db->projectBurst1851(*events, me));
         EXPECT_EQ(single.dump(), burst.dump());
+    }
+}
+
+// Random bursts, mostly new messages of different chats (written together) among
+// repeats, edits, deletions, answers of a pending message and messages a chat refuses,
+// leave every table as the same events one by one do, the rows of the messages written
+// in the same order.
+TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
+{
+    const auto windows = [](Database& d) {
+        // a: a window up to its newest row, taken up by a newer message; e: one below it.
+        ChatStore::writeMessageRow(d, message(QStringLiteral("e1"), QStringLiteral("e"), 8), QStringLiteral("e"));
+        d.execute(QStringLiteral("INSERT INTO historyVisible076 VALUES ('a', 'w0', 10.0, 20.0), ('e', 'w1', 1.0, 4.0)"));
+        d.execute(QStringLiteral("INSERT INTO replyScope122 VALUES ('e', 's0')"));
+        d.execute(QStringLiteral("INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation) "
+                                 "VALUES ('e', 'e0', 'r', 's0', 'me', 0)"));
+    };
+    const QStringList chats{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                            QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("h")};
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        Store single;
+        Store burst;
+        runTask(single.db->queue().write(windows));
+        runTask(burst.db->queue().write(windows));
+        std::vector<ChatMessage> sent; // every new message so far, to repeat, edit or delete
+        int serial = 0;
+        for (int round = 0; round < 6; ++round) {
+            std::vector<ChatStore::LiveEvent1851> events;
+            const int count = 1 + pick(40);
+            for (int n = 0; n < count; ++n) {
+                const int kind = pick(20);
+                const QString chat = chats[pick(int(chats.size()))];
+                const double time = 1 + pick(300);
+                if (kind < 12 || sent.empty()) {
+                    ChatMessage m = message(QStringLiteral("r%1").arg(++serial), chat, time);
+                    sent.push_back(m);
+                    events.push_back({Event::incoming(m), chat});
+                } else if (kind < 14) {
+                    const ChatMessage& m = sent[size_t(pick(int(sent.size())))];
+                    events.push_back({Event::incoming(kind == 12 ? m : changed(m, QStringLiteral("again"))), m.chatId});
+                } else if (kind < 16) {
+                    const ChatMessage& m = sent[size_t(pick(int(sent.size())))];
+                    events.push_back({Event::edit(changed(m, QStringLiteral("edit %1").arg(n))), m.chatId});
+                } else if (kind == 16) {
+                    const ChatMessage& m = sent[size_t(pick(int(sent.size())))];
+                    events.push_back({Event::deleted(m.id), m.chatId});
+                } else if (kind == 17) {
+                    const QString c = QStringLiteral("c");
+                    events.push_back(
+                        {Event::incoming(answering(message(QStringLiteral("r%1").arg(++serial), c, time, me),
+                                                   QStringLiteral("local_c1"))),
+                         c});
+                } else if (kind == 18) {
+                    const ChatMessage& m = sent[size_t(pick(int(sent.size())))];
+                    events.push_back({Event::incoming(message(m.id, m.chatId, time, QStringLiteral("someone else"))), m.chatId});
+                } else {
+                    events.push_back({Event::incoming(message(QStringLiteral("r%1").arg(++serial), chat, time,
+                                                              QStringLiteral("peer"), Status::failed)),
+                                      chat});
+                }
+            }
+            std::vector<bool> answers;
+            for (const ChatStore::LiveEvent1851& e : events)
+                answers.push_back(runTask(single.db->project1851(e.projection, e.chatId, single.generation, me)));
+            const ChatStore::LiveBurst1851 result = runTask(burst.db->projectBurst1851(events, me));
+            ASSERT_EQ(result.outcomes.size(), events.size());
+            for (size_t i = 0; i < events.size(); ++i)
+                EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "seed " << seed << " round " << round << " event " << i;
+            ASSERT_EQ(single.dump(), burst.dump()) << "seed " << seed << " round " << round;
+            const auto order = [](Store& store) {
+                return runTask(store.db->queue().read([](Database& d) {
+                    QStringList ids;
+                    Statement s = d.statement(QStringLiteral("SELECT id FROM message ORDER BY rowid"));
+                    while (s.step())
+                        ids << s.text(0);
+                    return ids;
+                }));
+            };
+            ASSERT_EQ(order(single), order(burst)) << "seed " << seed << " round " << round;
+        }
     }
 }
 
