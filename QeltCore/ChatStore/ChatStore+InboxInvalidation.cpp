@@ -3,7 +3,8 @@
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QUuid>
+
+#include <cstring>
 
 namespace qelt {
 
@@ -14,15 +15,27 @@ const QString ChatStore::newestServerTimeSQL =
 
 // Tokens only have to differ from each other. QUuid::createUuid reads the system's
 // random source for every token, which costs more than the statements a live event
-// runs; the global generator, seeded once from it, gives a version 4 UUID as well.
+// runs; the global generator, seeded once from it, gives a version 4 UUID as well,
+// written out here as QUuid writes it (lower-case, without braces) with no copies on
+// the way: a live event takes several.
 QString ChatStore::freshToken()
 {
     quint64 bits[2];
     QRandomGenerator::global()->fillRange(bits);
-    QByteArray bytes(reinterpret_cast<const char*>(bits), sizeof(bits));
-    bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40);
-    bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+    uchar bytes[sizeof(bits)];
+    std::memcpy(bytes, bits, sizeof(bits));
+    bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    QString text(36, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (size_t i = 0; i < sizeof(bytes); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = u'-';
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0x0F];
+    }
+    return text;
 }
 
 std::optional<double> ChatStore::newestServerTime(Database& db, const QString& chatId)

@@ -128,12 +128,12 @@ size_t runEnd(const std::vector<ChatStore::LiveEvent1851>& events, size_t begin)
 struct RunState {
     std::optional<double> cleared;
     std::optional<double> newest;
-    std::optional<double> oldest;
     bool stored = false;
 };
 
-// What projectEvent reads of each event of the run: the chat's clear mark and server
-// row times, and whether a row of the message's id is stored.
+// What projectEvent reads of each event of the run: the chat's clear mark and newest
+// server row time, and whether a row of the message's id is stored. (The oldest time
+// only a new window needs; it is read where one is made.)
 std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveEvent1851>& events, size_t begin,
                                 size_t end)
 {
@@ -142,7 +142,6 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
         db, end - begin, u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
         u") SELECT v.k, (SELECT cleared FROM historyInbox120 WHERE chatId = v.chatId), "
         u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
-        u"(SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
         u"EXISTS (SELECT 1 FROM message WHERE id = v.id) FROM v",
         [&](Statement& s, int at, size_t row) {
             const ChatStore::LiveEvent1851& event = events[begin + row];
@@ -156,8 +155,7 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
                 RunState& state = states.at(size_t(s.int64(0)));
                 state.cleared = s.optionalReal(1);
                 state.newest = s.optionalReal(2);
-                state.oldest = s.optionalReal(3);
-                state.stored = s.int64(4) != 0;
+                state.stored = s.int64(3) != 0;
             }
         });
     return states;
@@ -167,7 +165,6 @@ struct RunRow {
     size_t event;
     double created;
     std::optional<double> newest;
-    std::optional<double> oldest;
 };
 
 } // namespace
@@ -195,7 +192,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
         const double created = StoredTime::seconds1970(events[i].projection.message.createdAt);
         if (state.cleared && created <= *state.cleared)
             continue;
-        rows.push_back({i, created, state.newest, state.oldest});
+        rows.push_back({i, created, state.newest});
         if (state.newest && created > *state.newest)
             gaps.push_back(rows.back());
         outcomes[i].applied = true;
@@ -250,14 +247,17 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                            s.bind(at + 2, gaps[k].created);
                            return at + 3;
                        });
-        writeChunks<6>(db, gaps.size(), u"INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ",
-                       u"(?, ?, ?, ?)", u" ON CONFLICT(chatId) DO NOTHING",
+        // A chat without a window gets one from its oldest stored row up, read before
+        // the messages are written below.
+        writeChunks<6>(db, gaps.size(), u"WITH v(chatId, admission, ceiling) AS (VALUES ", u"(?, ?, ?)",
+                       u") INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) SELECT v.chatId, "
+                       u"v.admission, (SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+                       u"v.ceiling FROM v WHERE NOT EXISTS (SELECT 1 FROM historyVisible076 WHERE chatId = v.chatId)",
                        [&](Statement& s, int at, size_t k) {
                            s.bind(at, chatOf(gaps[k]));
                            s.bind(at + 1, freshToken());
-                           s.bind(at + 2, gaps[k].oldest);
-                           s.bind(at + 3, *gaps[k].newest);
-                           return at + 4;
+                           s.bind(at + 2, *gaps[k].newest);
+                           return at + 3;
                        });
     }
     writeChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",

@@ -4,7 +4,9 @@
 #include "ChatStoreTestSupport.h"
 #include "Harness/TestTask.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
 
 #include <gtest/gtest.h>
 
@@ -218,4 +220,20 @@ TEST_F(InboxInvalidationTest, TheNewestTimeIsFoundThroughTheChatAndTimeIndex)
     }));
     ASSERT_FALSE(plan.isEmpty());
     EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("message_chat_time"))) << plan.join(u'\n').toStdString();
+}
+
+// Revisions and tickets are version 4 UUIDs in QUuid's own text, each a new one.
+TEST(FreshToken, IsARandomUUIDAsQUuidWritesItAndNeverRepeats)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const QString token = ChatStore::freshToken();
+        const QUuid uuid = QUuid::fromString(token);
+        ASSERT_FALSE(uuid.isNull()) << token.toStdString();
+        EXPECT_EQ(uuid.version(), QUuid::Random) << token.toStdString();
+        EXPECT_EQ(uuid.variant(), QUuid::DCE) << token.toStdString();
+        EXPECT_EQ(uuid.toString(QUuid::WithoutBraces), token);
+        EXPECT_FALSE(seen.contains(token)) << "repeated " << token.toStdString();
+        seen.insert(token);
+    }
 }
