@@ -6,6 +6,7 @@
 #include <QtCore/QSet>
 
 #include <array>
+#include <string>
 
 namespace qelt {
 
@@ -54,24 +55,31 @@ constexpr std::array<qsizetype, 4> chunkSizes{64, 16, 4, 1};
 
 // `head`, then `row` repeated `rows` times (comma-separated), then `tail`: one text per
 // size, built once.
+// The text is handed out over characters that stay put (as a literal's do), so that the
+// statement cache finds it by address instead of converting it for every chunk.
 template<size_t Kind>
-const QString& multiRowSQL(qsizetype rows, QStringView head, QStringView row, QStringView tail)
+QString multiRowSQL(qsizetype rows, QStringView head, QStringView row, QStringView tail)
 {
-    static std::array<QString, chunkSizes.size()> texts;
+    // Built once, by whichever database worker comes first.
+    static const std::array<std::u16string, chunkSizes.size()> texts = [&] {
+        std::array<std::u16string, chunkSizes.size()> built;
+        for (size_t slot = 0; slot < chunkSizes.size(); ++slot) {
+            std::u16string& text = built[slot];
+            text.append(head.utf16(), size_t(head.size()));
+            for (qsizetype i = 0; i < chunkSizes[slot]; ++i) {
+                if (i)
+                    text.append(u", ");
+                text.append(row.utf16(), size_t(row.size()));
+            }
+            text.append(tail.utf16(), size_t(tail.size()));
+        }
+        return built;
+    }();
     size_t slot = 0;
     while (chunkSizes[slot] != rows)
         ++slot;
-    QString& text = texts[slot];
-    if (text.isEmpty()) {
-        text += head;
-        for (qsizetype i = 0; i < rows; ++i) {
-            if (i)
-                text += u", ";
-            text += row;
-        }
-        text += tail;
-    }
-    return text;
+    const std::u16string& text = texts[slot];
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
 // Runs the statement over `count` rows in chunks, the rows in order; `bind(statement,
@@ -135,7 +143,7 @@ struct RunState {
 // server row time, and whether a row of the message's id is stored. (The oldest time
 // only a new window needs; it is read where one is made.)
 std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveEvent1851>& events, size_t begin,
-                                size_t end)
+                                size_t end, const std::vector<QByteArray>& chats)
 {
     std::vector<RunState> states(end - begin);
     forChunks<0>(
@@ -146,7 +154,7 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
         [&](Statement& s, int at, size_t row) {
             const ChatStore::LiveEvent1851& event = events[begin + row];
             s.bind(at, qint64(row));
-            s.bind(at + 1, event.chatId);
+            s.bindText(at + 1, chats[row]);
             s.bind(at + 2, event.projection.message.id);
             return at + 3;
         },
@@ -175,7 +183,12 @@ struct RunRow {
 size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
                                         size_t end, std::vector<LiveOutcome1851>& outcomes)
 {
-    const std::vector<RunState> states = runStates(db, events, begin, end);
+    // Each chat id is bound to several statements: converted once.
+    std::vector<QByteArray> chats;
+    chats.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i)
+        chats.push_back(events[i].chatId.toUtf8());
+    const std::vector<RunState> states = runStates(db, events, begin, end, chats);
     for (size_t i = begin; i < end; ++i) {
         if (states[i - begin].stored) {
             end = i;
@@ -199,19 +212,19 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     }
     if (rows.empty())
         return end;
-    const auto chatOf = [&](const RunRow& row) -> const QString& { return events[row.event].chatId; };
+    const auto chatOf = [&](const RunRow& row) -> const QByteArray& { return chats[row.event - begin]; };
 
     // The inbox window of each chat needs a load and shows the chat; its reply scope is renewed.
     writeChunks<1>(db, rows.size(), u"INSERT INTO replyScope122 VALUES ", u"(?, ?)",
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision",
                    [&](Statement& s, int at, size_t k) {
-                       s.bind(at, chatOf(rows[k]));
+                       s.bindText(at, chatOf(rows[k]));
                        s.bind(at + 1, freshToken());
                        return at + 2;
                    });
     writeChunks<2>(db, rows.size(), u"DELETE FROM replySource122 WHERE chatId IN (", u"?", u")",
                    [&](Statement& s, int at, size_t k) {
-                       s.bind(at, chatOf(rows[k]));
+                       s.bindText(at, chatOf(rows[k]));
                        return at + 1;
                    });
     writeChunks<3>(db, rows.size(),
@@ -220,7 +233,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision, anchor = CASE WHEN needsWindow = 0 "
                    u"THEN excluded.anchor ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = 0",
                    [&](Statement& s, int at, size_t k) {
-                       s.bind(at, chatOf(rows[k]));
+                       s.bindText(at, chatOf(rows[k]));
                        s.bind(at + 1, freshToken());
                        s.bind(at + 2, rows[k].newest);
                        return at + 3;
@@ -232,7 +245,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                        u" ON CONFLICT(chatId) DO UPDATE SET boundary = MIN(boundary, excluded.boundary), "
                        u"ticket = excluded.ticket",
                        [&](Statement& s, int at, size_t k) {
-                           s.bind(at, chatOf(gaps[k]));
+                           s.bindText(at, chatOf(gaps[k]));
                            s.bind(at + 1, StoredTime::seconds1970(StoredTime::from1970(*gaps[k].newest).value()));
                            s.bind(at + 2, freshToken());
                            return at + 3;
@@ -242,7 +255,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                        u") UPDATE historyVisible076 SET ceiling = v.created FROM v WHERE historyVisible076.chatId = "
                        u"v.chatId AND historyVisible076.ceiling >= v.newest",
                        [&](Statement& s, int at, size_t k) {
-                           s.bind(at, chatOf(gaps[k]));
+                           s.bindText(at, chatOf(gaps[k]));
                            s.bind(at + 1, *gaps[k].newest);
                            s.bind(at + 2, gaps[k].created);
                            return at + 3;
@@ -254,7 +267,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                        u"v.admission, (SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
                        u"v.ceiling FROM v WHERE NOT EXISTS (SELECT 1 FROM historyVisible076 WHERE chatId = v.chatId)",
                        [&](Statement& s, int at, size_t k) {
-                           s.bind(at, chatOf(gaps[k]));
+                           s.bindText(at, chatOf(gaps[k]));
                            s.bind(at + 1, freshToken());
                            s.bind(at + 2, *gaps[k].newest);
                            return at + 3;
@@ -264,7 +277,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                    u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
                        const ChatMessage& m = events[rows[k].event].projection.message;
                        s.bind(at, m.id);
-                       s.bind(at + 1, m.chatId);
+                       s.bindText(at + 1, chatOf(rows[k]));
                        s.bind(at + 2, rows[k].created);
                        s.bind(at + 3, encodedMessage(m));
                        return at + 4;

@@ -80,6 +80,15 @@ Statement& Statement::bind(int index, const QString& value)
     return *this;
 }
 
+Statement& Statement::bindText(int index, const QByteArray& utf8)
+{
+    m_texts.push_back(utf8);
+    const QByteArray& held = m_texts.back();
+    check(sqlite3_bind_text64(m_stmt, index, held.isNull() ? "" : held.constData(), sqlite3_uint64(held.size()),
+                              SQLITE_STATIC, SQLITE_UTF8));
+    return *this;
+}
+
 Statement& Statement::bind(int index, const QByteArray& blob)
 {
     // A null QByteArray would bind NULL; a blob column wants an empty blob instead.

@@ -59,6 +59,9 @@ public:
     Statement& bind(int index, const QString& value);
     Statement& bind(int index, const char* value) = delete; // say QString or QByteArray
     Statement& bind(int index, const QByteArray& blob);
+    // Text already in UTF-8 (a blob is bound by bind): for a value bound many times,
+    // converted once.
+    Statement& bindText(int index, const QByteArray& utf8);
     template<typename T>
     Statement& bind(int index, const std::optional<T>& value)
     {

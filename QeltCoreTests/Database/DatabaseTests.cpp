@@ -91,6 +91,30 @@ TEST(DatabaseTest, TextsAndBlobsComeBackExactly)
     EXPECT_EQ(rows[1].second, QByteArray("")); // an empty blob, not NULL
 }
 
+// Text bound from UTF-8 is text, as the same QString bound would be: it matches a text
+// key, and the bound array may go before the statement runs.
+TEST(DatabaseTest, TextBoundFromUTF8IsTextAndOutlivesItsArray)
+{
+    auto queue = memoryQueue(QStringLiteral("CREATE TABLE k (id TEXT PRIMARY KEY, v INTEGER)"));
+    const QString key = QStringLiteral("чат-1");
+    const auto found = runTask(queue->write([&](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO k VALUES (?, 7)"), key);
+        Statement s = db.statement(QStringLiteral("SELECT typeof(?1), v FROM k WHERE id = ?1"));
+        {
+            QByteArray utf8 = key.toUtf8();
+            s.bindText(1, utf8);
+            utf8.fill('x');
+        }
+        std::vector<std::pair<QString, qint64>> rows;
+        while (s.step())
+            rows.emplace_back(s.text(0), s.int64(1));
+        return rows;
+    }));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].first, QStringLiteral("text"));
+    EXPECT_EQ(found[0].second, 7);
+}
+
 TEST(DatabaseTest, AStatementInUseIsNotHandedOutAgain)
 {
     auto queue = memoryQueue();
