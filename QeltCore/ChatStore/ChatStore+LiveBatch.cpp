@@ -54,9 +54,8 @@ const QString rollbackBurst = QStringLiteral("ROLLBACK TO liveBurst");
 constexpr std::array<qsizetype, 4> chunkSizes{64, 16, 4, 1};
 
 // `head`, then `row` repeated `rows` times (comma-separated), then `tail`: one text per
-// size, built once.
-// The text is handed out over characters that stay put (as a literal's do), so that the
-// statement cache finds it by address instead of converting it for every chunk.
+// size, built once and handed out over characters that stay put (as a literal's do), so
+// that the statement cache finds it by address instead of converting it for every chunk.
 template<size_t Kind>
 QString multiRowSQL(qsizetype rows, QStringView head, QStringView row, QStringView tail)
 {
