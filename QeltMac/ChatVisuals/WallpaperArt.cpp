@@ -84,6 +84,7 @@ void WallpaperArt::load()
     m_started = true;
     m_worker = std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.wallpaper-art"),
                                              SerialQueue::Priority::utility);
+    qAddPostRoutine(&WallpaperArt::stopWorker);
     QPointer<WallpaperArt> self(this);
     m_worker->submit([self] {
         std::array<QImage, pictureCount> images = renderAll();
@@ -95,6 +96,8 @@ void WallpaperArt::load()
             Qt::QueuedConnection);
     });
 }
+
+void WallpaperArt::stopWorker() { shared().m_worker.reset(); }
 
 void WallpaperArt::loadNow()
 {

@@ -38,6 +38,9 @@ Q_SIGNALS:
     void ready();
 
 private:
+    // Joins the worker while the application still stands: a picture half drawn when the
+    // program's Gui goes away crashes its exit.
+    static void stopWorker();
     WallpaperArt();
     void take(std::array<QImage, pictureCount> images);
 
