@@ -58,10 +58,25 @@ IncomingCallAlert::IncomingCallAlert(Ports ports, QObject* parent) : QObject(par
 {
     if (m_ports.notices)
         connect(m_ports.notices, &NotificationCenterPort::activated, this,
-                [this](const QString& id, const QString& action, const QString&) {
-                    if (m_noticeId == id && action == NotificationCenterPort::openAction && m_ports.bringForward)
-                        m_ports.bringForward();
-                });
+                [this](const QString& id, const QString& action, const QString&) { answered(id, action); });
+}
+
+void IncomingCallAlert::answered(const QString& id, const QString& action)
+{
+    // A notice of a call that no longer rings does nothing.
+    if (m_noticeId != id || !m_call)
+        return;
+    const IncomingCallInfo call = *m_call;
+    if (action == NotificationCenterPort::openAction) {
+        if (m_ports.bringForward)
+            m_ports.bringForward();
+    } else if (action == NotificationCenterPort::acceptCallAction) {
+        if (m_ports.accept)
+            m_ports.accept(call);
+    } else if (action == NotificationCenterPort::declineCallAction) {
+        if (m_ports.decline)
+            m_ports.decline(call);
+    }
 }
 
 IncomingCallAlert::~IncomingCallAlert() { stopIncomingCallAlert(); }
@@ -98,6 +113,7 @@ void IncomingCallAlert::startIncomingCallAlert(const IncomingCallInfo& call)
         m_attention = true;
     }
     m_noticeId = noticeId(call);
+    m_call = call;
     post(notice(call, m_ports.names));
 }
 
@@ -118,6 +134,7 @@ void IncomingCallAlert::stopIncomingCallAlert()
 {
     if (std::exchange(m_attention, false) && m_ports.attention)
         m_ports.attention->cancel();
+    m_call.reset();
     if (const std::optional<QString> id = std::exchange(m_noticeId, std::nullopt); id && m_ports.notices)
         m_ports.notices->withdraw({*id});
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A ringing call while the program is in the background: the window system is asked for
 // the user's attention (the taskbar entry flashes) and a desktop notice is posted; both go
-// when the incoming panel goes. A click on the notice brings the panel forward. Main
-// thread only.
+// when the incoming panel goes. A click on the notice brings the panel forward; its
+// buttons answer or decline the call as the panel's do. Main thread only.
 
 #include "CallEngine/IncomingCallGate.h"
 #include "CallHistory/CallDisplayNames.h"
@@ -50,6 +50,9 @@ public:
         std::function<void()> bringForward;
         // The user's own name for a caller; none: the server's name.
         CallDisplayNames::ResolveName names;
+        // The notice's "Принять" and "Отклонить", for the call the notice is up for.
+        std::function<void(const IncomingCallInfo&)> accept;
+        std::function<void(const IncomingCallInfo&)> decline;
     };
 
     static inline const QString answerHint = QStringLiteral("Нажмите, чтобы ответить");
@@ -70,10 +73,12 @@ public:
 
 private:
     void post(DesktopNotice notice);
+    void answered(const QString& id, const QString& action);
 
     Ports m_ports;
     bool m_attention = false;
     std::optional<QString> m_noticeId;
+    std::optional<IncomingCallInfo> m_call;
 };
 
 } // namespace qelt

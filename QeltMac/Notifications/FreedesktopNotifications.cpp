@@ -235,9 +235,10 @@ QStringList FreedesktopNotifications::actions(const DesktopNotice& notice, const
 {
     if (!capabilities.contains(QStringLiteral("actions")))
         return {};
-    // A click brings the call's panel forward; answering stays on the panel.
+    // A click brings the call's panel forward; the buttons act as the panel's own.
     if (notice.incomingCall)
-        return {openAction, QStringLiteral("Открыть")};
+        return {openAction, QStringLiteral("Открыть"), acceptCallAction, QStringLiteral("Принять"), declineCallAction,
+                QStringLiteral("Отклонить")};
     QStringList out{openAction, QStringLiteral("Открыть"), replyAction, QStringLiteral("Ответить"), markReadAction,
                     QStringLiteral("Отметить прочитанным")};
     if (capabilities.contains(QStringLiteral("inline-reply")))

@@ -130,6 +130,9 @@ void MacNotifier::withdrawWhere(const std::function<bool(const QString& chatId)>
 
 void MacNotifier::onActivated(const QString& messageId, const QString& action, const QString& text)
 {
+    // A ringing call's notice belongs to the call windows.
+    if (NotificationCenterPort::isCallNotice(messageId))
+        return;
     std::optional<DeliveredNotice> notice;
     for (const DeliveredNotice& d : m_centre.delivered()) {
         if (d.messageId == messageId)

@@ -24,7 +24,8 @@ struct DesktopNotice {
     QString title;
     QString body;
     QImage avatar; // already decoded and bounded; null for none
-    // A ringing call: urgent, and a click is its only action.
+    // A ringing call: urgent; a click brings its panel forward, and its buttons answer
+    // or decline it.
     bool incomingCall = false;
 };
 
@@ -45,6 +46,11 @@ public:
     static inline const QString replyAction = QStringLiteral("qelt.reply");
     static inline const QString markReadAction = QStringLiteral("qelt.markRead");
     static inline const QString inlineReplyAction = QStringLiteral("inline-reply");
+    static inline const QString acceptCallAction = QStringLiteral("qelt.acceptCall");
+    static inline const QString declineCallAction = QStringLiteral("qelt.declineCall");
+    // A ringing call's notice is keyed by this prefix and answered by the call windows,
+    // never by the message notifier.
+    static bool isCallNotice(const QString& id) { return id.startsWith(QStringLiteral("call-")); }
 
     using QObject::QObject;
 

@@ -25,18 +25,19 @@ bool PortalNotifications::sandboxed() { return QFile::exists(QStringLiteral("/.f
 QVariantMap PortalNotifications::notification(const DesktopNotice& notice)
 {
     const QString target = notice.chatId;
-    const QList<QVariantMap> buttons{
-        {{QStringLiteral("label"), QStringLiteral("Ответить")},
-         {QStringLiteral("action"), replyChatAction},
-         {QStringLiteral("target"), target}},
-        {{QStringLiteral("label"), QStringLiteral("Отметить прочитанным")},
-         {QStringLiteral("action"), markReadChatAction},
-         {QStringLiteral("target"), target}},
+    auto button = [&target](const QString& label, const QString& action) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("action"), action},
+                           {QStringLiteral("target"), target}};
     };
+    const QList<QVariantMap> buttons = notice.incomingCall
+        ? QList<QVariantMap>{button(QStringLiteral("Принять"), acceptCallChatAction),
+                             button(QStringLiteral("Отклонить"), declineCallChatAction)}
+        : QList<QVariantMap>{button(QStringLiteral("Ответить"), replyChatAction),
+                             button(QStringLiteral("Отметить прочитанным"), markReadChatAction)};
     // Both plain text: the portal reads no markup.
     return {{QStringLiteral("title"), notice.title},
             {QStringLiteral("body"), notice.body},
-            {QStringLiteral("priority"), QStringLiteral("normal")},
+            {QStringLiteral("priority"), notice.incomingCall ? QStringLiteral("urgent") : QStringLiteral("normal")},
             {QStringLiteral("default-action"), openChatAction},
             {QStringLiteral("default-action-target"), target},
             {QStringLiteral("buttons"), QVariant::fromValue(buttons)}};
@@ -118,6 +119,10 @@ void PortalNotifications::onActionInvoked(const QString& id, const QString& acti
         Q_EMIT activated(id, replyAction, QString());
     else if (action == markReadChatAction)
         Q_EMIT activated(id, markReadAction, QString());
+    else if (action == acceptCallChatAction)
+        Q_EMIT activated(id, acceptCallAction, QString());
+    else if (action == declineCallChatAction)
+        Q_EMIT activated(id, declineCallAction, QString());
 }
 
 } // namespace qelt

@@ -22,6 +22,8 @@ public:
     static inline const QString openChatAction = QStringLiteral("app.open-chat");
     static inline const QString replyChatAction = QStringLiteral("app.reply");
     static inline const QString markReadChatAction = QStringLiteral("app.mark-read");
+    static inline const QString acceptCallChatAction = QStringLiteral("app.accept-call");
+    static inline const QString declineCallChatAction = QStringLiteral("app.decline-call");
     static constexpr qsizetype ledgerLimit = 500;
 
     PortalNotifications(QDBusConnection bus, QString service, QObject* parent = nullptr);

@@ -45,9 +45,12 @@ struct FakeAttention final : CallAttentionPort {
 struct AlertRig {
     bool active = false;
     int forward = 0;
+    QStringList answers;
     FakeNotices notices;
     std::shared_ptr<FakeAttention> attention = std::make_shared<FakeAttention>();
-    IncomingCallAlert alert{{[this] { return active; }, attention, &notices, [this] { ++forward; }, {}}};
+    IncomingCallAlert alert{{[this] { return active; }, attention, &notices, [this] { ++forward; }, {},
+                             [this](const IncomingCallInfo& c) { answers << QStringLiteral("accept ") + c.callId; },
+                             [this](const IncomingCallInfo& c) { answers << QStringLiteral("decline ") + c.callId; }}};
 };
 
 IncomingCallInfo call(const QString& callId, bool video)
@@ -115,6 +118,39 @@ TEST(IncomingCallAlert, AClickOnTheNoticeBringsThePanelForward)
     EXPECT_EQ(rig.forward, 1) << "a stale notice of an ended call";
 }
 
+TEST(IncomingCallAlert, TheNoticesButtonsAnswerOnlyTheCallItRingsFor)
+{
+    struct Case {
+        const char* what;
+        QString id;
+        QString action;
+        bool stopFirst;
+        QStringList answers;
+        int forward;
+    };
+    const QString accept = NotificationCenterPort::acceptCallAction;
+    const QString decline = NotificationCenterPort::declineCallAction;
+    const Case cases[] = {
+        {"accept", "call-c1", accept, false, {"accept c1"}, 0},
+        {"decline", "call-c1", decline, false, {"decline c1"}, 0},
+        {"a click", "call-c1", NotificationCenterPort::openAction, false, {}, 1},
+        {"another call's notice", "call-c9", accept, false, {}, 0},
+        {"an unknown button", "call-c1", NotificationCenterPort::replyAction, false, {}, 0},
+        {"accept after the panel went", "call-c1", accept, true, {}, 0},
+        {"decline after the panel went", "call-c1", decline, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertRig rig;
+        rig.alert.startIncomingCallAlert(call(QStringLiteral("c1"), true));
+        if (c.stopFirst)
+            rig.alert.stopIncomingCallAlert();
+        Q_EMIT rig.notices.activated(c.id, c.action, {});
+        EXPECT_EQ(rig.answers, c.answers);
+        EXPECT_EQ(rig.forward, c.forward);
+    }
+}
+
 TEST(IncomingCallAlert, ANoticeTheServiceTakesAfterTheStopIsWithdrawn)
 {
     AlertRig rig;
@@ -160,7 +196,7 @@ TEST(IncomingCallAlert, TheNoticeIsTitledWithTheUsersOwnNameForTheCaller)
 
     // The alert posts with its own names.
     FakeNotices notices;
-    IncomingCallAlert alert{{[] { return false; }, nullptr, &notices, {}, resolve}};
+    IncomingCallAlert alert{{[] { return false; }, nullptr, &notices, {}, resolve, {}, {}}};
     alert.startIncomingCallAlert(call(QStringLiteral("c6"), false));
     QCoreApplication::processEvents();
     ASSERT_EQ(notices.posted.size(), 1u);

@@ -95,14 +95,16 @@ TEST(FreedesktopNotifications, ActionsAndBodyFollowTheCapabilities)
     }
 }
 
-TEST(FreedesktopNotifications, ARingingCallIsUrgentAndOnlyOpens)
+TEST(FreedesktopNotifications, ARingingCallIsUrgentAndOnlyOpensAnswersOrDeclines)
 {
     Adapter a({QStringLiteral("actions"), QStringLiteral("inline-reply")});
     DesktopNotice n = notice(QStringLiteral("call-c1"), QStringLiteral("dm-7"), QString());
     n.incomingCall = true;
     ASSERT_TRUE(runTask(a.centre->post(n)));
     const FakeNotificationServer::Shown& s = a.server.shown.at(0);
-    EXPECT_EQ(s.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Открыть")}))
+    EXPECT_EQ(s.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Открыть"),
+                                      QStringLiteral("qelt.acceptCall"), QStringLiteral("Принять"),
+                                      QStringLiteral("qelt.declineCall"), QStringLiteral("Отклонить")}))
         << "no reply or read mark for a call";
     EXPECT_EQ(s.hints.value(QStringLiteral("category")).toString(), QStringLiteral("call.incoming"));
     EXPECT_EQ(s.hints.value(QStringLiteral("urgency")).toInt(), 2);

@@ -6,6 +6,7 @@
 
 #include "ChatCompanions/ChatSoundGate.h"
 #include "ChatsApi/StrictMessageReaders.h"
+#include "Harness/TestTask.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -281,6 +282,20 @@ TEST(MacNotifier, AnswersActOnlyForTheAccountThatReceivedTheMessage)
     f.centre.answer(QStringLiteral("m2"), QStringLiteral("qelt.markRead"));
     f.centre.answer(QStringLiteral("unknown"), QStringLiteral("default"));
     EXPECT_EQ(f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("raise"), QStringLiteral("raise")}));
+}
+
+TEST(MacNotifier, ARingingCallsNoticeIsLeftToTheCallWindows)
+{
+    Fixture f;
+    DesktopNotice call;
+    call.messageId = QStringLiteral("call-c1");
+    call.chatId = QStringLiteral("c1");
+    call.incomingCall = true;
+    qelt::test::runTask(f.centre.post(call));
+    f.log.clear();
+    for (const char* action : {"default", "qelt.acceptCall", "qelt.declineCall"})
+        f.centre.answer(QStringLiteral("call-c1"), QString::fromLatin1(action));
+    EXPECT_EQ(f.log, QStringList()) << "neither the main window raised nor the chat opened";
 }
 
 TEST(MacNotifier, AReplyWithoutATextFieldOpensTheReplyWindowOfItsOwner)

@@ -81,6 +81,30 @@ TEST(PortalNotifications, ActionsArriveAsTheNoticeAnswers)
                                   QStringLiteral("m1 qelt.reply"), QStringLiteral("m1 qelt.markRead")}));
 }
 
+TEST(PortalNotifications, ARingingCallIsUrgentAndItsButtonsAnswerOrDecline)
+{
+    FakePortalServer portal;
+    ASSERT_TRUE(portal.start());
+    PortalNotifications centre(QDBusConnection::sessionBus(), portal.service());
+    runTask(centre.start());
+    DesktopNotice call = notice(QStringLiteral("call-c1"), QStringLiteral("Входящий звонок"));
+    call.incomingCall = true;
+    ASSERT_TRUE(runTask(centre.post(call)));
+    ASSERT_EQ(portal.shown.size(), 1u);
+    const FakePortalServer::Shown& s = portal.shown[0];
+    EXPECT_EQ(s.notification.value(QStringLiteral("priority")).toString(), QStringLiteral("urgent"));
+    ASSERT_EQ(s.buttons.size(), 2) << "no reply or read mark for a call";
+    EXPECT_EQ(s.buttons[0].value(QStringLiteral("label")).toString(), QStringLiteral("Принять"));
+    EXPECT_EQ(s.buttons[1].value(QStringLiteral("label")).toString(), QStringLiteral("Отклонить"));
+    QStringList order;
+    QObject::connect(&centre, &NotificationCenterPort::activated,
+                     [&order](const QString& id, const QString& action) { order << id + u' ' + action; });
+    for (const QVariantMap& button : s.buttons)
+        portal.invoke(QStringLiteral("call-c1"), button.value(QStringLiteral("action")).toString(), QStringLiteral("c1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("call-c1 qelt.acceptCall"), QStringLiteral("call-c1 qelt.declineCall")}));
+}
+
 TEST(PortalNotifications, NoPortalNoNotices)
 {
     PortalNotifications centre(QDBusConnection::sessionBus(), QStringLiteral("ru.soluvan.qelt.test.NoPortal"));
