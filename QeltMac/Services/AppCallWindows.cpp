@@ -22,6 +22,7 @@
 #include "CallViews/InviteScreenModel.h"
 #include "CallWindows/CallCaptureRecipientHost.h"
 #include "CallWindows/CallSnapshot.h"
+#include "CallWindows/IncomingCallAlert.h"
 #include "ChatPane/ChatHeader.h"
 #include "Contacts/MacContacts.h"
 #include "MediaViewer/MediaDownloads.h"
@@ -33,7 +34,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -65,7 +65,9 @@ private:
 
 class IncomingPanelWindow final : public IncomingCallPanelPort {
 public:
-    explicit IncomingPanelWindow(CallUIPresenter& presenter) : m_presenter(&presenter) {}
+    IncomingPanelWindow(CallUIPresenter& presenter, IncomingCallAlert& alert) : m_presenter(&presenter), m_alert(&alert)
+    {
+    }
     void show(IncomingCallModel& model) override
     {
         hide();
@@ -87,22 +89,20 @@ public:
             m_panel->deleteLater();
         m_panel = nullptr;
     }
-    // The launcher marks the main window while the program is in the background; the
-    // panel itself is the notice.
-    void requestAttention(const IncomingCallInfo&) override
+    void requestAttention(const IncomingCallInfo& info) override
     {
-        if (QApplication::activeWindow())
-            return;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (qobject_cast<QMainWindow*>(window)) {
-                QApplication::alert(window);
-                return;
-            }
+        if (m_alert)
+            m_alert->startIncomingCallAlert(info);
     }
-    void cancelAttention() override {}
+    void cancelAttention() override
+    {
+        if (m_alert)
+            m_alert->stopIncomingCallAlert();
+    }
 
 private:
     QPointer<CallUIPresenter> m_presenter;
+    QPointer<IncomingCallAlert> m_alert;
     QPointer<FloatingPanel> m_panel;
 };
 
@@ -113,7 +113,44 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     // A copy: the camera check below reads the media too.
     : m_state(std::make_shared<CoordinatorCallState>(coordinator.shared_from_this(), media))
 {
+    const QPointer<AppCallWindows> self(this);
+    // While the program is in the background a ringing call flashes the main window and
+    // posts a notice whose buttons answer as the panel's do.
+    IncomingCallAlert::Ports alert;
+    alert.appActive = deps.appActive ? deps.appActive
+                                     : [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    alert.attention = std::make_shared<WindowAttention>(mainWindow);
+    alert.notices = deps.notices;
+    alert.bringForward = [self, mainWindow] {
+        if (QWidget* window = mainWindow ? mainWindow() : nullptr) {
+            if (window->isMinimized())
+                window->showNormal();
+            else
+                window->show();
+            window->raise();
+            window->activateWindow();
+        }
+        // Above the main window, still without the keyboard.
+        if (QWidget* panel = self && self->m_presenter ? self->m_presenter->incomingPanel() : nullptr) {
+            panel->show();
+            panel->raise();
+        }
+    };
+    alert.names = [](const std::optional<QString>& userId, const QString& fallback) {
+        return MacContacts::shared().name(userId, fallback);
+    };
+    alert.accept = [self](const IncomingCallInfo& call) {
+        if (self && self->m_incoming)
+            self->m_incoming->acceptFromNotice(call);
+    };
+    alert.decline = [self](const IncomingCallInfo& call) {
+        if (self && self->m_incoming)
+            self->m_incoming->declineFromNotice(call);
+    };
+    m_alert = std::make_unique<IncomingCallAlert>(std::move(alert));
+
     CallUIPresenter::Dependencies windows;
+    windows.alert = m_alert.get();
     windows.myId = deps.myId;
     windows.chatAvatar = deps.chatAvatar;
     windows.people = deps.people;
@@ -121,7 +158,6 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     windows.writeTo = deps.writeTo;
     windows.showProfile = deps.showProfile;
     windows.defaults = deps.defaults;
-    const QPointer<AppCallWindows> self(this);
     // The account gives the session, the chats and the rooms; the windows the rest.
     CallSnapshots::Ports snapshots = deps.snapshots;
     snapshots.toast = [self](const QString& text) {
@@ -258,14 +294,15 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     links.open = [this](const CallUI::Route& route) { open(route); };
     links.screenOpen = [this] { return m_presenter->controller() != nullptr; };
     m_incoming = std::make_unique<IncomingCallPresenter>(coordinator, std::move(deps), std::move(links),
-                                                         std::make_unique<IncomingPanelWindow>(*m_presenter));
+                                                         std::make_unique<IncomingPanelWindow>(*m_presenter, *m_alert));
 }
 
 AppCallWindows::~AppCallWindows()
 {
-    // The panel's slot first, then the windows.
+    // The panel's slot first, then the windows, then their alert.
     m_incoming.reset();
     m_presenter.reset();
+    m_alert.reset();
 }
 
 void AppCallWindows::open(const CallUI::Route& route)

@@ -23,6 +23,7 @@ class QPushButton;
 namespace qelt {
 
 class CallCaptureRecipientHost;
+class IncomingCallAlert;
 class CallSnapshots;
 class CoordinatorCallState;
 
@@ -50,6 +51,8 @@ private:
     // Before the presenter: its controllers take their snapshots here.
     std::unique_ptr<CallSnapshots> m_snapshots;
     std::unique_ptr<CallCaptureRecipientHost> m_recipients;
+    // Outlives the presenter, which ends it with the panel.
+    std::unique_ptr<IncomingCallAlert> m_alert;
     std::unique_ptr<CallUIPresenter> m_presenter;
     std::unique_ptr<IncomingCallPresenter> m_incoming;
 };

@@ -337,6 +337,7 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     deps.devices = m_media.devices;
     deps.defaults = &m_services.defaults();
     deps.incomingActions = incomingActions();
+    deps.notices = m_services.notifier().notificationCenter();
     deps.openChat = [self](const QString& chatId, const QString& title) {
         if (self)
             self->openChat(chatId, title);

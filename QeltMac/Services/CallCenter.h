@@ -16,8 +16,10 @@
 #include "CallHistory/InviteCandidatesStore.h"
 #include "CallPorts/CallUI.h"
 #include "CallWindows/CallSnapshot.h"
+#include "Notifications/NotificationCenterPort.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
 #include <functional>
 #include <memory>
@@ -67,6 +69,10 @@ struct CallPresenterDependencies {
     // The account's side of the call's snapshots (its session, chats and rooms); the
     // windows add the rest.
     CallSnapshots::Ports snapshots;
+    // The desktop's notification service the message notices use; none posts no call notice.
+    QPointer<NotificationCenterPort> notices;
+    // Whether the program is the active application; none: the application's state.
+    std::function<bool()> appActive;
 };
 
 // The call windows as the call center drives them: the call window, the incoming panel,

@@ -64,6 +64,7 @@ public:
     void attach() override;
     QCoro::Task<void> unregisterPushDevice() override;
     void registerForRemoteNotifications() override;
+    NotificationCenterPort* notificationCenter() const override { return m_centre.get(); }
     // Null until attached.
     PushDeviceRegistration* devices() const { return m_devices.get(); }
 

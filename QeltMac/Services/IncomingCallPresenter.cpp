@@ -68,6 +68,26 @@ void IncomingCallPresenter::closeAll()
 
 void IncomingCallPresenter::closed() { release(); }
 
+IncomingCallModel* IncomingCallPresenter::ringingFor(const IncomingCallInfo& info) const
+{
+    IncomingCallModel* model = m_incoming.get();
+    if (!model || model->closed() || model->info().roomId != info.roomId || model->info().key() != info.key())
+        return nullptr;
+    return model;
+}
+
+void IncomingCallPresenter::acceptFromNotice(const IncomingCallInfo& info)
+{
+    if (IncomingCallModel* model = ringingFor(info))
+        model->acceptWithoutVideo();
+}
+
+void IncomingCallPresenter::declineFromNotice(const IncomingCallInfo& info)
+{
+    if (IncomingCallModel* model = ringingFor(info))
+        model->decline();
+}
+
 void IncomingCallPresenter::accepted(const IncomingCallInfo& info)
 {
     release();

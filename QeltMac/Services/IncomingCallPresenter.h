@@ -13,7 +13,7 @@
 
 namespace qelt {
 
-// The panel's window and the desktop's attention request.
+// The panel's window and the desktop's alert (attention request and notice) for it.
 class IncomingCallPanelPort {
 public:
     virtual ~IncomingCallPanelPort() = default;
@@ -46,6 +46,11 @@ public:
     void dismiss();
     // The sign-out's end: a panel that is up closes as unanswered.
     void closeAll();
+    // The answers of the call's desktop notice, for the call the panel rings for; nothing
+    // for another or an ended one. Accepting never turns the camera on: a video call is
+    // answered without video, as the panel's "Без видео".
+    void acceptFromNotice(const IncomingCallInfo& info);
+    void declineFromNotice(const IncomingCallInfo& info);
 
     IncomingCallModel* model() const { return m_incoming.get(); }
 
@@ -56,6 +61,8 @@ private:
     // callback may be running.
     void release();
     void fillAvatar();
+    // The model ringing for that call, if any.
+    IncomingCallModel* ringingFor(const IncomingCallInfo& info) const;
 
     CallCoordinator& m_coordinator;
     CallPresenterDependencies m_deps;

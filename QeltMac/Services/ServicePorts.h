@@ -27,6 +27,7 @@ class ContactNamesStore;
 class FeedVoicePlayer;
 class GlobalVoicePlayer;
 class MediaFiles;
+class NotificationCenterPort;
 class PhoneBook;
 
 // The chat list store, as the container drives it (StoreChatList); tests give a spy.
@@ -120,6 +121,8 @@ public:
     virtual void attach() = 0;
     virtual QCoro::Task<void> unregisterPushDevice() = 0;
     virtual void registerForRemoteNotifications() = 0;
+    // The notification service the notices go through; null until attached, or without one.
+    virtual NotificationCenterPort* notificationCenter() const { return nullptr; }
 };
 
 class CallCenterPort {
