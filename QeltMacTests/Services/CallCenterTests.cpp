@@ -147,6 +147,8 @@ protected:
         addChat("c-fb", "direct", "Обратная связь", {"u1", "vamo-feedback"}, QStringLiteral("vamo-feedback"));
         app = std::make_unique<SignedInApp>(
             server->baseURL().toString().chopped(4), home.path(), [this](AppServices::Options& options, MainState&) {
+                if (notifier)
+                    options.neighbours.notifier = std::move(notifier);
                 options.neighbours.callMedia = [this] {
                     CallCenterMedia media;
                     media.media = rig.media;
@@ -159,6 +161,7 @@ protected:
                 };
                 options.neighbours.callWindows = [this](CallCoordinator& coordinator, CallPresenterDependencies deps,
                                                         const std::shared_ptr<CallMediaPort>&) {
+                    handedNotices = deps.notices;
                     auto presenter = std::make_unique<RecordingPresenter>(coordinator, std::move(deps), journal,
                                                                           withWindows);
                     presenter_ = presenter.get();
@@ -192,6 +195,9 @@ protected:
     RigPorts rig{QStringLiteral("u1"), clock, false};
     QStringList journal;
     bool withWindows = false;
+    // Taken by the services when set before the sign-in.
+    std::unique_ptr<DesktopNotifierPort> notifier;
+    NotificationCenterPort* handedNotices = nullptr;
     RecordingPresenter* presenter_ = nullptr;
     std::unique_ptr<TestServer> server;
     std::unique_ptr<SignedInApp> app;
@@ -298,6 +304,49 @@ TEST_F(CallCenterTest, ACallWhoseChatTheListBringsLaterTurnsOneToOne)
     runTask(app->services->chatList()->refresh());
     EXPECT_TRUE(waitUntil([&] { return alice.direct(); })) << "the list's chat is one-to-one";
     EXPECT_TRUE(alice.active());
+}
+
+namespace {
+
+struct SilentNotices final : NotificationCenterPort {
+    bool available() const override { return true; }
+    QCoro::Task<bool> post(DesktopNotice) override { co_return true; }
+    void withdraw(const QStringList&) override {}
+    void withdrawAll() override {}
+    std::vector<DeliveredNotice> delivered() const override { return {}; }
+};
+
+// A notifier whose notice service the test knows.
+struct NoticesNotifier final : DesktopNotifierPort {
+    void attach() override {}
+    QCoro::Task<void> unregisterPushDevice() override { co_return; }
+    void registerForRemoteNotifications() override {}
+    NotificationCenterPort* notificationCenter() const override { return &centre; }
+    mutable SilentNotices centre;
+};
+
+class CallCenterNoticesTest : public CallCenterTest {
+protected:
+    void SetUp() override
+    {
+        auto made = std::make_unique<NoticesNotifier>();
+        notices = &made->centre;
+        notifier = std::move(made);
+        CallCenterTest::SetUp();
+    }
+
+    // The services own it.
+    NotificationCenterPort* notices = nullptr;
+};
+
+} // namespace
+
+// A ringing call's notice goes out through the service the message notices use: the
+// call windows are handed the notifier's own.
+TEST_F(CallCenterNoticesTest, TheCallWindowsAreHandedTheNotifiersNoticeService)
+{
+    ASSERT_NE(notices, nullptr);
+    EXPECT_EQ(handedNotices, notices);
 }
 
 namespace {
