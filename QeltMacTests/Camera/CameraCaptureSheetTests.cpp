@@ -2,8 +2,9 @@
 #include "Media/TempMedia.h"
 #include "MediaViewer/VideoSurface.h"
 
-#include "Harness/TempHome.h"
 #include "Harness/KitButtons.h"
+#include "Harness/MediaBackend.h"
+#include "Harness/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@
 namespace qelt {
 
 namespace {
-
-// The test machine's GStreamer lacks elements its player needs; the FFmpeg backend plays.
-const bool mediaBackendChosen = [] {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    return true;
-}();
 
 QImage drawn(QColor colour)
 {

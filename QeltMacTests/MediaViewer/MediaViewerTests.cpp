@@ -1,13 +1,14 @@
+#include "ChatInfo/MediaFavorites.h"
+#include "Harness/MediaBackend.h"
+#include "Media/TempMedia.h"
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
 #include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/MediaViewerWindow.h"
-#include "MediaViewer/ViewerState.h"
-#include "Media/TempMedia.h"
-#include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
-#include "ChatInfo/MediaFavorites.h"
+#include "MediaViewer/ViewerState.h"
+#include "MediaViewer/ZoomImageView.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,6 @@
 namespace qelt {
 
 namespace {
-
-// The test machine's GStreamer lacks elements its player needs (making a QMediaPlayer
-// crashes there); the FFmpeg backend plays. Chosen before anything of Qt Multimedia starts.
-const bool mediaBackendChosen = [] {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    return true;
-}();
 
 // The media port answering from a table, each answer after its delay.
 class FakeMediaFiles final : public MediaFiles {

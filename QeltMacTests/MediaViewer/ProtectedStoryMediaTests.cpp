@@ -1,6 +1,7 @@
 #include "MediaViewer/ProtectedStoryMediaMac.h"
 
 #include "CallEngine/FakeCallClock.h"
+#include "Harness/MediaBackend.h"
 #include "MediaViewer/MacStatusVideoPlayer.h"
 #include "MediaViewer/VideoSurface.h"
 #include "Statuses/StatusPlaybackGate.h"
@@ -14,13 +15,6 @@
 namespace qelt {
 
 namespace {
-
-// As in the viewer's tests: the FFmpeg backend, chosen before Qt Multimedia starts.
-const bool mediaBackendChosen = [] {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    return true;
-}();
 
 QImage picture(QSize size, QColor colour)
 {
