@@ -132,7 +132,7 @@ public:
 };
 
 // The whole pane of the open chat: the peer is online and types.
-bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pictures)
+bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pictures, QSize size = {760, 1040})
 {
     using namespace qelt;
     PinnedRoom room;
@@ -148,7 +148,7 @@ bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pic
                   &room, setup);
     pane.header()->setPresenceText(QStringLiteral("в сети"));
     pane.feed()->setWindowVisibleOverride(true);
-    pane.resize(760, 1040);
+    pane.resize(size);
     pane.show();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -430,6 +430,14 @@ int main(int argc, char** argv)
                                                                                      : QStringLiteral("light")));
                 if (shootPane(path, now, pictures))
                     std::printf("%s\n", qPrintable(path));
+                else
+                    ++failures;
+                // The window's narrowest single pane.
+                const QString narrow = folder.filePath(QStringLiteral("chat-pane-wallpaper-%1-narrow-%2.png")
+                                                           .arg(rawValue(choice), dark ? QStringLiteral("dark")
+                                                                                       : QStringLiteral("light")));
+                if (shootPane(narrow, now, pictures, {420, 900}))
+                    std::printf("%s\n", qPrintable(narrow));
                 else
                     ++failures;
             }
