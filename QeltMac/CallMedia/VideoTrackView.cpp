@@ -8,6 +8,7 @@
 #include "rtc_base/thread.h"
 
 #include <libyuv/convert_argb.h>
+#include <libyuv/rotate.h>
 #include <libyuv/scale.h>
 
 #include <QtCore/QCoreApplication>
@@ -67,7 +68,7 @@ public:
             const int h = std::max(2, int(std::lround(target.height())));
             rtc::scoped_refptr<webrtc::I420BufferInterface> scaled = source;
             if (frame.rotation() != webrtc::kVideoRotation_0)
-                scaled = webrtc::I420Buffer::Rotate(*source, frame.rotation());
+                scaled = rotated(*source, frame.rotation());
             // Exactly half the frame (720p into a 360p tile): the frame's own chroma is already
             // at the picture's size, so only the luma is scaled and the colours are read whole.
             const bool half = scaled->width() == 2 * w && scaled->height() == 2 * h;
@@ -128,6 +129,23 @@ public:
         }
     }
 
+    // Turned upright into a reused buffer (the library's own turn allocates one per frame).
+    rtc::scoped_refptr<webrtc::I420BufferInterface> rotated(const webrtc::I420BufferInterface& source,
+                                                            webrtc::VideoRotation rotation)
+    {
+        const bool quarter = rotation == webrtc::kVideoRotation_90 || rotation == webrtc::kVideoRotation_270;
+        const int w = quarter ? source.height() : source.width();
+        const int h = quarter ? source.width() : source.height();
+        auto buffer = m_rotatedPool.CreateI420Buffer(w, h);
+        if (!buffer)
+            buffer = webrtc::I420Buffer::Create(w, h);
+        libyuv::I420Rotate(source.DataY(), source.StrideY(), source.DataU(), source.StrideU(), source.DataV(),
+                           source.StrideV(), buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
+                           buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), source.width(),
+                           source.height(), static_cast<libyuv::RotationMode>(rotation));
+        return buffer;
+    }
+
     void setTarget(QSize bounds, double ratio, bool fill)
     {
         std::lock_guard lock(m_mutex);
@@ -171,6 +189,7 @@ private:
     QSize m_frameSize;
     // The delivering thread's alone.
     webrtc::VideoFrameBufferPool m_scaledPool{false, 2};
+    webrtc::VideoFrameBufferPool m_rotatedPool{false, 2};
     std::vector<uint8_t> m_luma;
     std::atomic<bool> m_posted{false};
 };
@@ -254,6 +273,23 @@ void VideoTrackView::setCornerRadius(double radius)
     update();
 }
 
+QRectF VideoTrackView::placed(const QImage& image)
+{
+    const QRectF target = videoTrackRect(m_frameSize, QSizeF(size()), m_fill);
+    const QSizeF picture = image.deviceIndependentSize();
+    // A picture made for an older size (a resize not yet told) is stretched over the target
+    // once; the next one fits.
+    if (std::abs(picture.width() - target.width()) > 1 || std::abs(picture.height() - target.height()) > 1) {
+        updateTarget();
+        return target;
+    }
+    // Converted at the drawn size, give or take the rounding of a pixel: drawn as it is, centred
+    // where the target is and on whole device pixels, so that nothing is resampled.
+    const double ratio = image.devicePixelRatio();
+    const QPointF corner = (target.center() - QPointF(picture.width(), picture.height()) / 2) * ratio;
+    return QRectF(QPointF(std::round(corner.x()), std::round(corner.y())) / ratio, picture);
+}
+
 void VideoTrackView::paintShaped(QPainter& painter, QImage image)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -268,12 +304,9 @@ void VideoTrackView::paintShaped(QPainter& painter, QImage image)
         painter.fillPath(shape, Qt::black);
         return;
     }
-    const QRectF target = videoTrackRect(m_frameSize, QSizeF(size()), m_fill);
+    const QRectF target = placed(image);
     if (!target.contains(QRectF(rect())))
         painter.fillPath(shape, Qt::black);
-    if (std::abs(image.deviceIndependentSize().width() - target.width()) > 1
-        || std::abs(image.deviceIndependentSize().height() - target.height()) > 1)
-        updateTarget();
     // The picture as the brush of the rounded shape: its edge is antialiased.
     QImage texture = image;
     texture.setDevicePixelRatio(1);
@@ -302,17 +335,19 @@ void VideoTrackView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QRectF target = videoTrackRect(m_frameSize, QSizeF(size()), m_fill);
-    // Only the bars are filled; the picture covers the rest.
-    const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect());
-    for (const QRect& bar : bars)
-        painter.fillRect(bar, Qt::black);
-    // Converted at the drawn size, so this copies without scaling; a picture made for an
-    // older size (a resize not yet told) is scaled once and the next one fits.
-    if (std::abs(image.deviceIndependentSize().width() - target.width()) > 1
-        || std::abs(image.deviceIndependentSize().height() - target.height()) > 1)
-        updateTarget();
-    painter.drawImage(target, image);
+    const QRectF target = placed(image);
+    // Only the bars are filled, where there are any; the picture covers the rest.
+    if (!target.contains(QRectF(rect()))) {
+        const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect());
+        for (const QRect& bar : bars)
+            painter.fillRect(bar, Qt::black);
+    }
+    // At its own size on whole pixels this is a plain copy of rows; a rectangle of the
+    // same size would still go through the painter's scaling checks.
+    if (target.size() == image.deviceIndependentSize())
+        painter.drawImage(target.topLeft(), image);
+    else
+        painter.drawImage(target, image);
     m_lastPicture = image.size();
     ++m_painted;
     painter.end();

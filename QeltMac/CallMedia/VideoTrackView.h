@@ -63,6 +63,8 @@ protected:
 private:
     friend class VideoFrameSlot;
     void frameArrived(QSize frameSize);
+    // Where `image` is drawn in the view; asks for pictures of the drawn size when it is not.
+    QRectF placed(const QImage& image);
     void paintShaped(QPainter& painter, QImage image);
     void updateTarget();
 

@@ -191,3 +191,93 @@ TEST(VideoTrackView, AMirroredViewSwapsTheSidesAndRoundedCornersShowWhatLiesBene
     EXPECT_GT(qGray(rounded.pixel(140, 60)), 170) << "the picture still fills the rest";
     EXPECT_LT(qGray(rounded.pixel(20, 60)), 60);
 }
+
+TEST(VideoTrackView, ATurnedFrameIsShownUprightFrameAfterFrame)
+{
+    // A bright top-left quarter on a dark frame: where it lands tells the turn. Half-size
+    // views take the luma-only path, the others the full scale.
+    auto buffer = webrtc::I420Buffer::Create(640, 360);
+    for (int y = 0; y < 360; ++y) {
+        std::memset(buffer->MutableDataY() + y * buffer->StrideY(), 30, 640);
+        if (y < 180)
+            std::memset(buffer->MutableDataY() + y * buffer->StrideY(), 220, 320);
+    }
+    std::memset(buffer->MutableDataU(), 128, size_t(buffer->StrideU() * buffer->ChromaHeight()));
+    std::memset(buffer->MutableDataV(), 128, size_t(buffer->StrideV() * buffer->ChromaHeight()));
+    struct Row {
+        webrtc::VideoRotation rotation;
+        QSize view;
+        QPointF bright, dark;
+    };
+    const Row rows[] = {
+        {webrtc::kVideoRotation_0, {320, 180}, {0.25, 0.25}, {0.75, 0.75}},
+        {webrtc::kVideoRotation_90, {180, 320}, {0.75, 0.25}, {0.25, 0.75}},
+        {webrtc::kVideoRotation_180, {320, 180}, {0.75, 0.75}, {0.25, 0.25}},
+        {webrtc::kVideoRotation_270, {180, 320}, {0.25, 0.75}, {0.75, 0.25}},
+        {webrtc::kVideoRotation_90, {90, 160}, {0.75, 0.25}, {0.25, 0.75}},
+        {webrtc::kVideoRotation_270, {120, 200}, {0.25, 0.75}, {0.75, 0.25}},
+    };
+    VideoThreadRig rig;
+    for (const Row& row : rows) {
+        const auto frame =
+            webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).set_rotation(row.rotation).build();
+        VideoTrackView view(*rig.thread);
+        view.resize(row.view);
+        // Several frames: the turned buffers are reused and each must be whole.
+        for (int pass = 0; pass < 3; ++pass) {
+            const int reports = view.frameReports();
+            view.sink().OnFrame(frame);
+            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
+            const QImage shot = view.grab().toImage();
+            if (pass == 0)
+                continue;
+            const QSize shown = row.rotation == webrtc::kVideoRotation_90 || row.rotation == webrtc::kVideoRotation_270
+                                    ? QSize(360, 640)
+                                    : QSize(640, 360);
+            EXPECT_EQ(view.frameSize(), shown) << row.rotation;
+            const auto at = [&](QPointF f) {
+                return qGray(shot.pixel(int(f.x() * row.view.width()), int(f.y() * row.view.height())));
+            };
+            EXPECT_GT(at(row.bright), 170) << row.rotation << " " << row.view.width();
+            EXPECT_LT(at(row.dark), 70) << row.rotation << " " << row.view.width();
+        }
+    }
+}
+
+TEST(VideoTrackView, EveryPixelIsPaintedWhateverFractionTheTargetFallsOn)
+{
+    // The view paints opaquely, so a pixel neither picture nor bar would show stale content:
+    // rendered over a marker colour, none of it may remain.
+    struct Row {
+        QSize frame, view;
+        bool fill;
+    };
+    const Row rows[] = {
+        {{1280, 720}, {333, 333}, false}, {{640, 480}, {320, 320}, true}, {{1280, 720}, {641, 359}, true},
+        {{1280, 720}, {301, 250}, false}, {{640, 480}, {500, 203}, false}, {{1280, 720}, {640, 360}, true},
+    };
+    VideoThreadRig rig;
+    for (const Row& row : rows) {
+        VideoTrackView view(*rig.thread);
+        view.resize(row.view);
+        view.setFill(row.fill);
+        for (int pass = 0; pass < 2; ++pass) {
+            const int reports = view.frameReports();
+            auto buffer = webrtc::I420Buffer::Create(row.frame.width(), row.frame.height());
+            webrtc::I420Buffer::SetBlack(buffer.get());
+            std::memset(buffer->MutableDataY(), 200, size_t(buffer->StrideY() * row.frame.height()));
+            view.sink().OnFrame(webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build());
+            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
+            QImage image(row.view, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            view.render(&image, {}, {}, QWidget::DrawChildren);
+            if (pass == 0)
+                continue;
+            int stale = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    stale += image.pixel(x, y) == QColor(Qt::green).rgb();
+            EXPECT_EQ(stale, 0) << row.view.width() << "x" << row.view.height() << " fill " << row.fill;
+        }
+    }
+}
