@@ -342,8 +342,8 @@ void VideoTrackView::paintEvent(QPaintEvent*)
         for (const QRect& bar : bars)
             painter.fillRect(bar, Qt::black);
     }
-    // At its own size on whole pixels this is a plain copy of rows; a rectangle of the
-    // same size would still go through the painter's scaling checks.
+    // At its own size on whole pixels the painter copies rows; a picture of an older size is
+    // stretched, once.
     if (target.size() == image.deviceIndependentSize())
         painter.drawImage(target.topLeft(), image);
     else
