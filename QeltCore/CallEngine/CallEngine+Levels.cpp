@@ -58,9 +58,13 @@ void CallEngine::pollLevels(bool decide)
     if (!m_active || m_peerList.empty() || m_levelPolling)
         return;
     m_levelPolling = true;
-    Weak weak = weak_from_this();
-    std::vector<std::shared_ptr<PeerConn>> peers = m_peerList;
-    track([weak, decide, peers = std::move(peers)]() -> QCoro::Task<void> {
+    ++m_inFlight;
+    pollLevelsOnce(weak_from_this(), decide, m_peerList);
+}
+
+QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector<std::shared_ptr<PeerConn>> peers)
+{
+    try {
         bool changed = false;
         bool localDone = false;
         for (const auto& peer : peers) {
@@ -123,7 +127,10 @@ void CallEngine::pollLevels(bool decide)
         self->m_levelPolling = false;
         if (changed)
             self->publishChange();
-    });
+    } catch (...) {
+    }
+    if (const auto self = weak.lock())
+        --self->m_inFlight;
 }
 
 } // namespace qelt

@@ -61,9 +61,9 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         if (!peer->monitor) {
             Weak weak = weak_from_this();
             peer->monitor = std::make_shared<WeakNetMonitor>(
-                m_weak, pc, m_weakNet, *m_ports.clock, [weak](std::function<QCoro::Task<void>()> job) {
+                m_weak, pc, m_weakNet, *m_ports.clock, [weak](int delta) {
                     if (const auto self = weak.lock())
-                        self->track(std::move(job));
+                        self->m_inFlight += delta;
                 });
             peer->monitor->attach();
         }

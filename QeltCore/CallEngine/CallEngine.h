@@ -396,6 +396,8 @@ private:
     void clearLocalSpeaking();
     void levelTimerFired();
     void pollLevels(bool decide);
+    // One poll of every connection's levels as its own coroutine: it runs four times a second.
+    static QCoro::Task<void> pollLevelsOnce(Weak weak, bool decide, std::vector<std::shared_ptr<PeerConn>> peers);
 
     // Audio routes.
     void markDevice(const std::optional<QString>& id);

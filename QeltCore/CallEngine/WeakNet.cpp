@@ -124,9 +124,9 @@ void WeakNetRegistry::refresh()
 }
 
 WeakNetMonitor::WeakNetMonitor(bool adapt, std::shared_ptr<CallPeerConnection> peer,
-                               std::shared_ptr<WeakNetRegistry> registry, CallClock& clock, CallJobStarter spawn)
+                               std::shared_ptr<WeakNetRegistry> registry, CallClock& clock, CallJobCounter count)
     : m_adapt(adapt), m_peer(std::move(peer)), m_registry(std::move(registry)), m_clock(clock),
-      m_spawn(std::move(spawn))
+      m_count(std::move(count))
 {
 }
 
@@ -150,23 +150,30 @@ void WeakNetMonitor::sample()
     if (m_ticking || !m_timer)
         return;
     m_ticking = true;
-    std::weak_ptr<WeakNetMonitor> weak = weak_from_this();
-    m_spawn([weak]() -> QCoro::Task<void> {
-        std::shared_ptr<WeakNetMonitor> self = weak.lock();
-        if (!self)
-            co_return;
-        const std::shared_ptr<CallPeerConnection> peer = self->m_peer;
-        QList<CallStatsReport> reports;
-        try {
-            reports = co_await peer->stats();
-        } catch (...) {
+    if (m_count)
+        m_count(1);
+    sampleOnce(weak_from_this(), m_count);
+}
+
+QCoro::Task<void> WeakNetMonitor::sampleOnce(std::weak_ptr<WeakNetMonitor> weak, CallJobCounter count)
+{
+    // The counter is this frame's copy: the monitor may be gone when the sample ends.
+    try {
+        if (const std::shared_ptr<WeakNetMonitor> self = weak.lock()) {
+            const std::shared_ptr<CallPeerConnection> peer = self->m_peer;
+            std::optional<QList<CallStatsReport>> reports;
+            try {
+                reports = co_await peer->stats();
+            } catch (...) {
+            }
+            if (reports && self->m_timer)
+                self->takeIn(*reports);
             self->m_ticking = false;
-            co_return;
         }
-        if (self->m_timer)
-            self->takeIn(reports);
-        self->m_ticking = false;
-    });
+    } catch (...) {
+    }
+    if (count)
+        count(-1);
 }
 
 void WeakNetMonitor::takeIn(const QList<CallStatsReport>& reports)

@@ -52,8 +52,8 @@ struct WeakNetLadder {
     friend bool operator==(const WeakNetLadder&, const WeakNetLadder&) = default;
 };
 
-// Starts a job on the main thread; the job runs to its end on its own.
-using CallJobStarter = std::function<void(std::function<QCoro::Task<void>()>)>;
+// Counts a monitor's samples among its owner's running work: +1 as one starts, -1 as it ends.
+using CallJobCounter = std::function<void(int)>;
 
 class WeakNetMonitor;
 
@@ -90,7 +90,7 @@ public:
 
     // The connection and the registry must outlive the monitor's sampling (detach() ends it).
     WeakNetMonitor(bool adapt, std::shared_ptr<CallPeerConnection> peer, std::shared_ptr<WeakNetRegistry> registry,
-                   CallClock& clock, CallJobStarter spawn);
+                   CallClock& clock, CallJobCounter count);
     ~WeakNetMonitor();
 
     void attach();
@@ -105,13 +105,15 @@ public:
 
 private:
     void sample();
+    // One sample as its own coroutine, with no job around it: it runs once a second per connection.
+    static QCoro::Task<void> sampleOnce(std::weak_ptr<WeakNetMonitor> weak, CallJobCounter count);
     void takeIn(const QList<CallStatsReport>& reports);
 
     const bool m_adapt;
     const std::shared_ptr<CallPeerConnection> m_peer;
     const std::shared_ptr<WeakNetRegistry> m_registry;
     CallClock& m_clock;
-    const CallJobStarter m_spawn;
+    const CallJobCounter m_count;
     // Timers die with it, so no tick runs on a monitor being destroyed.
     QObject m_context;
     std::shared_ptr<CallTimer> m_timer;

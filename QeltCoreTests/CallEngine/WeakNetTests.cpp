@@ -22,20 +22,18 @@ QList<CallStatsReport> lossBatch(double loss)
                              {QStringLiteral("fractionLost"), JSONValue(loss)}}}};
 }
 
-// Runs jobs at once, as the engine's starter does on the main thread.
-CallJobStarter startNow()
-{
-    return [](std::function<QCoro::Task<void>()> job) { startDetached(std::move(job)); };
-}
 
 struct Sampled {
     FakeCallClock clock;
     std::shared_ptr<WeakNetRegistry> registry = std::make_shared<WeakNetRegistry>();
+    // Samples under way, as the monitors count them to their owner.
+    std::shared_ptr<int> running = std::make_shared<int>(0);
 
     std::pair<std::shared_ptr<FakeCallPeer>, std::shared_ptr<WeakNetMonitor>> monitor(bool adapt)
     {
         auto peer = std::make_shared<FakeCallPeer>();
-        auto m = std::make_shared<WeakNetMonitor>(adapt, peer, registry, clock, startNow());
+        auto m = std::make_shared<WeakNetMonitor>(adapt, peer, registry, clock,
+                                                  [running = running](int delta) { *running += delta; });
         m->attach();
         return {peer, m};
     }
@@ -180,6 +178,7 @@ TEST(WeakNetMonitorTests, FailedOrLateSamplesChangeNothing)
     feed(*peer, 0.2, 1);
     s.clock.advance(1);
     EXPECT_FALSE(monitor->isTicking()) << "a failed request lets the next tick sample";
+    EXPECT_EQ(*s.running, 0) << "a failed sample is counted as ended";
     EXPECT_EQ(monitor->probe(), LinkProbe{});
     s.clock.advance(1);
     EXPECT_EQ(monitor->ladder().bad, 1);
@@ -190,9 +189,11 @@ TEST(WeakNetMonitorTests, FailedOrLateSamplesChangeNothing)
     feed(*peer, 0.2, 1);
     s.clock.advance(3);
     EXPECT_EQ(peer->statsCalls, 3);
+    EXPECT_EQ(*s.running, 1) << "the sample out is counted until it returns";
     monitor->detach();
     peer->statsGate->finish();
     EXPECT_FALSE(monitor->isTicking());
+    EXPECT_EQ(*s.running, 0);
     EXPECT_EQ(monitor->ladder(), WeakNetLadder{});
     EXPECT_EQ(monitor->probe(), LinkProbe{});
     // Attach again after a detach samples again.
