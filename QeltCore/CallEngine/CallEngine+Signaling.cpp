@@ -252,7 +252,6 @@ void CallEngine::peerJoined(const QString& id, std::optional<QString> name)
 
 void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
 {
-    Weak weak = weak_from_this();
     std::shared_ptr<PeerConn> record = m_peers.value(from);
 
     if (const auto* offer = std::get_if<CallSignal::Offer>(&signal.value)) {
@@ -271,7 +270,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             return;
         }
         const std::optional<QString> sdp = offer->sdp;
-        track([weak, from, pc, sdp, collides]() { return acceptOffer(weak, from, pc, sdp, collides); });
+        track([weak = weak_from_this(), from, pc, sdp, collides]() { return acceptOffer(weak, from, pc, sdp, collides); });
     } else if (const auto* answer = std::get_if<CallSignal::Answer>(&signal.value)) {
         log(QStringLiteral("answer ← ") + shown(from));
         if (!record)
@@ -279,7 +278,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
         if (!record->awaitingAnswer && record->pc->signalingState() != CallSignalingState::haveLocalOffer)
             return;
         const std::optional<QString> sdp = answer->sdp;
-        track([weak, from, record, sdp]() { return acceptAnswer(weak, from, record, sdp); });
+        track([weak = weak_from_this(), from, record, sdp]() { return acceptAnswer(weak, from, record, sdp); });
     } else if (const auto* candidate = std::get_if<CallSignal::Candidate>(&signal.value)) {
         if (!candidate->candidate)
             return;
@@ -345,7 +344,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
                 return;
         }
         const bool ice = need->ice;
-        track([weak, from, record, ice]() { return answerNeedOffer(weak, from, record, ice); });
+        track([weak = weak_from_this(), from, record, ice]() { return answerNeedOffer(weak, from, record, ice); });
     }
 }
 

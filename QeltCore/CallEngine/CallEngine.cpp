@@ -174,8 +174,7 @@ bool CallEngine::isJoinCurrent(quint64 generation)
         return false;
     if (m_ports.app) {
         const std::optional<CallIdentity> user = m_ports.app->myIdentity();
-        const std::optional<QString> id = user ? user->id : std::nullopt;
-        if (id != m_joinAccountID) {
+        if (!(user ? user->id == m_joinAccountID : !m_joinAccountID)) {
             leave();
             return false;
         }

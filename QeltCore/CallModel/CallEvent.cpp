@@ -94,7 +94,7 @@ std::optional<CallEvent> CallEvent::fromNameAndData(QStringView name, const JSON
         const JSONValue* video = data.find(u"video");
         event.video = *kind == Kind::ongoing && video && video->isTrue();
     }
-    event.server = CallServerEvent::parse(name, data);
+    event.server = serverEventOf(kind, name, data);
     if (const auto* signal = std::get_if<CallServerEvent::Signal>(&event.server.value); signal && signal->data)
         event.signal = CallSignal::parse(*signal->data);
     return made;

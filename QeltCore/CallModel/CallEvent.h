@@ -55,6 +55,8 @@ struct CallEvent {
     static std::optional<CallEvent> fromNameAndData(QStringView name, const JSONValue& data);
     // The kind of a name of the family ("ready" and every "call:*" name); none for any other.
     static std::optional<Kind> kindOf(QStringView name);
+    // `CallServerEvent::parse` for a name whose kind is already known.
+    static CallServerEvent serverEventOf(std::optional<Kind> kind, QStringView name, const JSONValue& data);
 
     friend bool operator==(const CallEvent&, const CallEvent&) = default;
 };

@@ -96,9 +96,8 @@ std::vector<InvitedPeer> invitedPeers(const JSONValue* json, int& skipped)
 using Name = CallEvent::Kind;
 
 // The kinds whose payload is read here; any other name comes as `Other`.
-std::optional<Name> nameOf(QStringView name)
+std::optional<Name> readKind(std::optional<Name> kind)
 {
-    const std::optional<Name> kind = CallEvent::kindOf(name);
     switch (kind.value_or(Name::other)) {
     case Name::peers:
     case Name::invited:
@@ -160,7 +159,24 @@ std::vector<InvitedPeer> CallServerEvent::invitedFrom(const JSONValue* json)
 
 CallServerEvent CallServerEvent::parse(QStringView name, const JSONValue& payload)
 {
-    const std::optional<Name> known = nameOf(name);
+    return CallEvent::serverEventOf(CallEvent::kindOf(name), name, payload);
+}
+
+CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView name, const JSONValue& payload)
+{
+    using Peers = CallServerEvent::Peers;
+    using Invited = CallServerEvent::Invited;
+    using PeerJoined = CallServerEvent::PeerJoined;
+    using Signal = CallServerEvent::Signal;
+    using PeerNet = CallServerEvent::PeerNet;
+    using PeerLeft = CallServerEvent::PeerLeft;
+    using Declined = CallServerEvent::Declined;
+    using Busy = CallServerEvent::Busy;
+    using InviteFailed = CallServerEvent::InviteFailed;
+    using Cancelled = CallServerEvent::Cancelled;
+    using Ongoing = CallServerEvent::Ongoing;
+    using Other = CallServerEvent::Other;
+    const std::optional<Name> known = readKind(kind);
     if (!known)
         return {Other{name.toString()}};
     const bool isObject = payload.object() != nullptr;

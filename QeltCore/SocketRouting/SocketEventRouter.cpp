@@ -13,6 +13,13 @@ SocketEventRouter::~SocketEventRouter() { QObject::disconnect(m_source); }
 
 void SocketEventRouter::route(const SocketEvent& event)
 {
+    // A call's traffic is most of the events in a call: its family is read in place, without a
+    // routed copy of the event (none of its names is one of the link's own).
+    if (const std::optional<CallEvent> call = CallEvent::fromNameAndData(event.name, event.data)) {
+        Q_EMIT calls(event, *call);
+        Q_EMIT callSignalling(event, *call);
+        return;
+    }
     const RoutedEvent routed = RoutedEvent::parse(event, m_decode);
     std::visit(
         [this, &routed](const auto& value) {
