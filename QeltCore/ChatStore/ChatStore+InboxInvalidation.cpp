@@ -59,10 +59,22 @@ void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, st
     invalidateInboxWindow120(db, chatId, hidden, clearedAt, newestServerTime(db, chatId));
 }
 
-void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
-                                            std::optional<Date> clearedAt, std::optional<double> newest)
+bool ChatStore::renewsReplyScope120(std::optional<bool> hidden, bool clearing, bool storedHidden)
 {
-    if (hidden || clearedAt) {
+    // A flag of false on a chat that is shown already (a live message in an active
+    // chat) shows nothing again: its cached sources stay good.
+    return clearing || (hidden && (*hidden || storedHidden));
+}
+
+void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                            std::optional<Date> clearedAt, std::optional<double> newest,
+                                            std::optional<bool> storedHidden)
+{
+    if (hidden == false && !clearedAt && !storedHidden)
+        storedHidden = db.scalarInt64(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = ?"), chatId)
+                           .value_or(0)
+            != 0;
+    if (renewsReplyScope120(hidden, clearedAt.has_value(), storedHidden.value_or(false))) {
         db.execute(QStringLiteral("INSERT INTO replyScope122 VALUES (?, ?) ON CONFLICT(chatId) DO UPDATE SET revision = "
                                   "excluded.revision"),
                    chatId, freshToken());

@@ -134,22 +134,23 @@ size_t runEnd(const std::vector<ChatStore::LiveEvent1851>& events, size_t begin)
 
 struct RunState {
     std::optional<double> cleared;
+    bool hidden = false;
     std::optional<double> newest;
     bool stored = false;
 };
 
-// What projectEvent reads of each event of the run: the chat's clear mark and newest
-// server row time, and whether a row of the message's id is stored. (The oldest time
-// only a new window needs; it is read where one is made.)
+// What projectEvent reads of each event of the run: the chat's clear mark and inbox
+// flag, its newest server row time, and whether a row of the message's id is stored.
+// (The oldest time only a new window needs; it is read where one is made.)
 std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveEvent1851>& events, size_t begin,
                                 size_t end, const std::vector<QByteArray>& chats)
 {
     std::vector<RunState> states(end - begin);
     forChunks<0>(
         db, end - begin, u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
-        u") SELECT v.k, (SELECT cleared FROM historyInbox120 WHERE chatId = v.chatId), "
+        u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
         u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
-        u"EXISTS (SELECT 1 FROM message WHERE id = v.id) FROM v",
+        u"EXISTS (SELECT 1 FROM message WHERE id = v.id) FROM v LEFT JOIN historyInbox120 h ON h.chatId = v.chatId",
         [&](Statement& s, int at, size_t row) {
             const ChatStore::LiveEvent1851& event = events[begin + row];
             s.bind(at, qint64(row));
@@ -161,8 +162,9 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
             while (s.step()) {
                 RunState& state = states.at(size_t(s.int64(0)));
                 state.cleared = s.optionalReal(1);
-                state.newest = s.optionalReal(2);
-                state.stored = s.int64(3) != 0;
+                state.hidden = s.int64(2) != 0;
+                state.newest = s.optionalReal(3);
+                state.stored = s.int64(4) != 0;
             }
         });
     return states;
@@ -196,6 +198,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     }
     std::vector<RunRow> rows;
     std::vector<RunRow> gaps;
+    std::vector<RunRow> shown; // chats that were hidden, shown again by their message
     rows.reserve(end - begin);
     for (size_t i = begin; i < end; ++i) {
         if (m_accountUncertain.load())
@@ -207,25 +210,29 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
         rows.push_back({i, created, state.newest});
         if (state.newest && created > *state.newest)
             gaps.push_back(rows.back());
+        if (renewsReplyScope120(false, false, state.hidden))
+            shown.push_back(rows.back());
         outcomes[i].applied = true;
     }
     if (rows.empty())
         return end;
     const auto chatOf = [&](const RunRow& row) -> const QByteArray& { return chats[row.event - begin]; };
 
-    // The inbox window of each chat needs a load and shows the chat; its reply scope is renewed.
-    writeChunks<1>(db, rows.size(), u"INSERT INTO replyScope122 VALUES ", u"(?, ?)",
+    // A chat shown again drops its reply sources under a renewed scope, as
+    // invalidateInboxWindow120 decides; the others keep theirs.
+    writeChunks<1>(db, shown.size(), u"INSERT INTO replyScope122 VALUES ", u"(?, ?)",
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision",
                    [&](Statement& s, int at, size_t k) {
-                       s.bindText(at, chatOf(rows[k]));
+                       s.bindText(at, chatOf(shown[k]));
                        s.bind(at + 1, freshToken());
                        return at + 2;
                    });
-    writeChunks<2>(db, rows.size(), u"DELETE FROM replySource122 WHERE chatId IN (", u"?", u")",
+    writeChunks<2>(db, shown.size(), u"DELETE FROM replySource122 WHERE chatId IN (", u"?", u")",
                    [&](Statement& s, int at, size_t k) {
-                       s.bindText(at, chatOf(rows[k]));
+                       s.bindText(at, chatOf(shown[k]));
                        return at + 1;
                    });
+    // The inbox window of each chat needs a load and shows the chat.
     writeChunks<3>(db, rows.size(),
                    u"INSERT INTO historyInbox120 (chatId, revision, anchor, needsWindow, stamp, verifiedAt, hidden) VALUES ",
                    u"(?, ?, ?, 1, NULL, NULL, 0)",

@@ -22,15 +22,19 @@ ServerTimes serverTimes(Database& db, const QString& chatId)
     return {s.optionalReal(0), s.optionalReal(1)};
 }
 
-std::optional<double> inboxCleared(Database& db, const QString& chatId)
-{
-    return db.scalarReal(QStringLiteral("SELECT cleared FROM historyInbox120 WHERE chatId = ?"), chatId);
-}
+// The chat's clear mark and whether its inbox row is hidden (not for a missing row).
+struct InboxMarks {
+    std::optional<double> cleared;
+    bool hidden = false;
+};
 
-bool inboxHidden(Database& db, const QString& chatId)
+InboxMarks inboxMarks(Database& db, const QString& chatId)
 {
-    return db.scalarInt64(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = ?"), chatId).value_or(0)
-        != 0;
+    Statement s = db.statement(QStringLiteral("SELECT cleared, hidden FROM historyInbox120 WHERE chatId = ?"));
+    s.bind(1, chatId);
+    if (!s.step())
+        return {};
+    return {s.optionalReal(0), s.int64(1) != 0};
 }
 
 bool shownInboxNeedsWindow(Database& db, const QString& chatId)
@@ -90,14 +94,15 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
     if (m.chatId != chatId || m.isLocal() || m.status != ChatMessage::Status::sent)
         return {false, false};
     const double created = StoredTime::seconds1970(m.createdAt);
-    if (const std::optional<double> cleared = inboxCleared(db, chatId); cleared && created <= *cleared)
+    const InboxMarks marks = inboxMarks(db, chatId);
+    if (marks.cleared && created <= *marks.cleared)
         return {false, false};
     const StoredRow existing = storedRow(db, m.id);
     if (existing.present
         && (!existing.message || existing.message->chatId != chatId || existing.message->senderId != m.senderId))
         return {false, false};
     const bool unchanged = existing.message && *existing.message == m;
-    if (!incoming && (!existing.present || inboxHidden(db, chatId) || unchanged))
+    if (!incoming && (!existing.present || marks.hidden || unchanged))
         return {false, false};
     if (incoming && unchanged)
         return {shownInboxNeedsWindow(db, chatId), false};
@@ -107,7 +112,8 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
     const ServerTimes times = incoming ? serverTimes(db, chatId) : ServerTimes{newestServerTime(db, chatId), {}};
     const std::optional<double>& newest = times.newest;
     const bool opensGap = incoming && newest && created > *newest;
-    invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt, std::nullopt, newest);
+    invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt, std::nullopt, newest,
+                             marks.hidden);
     if (opensGap) {
         // Rows between the stored ones and this message are not known yet: a gap opens
         // below it, and its new ticket refuses newest-page saves captured before.

@@ -138,20 +138,26 @@ TEST_F(InboxInvalidationTest, TheClearMarkOnlyMovesForwardAndDropsTheAnchor)
     EXPECT_DOUBLE_EQ(*row(QStringLiteral("c"))->cleared, 60.001);
 }
 
-TEST_F(InboxInvalidationTest, HidingOrClearingDropsOnlyThatChatsReplySources)
+TEST_F(InboxInvalidationTest, HidingClearingOrShowingAgainDropsOnlyThatChatsReplySources)
 {
     struct Case {
         const char* name;
+        std::optional<int> storedHidden; // none: no inbox row
         std::optional<bool> hidden;
         std::optional<Date> clearedAt;
         bool dropped;
         qint64 hiddenAfter;
     };
     const Case cases[] = {
-        {"neither", std::nullopt, std::nullopt, false, 0},
-        {"hidden", true, std::nullopt, true, 1},
-        {"shown again", false, std::nullopt, true, 0},
-        {"cleared", std::nullopt, at(5.0), true, 0},
+        {"neither", 0, std::nullopt, std::nullopt, false, 0},
+        {"neither on a hidden chat", 1, std::nullopt, std::nullopt, false, 1},
+        {"hidden", 0, true, std::nullopt, true, 1},
+        {"hidden again", 1, true, std::nullopt, true, 1},
+        {"shown again", 1, false, std::nullopt, true, 0},
+        {"shown while shown", 0, false, std::nullopt, false, 0},
+        {"shown without a row", std::nullopt, false, std::nullopt, false, 0},
+        {"cleared", 0, std::nullopt, at(5.0), true, 0},
+        {"cleared and shown while shown", 0, false, at(5.0), true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +165,11 @@ TEST_F(InboxInvalidationTest, HidingOrClearingDropsOnlyThatChatsReplySources)
                          "DELETE FROM replyScope122; DELETE FROM replySource122; DELETE FROM historyInbox120;"
                          "INSERT INTO replyScope122 VALUES ('c', 'scope-c'), ('other', 'scope-o');"
                          "INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation) VALUES "
-                         "('c', 'r1', 'r', 'scope-c', 'u', 0), ('other', 'r2', 'r', 'scope-o', 'u', 0)"));
+                         "('c', 'r1', 'r', 'scope-c', 'u', 0), ('other', 'r2', 'r', 'scope-o', 'u', 0);"
+                         "INSERT INTO historyInbox120 (chatId, revision, hidden) VALUES ('other', 'o', 1)"));
+        if (c.storedHidden)
+            exec(*store, QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, hidden) VALUES ('c', 'old', %1)")
+                             .arg(*c.storedHidden));
         invalidate(QStringLiteral("c"), c.hidden, c.clearedAt);
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE chatId = 'c'")), c.dropped ? 0 : 1);
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE chatId = 'other'")), 1);
@@ -168,6 +178,7 @@ TEST_F(InboxInvalidationTest, HidingOrClearingDropsOnlyThatChatsReplySources)
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replyScope122 WHERE chatId = 'other' AND revision = 'scope-o'")),
                   1);
         EXPECT_EQ(row(QStringLiteral("c"))->hidden, c.hiddenAfter);
+        EXPECT_NE(row(QStringLiteral("c"))->revision, QStringLiteral("old"));
     }
     // A scope is made when the chat had none.
     invalidate(QStringLiteral("new"), true);

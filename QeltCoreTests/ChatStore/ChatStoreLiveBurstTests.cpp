@@ -60,6 +60,7 @@ struct Store {
         generation = runTask(db->sessionGeneration());
         // a: two stored rows, one of them replying; b: hidden, cleared up to 15;
         // c: a pending message of mine; d: nothing stored, an inbox row already loaded.
+        // b and d hold a cached reply source each: a message that shows b drops its own.
         runTask(db->queue().write([](Database& d) {
             ChatStore::writeMessageRow(d, message(QStringLiteral("a1"), QStringLiteral("a"), 10), QStringLiteral("a"));
             ChatStore::writeMessageRow(d, replyingTo(message(QStringLiteral("a2"), QStringLiteral("a"), 20), QStringLiteral("a1")),
@@ -71,7 +72,8 @@ struct Store {
                                      "VALUES ('b', 'r0', 0, 1, 15.0), ('d', 'r1', 0, 0, NULL)"));
             d.execute(QStringLiteral("INSERT INTO historyGap VALUES ('a', 5.0, 'g0')"));
             d.execute(QStringLiteral("INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation) "
-                                     "VALUES ('b', 'b1', 'r', 's', 'me', 0)"));
+                                     "VALUES ('b', 'b1', 'r', 's', 'me', 0), ('d', 'x1', 'r', 'sd', 'me', 0)"));
+            d.execute(QStringLiteral("INSERT INTO replyScope122 VALUES ('b', 's'), ('d', 'sd')"));
         }));
     }
 
@@ -152,6 +154,12 @@ TEST(LiveBurst, ABurstLeavesTheStoreAsTheEventsOneByOneDo)
     const QStringList after = burst.dump();
     EXPECT_EQ(single.dump(), after);
     EXPECT_NE(after, Store().dump()); // the fixture did change something
+    // d's message kept its cached reply source; b3, showing b again, dropped b's.
+    const auto rowsOf = [&](const QString& prefix) { return after.filter(QRegularExpression(u'^' + prefix)); };
+    EXPECT_EQ(rowsOf(QStringLiteral("replySource122\\|d\\|x1\\|")).size(), 1);
+    EXPECT_EQ(rowsOf(QStringLiteral("replySource122\\|b\\|")).size(), 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("replyScope122\\|[bd]\\|")),
+              QStringList({QStringLiteral("replyScope122|b|<token>"), QStringLiteral("replyScope122|d|sd")}));
 }
 
 TEST(LiveBurst, RepeatedBurstsOfOneChatKeepMatchingTheSingleEvents)

@@ -279,17 +279,36 @@ TEST_F(ProjectionTest, ALiveMessageRefusesANewestPageCapturedBeforeIt)
     EXPECT_FALSE(stored(QStringLiteral("p")).has_value());
 }
 
-TEST_F(ProjectionTest, ANewMessageShowsAHiddenChatAgainAndRenewsItsReplySources)
+// The chat's cached reply sources go only when the message shows a hidden chat again.
+TEST_F(ProjectionTest, ANewMessageShowsAHiddenChatAgainAndDropsOnlyThenItsReplySources)
 {
-    inboxRow(0, 1);
-    exec(*store, QStringLiteral("INSERT INTO replyScope122 VALUES ('c', 's0');"
-                                "INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation) "
-                                "VALUES ('c', 'x', 'r', 's0', 'me', 0);"));
-    EXPECT_TRUE(project(Event::incoming(message(QStringLiteral("new"), 10))));
-    EXPECT_EQ(count(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT needsWindow FROM historyInbox120 WHERE chatId = 'c'")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM replySource122")), 0);
-    EXPECT_NE(text(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = 'c'")), QStringLiteral("s0"));
+    struct Case {
+        const char* name;
+        std::optional<int> hidden; // none: no inbox row
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"a hidden chat", 1, true},
+        {"a shown chat", 0, false},
+        {"a chat without an inbox row", std::nullopt, false},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM historyInbox120; DELETE FROM replyScope122; DELETE FROM replySource122;"
+                                    "INSERT INTO replyScope122 VALUES ('c', 's0');"
+                                    "INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation) "
+                                    "VALUES ('c', 'x', 'r', 's0', 'me', 0);"));
+        if (c.hidden)
+            inboxRow(0, *c.hidden);
+        ++serial;
+        EXPECT_TRUE(project(Event::incoming(message(QStringLiteral("new%1").arg(serial), 10 + serial))));
+        EXPECT_EQ(count(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT needsWindow FROM historyInbox120 WHERE chatId = 'c'")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM replySource122")), c.dropped ? 0 : 1);
+        EXPECT_EQ(text(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = 'c'")) == QStringLiteral("s0"),
+                  !c.dropped);
+    }
 }
 
 TEST_F(ProjectionTest, AnEditRewritesTheRowAndLeavesHiddenGapAndWindowAlone)

@@ -110,14 +110,47 @@ TEST_F(ReplySourcesTest, AClearBetweenReservationAndStoreRenewsTheScope)
     EXPECT_TRUE(storeSource(message(QStringLiteral("r1"), 10), *again));
 }
 
-TEST_F(ReplySourcesTest, ANewLiveMessageDropsTheChatsReplySources)
+// A live message in a shown chat leaves its cached sources current, one by one and in a
+// burst written together alike; one that shows a hidden chat again drops them, so that
+// a ticket taken before the hiding stays refused.
+TEST_F(ReplySourcesTest, ALiveMessageKeepsTheChatsReplySourcesUnlessItShowsTheChatAgain)
 {
-    const std::optional<Ticket> ticket = reserve(QStringLiteral("r1"));
-    ASSERT_TRUE(ticket && storeSource(message(QStringLiteral("r1"), 10), *ticket));
-    ASSERT_TRUE(runTask(store->project1851(SocketProjection1851::incoming(message(QStringLiteral("n"), 50)), chat,
-                                           generation, me)));
-    EXPECT_FALSE(current(*ticket));
-    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122")), 0);
+    struct Case {
+        const char* name;
+        bool burst;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"one by one, shown", false, false},
+        {"one by one, shown again", false, true},
+        {"in a burst, shown", true, false},
+        {"in a burst, shown again", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::optional<Ticket> ticket = reserve(QStringLiteral("r1"));
+        ASSERT_TRUE(ticket && storeSource(message(QStringLiteral("r1"), 10), *ticket));
+        if (c.hidden)
+            exec(*store, QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, hidden) VALUES ('c', 'h', 1) "
+                                        "ON CONFLICT(chatId) DO UPDATE SET hidden = 1"));
+        const SocketProjection1851 live = SocketProjection1851::incoming(message(QStringLiteral("n"), 50));
+        if (c.burst) {
+            const QString other = QStringLiteral("d");
+            std::vector<ChatStore::LiveEvent1851> events{
+                {live, chat}, {SocketProjection1851::incoming(message(QStringLiteral("n2"), 51, other)), other}};
+            const ChatStore::LiveBurst1851 burst = runTask(store->projectBurst1851(std::move(events), me));
+            ASSERT_EQ(burst.outcomes.size(), 2u);
+            EXPECT_TRUE(burst.outcomes[0].applied);
+        } else {
+            EXPECT_TRUE(runTask(store->project1851(live, chat, generation, me)));
+        }
+        EXPECT_TRUE(stored(QStringLiteral("n")).has_value());
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
+        EXPECT_EQ(current(*ticket), !c.hidden);
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE data IS NOT NULL")),
+                  c.hidden ? 0 : 1);
+    }
 }
 
 TEST_F(ReplySourcesTest, TheDataOfOnlyTheNewest64StoresIsKept)
