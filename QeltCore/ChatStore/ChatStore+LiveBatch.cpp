@@ -137,11 +137,14 @@ struct RunState {
     bool hidden = false;
     std::optional<double> newest;
     bool stored = false;
+    bool window = false;
+    std::optional<double> ceiling;
 };
 
 // What projectEvent reads of each event of the run: the chat's clear mark and inbox
-// flag, its newest server row time, and whether a row of the message's id is stored.
-// (The oldest time only a new window needs; it is read where one is made.)
+// flag, its newest server row time, whether a row of the message's id is stored, and
+// the chat's visible window, if any, with its ceiling. (The oldest time only a new
+// window needs; it is read where one is made.)
 std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveEvent1851>& events, size_t begin,
                                 size_t end, const std::vector<QByteArray>& chats)
 {
@@ -150,7 +153,8 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
         db, end - begin, u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
         u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
         u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
-        u"EXISTS (SELECT 1 FROM message WHERE id = v.id) FROM v LEFT JOIN historyInbox120 h ON h.chatId = v.chatId",
+        u"EXISTS (SELECT 1 FROM message WHERE id = v.id), w.chatId IS NOT NULL, w.ceiling FROM v "
+        u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
         [&](Statement& s, int at, size_t row) {
             const ChatStore::LiveEvent1851& event = events[begin + row];
             s.bind(at, qint64(row));
@@ -165,6 +169,8 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
                 state.hidden = s.int64(2) != 0;
                 state.newest = s.optionalReal(3);
                 state.stored = s.int64(4) != 0;
+                state.window = s.int64(5) != 0;
+                state.ceiling = s.optionalReal(6);
             }
         });
     return states;
@@ -198,7 +204,9 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     }
     std::vector<RunRow> rows;
     std::vector<RunRow> gaps;
-    std::vector<RunRow> shown; // chats that were hidden, shown again by their message
+    std::vector<RunRow> raised; // windows reaching the newest row, taking the message in
+    std::vector<RunRow> made;   // chats without a window, given one
+    std::vector<RunRow> shown;  // chats that were hidden, shown again by their message
     rows.reserve(end - begin);
     for (size_t i = begin; i < end; ++i) {
         if (m_accountUncertain.load())
@@ -208,8 +216,13 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
         if (state.cleared && created <= *state.cleared)
             continue;
         rows.push_back({i, created, state.newest});
-        if (state.newest && created > *state.newest)
+        if (state.newest && created > *state.newest) {
             gaps.push_back(rows.back());
+            if (!state.window)
+                made.push_back(rows.back());
+            else if (state.ceiling && *state.ceiling >= *state.newest)
+                raised.push_back(rows.back());
+        }
         if (renewsReplyScope120(false, false, state.hidden))
             shown.push_back(rows.back());
         outcomes[i].applied = true;
@@ -256,26 +269,28 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                            s.bind(at + 2, freshToken());
                            return at + 3;
                        });
-        // The existing windows first, so that a window made just now is not raised.
-        writeChunks<5>(db, gaps.size(), u"WITH v(chatId, newest, created) AS (VALUES ", u"(?, ?, ?)",
+        // The existing windows first, so that a window made just now is not raised; the
+        // read above told which windows rise and which chats have none, so that only
+        // their rows are sent (each statement keeps its own condition as well).
+        writeChunks<5>(db, raised.size(), u"WITH v(chatId, newest, created) AS (VALUES ", u"(?, ?, ?)",
                        u") UPDATE historyVisible076 SET ceiling = v.created FROM v WHERE historyVisible076.chatId = "
                        u"v.chatId AND historyVisible076.ceiling >= v.newest",
                        [&](Statement& s, int at, size_t k) {
-                           s.bindText(at, chatOf(gaps[k]));
-                           s.bind(at + 1, *gaps[k].newest);
-                           s.bind(at + 2, gaps[k].created);
+                           s.bindText(at, chatOf(raised[k]));
+                           s.bind(at + 1, *raised[k].newest);
+                           s.bind(at + 2, raised[k].created);
                            return at + 3;
                        });
         // A chat without a window gets one from its oldest stored row up, read before
         // the messages are written below.
-        writeChunks<6>(db, gaps.size(), u"WITH v(chatId, admission, ceiling) AS (VALUES ", u"(?, ?, ?)",
+        writeChunks<6>(db, made.size(), u"WITH v(chatId, admission, ceiling) AS (VALUES ", u"(?, ?, ?)",
                        u") INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) SELECT v.chatId, "
                        u"v.admission, (SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
                        u"v.ceiling FROM v WHERE NOT EXISTS (SELECT 1 FROM historyVisible076 WHERE chatId = v.chatId)",
                        [&](Statement& s, int at, size_t k) {
-                           s.bindText(at, chatOf(gaps[k]));
+                           s.bindText(at, chatOf(made[k]));
                            s.bind(at + 1, freshToken());
-                           s.bind(at + 2, *gaps[k].newest);
+                           s.bind(at + 2, *made[k].newest);
                            return at + 3;
                        });
     }
