@@ -198,7 +198,19 @@ void runOnPrivateBus(const char* variable, const QString& test, const QString& s
     env.insert("HOME", sandbox.filePath("home"));
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
-    const QString script = setup + QStringLiteral("exec \"$0\" --gtest_filter=%1\n").arg(test);
+    // A keyring daemon started by the setup outlives the test and, ending with the bus, may
+    // make its runtime folder again after the sandbox is gone: end it here, by its PID.
+    const QString script = setup
+        + QStringLiteral("\"$0\" --gtest_filter=%1; status=$?\n"
+                         "owner=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                         "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null "
+                         "| awk '/uint32/ {print $2}')\n"
+                         "if [ -n \"$owner\" ] && [ \"$owner\" != $$ ]; then\n"
+                         "  kill \"$owner\" 2>/dev/null\n"
+                         "  for i in $(seq 1 100); do kill -0 \"$owner\" 2>/dev/null || break; sleep 0.05; done\n"
+                         "fi\n"
+                         "exit $status\n")
+              .arg(test);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
