@@ -44,6 +44,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -309,10 +311,18 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         gui += threadCPUms() - guiStart;
         worker += workerMs() - workerStart;
 
-        start = Clock::now();
-        std::vector<ChatMessage> messages = decodeEvents(frames);
-        benchmark::DoNotOptimize(messages);
-        decode += msSince(start);
+        // The baseline is short (tens of ms) and this machine's clock for it swings by half:
+        // the median of a few passes of the same decode.
+        std::vector<ChatMessage> messages;
+        std::array<double, 5> passes{};
+        for (double& pass : passes) {
+            start = Clock::now();
+            messages = decodeEvents(frames);
+            benchmark::DoNotOptimize(messages);
+            pass = msSince(start);
+        }
+        std::nth_element(passes.begin(), passes.begin() + 2, passes.end());
+        decode += passes[2];
 
         // The floor of any projection that stores the messages: their rows encoded and
         // written in one transaction of a database of their own, nothing else.
