@@ -13,16 +13,19 @@ SocketEventRouter::~SocketEventRouter() { QObject::disconnect(m_source); }
 
 void SocketEventRouter::route(const SocketEvent& event)
 {
+    const auto emitCall = [this](const SocketEvent& from, const CallEvent& call) {
+        Q_EMIT calls(from, call);
+        Q_EMIT callSignalling(from, call);
+    };
     // A call's traffic is most of the events in a call: its family is read in place, without a
     // routed copy of the event (none of its names is one of the link's own).
     if (const std::optional<CallEvent> call = CallEvent::fromNameAndData(event.name, event.data)) {
-        Q_EMIT calls(event, *call);
-        Q_EMIT callSignalling(event, *call);
+        emitCall(event, *call);
         return;
     }
     const RoutedEvent routed = RoutedEvent::parse(event, m_decode);
     std::visit(
-        [this, &routed](const auto& value) {
+        [this, &routed, &emitCall](const auto& value) {
             using Value = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Value, ConnectionEvent>)
                 Q_EMIT connection(routed.event, value);
@@ -35,7 +38,7 @@ void SocketEventRouter::route(const SocketEvent& event)
             else if constexpr (std::is_same_v<Value, PresenceEvent>)
                 Q_EMIT presence(routed.event, value);
             else if constexpr (std::is_same_v<Value, CallEvent>)
-                Q_EMIT calls(routed.event, value);
+                emitCall(routed.event, value);
             else if constexpr (std::is_same_v<Value, ThemeUpdateEvent>)
                 Q_EMIT themes(routed.event, value);
             else if constexpr (std::is_same_v<Value, SettingsEvent>)
@@ -44,9 +47,7 @@ void SocketEventRouter::route(const SocketEvent& event)
                 Q_EMIT other(routed.event, value);
         },
         routed.value);
-    if (const auto* call = std::get_if<CallEvent>(&routed.value)) {
-        Q_EMIT callSignalling(routed.event, *call);
-    } else if (const auto* link = std::get_if<ConnectionEvent>(&routed.value)) {
+    if (const auto* link = std::get_if<ConnectionEvent>(&routed.value)) {
         if (link->kind == ConnectionEvent::Kind::connected)
             Q_EMIT callSignalling(routed.event, CallEvent{CallEvent::Kind::connected, std::nullopt, false, {}});
         else if (link->kind == ConnectionEvent::Kind::disconnected)
