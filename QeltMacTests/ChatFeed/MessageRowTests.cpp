@@ -54,6 +54,19 @@ QStringList marked(const QString& text, const QString& query)
     return out;
 }
 
+// The largest difference of a colour channel between two pictures of one size.
+int largestColourDifference(const QImage& painted, const QImage& copied)
+{
+    int most = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x) {
+            const QColor a = painted.pixelColor(x, y), b = copied.pixelColor(x, y);
+            most = std::max({most, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                             std::abs(a.blue() - b.blue())});
+        }
+    return most;
+}
+
 } // namespace
 
 TEST(MessageRowRules, ColoursByOwnershipAndEmojiOnly)
@@ -226,14 +239,7 @@ TEST(MessageRowLayout, TheKeptPictureDrawsWhatPaintingDrawsAndLetsAHighlightThro
                 return image;
             };
             const QImage painted = shot(false), copied = shot(true);
-            int most = 0;
-            for (int y = 0; y < painted.height(); ++y)
-                for (int x = 0; x < painted.width(); ++x) {
-                    const QColor a = painted.pixelColor(x, y), b = copied.pixelColor(x, y);
-                    most = std::max({most, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                     std::abs(a.blue() - b.blue())});
-                }
-            EXPECT_LE(most, 3) << "row " << r << " look " << look;
+            EXPECT_LE(largestColourDifference(painted, copied), 3) << "row " << r << " look " << look;
             ASSERT_TRUE(row.hasCachedPicture());
             if (look != 0) {
                 EXPECT_FALSE(row.cachedPictureIsOpaque()) << r;
@@ -268,14 +274,7 @@ TEST(MessageRowLayout, OverAWallpaperTheRowsPictureLetsTheWallpaperShowAroundIts
     const QImage painted = shot(false), copied = shot(true);
     ASSERT_TRUE(row.hasCachedPicture());
     EXPECT_FALSE(row.cachedPictureIsOpaque());
-    int most = 0;
-    for (int y = 0; y < painted.height(); ++y)
-        for (int x = 0; x < painted.width(); ++x) {
-            const QColor a = painted.pixelColor(x, y), b = copied.pixelColor(x, y);
-            most = std::max({most, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                             std::abs(a.blue() - b.blue())});
-        }
-    EXPECT_LE(most, 3);
+    EXPECT_LE(largestColourDifference(painted, copied), 3);
     // Outside the bubble's rounded corner the wallpaper shows, not the feed's colour.
     const QPoint corner = row.bubbleRect().topLeft().toPoint() + QPoint(0, 4);
     EXPECT_EQ(copied.pixelColor(corner), wallpaper);
