@@ -142,6 +142,11 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
             row.markedUnread = false;
         }
     };
+    const auto keepManualMark = [&](ChatSummary& row) {
+        if (const auto mark = m_manualUnread122.constFind(row.id); mark != m_manualUnread122.cend()
+            && mark->intent == readIntent121(row.id) && (mark->revision > manualRevision || mark->pending))
+            row.markedUnread = mark->marked;
+    };
     // 1-3: local avatars, confirmed reads and manual marks newer than the request win.
     std::vector<std::pair<QString, QString>> senderLookups;
     QSet<QString> asked;
@@ -157,11 +162,8 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
                     row.avatarURL = update->avatarURL;
             }
         }
-        const quint64 intent = readIntent121(row.id);
         keepConfirmedRead(row);
-        if (const auto mark = m_manualUnread122.constFind(row.id); mark != m_manualUnread122.cend()
-            && mark->intent == intent && (mark->revision > manualRevision || mark->pending))
-            row.markedUnread = mark->marked;
+        keepManualMark(row);
         if (!row.isDirect() && row.lastSenderId && !row.lastSenderId->isEmpty()) {
             const QString key = row.id + u'|' + *row.lastSenderId;
             if (!asked.contains(key)) {
@@ -242,9 +244,12 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         updates.insert(row.id, update);
     }
     publishAvatarUpdates(std::move(updates));
-    // A read confirmed while this answer was on its way is newer than the answer.
-    for (ChatSummary& row : rows)
+    // A read confirmed or a mark made while this answer was on its way, or while it was
+    // being stored, is newer than the answer.
+    for (ChatSummary& row : rows) {
         keepConfirmedRead(row);
+        keepManualMark(row);
+    }
 
     // 10-11: server-side clears, then the prefetch of the new list. The clears are found
     // before the rows move into the published list.

@@ -2,6 +2,8 @@
 
 #include "ChatListFixture.h"
 
+#include "Harness/WorkerHold.h"
+
 namespace qelt::test {
 namespace {
 
@@ -166,6 +168,36 @@ TEST_F(ChatListRefreshTest, AManualMarkDuringTheRequestWinsAndASettledOlderOneYi
     runTask(alice->store->refresh());
     EXPECT_TRUE(shown(QStringLiteral("c1"))->markedUnread);
     EXPECT_FALSE(shown(QStringLiteral("c2"))->markedUnread);
+}
+
+// The mark comes after the answer was merged, while the list is being stored: the
+// answer, asked before the mark, must not take it back.
+TEST_F(ChatListRefreshTest, AManualMarkMadeWhileTheAnswerIsStoredStaysShown)
+{
+    startWith({chatJSON(QStringLiteral("c1"))});
+    alice->store->refreshSoon();
+    const auto running = listCall(1);
+    WorkerHold beforeMerge, beforeSave;
+    DatabaseQueue& queue = alice->db->queue();
+    auto firstHold = queue.run(beforeMerge.hook());
+    beforeMerge.waitUntilHeld();
+    const quint64 asked = queue.roundTrips();
+    exchange->answer(running, 200, encodedList({chatJSON(QStringLiteral("c1"))}));
+    // The load has its answer and waits for the database behind the first hold.
+    ASSERT_TRUE(waitUntil([&] { return queue.roundTrips() > asked; }));
+    auto secondHold = queue.run(beforeSave.hook());
+    const quint64 merging = queue.roundTrips();
+    EXPECT_TRUE(beforeMerge.release());
+    beforeSave.waitUntilHeld();
+    // Merged with no mark known; its save now waits behind the second hold.
+    ASSERT_TRUE(waitUntil([&] { return queue.roundTrips() > merging; }));
+    alice->store->noteManualUnread122(QStringLiteral("c1"));
+    EXPECT_TRUE(beforeSave.release());
+    runTask(std::move(firstHold));
+    runTask(std::move(secondHold));
+    runTask(alice->store->refresh());
+    ASSERT_NE(shown(QStringLiteral("c1")), nullptr);
+    EXPECT_TRUE(shown(QStringLiteral("c1"))->markedUnread);
 }
 
 TEST_F(ChatListRefreshTest, AnAvatarChangedDuringTheRequestKeepsItsLocalAddress)
