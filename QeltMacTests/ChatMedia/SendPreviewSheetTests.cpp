@@ -6,6 +6,7 @@
 #include "ChatMedia/PhotoStageView.h"
 #include "ChatMedia/SendDraft.h"
 #include "ChatMedia/SendPreviewPhotoTools.h"
+#include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
 #include "Media/TempMedia.h"
 #include "MediaSendFakes.h"
@@ -223,6 +224,13 @@ TEST_F(SendPreview, ReturnInTheCaptionSendsTheAlbum)
     QTest::keyClicks(sheet()->captionField(), "Dacha");
     QTest::keyClick(sheet()->captionField(), Qt::Key_Return);
     EXPECT_FALSE(media.draft());
+    // The photos are prepared on the media worker into this home's cache: the test
+    // ends only once they are sent.
+    ASSERT_TRUE(waitUntil(&media, &ChatMediaController::sendsFinished, [&] { return media.sending() == 0; }));
+    ASSERT_EQ(room.log.size(), 1) << room.log.join("\n").toStdString();
+    EXPECT_TRUE(room.log[0].startsWith("media photo_")) << room.log[0].toStdString();
+    EXPECT_EQ(room.log[0].count("|image"), 2);
+    EXPECT_TRUE(room.log[0].contains("Dacha")) << room.log[0].toStdString();
 }
 
 TEST_F(SendPreview, TheCropToolTurnsAndCropsOnlyWhenDoneAndReturnFinishesItInsteadOfSending)
