@@ -38,6 +38,11 @@ public:
     }
     QStringList files() const { return QDir(room.outbox).entryList(QDir::Files); }
 
+    // Destroyed after the recorder and before the home folder goes: a take it opened or dropped last may still
+    // be queued on its worker, which would make the outbox again under a removed home.
+    struct DrainWorkerLast {
+        ~DrainWorkerLast() { VoiceRecorder::worker().drain(); }
+    } drainWorkerLast;
     FakeVoiceInput* input = new FakeVoiceInput;
     VoiceRecorder recorder{std::unique_ptr<VoiceAudioInput>(input)};
     SendingRoom room;
