@@ -16,8 +16,9 @@ namespace qelt {
 namespace {
 
 // The plain text of a member in a log line: "null" when absent or null, else its text, cut at 128.
+// A view of a text the event already holds; only a text read here for the line is kept in `made`.
 struct PlainText {
-    QString text;
+    QString made;
     QStringView shown;
     bool cut = false;
 
@@ -26,15 +27,21 @@ struct PlainText {
     {
         static const QString null = QStringLiteral("null");
         static const QString unknown = QStringLiteral("?");
-        if (known && *known)
+        QStringView text;
+        if (known && *known) {
             text = **known;
-        else if (!value || value->isNull())
+        } else if (!value || value->isNull()) {
             text = null;
-        else
-            text = callPayloadText(value).value_or(unknown);
+        } else if (std::optional<QString> read = callPayloadText(value)) {
+            made = std::move(*read);
+            text = made;
+        } else {
+            text = unknown;
+        }
         cut = text.size() > 128;
-        shown = cut ? QStringView(text).left(128) : QStringView(text);
+        shown = cut ? text.left(128) : text;
     }
+    PlainText(const PlainText&) = delete;
     qsizetype size() const { return shown.size() + (cut ? 1 : 0); }
     void writeTo(char16_t*& out) const
     {
@@ -56,6 +63,11 @@ void write(char16_t*& out, QStringView text)
 void CallEngine::handle(const SocketEvent& event, const CallEvent& call)
 {
     const auto keep = shared_from_this();
+    receive(event, call);
+}
+
+void CallEngine::receive(const SocketEvent& event, const CallEvent& call)
+{
     if (!isJoinCurrent(m_joinGen))
         return;
     if (m_ports.requestSession116 && event.originalSession084 != m_joinRequestSession116)

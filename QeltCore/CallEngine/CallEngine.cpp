@@ -464,10 +464,11 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
     self->m_socketSub = std::make_shared<QObject>();
     self->m_ports.socket->subscribeCallEvents(self->m_socketSub.get(), [weak, generation](const SocketEvent& event,
                                                                                      const CallEvent& call) {
-        // handle() checks the join in full; an event of an older join stops here.
+        // receive() checks the join in full; an event of an older join stops here. The
+        // reference taken here holds the engine while it handles the event.
         const auto engine = weak.lock();
         if (engine && engine->m_joinGen == generation)
-            engine->handle(event, call);
+            engine->receive(event, call);
     });
     self->m_joinSentAt = self->m_ports.clock->now();
     self->sendJoin(initiator);

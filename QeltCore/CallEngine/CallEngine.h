@@ -291,7 +291,8 @@ private:
     void scheduleIceFetch(int attempt);
     static QCoro::Task<void> iceAttempt(Weak weak, int attempt);
 
-    // Server events.
+    // Server events. receive() is handle() for a caller that holds the engine already.
+    void receive(const SocketEvent& event, const CallEvent& call);
     void handleServerEvent(const SocketEvent& event, const CallEvent& call);
     void handleRoster(const CallServerEvent::Peers& roster, const JSONValue& data);
     void socketConnected();

@@ -1,5 +1,7 @@
 #include "SocketRouting/SocketEventRouter.h"
 
+#include <QtCore/QMetaMethod>
+
 namespace qelt {
 
 SocketEventRouter::SocketEventRouter(SocketEventSource& source, LiveMessageDecoder decode, QObject* parent)
@@ -14,7 +16,8 @@ SocketEventRouter::~SocketEventRouter() { QObject::disconnect(m_source); }
 void SocketEventRouter::route(const SocketEvent& event)
 {
     const auto emitCall = [this](const SocketEvent& from, const CallEvent& call) {
-        Q_EMIT calls(from, call);
+        if (m_callsConnected)
+            Q_EMIT calls(from, call);
         Q_EMIT callSignalling(from, call);
     };
     // A call's traffic is most of the events in a call: its family is read in place, without a
@@ -53,6 +56,12 @@ void SocketEventRouter::route(const SocketEvent& event)
         else if (link->kind == ConnectionEvent::Kind::disconnected)
             Q_EMIT callSignalling(routed.event, CallEvent{CallEvent::Kind::disconnected, std::nullopt, false, {}});
     }
+}
+
+void SocketEventRouter::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&SocketEventRouter::calls))
+        m_callsConnected = true;
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeConnection(QObject* context, Handler<ConnectionEvent> handler)

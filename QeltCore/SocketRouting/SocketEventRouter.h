@@ -60,8 +60,14 @@ Q_SIGNALS:
     void other(const qelt::SocketEvent& event, const qelt::OtherEvent& value);
     void callSignalling(const qelt::SocketEvent& event, const qelt::CallEvent& value);
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     LiveMessageDecoder m_decode;
+    // Set once anything connects to calls(): most processes leave the call family to the
+    // call layer's stream, and an emission that reaches nobody still costs its dispatch.
+    bool m_callsConnected = false;
     QMetaObject::Connection m_source;
 };
 
