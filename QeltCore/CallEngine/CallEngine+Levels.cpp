@@ -68,10 +68,10 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
         bool changed = false;
         bool localDone = false;
         for (const auto& peer : peers) {
-            QList<CallStatsReport> reports;
+            CallStatsSample sample;
             try {
                 const std::shared_ptr<CallPeerConnection> pc = peer->pc;
-                reports = co_await pc->stats();
+                sample = co_await pc->stats();
             } catch (...) {
                 continue;
             }
@@ -80,7 +80,7 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
                 co_return;
             if (!self->m_active || self->m_peers.value(peer->id) != peer)
                 continue;
-            const LevelStats stats = LevelStats::parse(reports);
+            const LevelStats& stats = sample.levels;
             const bool silenced = peer->remoteMuted || peer->remoteHold;
             if (decide) {
                 // The probe follows the counters even while silenced.

@@ -1,8 +1,9 @@
 #pragma once
-// Who is speaking: the audio level figures of a peer connection's statistics, and the
-// speaking decision made from successive figures.
+// Who is speaking: the speaking decision made from the successive audio level figures of a
+// peer connection's statistics (LevelStats).
 
 #include "CallModel/CallStatsReport.h"
+#include "CallPorts/LinkStats.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QList>
@@ -25,21 +26,6 @@ struct AudioEnergyCounters {
                               const std::optional<JSONValue>& level);
 
     friend bool operator==(const AudioEnergyCounters&, const AudioEnergyCounters&) = default;
-};
-
-struct LevelStats {
-    std::optional<JSONValue> inEnergy;
-    std::optional<JSONValue> inSamples;
-    std::optional<JSONValue> inLevel;
-    std::optional<JSONValue> srcEnergy;
-    std::optional<JSONValue> srcSamples;
-    std::optional<JSONValue> srcLevel;
-
-    bool hasSource() const { return srcEnergy || srcLevel; }
-
-    // Received audio from "inbound-rtp" and "track" reports, the local source from
-    // "media-source"; audio reports only; the first report with a member wins.
-    static LevelStats parse(const QList<CallStatsReport>& reports);
 };
 
 struct LevelProbe {

@@ -161,13 +161,13 @@ QCoro::Task<void> WeakNetMonitor::sampleOnce(std::weak_ptr<WeakNetMonitor> weak,
     try {
         if (const std::shared_ptr<WeakNetMonitor> self = weak.lock()) {
             const std::shared_ptr<CallPeerConnection> peer = self->m_peer;
-            std::optional<QList<CallStatsReport>> reports;
+            std::optional<CallStatsSample> sample;
             try {
-                reports = co_await peer->stats();
+                sample = co_await peer->stats();
             } catch (...) {
             }
-            if (reports && self->m_timer)
-                self->takeIn(*reports);
+            if (sample && self->m_timer)
+                self->takeIn(sample->link);
             self->m_ticking = false;
         }
     } catch (...) {
@@ -176,9 +176,8 @@ QCoro::Task<void> WeakNetMonitor::sampleOnce(std::weak_ptr<WeakNetMonitor> weak,
         count(-1);
 }
 
-void WeakNetMonitor::takeIn(const QList<CallStatsReport>& reports)
+void WeakNetMonitor::takeIn(const LinkStats& stats)
 {
-    const LinkStats stats = LinkStats::parse(reports);
     const std::optional<bool> voice = m_arrival.update(stats.packetsIn, m_probe.voiceArriving);
     if (voice != m_probe.voiceArriving)
         ++m_registry->m_voiceRevision;

@@ -107,7 +107,7 @@ private:
     void sample();
     // One sample as its own coroutine, with no job around it: it runs once a second per connection.
     static QCoro::Task<void> sampleOnce(std::weak_ptr<WeakNetMonitor> weak, CallJobCounter count);
-    void takeIn(const QList<CallStatsReport>& reports);
+    void takeIn(const LinkStats& stats);
 
     const bool m_adapt;
     const std::shared_ptr<CallPeerConnection> m_peer;

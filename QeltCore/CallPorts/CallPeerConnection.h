@@ -8,6 +8,7 @@
 #include "CallModel/CallStatsReport.h"
 #include "CallModel/CallWebRTCValues.h"
 #include "CallPorts/CallMediaPorts.h"
+#include "CallPorts/LinkStats.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -49,7 +50,8 @@ public:
     virtual void restartIce() = 0;
     // A second close does nothing.
     virtual void close() = 0;
-    virtual QCoro::Task<QList<CallStatsReport>> stats() = 0;
+    // One reading of the statistics, its figures read where the reports are delivered.
+    virtual QCoro::Task<CallStatsSample> stats() = 0;
     // Bits per second on every encoding of every audio sender.
     virtual void setAudioMaxBitrate(int bitsPerSecond) = 0;
     virtual void setVideoEncoding(int maxBitrate, int maxFramerate, double scaleDown) = 0;

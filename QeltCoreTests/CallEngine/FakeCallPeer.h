@@ -39,8 +39,16 @@ public:
     QList<CallIceCandidate> asked;
     std::optional<SharedTask> candidateGate;
 
+    // One answer of stats(): a batch of reports, read into its figures as it is queued, as the
+    // media layer reads its own; none: the request fails.
+    struct StatsAnswer {
+        std::optional<CallStatsSample> sample;
+        StatsAnswer(std::nullopt_t) {}
+        StatsAnswer(const QList<CallStatsReport>& reports) : sample(CallStatsSample::fromReports(reports)) {}
+        StatsAnswer(CallStatsSample figures) : sample(std::move(figures)) {}
+    };
     // Answers of stats(), one per call; none left: an empty batch. A failure throws.
-    std::deque<std::optional<QList<CallStatsReport>>> statsAnswers;
+    std::deque<StatsAnswer> statsAnswers;
     std::optional<SharedTask> statsGate;
 
     CallConnectionState connectionState() const override { return state; }
@@ -128,18 +136,18 @@ public:
         state = CallConnectionState::closed;
         signaling = CallSignalingState::closed;
     }
-    QCoro::Task<QList<CallStatsReport>> stats() override
+    QCoro::Task<CallStatsSample> stats() override
     {
         ++statsCalls;
         if (statsGate)
             co_await *statsGate;
         if (statsAnswers.empty())
-            co_return QList<CallStatsReport>{};
-        const std::optional<QList<CallStatsReport>> answer = statsAnswers.front();
+            co_return CallStatsSample{};
+        std::optional<CallStatsSample> answer = std::move(statsAnswers.front().sample);
         statsAnswers.pop_front();
         if (!answer)
             throw std::runtime_error("stats failed");
-        co_return *answer;
+        co_return std::move(*answer);
     }
     void setAudioMaxBitrate(int bitsPerSecond) override { bitrates.push_back(bitsPerSecond); }
     void setVideoEncoding(int maxBitrate, int maxFramerate, double scaleDown) override

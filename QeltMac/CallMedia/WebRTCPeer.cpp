@@ -128,28 +128,40 @@ JSONValue objectOf(const webrtc::RTCStatsMemberInterface& member, F convert)
     return JSONValue(JSONObject(std::move(members)));
 }
 
+QList<CallStatsReport> reportsOf(const webrtc::RTCStatsReport& report)
+{
+    QList<CallStatsReport> reports;
+    for (const webrtc::RTCStats& stats : report) {
+        CallStatsReport one;
+        one.id = QString::fromStdString(stats.id());
+        one.type = QString::fromUtf8(stats.type());
+        for (const webrtc::RTCStatsMemberInterface* member : stats.Members()) {
+            if (member->is_defined())
+                one.values.insert(QString::fromUtf8(member->name()), statsValue(*member));
+        }
+        reports.append(std::move(one));
+    }
+    return reports;
+}
+
+// Hands the delivered report on as `Read` reads it, on the thread that delivers it.
+template <typename Value, Value (*Read)(const webrtc::RTCStatsReport&)>
 class StatsCallback : public webrtc::RTCStatsCollectorCallback {
 public:
-    explicit StatsCallback(MainThreadResult<QList<CallStatsReport>> result) : m_result(std::move(result)) {}
+    explicit StatsCallback(MainThreadResult<Value> result) : m_result(std::move(result)) {}
     void OnStatsDelivered(const rtc::scoped_refptr<const webrtc::RTCStatsReport>& report) override
     {
-        QList<CallStatsReport> reports;
-        for (const webrtc::RTCStats& stats : *report) {
-            CallStatsReport one;
-            one.id = QString::fromStdString(stats.id());
-            one.type = QString::fromUtf8(stats.type());
-            for (const webrtc::RTCStatsMemberInterface* member : stats.Members()) {
-                if (member->is_defined())
-                    one.values.insert(QString::fromUtf8(member->name()), statsValue(*member));
-            }
-            reports.append(std::move(one));
-        }
-        m_result.resolve(std::move(reports));
+        m_result.resolve(Read(*report));
     }
 
 private:
-    MainThreadResult<QList<CallStatsReport>> m_result;
+    MainThreadResult<Value> m_result;
 };
+
+CallStatsSample sampleOf(const webrtc::RTCStatsReport& report)
+{
+    return CallStatsSample::fromReports(reportsOf(report));
+}
 
 } // namespace
 
@@ -537,13 +549,24 @@ void WebRTCPeer::close()
     });
 }
 
-QCoro::Task<QList<CallStatsReport>> WebRTCPeer::stats()
+QCoro::Task<CallStatsSample> WebRTCPeer::stats()
+{
+    if (m_closed)
+        throw WebRTCError(WebRTCError::Case::closed);
+    MainThreadResult<CallStatsSample> result;
+    onSignaling([result](webrtc::PeerConnectionInterface& pc) {
+        pc.GetStats(rtc::make_ref_counted<StatsCallback<CallStatsSample, &sampleOf>>(result).get());
+    });
+    co_return co_await result;
+}
+
+QCoro::Task<QList<CallStatsReport>> WebRTCPeer::reports()
 {
     if (m_closed)
         throw WebRTCError(WebRTCError::Case::closed);
     MainThreadResult<QList<CallStatsReport>> result;
     onSignaling([result](webrtc::PeerConnectionInterface& pc) {
-        pc.GetStats(rtc::make_ref_counted<StatsCallback>(result).get());
+        pc.GetStats(rtc::make_ref_counted<StatsCallback<QList<CallStatsReport>, &reportsOf>>(result).get());
     });
     co_return co_await result;
 }

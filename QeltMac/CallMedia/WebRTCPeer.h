@@ -46,7 +46,10 @@ public:
     QCoro::Task<void> addCandidate(CallIceCandidate candidate) override;
     void restartIce() override;
     void close() override;
-    QCoro::Task<QList<CallStatsReport>> stats() override;
+    // Read into the engine's figures on the signaling thread, where the reports arrive.
+    QCoro::Task<CallStatsSample> stats() override;
+    // Every statistics object with every member, as the connection reports them.
+    QCoro::Task<QList<CallStatsReport>> reports();
     void setAudioMaxBitrate(int bitsPerSecond) override;
     void setVideoEncoding(int maxBitrate, int maxFramerate, double scaleDown) override;
 

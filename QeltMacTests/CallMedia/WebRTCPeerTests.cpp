@@ -66,7 +66,7 @@ TEST(WebRTCPeer, TwoPeersConnectAndCarryTheMicrophone)
     // The statistics carry what the engine reads, byte counts as integers.
     std::optional<qint64> bytes;
     ASSERT_TRUE(spinUntil([&] {
-        const auto reports = runTask(pair.b->stats());
+        const auto reports = runTask(pair.b->reports());
         for (const auto& report : reports) {
             if (report.type == QLatin1String("inbound-rtp") && report.values.value(QStringLiteral("kind")).stringValue() == QLatin1String("audio"))
                 if (const auto v = report.values.value(QStringLiteral("bytesReceived")).intValue(); v && *v > 0)
@@ -75,6 +75,11 @@ TEST(WebRTCPeer, TwoPeersConnectAndCarryTheMicrophone)
         return bytes.has_value();
     }));
     EXPECT_GT(*bytes, 0);
+    // The engine's reading of the same statistics: received voice, and its level counters.
+    ASSERT_TRUE(spinUntil([&] {
+        const CallStatsSample sample = runTask(pair.b->stats());
+        return sample.link.packetsIn.value_or(0) > 0 && sample.levels.inEnergy.has_value();
+    }));
     EXPECT_EQ(pair.failures, 0);
 }
 
@@ -120,7 +125,7 @@ TEST(WebRTCPeer, SyntheticCameraFramesReachTheFarPeer)
     tile.setTrack(nullptr);
 
     // One video sender only, though the video was attached twice.
-    const auto reports = runTask(pair.a->stats());
+    const auto reports = runTask(pair.a->reports());
     int videoOut = 0;
     for (const auto& report : reports) {
         if (report.type == QLatin1String("outbound-rtp") && report.values.value(QStringLiteral("kind")).stringValue() == QLatin1String("video"))
