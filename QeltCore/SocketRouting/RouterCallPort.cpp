@@ -12,7 +12,9 @@ bool RouterCallPort::isConnected() const
 
 QMetaObject::Connection RouterCallPort::subscribeCallEvents(QObject* context, Handler handler)
 {
-    return m_router.subscribeCallSignalling(context, std::move(handler));
+    // The router's call stream ends with the context; it has no connection to hand out.
+    m_router.subscribeCallSignalling(context, std::move(handler));
+    return {};
 }
 
 void RouterCallPort::send(const QString& name, const JSONValue& data)

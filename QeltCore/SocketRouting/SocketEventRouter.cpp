@@ -18,7 +18,7 @@ void SocketEventRouter::route(const SocketEvent& event)
     const auto emitCall = [this](const SocketEvent& from, const CallEvent& call) {
         if (m_callsConnected)
             Q_EMIT calls(from, call);
-        Q_EMIT callSignalling(from, call);
+        callSignalling(from, call);
     };
     // A call's traffic is most of the events in a call: its family is read in place, without a
     // routed copy of the event (none of its names is one of the link's own).
@@ -52,9 +52,9 @@ void SocketEventRouter::route(const SocketEvent& event)
         routed.value);
     if (const auto* link = std::get_if<ConnectionEvent>(&routed.value)) {
         if (link->kind == ConnectionEvent::Kind::connected)
-            Q_EMIT callSignalling(routed.event, CallEvent{CallEvent::Kind::connected, std::nullopt, false, {}});
+            callSignalling(routed.event, CallEvent{CallEvent::Kind::connected, std::nullopt, false, {}});
         else if (link->kind == ConnectionEvent::Kind::disconnected)
-            Q_EMIT callSignalling(routed.event, CallEvent{CallEvent::Kind::disconnected, std::nullopt, false, {}});
+            callSignalling(routed.event, CallEvent{CallEvent::Kind::disconnected, std::nullopt, false, {}});
     }
 }
 
@@ -123,9 +123,24 @@ RoutedEvents SocketEventRouter::settingsEvents()
     };
 }
 
-QMetaObject::Connection SocketEventRouter::subscribeCallSignalling(QObject* context, Handler<CallEvent> handler)
+void SocketEventRouter::subscribeCallSignalling(QObject* context, Handler<CallEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::callSignalling, context, std::move(handler));
+    if (!m_dispatching)
+        std::erase_if(m_callSubscribers, [](const CallSubscriber& s) { return !s.context; });
+    m_callSubscribers.push_back({context, std::move(handler)});
+}
+
+void SocketEventRouter::callSignalling(const SocketEvent& event, const CallEvent& value)
+{
+    // By index and up to the count at the start: a handler may subscribe another one.
+    const std::size_t count = m_callSubscribers.size();
+    ++m_dispatching;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!m_callSubscribers[i].context)
+            continue;
+        m_callSubscribers[i].handler(event, value);
+    }
+    --m_dispatching;
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeOther(QObject* context, Handler<OtherEvent> handler)

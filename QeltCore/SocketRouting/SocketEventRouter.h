@@ -9,7 +9,9 @@
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
+#include <deque>
 #include <functional>
 
 namespace qelt {
@@ -37,8 +39,11 @@ public:
     QMetaObject::Connection subscribeOther(QObject* context, Handler<OtherEvent> handler);
     // The call layer's stream: the call family and the link's connection and loss (as the
     // call kinds `connected` and `disconnected`), each handed on after the subscribers of its
-    // own family, so that the stores have seen an event before the calls act on it.
-    QMetaObject::Connection subscribeCallSignalling(QObject* context, Handler<CallEvent> handler);
+    // own family, so that the stores have seen an event before the calls act on it. Each
+    // handler runs until its context object is destroyed. Every event of a call passes here:
+    // the handlers are called directly, in the order they subscribed, from the main thread
+    // (where the router and the contexts live); one subscribed during an event waits for the next.
+    void subscribeCallSignalling(QObject* context, Handler<CallEvent> handler);
 
     // The families of the stores below the router, as their ports: each (re)connection of
     // the link, and each "settings:updated" body. They refer to the router.
@@ -58,13 +63,22 @@ Q_SIGNALS:
     void themes(const qelt::SocketEvent& event, const qelt::ThemeUpdateEvent& value);
     void settings(const qelt::SocketEvent& event, const qelt::SettingsEvent& value);
     void other(const qelt::SocketEvent& event, const qelt::OtherEvent& value);
-    void callSignalling(const qelt::SocketEvent& event, const qelt::CallEvent& value);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
 
 private:
+    struct CallSubscriber {
+        QPointer<QObject> context;
+        Handler<CallEvent> handler;
+    };
+    void callSignalling(const SocketEvent& event, const CallEvent& value);
+
     LiveMessageDecoder m_decode;
+    // A deque: subscribing during an event moves none of the handlers running.
+    std::deque<CallSubscriber> m_callSubscribers;
+    // Nested routes under way: subscribers of a destroyed context are dropped only outside them.
+    int m_dispatching = 0;
     // Set once anything connects to calls(): most processes leave the call family to the
     // call layer's stream, and an emission that reaches nobody still costs its dispatch.
     bool m_callsConnected = false;

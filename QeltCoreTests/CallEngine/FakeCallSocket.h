@@ -22,7 +22,9 @@ public:
     bool isConnected() const override { return connected; }
     QMetaObject::Connection subscribeCallEvents(QObject* context, Handler handler) override
     {
-        return m_router.subscribeCallSignalling(context, std::move(handler));
+        // The router's call stream ends with the context; it has no connection to hand out.
+        m_router.subscribeCallSignalling(context, std::move(handler));
+        return {};
     }
     // Also called with every send, when set (a fake server listens here).
     std::function<void(const QString&, const JSONValue&)> onSend;

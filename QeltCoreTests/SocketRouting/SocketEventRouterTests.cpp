@@ -261,6 +261,46 @@ TEST(SocketEventRouterTest, TheCallStreamCarriesTheCallFamilyAndTheLinkAfterTheF
                     }));
 }
 
+// The call stream's handlers run in the order they subscribed, end with their context (also
+// when an earlier handler of the same event destroys it), and one subscribed during an event
+// takes only the next.
+TEST(SocketEventRouterTest, CallStreamHandlersEndWithTheirContextAndLateOnesWaitForTheNextEvent)
+{
+    struct Source : SocketEventSource {
+        QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override
+        {
+            return {};
+        }
+    } source;
+    SocketEventRouter router(source);
+    QObject first;
+    auto second = std::make_unique<QObject>();
+    QObject late;
+    QStringList seen;
+    bool subscribed = false;
+    router.subscribeCallSignalling(&first, [&](const SocketEvent& event, const CallEvent&) {
+        seen << QStringLiteral("first ") + event.name;
+        if (event.name == u"call:busy")
+            second.reset();
+        if (!subscribed) {
+            subscribed = true;
+            router.subscribeCallSignalling(&late, [&](const SocketEvent& e, const CallEvent&) {
+                seen << QStringLiteral("late ") + e.name;
+            });
+        }
+    });
+    router.subscribeCallSignalling(second.get(), [&](const SocketEvent& event, const CallEvent&) {
+        seen << QStringLiteral("second ") + event.name;
+    });
+    for (const char* name : {"call:signal", "call:peers", "call:busy", "call:peer-left"})
+        router.route(SocketEvent{QString::fromLatin1(name), JSONValue(), std::nullopt});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("first call:signal"), QStringLiteral("second call:signal"),
+                                 QStringLiteral("first call:peers"), QStringLiteral("second call:peers"),
+                                 QStringLiteral("late call:peers"), QStringLiteral("first call:busy"),
+                                 QStringLiteral("late call:busy"), QStringLiteral("first call:peer-left"),
+                                 QStringLiteral("late call:peer-left")}));
+}
+
 // A sent server message of the expected chat, as the application's strict reader has it.
 class StrictReader final : public PushMessageReaders076 {
 public:
