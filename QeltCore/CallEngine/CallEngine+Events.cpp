@@ -133,15 +133,29 @@ void CallEngine::socketConnected()
 void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& call)
 {
     const JSONValue& data = event.data;
-    static constexpr std::array<QStringView, 4> keys{u"from", u"room", u"userId", u"callId"};
-    const auto [from, roomValue, userId, callId] = callPayloadMembers(data, keys);
+    // A signal names its room and sender as decoded: the line takes those texts. A decoded
+    // sender is a member that is there and not null, so the line never reads the user id
+    // then, and only the call id is left to find.
+    const auto* signal = std::get_if<CallServerEvent::Signal>(&call.server.value);
+    const JSONValue* from = nullptr;
+    const JSONValue* roomValue = nullptr;
+    const JSONValue* userId = nullptr;
+    const JSONValue* callId = nullptr;
+    if (signal && signal->room && signal->from) {
+        callId = data.find(u"callId");
+    } else {
+        static constexpr std::array<QStringView, 4> keys{u"from", u"room", u"userId", u"callId"};
+        const auto found = callPayloadMembers(data, keys);
+        from = found[0];
+        roomValue = found[1];
+        userId = found[2];
+        callId = found[3];
+    }
     // One line for every event, written for each candidate of a burst: sized first, then filled once.
     constexpr QStringView head = u"событие ";
     constexpr QStringView roomPart = u" room=";
     constexpr QStringView fromPart = u" от=";
-    // A signal names its room and sender as decoded: the line takes those texts.
-    const auto* signal = std::get_if<CallServerEvent::Signal>(&call.server.value);
-    const bool fromShown = from && !from->isNull();
+    const bool fromShown = (signal && signal->from) || (from && !from->isNull());
     const PlainText roomText(roomValue, signal ? &signal->room : nullptr);
     const PlainText whoText(fromShown ? from : userId, signal && fromShown ? &signal->from : nullptr);
     QString line(head.size() + event.name.size() + roomPart.size() + roomText.size() + fromPart.size() + whoText.size(),
@@ -155,7 +169,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
     whoText.writeTo(out);
     log(line);
     const CallServerEvent& decoded = call.server;
-    if (const std::optional<QString> room = decoded.room()) {
+    if (const std::optional<QString>& room = decoded.room()) {
         if (!m_roomId || *m_roomId != *room)
             return;
         if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty() && m_serverCallId

@@ -12,10 +12,22 @@
 
 namespace qelt {
 
+// Whether `size` code units at `a` and `b` are the same: the keys are a few letters long, so
+// a plain loop that the compiler sees through beats a call to memcmp.
+inline bool callPayloadSameUnits(const char16_t* a, const char16_t* b, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The member under each key (null when absent, or when the value is no object), in the
-// order of the keys.
+// order of the keys. Inlined always: each caller's keys are constants, and the comparisons
+// fold down to them.
 template<std::size_t N>
-std::array<const JSONValue*, N> callPayloadMembers(const JSONValue& value, const std::array<QStringView, N>& keys)
+__attribute__((always_inline)) inline std::array<const JSONValue*, N>
+callPayloadMembers(const JSONValue& value, const std::array<QStringView, N>& keys)
 {
     std::array<const JSONValue*, N> found{};
     const JSONObject* members = value.object();
@@ -27,11 +39,10 @@ std::array<const JSONValue*, N> callPayloadMembers(const JSONValue& value, const
         const qsizetype size = key.size();
         const char16_t* units = key.utf16();
         for (std::size_t i = 0; i < N; ++i) {
-            // The first letter turns most other keys away before the whole key is compared.
-            if (!found[i] && keys[i].size() == size
+            // The length and the first letter turn most other keys away before the rest is compared.
+            if (keys[i].size() == size && !found[i]
                 && (size == 0
-                    || (keys[i].utf16()[0] == units[0]
-                        && std::memcmp(units, keys[i].utf16(), std::size_t(size) * sizeof(char16_t)) == 0))) {
+                    || (keys[i].utf16()[0] == units[0] && callPayloadSameUnits(keys[i].utf16() + 1, units + 1, size - 1)))) {
                 found[i] = &member;
                 break;
             }

@@ -289,13 +289,14 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
     return {Other{name.toString()}};
 }
 
-std::optional<QString> CallServerEvent::room() const
+const std::optional<QString>& CallServerEvent::room() const
 {
+    static const std::optional<QString> none;
     return std::visit(
-        [](const auto& event) -> std::optional<QString> {
+        [](const auto& event) -> const std::optional<QString>& {
             using T = std::decay_t<decltype(event)>;
             if constexpr (std::is_same_v<T, Cancelled> || std::is_same_v<T, Ongoing> || std::is_same_v<T, Other>)
-                return std::nullopt;
+                return none;
             else
                 return event.room;
         },

@@ -133,8 +133,9 @@ struct CallServerEvent {
     // The invited people of "call:invited" and "call:peers"; anything but an array gives none.
     static std::vector<InvitedPeer> invitedFrom(const JSONValue* json);
 
-    // The room of the cases from `Peers` to `InviteFailed`; absent for the others.
-    std::optional<QString> room() const;
+    // The room of the cases from `Peers` to `InviteFailed`; absent for the others. Refers
+    // into the event.
+    const std::optional<QString>& room() const;
 
     friend bool operator==(const CallServerEvent&, const CallServerEvent&) = default;
 };
