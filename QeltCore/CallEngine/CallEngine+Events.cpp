@@ -205,7 +205,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                     m_liveConferenceUsers116.remove(e.userId);
                 }
                 bool renamed = false;
-                const auto peer = m_peers.value(e.userId);
+                const std::shared_ptr<PeerConn> peer = peerRecord(e.userId);
                 if (e.name) {
                     m_peerNames.insert(e.userId, *e.name);
                     if (peer && peer->name != e.name) {

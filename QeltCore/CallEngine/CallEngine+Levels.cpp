@@ -78,7 +78,7 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
             const auto self = weak.lock();
             if (!self)
                 co_return;
-            if (!self->m_active || self->m_peers.value(peer->id) != peer)
+            if (!self->m_active || self->peerRecord(peer->id) != peer)
                 continue;
             const LevelStats& stats = sample.levels;
             const bool silenced = peer->remoteMuted || peer->remoteHold;

@@ -252,7 +252,7 @@ void CallEngine::peerJoined(const QString& id, std::optional<QString> name)
 
 void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
 {
-    std::shared_ptr<PeerConn> record = m_peers.value(from);
+    std::shared_ptr<PeerConn> record = peerRecord(from);
 
     if (const auto* offer = std::get_if<CallSignal::Offer>(&signal.value)) {
         log(QStringLiteral("offer ← ") + shown(from));

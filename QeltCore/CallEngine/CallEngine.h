@@ -15,6 +15,7 @@
 #include "CallEngine/PeerConn.h"
 #include "Support/SharedTask.h"
 #include "CallEngine/WeakNet.h"
+#include "CallModel/CallPayload.h"
 #include "CallModel/CallServerEvent.h"
 #include "CallModel/CallValues.h"
 #include "CallModel/EarlySignals.h"
@@ -244,6 +245,17 @@ public:
     // The records in the order their participants appeared.
     const std::vector<std::shared_ptr<PeerConn>>& orderedPeers() const { return m_peerList; }
     std::shared_ptr<PeerConn> peer(const QString& userId) const { return m_peers.value(userId); }
+    // The same record, found in the ordered list: a call has a handful of peers, and the
+    // per-second traffic asks for them with every event.
+    const std::shared_ptr<PeerConn>& peerRecord(QStringView userId) const
+    {
+        static const std::shared_ptr<PeerConn> none;
+        for (const auto& record : m_peerList)
+            if (record->id.size() == userId.size()
+                && callPayloadSameUnits(QStringView(record->id).utf16(), userId.utf16(), userId.size()))
+                return record;
+        return none;
+    }
     qsizetype peerCount() const { return m_peers.size(); }
     std::optional<QString> peerAvatarURL(const QString& userId) const;
     const WeakNetRegistry& weakNet() const { return *m_weakNet; }
