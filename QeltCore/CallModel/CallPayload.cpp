@@ -36,11 +36,17 @@ public:
     }
 
 private:
-    // Up to the first eight bytes, the rest zero.
+    // Up to the first eight bytes, the rest zero. A shorter text is gathered in a register:
+    // a word read back from bytes just stored one by one waits for the stores.
     static std::uint64_t headOf(std::string_view utf8)
     {
         std::uint64_t head = 0;
-        std::memcpy(&head, utf8.data(), std::min<std::size_t>(utf8.size(), 8));
+        if (utf8.size() >= 8) {
+            std::memcpy(&head, utf8.data(), 8);
+            return head;
+        }
+        for (std::size_t i = 0; i < utf8.size(); ++i)
+            head |= std::uint64_t(std::uint8_t(utf8[i])) << (8 * i);
         return head;
     }
 
