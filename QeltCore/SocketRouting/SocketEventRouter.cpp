@@ -16,7 +16,7 @@ SocketEventRouter::~SocketEventRouter() { QObject::disconnect(m_source); }
 void SocketEventRouter::route(const SocketEvent& event)
 {
     const auto emitCall = [this](const SocketEvent& from, const CallEvent& call) {
-        if (m_callsConnected)
+        if (m_callsConnected.load(std::memory_order_relaxed))
             Q_EMIT calls(from, call);
         callSignalling(from, call);
     };
@@ -61,7 +61,7 @@ void SocketEventRouter::route(const SocketEvent& event)
 void SocketEventRouter::connectNotify(const QMetaMethod& signal)
 {
     if (signal == QMetaMethod::fromSignal(&SocketEventRouter::calls))
-        m_callsConnected = true;
+        m_callsConnected.store(true, std::memory_order_relaxed);
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeConnection(QObject* context, Handler<ConnectionEvent> handler)

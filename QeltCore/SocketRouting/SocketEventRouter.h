@@ -11,6 +11,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 
@@ -81,7 +82,8 @@ private:
     int m_dispatching = 0;
     // Set once anything connects to calls(): most processes leave the call family to the
     // call layer's stream, and an emission that reaches nobody still costs its dispatch.
-    bool m_callsConnected = false;
+    // Atomic: a connection may be made from another thread.
+    std::atomic<bool> m_callsConnected = false;
     QMetaObject::Connection m_source;
 };
 

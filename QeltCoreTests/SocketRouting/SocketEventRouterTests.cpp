@@ -220,14 +220,14 @@ TEST(RoutedEventTest, ACallSignalCarriesThePeerSignalReadOnce)
     }
 }
 
+// A source that delivers nothing: the tests hand the router its events themselves.
+struct SilentSource : SocketEventSource {
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
+};
+
 TEST(SocketEventRouterTest, TheCallStreamCarriesTheCallFamilyAndTheLinkAfterTheFamilies)
 {
-    struct Source : SocketEventSource {
-        QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override
-        {
-            return {};
-        }
-    } source;
+    SilentSource source;
     SocketEventRouter router(source);
     QObject context;
     std::vector<QString> seen;
@@ -261,17 +261,56 @@ TEST(SocketEventRouterTest, TheCallStreamCarriesTheCallFamilyAndTheLinkAfterTheF
                     }));
 }
 
+// The call family reaches a listener that connects after the router has routed events with
+// nobody listening, whichever way it connects: it takes every event from then on.
+TEST(SocketEventRouterTest, ALateListenerOfTheCallFamilyTakesEveryLaterEvent)
+{
+    using Connect = std::function<void(SocketEventRouter& router, SocketEventRouter& relay, QObject& context,
+                                       QStringList& seen)>;
+    const auto listen = [](QStringList& seen) {
+        return [&seen](const SocketEvent& event, const CallEvent&) { seen << event.name; };
+    };
+    const struct {
+        const char* path;
+        Connect connect;
+    } cases[] = {
+        {"its subscription",
+         [&](SocketEventRouter& router, SocketEventRouter&, QObject& context, QStringList& seen) {
+             router.subscribeCalls(&context, listen(seen));
+         }},
+        {"the signal, without a context",
+         [&](SocketEventRouter& router, SocketEventRouter&, QObject&, QStringList& seen) {
+             QObject::connect(&router, &SocketEventRouter::calls, listen(seen));
+         }},
+        {"the signal by name, relayed by another object's signal",
+         [&](SocketEventRouter& router, SocketEventRouter& relay, QObject& context, QStringList& seen) {
+             relay.subscribeCalls(&context, listen(seen));
+             ASSERT_TRUE(QObject::connect(&router, SIGNAL(calls(qelt::SocketEvent, qelt::CallEvent)), &relay,
+                                          SIGNAL(calls(qelt::SocketEvent, qelt::CallEvent))));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SilentSource source;
+        SocketEventRouter router(source);
+        SocketEventRouter relay(source);
+        QObject context;
+        QStringList seen;
+        for (const char* name : {"call:signal", "ready"})
+            router.route(SocketEvent{QString::fromLatin1(name), JSONValue(), std::nullopt});
+        c.connect(router, relay, context, seen);
+        for (const char* name : {"call:busy", "socket:connected", "ready", "call:signal"})
+            router.route(SocketEvent{QString::fromLatin1(name), JSONValue(), std::nullopt});
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("call:busy"), QStringLiteral("ready"), QStringLiteral("call:signal")}));
+    }
+}
+
 // The call stream's handlers run in the order they subscribed, end with their context (also
 // when an earlier handler of the same event destroys it), and one subscribed during an event
 // takes only the next.
 TEST(SocketEventRouterTest, CallStreamHandlersEndWithTheirContextAndLateOnesWaitForTheNextEvent)
 {
-    struct Source : SocketEventSource {
-        QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override
-        {
-            return {};
-        }
-    } source;
+    SilentSource source;
     SocketEventRouter router(source);
     QObject first;
     auto second = std::make_unique<QObject>();
