@@ -81,20 +81,21 @@ std::optional<CallEvent::Kind> CallEvent::kindOf(QStringView name)
 
 std::optional<CallEvent> CallEvent::fromNameAndData(QStringView name, const JSONValue& data)
 {
-    // One optional returned from every path, so that the event is made in place.
+    // One optional returned from every path, so that the event is made in place, from its
+    // parts: an event made empty first is zeroed whole, and then its server event moved in.
     std::optional<CallEvent> made;
     const std::optional<Kind> kind = kindOf(name);
     if (!kind)
         return made;
-    CallEvent& event = made.emplace();
-    event.kind = *kind;
+    std::optional<QString> chatId;
+    bool video = false;
     if (*kind == Kind::ongoing || *kind == Kind::cancelled) {
         const JSONValue* chat = data.find(u"chatId");
-        event.chatId = chat ? chat->stringValue() : std::nullopt;
-        const JSONValue* video = data.find(u"video");
-        event.video = *kind == Kind::ongoing && video && video->isTrue();
+        chatId = chat ? chat->stringValue() : std::nullopt;
+        const JSONValue* videoValue = data.find(u"video");
+        video = *kind == Kind::ongoing && videoValue && videoValue->isTrue();
     }
-    event.server = serverEventOf(kind, name, data);
+    CallEvent& event = made.emplace(*kind, std::move(chatId), video, serverEventOf(kind, name, data));
     if (const auto* signal = std::get_if<CallServerEvent::Signal>(&event.server.value); signal && signal->data)
         event.signal = CallSignal::parse(*signal->data);
     return made;

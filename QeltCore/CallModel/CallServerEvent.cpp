@@ -96,9 +96,9 @@ std::vector<InvitedPeer> invitedPeers(const JSONValue* json, int& skipped)
 using Name = CallEvent::Kind;
 
 // The kinds whose payload is read here; any other name comes as `Other`.
-std::optional<Name> readKind(std::optional<Name> kind)
+bool readsPayload(Name kind)
 {
-    switch (kind.value_or(Name::other)) {
+    switch (kind) {
     case Name::peers:
     case Name::invited:
     case Name::peerJoined:
@@ -110,9 +110,9 @@ std::optional<Name> readKind(std::optional<Name> kind)
     case Name::inviteFailed:
     case Name::cancelled:
     case Name::ongoing:
-        return kind;
+        return true;
     default:
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -176,21 +176,23 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
     using Cancelled = CallServerEvent::Cancelled;
     using Ongoing = CallServerEvent::Ongoing;
     using Other = CallServerEvent::Other;
-    const std::optional<Name> known = readKind(kind);
-    if (!known)
+    // The kind as a plain value: an optional read back whole from its two parts just
+    // stored waits for them, and every event passes here.
+    const Name known = kind.value_or(Name::other);
+    if (!readsPayload(known))
         return {Other{name.toString()}};
     const bool isObject = payload.object() != nullptr;
     if (!isObject)
         qCInfo(lcCallEvents).noquote() << name << "payload is not an object; read as an empty one";
     const JSONValue& data = isObject ? payload : emptyObject();
     // The events of every second of a call, read in one pass over their members.
-    if (*known == Name::signal) {
+    if (known == Name::signal) {
         static constexpr std::array<QStringView, 3> keys{u"room", u"from", u"data"};
         const auto [room, from, signalData] = callPayloadMembers(data, keys);
         return {Signal{callPayloadText(room), callPayloadText(from),
                        signalData && signalData->object() ? std::optional<JSONValue>(*signalData) : std::nullopt}};
     }
-    if (*known == Name::peerNet) {
+    if (known == Name::peerNet) {
         static constexpr std::array<QStringView, 4> keys{u"room", u"userId", u"online", u"name"};
         const auto [room, userId, online, name] = callPayloadMembers(data, keys);
         std::optional<QString> peerName;
@@ -204,7 +206,7 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
     }
     const std::optional<QString> room = data[u"room"].stringValue();
 
-    switch (*known) {
+    switch (known) {
     case Name::peers: {
         Peers event{room, {}, {}, isTrueBool(data[u"denied"]), isTrueBool(data[u"full"]), isTrueBool(data[u"mine"]),
                     isTrueBool(data[u"pick"])};
