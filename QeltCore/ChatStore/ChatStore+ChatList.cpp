@@ -1,5 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/SenderNameMemo.h"
+
 #include <QtCore/QLoggingCategory>
 
 namespace qelt {
@@ -41,12 +43,32 @@ QCoro::Task<QHash<QString, QString>> ChatStore::senderNames(std::vector<std::pai
     return m_queue->read([chatSenders = std::move(chatSenders), scan](Database& db) {
         QHash<QString, QString> names;
         try {
+            // What an earlier lookup read of a chat, and the live rows written since, tell
+            // the name without reading the rows again. (A scan of no rows, or of all of
+            // them, is not remembered.)
+            SenderNameMemo* memo = nullptr;
+            if (scan > 0) {
+                memo = &SenderNameMemo::of(db);
+                memo->renew(db);
+            }
+            std::vector<const std::pair<QString, QString>*> unknown;
+            unknown.reserve(chatSenders.size());
+            for (const auto& pair : chatSenders) {
+                const std::optional<std::optional<QString>> known =
+                    memo ? memo->lookup(pair.first, pair.second, scan) : std::nullopt;
+                if (!known)
+                    unknown.push_back(&pair);
+                else if (*known)
+                    names.insert(pair.first + u'|' + pair.second, **known);
+            }
+            if (unknown.empty())
+                return names;
             // A long list names thousands of chats and the database holds messages of few
             // of them: one statement tells which, and only those are read one by one.
             JSONArray ids;
-            ids.reserve(chatSenders.size());
-            for (const auto& pair : chatSenders)
-                ids.emplace_back(pair.first);
+            ids.reserve(unknown.size());
+            for (const auto* pair : unknown)
+                ids.emplace_back(pair->first);
             QSet<QString> held;
             {
                 Statement s = db.statement(QStringLiteral(
@@ -55,27 +77,42 @@ QCoro::Task<QHash<QString, QString>> ChatStore::senderNames(std::vector<std::pai
                 while (s.step())
                     held.insert(s.text(0));
             }
-            if (held.isEmpty())
-                return names;
             // Newest first, decoding only until the sender's name turns up: the list's last
             // sender is nearly always the chat's newest message.
             Statement s = db.statement(
-                QStringLiteral("SELECT data FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT ?"));
-            for (const auto& [chatId, senderId] : chatSenders) {
-                if (!held.contains(chatId))
+                QStringLiteral("SELECT createdAt, data FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT ?"));
+            for (const auto* pair : unknown) {
+                const auto& [chatId, senderId] = *pair;
+                if (!held.contains(chatId)) {
+                    if (memo)
+                        memo->learn(chatId, {});
                     continue;
+                }
                 s.reset();
                 s.bindAll(chatId, scan);
+                SenderNameMemo::Scan read;
+                qsizetype rows = 0;
+                bool found = false;
                 while (s.step()) {
+                    ++rows;
                     // Live messages mostly come without a name, and decoding each costs more
                     // than the read.
-                    if (surelyWithoutSenderName(s.blobView(0)))
-                        continue;
-                    const std::optional<ChatMessage> m = decodedMessageIfValid(s.blob(0));
-                    if (m && m->senderId == senderId && !m->senderName.isEmpty()) {
-                        names.insert(chatId + u'|' + senderId, m->senderName);
+                    std::optional<std::pair<QString, QString>> named;
+                    if (!surelyWithoutSenderName(s.blobView(1))) {
+                        if (std::optional<ChatMessage> m = decodedMessageIfValid(s.blob(1)); m && !m->senderName.isEmpty())
+                            named.emplace(std::move(m->senderId), std::move(m->senderName));
+                    }
+                    read.row(s.real(0), named);
+                    if (named && named->first == senderId) {
+                        names.insert(chatId + u'|' + senderId, named->second);
+                        found = true;
                         break;
                     }
+                }
+                if (memo) {
+                    if (found || rows >= scan)
+                        read.stopped();
+                    memo->learn(chatId, std::move(read));
                 }
             }
         } catch (const DatabaseError& e) {

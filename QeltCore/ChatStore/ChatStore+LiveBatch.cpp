@@ -1,5 +1,6 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/SenderNameMemo.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
@@ -229,6 +230,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     }
     if (rows.empty())
         return end;
+    SenderNameMemo& memo = SenderNameMemo::of(db);
     const auto chatOf = [&](const RunRow& row) -> const QByteArray& { return chats[row.event - begin]; };
 
     // A chat shown again drops its reply sources under a renewed scope, as
@@ -297,10 +299,19 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     writeChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
                    u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
                        const ChatMessage& m = events[rows[k].event].projection.message;
+                       const QByteArray data = encodedMessage(m);
                        s.bind(at, m.id);
                        s.bindText(at + 1, chatOf(rows[k]));
                        s.bind(at + 2, rows[k].created);
-                       s.bind(at + 3, encodedMessage(m));
+                       s.bind(at + 3, data);
+                       // A row without a name names no sender; one with a name is read
+                       // as the lookup reads it.
+                       std::optional<std::pair<QString, QString>> named;
+                       if (!m.senderName.isEmpty())
+                           if (std::optional<ChatMessage> stored = decodedMessageIfValid(data);
+                               stored && !stored->senderName.isEmpty())
+                               named.emplace(std::move(stored->senderId), std::move(stored->senderName));
+                       memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(named));
                        return at + 4;
                    });
     return end;
@@ -336,6 +347,11 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
             return result.second;
         };
         bool wrote = false;
+        // The sender names remembered take in the burst's new rows when only the runs
+        // below wrote messages.
+        SenderNameMemo& memo = SenderNameMemo::of(db);
+        memo.beginBurst(db);
+        bool allNoted = true;
         // The whole burst under one savepoint first: a savepoint per event costs more
         // than the statements of most events. Should an event fail, the burst goes back
         // to where it began and runs again with one savepoint per event, so that the
@@ -348,8 +364,9 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
                     ++i;
                     continue;
                 }
-                // New messages of different chats go together; any other event alone.
-                if (const size_t end = runEnd(events, i); end - i > 1) {
+                // New messages of different chats go together (a single one as a run of
+                // its own); any other event alone.
+                if (const size_t end = runEnd(events, i); end > i) {
                     const size_t projected = projectNewMessages1851(db, events, i, end, burst.outcomes);
                     for (size_t k = i; k < projected; ++k)
                         wrote = wrote || burst.outcomes[k].applied;
@@ -358,12 +375,15 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
                         continue;
                     }
                 }
+                allNoted = false;
                 wrote = project(i) || wrote;
                 ++i;
             }
             savepoint(db, releaseBurst);
+            memo.endBurst(db, allNoted);
             return {std::move(burst), wrote};
         } catch (const std::exception&) {
+            memo.endBurst(db, false);
             savepoint(db, rollbackBurst);
             savepoint(db, releaseBurst);
             wrote = false;

@@ -215,6 +215,9 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
                 const double time = 1 + pick(300);
                 if (kind < 12 || sent.empty()) {
                     ChatMessage m = message(QStringLiteral("r%1").arg(++serial), chat, time);
+                    // Some carry their sender's name, which the list's names below read.
+                    if (serial % 3 == 0)
+                        m.senderName = QStringLiteral("Имя %1").arg(serial % 4);
                     sent.push_back(m);
                     events.push_back({Event::incoming(m), chat});
                 } else if (kind < 14) {
@@ -259,6 +262,15 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
                 }));
             };
             ASSERT_EQ(order(single), order(burst)) << "seed " << seed << " round " << round;
+            // The burst's store takes its runs' rows into the names it remembers; the other
+            // reads them afresh after its single projections.
+            std::vector<std::pair<QString, QString>> pairs;
+            for (const QString& chat : chats)
+                for (const QString& sender : {QStringLiteral("peer"), QStringLiteral("someone else")})
+                    pairs.emplace_back(chat, sender);
+            for (const int scan : {200, 3, 1})
+                ASSERT_EQ(runTask(single.db->senderNames(pairs, scan)), runTask(burst.db->senderNames(pairs, scan)))
+                    << "seed " << seed << " round " << round << " scan " << scan;
         }
     }
 }
@@ -321,4 +333,89 @@ TEST(LiveBurst, AFailingEventRollsBackAloneInsideItsBurst)
     EXPECT_TRUE(result.outcomes[10].accepted); // the answer of my pending message, after the failure
     EXPECT_EQ(single.dump(), burst.dump());
     EXPECT_FALSE(burst.dump().join(u'\n').contains(QStringLiteral("boom")));
+}
+
+// The list's sender names after each kind of write are those the stored rows give: a
+// burst's new rows are taken in where they stand (a newer one first, an older one among
+// the rest), and any other write is read afresh.
+TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
+{
+    Store store;
+    const QString n = QStringLiteral("n"), peer = QStringLiteral("peer"), ann = QStringLiteral("ann");
+    const auto named = [](const char* id, const QString& chat, double time, const QString& sender, const char* name) {
+        ChatMessage m = message(QString::fromLatin1(id), chat, time, sender);
+        m.senderName = QString::fromUtf8(name);
+        return m;
+    };
+    const auto burst = [&](std::vector<ChatMessage> messages) {
+        std::vector<ChatStore::LiveEvent1851> events;
+        for (ChatMessage& m : messages) {
+            const QString chat = m.chatId;
+            events.push_back({Event::incoming(std::move(m)), chat});
+        }
+        runTask(store.db->projectBurst1851(std::move(events), me));
+    };
+    const std::vector<std::pair<QString, QString>> pairs = {
+        {n, peer}, {n, ann}, {QStringLiteral("a"), peer}, {QStringLiteral("none"), peer}};
+    const auto refuseBoom = [](Database& d) {
+        d.execute(QStringLiteral("CREATE TEMP TRIGGER refuseBoom BEFORE INSERT ON message WHEN NEW.id = 'boom' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> write;
+        // n's names at a scan of every row and of the newest one alone
+        std::optional<QString> peerName, annName, peerNewest;
+    };
+    const Step steps[] = {
+        {"nothing stored", [] {}, std::nullopt, std::nullopt, std::nullopt},
+        {"a named live message", [&] { burst({named("n1", n, 100, peer, "Пётр")}); }, QStringLiteral("Пётр"),
+         std::nullopt, QStringLiteral("Пётр")},
+        {"a later nameless one", [&] { burst({named("n2", n, 110, peer, "")}); }, QStringLiteral("Пётр"),
+         std::nullopt, std::nullopt},
+        {"a newer name", [&] { burst({named("n3", n, 120, peer, "Пётр Первый")}); }, QStringLiteral("Пётр Первый"),
+         std::nullopt, QStringLiteral("Пётр Первый")},
+        {"an older row among the stored ones", [&] { burst({named("n4", n, 105, ann, "Аня")}); },
+         QStringLiteral("Пётр Первый"), QStringLiteral("Аня"), QStringLiteral("Пётр Первый")},
+        {"two bursts, then a deletion", [&] {
+             burst({named("n5", n, 130, ann, "Аня")});
+             runTask(store.db->projectBurst1851({{Event::deleted(QStringLiteral("n3")), n}}, me));
+         },
+         QStringLiteral("Пётр"), QStringLiteral("Аня"), std::nullopt},
+        {"a row written outside the live path",
+         [&] {
+             runTask(store.db->queue().write([&](Database& d) {
+                 ChatStore::writeMessageRow(d, named("n6", n, 140, peer, "Пит"), n);
+             }));
+         },
+         QStringLiteral("Пит"), QStringLiteral("Аня"), QStringLiteral("Пит")},
+        {"a burst whose run fails and is replayed one by one",
+         [&] {
+             runTask(store.db->queue().write(refuseBoom));
+             burst({named("n7", n, 150, peer, "Пётр Новый"), named("boom", QStringLiteral("a"), 150, peer, "Бум")});
+         },
+         QStringLiteral("Пётр Новый"), QStringLiteral("Аня"), QStringLiteral("Пётр Новый")},
+        {"a cleared chat", [&] { runTask(store.db->deleteMessages(n, *StoredTime::from1970(1000))); }, std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.write();
+        for (const int scan : {200, 1}) {
+            const QHash<QString, QString> names = runTask(store.db->senderNames(pairs, scan));
+            QHash<QString, QString> alone;
+            for (const auto& [chat, sender] : pairs)
+                if (const std::optional<QString> name = runTask(store.db->senderName(sender, chat, scan)))
+                    alone.insert(chat + u'|' + sender, *name);
+            EXPECT_EQ(names, alone) << "scan " << scan;
+            const auto nameOf = [&](const QString& sender) -> std::optional<QString> {
+                const QString key = n + u'|' + sender;
+                return names.contains(key) ? std::optional<QString>(names.value(key)) : std::nullopt;
+            };
+            EXPECT_EQ(nameOf(peer), scan == 1 ? step.peerNewest : step.peerName) << "scan " << scan;
+            if (scan == 200) {
+                EXPECT_EQ(nameOf(ann), step.annName);
+            }
+        }
+    }
 }
