@@ -1,6 +1,28 @@
 #include "ChatStore/ChatStore.h"
 
+#include <sqlite3.h>
+
 namespace qelt {
+
+namespace {
+
+// The chat table as the last save on this worker left it, while nothing has written the
+// table since (the write serial tells): the next save compares the list with it instead
+// of reading and encoding every row. One database per worker thread; the connection's
+// id tells databases apart.
+struct SavedChats {
+    quint64 connection = 0;
+    std::optional<std::pair<quint64, qint64>> serial;
+    std::vector<ChatSummary> rows; // by position
+    std::vector<QByteArray> encoded;
+    std::vector<qint64> rowids;
+    QHash<QString, std::size_t> positions;
+};
+thread_local SavedChats savedChats;
+
+const QString chatTable = QStringLiteral("chat");
+
+} // namespace
 
 QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats(std::vector<ChatSummary> chats,
                                                                                  Expected expected)
@@ -18,21 +40,43 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
         }
         if (!unique) {
             // The whole rewrite refuses a list that names a chat twice, as before.
+            savedChats.serial.reset();
             writeChats(db, chats);
         } else {
-            // Each row is encoded once; the stored rows are compared with their encodings
-            // as they are read, without copying them, and only the rows that differ are
-            // written: an existing row in place, a new one inserted.
-            std::vector<QByteArray> encoded;
-            encoded.reserve(chats.size());
-            for (const ChatSummary& chat : chats)
-                encoded.push_back(chat.storedEncoded());
+            // Each row is encoded once, and only when it may differ from its stored form;
+            // the stored rows are compared with their encodings without copying them, and
+            // only the rows that differ are written: an existing row in place, a new one
+            // inserted.
+            std::vector<QByteArray> encoded(chats.size());
             // 0: not stored, 1: stored and different, 2: stored as it is. A stored row is
             // updated through its rowid, which spares the lookup of its id.
             std::vector<char> state(chats.size(), 0);
             std::vector<qint64> rowids(chats.size(), 0);
             QStringList gone;
-            {
+            if (savedChats.connection == db.id() && savedChats.serial && *savedChats.serial == db.writeSerial(chatTable)) {
+                // The table is as the last save left it: the list is compared with that.
+                for (std::size_t i = 0; i < chats.size(); ++i) {
+                    const auto at = savedChats.positions.constFind(chats[i].id);
+                    if (at == savedChats.positions.cend()) {
+                        encoded[i] = chats[i].storedEncoded();
+                        continue;
+                    }
+                    const std::size_t stored = *at;
+                    rowids[i] = savedChats.rowids[stored];
+                    if (stored == i && savedChats.rows[stored] == chats[i]) {
+                        encoded[i] = savedChats.encoded[stored];
+                        state[i] = 2;
+                        continue;
+                    }
+                    encoded[i] = chats[i].storedEncoded();
+                    state[i] = stored == i && encoded[i] == savedChats.encoded[stored] ? 2 : 1;
+                }
+                for (const ChatSummary& row : savedChats.rows)
+                    if (!positions.contains(row.id))
+                        gone.append(row.id);
+            } else {
+                for (std::size_t i = 0; i < chats.size(); ++i)
+                    encoded[i] = chats[i].storedEncoded();
                 Statement s = db.statement(QStringLiteral("SELECT rowid, id, position, data FROM chat"));
                 while (s.step()) {
                     // Rows mostly keep their places: the chat at the stored position is
@@ -68,10 +112,14 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
                         write.bindAll(chats[i].id, qint64(i), encoded[i]);
                     write.run();
                     write.reset();
+                    if (state[i] == 0)
+                        rowids[i] = sqlite3_last_insert_rowid(db.handle());
                 }
             }
             for (const QString& id : std::as_const(gone))
                 db.execute(QStringLiteral("DELETE FROM chat WHERE id = ?"), id);
+            savedChats = {db.id(), db.writeSerial(chatTable), chats, std::move(encoded), std::move(rowids),
+                          std::move(positions)};
         }
         // The table holds exactly the list now: every chat of it shows its inbox.
         db.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 0 "

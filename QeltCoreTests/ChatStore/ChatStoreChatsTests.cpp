@@ -146,6 +146,54 @@ TEST(ChangedChatRows, EachSaveLeavesWhatTheFullRewriteLeaves)
     }
 }
 
+// A save compares the list with what the last one left only while nothing else has
+// written the table: after any other write (or one rolled back) it reads the table again.
+TEST(ChangedChatRows, ASaveAfterAnotherWriteOfTheTableLeavesWhatTheFullRewriteLeaves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> write;
+    };
+    const Case cases[] = {
+        {"a row changed in place", [](Database& db) { db.execute(QStringLiteral("UPDATE chat SET data = x'7b7d' WHERE id = 'b'")); }},
+        {"a row moved", [](Database& db) { db.execute(QStringLiteral("UPDATE chat SET position = 7 WHERE id = 'a'")); }},
+        {"a row added", [](Database& db) { db.execute(QStringLiteral("INSERT INTO chat VALUES ('x', 3, x'7b7d')")); }},
+        {"every row deleted", [](Database& db) { db.execute(QStringLiteral("DELETE FROM chat")); }},
+        {"a change rolled back to a savepoint", [](Database& db) {
+             db.execute(QStringLiteral("SAVEPOINT s"));
+             db.execute(QStringLiteral("UPDATE chat SET data = x'7b7d'"));
+             db.execute(QStringLiteral("ROLLBACK TO s"));
+             db.execute(QStringLiteral("RELEASE s"));
+         }},
+    };
+    const std::vector<ChatSummary> list = {chat("a"), chat("b", 1), chat("c")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        auto full = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("a"))));
+        auto changed = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("b"))));
+        const auto dump = [](ChatStore& s) {
+            return runTask(s.queue().read([](Database& db) {
+                QStringList out;
+                Statement st = db.statement(QStringLiteral("SELECT id, position, hex(data) FROM chat ORDER BY id"));
+                while (st.step())
+                    out << st.text(0) + u'|' + st.text(1) + u'|' + st.text(2);
+                return out;
+            }));
+        };
+        for (ChatStore* s : {full.get(), changed.get()})
+            ASSERT_TRUE(runTask(s->prepareAccount(QStringLiteral("u"))));
+        ASSERT_TRUE(runTask(full->saveChats(list, Expected(0, QStringLiteral("u")))));
+        ASSERT_TRUE(runTask(changed->saveChangedChats(list, Expected(0, QStringLiteral("u")))));
+        for (ChatStore* s : {full.get(), changed.get()})
+            runTask(s->queue().write(c.write));
+        ASSERT_TRUE(runTask(full->saveChats(list, Expected(0, QStringLiteral("u")))));
+        ASSERT_TRUE(runTask(changed->saveChangedChats(list, Expected(0, QStringLiteral("u")))));
+        EXPECT_EQ(dump(*full), dump(*changed));
+        EXPECT_EQ(idsOf(runTask(changed->loadChats())), (QStringList{"a", "b", "c"}));
+    }
+}
+
 TEST_F(ChatRowsTest, MarkingAChatReadKeepsItsPlaceOrAppendsTheFallback)
 {
     runTask(store->saveChats({chat("a", 2), chat("b", 5)}));
