@@ -288,7 +288,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
         writeChunks<6>(db, made.size(), u"WITH v(chatId, admission, ceiling) AS (VALUES ", u"(?, ?, ?)",
                        u") INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) SELECT v.chatId, "
                        u"v.admission, (SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
-                       u"v.ceiling FROM v WHERE NOT EXISTS (SELECT 1 FROM historyVisible076 WHERE chatId = v.chatId)",
+                       u"v.ceiling FROM v WHERE true ON CONFLICT(chatId) DO NOTHING",
                        [&](Statement& s, int at, size_t k) {
                            s.bindText(at, chatOf(made[k]));
                            s.bind(at + 1, freshToken());
