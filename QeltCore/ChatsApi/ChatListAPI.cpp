@@ -10,6 +10,22 @@
 
 namespace qelt {
 
+namespace {
+
+// The records of the last list this worker decoded for a frame and cache scope, by chat
+// id, with what each decoded to.
+struct LastListDecode {
+    struct Chat {
+        JSONValue json;
+        std::optional<ChatSummary> chat;
+    };
+    const ChatsFrame* frame = nullptr;
+    JSONDiskCache::Scope scope;
+    QHash<QString, Chat> chats;
+};
+
+} // namespace
+
 QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
 {
     const JSONDiskCache::Scope before = m_frame.api().cache().scope();
@@ -17,15 +33,39 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
     const JSONValue answer = co_await ChatListCache(m_frame).fetch(ctx.binding(session));
 
     // The chats are decoded on the list's worker; the main thread only waits for them.
-    const auto decode = [answer]() -> std::optional<std::vector<ChatSummary>> {
+    const auto decode = [answer, frame = &m_frame, before]() -> std::optional<std::vector<ChatSummary>> {
         const JSONArray* items = answer.array();
         if (!items)
             return std::nullopt;
+        // A chat's record decodes as it did in the last answer when it is the same:
+        // between two loads most chats do not change.
+        thread_local LastListDecode last;
+        if (last.frame != frame || !(last.scope == before)) {
+            last.chats.clear();
+            last.frame = frame;
+            last.scope = before;
+        }
+        QHash<QString, LastListDecode::Chat> seen;
+        seen.reserve(qsizetype(items->size()));
         std::vector<ChatSummary> decoded;
         decoded.reserve(items->size());
-        for (const JSONValue& item : *items)
-            if (auto chat = ChatSummary::fromJSON(item))
+        for (const JSONValue& item : *items) {
+            const std::optional<QString> id = item[u"id"].stringValue();
+            if (!id) {
+                if (auto chat = ChatSummary::fromJSON(item))
+                    decoded.push_back(std::move(*chat));
+                continue;
+            }
+            const QString& key = *id;
+            const auto known = last.chats.constFind(key);
+            std::optional<ChatSummary> chat = known != last.chats.cend() && known->json == item
+                ? known->chat
+                : ChatSummary::fromJSON(item);
+            seen.insert(key, {item, chat});
+            if (chat)
                 decoded.push_back(std::move(*chat));
+        }
+        last.chats = std::move(seen);
         return decoded;
     };
     auto decoding = awaitOnWorker(ChatListCache::decoder(), decode);

@@ -176,3 +176,42 @@ TEST_F(ChatListDecodeTest, AnAnswerThatIsNotJSONFailsAsUndecodableAndIsNotRememb
     EXPECT_TRUE(runTask(chats.list.myChats()).empty());
     EXPECT_EQ(chats.frame.listDecodes(), 1u);
 }
+
+// A chat whose record is as in the last answer decodes as it did; any change, down to a
+// member of its last message, is decoded again.
+TEST_F(ChatListDecodeTest, EachAnswerDecodesAsItsRecordsDoAlone)
+{
+    const auto chat = [](const char* id, const char* title, const char* text, qint64 unread) {
+        return JSONValue::object({
+            {QStringLiteral("id"), id},
+            {QStringLiteral("type"), "group"},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("unread"), unread},
+            {QStringLiteral("lastMessage"),
+             JSONValue::object({{QStringLiteral("id"), "m1"},
+                                {QStringLiteral("senderId"), "u2"},
+                                {QStringLiteral("text"), text},
+                                {QStringLiteral("createdAt"), "2024-05-01T10:00:00.000Z"}})},
+        });
+    };
+    const std::vector<JSONArray> answers = {
+        {chat("a", "Семья", "один", 0), chat("b", "Работа", "два", 1)},
+        {chat("a", "Семья", "один", 0), chat("b", "Работа", "два", 1)}, // the same
+        {chat("b", "Работа", "два", 1), chat("a", "Семья", "один", 0)}, // reordered
+        // a nested text, a count and a number's kind changed; a chat added
+        {chat("b", "Работа", "три", 1), chat("a", "Семья", "один", 2), chat("c", "Дом", "x", 0)},
+        {JSONValue::object({{QStringLiteral("id"), "a"}, {QStringLiteral("unread"), 2.0}}), chat("c", "Дом", "x", 0)},
+        // an id twice, and a record that is not a chat
+        {chat("a", "Семья", "один", 2), JSONValue("not a chat"), chat("a", "Семья 2", "один", 2)},
+        {chat("c", "Дом", "x", 0)},
+    };
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        exchange->body = JSONValue(answers[i]).encoded();
+        std::vector<ChatSummary> alone;
+        for (const JSONValue& item : answers[i])
+            if (std::optional<ChatSummary> decoded = ChatSummary::fromJSON(item))
+                alone.push_back(*decoded);
+        EXPECT_EQ(runTask(chats.list.myChats()), alone);
+    }
+}
