@@ -122,8 +122,15 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
                           std::move(positions)};
         }
         // The table holds exactly the list now: every chat of it shows its inbox.
-        db.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 0 "
-                                  "WHERE hidden IS NOT 0 AND chatId IN (SELECT id FROM chat)"));
+        // Only when a row would change: a statement run moves the table's write serial
+        // even when it changes nothing, and the live bursts would then read the states of
+        // their chats again.
+        if (db.scalarInt64(QStringLiteral("SELECT EXISTS (SELECT 1 FROM historyInbox120 "
+                                          "WHERE hidden IS NOT 0 AND chatId IN (SELECT id FROM chat))"))
+                .value_or(1)
+            != 0)
+            db.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 0 "
+                                      "WHERE hidden IS NOT 0 AND chatId IN (SELECT id FROM chat)"));
         return std::make_pair(std::move(chats), true);
     };
     auto writing = guardedWrite<Rows>(std::move(expected), std::move(body));

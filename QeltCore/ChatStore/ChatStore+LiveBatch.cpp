@@ -142,25 +142,105 @@ struct RunState {
     std::optional<double> ceiling;
 };
 
+const QString messageTable = QStringLiteral("message");
+const QString inboxTable = QStringLiteral("historyInbox120");
+const QString windowTable = QStringLiteral("historyVisible076");
+
+// What runStates read of each chat (all but whether a message id is stored), kept on
+// the database's worker between bursts while the tables it comes from move only by the
+// runs' own writes, which update it. One database per worker thread; the connection's
+// id tells databases apart.
+class KnownChats {
+public:
+    static KnownChats& of(Database& db)
+    {
+        thread_local KnownChats known;
+        if (known.m_connection != db.id()) {
+            known.forget();
+            known.m_connection = db.id();
+        }
+        return known;
+    }
+    // A burst begins: what is known holds if nothing else has written since the last.
+    void begin(Database& db)
+    {
+        if (!(m_serials && *m_serials == serials(db)))
+            m_chats.clear();
+        m_serials.reset();
+        m_noting = true;
+    }
+    // Another write of the burst, which the runs do not follow: nothing is known from here.
+    void stop()
+    {
+        forget();
+    }
+    // The burst's writes stand: what is known now holds until something else writes.
+    void end(Database& db, bool allNoted)
+    {
+        if (!m_noting || !allNoted) {
+            forget();
+            return;
+        }
+        m_noting = false;
+        m_serials = serials(db);
+    }
+    bool noting() const { return m_noting; }
+    const RunState* find(const QString& chatId) const
+    {
+        const auto at = m_chats.constFind(chatId);
+        return at == m_chats.cend() ? nullptr : &*at;
+    }
+    RunState& operator[](const QString& chatId) { return m_chats[chatId]; }
+
+private:
+    void forget()
+    {
+        m_chats.clear();
+        m_serials.reset();
+        m_noting = false;
+    }
+    static std::array<std::pair<quint64, qint64>, 3> serials(Database& db)
+    {
+        return {db.writeSerial(messageTable), db.writeSerial(inboxTable), db.writeSerial(windowTable)};
+    }
+
+    quint64 m_connection = 0;
+    std::optional<std::array<std::pair<quint64, qint64>, 3>> m_serials;
+    QHash<QString, RunState> m_chats; // stored is not kept
+    bool m_noting = false;
+};
+
 // What projectEvent reads of each event of the run: the chat's clear mark and inbox
 // flag, its newest server row time, whether a row of the message's id is stored, and
 // the chat's visible window, if any, with its ceiling. (The oldest time only a new
-// window needs; it is read where one is made.)
+// window needs; it is read where one is made.) A chat already known needs only the
+// look for its message's id.
 std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveEvent1851>& events, size_t begin,
-                                size_t end, const std::vector<QByteArray>& chats)
+                                size_t end, const std::vector<QByteArray>& chats, const std::vector<QByteArray>& ids,
+                                KnownChats& known)
 {
     std::vector<RunState> states(end - begin);
+    std::vector<size_t> read, looked;
+    for (size_t row = 0; row < end - begin; ++row) {
+        const RunState* state = known.noting() ? known.find(events[begin + row].chatId) : nullptr;
+        if (state) {
+            states[row] = *state;
+            looked.push_back(row);
+        } else {
+            read.push_back(row);
+        }
+    }
     forChunks<0>(
-        db, end - begin, u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
+        db, read.size(), u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
         u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
         u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
         u"EXISTS (SELECT 1 FROM message WHERE id = v.id), w.chatId IS NOT NULL, w.ceiling FROM v "
         u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
-        [&](Statement& s, int at, size_t row) {
-            const ChatStore::LiveEvent1851& event = events[begin + row];
+        [&](Statement& s, int at, size_t k) {
+            const size_t row = read[k];
             s.bind(at, qint64(row));
             s.bindText(at + 1, chats[row]);
-            s.bind(at + 2, event.projection.message.id);
+            s.bindText(at + 2, ids[row]);
             return at + 3;
         },
         [&](Statement& s) {
@@ -174,6 +254,22 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
                 state.ceiling = s.optionalReal(6);
             }
         });
+    forChunks<8>(
+        db, looked.size(), u"WITH v(k, id) AS (VALUES ", u"(?, ?)",
+        u") SELECT v.k, EXISTS (SELECT 1 FROM message WHERE id = v.id) FROM v",
+        [&](Statement& s, int at, size_t k) {
+            const size_t row = looked[k];
+            s.bind(at, qint64(row));
+            s.bindText(at + 1, ids[row]);
+            return at + 2;
+        },
+        [&](Statement& s) {
+            while (s.step())
+                states.at(size_t(s.int64(0))).stored = s.int64(1) != 0;
+        });
+    if (known.noting())
+        for (const size_t row : read)
+            known[events[begin + row].chatId] = states[row];
     return states;
 }
 
@@ -191,12 +287,16 @@ struct RunRow {
 size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
                                         size_t end, std::vector<LiveOutcome1851>& outcomes)
 {
-    // Each chat id is bound to several statements: converted once.
-    std::vector<QByteArray> chats;
+    // Each chat id and message id is bound to several statements: converted once.
+    std::vector<QByteArray> chats, ids;
     chats.reserve(end - begin);
-    for (size_t i = begin; i < end; ++i)
+    ids.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) {
         chats.push_back(events[i].chatId.toUtf8());
-    const std::vector<RunState> states = runStates(db, events, begin, end, chats);
+        ids.push_back(events[i].projection.message.id.toUtf8());
+    }
+    KnownChats& known = KnownChats::of(db);
+    const std::vector<RunState> states = runStates(db, events, begin, end, chats, ids, known);
     for (size_t i = begin; i < end; ++i) {
         if (states[i - begin].stored) {
             end = i;
@@ -300,7 +400,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                    u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
                        const ChatMessage& m = events[rows[k].event].projection.message;
                        const QByteArray data = encodedMessage(m);
-                       s.bind(at, m.id);
+                       s.bindText(at, ids[rows[k].event - begin]);
                        s.bindText(at + 1, chatOf(rows[k]));
                        s.bind(at + 2, rows[k].created);
                        s.bind(at + 3, data);
@@ -314,6 +414,21 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                        memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(named));
                        return at + 4;
                    });
+    // What the next runs read of these chats, as the writes above left it.
+    if (known.noting()) {
+        for (const RunRow& row : rows) {
+            RunState& state = known[events[row.event].chatId];
+            state.hidden = false;
+            state.newest = state.newest ? std::max(*state.newest, row.created) : row.created;
+        }
+        for (const RunRow& row : made) {
+            RunState& state = known[events[row.event].chatId];
+            state.window = true;
+            state.ceiling = *row.newest;
+        }
+        for (const RunRow& row : raised)
+            known[events[row.event].chatId].ceiling = row.created;
+    }
     return end;
 }
 
@@ -351,6 +466,8 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
         // below wrote messages.
         SenderNameMemo& memo = SenderNameMemo::of(db);
         memo.beginBurst(db);
+        KnownChats& known = KnownChats::of(db);
+        known.begin(db);
         bool allNoted = true;
         // The whole burst under one savepoint first: a savepoint per event costs more
         // than the statements of most events. Should an event fail, the burst goes back
@@ -376,14 +493,17 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
                     }
                 }
                 allNoted = false;
+                known.stop();
                 wrote = project(i) || wrote;
                 ++i;
             }
             savepoint(db, releaseBurst);
             memo.endBurst(db, allNoted);
+            known.end(db, allNoted);
             return {std::move(burst), wrote};
         } catch (const std::exception&) {
             memo.endBurst(db, false);
+            known.end(db, false);
             savepoint(db, rollbackBurst);
             savepoint(db, releaseBurst);
             wrote = false;

@@ -209,8 +209,11 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
         for (int round = 0; round < 6; ++round) {
             std::vector<ChatStore::LiveEvent1851> events;
             const int count = 1 + pick(40);
+            // Most rounds only new messages, which the runs take together and whose
+            // chats' states the burst's store then knows into the next round.
+            const bool onlyNew = round % 3 != 0;
             for (int n = 0; n < count; ++n) {
-                const int kind = pick(20);
+                const int kind = pick(onlyNew ? 12 : 20);
                 const QString chat = chats[pick(int(chats.size()))];
                 const double time = 1 + pick(300);
                 if (kind < 12 || sent.empty()) {
@@ -271,6 +274,16 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
             for (const int scan : {200, 3, 1})
                 ASSERT_EQ(runTask(single.db->senderNames(pairs, scan)), runTask(burst.db->senderNames(pairs, scan)))
                     << "seed " << seed << " round " << round << " scan " << scan;
+            // Writes outside the live path, after which what the runs knew no longer holds.
+            if (round == 1) {
+                const auto elsewhere = [](Database& d) {
+                    d.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 1, cleared = 150.0 WHERE chatId = 'a'"));
+                    d.execute(QStringLiteral("DELETE FROM historyVisible076 WHERE chatId = 'e'"));
+                    d.execute(QStringLiteral("DELETE FROM message WHERE chatId = 'c' AND +pending = 0"));
+                };
+                runTask(single.db->queue().write(elsewhere));
+                runTask(burst.db->queue().write(elsewhere));
+            }
         }
     }
 }
@@ -418,4 +431,37 @@ TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
             }
         }
     }
+}
+
+// What a burst wrote is what the next one reads: a hidden chat shown by one message does
+// not renew its reply scope again for the next, and a window made below a message is
+// not raised by a newer one above its ceiling.
+TEST(LiveBurst, TheNextBurstSeesWhatTheLastWrote)
+{
+    Store single;
+    Store burst;
+    const QString b = QStringLiteral("b"), a = QStringLiteral("a");
+    const auto scopeOf = [&](Store& store) {
+        return runTask(store.db->queue().read([b](Database& d) {
+            return d.scalarText(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"), b);
+        }));
+    };
+    const std::vector<std::vector<ChatStore::LiveEvent1851>> bursts = {
+        {{Event::incoming(message(QStringLiteral("b7"), b, 70)), b}, {Event::incoming(message(QStringLiteral("a7"), a, 70)), a}},
+        {{Event::incoming(message(QStringLiteral("b8"), b, 80)), b}, {Event::incoming(message(QStringLiteral("a8"), a, 80)), a}},
+        {{Event::incoming(message(QStringLiteral("a9"), a, 90)), a}},
+    };
+    std::optional<QString> shownScope;
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const ChatStore::LiveEvent1851& e : bursts[i])
+            runTask(single.db->project1851(e.projection, e.chatId, single.generation, me));
+        runTask(burst.db->projectBurst1851(bursts[i], me));
+        EXPECT_EQ(single.dump(), burst.dump());
+        if (i == 0)
+            shownScope = scopeOf(burst);
+        else
+            EXPECT_EQ(scopeOf(burst), shownScope);
+    }
+    EXPECT_NE(shownScope, std::optional<QString>(QStringLiteral("s")));
 }
