@@ -124,9 +124,10 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
         // The table holds exactly the list now: every chat of it shows its inbox.
         // Only when a row would change: a statement run moves the table's write serial
         // even when it changes nothing, and the live bursts would then read the states of
-        // their chats again.
-        if (db.scalarInt64(QStringLiteral("SELECT EXISTS (SELECT 1 FROM historyInbox120 "
-                                          "WHERE hidden IS NOT 0 AND chatId IN (SELECT id FROM chat))"))
+        // their chats again. The inbox rows are scanned for the flag first (an IN list
+        // would make SQLite look up an inbox row for every chat).
+        if (db.scalarInt64(QStringLiteral("SELECT EXISTS (SELECT 1 FROM historyInbox120 h WHERE hidden IS NOT 0 "
+                                          "AND EXISTS (SELECT 1 FROM chat WHERE id = h.chatId))"))
                 .value_or(1)
             != 0)
             db.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 0 "
