@@ -6,6 +6,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -140,6 +141,10 @@ struct RunState {
     bool stored = false;
     bool window = false;
     std::optional<double> ceiling;
+    // The oldest server row time, when known without a read: a chat read with no server
+    // row has none, and the runs' rows are added to it.
+    bool oldestKnown = false;
+    std::optional<double> oldest;
 };
 
 const QString messageTable = QStringLiteral("message");
@@ -249,6 +254,7 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
                 state.cleared = s.optionalReal(1);
                 state.hidden = s.int64(2) != 0;
                 state.newest = s.optionalReal(3);
+                state.oldestKnown = !state.newest;
                 state.stored = s.int64(4) != 0;
                 state.window = s.int64(5) != 0;
                 state.ceiling = s.optionalReal(6);
@@ -384,17 +390,31 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                            return at + 3;
                        });
         // A chat without a window gets one from its oldest stored row up, read before
-        // the messages are written below.
-        writeChunks<6>(db, made.size(), u"WITH v(chatId, admission, ceiling) AS (VALUES ", u"(?, ?, ?)",
-                       u") INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) SELECT v.chatId, "
-                       u"v.admission, (SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
-                       u"v.ceiling FROM v WHERE true ON CONFLICT(chatId) DO NOTHING",
-                       [&](Statement& s, int at, size_t k) {
-                           s.bindText(at, chatOf(made[k]));
-                           s.bind(at + 1, freshToken());
-                           s.bind(at + 2, *made[k].newest);
-                           return at + 3;
-                       });
+        // the messages are written below (or known from the last runs when each is).
+        const bool floorsKnown = std::all_of(made.cbegin(), made.cend(), [&](const RunRow& row) {
+            return states[row.event - begin].oldestKnown;
+        });
+        if (floorsKnown) {
+            writeChunks<9>(db, made.size(), u"INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ",
+                           u"(?, ?, ?, ?)", u" ON CONFLICT(chatId) DO NOTHING", [&](Statement& s, int at, size_t k) {
+                               s.bindText(at, chatOf(made[k]));
+                               s.bind(at + 1, freshToken());
+                               s.bind(at + 2, states[made[k].event - begin].oldest);
+                               s.bind(at + 3, *made[k].newest);
+                               return at + 4;
+                           });
+        } else {
+            writeChunks<6>(db, made.size(), u"WITH v(chatId, admission, ceiling) AS (VALUES ", u"(?, ?, ?)",
+                           u") INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) SELECT v.chatId, "
+                           u"v.admission, (SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+                           u"v.ceiling FROM v WHERE true ON CONFLICT(chatId) DO NOTHING",
+                           [&](Statement& s, int at, size_t k) {
+                               s.bindText(at, chatOf(made[k]));
+                               s.bind(at + 1, freshToken());
+                               s.bind(at + 2, *made[k].newest);
+                               return at + 3;
+                           });
+        }
     }
     writeChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
                    u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
@@ -420,6 +440,8 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
             RunState& state = known[events[row.event].chatId];
             state.hidden = false;
             state.newest = state.newest ? std::max(*state.newest, row.created) : row.created;
+            if (state.oldestKnown)
+                state.oldest = state.oldest ? std::min(*state.oldest, row.created) : row.created;
         }
         for (const RunRow& row : made) {
             RunState& state = known[events[row.event].chatId];
