@@ -195,7 +195,19 @@ public:
         const auto at = m_chats.constFind(chatId);
         return at == m_chats.cend() ? nullptr : &*at;
     }
-    RunState& operator[](const QString& chatId) { return m_chats[chatId]; }
+    void learn(const QString& chatId, const RunState& state)
+    {
+        // A bound on what a long-lived worker keeps, far beyond the chats of a list.
+        if (m_chats.size() >= 50000 && !m_chats.contains(chatId))
+            m_chats.clear();
+        m_chats.insert(chatId, state);
+    }
+    // A chat read or known in the run being written, to be brought up to its writes.
+    RunState* written(const QString& chatId)
+    {
+        const auto at = m_chats.find(chatId);
+        return at == m_chats.end() ? nullptr : &*at;
+    }
 
 private:
     void forget()
@@ -275,7 +287,7 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
         });
     if (known.noting())
         for (const size_t row : read)
-            known[events[begin + row].chatId] = states[row];
+            known.learn(events[begin + row].chatId, states[row]);
     return states;
 }
 
@@ -437,19 +449,22 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     // What the next runs read of these chats, as the writes above left it.
     if (known.noting()) {
         for (const RunRow& row : rows) {
-            RunState& state = known[events[row.event].chatId];
-            state.hidden = false;
-            state.newest = state.newest ? std::max(*state.newest, row.created) : row.created;
-            if (state.oldestKnown)
-                state.oldest = state.oldest ? std::min(*state.oldest, row.created) : row.created;
+            if (RunState* state = known.written(events[row.event].chatId)) {
+                state->hidden = false;
+                state->newest = state->newest ? std::max(*state->newest, row.created) : row.created;
+                if (state->oldestKnown)
+                    state->oldest = state->oldest ? std::min(*state->oldest, row.created) : row.created;
+            }
         }
         for (const RunRow& row : made) {
-            RunState& state = known[events[row.event].chatId];
-            state.window = true;
-            state.ceiling = *row.newest;
+            if (RunState* state = known.written(events[row.event].chatId)) {
+                state->window = true;
+                state->ceiling = *row.newest;
+            }
         }
         for (const RunRow& row : raised)
-            known[events[row.event].chatId].ceiling = row.created;
+            if (RunState* state = known.written(events[row.event].chatId))
+                state->ceiling = row.created;
     }
     return end;
 }
