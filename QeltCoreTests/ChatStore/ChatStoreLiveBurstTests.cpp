@@ -197,6 +197,99 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
     };
     const QStringList chats{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
                             QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("h")};
+    // The other writes of these tables, each through the store as the app makes it.
+    struct Elsewhere {
+        const char* name;
+        std::function<void(Store&, const std::vector<ChatMessage>&, double)> write;
+    };
+    const auto account = [](Store& s) { return ChatStore::Expected(s.generation, me); };
+    const auto newestOf = [](const std::vector<ChatMessage>& sent, const QString& chat) -> std::optional<ChatMessage> {
+        for (auto m = sent.crbegin(); m != sent.crend(); ++m)
+            if (m->chatId == chat)
+                return *m;
+        return std::nullopt;
+    };
+    const std::vector<Elsewhere> elsewhere = {
+        {"rows changed under the runs",
+         [](Store& s, const std::vector<ChatMessage>&, double) {
+             runTask(s.db->queue().write([](Database& d) {
+                 d.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 1, cleared = 150.0 WHERE chatId = 'a'"));
+                 d.execute(QStringLiteral("DELETE FROM historyVisible076 WHERE chatId = 'e'"));
+                 d.execute(QStringLiteral("DELETE FROM message WHERE chatId = 'c' AND +pending = 0"));
+             }));
+         }},
+        {"a cleared chat",
+         [&](Store& s, const std::vector<ChatMessage>&, double t) {
+             EXPECT_TRUE(runTask(s.db->clearChat(QStringLiteral("f"), at(t), account(s))).applied);
+         }},
+        {"a hidden chat",
+         [&](Store& s, const std::vector<ChatMessage>&, double) {
+             EXPECT_TRUE(runTask(s.db->clearChat(QStringLiteral("g"), std::nullopt, account(s))).applied);
+         }},
+        {"a list answer showing its chats",
+         [&](Store& s, const std::vector<ChatMessage>&, double) {
+             std::vector<ChatSummary> list;
+             for (const char* id : {"g", "b", "h"}) {
+                 ChatSummary c;
+                 c.id = QString::fromLatin1(id);
+                 list.push_back(c);
+             }
+             EXPECT_TRUE(runTask(s.db->saveChangedChats(list, account(s))));
+         }},
+        {"a message deleted",
+         [&](Store& s, const std::vector<ChatMessage>& sent, double) {
+             if (const std::optional<ChatMessage> m = newestOf(sent, QStringLiteral("h")))
+                 runTask(s.db->deleteMessage(m->id));
+         }},
+        {"an edit and a deletion projected alone",
+         [&](Store& s, const std::vector<ChatMessage>& sent, double) {
+             for (const char* chat : {"d", "e"})
+                 if (const std::optional<ChatMessage> m = newestOf(sent, QString::fromLatin1(chat))) {
+                     ChatMessage named = changed(*m, QStringLiteral("edited alone"));
+                     named.senderName = QStringLiteral("Другое имя");
+                     runTask(s.db->project1851(Event::edit(named), m->chatId, s.generation, me));
+                 }
+             if (const std::optional<ChatMessage> m = newestOf(sent, QStringLiteral("f")))
+                 runTask(s.db->project1851(Event::deleted(m->id), m->chatId, s.generation, me));
+         }},
+        {"newer messages stored outside the live path, one of them pending",
+         [&](Store& s, const std::vector<ChatMessage>&, double t) {
+             ChatMessage m = message(QStringLiteral("up%1").arg(t), QStringLiteral("a"), t + 400);
+             m.senderName = QStringLiteral("Пётр");
+             runTask(s.db->upsert(m));
+             runTask(s.db->upsert(message(QStringLiteral("local_up%1").arg(t), QStringLiteral("b"), t + 400, me,
+                                          Status::sending)));
+         }},
+        {"a history page replacing a chat's rows",
+         [&](Store& s, const std::vector<ChatMessage>&, double t) {
+             runTask(s.db->saveMessages(QStringLiteral("d"), textPage(3, t, QStringLiteral("page%1_").arg(t),
+                                                                      QStringLiteral("d"), QStringLiteral("peer")),
+                                        {}, true, s.generation));
+         }},
+        {"a write rolled back",
+         [](Store& s, const std::vector<ChatMessage>&, double) {
+             EXPECT_ANY_THROW(runTask(s.db->queue().write([](Database& d) {
+                 d.execute(QStringLiteral("DELETE FROM message WHERE chatId IN ('a', 'e')"));
+                 d.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 1"));
+                 d.execute(QStringLiteral("DELETE FROM historyVisible076"));
+                 d.execute(QStringLiteral("DELETE FROM chat"));
+                 throw std::runtime_error("refused");
+             })));
+         }},
+        {"a sign-out and the account again",
+         [](Store& s, const std::vector<ChatMessage>&, double) {
+             EXPECT_TRUE(runTask(s.db->clear()));
+             EXPECT_TRUE(runTask(s.db->prepareAccount(me)));
+             s.generation = runTask(s.db->sessionGeneration());
+         }},
+        {"another account, then this one again",
+         [](Store& s, const std::vector<ChatMessage>&, double) {
+             EXPECT_TRUE(runTask(s.db->prepareAccount(QStringLiteral("someone else"))));
+             EXPECT_TRUE(runTask(s.db->prepareAccount(me)));
+             s.generation = runTask(s.db->sessionGeneration());
+         }},
+    };
+    const auto writeTime = [](int round) { return 100.0 + 20 * round; };
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return int(random() % unsigned(n)); };
@@ -274,15 +367,22 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
             for (const int scan : {200, 3, 1})
                 ASSERT_EQ(runTask(single.db->senderNames(pairs, scan)), runTask(burst.db->senderNames(pairs, scan)))
                     << "seed " << seed << " round " << round << " scan " << scan;
-            // Writes outside the live path, after which what the runs knew no longer holds.
-            if (round == 1) {
-                const auto elsewhere = [](Database& d) {
-                    d.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 1, cleared = 150.0 WHERE chatId = 'a'"));
-                    d.execute(QStringLiteral("DELETE FROM historyVisible076 WHERE chatId = 'e'"));
-                    d.execute(QStringLiteral("DELETE FROM message WHERE chatId = 'c' AND +pending = 0"));
-                };
-                runTask(single.db->queue().write(elsewhere));
-                runTask(burst.db->queue().write(elsewhere));
+            // A write of another path between the bursts, the same on both stores, after
+            // which what the burst's store remembers of the tables no longer holds. Each
+            // seed and round takes the next of them, so that each follows bursts of new
+            // messages and mixed ones; half the time the names are read again before the
+            // next burst, so that it also meets remembered names the write made stale.
+            const size_t w = (size_t(seed) * 6 + size_t(round)) % (elsewhere.size() + 1);
+            if (w == elsewhere.size())
+                continue;
+            SCOPED_TRACE(elsewhere[w].name);
+            for (Store* store : {&single, &burst})
+                elsewhere[w].write(*store, sent, writeTime(round));
+            ASSERT_EQ(single.dump(), burst.dump()) << "seed " << seed << " round " << round;
+            if (round % 2) {
+                for (const int scan : {200, 1})
+                    ASSERT_EQ(runTask(single.db->senderNames(pairs, scan)), runTask(burst.db->senderNames(pairs, scan)))
+                        << "seed " << seed << " round " << round << " scan " << scan;
             }
         }
     }
