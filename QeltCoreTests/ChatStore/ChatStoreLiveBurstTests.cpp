@@ -184,7 +184,7 @@ TEST(LiveBurst, RepeatedBurstsOfOneChatKeepMatchingTheSingleEvents)
 // Random bursts, mostly new messages of different chats (written together) among
 // repeats, edits, deletions, answers of a pending message and messages a chat refuses,
 // leave every table as the same events one by one do, the rows of the messages written
-// in the same order.
+// in the same order, with the list saves and the store's other writes between them.
 TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
 {
     const auto windows = [](Database& d) {
@@ -210,13 +210,18 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
         return std::nullopt;
     };
     const std::vector<Elsewhere> elsewhere = {
-        {"rows changed under the runs",
+        // Each of the three tables the runs read, written alone.
+        {"an inbox row hidden and cleared",
          [](Store& s, const std::vector<ChatMessage>&, double) {
-             runTask(s.db->queue().write([](Database& d) {
-                 d.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 1, cleared = 150.0 WHERE chatId = 'a'"));
-                 d.execute(QStringLiteral("DELETE FROM historyVisible076 WHERE chatId = 'e'"));
-                 d.execute(QStringLiteral("DELETE FROM message WHERE chatId = 'c' AND +pending = 0"));
-             }));
+             exec(*s.db, QStringLiteral("UPDATE historyInbox120 SET hidden = 1, cleared = 150.0 WHERE chatId = 'a'"));
+         }},
+        {"a window dropped",
+         [](Store& s, const std::vector<ChatMessage>&, double) {
+             exec(*s.db, QStringLiteral("DELETE FROM historyVisible076 WHERE chatId = 'e'"));
+         }},
+        {"a chat's server rows dropped",
+         [](Store& s, const std::vector<ChatMessage>&, double) {
+             exec(*s.db, QStringLiteral("DELETE FROM message WHERE chatId = 'c' AND +pending = 0"));
          }},
         {"a cleared chat",
          [&](Store& s, const std::vector<ChatMessage>&, double t) {
@@ -226,15 +231,9 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
          [&](Store& s, const std::vector<ChatMessage>&, double) {
              EXPECT_TRUE(runTask(s.db->clearChat(QStringLiteral("g"), std::nullopt, account(s))).applied);
          }},
-        {"a list answer showing its chats",
+        {"a chat marked read",
          [&](Store& s, const std::vector<ChatMessage>&, double) {
-             std::vector<ChatSummary> list;
-             for (const char* id : {"g", "b", "h"}) {
-                 ChatSummary c;
-                 c.id = QString::fromLatin1(id);
-                 list.push_back(c);
-             }
-             EXPECT_TRUE(runTask(s.db->saveChangedChats(list, account(s))));
+             EXPECT_TRUE(runTask(s.db->saveChat(QStringLiteral("c"), std::nullopt, std::nullopt, account(s))));
          }},
         {"a message deleted",
          [&](Store& s, const std::vector<ChatMessage>& sent, double) {
@@ -367,6 +366,21 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
             for (const int scan : {200, 3, 1})
                 ASSERT_EQ(runTask(single.db->senderNames(pairs, scan)), runTask(burst.db->senderNames(pairs, scan)))
                     << "seed " << seed << " round " << round << " scan " << scan;
+            // The list load that follows a burst: the full rewrite on one store, the save of
+            // the changed rows on the other, which compares the list with what its last
+            // save left. Each round lists other chats in other places, some changed.
+            std::vector<ChatSummary> list;
+            for (qsizetype i = 0; i < chats.size(); ++i) {
+                if ((i + round) % 3 == 0)
+                    continue;
+                ChatSummary c;
+                c.id = chats[(i + round) % chats.size()];
+                c.unread = (i * round) % 2;
+                list.push_back(c);
+            }
+            EXPECT_TRUE(runTask(single.db->saveChats(list, account(single))));
+            EXPECT_TRUE(runTask(burst.db->saveChangedChats(list, account(burst))));
+            ASSERT_EQ(single.dump(), burst.dump()) << "seed " << seed << " round " << round;
             // A write of another path between the bursts, the same on both stores, after
             // which what the burst's store remembers of the tables no longer holds. Each
             // seed and round takes the next of them, so that each follows bursts of new
@@ -564,4 +578,57 @@ TEST(LiveBurst, TheNextBurstSeesWhatTheLastWrote)
             EXPECT_EQ(scopeOf(burst), shownScope);
     }
     EXPECT_NE(shownScope, std::optional<QString>(QStringLiteral("s")));
+}
+
+// What the runs of a burst read of its chats is read again after any other write of the
+// tables it comes from: each of the inbox, window and message tables written alone
+// between two bursts of the same chats changes what the second one writes.
+TEST(LiveBurst, AnotherWriteBetweenBurstsIsReadByTheNext)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> write;
+    };
+    const Case cases[] = {
+        {"a chat cleared past its next message",
+         [](Database& d) { d.execute(QStringLiteral("UPDATE historyInbox120 SET cleared = 45.0 WHERE chatId = 'a'")); }},
+        {"a chat hidden, which its next message shows",
+         [](Database& d) { d.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 1 WHERE chatId = 'd'")); }},
+        {"a window dropped",
+         [](Database& d) { d.execute(QStringLiteral("DELETE FROM historyVisible076 WHERE chatId = 'a'")); }},
+        {"a chat's server rows dropped",
+         [](Database& d) { d.execute(QStringLiteral("DELETE FROM message WHERE chatId = 'e' AND +pending = 0")); }},
+        {"a row newer than the next message",
+         [](Database& d) {
+             ChatStore::writeMessageRow(d, message(QStringLiteral("d9"), QStringLiteral("d"), 50), QStringLiteral("d"));
+         }},
+    };
+    const auto burstAt = [](double time) {
+        std::vector<ChatStore::LiveEvent1851> events;
+        for (const char* chat : {"a", "d", "e"}) {
+            const QString id = QString::fromLatin1(chat);
+            events.push_back({Event::incoming(message(id + QString::number(time), id, time)), id});
+        }
+        return events;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store single;
+        Store burst;
+        for (Store* store : {&single, &burst})
+            runTask(store->db->queue().write([](Database& d) {
+                d.execute(QStringLiteral("INSERT INTO historyVisible076 VALUES ('a', 'w0', 10.0, 20.0)"));
+            }));
+        for (const double time : {30.0, 40.0}) {
+            const std::vector<ChatStore::LiveEvent1851> events = burstAt(time);
+            for (const ChatStore::LiveEvent1851& e : events)
+                runTask(single.db->project1851(e.projection, e.chatId, single.generation, me));
+            runTask(burst.db->projectBurst1851(events, me));
+            ASSERT_EQ(single.dump(), burst.dump()) << "burst at " << time;
+            if (time == 30.0) {
+                runTask(single.db->queue().write(c.write));
+                runTask(burst.db->queue().write(c.write));
+            }
+        }
+    }
 }
