@@ -81,11 +81,12 @@ public:
                 auto buffer = m_scaledPool.CreateI420Buffer(w, h);
                 if (!buffer)
                     buffer = webrtc::I420Buffer::Create(w, h);
-                libyuv::I420Scale(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
-                                  scaled->DataV(), scaled->StrideV(), scaled->width(), scaled->height(),
-                                  buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
-                                  buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), w, h,
-                                  libyuv::kFilterBox);
+                scalePlane(scaled->DataY(), scaled->StrideY(), scaled->width(), scaled->height(),
+                           buffer->MutableDataY(), buffer->StrideY(), w, h);
+                scalePlane(scaled->DataU(), scaled->StrideU(), scaled->ChromaWidth(), scaled->ChromaHeight(),
+                           buffer->MutableDataU(), buffer->StrideU(), buffer->ChromaWidth(), buffer->ChromaHeight());
+                scalePlane(scaled->DataV(), scaled->StrideV(), scaled->ChromaWidth(), scaled->ChromaHeight(),
+                           buffer->MutableDataV(), buffer->StrideV(), buffer->ChromaWidth(), buffer->ChromaHeight());
                 scaled = buffer;
             }
             // The picture not held by a painter any more is written again: no allocation per frame.
@@ -127,6 +128,27 @@ public:
                 },
                 Qt::QueuedConnection);
         }
+    }
+
+    // Scaled as the library does it (a box, linear below twice the size), except that a plane at
+    // least twice the target is box-halved first, while it is: the library's box at ratios other
+    // than 2 and 4 sums column by column, several times slower than its halving.
+    void scalePlane(const uint8_t* source, int stride, int width, int height, uint8_t* target, int targetStride,
+                    int w, int h)
+    {
+        for (std::vector<uint8_t>* halved : {&m_halved[0], &m_halved[1]}) {
+            const bool inOnePass = (width == 2 * w && height == 2 * h) || (width == 4 * w && height == 4 * h);
+            if (inOnePass || width < 2 * w || height < 2 * h || width % 2 || height % 2)
+                break;
+            halved->resize(std::size_t(width / 2) * std::size_t(height / 2));
+            libyuv::ScalePlane(source, stride, width, height, halved->data(), width / 2, width / 2, height / 2,
+                               libyuv::kFilterBox);
+            source = halved->data();
+            width /= 2;
+            height /= 2;
+            stride = width;
+        }
+        libyuv::ScalePlane(source, stride, width, height, target, targetStride, w, h, libyuv::kFilterBox);
     }
 
     // Turned upright into a reused buffer (the library's own turn allocates one per frame).
@@ -191,6 +213,7 @@ private:
     webrtc::VideoFrameBufferPool m_scaledPool{false, 2};
     webrtc::VideoFrameBufferPool m_rotatedPool{false, 2};
     std::vector<uint8_t> m_luma;
+    std::vector<uint8_t> m_halved[2];
     std::atomic<bool> m_posted{false};
 };
 

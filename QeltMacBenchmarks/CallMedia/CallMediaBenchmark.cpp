@@ -47,18 +47,20 @@ rtc::scoped_refptr<webrtc::I420Buffer> pattern(int width, int height)
     return buffer;
 }
 
-void RemoteVideoIntoTile(benchmark::State& state)
+// A remote frame of `source` size into a tile of `tile` size, against the same bare conversion.
+void intoTile(benchmark::State& state, QSize source, QSize tile)
 {
     auto thread = rtc::Thread::Create();
     thread->Start();
     VideoTrackView view(*thread);
-    view.resize(640, 360);
+    view.resize(tile);
     // Not shown: render() below is its one paint per frame, as on screen (a shown view
     // would also repaint itself for some frames and count two paints).
     QCoreApplication::processEvents();
-    const auto frame = webrtc::VideoFrame::Builder().set_video_frame_buffer(pattern(1280, 720)).build();
+    const auto frame =
+        webrtc::VideoFrame::Builder().set_video_frame_buffer(pattern(source.width(), source.height())).build();
     const auto small = pattern(640, 360);
-    QImage canvas(640, 360, QImage::Format_RGB32);
+    QImage canvas(tile, QImage::Format_RGB32);
     QImage bare(640, 360, QImage::Format_RGB32);
     std::vector<double> ratios, handed, told, painted, converted;
     for (auto _ : state) {
@@ -89,7 +91,27 @@ void RemoteVideoIntoTile(benchmark::State& state)
     state.counters["paints"] = view.paintedFrames();
     thread->Stop();
 }
+
+void RemoteVideoIntoTile(benchmark::State& state)
+{
+    intoTile(state, {1280, 720}, {640, 360});
+}
 BENCHMARK(RemoteVideoIntoTile)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// Tiles of other sizes than half the frame (the smaller tiles of a grid): the frame's width
+// and height, then the tile's. No bound; the ratio shows what each costs.
+void RemoteVideoIntoOtherTiles(benchmark::State& state)
+{
+    intoTile(state, QSize(int(state.range(0)), int(state.range(1))), QSize(int(state.range(2)), int(state.range(3))));
+}
+BENCHMARK(RemoteVideoIntoOtherTiles)
+    ->Args({1280, 720, 427, 240})
+    ->Args({1280, 720, 480, 270})
+    ->Args({1280, 720, 600, 338})
+    ->Args({640, 480, 427, 320})
+    ->Args({1280, 720, 853, 480})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 // The least the tile's work can cost, done bare in the same shape: the luma halved, converted
 // with the frame's own chroma, the picture copied into the canvas (a paint at the drawn

@@ -3,8 +3,13 @@
 
 #include "CallMedia/VideoTrackView.h"
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace qelt;
@@ -279,5 +284,66 @@ TEST(VideoTrackView, EveryPixelIsPaintedWhateverFractionTheTargetFallsOn)
                     stale += image.pixel(x, y) == QColor(Qt::green).rgb();
             EXPECT_EQ(stale, 0) << row.view.width() << "x" << row.view.height() << " fill " << row.fill;
         }
+    }
+}
+
+TEST(VideoTrackView, TilesOfOtherSizesShowTheLibrarysBoxPictureWithinRounding)
+{
+    // Smooth ramps in all three planes: halving first and then scaling linearly differs from
+    // one box over the whole frame by rounding only (the library's box truncates, a halving
+    // rounds: a level or two of each plane, a few of RGB), while a misread plane, stride or
+    // chroma size moves colours far. Sizes more than twice, at most twice, an odd frame (not
+    // halved first) and eight times.
+    struct Row {
+        QSize frame, view;
+    };
+    const Row rows[] = {
+        {{1280, 720}, {427, 240}}, {{1280, 720}, {608, 342}}, {{1280, 720}, {256, 144}},
+        {{640, 480}, {427, 320}},  {{1281, 721}, {427, 240}}, {{1280, 720}, {160, 90}},
+    };
+    VideoThreadRig rig;
+    for (const Row& row : rows) {
+        const int width = row.frame.width(), height = row.frame.height();
+        auto buffer = webrtc::I420Buffer::Create(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t(30 + x * 150 / width + y * 40 / height);
+        for (int y = 0; y < buffer->ChromaHeight(); ++y)
+            for (int x = 0; x < buffer->ChromaWidth(); ++x) {
+                buffer->MutableDataU()[y * buffer->StrideU() + x] = uint8_t(60 + x * 120 / buffer->ChromaWidth());
+                buffer->MutableDataV()[y * buffer->StrideV() + x] = uint8_t(190 - y * 120 / buffer->ChromaHeight());
+            }
+        const auto frame = webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build();
+        VideoTrackView view(*rig.thread);
+        view.resize(row.view);
+        QImage shot;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int reports = view.frameReports();
+            view.sink().OnFrame(frame);
+            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
+            shot = view.grab().toImage();
+        }
+        const int w = row.view.width(), h = row.view.height();
+        ASSERT_EQ(view.lastPictureSize(), row.view);
+        auto scaled = webrtc::I420Buffer::Create(w, h);
+        libyuv::I420Scale(buffer->DataY(), buffer->StrideY(), buffer->DataU(), buffer->StrideU(), buffer->DataV(),
+                          buffer->StrideV(), width, height, scaled->MutableDataY(), scaled->StrideY(),
+                          scaled->MutableDataU(), scaled->StrideU(), scaled->MutableDataV(), scaled->StrideV(), w, h,
+                          libyuv::kFilterBox);
+        QImage expected(w, h, QImage::Format_RGB32);
+        libyuv::I420ToARGB(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(), scaled->DataV(),
+                           scaled->StrideV(), expected.bits(), int(expected.bytesPerLine()), w, h);
+        int worst = 0;
+        double total = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb a = shot.pixel(x, y), b = expected.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                total += d;
+            }
+        EXPECT_LE(worst, 8) << width << "x" << height << " into " << w << "x" << h;
+        EXPECT_LE(total / (w * h), 4) << width << "x" << height << " into " << w << "x" << h;
     }
 }
