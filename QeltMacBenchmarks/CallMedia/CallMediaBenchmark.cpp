@@ -2,7 +2,7 @@
 // per-iteration ratios, as the machine's load drifts):
 // - a remote 1280x720 frame into a 640x360 tile (scale, convert, draw) against a bare
 //   I420-to-ARGB conversion of a 640x360 frame (target: at most 2x), and the same work
-//   done bare, the floor the tile can reach;
+//   done bare, the floor the tile can reach; tiles of other sizes, without a bound;
 // - the device module's per-frame handover, both ways, against a bare copy of the frame
 //   plus the transport call (target: at most 1.5x);
 // - under scripts/audio-sink-test.sh, the capture frame interval on the null devices
