@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -345,5 +347,119 @@ TEST(VideoTrackView, TilesOfOtherSizesShowTheLibrarysBoxPictureWithinRounding)
             }
         EXPECT_LE(worst, 8) << width << "x" << height << " into " << w << "x" << h;
         EXPECT_LE(total / (w * h), 4) << width << "x" << height << " into " << w << "x" << h;
+    }
+}
+
+namespace {
+
+// BT.601 studio range, in floating point: a reference apart from the library's fixed point.
+QRgb referenceRgb(double y, double u, double v)
+{
+    const auto clamp = [](double c) { return int(std::lround(std::clamp(c, 0.0, 255.0))); };
+    const double luma = 1.164 * (y - 16);
+    return qRgb(clamp(luma + 1.596 * (v - 128)), clamp(luma - 0.391 * (u - 128) - 0.813 * (v - 128)),
+                clamp(luma + 2.018 * (u - 128)));
+}
+
+} // namespace
+
+TEST(VideoTrackView, AHalfSizePictureIsTheFramesOwnPixelsTurnedCroppedOrFitted)
+{
+    // Noise in every plane: a pixel taken from a neighbour, a row from the wrong strip, a
+    // plane misread or turned the wrong way is far off, while the reference differs from the
+    // library's fixed point by a level or two. Each view pixel is its upright frame's 2x2 luma
+    // mean with the chroma sample it covers, or black in a bar.
+    struct Row {
+        QSize buffer;
+        webrtc::VideoRotation rotation;
+        QSize view;
+        bool fill, mirror;
+        QPoint picture; // where the picture's top-left lands in the view
+    };
+    const Row rows[] = {
+        {{1280, 720}, webrtc::kVideoRotation_0, {640, 360}, true, false, {0, 0}},
+        {{1280, 720}, webrtc::kVideoRotation_0, {640, 300}, true, false, {0, -30}},
+        {{1280, 720}, webrtc::kVideoRotation_0, {700, 360}, false, false, {30, 0}},
+        {{1280, 720}, webrtc::kVideoRotation_90, {360, 640}, true, false, {0, 0}},
+        {{1280, 720}, webrtc::kVideoRotation_180, {640, 360}, true, false, {0, 0}},
+        {{1280, 720}, webrtc::kVideoRotation_270, {360, 640}, true, false, {0, 0}},
+        {{1278, 718}, webrtc::kVideoRotation_0, {639, 359}, true, false, {0, 0}},
+        {{1282, 722}, webrtc::kVideoRotation_90, {361, 641}, true, false, {0, 0}},
+        {{1280, 720}, webrtc::kVideoRotation_0, {640, 360}, true, true, {0, 0}},
+    };
+    std::mt19937 random(11);
+    VideoThreadRig rig;
+    for (const Row& row : rows) {
+        auto buffer = webrtc::I420Buffer::Create(row.buffer.width(), row.buffer.height());
+        std::uniform_int_distribution<int> level(16, 240);
+        for (int y = 0; y < buffer->height(); ++y)
+            for (int x = 0; x < buffer->width(); ++x)
+                buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t(level(random));
+        for (int y = 0; y < buffer->ChromaHeight(); ++y)
+            for (int x = 0; x < buffer->ChromaWidth(); ++x) {
+                buffer->MutableDataU()[y * buffer->StrideU() + x] = uint8_t(level(random));
+                buffer->MutableDataV()[y * buffer->StrideV() + x] = uint8_t(level(random));
+            }
+        const auto frame =
+            webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).set_rotation(row.rotation).build();
+        VideoTrackView view(*rig.thread);
+        view.resize(row.view);
+        view.setFill(row.fill);
+        view.setMirror(row.mirror);
+        QImage shot;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int reports = view.frameReports();
+            view.sink().OnFrame(frame);
+            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
+            shot = view.grab().toImage();
+        }
+        const bool quarter = row.rotation == webrtc::kVideoRotation_90 || row.rotation == webrtc::kVideoRotation_270;
+        const int uprightWidth = quarter ? buffer->height() : buffer->width();
+        const int uprightHeight = quarter ? buffer->width() : buffer->height();
+        const int w = uprightWidth / 2, h = uprightHeight / 2;
+        ASSERT_EQ(view.lastPictureSize(), QSize(w, h));
+        // The buffer's (column, row) seen at the upright (x, y) of a plane of the given size.
+        const auto turned = [&](int x, int y, int width, int height) {
+            switch (row.rotation) {
+            case webrtc::kVideoRotation_90:
+                return QPoint(y, height - 1 - x);
+            case webrtc::kVideoRotation_180:
+                return QPoint(width - 1 - x, height - 1 - y);
+            case webrtc::kVideoRotation_270:
+                return QPoint(width - 1 - y, x);
+            default:
+                return QPoint(x, y);
+            }
+        };
+        const auto luma = [&](int x, int y) {
+            const QPoint at = turned(x, y, buffer->width(), buffer->height());
+            return int(buffer->DataY()[at.y() * buffer->StrideY() + at.x()]);
+        };
+        int worst = 0, off = 0;
+        QPoint worstAt;
+        for (int vy = 0; vy < row.view.height(); ++vy)
+            for (int vx = 0; vx < row.view.width(); ++vx) {
+                const int shownX = row.mirror ? row.view.width() - 1 - vx : vx;
+                const int x = shownX - row.picture.x(), y = vy - row.picture.y();
+                QRgb expected = qRgb(0, 0, 0);
+                if (x >= 0 && x < w && y >= 0 && y < h) {
+                    const int sum =
+                        luma(2 * x, 2 * y) + luma(2 * x + 1, 2 * y) + luma(2 * x, 2 * y + 1) + luma(2 * x + 1, 2 * y + 1);
+                    const QPoint c = turned(x, y, buffer->ChromaWidth(), buffer->ChromaHeight());
+                    expected = referenceRgb((sum + 2) / 4, buffer->DataU()[c.y() * buffer->StrideU() + c.x()],
+                                            buffer->DataV()[c.y() * buffer->StrideV() + c.x()]);
+                }
+                const QRgb got = shot.pixel(vx, vy);
+                const int d = std::max({std::abs(qRed(got) - qRed(expected)), std::abs(qGreen(got) - qGreen(expected)),
+                                        std::abs(qBlue(got) - qBlue(expected))});
+                if (d > worst) {
+                    worst = d;
+                    worstAt = QPoint(vx, vy);
+                }
+                off += d > 3;
+            }
+        EXPECT_LE(worst, 3) << row.buffer.width() << "x" << row.buffer.height() << " turned " << row.rotation
+                            << " into " << row.view.width() << "x" << row.view.height() << ", worst at "
+                            << worstAt.x() << "," << worstAt.y() << ", " << off << " pixels off";
     }
 }
