@@ -17,6 +17,27 @@
 using namespace qelt;
 using namespace qelt::test;
 
+namespace {
+
+// The picture a view shows after the same frame twice: the first may still be drawn at
+// the size of the frame before it.
+QImage shownTwice(VideoTrackView& view, const webrtc::VideoFrame& frame)
+{
+    QImage shot;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int reports = view.frameReports();
+        view.sink().OnFrame(frame);
+        if (!spinUntil([&] { return view.frameReports() > reports; }, 3000)) {
+            ADD_FAILURE() << "the view reported no frame";
+            return {};
+        }
+        shot = view.grab().toImage();
+    }
+    return shot;
+}
+
+} // namespace
+
 TEST(VideoTrackLayout, FillCropsFitLeavesBarsAndNoFrameTakesTheWholeView)
 {
     struct Row {
@@ -140,12 +161,8 @@ TEST(VideoTrackView, PicturesOfHalfAndOtherSizesKeepTheFramesColoursInPlace)
     for (int i = 0; i < 2; ++i) {
         VideoTrackView view(*rig.thread);
         view.resize(sizes[i]);
-        for (int pass = 0; pass < 2; ++pass) {
-            const int reports = view.frameReports();
-            view.sink().OnFrame(frame);
-            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
-            shots[i] = view.grab().toImage();
-        }
+        shots[i] = shownTwice(view, frame);
+        ASSERT_FALSE(shots[i].isNull());
         EXPECT_EQ(view.lastPictureSize(), sizes[i]);
     }
     for (const double fx : {0.1, 0.4, 0.6, 0.9}) {
@@ -318,13 +335,8 @@ TEST(VideoTrackView, TilesOfOtherSizesShowTheLibrarysBoxPictureWithinRounding)
         const auto frame = webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build();
         VideoTrackView view(*rig.thread);
         view.resize(row.view);
-        QImage shot;
-        for (int pass = 0; pass < 2; ++pass) {
-            const int reports = view.frameReports();
-            view.sink().OnFrame(frame);
-            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
-            shot = view.grab().toImage();
-        }
+        const QImage shot = shownTwice(view, frame);
+        ASSERT_FALSE(shot.isNull());
         const int w = row.view.width(), h = row.view.height();
         ASSERT_EQ(view.lastPictureSize(), row.view);
         auto scaled = webrtc::I420Buffer::Create(w, h);
@@ -406,13 +418,8 @@ TEST(VideoTrackView, AHalfSizePictureIsTheFramesOwnPixelsTurnedCroppedOrFitted)
         view.resize(row.view);
         view.setFill(row.fill);
         view.setMirror(row.mirror);
-        QImage shot;
-        for (int pass = 0; pass < 2; ++pass) {
-            const int reports = view.frameReports();
-            view.sink().OnFrame(frame);
-            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
-            shot = view.grab().toImage();
-        }
+        const QImage shot = shownTwice(view, frame);
+        ASSERT_FALSE(shot.isNull());
         const bool quarter = row.rotation == webrtc::kVideoRotation_90 || row.rotation == webrtc::kVideoRotation_270;
         const int uprightWidth = quarter ? buffer->height() : buffer->width();
         const int uprightHeight = quarter ? buffer->width() : buffer->height();
