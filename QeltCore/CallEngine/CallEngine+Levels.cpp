@@ -1,5 +1,6 @@
 // Who is speaking, and the level meters: the audio statistics of the peer connections,
 // sampled four times a second while the call screen is open and decided once a second.
+// The decision's reading is also the weak-network monitors' sample.
 
 #include "CallEngine/CallEngine.h"
 
@@ -80,6 +81,9 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
                 co_return;
             if (!self->m_active || self->peerRecord(peer->id) != peer)
                 continue;
+            // The once-a-second decision reads for the link's monitor too.
+            if (decide && peer->monitor)
+                peer->monitor->take(sample.link);
             const LevelStats& stats = sample.levels;
             const bool silenced = peer->remoteMuted || peer->remoteHold;
             if (decide) {

@@ -65,7 +65,8 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
                     if (const auto self = weak.lock())
                         self->m_inFlight += delta;
                 });
-            peer->monitor->attach();
+            // The speaking decision's reading feeds it: one statistics request a second per link.
+            peer->monitor->attachFed();
         }
         break;
     }

@@ -134,15 +134,29 @@ WeakNetMonitor::~WeakNetMonitor() = default;
 
 void WeakNetMonitor::attach()
 {
-    if (m_timer)
+    if (m_attached)
         return;
-    m_registry->m_live.insert(this, shared_from_this());
-    m_registry->m_stale = true;
+    attachFed();
     std::weak_ptr<WeakNetMonitor> weak = weak_from_this();
     m_timer = m_clock.every(tick, &m_context, [weak] {
         if (const auto self = weak.lock())
             self->sample();
     });
+}
+
+void WeakNetMonitor::attachFed()
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    m_registry->m_live.insert(this, shared_from_this());
+    m_registry->m_stale = true;
+}
+
+void WeakNetMonitor::take(const LinkStats& stats)
+{
+    if (m_attached)
+        takeIn(stats);
 }
 
 void WeakNetMonitor::sample()
@@ -200,6 +214,7 @@ void WeakNetMonitor::detach()
         m_timer->cancel();
         m_timer.reset();
     }
+    m_attached = false;
     m_registry->remove(this);
     ++m_registry->m_voiceRevision;
     m_ladder = {};

@@ -93,14 +93,19 @@ public:
                    CallClock& clock, CallJobCounter count);
     ~WeakNetMonitor();
 
+    // Samples the connection once a second on its own timer.
     void attach();
+    // Takes only the readings its owner hands to take(), which reads the connection for
+    // other figures at the same cadence: one request a second serves both.
+    void attachFed();
+    void take(const LinkStats& stats);
     void detach();
     void forgetSilence();
 
     bool adapt() const { return m_adapt; }
     const LinkProbe& probe() const { return m_probe; }
     const WeakNetLadder& ladder() const { return m_ladder; }
-    bool isAttached() const { return m_timer != nullptr; }
+    bool isAttached() const { return m_attached; }
     bool isTicking() const { return m_ticking; }
 
 private:
@@ -117,6 +122,7 @@ private:
     // Timers die with it, so no tick runs on a monitor being destroyed.
     QObject m_context;
     std::shared_ptr<CallTimer> m_timer;
+    bool m_attached = false;
     bool m_ticking = false;
     WeakNetLadder m_ladder;
     StrainGauge m_strain;

@@ -1346,6 +1346,41 @@ struct TalkingToOne : EngineRig {
 
 } // namespace
 
+// The speaking decision's once-a-second reading is the link monitor's sample too: one
+// request a second with the screen closed, and the monitor's ladder counts one reading a
+// second also while the open screen's meters read four times as often.
+TEST(CallEngineTests, OneStatisticsReadingASecondServesTheSpeakingCheckAndTheLinkMonitor)
+{
+    struct Row {
+        const char* name;
+        bool screenOpen;
+        int requests;
+    };
+    for (const Row& row : {Row{"screen closed", false, 4}, Row{"screen open", true, 16}}) {
+        SCOPED_TRACE(row.name);
+        TalkingToOne rig;
+        rig.engine->setScreenOpen(row.screenOpen);
+        FakeCallPeer& link = *rig.link;
+        const int before = link.statsCalls;
+        for (int k = 1; k <= 16; ++k)
+            link.statsAnswers.push_back(QList<CallStatsReport>{
+                CallStatsReport{QStringLiteral("ri"), QStringLiteral("remote-inbound-rtp"),
+                                {{QStringLiteral("kind"), JSONValue("audio")}, {QStringLiteral("fractionLost"), JSONValue(0.2)}}},
+                CallStatsReport{QStringLiteral("in"), QStringLiteral("inbound-rtp"),
+                                {{QStringLiteral("kind"), JSONValue("audio")},
+                                 {QStringLiteral("totalAudioEnergy"), JSONValue(k * 0.01)},
+                                 {QStringLiteral("totalSamplesDuration"), JSONValue(double(k))}}}});
+        rig.clock->advance(4);
+        EXPECT_EQ(link.statsCalls - before, row.requests);
+        const auto peer = rig.engine->peer(QStringLiteral("u2"));
+        ASSERT_TRUE(peer && peer->monitor);
+        EXPECT_TRUE(peer->speaking);
+        EXPECT_EQ(peer->probe().loss, 0.2) << "the monitor read the same figures";
+        EXPECT_EQ(peer->monitor->ladder().step, 1) << "four bad readings in four seconds: one step down";
+        EXPECT_TRUE(rig.engine->poorLink());
+    }
+}
+
 // Nothing but the link's monitor tells of the silence: the phase check that follows the
 // verdict starts the beep, and the one after voice is back stops it.
 TEST(CallEngineTests, ALinkThatStopsCarryingVoiceBeepsFromTheNextCheck)

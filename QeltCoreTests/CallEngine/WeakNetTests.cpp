@@ -203,6 +203,35 @@ TEST(WeakNetMonitorTests, FailedOrLateSamplesChangeNothing)
     EXPECT_EQ(peer->statsCalls, 4);
 }
 
+TEST(WeakNetMonitorTests, AFedMonitorTakesOnlyTheReadingsHandedToIt)
+{
+    Sampled s;
+    auto peer = std::make_shared<FakeCallPeer>();
+    auto monitor = std::make_shared<WeakNetMonitor>(true, peer, s.registry, s.clock, nullptr);
+    monitor->attachFed();
+    EXPECT_TRUE(monitor->isAttached());
+    EXPECT_EQ(s.registry->liveCount(), 1);
+    feed(*peer, 0.0, 3);
+    s.clock.advance(3);
+    EXPECT_EQ(peer->statsCalls, 0) << "no request of its own";
+    EXPECT_EQ(monitor->probe(), LinkProbe{});
+
+    const LinkStats bad{0.2, std::nullopt, 500.0, std::nullopt, VoicePath::direct};
+    for (int i = 0; i < WeakNetLadder::downAfter; ++i)
+        monitor->take(bad);
+    EXPECT_EQ(monitor->ladder().step, 1);
+    EXPECT_EQ(peer->bitrates, QList<int>{24000});
+    EXPECT_EQ(monitor->probe().loss, 0.2);
+    EXPECT_TRUE(s.registry->poorLink());
+
+    monitor->detach();
+    EXPECT_FALSE(monitor->isAttached());
+    monitor->take(bad);
+    EXPECT_EQ(monitor->ladder(), WeakNetLadder{}) << "a reading after detach is dropped";
+    EXPECT_EQ(monitor->probe(), LinkProbe{});
+    EXPECT_FALSE(s.registry->poorLink());
+}
+
 TEST(PeerConnTests, DerivedValues)
 {
     auto pc = std::make_shared<FakeCallPeer>();
