@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -66,6 +67,21 @@ bool writeAtomically(const QString& path, const QByteArray& data, QString* error
         file.cancelWriting();
     }
     return ok;
+}
+
+// The file's identity, size and date, as a save or a redating left them.
+struct FileStamp {
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+};
+
+std::optional<FileStamp> fileStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool keepsCharacter(char32_t c)
@@ -379,6 +395,7 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
             // Every file change runs on this queue: a value stored meanwhile is
             // written after this deletion and brings its own file back.
             holdDisk();
+            m_saved.remove(file.path);
             std::error_code removeError;
             fs::remove(toFs(file.path), removeError);
             continue;
@@ -455,6 +472,7 @@ void JSONDiskCache::writePublic(const QString& key, const JSONValue& value)
         holdDisk();
         if (makePrivateFolder(*m_root, nullptr))
             makePrivateFolder(*m_root + QStringLiteral("/@public"), nullptr);
+        m_saved.remove(file);
         writeAtomically(file, data, nullptr);
     });
 }
@@ -464,15 +482,55 @@ void JSONDiskCache::submitDiskWrite(DiskWrite write)
     m_io.submit([this, write = std::move(write)] { runDiskWrite(write); });
 }
 
+bool JSONDiskCache::stampOf(const QString& file, SavedFile& saved)
+{
+    const std::optional<FileStamp> stamp = fileStamp(file);
+    if (!stamp)
+        return false;
+    saved.inode = stamp->inode;
+    saved.size = stamp->size;
+    saved.modified = stamp->modified;
+    return true;
+}
+
+bool JSONDiskCache::redated(const QString& file, const SavedFile& saved)
+{
+    // Anything else that wrote the file (another process, a hand) changed its inode,
+    // size or date: it is then saved again.
+    const std::optional<FileStamp> before = fileStamp(file);
+    if (!before || before->inode != saved.inode || before->size != saved.size || before->modified != saved.modified)
+        return false;
+    if (::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), nullptr, 0) != 0)
+        return false;
+    SavedFile now = saved;
+    if (!stampOf(file, now) || now.inode != saved.inode)
+        return false;
+    m_saved.insert(file, std::move(now));
+    return true;
+}
+
 void JSONDiskCache::runDiskWrite(const DiskWrite& write)
 {
+    // A value equal to the one this queue last saved to the file, while the file is
+    // still as that save left it, is not encoded and saved again (a list load stores
+    // an unchanged list of thousands of chats): the file is only dated now, which keeps
+    // its place among the newest for the trim.
+    std::optional<SavedFile> same;
+    if (const auto saved = m_saved.constFind(write.file); saved != m_saved.cend() && saved->value == write.value)
+        same = *saved;
     QByteArray data;
-    try {
-        data = write.value.encoded();
-    } catch (const Error& e) {
-        logNotWritten(write.key, e.description());
+    bool encoded = false;
+    const auto encode = [&] {
+        try {
+            data = write.value.encoded();
+            encoded = true;
+        } catch (const Error& e) {
+            logNotWritten(write.key, e.description());
+        }
+        return encoded;
+    };
+    if (!same && !encode())
         return;
-    }
 
     // An answer that was never written must not outlive its write: drop the
     // in-memory copy this write put there, unless a newer one has replaced it.
@@ -518,9 +576,16 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     }
     std::error_code existsError;
     const bool addsFile = !fs::exists(toFs(write.file), existsError) || existsError;
-    if (!writeAtomically(write.file, data, &error)) {
-        logNotWritten(write.key, error);
-        return;
+    if (!(same && redated(write.file, *same))) {
+        m_saved.remove(write.file);
+        if (!encoded && !encode())
+            return;
+        if (!writeAtomically(write.file, data, &error)) {
+            logNotWritten(write.key, error);
+            return;
+        }
+        if (SavedFile saved{.value = write.value}; stampOf(write.file, saved))
+            m_saved.insert(write.file, std::move(saved));
     }
     if (write.updateMemoryAfter) {
         std::lock_guard guard(m_lock);
@@ -596,6 +661,7 @@ void JSONDiskCache::trim(const QString& folder, int limit, bool addedFile)
         return;
     holdDisk();
     for (const QString& path : evicted) {
+        m_saved.remove(path);
         std::error_code removeError;
         fs::remove(toFs(path), removeError);
     }
@@ -636,6 +702,7 @@ void JSONDiskCache::removeFile(const QString& file)
             return;
     }
     holdDisk();
+    m_saved.remove(file);
     std::error_code ec;
     fs::remove(toFs(file), ec);
 }
@@ -663,6 +730,7 @@ void JSONDiskCache::clear()
 void JSONDiskCache::wipe()
 {
     holdDisk();
+    m_saved.clear();
     std::error_code ec;
     fs::remove_all(toFs(*m_root), ec);
     std::lock_guard guard(m_lock);

@@ -155,6 +155,13 @@ private:
         int maxFiles = 0;
         QString key;
     };
+    // A file as this queue last saved it.
+    struct SavedFile {
+        JSONValue value;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds
+    };
 
     // All *Locked members expect m_lock to be held.
     bool isCurrentLocked(const Scope& scope) const { return scope.user == m_user && scope.generation == m_sessionGeneration; }
@@ -191,6 +198,9 @@ private:
     // Reads the folder of the only user kept here, if there is just one.
     void readLoneUserFolder();
     void runDiskWrite(const DiskWrite& write);
+    static bool stampOf(const QString& file, SavedFile& saved);
+    // Dates the file now if it is still as this queue saved it; answers whether it was.
+    bool redated(const QString& file, const SavedFile& saved);
     void trim(const QString& folder, int limit, bool addedFile);
     void removeFile(const QString& file);
     void wipe();
@@ -210,6 +220,8 @@ private:
     QHash<QString, quint64> m_fileVersions;
     // Files per folder as of the last listing plus those added since; queue only.
     QHash<QString, qsizetype> m_folderFileCounts;
+    // What this queue last saved to a file, and the file as the save left it; queue only.
+    QHash<QString, SavedFile> m_saved;
     quint64 m_nextFileVersion = 0;
     bool m_diskBlocked121 = false;
     // Wipes submitted and not yet run: the files on disk are about to go, so loads

@@ -624,6 +624,75 @@ TEST_F(JSONDiskCacheTest, TheOldestFileByModificationDateIsEvicted)
     EXPECT_FALSE(cache->writeRevisioned(JSONValue(7), *revision)); // eviction bumps the version
 }
 
+quint64 inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+TEST_F(JSONDiskCacheTest, AnEqualValueIsNotSavedAgainButDatedAsWrittenNow)
+{
+    cache->setUser(u1);
+    const Scope scope = cache->scope();
+    const auto list = [] {
+        return JSONValue::object({{QStringLiteral("chats"), JSONValue(JSONArray{JSONValue(QStringLiteral("a"))})}});
+    };
+    // Written in this order, a few ms apart so that their dates differ.
+    for (int i = 0; i < 3; ++i) {
+        cache->write(QStringLiteral("/k%1").arg(i), i == 0 ? list() : JSONValue(i), scope);
+        cache->drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const QString k0 = entry(*u1, QStringLiteral("/k0"));
+    const quint64 saved = inodeOf(k0);
+    ASSERT_NE(saved, 0u);
+    cache->write(QStringLiteral("/k0"), list(), scope); // equal, built anew
+    cache->drain();
+    EXPECT_EQ(inodeOf(k0), saved); // the atomic save would have made a new file
+    EXPECT_EQ(fileValue(k0), list());
+    // Dated now: the next file evicts /k1, the oldest written.
+    cache->write(QStringLiteral("/k3"), JSONValue(3), scope);
+    cache->drain();
+    EXPECT_TRUE(QFileInfo::exists(k0));
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, QStringLiteral("/k1"))));
+}
+
+TEST_F(JSONDiskCacheTest, AnEqualValueIsSavedAgainWhenTheFileChangedSinceItsSave)
+{
+    const QString key = QStringLiteral("/chats");
+    const JSONValue value = JSONValue::object({{QStringLiteral("a"), JSONValue(1)}});
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+    };
+    const Case cases[] = {
+        {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"overwritten in place", [](const QString& path) { writeRaw(path, R"({"a":2})"); }},
+        {"replaced by another file", [](const QString& path) {
+             writeRaw(path + QStringLiteral(".new"), R"({"a":3})");
+             ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                QFile::encodeName(path).constData()), 0);
+         }},
+        {"dated by hand", [](const QString& path) {
+             fs::last_write_time(toFs(path), fs::file_time_type::clock::now() - std::chrono::hours(1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache = std::make_unique<JSONDiskCache>(root(), 3);
+        cache->clear();
+        cache->setUser(u1);
+        cache->write(key, value, cache->scope());
+        cache->drain();
+        const QString path = entry(*u1, key);
+        c.change(path);
+        cache->write(key, value, cache->scope());
+        cache->drain();
+        EXPECT_EQ(fileValue(path), value);
+        EXPECT_GT(fs::last_write_time(toFs(path)), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    }
+}
+
 TEST_F(JSONDiskCacheTest, TheFourHundredAndFirstFileEvictsTheOldest)
 {
     JSONDiskCache full(root(), JSONDiskCache::maxFiles);
