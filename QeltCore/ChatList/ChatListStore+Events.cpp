@@ -132,6 +132,8 @@ std::vector<ChatListStore::EventWork> ChatListStore::takeMessageBurst()
     // The message events waiting in line behind each other, of one sign-in, go to the
     // database in one access, still in their order.
     std::vector<EventWork> burst;
+    // An event's work is large: moved once, not again as the vector grows.
+    burst.reserve(std::min(m_eventWork.size(), messageBurstLimit));
     const APIRequestSession session = m_eventWork.front().session;
     while (!m_eventWork.empty() && m_eventWork.front().message && m_eventWork.front().session == session
            && burst.size() < messageBurstLimit) {
@@ -310,8 +312,22 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
     const std::optional<QString> owner = myId();
     std::vector<ChatStore::LiveEvent1851> events;
     std::vector<QString> projectedChats;
+    events.reserve(burst.size());
+    projectedChats.reserve(burst.size());
     std::optional<APIRequestSession> session;
+    // What the companions hear of each event once the burst is stored: taken now, so
+    // that the events themselves go before the wait (the bursts behind this one reuse
+    // their memory while the database works).
+    struct Heard {
+        std::optional<QString> chatId;
+        bool created = false;
+        APIRequestSession session;
+    };
+    std::vector<Heard> heard;
+    heard.reserve(burst.size());
     for (EventWork& work : burst) {
+        heard.push_back({textMember(work.message->event.data, u"chatId"),
+                         std::holds_alternative<MessageEvent::Created>(work.message->value.value), work.session});
         std::optional<ChatStore::LiveEvent1851> live =
             liveProjection(client(), m_companions.readers.get(), work.message->event, work.message->value, owner);
         if (!live)
@@ -323,6 +339,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
         projectedChats.push_back(live->chatId);
         events.push_back(std::move(*live));
     }
+    burst = {};
 
     if (!events.empty()) {
         std::optional<ChatStore::LiveBurst1851> stored;
@@ -363,17 +380,16 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
         }
     }
 
-    for (const EventWork& work : burst) {
-        const std::optional<QString> chatId = textMember(work.message->event.data, u"chatId");
-        if (chatId && !chatId->isEmpty()) {
+    for (const Heard& event : heard) {
+        if (event.chatId && !event.chatId->isEmpty()) {
             // A new message only asks for another run; an edit or deletion makes the
             // running one stale (its page could bring the old copy back).
-            if (std::holds_alternative<MessageEvent::Created>(work.message->value.value))
-                pushSync076().messageArrived(*chatId);
+            if (event.created)
+                pushSync076().messageArrived(*event.chatId);
             else
-                pushSync076().invalidate(*chatId);
+                pushSync076().invalidate(*event.chatId);
         }
-        refreshAfterEvent(work.session);
+        refreshAfterEvent(event.session);
     }
 }
 
