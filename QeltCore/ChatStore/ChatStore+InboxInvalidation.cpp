@@ -18,7 +18,11 @@ const QString ChatStore::newestServerTimeSQL =
 // runs; the global generator, seeded once from it, gives a version 4 UUID as well,
 // written out here as QUuid writes it (lower-case, without braces) with no copies on
 // the way: a live event takes several.
-QString ChatStore::freshToken()
+namespace {
+
+// The token's 36 characters, written to `out`.
+template<typename Char>
+void writeToken(Char* out)
 {
     quint64 bits[2];
     QRandomGenerator::global()->fillRange(bits);
@@ -26,15 +30,28 @@ QString ChatStore::freshToken()
     std::memcpy(bytes, bits, sizeof(bits));
     bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);
     bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);
-    static constexpr char16_t digits[] = u"0123456789abcdef";
-    QString text(36, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    static constexpr char digits[] = "0123456789abcdef";
     for (size_t i = 0; i < sizeof(bytes); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            *out++ = u'-';
-        *out++ = digits[bytes[i] >> 4];
-        *out++ = digits[bytes[i] & 0x0F];
+            *out++ = Char('-');
+        *out++ = Char(digits[bytes[i] >> 4]);
+        *out++ = Char(digits[bytes[i] & 0x0F]);
     }
+}
+
+} // namespace
+
+QString ChatStore::freshToken()
+{
+    QString text(36, Qt::Uninitialized);
+    writeToken(reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
+QByteArray ChatStore::freshTokenUTF8()
+{
+    QByteArray text(36, Qt::Uninitialized);
+    writeToken(text.data());
     return text;
 }
 

@@ -357,7 +357,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision",
                    [&](Statement& s, int at, size_t k) {
                        s.bindText(at, chatOf(shown[k]));
-                       s.bind(at + 1, freshToken());
+                       s.bindText(at + 1, freshTokenUTF8());
                        return at + 2;
                    });
     writeChunks<2>(db, shown.size(), u"DELETE FROM replySource122 WHERE chatId IN (", u"?", u")",
@@ -373,7 +373,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                    u"THEN excluded.anchor ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = 0",
                    [&](Statement& s, int at, size_t k) {
                        s.bindText(at, chatOf(rows[k]));
-                       s.bind(at + 1, freshToken());
+                       s.bindText(at + 1, freshTokenUTF8());
                        s.bind(at + 2, rows[k].newest);
                        return at + 3;
                    });
@@ -386,7 +386,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                        [&](Statement& s, int at, size_t k) {
                            s.bindText(at, chatOf(gaps[k]));
                            s.bind(at + 1, StoredTime::seconds1970(StoredTime::from1970(*gaps[k].newest).value()));
-                           s.bind(at + 2, freshToken());
+                           s.bindText(at + 2, freshTokenUTF8());
                            return at + 3;
                        });
         // The existing windows first, so that a window made just now is not raised; the
@@ -410,7 +410,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
             writeChunks<9>(db, made.size(), u"INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ",
                            u"(?, ?, ?, ?)", u" ON CONFLICT(chatId) DO NOTHING", [&](Statement& s, int at, size_t k) {
                                s.bindText(at, chatOf(made[k]));
-                               s.bind(at + 1, freshToken());
+                               s.bindText(at + 1, freshTokenUTF8());
                                s.bind(at + 2, states[made[k].event - begin].oldest);
                                s.bind(at + 3, *made[k].newest);
                                return at + 4;
@@ -422,7 +422,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                            u"v.ceiling FROM v WHERE true ON CONFLICT(chatId) DO NOTHING",
                            [&](Statement& s, int at, size_t k) {
                                s.bindText(at, chatOf(made[k]));
-                               s.bind(at + 1, freshToken());
+                               s.bindText(at + 1, freshTokenUTF8());
                                s.bind(at + 2, *made[k].newest);
                                return at + 3;
                            });

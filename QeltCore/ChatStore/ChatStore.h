@@ -727,6 +727,8 @@ public:
 
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();
+    // The same, as the UTF-8 a statement binds without converting it.
+    static QByteArray freshTokenUTF8();
 
     // --- chat list reads ---
 
