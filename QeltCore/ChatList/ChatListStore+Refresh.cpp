@@ -149,7 +149,9 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     };
     // 1-3: local avatars, confirmed reads and manual marks newer than the request win.
     std::vector<std::pair<QString, QString>> senderLookups;
-    QSet<QString> asked;
+    // By the pair itself: a joined key would be a new string for every row.
+    QSet<std::pair<QString, QString>> asked;
+    asked.reserve(qsizetype(rows.size()));
     for (ChatSummary& row : rows) {
         if (avatarRevisions.value(row.id, 0) != m_avatarRevisions.value(row.id, 0)
             || avatarRevisions.contains(row.id) != m_avatarRevisions.contains(row.id)) {
@@ -165,10 +167,10 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         keepConfirmedRead(row);
         keepManualMark(row);
         if (!row.isDirect() && row.lastSenderId && !row.lastSenderId->isEmpty()) {
-            const QString key = row.id + u'|' + *row.lastSenderId;
+            std::pair<QString, QString> key(row.id, *row.lastSenderId);
             if (!asked.contains(key)) {
                 asked.insert(key);
-                senderLookups.emplace_back(row.id, *row.lastSenderId);
+                senderLookups.push_back(std::move(key));
             }
         }
     }
