@@ -22,7 +22,7 @@ public:
     // The call layer's events, read once: the call family and the link's connection events,
     // in arrival order on the main thread, each beside its raw event (for its session and
     // for the payloads the engine reads by rules of its own). Ends with the context.
-    virtual QMetaObject::Connection subscribeCallEvents(QObject* context, Handler handler) = 0;
+    virtual void subscribeCallEvents(QObject* context, Handler handler) = 0;
     virtual void send(const QString& name, const JSONValue& data) = 0;
     virtual void dropBuffered(const QString& name) = 0;
     // Without a rule of its own the port drops every queued emit of that name.

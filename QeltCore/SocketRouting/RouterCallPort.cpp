@@ -10,11 +10,9 @@ bool RouterCallPort::isConnected() const
     return m_service.isConnected();
 }
 
-QMetaObject::Connection RouterCallPort::subscribeCallEvents(QObject* context, Handler handler)
+void RouterCallPort::subscribeCallEvents(QObject* context, Handler handler)
 {
-    // The router's call stream ends with the context; it has no connection to hand out.
     m_router.subscribeCallSignalling(context, std::move(handler));
-    return {};
 }
 
 void RouterCallPort::send(const QString& name, const JSONValue& data)

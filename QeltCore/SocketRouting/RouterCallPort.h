@@ -15,7 +15,7 @@ public:
     RouterCallPort(SocketService& service, SocketEventRouter& router) : m_service(service), m_router(router) {}
 
     bool isConnected() const override;
-    QMetaObject::Connection subscribeCallEvents(QObject* context, Handler handler) override;
+    void subscribeCallEvents(QObject* context, Handler handler) override;
     void send(const QString& name, const JSONValue& data) override;
     void dropBuffered(const QString& name) override;
     // The service drops only the emits of that room.

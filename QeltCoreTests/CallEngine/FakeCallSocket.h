@@ -20,11 +20,9 @@ public:
     std::vector<std::pair<QString, QString>> dropped; // name, room (empty: every room)
 
     bool isConnected() const override { return connected; }
-    QMetaObject::Connection subscribeCallEvents(QObject* context, Handler handler) override
+    void subscribeCallEvents(QObject* context, Handler handler) override
     {
-        // The router's call stream ends with the context; it has no connection to hand out.
         m_router.subscribeCallSignalling(context, std::move(handler));
-        return {};
     }
     // Also called with every send, when set (a fake server listens here).
     std::function<void(const QString&, const JSONValue&)> onSend;

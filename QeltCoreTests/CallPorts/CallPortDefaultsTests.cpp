@@ -102,7 +102,7 @@ TEST(CallPortDefaultsTests, SoundStreamAndSocketDefaults)
     struct Socket : CallSocketPort {
         std::vector<QString> dropped;
         bool isConnected() const override { return true; }
-        QMetaObject::Connection subscribeCallEvents(QObject*, Handler) override { return {}; }
+        void subscribeCallEvents(QObject*, Handler) override {}
         void send(const QString&, const JSONValue&) override {}
         void dropBuffered(const QString& name) override { dropped.push_back(name); }
         using CallSocketPort::dropBuffered;
