@@ -77,6 +77,16 @@ std::optional<QString> callPayloadText(const JSONValue* value)
     return made;
 }
 
+std::optional<QByteArray> callPayloadUTF8(const JSONValue* value)
+{
+    if (!value)
+        return std::nullopt;
+    if (const std::optional<std::string_view> utf8 = value->documentUTF8())
+        return QByteArray(utf8->data(), qsizetype(utf8->size()));
+    const std::optional<QString> text = value->stringValue();
+    return text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt;
+}
+
 bool callPayloadTextIs(const JSONValue* value, std::string_view ascii)
 {
     if (!value || value->kind() != JSONValue::Kind::String)

@@ -57,6 +57,10 @@ callPayloadMembers(const JSONValue& value, const std::array<QStringView, N>& key
 // anew.
 std::optional<QString> callPayloadText(const JSONValue* value);
 
+// A member read as `JSONValue::stringValue()` reads it, as UTF-8: a document's text is
+// copied from its bytes, without a QString made for it.
+std::optional<QByteArray> callPayloadUTF8(const JSONValue* value);
+
 // Whether a member is the JSON text `ascii`, compared on its bytes without making it.
 bool callPayloadTextIs(const JSONValue* value, std::string_view ascii);
 

@@ -38,12 +38,12 @@ std::optional<CallIceCandidate> CallIceCandidate::fromJSON(const JSONValue* json
         return std::nullopt;
     static constexpr std::array<QStringView, 3> keys{u"candidate", u"sdpMid", u"sdpMLineIndex"};
     const auto [candidate, mid, index] = callPayloadMembers(*json, keys);
-    return CallIceCandidate{textOf(candidate), callPayloadText(mid), index ? index->intValue() : std::nullopt};
+    return CallIceCandidate{callPayloadUTF8(candidate), callPayloadText(mid), index ? index->intValue() : std::nullopt};
 }
 
 JSONValue CallIceCandidate::json() const
 {
-    return JSONValue::object({{QStringLiteral("candidate"), textOrNull(candidate)},
+    return JSONValue::object({{QStringLiteral("candidate"), candidate ? JSONValue(QString::fromUtf8(*candidate)) : JSONValue()},
                               {QStringLiteral("sdpMid"), textOrNull(sdpMid)},
                               {QStringLiteral("sdpMLineIndex"), sdpMLineIndex ? JSONValue(*sdpMLineIndex) : JSONValue()}});
 }

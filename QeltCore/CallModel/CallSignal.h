@@ -4,6 +4,7 @@
 
 #include "Values/JSONValue.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -14,7 +15,9 @@
 namespace qelt {
 
 struct CallIceCandidate {
-    std::optional<QString> candidate;
+    // The candidate line as UTF-8: read from the event's bytes and handed to the media
+    // layer, which takes it so, without a UTF-16 text in between.
+    std::optional<QByteArray> candidate;
     std::optional<QString> sdpMid;
     std::optional<qint64> sdpMLineIndex;
 

@@ -78,7 +78,8 @@ const std::vector<std::vector<std::pair<QString, QByteArray>>>& minute()
                             QStringLiteral("candidate:%1 1 udp 2122260223 192.168.1.%2 %3 typ host generation 0")
                                 .arg(s * 10 + c)
                                 .arg(p)
-                                .arg(40000 + s),
+                                .arg(40000 + s)
+                                .toUtf8(),
                             QStringLiteral("0"), 0})));
                 out[s].emplace_back(QStringLiteral("call:signal"), signal(CallSignal::mediaData(s % 7 == 0, false, false)));
                 out[s].emplace_back(QStringLiteral("call:peer-net"),

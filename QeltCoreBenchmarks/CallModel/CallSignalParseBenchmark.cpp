@@ -52,7 +52,8 @@ const std::vector<QByteArray>& burst()
                         .arg(random())
                         .arg(random() % 256)
                         .arg(random() % 256)
-                        .arg(40000 + random() % 20000),
+                        .arg(40000 + random() % 20000)
+                        .toUtf8(),
                     QString::number(random() % 2), qint64(random() % 2)});
             }
             // As the server relays it: the sender in "from", no "to".

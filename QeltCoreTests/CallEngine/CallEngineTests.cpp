@@ -418,14 +418,14 @@ TEST(CallEngineTests, CandidatesBeforeTheOfferWaitAndArriveInOrder)
     auto signal = [&](JSONValue data) {
         rig.push(QStringLiteral("call:signal"), JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", data}}));
     };
-    signal(CallSignal::candidateData({QStringLiteral("c1"), QStringLiteral("0"), 0}));
-    signal(CallSignal::candidateData({QStringLiteral("c2"), QStringLiteral("0"), 0}));
+    signal(CallSignal::candidateData({"c1", QStringLiteral("0"), 0}));
+    signal(CallSignal::candidateData({"c2", QStringLiteral("0"), 0}));
     signal(CallSignal::offerData(QStringLiteral("v=0\r\n")));
     ASSERT_EQ(rig.media->made.size(), 1u);
     const auto& pc = rig.media->made[0];
     ASSERT_EQ(pc->added.size(), 2u);
-    EXPECT_EQ(pc->added[0].candidate, QStringLiteral("c1"));
-    EXPECT_EQ(pc->added[1].candidate, QStringLiteral("c2"));
+    EXPECT_EQ(pc->added[0].candidate, "c1");
+    EXPECT_EQ(pc->added[1].candidate, "c2");
     const auto answers = sentBodies(rig, QStringLiteral("call:signal"));
     EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const JSONValue& b) {
         return b[u"to"] == JSONValue("u2") && b[u"data"][u"type"] == JSONValue("answer");
@@ -453,12 +453,12 @@ TEST(CallEngineTests, ASlowConnectionTakesRemoteCandidatesInArrivalOrder)
         rig.push(QStringLiteral("call:signal"), JSONValue(full));
     };
     auto candidate = [&](const char* text, JSONObject body = {}) {
-        signal(std::move(body), CallSignal::candidateData({QString::fromLatin1(text), QStringLiteral("0"), 0}));
+        signal(std::move(body), CallSignal::candidateData({text, QStringLiteral("0"), 0}));
     };
     auto texts = [](const QList<CallIceCandidate>& list, qsizetype from = 0) {
         QStringList out;
         for (const CallIceCandidate& c : list.mid(from))
-            out << c.candidate.value_or(QString());
+            out << QString::fromUtf8(c.candidate.value_or(QByteArray()));
         return out;
     };
 
@@ -517,7 +517,7 @@ TEST(CallEngineTests, ALateAnswerForAReplacedConnectionLeavesTheNewQueueAlone)
     rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
     rig.push(QStringLiteral("call:signal"),
              JSONValue::object({{"room", kGroup}, {"from", "u2"},
-                                {"data", CallSignal::candidateData({QStringLiteral("c9"), QStringLiteral("0"), 0})}}));
+                                {"data", CallSignal::candidateData({"c9", QStringLiteral("0"), 0})}}));
     ASSERT_EQ(rig.media->made.size(), 2u);
     first->remoteGate->finish();
     const auto record = rig.engine->peer(QStringLiteral("u2"));

@@ -94,7 +94,7 @@ public:
         if (linked) {
             ++gathered;
             if (onIceCandidate)
-                onIceCandidate(CallIceCandidate{QStringLiteral("candidate:%1").arg(gathered), QStringLiteral("0"), 0});
+                onIceCandidate(CallIceCandidate{"candidate:" + QByteArray::number(gathered), QStringLiteral("0"), 0});
             if (description.type == CallSdpType::answer && state != CallConnectionState::connected)
                 reportState(CallConnectionState::connected);
         }

@@ -257,8 +257,8 @@ TEST(PeerConnTests, QueuedCandidatesAreBounded)
     PeerConn peer(QStringLiteral("u2"), std::make_shared<FakeCallPeer>());
     int dropped = 0;
     for (int i = 0; i < 1000; ++i)
-        dropped += peer.queueCandidate(CallIceCandidate{QString::number(i), std::nullopt, std::nullopt});
+        dropped += peer.queueCandidate(CallIceCandidate{QByteArray::number(i), std::nullopt, std::nullopt});
     EXPECT_EQ(peer.pending.size(), PeerConn::maxPending);
     EXPECT_EQ(dropped, 1000 - PeerConn::maxPending);
-    EXPECT_EQ(peer.pending.front().candidate, QString::number(1000 - PeerConn::maxPending)) << "the oldest go";
+    EXPECT_EQ(peer.pending.front().candidate, QByteArray::number(1000 - PeerConn::maxPending)) << "the oldest go";
 }

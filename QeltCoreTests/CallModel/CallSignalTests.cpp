@@ -63,7 +63,7 @@ TEST(CallSignalTests, ParsesEveryKindAndFallsBackOnMalformedData)
         {"{\"type\":\"candidate\",\"candidate\":\"candidate:1\"}", {S::Candidate{}}},
         {"{\"type\":\"candidate\",\"candidate\":{}}", {S::Candidate{CallIceCandidate{}}}},
         {"{\"type\":\"candidate\",\"candidate\":{\"candidate\":\"c\",\"sdpMid\":0,\"sdpMLineIndex\":\"1\"}}",
-         {S::Candidate{CallIceCandidate{QStringLiteral("c"), QStringLiteral("0"), 1}}}},
+         {S::Candidate{CallIceCandidate{"c", QStringLiteral("0"), 1}}}},
         {"{\"type\":\"candidate\",\"candidate\":{\"sdpMid\":null,\"sdpMLineIndex\":\" -2 \"}}",
          {S::Candidate{CallIceCandidate{std::nullopt, std::nullopt, -2}}}},
         {"{\"type\":\"candidate\",\"candidate\":{\"sdpMid\":[],\"sdpMLineIndex\":1.9}}",
@@ -74,9 +74,32 @@ TEST(CallSignalTests, ParsesEveryKindAndFallsBackOnMalformedData)
         EXPECT_EQ(CallSignal::parse(json(c.data)), c.expected) << c.data;
 }
 
+// The candidate line is kept as UTF-8: a document's own bytes, an escape as its character,
+// a number as its text, and a text made in code in its UTF-8 form.
+TEST(CallSignalTests, ACandidateLineIsReadAsUTF8)
+{
+    const auto line = [](const JSONValue& candidate) {
+        const CallSignal signal =
+            CallSignal::parse(JSONValue::object({{"type", "candidate"}, {"candidate", candidate}}));
+        const auto* read = std::get_if<S::Candidate>(&signal.value);
+        return read && read->candidate ? read->candidate->candidate : std::nullopt;
+    };
+    const std::pair<JSONValue, std::optional<QByteArray>> cases[] = {
+        {json(R"({"candidate":"candidate:1 1 udp 1 10.0.0.1 9 typ host"})"), "candidate:1 1 udp 1 10.0.0.1 9 typ host"},
+        {json(R"({"candidate":"c адрес 😀"})"), QStringLiteral("c адрес 😀").toUtf8()},
+        {json(R"({"candidate":"c \u0430\"q\""})"), QStringLiteral("c а\"q\"").toUtf8()},
+        {json(R"({"candidate":""})"), QByteArray("")},
+        {json(R"({"candidate":17})"), "17"},
+        {json(R"({"candidate":null})"), std::nullopt},
+        {JSONValue::object({{"candidate", QStringLiteral("сделан здесь")}}), QStringLiteral("сделан здесь").toUtf8()},
+    };
+    for (const auto& [candidate, expected] : cases)
+        EXPECT_EQ(line(candidate), expected) << candidate.encoded().constData();
+}
+
 TEST(CallSignalTests, BuiltDataParsesBackIntoItsSignal)
 {
-    const CallIceCandidate full{QStringLiteral("candidate:9 1 udp"), QStringLiteral("audio"), 0};
+    const CallIceCandidate full{"candidate:9 1 udp", QStringLiteral("audio"), 0};
     const std::pair<JSONValue, CallSignal> cases[] = {
         {CallSignal::offerData(QStringLiteral("v=0\r\n")), {S::Offer{QStringLiteral("v=0\r\n")}}},
         {CallSignal::answerData(QString()), {S::Answer{QString()}}},
@@ -100,18 +123,18 @@ TEST(CallSignalTests, DataObjectsCarryTheWireKeys)
     EXPECT_EQ(CallSignal::netstateData(false), json("{\"type\":\"netstate\",\"state\":\"ok\"}"));
     EXPECT_EQ(CallSignal::needOfferData(false), json("{\"type\":\"need-offer\",\"ice\":false}"));
     // An absent field is written as null, never left out.
-    EXPECT_EQ(CallSignal::candidateData(CallIceCandidate{QStringLiteral("c"), std::nullopt, 2}),
+    EXPECT_EQ(CallSignal::candidateData(CallIceCandidate{"c", std::nullopt, 2}),
               json("{\"type\":\"candidate\",\"candidate\":{\"candidate\":\"c\",\"sdpMid\":null,\"sdpMLineIndex\":2}}"));
 }
 
 TEST(CallSignalTests, CandidatesHashByPresenceAndValue)
 {
-    const CallIceCandidate noMid{QStringLiteral("c"), std::nullopt, 0};
-    const CallIceCandidate emptyMid{QStringLiteral("c"), QString(), 0};
+    const CallIceCandidate noMid{"c", std::nullopt, 0};
+    const CallIceCandidate emptyMid{"c", QString(), 0};
     EXPECT_NE(noMid, emptyMid);
     QSet<CallIceCandidate> set{noMid, emptyMid, noMid};
     EXPECT_EQ(set.size(), 2);
-    EXPECT_EQ(qHash(noMid, 1), qHash(CallIceCandidate{QStringLiteral("c"), std::nullopt, 0}, 1));
+    EXPECT_EQ(qHash(noMid, 1), qHash(CallIceCandidate{"c", std::nullopt, 0}, 1));
 }
 
 TEST(CallSignalTests, OutgoingBodiesHoldExactlyTheirKeys)

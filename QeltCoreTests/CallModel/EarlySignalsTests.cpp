@@ -9,7 +9,7 @@ namespace {
 
 CallIceCandidate candidate(int n)
 {
-    return CallIceCandidate{QStringLiteral("candidate:%1").arg(n), QStringLiteral("0"), 0};
+    return CallIceCandidate{"candidate:" + QByteArray::number(n), QStringLiteral("0"), 0};
 }
 
 TEST(EarlySignalsTests, HoldsSignalsPerPeerUntilTaken)

@@ -95,7 +95,7 @@ TEST_F(CallWireRoundTripTest, BodiesAreAcceptedAndServerEventsDecode)
     const QString room = t("room-1");
     CallSocketPort& a = *alice->port;
     CallSocketPort& b = *boris->port;
-    const CallIceCandidate candidate{t("candidate:1 1 udp 2122260223 10.0.0.2 54321 typ host"), t("0"), 0};
+    const CallIceCandidate candidate{"candidate:1 1 udp 2122260223 10.0.0.2 54321 typ host", t("0"), 0};
     const auto signalFromAlice = [&](const JSONValue& data) {
         return CallServerEvent{E::Signal{room, t("u1"), data}};
     };

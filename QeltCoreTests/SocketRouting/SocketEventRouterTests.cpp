@@ -206,7 +206,7 @@ TEST(RoutedEventTest, ACallSignalCarriesThePeerSignalReadOnce)
     } cases[] = {
         {"call:signal", R"({"room":"r","from":"u2","data":{"type":"hold","on":true}})", CallSignal{CallSignal::Hold{true}}},
         {"call:signal", R"({"room":"r","from":"u2","data":{"type":"candidate","candidate":{"candidate":"c1","sdpMid":"0","sdpMLineIndex":0}}})",
-         CallSignal{CallSignal::Candidate{CallIceCandidate{QStringLiteral("c1"), QStringLiteral("0"), 0}}}},
+         CallSignal{CallSignal::Candidate{CallIceCandidate{"c1", QStringLiteral("0"), 0}}}},
         {"call:signal", R"({"room":"r","from":"u2","data":{"kind":"hold"}})", CallSignal{CallSignal::Unknown{}}},
         {"call:signal", R"({"room":"r","from":"u2","data":"offer"})", std::nullopt},
         {"call:signal", R"({"room":"r","from":"u2"})", std::nullopt},

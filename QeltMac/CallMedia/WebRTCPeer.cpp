@@ -264,7 +264,7 @@ public:
     {
         std::string sdp;
         candidate->ToString(&sdp);
-        CallIceCandidate value{QString::fromStdString(sdp), QString::fromStdString(candidate->sdp_mid()),
+        CallIceCandidate value{QByteArray::fromStdString(sdp), QString::fromStdString(candidate->sdp_mid()),
                                qint64(candidate->sdp_mline_index())};
         post([value](WebRTCPeer& peer) {
             if (peer.onIceCandidate)

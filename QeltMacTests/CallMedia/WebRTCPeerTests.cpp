@@ -199,7 +199,7 @@ TEST(WebRTCPeer, AClosedPeerRefusesEveryCallAndHearsNothing)
     EXPECT_TRUE(closed([](auto a) -> QCoro::Task<void> { co_await a->createOffer(); }(pair.a)));
     EXPECT_TRUE(closed([](auto a) -> QCoro::Task<void> { co_await a->createAnswer(); }(pair.a)));
     EXPECT_TRUE(closed(pair.a->setRemoteDescription({CallSdpType::offer, QStringLiteral("v=0")})));
-    EXPECT_TRUE(closed(pair.a->addCandidate({QStringLiteral("candidate:1 1 udp 1 127.0.0.1 9 typ host"), QStringLiteral("0"), 0})));
+    EXPECT_TRUE(closed(pair.a->addCandidate({QByteArrayLiteral("candidate:1 1 udp 1 127.0.0.1 9 typ host"), QStringLiteral("0"), 0})));
     EXPECT_TRUE(closed([](auto a) -> QCoro::Task<void> { co_await a->stats(); }(pair.a)));
     pair.a->restartIce();
     spinUntil([] { return false; }, 500);
@@ -210,7 +210,7 @@ TEST(WebRTCPeer, CandidatesTheEngineCannotTakeAreRefused)
 {
     Harness harness;
     PeerPair pair(*harness.media);
-    const QString text = QStringLiteral("candidate:1 1 udp 2122260223 127.0.0.1 40000 typ host");
+    const QByteArray text = QByteArrayLiteral("candidate:1 1 udp 2122260223 127.0.0.1 40000 typ host");
     struct Row {
         const char* what;
         CallIceCandidate candidate;
