@@ -9,6 +9,7 @@
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
 
+#include <array>
 #include <cstring>
 
 namespace qelt {
@@ -22,21 +23,19 @@ struct PlainText {
     QStringView shown;
     bool cut = false;
 
-    // `known`, when given and present, is the member's text as the event was decoded with it.
-    explicit PlainText(const JSONValue* value, const std::optional<QString>* known = nullptr)
+    // `known`, when given, is the member's text as the event was decoded with it.
+    explicit PlainText(const JSONValue* value, const QString* known = nullptr)
     {
-        static const QString null = QStringLiteral("null");
-        static const QString unknown = QStringLiteral("?");
         QStringView text;
-        if (known && *known) {
-            text = **known;
+        if (known) {
+            text = *known;
         } else if (!value || value->isNull()) {
-            text = null;
+            text = u"null";
         } else if (std::optional<QString> read = callPayloadText(value)) {
             made = std::move(*read);
             text = made;
         } else {
-            text = unknown;
+            text = u"?";
         }
         cut = text.size() > 128;
         shown = cut ? text.left(128) : text;
@@ -52,11 +51,111 @@ struct PlainText {
     }
 };
 
+const QString* presentText(const std::optional<QString>& text)
+{
+    return text ? &*text : nullptr;
+}
+
 void write(char16_t*& out, QStringView text)
 {
     std::memcpy(out, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
     out += text.size();
 }
+
+// The parts of a line are a few letters long: a plain loop beats a call to memcmp.
+bool sameUnits(const char16_t* at, QStringView text)
+{
+    return callPayloadSameUnits(at, text.utf16(), text.size());
+}
+
+// "событие <name> room=<room> от=<who>", the line logged for every server event.
+class EventLine {
+public:
+    static constexpr QStringView head = u"событие ";
+    static constexpr QStringView roomPart = u" room=";
+    static constexpr QStringView fromPart = u" от=";
+
+    EventLine(QStringView name, const PlainText& room, const PlainText& who) : m_name(name), m_room(room), m_who(who) {}
+
+    qsizetype size() const
+    {
+        return head.size() + m_name.size() + roomPart.size() + m_room.size() + fromPart.size() + m_who.size();
+    }
+    // Whether `line` is this line; the sender, last, tells most lines of a call apart.
+    bool is(const QString& line) const
+    {
+        if (line.size() != size())
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(line.constData());
+        const char16_t* who = units + line.size() - m_who.size();
+        if (!sameText(who, m_who))
+            return false;
+        const char16_t* at = units;
+        if (!sameUnits(at, head))
+            return false;
+        at += head.size();
+        if (!sameUnits(at, m_name))
+            return false;
+        at += m_name.size();
+        if (!sameUnits(at, roomPart))
+            return false;
+        at += roomPart.size();
+        if (!sameText(at, m_room))
+            return false;
+        at += m_room.size();
+        return sameUnits(at, fromPart);
+    }
+    QString made() const
+    {
+        QString line(size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(line.data());
+        write(out, head);
+        write(out, m_name);
+        write(out, roomPart);
+        m_room.writeTo(out);
+        write(out, fromPart);
+        m_who.writeTo(out);
+        return line;
+    }
+
+private:
+    static bool sameText(const char16_t* at, const PlainText& text)
+    {
+        return sameUnits(at, text.shown) && (!text.cut || at[text.shown.size()] == u'…');
+    }
+
+    QStringView m_name;
+    const PlainText& m_room;
+    const PlainText& m_who;
+};
+
+// The event lines made last on this thread, replaced in turn. A call's events name a few
+// kinds, one room and a handful of people, so most lines are one of these, shared again
+// instead of made anew for each event.
+class RecentEventLines {
+public:
+    QString lineFor(const EventLine& line)
+    {
+        // From the line of the last event on: the events come round in the same order
+        // each time, so the line wanted is most often that one or the next.
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const std::size_t at = (m_last + i) % m_lines.size();
+            if (line.is(m_lines[at])) {
+                m_last = at;
+                return m_lines[at];
+            }
+        }
+        m_last = m_next;
+        m_next = (m_next + 1) % m_lines.size();
+        m_lines[m_last] = line.made();
+        return m_lines[m_last];
+    }
+
+private:
+    std::array<QString, 16> m_lines;
+    std::size_t m_next = 0;
+    std::size_t m_last = 0;
+};
 
 } // namespace
 
@@ -142,7 +241,8 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
     const JSONValue* userId = nullptr;
     const JSONValue* callId = nullptr;
     if (signal && signal->room && signal->from) {
-        callId = data.find(u"callId");
+        static constexpr std::array<QStringView, 1> key{u"callId"};
+        callId = callPayloadMembers(data, key)[0];
     } else {
         static constexpr std::array<QStringView, 4> keys{u"from", u"room", u"userId", u"callId"};
         const auto found = callPayloadMembers(data, keys);
@@ -151,25 +251,23 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
         userId = found[2];
         callId = found[3];
     }
-    // One line for every event, written for each candidate of a burst: sized first, then filled once.
-    constexpr QStringView head = u"событие ";
-    constexpr QStringView roomPart = u" room=";
-    constexpr QStringView fromPart = u" от=";
-    const bool fromShown = (signal && signal->from) || (from && !from->isNull());
-    const PlainText roomText(roomValue, signal ? &signal->room : nullptr);
-    const PlainText whoText(fromShown ? from : userId, signal && fromShown ? &signal->from : nullptr);
-    QString line(head.size() + event.name.size() + roomPart.size() + roomText.size() + fromPart.size() + whoText.size(),
-                 Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(line.data());
-    write(out, head);
-    write(out, event.name);
-    write(out, roomPart);
-    roomText.writeTo(out);
-    write(out, fromPart);
-    whoText.writeTo(out);
-    log(line);
+    // One line for every event, written for each candidate of a burst: most are a line of
+    // the last events again, compared in place; a new one is sized first, then filled once.
+    // The room and the person as decoded, where the event was: a network report reads its
+    // user's id, and a non-empty one is the text the line would read.
     const CallServerEvent& decoded = call.server;
-    if (const std::optional<QString>& room = decoded.room()) {
+    const bool fromShown = (signal && signal->from) || (from && !from->isNull());
+    const QString* knownWho = nullptr;
+    if (signal && fromShown)
+        knownWho = presentText(signal->from);
+    else if (const auto* net = std::get_if<CallServerEvent::PeerNet>(&decoded.value); net && !fromShown)
+        knownWho = net->userId.isEmpty() ? nullptr : &net->userId;
+    const std::optional<QString>& room = decoded.room();
+    const PlainText roomText(roomValue, presentText(room));
+    const PlainText whoText(fromShown ? from : userId, knownWho);
+    thread_local RecentEventLines lines;
+    log(lines.lineFor(EventLine(event.name, roomText, whoText)));
+    if (room) {
         if (!m_roomId || *m_roomId != *room)
             return;
         if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty() && m_serverCallId

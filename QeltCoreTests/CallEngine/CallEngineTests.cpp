@@ -388,6 +388,42 @@ TEST(CallEngineTests, RosterRefusals)
     EXPECT_EQ(joins.back()[u"initiator"], JSONValue(false));
 }
 
+// Lines of earlier events are written again for the same events: each line is still the
+// one its event reads, however its parts split the same length.
+TEST(CallEngineTests, EachEventLineReadsItsOwnEvent)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.roster(kRoom);
+    const QString y128(128, u'y');
+    const struct {
+        const char* name;
+        JSONValue data;
+        QString line;
+    } rows[] = {
+        {"call:signal", JSONValue::object({{"room", "ab"}, {"from", "u23"}}), QStringLiteral("событие call:signal room=ab от=u23")},
+        {"call:signal", JSONValue::object({{"room", "abu"}, {"from", "23"}}), QStringLiteral("событие call:signal room=abu от=23")},
+        {"call:signal", JSONValue::object({{"room", "ab"}, {"from", "u24"}}), QStringLiteral("событие call:signal room=ab от=u24")},
+        {"call:signal", JSONValue::object({{"room", "ab"}, {"from", "u23"}}), QStringLiteral("событие call:signal room=ab от=u23")},
+        {"call:peer-net", JSONValue::object({{"room", "ab"}, {"userId", "u23"}}), QStringLiteral("событие call:peer-net room=ab от=u23")},
+        {"call:peer-net", JSONValue::object({{"room", "ab"}, {"userId", 23}}), QStringLiteral("событие call:peer-net room=ab от=23")},
+        {"call:peer-net", JSONValue::object({{"room", "ab"}}), QStringLiteral("событие call:peer-net room=ab от=null")},
+        {"call:peer-net", JSONValue::object({{"room", "ab"}, {"userId", ""}}), QStringLiteral("событие call:peer-net room=ab от=")},
+        {"call:peer-net", JSONValue::object({{"room", "ab"}, {"userId", JSONValue::array({})}}), QStringLiteral("событие call:peer-net room=ab от=?")},
+        {"call:peer-net", JSONValue::object({{"room", "ab"}, {"from", "u9"}, {"userId", "u23"}}), QStringLiteral("событие call:peer-net room=ab от=u9")},
+        {"call:signal", JSONValue::object({{"room", "ab"}, {"from", y128}}), QStringLiteral("событие call:signal room=ab от=") + y128},
+        {"call:signal", JSONValue::object({{"room", "ab"}, {"from", y128 + u'z'}}), QStringLiteral("событие call:signal room=ab от=") + y128 + u'…'},
+        {"call:signal", JSONValue::object({{"room", "ab"}, {"from", y128 + u'w'}}), QStringLiteral("событие call:signal room=ab от=") + y128 + u'…'},
+        {"call:signal", JSONValue::object({{"room", "ab"}, {"from", y128}}), QStringLiteral("событие call:signal room=ab от=") + y128},
+    };
+    for (const auto& row : rows) {
+        rig.lines->clear();
+        rig.push(QString::fromLatin1(row.name), JSONValue::fromData(row.data.encoded()));
+        ASSERT_FALSE(rig.lines->isEmpty()) << row.line.toStdString();
+        EXPECT_EQ(rig.lines->front(), row.line);
+    }
+}
+
 TEST(CallEngineTests, EventsOfAnotherRoomCallOrSessionAreDropped)
 {
     EngineRig rig(QStringLiteral("u1"));
