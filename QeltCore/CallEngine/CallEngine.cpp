@@ -173,8 +173,7 @@ bool CallEngine::isJoinCurrent(quint64 generation)
     if (!m_active || generation != m_joinGen)
         return false;
     if (m_ports.app) {
-        const std::optional<CallIdentity> user = m_ports.app->myIdentity();
-        if (!(user ? user->id == m_joinAccountID : !m_joinAccountID)) {
+        if (!m_ports.app->isMyIdentityID(m_joinAccountID)) {
             leave();
             return false;
         }

@@ -25,6 +25,9 @@ public:
     virtual void openCallScreen(const QString& roomId, bool video, const QString& title) = 0;
     // The signed-in user as the application sees it, or none.
     virtual std::optional<CallIdentity> myIdentity() const = 0;
+    // Whether the signed-in user's id is `id` (none: nobody, or a user without one). Asked
+    // for every call event: an application may answer without making the whole identity.
+    virtual bool isMyIdentityID(const std::optional<QString>& id) const;
 };
 
 } // namespace qelt

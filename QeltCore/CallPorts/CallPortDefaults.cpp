@@ -95,6 +95,12 @@ std::optional<QString> CallAppPort::callPeerID(const QString&) const
     return std::nullopt;
 }
 
+bool CallAppPort::isMyIdentityID(const std::optional<QString>& id) const
+{
+    const std::optional<CallIdentity> user = myIdentity();
+    return user ? user->id == id : !id;
+}
+
 void CallSocketPort::dropBuffered(const QString& name, const QString&)
 {
     dropBuffered(name);

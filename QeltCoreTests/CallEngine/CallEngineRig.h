@@ -253,6 +253,7 @@ struct RigApp : CallAppPort {
     QStringList opened;
     void openCallScreen(const QString& room, bool, const QString& title) override { opened << room + u' ' + title; }
     std::optional<CallIdentity> myIdentity() const override { return user; }
+    bool isMyIdentityID(const std::optional<QString>& id) const override { return user ? user->id == id : !id; }
 };
 
 struct RigSettings : CallSettingsSource {

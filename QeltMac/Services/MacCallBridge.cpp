@@ -59,4 +59,10 @@ std::optional<CallIdentity> MacCallBridge::myIdentity() const
     return CallIdentity{user->id, user->fullName()};
 }
 
+bool MacCallBridge::isMyIdentityID(const std::optional<QString>& id) const
+{
+    const auto user = m_auth ? m_auth->user() : std::nullopt;
+    return user ? id == user->id : !id;
+}
+
 } // namespace qelt

@@ -38,6 +38,8 @@ public:
     std::optional<QString> callPeerID(const QString& room) const override;
     void openCallScreen(const QString& roomId, bool video, const QString& title) override;
     std::optional<CallIdentity> myIdentity() const override;
+    // Without the full name that myIdentity() puts together.
+    bool isMyIdentityID(const std::optional<QString>& id) const override;
 
 private:
     std::vector<ChatSummary> chats() const;

@@ -76,6 +76,8 @@ TEST(MacCallBridge, AnswersFromTheChatListAndTheSession)
     EXPECT_EQ(bridge.callPeerID(QStringLiteral("g1")), std::nullopt);
     EXPECT_EQ(bridge.callPeerID(QStringLiteral("nowhere")), std::nullopt);
     EXPECT_EQ(bridge.myIdentity(), std::nullopt) << "signed out";
+    EXPECT_TRUE(bridge.isMyIdentityID(std::nullopt));
+    EXPECT_FALSE(bridge.isMyIdentityID(QStringLiteral("u1")));
 
     User user;
     user.id = QStringLiteral("u1");
@@ -84,6 +86,9 @@ TEST(MacCallBridge, AnswersFromTheChatListAndTheSession)
     ASSERT_TRUE(bridge.myIdentity());
     EXPECT_EQ(bridge.myIdentity()->id, QStringLiteral("u1"));
     EXPECT_EQ(bridge.myIdentity()->name, user.fullName());
+    EXPECT_TRUE(bridge.isMyIdentityID(QStringLiteral("u1")));
+    EXPECT_FALSE(bridge.isMyIdentityID(QStringLiteral("u2")));
+    EXPECT_FALSE(bridge.isMyIdentityID(std::nullopt));
 
     for (const char* room : {"fb", "sys", "vamo-feedback", "vamo-system", "c1", "nowhere"})
         bridge.openCallScreen(QString::fromLatin1(room), false, QStringLiteral("Звонок"));
@@ -91,6 +96,7 @@ TEST(MacCallBridge, AnswersFromTheChatListAndTheSession)
 
     bridge.detach();
     EXPECT_EQ(bridge.myIdentity(), std::nullopt) << "an ended account answers nothing";
+    EXPECT_TRUE(bridge.isMyIdentityID(std::nullopt));
     EXPECT_EQ(bridge.callPeerID(QStringLiteral("c1")), std::nullopt);
 }
 
