@@ -36,18 +36,30 @@ public:
     }
 
 private:
-    // Up to the first eight bytes, the rest zero. A shorter text is gathered in a register:
-    // a word read back from bytes just stored one by one waits for the stores.
+    // Up to the first eight bytes, the rest zero. A shorter text is gathered in a register
+    // (a word read back from bytes just stored one by one waits for the stores), from two
+    // reads that overlap or three bytes, never past its end: the same byte lands in the same
+    // place from either read.
     static std::uint64_t headOf(std::string_view utf8)
     {
+        const std::size_t n = utf8.size();
+        const char* bytes = utf8.data();
         std::uint64_t head = 0;
-        if (utf8.size() >= 8) {
-            std::memcpy(&head, utf8.data(), 8);
+        if (n >= 8) {
+            std::memcpy(&head, bytes, 8);
             return head;
         }
-        for (std::size_t i = 0; i < utf8.size(); ++i)
-            head |= std::uint64_t(std::uint8_t(utf8[i])) << (8 * i);
-        return head;
+        if (n >= 4) {
+            std::uint32_t low = 0;
+            std::uint32_t high = 0;
+            std::memcpy(&low, bytes, 4);
+            std::memcpy(&high, bytes + n - 4, 4);
+            return std::uint64_t(low) | (std::uint64_t(high) << (8 * (n - 4)));
+        }
+        if (n == 0)
+            return 0;
+        return std::uint64_t(std::uint8_t(bytes[0])) | (std::uint64_t(std::uint8_t(bytes[n / 2])) << (8 * (n / 2)))
+            | (std::uint64_t(std::uint8_t(bytes[n - 1])) << (8 * (n - 1)));
     }
 
     struct Entry {

@@ -55,6 +55,26 @@ TEST(CallPayloadTests, RepeatedIdsNeverTakeAnotherIdsText)
     }
 }
 
+// Short ids of each length up to a word, told apart by one byte at each place: each read
+// gives its own text.
+TEST(CallPayloadTests, ShortIdsDifferingInOneByteKeepTheirOwnTexts)
+{
+    for (int size = 1; size <= 8; ++size) {
+        QStringList ids{QString(size, u'a')};
+        for (int at = 0; at < size; ++at) {
+            QString id(size, u'a');
+            id[at] = u'b';
+            ids << id;
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (const QString& id : ids) {
+                const JSONValue document = json(R"({"from":")" + id.toUtf8() + R"("})");
+                EXPECT_EQ(callPayloadText(document.find(u"from")), id);
+            }
+        }
+    }
+}
+
 TEST(CallPayloadTests, TextIsComparesOnlyTexts)
 {
     const JSONValue parsed = json(R"({"t":"candidate","n":5,"z":null,"u":"кандидат","l":"candidates"})");
