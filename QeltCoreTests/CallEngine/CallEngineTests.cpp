@@ -1417,6 +1417,34 @@ TEST(CallEngineTests, OneStatisticsReadingASecondServesTheSpeakingCheckAndTheLin
     }
 }
 
+// A peer's media state is told again after a renegotiation: only a change reaches the record's listeners.
+TEST(CallEngineTests, OnlyAChangedMediaStateOfAPeerWakesTheListeners)
+{
+    TalkingToOne rig;
+    const auto peer = rig.engine->peer(QStringLiteral("u2"));
+    int changes = 0;
+    QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
+    struct Row {
+        bool muted, cameraOff, sharing;
+        bool wakes;
+    };
+    const std::vector<Row> rows{{true, false, false, true},  {true, false, false, false}, {true, true, false, true},
+                                {true, true, false, false},  {true, true, true, true},    {false, true, true, true},
+                                {false, true, true, false},  {false, false, false, true}, {false, false, false, false}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        const int before = changes;
+        rig.push(QStringLiteral("call:signal"),
+                 JSONValue::object({{"room", kGroup},
+                                    {"from", "u2"},
+                                    {"data", CallSignal::mediaData(row.muted, row.cameraOff, row.sharing)}}));
+        EXPECT_EQ(changes > before, row.wakes) << "state " << i;
+        EXPECT_EQ(peer->remoteMuted, row.muted) << "state " << i;
+        EXPECT_EQ(peer->remoteCameraOff, row.cameraOff) << "state " << i;
+        EXPECT_EQ(peer->remoteScreenSharing, row.sharing) << "state " << i;
+    }
+}
+
 // Nothing but the link's monitor tells of the silence: the phase check that follows the
 // verdict starts the beep, and the one after voice is back stops it.
 TEST(CallEngineTests, ALinkThatStopsCarryingVoiceBeepsFromTheNextCheck)
