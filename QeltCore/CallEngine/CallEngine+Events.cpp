@@ -293,35 +293,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                 if (e.from && call.signal)
                     handleSignal(*e.from, *call.signal);
             } else if constexpr (std::is_same_v<E, CallServerEvent::PeerNet>) {
-                if (e.online) {
-                    if (std::optional<QString>(e.userId) != m_myId && !e.userId.isEmpty() && serverAcked()) {
-                        m_liveConferenceUsers116.insert(e.userId);
-                        if (m_liveConferenceUsers116.size() >= 2)
-                            m_conferenceLatched116 = true;
-                    }
-                } else {
-                    m_liveConferenceUsers116.remove(e.userId);
-                }
-                bool renamed = false;
-                const std::shared_ptr<PeerConn> peer = peerRecord(e.userId);
-                if (e.name) {
-                    m_peerNames.insert(e.userId, *e.name);
-                    if (peer && peer->name != e.name) {
-                        peer->name = e.name;
-                        renamed = true;
-                    }
-                }
-                if (!peer)
-                    return;
-                if (peer->serverLost == e.online) {
-                    peer->serverLost = !e.online;
-                    touchPeers();
-                    log(QStringLiteral("сервер: ") + e.userId
-                        + (e.online ? QStringLiteral(" вернулся") : QStringLiteral(" отвалился")));
-                    publishChange();
-                } else if (renamed) {
-                    publishChange();
-                }
+                peerNetReported(e);
             } else if constexpr (std::is_same_v<E, CallServerEvent::PeerLeft>) {
                 if (!e.userId)
                     return;

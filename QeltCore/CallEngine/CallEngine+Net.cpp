@@ -95,6 +95,41 @@ void CallEngine::netSwitched()
     refreshPhase();
 }
 
+// The server's word on a participant's link to it, and the name it goes by.
+void CallEngine::peerNetReported(const CallServerEvent::PeerNet& report)
+{
+    const QString& id = report.userId;
+    // Once latched, the set of live users is read again only after it is rebuilt from scratch.
+    if (!m_conferenceLatched116) {
+        if (!report.online) {
+            m_liveConferenceUsers116.remove(id);
+        } else if ((!m_myId || *m_myId != id) && !id.isEmpty() && serverAcked()) {
+            m_liveConferenceUsers116.insert(id);
+            if (m_liveConferenceUsers116.size() >= 2)
+                m_conferenceLatched116 = true;
+        }
+    }
+    bool renamed = false;
+    const std::shared_ptr<PeerConn>& peer = peerRecord(id);
+    if (report.name) {
+        m_peerNames.insert(id, *report.name);
+        if (peer && peer->name != report.name) {
+            peer->name = report.name;
+            renamed = true;
+        }
+    }
+    if (!peer)
+        return;
+    if (peer->serverLost == report.online) {
+        peer->serverLost = !report.online;
+        touchPeers();
+        log(QStringLiteral("сервер: ") + id + (report.online ? QStringLiteral(" вернулся") : QStringLiteral(" отвалился")));
+        publishChange();
+    } else if (renamed) {
+        publishChange();
+    }
+}
+
 void CallEngine::updateLostBeep()
 {
     const bool idle = m_leaving || !m_talkStartedAt || m_onHold;

@@ -372,6 +372,7 @@ private:
     void stopNetWatch();
     void netKindChanged(NetKind kind);
     void netSwitched();
+    void peerNetReported(const CallServerEvent::PeerNet& report);
     void updateLostBeep();
     void updateLostBeep(const std::vector<CallPhasePeer>& peers);
     CallPhase derivePhase(const std::vector<CallPhasePeer>& peers) const;
