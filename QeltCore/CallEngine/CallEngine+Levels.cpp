@@ -88,7 +88,7 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
             const bool silenced = peer->remoteMuted || peer->remoteHold;
             if (decide) {
                 // The probe follows the counters even while silenced.
-                const std::optional<bool> heard = peer->level.update(stats.inEnergy, stats.inSamples, stats.inLevel);
+                const std::optional<bool> heard = peer->level.update(stats.received());
                 const std::optional<bool> speaking = silenced ? std::optional<bool>(false) : heard;
                 if (speaking && *speaking != peer->speaking) {
                     peer->speaking = *speaking;
@@ -99,7 +99,7 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
             if (silenced)
                 peer->meter.silence();
             else
-                peer->meter.update(stats.inEnergy, stats.inSamples, stats.inLevel);
+                peer->meter.update(stats.received());
             changed = changed || (peer->meter.value() != before && peer->speaking && self->m_screenOpen);
 
             // The local microphone from the first connection that reports it.
@@ -110,7 +110,7 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
                     changed = changed || self->m_localSpeaking;
                     self->m_localSpeaking = false;
                 } else if (const std::optional<bool> speaking =
-                               self->m_localProbe.update(stats.srcEnergy, stats.srcSamples, stats.srcLevel);
+                               self->m_localProbe.update(stats.source());
                            speaking && *speaking != self->m_localSpeaking) {
                     self->m_localSpeaking = *speaking;
                     changed = true;
@@ -120,7 +120,7 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
             if (self->m_muted)
                 self->m_localMeter.silence();
             else
-                self->m_localMeter.update(stats.srcEnergy, stats.srcSamples, stats.srcLevel);
+                self->m_localMeter.update(stats.source());
             changed = changed
                       || (self->m_localMeter.value() != localBefore && self->m_localSpeaking && self->m_screenOpen);
             localDone = true;

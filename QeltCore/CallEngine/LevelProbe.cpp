@@ -4,12 +4,10 @@
 
 namespace qelt {
 
-std::optional<double> AudioEnergyCounters::rms(const std::optional<JSONValue>& energyValue,
-                                               const std::optional<JSONValue>& samplesValue,
-                                               const std::optional<JSONValue>& levelValue)
+std::optional<double> AudioEnergyCounters::rms(const AudioLevelFigures& figures)
 {
-    const auto newEnergy = statsNumber(energyValue);
-    const auto newSamples = statsNumber(samplesValue);
+    const std::optional<double>& newEnergy = figures.energy;
+    const std::optional<double>& newSamples = figures.samples;
     if (newEnergy && newSamples) {
         const double dE = *newEnergy - energy;
         const double dS = *newSamples - samples;
@@ -23,13 +21,25 @@ std::optional<double> AudioEnergyCounters::rms(const std::optional<JSONValue>& e
             return std::sqrt(dE / dS);
         return std::nullopt;
     }
-    return statsNumber(levelValue);
+    return figures.level;
+}
+
+std::optional<double> AudioEnergyCounters::rms(const std::optional<JSONValue>& energy,
+                                               const std::optional<JSONValue>& samples,
+                                               const std::optional<JSONValue>& level)
+{
+    return rms(AudioLevelFigures{statsNumber(energy), statsNumber(samples), statsNumber(level)});
 }
 
 std::optional<bool> LevelProbe::update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
                                        const std::optional<JSONValue>& level)
 {
-    const auto reading = counters.rms(energy, samples, level);
+    return update(AudioLevelFigures{statsNumber(energy), statsNumber(samples), statsNumber(level)});
+}
+
+std::optional<bool> LevelProbe::update(const AudioLevelFigures& figures)
+{
+    const auto reading = counters.rms(figures);
     if (!reading)
         return std::nullopt;
     if (*reading >= speakingRms) {

@@ -22,6 +22,8 @@ struct AudioEnergyCounters {
     // The rms of the audio since the previous pair; none when this pair only primes the
     // counters, when no samples were added or the energy went backwards (the stored
     // pair then follows the new counters), or when no number was given at all.
+    std::optional<double> rms(const AudioLevelFigures& figures);
+    // The same from report members, whose numbers only count.
     std::optional<double> rms(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
                               const std::optional<JSONValue>& level);
 
@@ -37,6 +39,7 @@ struct LevelProbe {
 
     // True speaking, false not speaking, none no decision this time: a first quiet
     // reading decides nothing, the second turns to not speaking.
+    std::optional<bool> update(const AudioLevelFigures& figures);
     std::optional<bool> update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
                                const std::optional<JSONValue>& level);
     void reset() { *this = {}; }

@@ -44,12 +44,17 @@ double VoiceLevels::waveBar(int index, double level, double swing)
     return clamp01((waveMin + (1 - waveMin) * clamp01(level)) * shape * (0.85 + 0.15 * clamp01(swing)));
 }
 
+double VoiceMeter::update(const AudioLevelFigures& figures)
+{
+    if (const auto rms = m_counters.rms(figures))
+        m_value = VoiceLevels::step(m_value, VoiceLevels::normalize(*rms));
+    return m_value;
+}
+
 double VoiceMeter::update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
                           const std::optional<JSONValue>& level)
 {
-    if (const auto rms = m_counters.rms(energy, samples, level))
-        m_value = VoiceLevels::step(m_value, VoiceLevels::normalize(*rms));
-    return m_value;
+    return update(AudioLevelFigures{statsNumber(energy), statsNumber(samples), statsNumber(level)});
 }
 
 } // namespace qelt

@@ -31,6 +31,7 @@ double waveBar(int index, double level, double swing);
 class VoiceMeter {
 public:
     double value() const { return m_value; }
+    double update(const AudioLevelFigures& figures);
     double update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
                   const std::optional<JSONValue>& level);
     double silence() { return m_value = 0; }

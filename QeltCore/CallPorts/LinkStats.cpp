@@ -2,6 +2,7 @@
 
 #include <QtCore/QVarLengthArray>
 
+#include <array>
 #include <vector>
 
 namespace qelt {
@@ -143,12 +144,17 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
     static const QString samples = QStringLiteral("totalSamplesDuration");
     static const QString level = QStringLiteral("audioLevel");
     LevelStats stats;
-    const auto take = [](std::optional<JSONValue>& field, const CallStatsReport& report, const QString& key) {
-        if (field)
+    // The members already given, a number or not, in the order of the fields.
+    std::array<bool, 6> given{};
+    const auto take = [&](std::size_t index, std::optional<double>& field, const CallStatsReport& report,
+                          const QString& key) {
+        if (given[index])
             return;
         const auto it = report.values.constFind(key);
-        if (it != report.values.cend())
-            field = *it;
+        if (it == report.values.cend())
+            return;
+        given[index] = true;
+        field = statsNumber(&*it);
     };
     for (const CallStatsReport& report : reports) {
         // Only three types carry levels: the others are passed over before their members are looked up.
@@ -163,15 +169,16 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
         if (!isAudio)
             continue;
         if (received) {
-            take(stats.inEnergy, report, energy);
-            take(stats.inSamples, report, samples);
-            take(stats.inLevel, report, level);
+            take(0, stats.inEnergy, report, energy);
+            take(1, stats.inSamples, report, samples);
+            take(2, stats.inLevel, report, level);
         } else {
-            take(stats.srcEnergy, report, energy);
-            take(stats.srcSamples, report, samples);
-            take(stats.srcLevel, report, level);
+            take(3, stats.srcEnergy, report, energy);
+            take(4, stats.srcSamples, report, samples);
+            take(5, stats.srcLevel, report, level);
         }
     }
+    stats.sourceGiven = given[3] || given[5];
     return stats;
 }
 

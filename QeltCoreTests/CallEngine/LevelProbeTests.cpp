@@ -72,7 +72,7 @@ TEST(LevelProbeTests, StatsTakeAudioReportsFirstComeFirstServed)
         report("outbound-rtp", {{"kind", audio}, {"totalSamplesDuration", JSONValue(3.0)}}),
     });
     EXPECT_EQ(stats.inEnergy, JSONValue(1.5));
-    EXPECT_EQ(stats.inLevel, JSONValue("x")); // kept as it came; the probe finds no number in it
+    EXPECT_FALSE(stats.inLevel); // taken as it came, a text: no number
     EXPECT_FALSE(stats.inSamples);
     EXPECT_EQ(stats.srcLevel, JSONValue(0.25));
     EXPECT_FALSE(stats.srcEnergy);
