@@ -6,6 +6,8 @@
 
 #include "CallPorts/CallTiming.h"
 
+#include <algorithm>
+
 namespace qelt {
 
 void CallEngine::startLevelTimer()
@@ -71,15 +73,17 @@ QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector
         for (const auto& peer : peers) {
             CallStatsSample sample;
             try {
-                const std::shared_ptr<CallPeerConnection> pc = peer->pc;
-                sample = co_await pc->stats();
+                // The record, held in `peers`, holds its connection.
+                sample = co_await peer->pc->stats();
             } catch (...) {
                 continue;
             }
             const auto self = weak.lock();
             if (!self)
                 co_return;
-            if (!self->m_active || self->peerRecord(peer->id) != peer)
+            // Still the call's record: the list holds one per id, so the pointer tells.
+            const std::vector<std::shared_ptr<PeerConn>>& current = self->m_peerList;
+            if (!self->m_active || std::find(current.begin(), current.end(), peer) == current.end())
                 continue;
             // The once-a-second decision reads for the link's monitor too.
             if (decide && peer->monitor)
