@@ -25,7 +25,78 @@ std::optional<QString> textMember(const JSONValue& data, QStringView key)
     return value.stringValue();
 }
 
+// How many events a burst's lists hold before they are first full: most bursts are one
+// event, and a long one grows to the limit at once.
+constexpr size_t firstBurstCapacity = 8;
+
 } // namespace
+
+struct ChatListStore::MessageBurst {
+    // Why the event alone keeps it out of the database (logged, but for `silently`,
+    // when the burst's sign-in passes).
+    enum class Ignored : quint8 { no, silently, withoutChatId, withoutMessageId, unread };
+    // What the list and the companions hear of each event once the burst is stored.
+    struct Event {
+        std::optional<QString> chatId;
+        bool created = false;
+        Ignored ignored = Ignored::no;
+        QString name; // of an ignored one
+    };
+    std::vector<Event> events;
+    // The projections of the events not ignored, in their order: handed to the database
+    // as they are, so that each message is moved there once.
+    std::vector<ChatStore::LiveEvent1851> live;
+
+    template<typename T>
+    static void makeRoom(std::vector<T>& items)
+    {
+        if (items.size() == items.capacity())
+            items.reserve(items.empty() ? firstBurstCapacity : messageBurstLimit);
+    }
+
+    // The checks of an event that depend on nothing but the event, made as it comes; a
+    // new or edited message is the one the router decoded, held to the strict reading.
+    void add(const SocketEvent& event, const MessageEvent& value, const PushMessageReaders076* readers)
+    {
+        makeRoom(events);
+        Event& heard = events.emplace_back();
+        heard.chatId = textMember(event.data, u"chatId");
+        heard.created = std::holds_alternative<MessageEvent::Created>(value.value);
+        const auto ignore = [&](Ignored why) {
+            heard.ignored = why;
+            if (why != Ignored::silently)
+                heard.name = event.name;
+        };
+        // Only an event of a known sign-in is written into the database.
+        if (!event.originalSession084)
+            return ignore(Ignored::silently);
+        const std::optional<QString>& chatId = heard.chatId;
+        if (!chatId || !isPushIdentifier(*chatId))
+            return ignore(Ignored::withoutChatId);
+        if (std::holds_alternative<MessageEvent::Deleted>(value.value)) {
+            const std::optional<QString> id = textMember(event.data, u"id");
+            if (!id || id->isEmpty())
+                return ignore(Ignored::withoutMessageId);
+            makeRoom(live);
+            live.emplace_back(SocketProjection1851::deleted(*id), *chatId);
+            return;
+        }
+        const auto* created = std::get_if<MessageEvent::Created>(&value.value);
+        const auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
+        const std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
+        std::optional<ChatMessage> message;
+        if (readers && decoded)
+            message = readers->admittedCore(event.data, *decoded, *chatId);
+        if (!message)
+            return ignore(Ignored::unread);
+        makeRoom(live);
+        live.emplace_back(created ? SocketProjection1851::incoming(std::move(*message))
+                                  : SocketProjection1851::edit(std::move(*message)),
+                          *chatId);
+    }
+};
+
+void ChatListStore::MessageBurstDeleter::operator()(MessageBurst* burst) const { delete burst; }
 
 void ChatListStore::subscribe(SocketEventRouter& events)
 {
@@ -74,7 +145,7 @@ void ChatListStore::onMessage(const SocketEvent& event, const MessageEvent& valu
     if (created || std::holds_alternative<MessageEvent::Edited>(value.value)
         || std::holds_alternative<MessageEvent::Deleted>(value.value)) {
         if (const std::optional<APIRequestSession> session = eventSession(event))
-            enqueueEventWork(EventWork{{}, LiveMessage{event, value}, *session});
+            enqueueMessage(event, value, *session);
     }
     if (created)
         onNewMessageTyping(event, value);
@@ -115,7 +186,7 @@ void ChatListStore::enqueueForSession(const SocketEvent& event, EventHandler han
 // the events of one connection applied in their order.
 void ChatListStore::enqueueEventWork(std::function<QCoro::Task<void>()> work)
 {
-    enqueueEventWork(EventWork{std::move(work), std::nullopt, {}});
+    enqueueEventWork(EventWork{std::move(work), nullptr, {}});
 }
 
 void ChatListStore::enqueueEventWork(EventWork work)
@@ -127,31 +198,35 @@ void ChatListStore::enqueueEventWork(EventWork work)
         startFullBursts();
 }
 
-std::vector<ChatListStore::EventWork> ChatListStore::takeMessageBurst()
+// The message events waiting in line behind each other, of one sign-in, go to the
+// database in one access, still in their order: each joins the burst at the end of the
+// line while that burst has room.
+void ChatListStore::enqueueMessage(const SocketEvent& event, const MessageEvent& value,
+                                   const APIRequestSession& session)
 {
-    // The message events waiting in line behind each other, of one sign-in, go to the
-    // database in one access, still in their order.
-    std::vector<EventWork> burst;
-    // An event's work is large: moved once, not again as the vector grows.
-    burst.reserve(std::min(m_eventWork.size(), messageBurstLimit));
-    const APIRequestSession session = m_eventWork.front().session;
-    while (!m_eventWork.empty() && m_eventWork.front().message && m_eventWork.front().session == session
-           && burst.size() < messageBurstLimit) {
-        burst.push_back(std::move(m_eventWork.front()));
-        m_eventWork.pop_front();
+    if (m_eventWork.empty() || !m_eventWork.back().burst || !(m_eventWork.back().session == session)
+        || m_eventWork.back().burst->events.size() >= messageBurstLimit) {
+        std::unique_ptr<MessageBurst, MessageBurstDeleter> burst(new MessageBurst);
+        m_eventWork.push_back(EventWork{{}, std::move(burst), session});
     }
+    m_eventWork.back().burst->add(event, value, m_companions.readers.get());
+    if (!m_eventPumpRunning)
+        pumpEventWork();
+    else
+        startFullBursts();
+}
+
+ChatListStore::EventWork ChatListStore::takeMessageBurst()
+{
+    EventWork burst = std::move(m_eventWork.front());
+    m_eventWork.pop_front();
     return burst;
 }
 
 bool ChatListStore::fullBurstWaits() const
 {
-    if (m_eventWork.size() < messageBurstLimit || !m_eventWork.front().message)
-        return false;
-    const APIRequestSession& session = m_eventWork.front().session;
-    for (size_t i = 1; i < messageBurstLimit; ++i)
-        if (!m_eventWork[i].message || !(m_eventWork[i].session == session))
-            return false;
-    return true;
+    return !m_eventWork.empty() && m_eventWork.front().burst
+           && m_eventWork.front().burst->events.size() >= messageBurstLimit;
 }
 
 // While a burst of message events is at the database, each full burst of them behind it
@@ -195,7 +270,7 @@ QCoro::Task<void> ChatListStore::drainEventWork()
 {
     QPointer<ChatListStore> self(this);
     while (self && (!self->m_startedBursts.empty() || !self->m_eventWork.empty())) {
-        if (self->m_startedBursts.empty() && self->m_eventWork.front().message)
+        if (self->m_startedBursts.empty() && self->m_eventWork.front().burst)
             self->m_startedBursts.push_back(self->applyMessageBurst(self->takeMessageBurst()));
         if (!self->m_startedBursts.empty()) {
             QCoro::Task<void> applying = std::move(self->m_startedBursts.front());
@@ -256,95 +331,48 @@ QCoro::Task<void> ChatListStore::onChatOrMessage(SocketEvent event, APIRequestSe
     co_return;
 }
 
-namespace {
-
-// The event's projection when it may be written for the owner; none (logged) when not.
-// A new or edited message is the one the router decoded, held to the strict reading;
-// it is moved out of the event, which is not read again.
-std::optional<ChatStore::LiveEvent1851> liveProjection(const APIClient& client, const PushMessageReaders076* readers,
-                                                       const SocketEvent& event, MessageEvent& value,
-                                                       const std::optional<QString>& owner)
-{
-    if (!owner)
-        return std::nullopt;
-    // Only an event of a known sign-in is written into the database.
-    if (!event.originalSession084)
-        return std::nullopt;
-    const APIRequestSession& session = *event.originalSession084;
-    if (!client.isCurrent(session) || (session.scope.user && *session.scope.user != *owner))
-        return std::nullopt;
-    const std::optional<QString> chatId = textMember(event.data, u"chatId");
-    if (!chatId || !isPushIdentifier(*chatId)) {
-        qCInfo(lcChatList) << "ignored" << event.name << "without a usable chat id";
-        return std::nullopt;
-    }
-    if (std::holds_alternative<MessageEvent::Deleted>(value.value)) {
-        const std::optional<QString> id = textMember(event.data, u"id");
-        if (!id || id->isEmpty()) {
-            qCInfo(lcChatList) << "ignored" << event.name << "without a message id";
-            return std::nullopt;
-        }
-        return ChatStore::LiveEvent1851{SocketProjection1851::deleted(*id), *chatId};
-    }
-    auto* created = std::get_if<MessageEvent::Created>(&value.value);
-    auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
-    std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
-    std::optional<ChatMessage> message;
-    if (readers && decoded)
-        message = readers->admittedCore(event.data, std::move(*decoded), *chatId);
-    if (!message) {
-        qCInfo(lcChatList) << "ignored" << event.name << "whose message did not read";
-        return std::nullopt;
-    }
-    return ChatStore::LiveEvent1851{created ? SocketProjection1851::incoming(std::move(*message))
-                                            : SocketProjection1851::edit(std::move(*message)),
-                                    *chatId};
-}
-
-} // namespace
-
-// Every event of the burst is checked here as it would be alone; the ones that may be
-// written are projected in one database access, and the list and the companions hear
-// of each in the order the events came.
-QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
+// Every event of the burst was checked as it came as it would be alone, and is checked
+// here against the sign-in they share; the ones that may be written are projected in one
+// database access, and the list and the companions hear of each in the order the events came.
+QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
 {
     QPointer<ChatListStore> self(this);
     const std::optional<QString> owner = myId();
+    const APIRequestSession session = burst.session;
+    // What the companions hear of each event once the burst is stored: taken now, so
+    // that the rest of the burst goes before the wait.
+    std::vector<MessageBurst::Event> heard = std::move(burst.burst->events);
     std::vector<ChatStore::LiveEvent1851> events;
     std::vector<QString> projectedChats;
-    events.reserve(burst.size());
-    projectedChats.reserve(burst.size());
-    std::optional<APIRequestSession> session;
-    // What the companions hear of each event once the burst is stored: taken now, so
-    // that the events themselves go before the wait (the bursts behind this one reuse
-    // their memory while the database works).
-    struct Heard {
-        std::optional<QString> chatId;
-        bool created = false;
-        APIRequestSession session;
-    };
-    std::vector<Heard> heard;
-    heard.reserve(burst.size());
-    for (EventWork& work : burst) {
-        heard.push_back({textMember(work.message->event.data, u"chatId"),
-                         std::holds_alternative<MessageEvent::Created>(work.message->value.value), work.session});
-        std::optional<ChatStore::LiveEvent1851> live =
-            liveProjection(client(), m_companions.readers.get(), work.message->event, work.message->value, owner);
-        if (!live)
-            continue;
-        // The pump gathers the events of one sign-in, so their own sessions agree.
-        if (session && !(*session == *work.message->event.originalSession084))
-            continue;
-        session = *work.message->event.originalSession084;
-        projectedChats.push_back(live->chatId);
-        events.push_back(std::move(*live));
+    // Only events of the owner's current sign-in are written into the database.
+    if (owner && client().isCurrent(session) && (!session.scope.user || *session.scope.user == *owner)) {
+        for (const MessageBurst::Event& event : heard) {
+            switch (event.ignored) {
+            case MessageBurst::Ignored::no:
+            case MessageBurst::Ignored::silently:
+                break;
+            case MessageBurst::Ignored::withoutChatId:
+                qCInfo(lcChatList) << "ignored" << event.name << "without a usable chat id";
+                break;
+            case MessageBurst::Ignored::withoutMessageId:
+                qCInfo(lcChatList) << "ignored" << event.name << "without a message id";
+                break;
+            case MessageBurst::Ignored::unread:
+                qCInfo(lcChatList) << "ignored" << event.name << "whose message did not read";
+                break;
+            }
+        }
+        events = std::move(burst.burst->live);
+        projectedChats.reserve(events.size());
+        for (const ChatStore::LiveEvent1851& event : events)
+            projectedChats.push_back(event.chatId);
     }
     burst = {};
 
     if (!events.empty()) {
         std::optional<ChatStore::LiveBurst1851> stored;
         try {
-            auto projecting = m_store.projectBurst1851(std::move(events), *owner, client().commitCapture(*session));
+            auto projecting = m_store.projectBurst1851(std::move(events), *owner, client().commitCapture(session));
             stored = co_await std::move(projecting);
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "live message events were not stored:" << e.what();
@@ -355,24 +383,24 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
         if (stored)
             for (const ChatStore::LiveOutcome1851& outcome : stored->outcomes)
                 anyApplied = anyApplied || outcome.applied;
-        if (anyApplied && client().isCurrent(*session)) {
+        if (anyApplied && client().isCurrent(session)) {
             // A wipe right after the write leaves nothing to announce.
             auto generationAgain = m_store.sessionGeneration();
             const qint64 generationNow = co_await std::move(generationAgain);
             if (!self)
                 co_return;
-            if (client().isCurrent(*session) && generationNow == stored->generation) {
+            if (client().isCurrent(session) && generationNow == stored->generation) {
                 for (size_t i = 0; i < stored->outcomes.size(); ++i) {
                     const ChatStore::LiveOutcome1851& outcome = stored->outcomes[i];
                     if (!outcome.applied)
                         continue;
                     if (outcome.accepted)
-                        Q_EMIT inboxAccepted120(*outcome.accepted, *session, stored->generation);
-                    if (!self || !client().isCurrent(*session))
+                        Q_EMIT inboxAccepted120(*outcome.accepted, session, stored->generation);
+                    if (!self || !client().isCurrent(session))
                         break;
                     if (const std::optional<PushTarget076> target =
                             PushTarget076::validated(projectedChats[i], std::nullopt))
-                        inbox120().enqueue(*target, *owner, *session, std::nullopt, true);
+                        inbox120().enqueue(*target, *owner, session, std::nullopt, true);
                 }
                 if (!self)
                     co_return;
@@ -380,7 +408,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
         }
     }
 
-    for (const Heard& event : heard) {
+    for (const MessageBurst::Event& event : heard) {
         if (event.chatId && !event.chatId->isEmpty()) {
             // A new message only asks for another run; an edit or deletion makes the
             // running one stale (its page could bring the old copy back).
@@ -389,7 +417,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
             else
                 pushSync076().invalidate(*event.chatId);
         }
-        refreshAfterEvent(event.session);
+        refreshAfterEvent(session);
     }
 }
 

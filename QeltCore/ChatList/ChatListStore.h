@@ -279,16 +279,17 @@ private:
     void onMessage(const SocketEvent& event, const MessageEvent& value);
     void onChat(const SocketEvent& event, const ChatEvent& value);
     std::optional<APIRequestSession> eventSession(const SocketEvent& event) const;
-    // A live message event as the router read it.
-    struct LiveMessage {
-        SocketEvent event;
-        MessageEvent value;
+    // Live message events of one sign-in queued right behind each other, each read once
+    // as it came into what its application needs; defined with the handlers.
+    struct MessageBurst;
+    struct MessageBurstDeleter {
+        void operator()(MessageBurst* burst) const;
     };
     struct EventWork {
         std::function<QCoro::Task<void>()> work;
-        // A live message event instead: it is applied together with the message
-        // events of the same sign-in queued right behind it.
-        std::optional<LiveMessage> message;
+        // Live message events instead, applied together in one database access; the
+        // next one of the same sign-in joins them until they are taken or full.
+        std::unique_ptr<MessageBurst, MessageBurstDeleter> burst;
         APIRequestSession session;
     };
     // How many queued message events one database access applies at most, so that a
@@ -296,6 +297,7 @@ private:
     static constexpr size_t messageBurstLimit = 256;
     void enqueueEventWork(std::function<QCoro::Task<void>()> work);
     void enqueueEventWork(EventWork work);
+    void enqueueMessage(const SocketEvent& event, const MessageEvent& value, const APIRequestSession& session);
     // The handler, queued with the event's sign-in; nothing for an event of no current one.
     using EventHandler = QCoro::Task<void> (ChatListStore::*)(SocketEvent, APIRequestSession);
     void enqueueForSession(const SocketEvent& event, EventHandler handler);
@@ -304,12 +306,12 @@ private:
     QCoro::Task<void> pumpEventWork();
     // Applies what waits, until nothing does.
     QCoro::Task<void> drainEventWork();
-    std::vector<EventWork> takeMessageBurst();
+    EventWork takeMessageBurst();
     bool fullBurstWaits() const;
     void startFullBursts();
     QCoro::Task<void> onConnected(APIRequestSession session);
     QCoro::Task<void> onChatOrMessage(SocketEvent event, APIRequestSession session);
-    QCoro::Task<void> applyMessageBurst(std::vector<EventWork> burst);
+    QCoro::Task<void> applyMessageBurst(EventWork burst);
     QCoro::Task<void> onMembership(SocketEvent event, APIRequestSession session);
     void onChatRead(const ChatEvent& value);
     void onTypingEvent(const SocketEvent& event);
