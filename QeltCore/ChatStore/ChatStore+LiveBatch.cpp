@@ -495,7 +495,8 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
                 match = pendingMatch(*this, db, event.chatId, p.message, owner);
             const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
             burst.outcomes[i].applied = result.first;
-            burst.outcomes[i].accepted = std::move(match);
+            if (match)
+                burst.outcomes[i].accepted = std::make_unique<ChatMessage>(std::move(*match));
             return result.second;
         };
         bool wrote = false;
@@ -544,7 +545,8 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
             savepoint(db, rollbackBurst);
             savepoint(db, releaseBurst);
             wrote = false;
-            burst.outcomes.assign(events.size(), {});
+            burst.outcomes.clear();
+            burst.outcomes.resize(events.size());
         }
         for (size_t i = 0; i < events.size(); ++i) {
             if (m_accountUncertain.load() || !accountPasses)

@@ -749,8 +749,9 @@ public:
     struct LiveOutcome1851 {
         // What project1851 would answer for the event.
         bool applied = false;
-        // The pending local message a new one answered, read before it was stored.
-        std::optional<ChatMessage> accepted;
+        // The pending local message a new one answered, read before it was stored; held
+        // apart, so that a burst's outcomes stay small where the main thread reads them.
+        std::unique_ptr<ChatMessage> accepted;
     };
     struct LiveBurst1851 {
         // The generation every event was checked against; -1 when none passed.

@@ -147,7 +147,7 @@ TEST(LiveBurst, ABurstLeavesTheStoreAsTheEventsOneByOneDo)
         EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "event " << i;
     // Only the new message that names a pending one of mine answers it.
     for (size_t i = 0; i < events.size(); ++i)
-        EXPECT_EQ(result.outcomes[i].accepted.has_value(), i == 9) << "event " << i;
+        EXPECT_EQ((result.outcomes[i].accepted != nullptr), i == 9) << "event " << i;
     ASSERT_TRUE(result.outcomes[9].accepted);
     EXPECT_EQ(result.outcomes[9].accepted->id, QStringLiteral("local_c1"));
 
