@@ -66,7 +66,8 @@ struct SocketProjection1851 {
     std::vector<Attachment> attachments;
 
 private:
-    SocketProjection1851(Kind kind, ChatMessage message)
+    // By reference: the factories' message is moved once, into the member.
+    SocketProjection1851(Kind kind, ChatMessage&& message)
         : kind(kind)
         , message(std::move(message))
     {

@@ -72,7 +72,8 @@ std::optional<ChatMessage> decoded(const JSONValue& data, const LiveMessageDecod
     return decode ? decode(data) : ChatMessage::fromJSON(data, Date::now());
 }
 
-RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& decode)
+// callsRead: the caller has found the event is no call event already.
+RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& decode, bool callsRead)
 {
     if (event.name == SocketEvent::connected)
         return ConnectionEvent{ConnectionEvent::Kind::connected};
@@ -81,8 +82,9 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
     if (event.name == SocketEvent::refused)
         return ConnectionEvent{ConnectionEvent::Kind::refused};
     const JSONValue& data = event.data;
-    if (auto call = CallEvent::fromNameAndData(event.name, data))
-        return std::move(*call);
+    if (!callsRead)
+        if (auto call = CallEvent::fromNameAndData(event.name, data))
+            return std::move(*call);
     const auto found = names().constFind(event.name);
     if (found == names().constEnd()) {
         // The member events come under more names than the ones the list follows.
@@ -142,9 +144,14 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
 
 } // namespace
 
+RoutedEvent::Value RoutedEvent::readOther(const SocketEvent& event, const LiveMessageDecoder& decode)
+{
+    return valueOf(event, decode, true);
+}
+
 RoutedEvent RoutedEvent::parse(SocketEvent event, const LiveMessageDecoder& decode)
 {
-    Value value = valueOf(event, decode);
+    Value value = valueOf(event, decode, false);
     return RoutedEvent{std::move(event), std::move(value)};
 }
 

@@ -122,6 +122,9 @@ struct RoutedEvent {
     // The event read into its family; a live message is decoded with the decoder
     // (ChatMessage::fromJSON at the time of the read when none is given).
     static RoutedEvent parse(SocketEvent event, const LiveMessageDecoder& decode = {});
+    // The value alone of an event that is no call event (CallEvent::fromNameAndData
+    // found none), for a caller that keeps the event itself.
+    static Value readOther(const SocketEvent& event, const LiveMessageDecoder& decode = {});
 };
 
 } // namespace qelt

@@ -26,35 +26,36 @@ void SocketEventRouter::route(const SocketEvent& event)
         emitCall(event, *call);
         return;
     }
-    const RoutedEvent routed = RoutedEvent::parse(event, m_decode);
+    // Read in place as well: the handlers get the event as it was delivered, not a copy.
+    const RoutedEvent::Value routed = RoutedEvent::readOther(event, m_decode);
     std::visit(
-        [this, &routed, &emitCall](const auto& value) {
+        [this, &event, &emitCall](const auto& value) {
             using Value = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Value, ConnectionEvent>)
-                Q_EMIT connection(routed.event, value);
+                Q_EMIT connection(event, value);
             else if constexpr (std::is_same_v<Value, MessageEvent>)
-                Q_EMIT messages(routed.event, value);
+                Q_EMIT messages(event, value);
             else if constexpr (std::is_same_v<Value, ChatEvent>)
-                Q_EMIT chats(routed.event, value);
+                Q_EMIT chats(event, value);
             else if constexpr (std::is_same_v<Value, TypingEvent>)
-                Q_EMIT typing(routed.event, value);
+                Q_EMIT typing(event, value);
             else if constexpr (std::is_same_v<Value, PresenceEvent>)
-                Q_EMIT presence(routed.event, value);
+                Q_EMIT presence(event, value);
             else if constexpr (std::is_same_v<Value, CallEvent>)
-                emitCall(routed.event, value);
+                emitCall(event, value);
             else if constexpr (std::is_same_v<Value, ThemeUpdateEvent>)
-                Q_EMIT themes(routed.event, value);
+                Q_EMIT themes(event, value);
             else if constexpr (std::is_same_v<Value, SettingsEvent>)
-                Q_EMIT settings(routed.event, value);
+                Q_EMIT settings(event, value);
             else
-                Q_EMIT other(routed.event, value);
+                Q_EMIT other(event, value);
         },
-        routed.value);
-    if (const auto* link = std::get_if<ConnectionEvent>(&routed.value)) {
+        routed);
+    if (const auto* link = std::get_if<ConnectionEvent>(&routed)) {
         if (link->kind == ConnectionEvent::Kind::connected)
-            callSignalling(routed.event, CallEvent{CallEvent::Kind::connected, std::nullopt, false, {}});
+            callSignalling(event, CallEvent{CallEvent::Kind::connected, std::nullopt, false, {}});
         else if (link->kind == ConnectionEvent::Kind::disconnected)
-            callSignalling(routed.event, CallEvent{CallEvent::Kind::disconnected, std::nullopt, false, {}});
+            callSignalling(event, CallEvent{CallEvent::Kind::disconnected, std::nullopt, false, {}});
     }
 }
 
