@@ -462,7 +462,8 @@ void ChatListStore::onTypingEvent(const SocketEvent& event)
 
 void ChatListStore::onNewMessageTyping(const SocketEvent& event, const MessageEvent& value)
 {
-    if (!value.chatId)
+    // While nobody is shown typing there is nothing to clear, and the sender is not read.
+    if (!value.chatId || (m_typing.isEmpty() && m_typingTasks.isEmpty()))
         return;
     if (event.data[u"senderId"].stringValue() == myId())
         return;
