@@ -60,7 +60,9 @@ struct ChatListStore::MessageBurst {
     {
         makeRoom(events);
         Event& heard = events.emplace_back();
-        heard.chatId = textMember(event.data, u"chatId");
+        // The router's reading of the member, taken when it is text (it renders a number too).
+        if (event.data[u"chatId"].kind() == JSONValue::Kind::String)
+            heard.chatId = value.chatId;
         heard.created = std::holds_alternative<MessageEvent::Created>(value.value);
         const auto ignore = [&](Ignored why) {
             heard.ignored = why;
