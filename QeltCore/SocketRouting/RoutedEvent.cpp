@@ -72,6 +72,17 @@ std::optional<ChatMessage> decoded(const JSONValue& data, const LiveMessageDecod
     return decode ? decode(data) : ChatMessage::fromJSON(data, Date::now());
 }
 
+// A new or edited message, made in place: the decoded message is large, and moved once.
+template<typename Kind>
+RoutedEvent::Value decodedMessage(const JSONValue& data, const LiveMessageDecoder& decode)
+{
+    RoutedEvent::Value value(std::in_place_type<MessageEvent>);
+    MessageEvent& event = std::get<MessageEvent>(value);
+    event.chatId = text(data, u"chatId");
+    event.value.emplace<Kind>().message = decoded(data, decode);
+    return value;
+}
+
 // callsRead: the caller has found the event is no call event already.
 RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& decode, bool callsRead)
 {
@@ -94,9 +105,9 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
     }
     switch (*found) {
     case Name::messageNew:
-        return message(data, MessageEvent::Created{decoded(data, decode)});
+        return decodedMessage<MessageEvent::Created>(data, decode);
     case Name::messageEdited:
-        return message(data, MessageEvent::Edited{decoded(data, decode)});
+        return decodedMessage<MessageEvent::Edited>(data, decode);
     case Name::messageDeleted:
         return message(data, MessageEvent::Deleted{text(data, u"id")});
     case Name::messageReaction:
