@@ -196,7 +196,10 @@ QCoro::Task<void> ChatListStore::updateLocally(QString chatId, std::function<voi
     ChatSummary* row = publishedRowMutable(chatId);
     if (!row)
         co_return;
+    const QString id = row->id;
     change(*row);
+    if (row->id != id)
+        m_chatsIdsUnique = false;
     announceChangedRow(*row);
     auto saving = m_store.saveChats(*m_chats);
     co_await std::move(saving);

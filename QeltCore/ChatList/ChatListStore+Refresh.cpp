@@ -148,10 +148,10 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
             row.markedUnread = mark->marked;
     };
     // 1-3: local avatars, confirmed reads and manual marks newer than the request win.
+    // A pair asked twice (a chat named twice) only reads the same rows again: no set of
+    // the pairs asked is kept for that.
     std::vector<std::pair<QString, QString>> senderLookups;
-    // By the pair itself: a joined key would be a new string for every row.
-    QSet<std::pair<QString, QString>> asked;
-    asked.reserve(qsizetype(rows.size()));
+    senderLookups.reserve(rows.size());
     for (ChatSummary& row : rows) {
         if (avatarRevisions.value(row.id, 0) != m_avatarRevisions.value(row.id, 0)
             || avatarRevisions.contains(row.id) != m_avatarRevisions.contains(row.id)) {
@@ -166,13 +166,8 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         }
         keepConfirmedRead(row);
         keepManualMark(row);
-        if (!row.isDirect() && row.lastSenderId && !row.lastSenderId->isEmpty()) {
-            std::pair<QString, QString> key(row.id, *row.lastSenderId);
-            if (!asked.contains(key)) {
-                asked.insert(key);
-                senderLookups.push_back(std::move(key));
-            }
-        }
+        if (!row.isDirect() && row.lastSenderId && !row.lastSenderId->isEmpty())
+            senderLookups.emplace_back(row.id, *row.lastSenderId);
     }
 
     // 4: sender names, all in one read of the database.
@@ -185,23 +180,45 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         const qint64 generationThen = co_await std::move(generationCheck);
         if (!gateHolds(generationThen))
             co_return;
-        // The shown rows by id (the first of an id, as publishedRow finds it): a lookup
-        // per row of a long list must not walk the whole shown list.
+        // The shown row of a chat (the first of its id, as publishedRow finds it). A list
+        // mostly comes in the order shown: while the shown list names each chat once, the
+        // row at the same place is the one; the table by id is made only when that fails.
         QHash<QString, const ChatSummary*> shownRows;
-        if (m_chats) {
-            shownRows.reserve(qsizetype(m_chats->size()));
-            for (const ChatSummary& shown : *m_chats)
-                if (!shownRows.contains(shown.id))
-                    shownRows.insert(shown.id, &shown);
-        }
-        for (ChatSummary& row : rows) {
+        bool shownByIdMade = false;
+        const auto shownRow = [&](const ChatSummary& row, size_t at) -> const ChatSummary* {
+            if (!m_chats)
+                return nullptr;
+            if (m_chatsIdsUnique && at < m_chats->size() && (*m_chats)[at].id == row.id)
+                return &(*m_chats)[at];
+            if (!shownByIdMade) {
+                shownByIdMade = true;
+                shownRows.reserve(qsizetype(m_chats->size()));
+                bool unique = true;
+                for (const ChatSummary& shown : *m_chats) {
+                    if (shownRows.contains(shown.id))
+                        unique = false;
+                    else
+                        shownRows.insert(shown.id, &shown);
+                }
+                m_chatsIdsUnique = unique;
+            }
+            return shownRows.value(row.id, nullptr);
+        };
+        QString key;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ChatSummary& row = rows[i];
             if (row.isDirect() || !row.lastSenderId || row.lastSenderId->isEmpty())
                 continue;
             // Most chats hold no stored messages, and then there are no names to look up.
-            const auto name = names.isEmpty() ? names.cend() : names.constFind(row.id + u'|' + *row.lastSenderId);
+            auto name = names.cend();
+            if (!names.isEmpty()) {
+                key.resize(0);
+                key.append(row.id).append(u'|').append(*row.lastSenderId);
+                name = names.constFind(key);
+            }
             if (name != names.cend() && !name->isEmpty()) {
                 row.lastSenderName = *name;
-            } else if (const ChatSummary* shown = shownRows.value(row.id, nullptr);
+            } else if (const ChatSummary* shown = shownRow(row, i);
                        shown && shown->lastSenderId && *shown->lastSenderId == *row.lastSenderId) {
                 row.lastSenderName = shown->lastSenderName;
             }
@@ -237,15 +254,24 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     // 7-9: applied; remember and publish the avatars, then the list.
     m_appliedListRequest122 = request + 1;
     QHash<QString, ChatAvatarUpdate> updates = m_avatarUpdates;
-    for (const ChatSummary& row : rows) {
-        const ChatAvatarUpdate update{row.id, row.avatarURL};
-        // An entry this store wrote since the sign-in began is remembered already.
-        if (const auto known = m_avatarUpdates.constFind(row.id); known != m_avatarUpdates.cend() && *known == update)
+    // While neither the list nor the entries were published again since the last load
+    // left every row's avatar among the entries, a row with the id and avatar of the
+    // shown row at its place has its entry.
+    const bool avatarsHeld = m_chats && m_avatarsOfChats == std::pair(m_chatsRevision, m_avatarUpdatesRevision);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ChatSummary& row = rows[i];
+        if (avatarsHeld && i < m_chats->size() && (*m_chats)[i].id == row.id
+            && (*m_chats)[i].avatarURL == row.avatarURL)
             continue;
+        // An entry this store wrote since the sign-in began is remembered already.
+        if (const auto known = m_avatarUpdates.constFind(row.id); known != m_avatarUpdates.cend()
+            && known->chatId == row.id && known->avatarURL == row.avatarURL)
+            continue;
+        const ChatAvatarUpdate update{row.id, row.avatarURL};
         m_api.members.rememberAvatar(update);
         updates.insert(row.id, update);
     }
-    publishAvatarUpdates(std::move(updates));
+    const quint64 avatarsAt = publishAvatarUpdates(std::move(updates));
     // A read confirmed or a mark made while this answer was on its way, or while it was
     // being stored, is newer than the answer.
     for (ChatSummary& row : rows) {
@@ -263,7 +289,11 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         if (shown == shownClears.cend() || *shown != row.clearedAt)
             cleared.emplace_back(row.id, *row.clearedAt);
     }
-    publishChats(std::move(rows));
+    const quint64 chatsAt = publishChats(std::move(rows));
+    // Each row's avatar now has its entry, unless a chat is named twice (the last row of
+    // an id then may not have it) or a listener published again meanwhile.
+    if (m_chatsIdsUnique && m_chatsRevision == chatsAt && m_avatarUpdatesRevision == avatarsAt)
+        m_avatarsOfChats = std::pair(chatsAt, avatarsAt);
     for (const auto& [chatId, upTo] : cleared)
         pruneCleared(chatId, upTo);
     if (m_chats)

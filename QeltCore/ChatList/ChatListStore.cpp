@@ -134,11 +134,15 @@ ChatSummary* ChatListStore::publishedRowMutable(const QString& chatId)
     return const_cast<ChatSummary*>(publishedRow(chatId));
 }
 
-void ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chats)
+quint64 ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chats)
 {
     m_chatsChange = ChatListChange::between(m_chats, chats);
+    // A list that names no chat the one before it did not is as free of repeats as that one.
+    m_chatsIdsUnique = m_chatsIdsUnique && !m_chatsChange.whole && m_chatsChange.inserted.empty();
     m_chats = std::move(chats);
+    const quint64 revision = ++m_chatsRevision;
     Q_EMIT chatsChanged();
+    return revision;
 }
 
 void ChatListStore::announceChangedRow(const ChatSummary& row)
@@ -147,13 +151,16 @@ void ChatListStore::announceChangedRow(const ChatSummary& row)
     change.whole = false;
     change.updated.push_back(qsizetype(&row - m_chats->data()));
     m_chatsChange = std::move(change);
+    ++m_chatsRevision;
     Q_EMIT chatsChanged();
 }
 
-void ChatListStore::publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates)
+quint64 ChatListStore::publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates)
 {
     m_avatarUpdates = std::move(updates);
+    const quint64 revision = ++m_avatarUpdatesRevision;
     Q_EMIT avatarUpdatesChanged();
+    return revision;
 }
 
 void ChatListStore::publishFavorites(QSet<QString> favorites)

@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qelt {
@@ -251,10 +252,11 @@ private:
     const ChatSummary* publishedRow(const QString& chatId) const;
     ChatSummary* publishedRowMutable(const QString& chatId);
 
-    void publishChats(std::optional<std::vector<ChatSummary>> chats);
+    // Each answers the revision it published.
+    quint64 publishChats(std::optional<std::vector<ChatSummary>> chats);
     // A published row was changed in place.
     void announceChangedRow(const ChatSummary& row);
-    void publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates);
+    quint64 publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates);
     void publishFavorites(QSet<QString> favorites);
     void publishTyping(QHash<QString, ListTyping> typing);
 
@@ -328,6 +330,15 @@ private:
     std::optional<std::vector<ChatSummary>> m_chats;
     ChatListChange m_chatsChange;
     QHash<QString, ChatAvatarUpdate> m_avatarUpdates;
+    // Moved by every publication of the list (and change of a row in place), and of the
+    // avatar entries.
+    quint64 m_chatsRevision = 0;
+    quint64 m_avatarUpdatesRevision = 0;
+    // Whether the published list is known to name each chat once.
+    bool m_chatsIdsUnique = false;
+    // The revisions of the list and the entries at which every row of the list had its
+    // avatar among the entries, as the list load that published it left them.
+    std::optional<std::pair<quint64, quint64>> m_avatarsOfChats;
     QSet<QString> m_favorites;
     QHash<QString, ListTyping> m_typing;
 

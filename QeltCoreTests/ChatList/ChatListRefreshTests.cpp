@@ -279,5 +279,97 @@ TEST_F(ChatListRefreshTest, GroupRowsTakeTheSendersNameFromTheStoredMessages)
     EXPECT_EQ(alice->inbox->warmed.back().second, alice->session());
 }
 
+// A load takes a sender's name the stored messages no longer give from the row shown
+// for the chat, found at its place or, once the list moved, by its id.
+TEST_F(ChatListRefreshTest, ASendersNameTheStoreNoLongerGivesIsKeptFromTheShownRow)
+{
+    const QString g1 = QStringLiteral("g1"), g2 = QStringLiteral("g2"), g3 = QStringLiteral("g3");
+    runTask(alice->store->start());
+    ChatMessage named = storedMessage(QStringLiteral("m1"), g1, QStringLiteral("u2"), Date::now());
+    named.senderName = QStringLiteral("Борис");
+    runTask(alice->db->upsert(named));
+    answerList(0, {withLast(g1, 1, QStringLiteral("m1")), withLast(g2, 1, QStringLiteral("m2"), QStringLiteral("u3"))});
+    runTask(alice->store->refresh());
+    ASSERT_EQ(shown(g1)->lastSenderName, QStringLiteral("Борис"));
+    runTask(alice->db->deleteMessages(g1));
+
+    struct Load {
+        const char* name;
+        std::vector<JSONValue> list;
+        std::optional<QString> expected;
+    };
+    const Load loads[] = {
+        {"in place", {withLast(g1, 1, QStringLiteral("m1")), withLast(g2, 1, QStringLiteral("m2"), QStringLiteral("u3"))},
+         QStringLiteral("Борис")},
+        {"moved", {withLast(g2, 1, QStringLiteral("m2"), QStringLiteral("u3")), withLast(g1, 2, QStringLiteral("m1"))},
+         QStringLiteral("Борис")},
+        {"after a new chat", {withLast(g3, 0, QStringLiteral("m3")), withLast(g2, 1, QStringLiteral("m2"), QStringLiteral("u3")),
+                              withLast(g1, 2, QStringLiteral("m1"))},
+         QStringLiteral("Борис")},
+        {"another sender", {withLast(g3, 0, QStringLiteral("m3")), withLast(g2, 1, QStringLiteral("m2"), QStringLiteral("u3")),
+                            withLast(g1, 2, QStringLiteral("m4"), QStringLiteral("u3"))},
+         std::nullopt},
+    };
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.name);
+        reload(load.list);
+        ASSERT_NE(shown(g1), nullptr);
+        EXPECT_EQ(shown(g1)->lastSenderName, load.expected);
+    }
+}
+
+// After every load each shown row's avatar is among the store's entries and remembered
+// for the chat: also for rows equal to the ones shown before, when what was shown came
+// from the database or an avatar changed locally in between.
+TEST_F(ChatListRefreshTest, EveryLoadLeavesEachShownAvatarRemembered)
+{
+    auto withAvatar = [](const QString& id, const QString& url) {
+        return withMembers(chatJSON(id), {{QStringLiteral("avatarUrl"), url}});
+    };
+    const QString c1 = QStringLiteral("c1"), c2 = QStringLiteral("c2"), c3 = QStringLiteral("c3");
+    auto stored = [](const QString& id, const QString& url) {
+        ChatSummary row = summary(id);
+        row.avatarURL = url;
+        return row;
+    };
+    // What the last sign-in stored is shown first.
+    runTask(alice->db->saveChats({stored(c1, QStringLiteral("/1")), stored(c2, QStringLiteral("/2"))}));
+    const auto check = [&] {
+        ASSERT_TRUE(alice->store->chats());
+        alice->cache->drain();
+        for (const ChatSummary& row : *alice->store->chats()) {
+            SCOPED_TRACE(row.id.toStdString());
+            EXPECT_EQ(alice->store->avatarUpdates().value(row.id).avatarURL, row.avatarURL);
+            const std::optional<ChatAvatarUpdate> remembered = alice->chats->members.rememberedAvatar(row.id);
+            ASSERT_TRUE(remembered);
+            EXPECT_EQ(remembered->avatarURL, row.avatarURL);
+        }
+    };
+    startWith({withAvatar(c1, QStringLiteral("/1")), withAvatar(c2, QStringLiteral("/2"))});
+    check();
+
+    struct Load {
+        const char* name;
+        std::function<void()> before;
+        std::vector<JSONValue> list;
+    };
+    const Load loads[] = {
+        {"unchanged", {}, {withAvatar(c1, QStringLiteral("/1")), withAvatar(c2, QStringLiteral("/2"))}},
+        {"one changed in place", {}, {withAvatar(c1, QStringLiteral("/1")), withAvatar(c2, QStringLiteral("/2b"))}},
+        {"moved and one added", {}, {withAvatar(c3, QStringLiteral("/3")), withAvatar(c2, QStringLiteral("/2b")),
+                                     withAvatar(c1, QStringLiteral("/1"))}},
+        {"the server's again after a local change",
+         [&] { runTask(alice->store->updateAvatar(c2, QStringLiteral("/local"))); },
+         {withAvatar(c3, QStringLiteral("/3")), withAvatar(c2, QStringLiteral("/2b")), withAvatar(c1, QStringLiteral("/1"))}},
+    };
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.name);
+        if (load.before)
+            load.before();
+        reload(load.list);
+        check();
+    }
+}
+
 } // namespace
 } // namespace qelt::test
