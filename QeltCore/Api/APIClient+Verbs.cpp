@@ -85,6 +85,22 @@ QCoro::Task<JSONValue> getParsedOn(APIClient& api, SerialQueue& parser, QString 
     co_return value;
 }
 
+QCoro::Task<std::pair<JSONValue, JSONValue>> getParsedOn(APIClient& api, SerialQueue& parser, QString path,
+                                                         APIClient::StoredForm alsoMade, TaskContext ctx)
+{
+    const APIRequestSession session = api.sessionOf(ctx);
+    const APIResponse response =
+        co_await api.send(makeRequest(HTTPMethod::Get, std::move(path), {}, std::nullopt), ctx.binding(session));
+    auto parsing = awaitOnWorker(parser, [data = response, alsoMade = std::move(alsoMade)] {
+        JSONValue value = bodyOf(data);
+        JSONValue made = alsoMade(value);
+        return std::pair(std::move(value), std::move(made));
+    });
+    std::pair<JSONValue, JSONValue> values = co_await std::move(parsing);
+    api.checkpoint(session, ctx);
+    co_return values;
+}
+
 QCoro::Task<JSONValue> APIClient::get(QString path, Query query, TaskContext ctx)
 {
     const APIResponse response =

@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
+#include <utility>
+
 namespace qelt {
 
 class SerialQueue;
@@ -15,5 +17,9 @@ class SerialQueue;
 // parsed after the sign-in ended (or the task was cancelled) is dropped with
 // CancellationError.
 QCoro::Task<JSONValue> getParsedOn(APIClient& api, SerialQueue& parser, QString path, TaskContext ctx = {});
+// The same, with a form of the value made from it on the parser's thread as well (for
+// a long answer whose stored form differs): the value, then that form.
+QCoro::Task<std::pair<JSONValue, JSONValue>> getParsedOn(APIClient& api, SerialQueue& parser, QString path,
+                                                         APIClient::StoredForm alsoMade, TaskContext ctx = {});
 
 } // namespace qelt

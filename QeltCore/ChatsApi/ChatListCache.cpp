@@ -4,6 +4,9 @@
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
+#include <memory>
+#include <utility>
+
 namespace qelt {
 
 JSONValue ChatListCache::trimmed(const JSONValue& value)
@@ -28,12 +31,30 @@ SerialQueue& ChatListCache::decoder()
     return queue;
 }
 
+namespace {
+
+// The answer parsed, and its trimmed form made beside it on the decoder: trimming reads
+// every chat of a long list.
+QCoro::Task<JSONValue> parsedAndTrimmed(APIClient* api, std::shared_ptr<std::optional<JSONValue>> trimmed,
+                                        TaskContext ctx)
+{
+    auto parsing = getParsedOn(*api, ChatListCache::decoder(), ChatListCache::key, &ChatListCache::trimmed,
+                               std::move(ctx));
+    std::pair<JSONValue, JSONValue> values = co_await std::move(parsing);
+    *trimmed = std::move(values.second);
+    co_return std::move(values.first);
+}
+
+} // namespace
+
 QCoro::Task<JSONValue> ChatListCache::fetch(TaskContext ctx)
 {
     APIClient* api = &m_frame.api();
-    APIClient::Fetch get = [api](TaskContext bound) { return getParsedOn(*api, decoder(), key, std::move(bound)); };
+    auto made = std::make_shared<std::optional<JSONValue>>();
+    APIClient::Fetch get = [api, made](TaskContext bound) { return parsedAndTrimmed(api, made, std::move(bound)); };
+    APIClient::StoredForm stored = [made](const JSONValue& answer) { return *made ? **made : trimmed(answer); };
     co_return co_await api->remembering(APIClient::cacheKey(key, {}), std::move(get), std::move(ctx),
-                                        &ChatListCache::trimmed);
+                                        std::move(stored));
 }
 
 std::optional<JSONValue> ChatListCache::remembered(const TaskContext& ctx)
