@@ -289,7 +289,8 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         if (shown == shownClears.cend() || *shown != row.clearedAt)
             cleared.emplace_back(row.id, *row.clearedAt);
     }
-    const quint64 chatsAt = publishChats(std::move(rows));
+    // The save refuses a list that names a chat twice.
+    const quint64 chatsAt = publishChats(std::move(rows), true);
     // Each row's avatar now has its entry, unless a chat is named twice (the last row of
     // an id then may not have it) or a listener published again meanwhile.
     if (m_chatsIdsUnique && m_chatsRevision == chatsAt && m_avatarUpdatesRevision == avatarsAt)

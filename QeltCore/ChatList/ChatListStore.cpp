@@ -134,11 +134,12 @@ ChatSummary* ChatListStore::publishedRowMutable(const QString& chatId)
     return const_cast<ChatSummary*>(publishedRow(chatId));
 }
 
-quint64 ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chats)
+quint64 ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chats, bool namesEachChatOnce)
 {
     m_chatsChange = ChatListChange::between(m_chats, chats);
     // A list that names no chat the one before it did not is as free of repeats as that one.
-    m_chatsIdsUnique = m_chatsIdsUnique && !m_chatsChange.whole && m_chatsChange.inserted.empty();
+    m_chatsIdsUnique = namesEachChatOnce
+        || (m_chatsIdsUnique && !m_chatsChange.whole && m_chatsChange.inserted.empty());
     m_chats = std::move(chats);
     const quint64 revision = ++m_chatsRevision;
     Q_EMIT chatsChanged();

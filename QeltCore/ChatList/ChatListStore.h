@@ -252,8 +252,10 @@ private:
     const ChatSummary* publishedRow(const QString& chatId) const;
     ChatSummary* publishedRowMutable(const QString& chatId);
 
-    // Each answers the revision it published.
-    quint64 publishChats(std::optional<std::vector<ChatSummary>> chats);
+    // Each answers the revision it published. The caller may know that the list names
+    // each chat once; else that is known when the list before it did and the change
+    // added no chat.
+    quint64 publishChats(std::optional<std::vector<ChatSummary>> chats, bool namesEachChatOnce = false);
     // A published row was changed in place.
     void announceChangedRow(const ChatSummary& row);
     quint64 publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates);

@@ -776,7 +776,8 @@ public:
     // (content or position) and deleting the ones the list no longer names; the
     // stored list, the inbox flags and the outcome are those saveChats leaves. The chats
     // come back once the write was applied (none when it was refused), so that the caller
-    // keeps them without a copy.
+    // keeps them without a copy. A list that names a chat twice is refused as a whole
+    // (the call throws), so the chats that come back name each chat once.
     QCoro::Task<std::optional<std::vector<ChatSummary>>> saveChangedChats(std::vector<ChatSummary> chats,
                                                                           Expected expected);
 
