@@ -81,30 +81,21 @@ public:
     {
         return head.size() + m_name.size() + roomPart.size() + m_room.size() + fromPart.size() + m_who.size();
     }
-    // Whether `line` is this line; the sender, last, tells most lines of a call apart.
-    bool is(const QString& line) const
+    // Whether `line`, made with a name and room of `nameSize` and `roomSize` units, is this
+    // line. With those sizes equal the fixed parts stand at the same places in both, so only
+    // the texts are compared; the sender, last, tells most lines of a call apart.
+    bool is(const QString& line, qsizetype nameSize, qsizetype roomSize) const
     {
-        if (line.size() != size())
+        if (line.size() != size() || nameSize != m_name.size() || roomSize != m_room.size())
             return false;
         const char16_t* units = reinterpret_cast<const char16_t*>(line.constData());
-        const char16_t* who = units + line.size() - m_who.size();
-        if (!sameText(who, m_who))
+        if (!sameText(units + line.size() - m_who.size(), m_who))
             return false;
-        const char16_t* at = units;
-        if (!sameUnits(at, head))
-            return false;
-        at += head.size();
-        if (!sameUnits(at, m_name))
-            return false;
-        at += m_name.size();
-        if (!sameUnits(at, roomPart))
-            return false;
-        at += roomPart.size();
-        if (!sameText(at, m_room))
-            return false;
-        at += m_room.size();
-        return sameUnits(at, fromPart);
+        const char16_t* name = units + head.size();
+        return sameUnits(name, m_name) && sameText(name + m_name.size() + roomPart.size(), m_room);
     }
+    qsizetype nameSize() const { return m_name.size(); }
+    qsizetype roomSize() const { return m_room.size(); }
     QString made() const
     {
         QString line(size(), Qt::Uninitialized);
@@ -140,19 +131,25 @@ public:
         // each time, so the line wanted is most often that one or the next.
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const std::size_t at = (m_last + i) % m_lines.size();
-            if (line.is(m_lines[at])) {
+            const Kept& kept = m_lines[at];
+            if (line.is(kept.line, kept.nameSize, kept.roomSize)) {
                 m_last = at;
-                return m_lines[at];
+                return kept.line;
             }
         }
         m_last = m_next;
         m_next = (m_next + 1) % m_lines.size();
-        m_lines[m_last] = line.made();
-        return m_lines[m_last];
+        m_lines[m_last] = {line.made(), line.nameSize(), line.roomSize()};
+        return m_lines[m_last].line;
     }
 
 private:
-    std::array<QString, 16> m_lines;
+    struct Kept {
+        QString line;
+        qsizetype nameSize = 0;
+        qsizetype roomSize = 0;
+    };
+    std::array<Kept, 16> m_lines;
     std::size_t m_next = 0;
     std::size_t m_last = 0;
 };
