@@ -6,6 +6,7 @@
 #include "Values/JSONValue.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -13,9 +14,21 @@
 namespace qelt {
 
 // Whether `size` code units at `a` and `b` are the same: the keys are a few letters long, so
-// a plain loop that the compiler sees through beats a call to memcmp.
+// four units at a time in a word, the last four read overlapping the ones before, beat a call
+// to memcmp; a text of fewer than four goes unit by unit.
 inline bool callPayloadSameUnits(const char16_t* a, const char16_t* b, qsizetype size)
 {
+    if (size >= 4) {
+        const auto word = [](const char16_t* at) {
+            std::uint64_t value;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        };
+        for (qsizetype i = 0; i + 4 < size; i += 4)
+            if (word(a + i) != word(b + i))
+                return false;
+        return word(a + size - 4) == word(b + size - 4);
+    }
     for (qsizetype i = 0; i < size; ++i)
         if (a[i] != b[i])
             return false;

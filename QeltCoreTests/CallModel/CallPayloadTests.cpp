@@ -99,4 +99,20 @@ TEST(CallPayloadTests, TextIsComparesOnlyTexts)
         EXPECT_EQ(callPayloadTextIs(c.value, c.ascii), c.expected) << c.ascii;
 }
 
+// Texts compared a word at a time: a unit that differs anywhere, in a whole word or in the
+// last one that overlaps it, is seen at every length a key or a line part has.
+TEST(CallPayloadTests, SameUnitsSeesADifferenceAtEveryPlace)
+{
+    const std::u16string text = u"screenSharingKey";
+    for (qsizetype size = 0; size <= qsizetype(text.size()); ++size) {
+        std::u16string copy = text;
+        EXPECT_TRUE(callPayloadSameUnits(text.data(), copy.data(), size)) << size;
+        for (qsizetype at = 0; at < size; ++at) {
+            copy = text;
+            copy[std::size_t(at)] = u'Ж';
+            EXPECT_FALSE(callPayloadSameUnits(text.data(), copy.data(), size)) << size << " " << at;
+        }
+    }
+}
+
 } // namespace
