@@ -1,5 +1,7 @@
 #include "CallModel/CallEvent.h"
 
+#include "CallModel/CallPayload.h"
+
 #include <cstring>
 #include <utility>
 
@@ -15,8 +17,9 @@ std::optional<CallEvent::Kind> CallEvent::kindOf(QStringView name)
         return std::nullopt;
     // The names after "call:", by their length; each length holds a few.
     const QStringView rest = name.sliced(5);
-    const auto is = [&](QStringView text) {
-        return std::memcmp(rest.utf16(), text.utf16(), std::size_t(text.size()) * sizeof(char16_t)) == 0;
+    // Inlined word compares of a known length, rather than a call to memcmp for each name.
+    const auto is = [&](QStringView text) __attribute__((always_inline)) {
+        return callPayloadSameUnits(rest.utf16(), text.utf16(), text.size());
     };
     switch (rest.size()) {
     case 4:
