@@ -265,7 +265,9 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
     thread_local RecentEventLines lines;
     log(lines.lineFor(EventLine(event.name, roomText, whoText)));
     if (room) {
-        if (!m_roomId || *m_roomId != *room)
+        // Every event of the call compares its room: inline, as a word or two.
+        if (!m_roomId || m_roomId->size() != room->size()
+            || !sameUnits(reinterpret_cast<const char16_t*>(m_roomId->constData()), *room))
             return;
         if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty() && m_serverCallId
             && *m_serverCallId != *callId->stringValue())
