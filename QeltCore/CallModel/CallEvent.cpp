@@ -3,22 +3,9 @@
 #include "CallModel/CallPayload.h"
 
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 namespace qelt {
-
-namespace {
-
-// A part of the event made where the event holds it, rather than made apart and moved in:
-// its value is returned from the conversion straight into its place.
-template<typename Make>
-struct MadeInPlace {
-    Make make;
-    operator std::invoke_result_t<Make&>() { return make(); }
-};
-
-} // namespace
 
 std::optional<CallEvent::Kind> CallEvent::kindOf(QStringView name)
 {
@@ -112,9 +99,9 @@ std::optional<CallEvent> CallEvent::fromNameAndData(QStringView name, const JSON
         video = *kind == Kind::ongoing && videoValue && videoValue->isTrue();
     }
     CallEvent& event = made.emplace(*kind, std::move(chatId), video,
-                                    MadeInPlace{[&] { return serverEventOf(kind, name, data); }});
+                                    CallMadeInPlace{[&] { return serverEventOf(kind, name, data); }});
     if (const auto* signal = std::get_if<CallServerEvent::Signal>(&event.server.value); signal && signal->data)
-        event.signal.emplace(MadeInPlace{[&] { return CallSignal::parse(*signal->data); }});
+        event.signal.emplace(CallMadeInPlace{[&] { return CallSignal::parse(*signal->data); }});
     return made;
 }
 

@@ -10,8 +10,17 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace qelt {
+
+// A part of a decoded event made where the event holds it, rather than made apart and
+// moved in: its value is returned from the conversion straight into its place.
+template<typename Make>
+struct CallMadeInPlace {
+    Make make;
+    operator std::invoke_result_t<Make&>() { return make(); }
+};
 
 // Whether `size` code units at `a` and `b` are the same: the keys are a few letters long, so
 // four units at a time in a word, the last four read overlapping the ones before, beat a call

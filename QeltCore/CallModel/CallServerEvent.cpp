@@ -189,8 +189,10 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
     if (known == Name::signal) {
         static constexpr std::array<QStringView, 3> keys{u"room", u"from", u"data"};
         const auto [room, from, signalData] = callPayloadMembers(data, keys);
-        return {Signal{callPayloadText(room), callPayloadText(from),
-                       signalData && signalData->object() ? std::optional<JSONValue>(*signalData) : std::nullopt}};
+        return {CallServerEvent::Value(std::in_place_type<Signal>, CallMadeInPlace{[&] {
+            return Signal{callPayloadText(room), callPayloadText(from),
+                          signalData && signalData->object() ? std::optional<JSONValue>(*signalData) : std::nullopt};
+        }})};
     }
     if (known == Name::peerNet) {
         static constexpr std::array<QStringView, 4> keys{u"room", u"userId", u"online", u"name"};
@@ -201,8 +203,10 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
             if (!clean.isEmpty())
                 peerName = std::move(clean);
         }
-        return {PeerNet{callPayloadText(room), callPayloadText(userId).value_or(QString()),
-                        online && isTrueBool(*online), std::move(peerName)}};
+        return {CallServerEvent::Value(std::in_place_type<PeerNet>, CallMadeInPlace{[&] {
+            return PeerNet{callPayloadText(room), callPayloadText(userId).value_or(QString()),
+                           online && isTrueBool(*online), std::move(peerName)};
+        }})};
     }
     const std::optional<QString> room = data[u"room"].stringValue();
 
