@@ -38,7 +38,9 @@ std::optional<CallIceCandidate> CallIceCandidate::fromJSON(const JSONValue* json
         return std::nullopt;
     static constexpr std::array<QStringView, 3> keys{u"candidate", u"sdpMid", u"sdpMLineIndex"};
     const auto [candidate, mid, index] = callPayloadMembers(*json, keys);
-    return CallIceCandidate{callPayloadUTF8(candidate), callPayloadText(mid), index ? index->intValue() : std::nullopt};
+    return std::optional<CallIceCandidate>(std::in_place, CallMadeInPlace{[&] {
+        return CallIceCandidate{callPayloadUTF8(candidate), callPayloadText(mid), index ? index->intValue() : std::nullopt};
+    }});
 }
 
 JSONValue CallIceCandidate::json() const
@@ -64,7 +66,8 @@ CallSignal CallSignal::parse(const JSONValue& data)
     // The known types are texts: compared on their bytes, only another type is made.
     const auto is = [&](std::string_view type) { return callPayloadTextIs(typeValue, type); };
     if (is("candidate"))
-        return {Candidate{CallIceCandidate::fromJSON(candidate)}};
+        return {Value(std::in_place_type<Candidate>,
+                      CallMadeInPlace{[&] { return Candidate{CallIceCandidate::fromJSON(candidate)}; }})};
     if (is("media"))
         return {Media{flag(muted), flag(camOff), flag(screenSharing)}};
     if (is("offer"))
