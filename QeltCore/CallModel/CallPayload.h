@@ -61,10 +61,8 @@ callPayloadMembers(const JSONValue& value, const std::array<QStringView, N>& key
         const qsizetype size = key.size();
         const char16_t* units = key.utf16();
         for (std::size_t i = 0; i < N; ++i) {
-            // The length and the first letter turn most other keys away before the rest is compared.
-            if (keys[i].size() == size && !found[i]
-                && (size == 0
-                    || (keys[i].utf16()[0] == units[0] && callPayloadSameUnits(keys[i].utf16() + 1, units + 1, size - 1)))) {
+            // The length turns most other keys away; the first word compared, the rest.
+            if (keys[i].size() == size && !found[i] && callPayloadSameUnits(keys[i].utf16(), units, size)) {
                 found[i] = &member;
                 break;
             }
