@@ -2,7 +2,6 @@
 
 #include "CallModel/CallPayload.h"
 
-#include <cstring>
 #include <utility>
 
 namespace qelt {

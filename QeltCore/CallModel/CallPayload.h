@@ -61,7 +61,7 @@ callPayloadMembers(const JSONValue& value, const std::array<QStringView, N>& key
         const qsizetype size = key.size();
         const char16_t* units = key.utf16();
         for (std::size_t i = 0; i < N; ++i) {
-            // The length turns most other keys away; the first word compared, the rest.
+            // The length turns most other keys away; the key is then compared a word at a time.
             if (keys[i].size() == size && !found[i] && callPayloadSameUnits(keys[i].utf16(), units, size)) {
                 found[i] = &member;
                 break;
