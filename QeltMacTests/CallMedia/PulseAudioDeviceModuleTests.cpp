@@ -172,7 +172,8 @@ TEST_F(PulseDevices, ListsMicrophonesAndOutputsAndFollowsHotPlug)
     adm->setDevicesChanged([changes] { ++*changes; });
     const QString module = loadSink(QStringLiteral("qelt_plugged"));
     ASSERT_TRUE(spinUntil([&] { return names(adm->outputs(), "qelt_plugged"); }, 5000));
-    EXPECT_GT(changes->load(), 0);
+    // The handler is told after the new list is readable, so it may come a moment later.
+    EXPECT_TRUE(spinUntil([&] { return changes->load() > 0; }, 5000));
     pactl({QStringLiteral("unload-module"), module});
     modules.removeAll(module);
     EXPECT_TRUE(spinUntil([&] { return !names(adm->outputs(), "qelt_plugged"); }, 5000));
