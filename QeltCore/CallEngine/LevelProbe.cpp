@@ -24,19 +24,6 @@ std::optional<double> AudioEnergyCounters::rms(const AudioLevelFigures& figures)
     return figures.level;
 }
 
-std::optional<double> AudioEnergyCounters::rms(const std::optional<JSONValue>& energy,
-                                               const std::optional<JSONValue>& samples,
-                                               const std::optional<JSONValue>& level)
-{
-    return rms(AudioLevelFigures{statsNumber(energy), statsNumber(samples), statsNumber(level)});
-}
-
-std::optional<bool> LevelProbe::update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
-                                       const std::optional<JSONValue>& level)
-{
-    return update(AudioLevelFigures{statsNumber(energy), statsNumber(samples), statsNumber(level)});
-}
-
 std::optional<bool> LevelProbe::update(const AudioLevelFigures& figures)
 {
     const auto reading = counters.rms(figures);

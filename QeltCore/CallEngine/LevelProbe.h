@@ -2,11 +2,7 @@
 // Who is speaking: the speaking decision made from the successive audio level figures of a
 // peer connection's statistics (LevelStats).
 
-#include "CallModel/CallStatsReport.h"
 #include "CallPorts/LinkStats.h"
-#include "Values/JSONValue.h"
-
-#include <QtCore/QList>
 
 #include <optional>
 
@@ -23,9 +19,6 @@ struct AudioEnergyCounters {
     // counters, when no samples were added or the energy went backwards (the stored
     // pair then follows the new counters), or when no number was given at all.
     std::optional<double> rms(const AudioLevelFigures& figures);
-    // The same from report members, whose numbers only count.
-    std::optional<double> rms(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
-                              const std::optional<JSONValue>& level);
 
     friend bool operator==(const AudioEnergyCounters&, const AudioEnergyCounters&) = default;
 };
@@ -40,8 +33,6 @@ struct LevelProbe {
     // True speaking, false not speaking, none no decision this time: a first quiet
     // reading decides nothing, the second turns to not speaking.
     std::optional<bool> update(const AudioLevelFigures& figures);
-    std::optional<bool> update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
-                               const std::optional<JSONValue>& level);
     void reset() { *this = {}; }
 
     friend bool operator==(const LevelProbe&, const LevelProbe&) = default;

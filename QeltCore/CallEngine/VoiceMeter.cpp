@@ -51,10 +51,4 @@ double VoiceMeter::update(const AudioLevelFigures& figures)
     return m_value;
 }
 
-double VoiceMeter::update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
-                          const std::optional<JSONValue>& level)
-{
-    return update(AudioLevelFigures{statsNumber(energy), statsNumber(samples), statsNumber(level)});
-}
-
 } // namespace qelt

@@ -32,8 +32,6 @@ class VoiceMeter {
 public:
     double value() const { return m_value; }
     double update(const AudioLevelFigures& figures);
-    double update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
-                  const std::optional<JSONValue>& level);
     double silence() { return m_value = 0; }
     void reset() { *this = {}; }
 

@@ -1,6 +1,7 @@
 #include "CallEngine/LevelProbe.h"
 #include "CallEngine/ScreenAwakePolicy.h"
 #include "CallEngine/VoiceMeter.h"
+#include "CallModel/CallStatsReport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,12 @@ using namespace qelt;
 namespace {
 
 using J = std::optional<JSONValue>;
+
+// Report members as a statistics reading carries them: their numbers only.
+AudioLevelFigures figures(const J& energy, const J& samples, const J& level)
+{
+    return {statsNumber(energy), statsNumber(samples), statsNumber(level)};
+}
 
 CallStatsReport report(const char* type, QHash<QString, JSONValue> values)
 {
@@ -51,11 +58,11 @@ TEST(LevelProbeTests, DecidesFromCounterGrowthOrLevel)
         LevelProbe probe;
         for (std::size_t i = 0; i < row.steps.size(); ++i) {
             const Step& s = row.steps[i];
-            EXPECT_EQ(probe.update(s.energy, s.samples, s.level), s.answer) << row.name << ", step " << i;
+            EXPECT_EQ(probe.update(figures(s.energy, s.samples, s.level)), s.answer) << row.name << ", step " << i;
         }
     }
     LevelProbe probe;
-    probe.update(0.0, 1.0, none);
+    probe.update(figures(0.0, 1.0, none));
     probe.reset();
     EXPECT_EQ(probe, LevelProbe{});
 }
@@ -105,11 +112,11 @@ TEST(VoiceMeterTests, LevelsNormaliseQuantiseAndStep)
 TEST(VoiceMeterTests, MeterPrimesFollowsRestartsAndFalls)
 {
     VoiceMeter meter;
-    EXPECT_EQ(meter.update(0.0, 1.0, std::nullopt), 0);            // primes only
-    EXPECT_NEAR(meter.update(0.36, 5.0, std::nullopt), 0.7, 1e-12); // rms 0.3: full, risen by 0.7
-    EXPECT_NEAR(meter.update(0.1, 0.5, std::nullopt), 0.7, 1e-12);  // restarted lower: unchanged
-    EXPECT_NEAR(meter.update(0.1, 1.5, std::nullopt), 0.45, 1e-12); // silence from the new counters: 0.7 falls
-    EXPECT_NEAR(meter.update(std::nullopt, std::nullopt, 1), 0.85, 1e-12);
+    EXPECT_EQ(meter.update(figures(0.0, 1.0, std::nullopt)), 0);            // primes only
+    EXPECT_NEAR(meter.update(figures(0.36, 5.0, std::nullopt)), 0.7, 1e-12); // rms 0.3: full, risen by 0.7
+    EXPECT_NEAR(meter.update(figures(0.1, 0.5, std::nullopt)), 0.7, 1e-12);  // restarted lower: unchanged
+    EXPECT_NEAR(meter.update(figures(0.1, 1.5, std::nullopt)), 0.45, 1e-12); // silence from the new counters: 0.7 falls
+    EXPECT_NEAR(meter.update(figures(std::nullopt, std::nullopt, 1)), 0.85, 1e-12);
     EXPECT_EQ(meter.silence(), 0);
     EXPECT_EQ(meter.value(), 0);
     meter.reset();

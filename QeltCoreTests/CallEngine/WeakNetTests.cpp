@@ -238,8 +238,8 @@ TEST(PeerConnTests, DerivedValues)
     PeerConn peer(QStringLiteral("u2"), pc);
     EXPECT_EQ(peer.displayName(), QStringLiteral("Участник"));
     EXPECT_EQ(peer.probe(), LinkProbe{});
-    peer.meter.update(JSONValue(0.0), JSONValue(1.0), std::nullopt);
-    peer.meter.update(JSONValue(0.5), JSONValue(2.0), std::nullopt);
+    peer.meter.update(AudioLevelFigures{0.0, 1.0, std::nullopt});
+    peer.meter.update(AudioLevelFigures{0.5, 2.0, std::nullopt});
     ASSERT_GT(peer.meter.value(), 0);
     EXPECT_EQ(peer.voiceLevel(), 0) << "the meter counts only while speaking";
     peer.speaking = true;
