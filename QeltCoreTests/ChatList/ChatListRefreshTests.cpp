@@ -177,6 +177,11 @@ TEST_F(ChatListRefreshTest, AManualMarkMadeWhileTheAnswerIsStoredStaysShown)
     startWith({chatJSON(QStringLiteral("c1"))});
     alice->store->refreshSoon();
     const auto running = listCall(1);
+    // The end of this load, awaited as it comes: a refresh() asked once it has ended would
+    // be a second load that nobody answers.
+    int loadsEnded = 0;
+    QObject listening;
+    QObject::connect(alice->store.get(), &ChatListStore::refreshRunEnded, &listening, [&] { ++loadsEnded; });
     WorkerHold beforeMerge, beforeSave;
     DatabaseQueue& queue = alice->db->queue();
     auto firstHold = queue.run(beforeMerge.hook());
@@ -195,7 +200,7 @@ TEST_F(ChatListRefreshTest, AManualMarkMadeWhileTheAnswerIsStoredStaysShown)
     EXPECT_TRUE(beforeSave.release());
     runTask(std::move(firstHold));
     runTask(std::move(secondHold));
-    runTask(alice->store->refresh());
+    ASSERT_TRUE(waitUntil([&] { return loadsEnded > 0; }));
     ASSERT_NE(shown(QStringLiteral("c1")), nullptr);
     EXPECT_TRUE(shown(QStringLiteral("c1"))->markedUnread);
 }
