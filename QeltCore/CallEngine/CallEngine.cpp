@@ -165,7 +165,11 @@ bool CallEngine::isSessionCurrent116() const
 {
     if (!m_ports.requestSession116)
         return true;
-    return m_joinRequestSession116 && *m_joinRequestSession116 == m_ports.requestSession116();
+    if (!m_joinRequestSession116)
+        return false;
+    if (m_ports.isCurrentSession116)
+        return m_ports.isCurrentSession116(*m_joinRequestSession116);
+    return *m_joinRequestSession116 == m_ports.requestSession116();
 }
 
 bool CallEngine::isJoinCurrent(quint64 generation)

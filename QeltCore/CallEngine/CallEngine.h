@@ -72,6 +72,9 @@ public:
         std::function<QCoro::Task<JSONValue>()> fetchIce;
         bool prefetchIce = false;
         std::function<APIRequestSession()> requestSession116;
+        // Whether a session is still the signed-in one, asked for every event without making
+        // the current one; none: compared with requestSession116.
+        std::function<bool(const APIRequestSession&)> isCurrentSession116;
         // Hands every network kind of the device to the handler, the current one first,
         // until the context is gone (NetWatch::subscribeKind); none: no network watch.
         std::function<void(QObject*, std::function<void(std::optional<NetKind>)>)> netKinds;

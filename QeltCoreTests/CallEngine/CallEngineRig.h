@@ -320,6 +320,7 @@ struct RigPorts {
         if (session) {
             auto current = session;
             ports.requestSession116 = [current] { return *current; };
+            ports.isCurrentSession116 = [current](const APIRequestSession& s) { return s == *current; };
         }
         return ports;
     }
@@ -352,20 +353,25 @@ struct ForegroundRigMedia : RigMedia, CallForegroundMediaPort070 {
 struct EngineRig : RigPorts {
     std::shared_ptr<CallEngine> engine;
 
-    // With ownMedia the engine uses that media port instead of the plain one.
+    // With ownMedia the engine uses that media port instead of the plain one; without
+    // sessionCompare it is given no compare-only session port.
     explicit EngineRig(const QString& me, std::shared_ptr<FakeCallClock> sharedClock = nullptr, bool withSession = true,
-                       std::shared_ptr<RigMedia> ownMedia = nullptr)
-        : RigPorts(me, std::move(sharedClock), withSession), engine(CallEngine::create(portsWith(std::move(ownMedia))))
+                       std::shared_ptr<RigMedia> ownMedia = nullptr, bool sessionCompare = true)
+        : RigPorts(me, std::move(sharedClock), withSession),
+          engine(CallEngine::create(portsWith(std::move(ownMedia), sessionCompare)))
     {
         media->prepare = {};
     }
 
 private:
-    CallEngine::Ports portsWith(std::shared_ptr<RigMedia> ownMedia)
+    CallEngine::Ports portsWith(std::shared_ptr<RigMedia> ownMedia, bool sessionCompare)
     {
         if (ownMedia)
             media = std::move(ownMedia);
-        return ports();
+        CallEngine::Ports made = ports();
+        if (!sessionCompare)
+            made.isCurrentSession116 = {};
+        return made;
     }
 };
 

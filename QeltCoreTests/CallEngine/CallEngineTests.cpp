@@ -310,6 +310,41 @@ TEST(CallEngineTests, AnAccountSwitchDuringACallEndsItAndSendsNothingAfter)
     EXPECT_TRUE(a.socket->sent.empty());
 }
 
+// Every event checks the join's session: through the compare-only port where there is one,
+// else against a session made anew.
+TEST(CallEngineTests, AnotherSessionEndsTheCallThroughEitherSessionPort)
+{
+    struct Row {
+        const char* name;
+        bool compares;
+        bool otherUser; // else a new sign-in of the same user
+    };
+    const std::vector<Row> rows{
+        {"compare port, another user", true, true},
+        {"compare port, signed in again", true, false},
+        {"made session, another user", false, true},
+        {"made session, signed in again", false, false},
+    };
+    const JSONValue report = JSONValue::object({{"room", kRoom}, {"userId", "u2"}, {"online", true}});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"), nullptr, true, nullptr, row.compares);
+        joinOutgoing(rig);
+        rig.roster(kRoom);
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u2"}}));
+        rig.push(QStringLiteral("call:peer-net"), report);
+        ASSERT_TRUE(rig.engine->active()) << "the same session goes on";
+        if (row.otherUser)
+            rig.session->scope.user = QStringLiteral("u7");
+        else
+            rig.session->authenticationRevision = 7;
+        rig.socket->sent.clear();
+        rig.push(QStringLiteral("call:peer-net"), report);
+        EXPECT_FALSE(rig.engine->active());
+        EXPECT_TRUE(rig.socket->sent.empty());
+    }
+}
+
 // A room the list did not know at the join turns one-to-one later, and the screen hears
 // of it once; an idle engine stays as it is.
 TEST(CallEngineTests, ARoomFoundOneToOneAfterTheJoinIsPublishedOnce)

@@ -77,6 +77,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
     ports.fetchIce = [api]() -> QCoro::Task<JSONValue> { return api->get(QStringLiteral("/calls/ice")); };
     ports.prefetchIce = true;
     ports.requestSession116 = [api] { return api->requestSession(); };
+    ports.isCurrentSession116 = [api](const APIRequestSession& session) { return api->isCurrent(session); };
     NetWatch* net = &services.net();
     ports.netKinds = [net](QObject* context, std::function<void(std::optional<NetKind>)> handler) {
         net->subscribeKind(context, std::move(handler));
