@@ -125,7 +125,8 @@ private:
 // instead of made anew for each event.
 class RecentEventLines {
 public:
-    QString lineFor(const EventLine& line)
+    // The kept line, valid until the next call.
+    const QString& lineFor(const EventLine& line)
     {
         // From the line of the last event on: the events come round in the same order
         // each time, so the line wanted is most often that one or the next.
