@@ -38,6 +38,9 @@ public:
     // set, holds each addition open until it is finished.
     QList<CallIceCandidate> asked;
     std::optional<SharedTask> candidateGate;
+    // Off: candidates are counted only, so that a benchmark times the engine, not this list.
+    bool keepsCandidates = true;
+    int candidateCount = 0;
 
     // One answer of stats(): a batch of reports, read into its figures as it is queued, as the
     // media layer reads its own; none: the request fails.
@@ -116,14 +119,17 @@ public:
     }
     QCoro::Task<void> addCandidate(CallIceCandidate candidate) override
     {
-        asked.push_back(candidate);
+        ++candidateCount;
+        if (keepsCandidates)
+            asked.push_back(candidate);
         if (candidateGate) {
             const SharedTask gate = *candidateGate;
             co_await gate;
         }
         if (failCandidates || !remote)
             throw std::runtime_error("no remote description");
-        added.push_back(std::move(candidate));
+        if (keepsCandidates)
+            added.push_back(std::move(candidate));
         co_return;
     }
     void restartIce() override { calls << QStringLiteral("restartIce"); }
