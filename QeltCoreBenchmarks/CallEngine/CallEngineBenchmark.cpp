@@ -173,6 +173,14 @@ void BM_GroupCallMinuteRatio(benchmark::State& state)
             rig->clock->advance(1);
         }
         engine += threadCPUms() - start;
+        // A path that stopped reaching the connections would only look fast.
+        int candidates = 0;
+        for (const auto& pc : rig->media->made)
+            candidates += pc->candidateCount;
+        if (candidates != 600) {
+            state.SkipWithError("the minute's candidates did not all reach their connections");
+            break;
+        }
 
         warm(seconds);
         start = threadCPUms();
