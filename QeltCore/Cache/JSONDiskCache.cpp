@@ -182,7 +182,7 @@ void JSONDiskCache::setUser(std::optional<QString> user)
 bool JSONDiskCache::isCurrent(const std::optional<QString>& user, quint64 generation) const
 {
     std::lock_guard guard(m_lock);
-    return isCurrentLocked(Scope{user, generation});
+    return isCurrentLocked(user, generation);
 }
 
 void JSONDiskCache::moveGenerationLocked()

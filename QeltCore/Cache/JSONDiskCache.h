@@ -164,7 +164,11 @@ private:
     };
 
     // All *Locked members expect m_lock to be held.
-    bool isCurrentLocked(const Scope& scope) const { return scope.user == m_user && scope.generation == m_sessionGeneration; }
+    bool isCurrentLocked(const Scope& scope) const { return isCurrentLocked(scope.user, scope.generation); }
+    bool isCurrentLocked(const std::optional<QString>& user, quint64 generation) const
+    {
+        return user == m_user && generation == m_sessionGeneration;
+    }
     std::optional<QString> entryFileLocked(const QString& key, const Scope& scope) const;
     QString userFolderLocked(const QString& user) const;
     QString volatileKeyLocked(const QString& key) const;
