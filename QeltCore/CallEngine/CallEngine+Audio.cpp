@@ -27,13 +27,20 @@ bool sameDevices(const QList<CallAudioDevice>& a, const QList<CallAudioDevice>& 
     return true;
 }
 
+const CallAudioDevice* selectedIn(const QList<CallAudioDevice>& devices)
+{
+    for (const CallAudioDevice& device : devices)
+        if (device.selected)
+            return &device;
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<CallAudioDevice> CallEngine::selectedAudioDevice() const
 {
-    for (const CallAudioDevice& device : m_audioDevices)
-        if (device.selected)
-            return device;
+    if (const CallAudioDevice* device = selectedIn(m_audioDevices))
+        return *device;
     return std::nullopt;
 }
 
@@ -170,20 +177,54 @@ QCoro::Task<void> CallEngine::refreshAudioDevices()
     if (m_routeCommandAt
         && secondsBetween(*m_routeCommandAt, m_ports.clock->now()) < CallTiming::routeSettle)
         co_return;
-    const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
-    auto listed = std::make_shared<QList<CallAudioDevice>>();
-    SharedTask asked = enqueuePlatform([audio, listed]() -> QCoro::Task<void> {
-        *listed = co_await audio->listAudioDevices();
-    });
-    co_await asked;
-    if (!m_active || listed->isEmpty())
+    QList<CallAudioDevice> listed;
+    if (m_platformTail && !m_platformTail->isDone()) {
+        const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
+        auto result = std::make_shared<QList<CallAudioDevice>>();
+        SharedTask asked = enqueuePlatform([audio, result]() -> QCoro::Task<void> {
+            *result = co_await audio->listAudioDevices();
+        });
+        co_await asked;
+        listed = std::move(*result);
+    } else {
+        // Nothing is queued before it: the port is asked at once, as the queue would ask it,
+        // and only a list still under way takes the queue's tail.
+        std::optional<QCoro::Task<QList<CallAudioDevice>>> listing;
+        try {
+            listing.emplace(m_ports.audio->listAudioDevices());
+        } catch (...) {
+        }
+        if (listing && !listing->isReady()) {
+            ++m_inFlight;
+            auto result = std::make_shared<QList<CallAudioDevice>>();
+            SharedTask asked = SharedTask::run(
+                [](Weak weak, QCoro::Task<QList<CallAudioDevice>> listing,
+                   std::shared_ptr<QList<CallAudioDevice>> result) -> QCoro::Task<void> {
+                    try {
+                        *result = co_await std::move(listing);
+                    } catch (...) {
+                    }
+                    if (const auto engine = weak.lock())
+                        --engine->m_inFlight;
+                }(weak_from_this(), std::move(*listing), result));
+            m_platformTail = asked;
+            co_await asked;
+            listed = std::move(*result);
+        } else if (listing) {
+            try {
+                listed = co_await std::move(*listing);
+            } catch (...) {
+            }
+        }
+    }
+    if (!m_active || listed.isEmpty())
         co_return;
     const bool speaker = m_speakerOn;
     const bool bluetooth = m_bluetoothOn;
     const bool available = m_btAvailable;
-    const bool same = sameDevices(*listed, m_audioDevices);
-    m_audioDevices = *listed;
-    if (const std::optional<CallAudioDevice> device = selectedAudioDevice()) {
+    const bool same = sameDevices(listed, m_audioDevices);
+    m_audioDevices = std::move(listed);
+    if (const CallAudioDevice* device = selectedIn(m_audioDevices)) {
         m_speakerOn = device->type == kSpeaker;
         m_bluetoothOn = device->type == kBluetooth;
     }
@@ -256,11 +297,22 @@ void CallEngine::pollAudioDevicesNow()
     // No task while the port still settles a command: the refresh would read nothing.
     if (!m_active || (m_routeCommandAt && secondsBetween(*m_routeCommandAt, m_ports.clock->now()) < CallTiming::routeSettle))
         return;
-    Weak weak = weak_from_this();
-    track([weak]() -> QCoro::Task<void> {
+    // Counted as running work until it ends, as track() counts it; a refresh that ended at
+    // once needs no task around it. The refresh holds the engine while it runs.
+    ++m_inFlight;
+    QCoro::Task<void> refreshing = refreshAudioDevices();
+    if (refreshing.isReady()) {
+        --m_inFlight;
+        return;
+    }
+    [](Weak weak, QCoro::Task<void> refreshing) -> QCoro::Task<void> {
+        try {
+            co_await std::move(refreshing);
+        } catch (...) {
+        }
         if (const auto self = weak.lock())
-            co_await self->refreshAudioDevices();
-    });
+            --self->m_inFlight;
+    }(weak_from_this(), std::move(refreshing));
 }
 
 void CallEngine::forgetAudioRoute()

@@ -131,10 +131,16 @@ struct RigAudio : CallAudioPort {
     QList<CallAudioDevice> devices;
     bool acceptsDevice = false;
     int listed = 0;
+    // Holds listAudioDevices open until finished.
+    std::optional<SharedTask> listGate;
     QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override { co_return route; }
     QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override
     {
         ++listed;
+        if (listGate) {
+            const SharedTask gate = *listGate;
+            co_await gate;
+        }
         co_return devices;
     }
     QCoro::Task<bool> selectDevice(QString id) override

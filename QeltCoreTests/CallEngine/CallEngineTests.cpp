@@ -1916,6 +1916,29 @@ TEST(CallEngineTests, AudioDevicesFollowThePortAndTheUsersChoice)
     EXPECT_FALSE(rig.engine->speakerOn());
 }
 
+// The phase ticks' device poll asks the port at once when nothing else is queued; an answer
+// that takes its time still keeps the later route commands behind it.
+TEST(CallEngineTests, ADeviceListUnderWayHoldsTheRouteCommandsBehindIt)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.clock->advance(CallTiming::routeSettle);
+    const int listed = rig.audio->listed;
+    const qint64 running = rig.engine->inFlight();
+    SharedTask gate;
+    rig.audio->listGate = gate;
+    rig.clock->advance(CallTiming::audioPollTicks * CallTiming::tick);
+    ASSERT_EQ(rig.audio->listed, listed + 1);
+    EXPECT_GT(rig.engine->inFlight(), running) << "the poll runs until the port answers";
+
+    rig.engine->setSpeaker(true);
+    EXPECT_FALSE(rig.audio->calls.contains(QStringLiteral("speaker 1"))) << "the command waits for the list";
+    rig.audio->listGate.reset();
+    gate.finish();
+    EXPECT_TRUE(rig.audio->calls.contains(QStringLiteral("speaker 1")));
+    EXPECT_EQ(rig.engine->inFlight(), running);
+}
+
 namespace {
 
 // Cumulative audio counters of one second: the energy grows by rms² per second of samples.
