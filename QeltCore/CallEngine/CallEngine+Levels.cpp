@@ -62,83 +62,121 @@ void CallEngine::pollLevels(bool decide)
         return;
     m_levelPolling = true;
     ++m_inFlight;
-    pollLevelsOnce(weak_from_this(), decide, m_peerList);
-}
-
-QCoro::Task<void> CallEngine::pollLevelsOnce(Weak weak, bool decide, std::vector<std::shared_ptr<PeerConn>> peers)
-{
+    LevelPoll poll{decide};
+    // The records, held here, hold their connections; a call-out may change the list meanwhile.
+    std::vector<std::shared_ptr<PeerConn>> peers = m_peerList;
     try {
-        bool changed = false;
-        bool localDone = false;
-        for (const auto& peer : peers) {
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            std::optional<QCoro::Task<CallStatsSample>> asked;
+            try {
+                asked.emplace(peers[i]->pc->stats());
+            } catch (...) {
+                continue;
+            }
+            if (!asked->isReady()) {
+                finishLevelPoll(weak_from_this(), poll, std::move(peers), i, std::move(*asked));
+                return;
+            }
             CallStatsSample sample;
             try {
-                // The record, held in `peers`, holds its connection.
-                sample = co_await peer->pc->stats();
+                sample = asked->operator co_await().await_resume();
+            } catch (...) {
+                continue;
+            }
+            takeLevels(poll, peers[i], sample);
+        }
+        endLevelPoll(poll);
+    } catch (...) {
+    }
+    --m_inFlight;
+}
+
+QCoro::Task<void> CallEngine::finishLevelPoll(Weak weak, LevelPoll poll, std::vector<std::shared_ptr<PeerConn>> peers,
+                                              std::size_t next, QCoro::Task<CallStatsSample> asked)
+{
+    try {
+        for (std::size_t i = next; i < peers.size(); ++i) {
+            CallStatsSample sample;
+            try {
+                if (i == next)
+                    sample = co_await std::move(asked);
+                else
+                    sample = co_await peers[i]->pc->stats();
             } catch (...) {
                 continue;
             }
             const auto self = weak.lock();
             if (!self)
                 co_return;
-            // Still the call's record: the list holds one per id, so the pointer tells.
-            const std::vector<std::shared_ptr<PeerConn>>& current = self->m_peerList;
-            if (!self->m_active || std::find(current.begin(), current.end(), peer) == current.end())
-                continue;
-            // The once-a-second decision reads for the link's monitor too.
-            if (decide && peer->monitor)
-                peer->monitor->take(sample.link);
-            const LevelStats& stats = sample.levels;
-            const bool silenced = peer->remoteMuted || peer->remoteHold;
-            if (decide) {
-                // The probe follows the counters even while silenced.
-                const std::optional<bool> heard = peer->level.update(stats.received());
-                const std::optional<bool> speaking = silenced ? std::optional<bool>(false) : heard;
-                if (speaking && *speaking != peer->speaking) {
-                    peer->speaking = *speaking;
-                    changed = true;
-                }
-            }
-            const double before = peer->meter.value();
-            if (silenced)
-                peer->meter.silence();
-            else
-                peer->meter.update(stats.received());
-            changed = changed || (peer->meter.value() != before && peer->speaking && self->m_screenOpen);
-
-            // The local microphone from the first connection that reports it.
-            if (localDone || !stats.hasSource())
-                continue;
-            if (decide) {
-                if (self->m_muted) {
-                    changed = changed || self->m_localSpeaking;
-                    self->m_localSpeaking = false;
-                } else if (const std::optional<bool> speaking =
-                               self->m_localProbe.update(stats.source());
-                           speaking && *speaking != self->m_localSpeaking) {
-                    self->m_localSpeaking = *speaking;
-                    changed = true;
-                }
-            }
-            const double localBefore = self->m_localMeter.value();
-            if (self->m_muted)
-                self->m_localMeter.silence();
-            else
-                self->m_localMeter.update(stats.source());
-            changed = changed
-                      || (self->m_localMeter.value() != localBefore && self->m_localSpeaking && self->m_screenOpen);
-            localDone = true;
+            self->takeLevels(poll, peers[i], sample);
         }
         const auto self = weak.lock();
         if (!self)
             co_return;
-        self->m_levelPolling = false;
-        if (changed)
-            self->publishChange();
+        self->endLevelPoll(poll);
     } catch (...) {
     }
     if (const auto self = weak.lock())
         --self->m_inFlight;
+}
+
+void CallEngine::takeLevels(LevelPoll& poll, const std::shared_ptr<PeerConn>& peer, const CallStatsSample& sample)
+{
+    // Still the call's record: the list holds one per id, so the pointer tells.
+    if (!m_active || std::find(m_peerList.begin(), m_peerList.end(), peer) == m_peerList.end())
+        return;
+    const bool decide = poll.decide;
+    bool changed = poll.changed;
+    // The once-a-second decision reads for the link's monitor too.
+    if (decide && peer->monitor)
+        peer->monitor->take(sample.link);
+    const LevelStats& stats = sample.levels;
+    const bool silenced = peer->remoteMuted || peer->remoteHold;
+    if (decide) {
+        // The probe follows the counters even while silenced.
+        const std::optional<bool> heard = peer->level.update(stats.received());
+        const std::optional<bool> speaking = silenced ? std::optional<bool>(false) : heard;
+        if (speaking && *speaking != peer->speaking) {
+            peer->speaking = *speaking;
+            changed = true;
+        }
+    }
+    const double before = peer->meter.value();
+    if (silenced)
+        peer->meter.silence();
+    else
+        peer->meter.update(stats.received());
+    changed = changed || (peer->meter.value() != before && peer->speaking && m_screenOpen);
+    poll.changed = changed;
+
+    // The local microphone from the first connection that reports it.
+    if (poll.localDone || !stats.hasSource())
+        return;
+    if (decide) {
+        if (m_muted) {
+            changed = changed || m_localSpeaking;
+            m_localSpeaking = false;
+        } else if (const std::optional<bool> speaking = m_localProbe.update(stats.source());
+                   speaking && *speaking != m_localSpeaking) {
+            m_localSpeaking = *speaking;
+            changed = true;
+        }
+    }
+    const double localBefore = m_localMeter.value();
+    if (m_muted)
+        m_localMeter.silence();
+    else
+        m_localMeter.update(stats.source());
+    changed = changed || (m_localMeter.value() != localBefore && m_localSpeaking && m_screenOpen);
+    poll.changed = changed;
+    poll.localDone = true;
+}
+
+void CallEngine::endLevelPoll(const LevelPoll& poll)
+{
+    m_levelPolling = false;
+    if (poll.changed)
+        publishChange();
 }
 
 } // namespace qelt

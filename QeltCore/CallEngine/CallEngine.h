@@ -412,9 +412,19 @@ private:
     void stopLevelTimer();
     void clearLocalSpeaking();
     void levelTimerFired();
+    // One poll of every connection's levels: it runs up to four times a second. Answers that
+    // are there at once are read in place; from the first that is not, the rest of the poll
+    // runs as its own coroutine.
     void pollLevels(bool decide);
-    // One poll of every connection's levels as its own coroutine: it runs four times a second.
-    static QCoro::Task<void> pollLevelsOnce(Weak weak, bool decide, std::vector<std::shared_ptr<PeerConn>> peers);
+    struct LevelPoll {
+        bool decide = false;
+        bool changed = false;
+        bool localDone = false;
+    };
+    void takeLevels(LevelPoll& poll, const std::shared_ptr<PeerConn>& peer, const CallStatsSample& sample);
+    void endLevelPoll(const LevelPoll& poll);
+    static QCoro::Task<void> finishLevelPoll(Weak weak, LevelPoll poll, std::vector<std::shared_ptr<PeerConn>> peers,
+                                             std::size_t next, QCoro::Task<CallStatsSample> asked);
 
     // Audio routes.
     void markDevice(const std::optional<QString>& id);

@@ -2001,6 +2001,54 @@ TEST(CallEngineTests, ALongStatisticsReadDefersTheDecisionInsteadOfPollingTwice)
     EXPECT_GT(link.statsCalls, released) << "the owed decision runs at the next tick";
 }
 
+// Answers there at once are taken in place; from a link that keeps its answer the poll waits,
+// asking the links after it only then, and holding no engine while it waits.
+TEST(CallEngineTests, ALevelPollWaitsInOrderAndLetsTheEngineGo)
+{
+    auto rig = std::make_unique<EngineRig>(QStringLiteral("u1"));
+    rig->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig->roster(kGroup);
+    for (const char* id : {"u2", "u3", "u4"}) {
+        rig->push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+        rig->push(QStringLiteral("call:signal"),
+                  JSONValue::object({{"room", kGroup}, {"from", id}, {"data", CallSignal::answerData(QStringLiteral("v=0\r\n"))}}));
+    }
+    ASSERT_EQ(rig->media->made.size(), 3u);
+    for (const auto& pc : rig->media->made) {
+        for (int s = 1; s <= 10; ++s)
+            pc->statsAnswers.push_back(levels(s, 0.2, 0.3));
+        pc->reportState(CallConnectionState::connected);
+    }
+    FakeCallPeer& first = *rig->media->made[0];
+    FakeCallPeer& held = *rig->media->made[1];
+    FakeCallPeer& last = *rig->media->made[2];
+    rig->clock->advance(2);
+    ASSERT_TRUE(rig->engine->peer(QStringLiteral("u4"))->speaking);
+
+    held.statsGate = SharedTask();
+    const SharedTask gate = *held.statsGate;
+    const int firstAsked = first.statsCalls;
+    const int lastAsked = last.statsCalls;
+    rig->clock->advance(1);
+    EXPECT_EQ(first.statsCalls, firstAsked + 1);
+    EXPECT_EQ(last.statsCalls, lastAsked) << "asked only once the link before it answered";
+    held.statsGate.reset();
+    gate.finish();
+    EXPECT_EQ(last.statsCalls, lastAsked + 1);
+    EXPECT_EQ(rig->engine->inFlight(), 0);
+
+    held.statsGate = SharedTask();
+    const SharedTask second = *held.statsGate;
+    rig->clock->advance(1);
+    const std::weak_ptr<CallEngine> engine = rig->engine;
+    rig->engine->leave();
+    rig->engine.reset();
+    EXPECT_TRUE(engine.expired()) << "a waiting poll does not hold the engine";
+    held.statsGate.reset();
+    second.finish();
+    EXPECT_EQ(last.statsCalls, lastAsked + 1) << "nothing asked for an engine that is gone";
+}
+
 TEST(CallEngineTests, TheWaitingCallIsDeclinedByHandOrAnsweredOnlyThroughTheHook)
 {
     EngineRig rig(QStringLiteral("u1"));
