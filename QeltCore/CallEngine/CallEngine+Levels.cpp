@@ -64,7 +64,9 @@ void CallEngine::pollLevels(bool decide)
     ++m_inFlight;
     LevelPoll poll{decide};
     // The records, held here, hold their connections; a call-out may change the list meanwhile.
-    std::vector<std::shared_ptr<PeerConn>> peers = m_peerList;
+    // The buffer of the last poll keeps its memory.
+    std::vector<std::shared_ptr<PeerConn>> peers = std::move(m_levelPeers);
+    peers.assign(m_peerList.begin(), m_peerList.end());
     try {
         for (std::size_t i = 0; i < peers.size(); ++i) {
             std::optional<QCoro::Task<CallStatsSample>> asked;
@@ -89,6 +91,8 @@ void CallEngine::pollLevels(bool decide)
     } catch (...) {
     }
     --m_inFlight;
+    peers.clear();
+    m_levelPeers = std::move(peers);
 }
 
 QCoro::Task<void> CallEngine::finishLevelPoll(Weak weak, LevelPoll poll, std::vector<std::shared_ptr<PeerConn>> peers,

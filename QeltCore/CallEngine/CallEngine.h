@@ -563,6 +563,8 @@ private:
     int m_levelTick = 0;
     bool m_levelDecideOwed = false;
     bool m_levelPolling = false;
+    // The records a poll reads, kept empty between polls for its memory.
+    std::vector<std::shared_ptr<PeerConn>> m_levelPeers;
 
     // Phase and timing.
     bool m_active = false;
