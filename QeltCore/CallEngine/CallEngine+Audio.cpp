@@ -168,16 +168,56 @@ QCoro::Task<bool> CallEngine::selectAudioDevice(QString id)
     co_return true;
 }
 
+bool CallEngine::audioRouteSettling() const
+{
+    return m_routeCommandAt && secondsBetween(*m_routeCommandAt, m_ports.clock->now()) < CallTiming::routeSettle;
+}
+
+std::optional<QCoro::Task<QList<CallAudioDevice>>> CallEngine::askAudioDevices()
+{
+    try {
+        return m_ports.audio->listAudioDevices();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QList<CallAudioDevice> CallEngine::readyAudioDevices(QCoro::Task<QList<CallAudioDevice>>& listing)
+{
+    try {
+        return listing.operator co_await().await_resume();
+    } catch (...) {
+        return {};
+    }
+}
+
+QCoro::Task<void> CallEngine::awaitAudioDevices(QCoro::Task<QList<CallAudioDevice>> listing)
+{
+    const auto self = shared_from_this();
+    // Still under way, it takes the platform queue's tail: later platform steps wait for it.
+    ++m_inFlight;
+    auto result = std::make_shared<QList<CallAudioDevice>>();
+    SharedTask asked = SharedTask::run(
+        [](Weak weak, QCoro::Task<QList<CallAudioDevice>> listing,
+           std::shared_ptr<QList<CallAudioDevice>> result) -> QCoro::Task<void> {
+            try {
+                *result = co_await std::move(listing);
+            } catch (...) {
+            }
+            if (const auto engine = weak.lock())
+                --engine->m_inFlight;
+        }(weak_from_this(), std::move(listing), result));
+    m_platformTail = asked;
+    co_await asked;
+    takeAudioDevices(std::move(*result));
+}
+
 QCoro::Task<void> CallEngine::refreshAudioDevices()
 {
     const auto self = shared_from_this();
-    if (!m_active)
-        co_return;
     // The port is still settling a command; its list could contradict it.
-    if (m_routeCommandAt
-        && secondsBetween(*m_routeCommandAt, m_ports.clock->now()) < CallTiming::routeSettle)
+    if (!m_active || audioRouteSettling())
         co_return;
-    QList<CallAudioDevice> listed;
     if (m_platformTail && !m_platformTail->isDone()) {
         const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
         auto result = std::make_shared<QList<CallAudioDevice>>();
@@ -185,40 +225,23 @@ QCoro::Task<void> CallEngine::refreshAudioDevices()
             *result = co_await audio->listAudioDevices();
         });
         co_await asked;
-        listed = std::move(*result);
-    } else {
-        // Nothing is queued before it: the port is asked at once, as the queue would ask it,
-        // and only a list still under way takes the queue's tail.
-        std::optional<QCoro::Task<QList<CallAudioDevice>>> listing;
-        try {
-            listing.emplace(m_ports.audio->listAudioDevices());
-        } catch (...) {
-        }
-        if (listing && !listing->isReady()) {
-            ++m_inFlight;
-            auto result = std::make_shared<QList<CallAudioDevice>>();
-            SharedTask asked = SharedTask::run(
-                [](Weak weak, QCoro::Task<QList<CallAudioDevice>> listing,
-                   std::shared_ptr<QList<CallAudioDevice>> result) -> QCoro::Task<void> {
-                    try {
-                        *result = co_await std::move(listing);
-                    } catch (...) {
-                    }
-                    if (const auto engine = weak.lock())
-                        --engine->m_inFlight;
-                }(weak_from_this(), std::move(*listing), result));
-            m_platformTail = asked;
-            co_await asked;
-            listed = std::move(*result);
-        } else if (listing) {
-            try {
-                listed = co_await std::move(*listing);
-            } catch (...) {
-            }
-        }
-    }
-    if (!m_active || listed.isEmpty())
+        takeAudioDevices(std::move(*result));
         co_return;
+    }
+    // Nothing is queued before it: the port is asked at once, as the queue would ask it.
+    std::optional<QCoro::Task<QList<CallAudioDevice>>> listing = askAudioDevices();
+    if (!listing)
+        co_return;
+    if (listing->isReady())
+        takeAudioDevices(readyAudioDevices(*listing));
+    else
+        co_await awaitAudioDevices(std::move(*listing));
+}
+
+void CallEngine::takeAudioDevices(QList<CallAudioDevice> listed)
+{
+    if (!m_active || listed.isEmpty())
+        return;
     const bool speaker = m_speakerOn;
     const bool bluetooth = m_bluetoothOn;
     const bool available = m_btAvailable;
@@ -295,12 +318,28 @@ void CallEngine::reapplyAudioRoute()
 void CallEngine::pollAudioDevicesNow()
 {
     // No task while the port still settles a command: the refresh would read nothing.
-    if (!m_active || (m_routeCommandAt && secondsBetween(*m_routeCommandAt, m_ports.clock->now()) < CallTiming::routeSettle))
+    if (!m_active || audioRouteSettling())
         return;
-    // Counted as running work until it ends, as track() counts it; a refresh that ended at
-    // once needs no task around it. The refresh holds the engine while it runs.
+    // Counted as running work until it ends, as track() counts it. With nothing queued, an
+    // answer there at once is taken in place; the engine is held by the tick that polls.
     ++m_inFlight;
-    QCoro::Task<void> refreshing = refreshAudioDevices();
+    QCoro::Task<void> refreshing;
+    if (!m_platformTail || m_platformTail->isDone()) {
+        std::optional<QCoro::Task<QList<CallAudioDevice>>> listing = askAudioDevices();
+        if (!listing || listing->isReady()) {
+            // A listener's failure stays here, as it would inside a tracked task.
+            try {
+                if (listing)
+                    takeAudioDevices(readyAudioDevices(*listing));
+            } catch (...) {
+            }
+            --m_inFlight;
+            return;
+        }
+        refreshing = awaitAudioDevices(std::move(*listing));
+    } else {
+        refreshing = refreshAudioDevices();
+    }
     if (refreshing.isReady()) {
         --m_inFlight;
         return;

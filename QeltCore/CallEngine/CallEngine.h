@@ -443,6 +443,13 @@ private:
         pollAudioDevicesNow();
     }
     void pollAudioDevicesNow();
+    bool audioRouteSettling() const;
+    // The port's device list: asked (none when the port fails at once), read from an answer
+    // already there (empty when it failed), awaited, and taken in.
+    std::optional<QCoro::Task<QList<CallAudioDevice>>> askAudioDevices();
+    static QList<CallAudioDevice> readyAudioDevices(QCoro::Task<QList<CallAudioDevice>>& listing);
+    QCoro::Task<void> awaitAudioDevices(QCoro::Task<QList<CallAudioDevice>> listing);
+    void takeAudioDevices(QList<CallAudioDevice> listed);
     void forgetAudioRoute();
 
     // Media.
