@@ -122,6 +122,8 @@ struct RigMedia : CallMediaPort {
     }
 };
 
+// Answers are handed out as copies: a task's co_return of a member would move out of it,
+// and the next answer would be empty.
 struct RigAudio : CallAudioPort {
     QStringList calls;
     // Holds the end of the call audio open until finished.
@@ -133,7 +135,7 @@ struct RigAudio : CallAudioPort {
     int listed = 0;
     // Holds listAudioDevices open until finished.
     std::optional<SharedTask> listGate;
-    QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override { co_return route; }
+    QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override { co_return std::optional<AudioRouteInfo>(route); }
     QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override
     {
         ++listed;
@@ -141,7 +143,7 @@ struct RigAudio : CallAudioPort {
             const SharedTask gate = *listGate;
             co_await gate;
         }
-        co_return devices;
+        co_return QList<CallAudioDevice>(devices);
     }
     QCoro::Task<bool> selectDevice(QString id) override
     {
@@ -207,7 +209,7 @@ struct RigVoIP : VoIPPort {
     QCoro::Task<OutgoingCallStart> startOutgoing(QUuid, QString room, bool, QString) override
     {
         calls << QStringLiteral("startOutgoing ") + room;
-        co_return start;
+        co_return OutgoingCallStart(start);
     }
     void endOutgoing(const QUuid&, CallSystemEndReason reason) override
     {
