@@ -320,26 +320,11 @@ void CallEngine::pollAudioDevicesNow()
     // No task while the port still settles a command: the refresh would read nothing.
     if (!m_active || audioRouteSettling())
         return;
-    // Counted as running work until it ends, as track() counts it. With nothing queued, an
-    // answer there at once is taken in place; the engine is held by the tick that polls.
+    // Counted as running work until it ends, as track() counts it; a refresh that ended at
+    // once (a list the port answered in place) needs no task around it. The refresh holds
+    // the engine while it runs.
     ++m_inFlight;
-    QCoro::Task<void> refreshing;
-    if (!m_platformTail || m_platformTail->isDone()) {
-        std::optional<QCoro::Task<QList<CallAudioDevice>>> listing = askAudioDevices();
-        if (!listing || listing->isReady()) {
-            // A listener's failure stays here, as it would inside a tracked task.
-            try {
-                if (listing)
-                    takeAudioDevices(readyAudioDevices(*listing));
-            } catch (...) {
-            }
-            --m_inFlight;
-            return;
-        }
-        refreshing = awaitAudioDevices(std::move(*listing));
-    } else {
-        refreshing = refreshAudioDevices();
-    }
+    QCoro::Task<void> refreshing = refreshAudioDevices();
     if (refreshing.isReady()) {
         --m_inFlight;
         return;
