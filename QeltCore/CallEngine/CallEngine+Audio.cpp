@@ -6,6 +6,7 @@
 
 #include "CallPorts/CallPhaseRules.h"
 #include "CallPorts/CallTiming.h"
+#include "Support/ReadyResult.h"
 
 namespace qelt {
 
@@ -185,7 +186,7 @@ std::optional<QCoro::Task<QList<CallAudioDevice>>> CallEngine::askAudioDevices()
 QList<CallAudioDevice> CallEngine::readyAudioDevices(QCoro::Task<QList<CallAudioDevice>>& listing)
 {
     try {
-        return listing.operator co_await().await_resume();
+        return readyResult(listing);
     } catch (...) {
         return {};
     }

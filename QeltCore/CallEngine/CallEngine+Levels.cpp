@@ -5,6 +5,7 @@
 #include "CallEngine/CallEngine.h"
 
 #include "CallPorts/CallTiming.h"
+#include "Support/ReadyResult.h"
 
 #include <algorithm>
 
@@ -81,7 +82,7 @@ void CallEngine::pollLevels(bool decide)
             }
             CallStatsSample sample;
             try {
-                sample = asked->operator co_await().await_resume();
+                sample = readyResult(*asked);
             } catch (...) {
                 continue;
             }
