@@ -5,11 +5,12 @@
 // and the clock ticks (phase check, one statistics sample per connection through the
 // weak-network monitors). Timed in the thread's CPU time against reading the same
 // event texts into JSONValue alone, in the same iterations. The engine takes events the
-// socket has decoded: `ratio` (bound 2) times the engine alone on events decoded before
-// the minute, each freed as it is handled; `with_decode_ratio` times a minute that
-// decodes every event as it comes, decode and engine together (no bound). The loops start
-// with the event texts read once, as a socket hands over a frame it has just received,
-// and the fake connections count candidates without keeping them.
+// socket has decoded, and the socket frees them after: `ratio` (bound 2) times the
+// engine alone, handed each event of a minute decoded before it; `with_decode_ratio`
+// times a minute that decodes and frees every event as it comes, decode and engine
+// together (no bound). The loops start with the event texts read once, as a socket hands
+// over a frame it has just received, and the fake connections count candidates without
+// keeping them.
 //
 // BM_PhaseRefreshRatio: the once-a-second phase check with six peers against a plain
 // loop over the same peer records asking each whether it is connected; bound 3. The
@@ -167,9 +168,9 @@ void BM_GroupCallMinuteRatio(benchmark::State& state)
         state.ResumeTiming();
 
         double start = threadCPUms();
-        for (auto& second : events) {
-            for (auto& [name, value] : second)
-                rig->push(name, std::move(value));
+        for (const auto& second : events) {
+            for (const auto& [name, value] : second)
+                rig->push(name, value);
             rig->clock->advance(1);
         }
         engine += threadCPUms() - start;
