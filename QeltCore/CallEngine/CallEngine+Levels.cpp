@@ -90,6 +90,8 @@ void CallEngine::pollLevels(bool decide)
         }
         endLevelPoll(poll);
     } catch (...) {
+        // A failed call-out ends this poll, not the polling.
+        m_levelPolling = false;
     }
     --m_inFlight;
     peers.clear();
@@ -120,6 +122,8 @@ QCoro::Task<void> CallEngine::finishLevelPoll(Weak weak, LevelPoll poll, std::ve
             co_return;
         self->endLevelPoll(poll);
     } catch (...) {
+        if (const auto self = weak.lock())
+            self->m_levelPolling = false;
     }
     if (const auto self = weak.lock())
         --self->m_inFlight;

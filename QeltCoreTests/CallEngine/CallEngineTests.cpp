@@ -628,6 +628,31 @@ TEST(CallEngineTests, WeakModeKeepsTheLadderStepAcrossRenegotiation)
     EXPECT_TRUE(pc->local->sdp.contains(QStringLiteral("a=ptime:40")));
 }
 
+// A connection that refuses the ladder's step fails that poll only: the speaking check and
+// the link's monitor go on reading every second.
+TEST(CallEngineTests, ARefusedBitrateStepLeavesThePollingRunning)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.settings->weak = true;
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    rig.push(QStringLiteral("call:signal"),
+             JSONValue::object({{"room", kGroup}, {"from", "u2"},
+                                {"data", CallSignal::offerData("m=audio 9 X 111\r\na=rtpmap:111 opus/48000/2\r\n")}}));
+    const auto pc = rig.media->made.at(0);
+    pc->reportState(CallConnectionState::connected);
+    for (int i = 0; i < 12; ++i)
+        pc->statsAnswers.push_back(QList<CallStatsReport>{
+            CallStatsReport{QStringLiteral("r"), QStringLiteral("remote-inbound-rtp"),
+                            {{QStringLiteral("kind"), JSONValue("audio")}, {QStringLiteral("fractionLost"), JSONValue(0.2)}}}});
+    pc->failBitrates = true;
+    rig.clock->advance(4);
+    ASSERT_TRUE(pc->bitrates == QList<int>{32000}) << "the step down was refused";
+    const int asked = pc->statsCalls;
+    rig.clock->advance(3);
+    EXPECT_EQ(pc->statsCalls, asked + 3);
+}
+
 TEST(CallEngineTests, DirectCallThroughTheServer)
 {
     Pair pair;

@@ -25,6 +25,7 @@ public:
     QString offerSdp = QStringLiteral("v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 opus/48000/2\r\n");
     bool failRemote = false;
     bool failCandidates = false;
+    bool failBitrates = false;
     bool closed = false;
     int offers = 0;
     int statsCalls = 0;
@@ -155,7 +156,12 @@ public:
             throw std::runtime_error("stats failed");
         co_return std::move(*answer);
     }
-    void setAudioMaxBitrate(int bitsPerSecond) override { bitrates.push_back(bitsPerSecond); }
+    void setAudioMaxBitrate(int bitsPerSecond) override
+    {
+        if (failBitrates)
+            throw std::runtime_error("sender gone");
+        bitrates.push_back(bitsPerSecond);
+    }
     void setVideoEncoding(int maxBitrate, int maxFramerate, double scaleDown) override
     {
         calls << QStringLiteral("video %1 %2 %3").arg(maxBitrate).arg(maxFramerate).arg(scaleDown);
