@@ -5,12 +5,12 @@
 // and the clock ticks (phase check, one statistics sample per connection through the
 // weak-network monitors). Timed in the thread's CPU time against reading the same
 // event texts into JSONValue alone, in the same iterations. The engine takes events the
-// socket has decoded, and the socket frees them after: `ratio` (bound 2) times the
-// engine alone, handed each event of a minute decoded before it; `with_decode_ratio`
+// socket has made and decoded, and the socket frees them after: `ratio` (bound 2) times
+// the engine alone, handed each event of a minute made before it; `with_decode_ratio`
 // times a minute that decodes and frees every event as it comes, decode and engine
 // together (no bound). The loops start with the event texts read once, as a socket hands
-// over a frame it has just received, and the fake connections count candidates without
-// keeping them.
+// over a frame it has just received; the fake connections count candidates without
+// keeping them, and the log port keeps no lines.
 //
 // BM_PhaseRefreshRatio: the once-a-second phase check with six peers against a plain
 // loop over the same peer records asking each whether it is connected; bound 3. The
@@ -127,6 +127,7 @@ std::unique_ptr<EngineRig> groupCall()
     // The call shows its talking phase once its first second is over.
     rig->clock->advance(CallTiming::phaseMinInterval);
     rig->lines->clear();
+    *rig->keepsLines = false;
     return rig;
 }
 
@@ -143,14 +144,15 @@ void warm(const Minute& seconds)
     benchmark::DoNotOptimize(sum);
 }
 
-using DecodedMinute = std::vector<std::vector<std::pair<QString, JSONValue>>>;
+using DecodedMinute = std::vector<std::vector<SocketEvent>>;
 
-DecodedMinute decoded(const Minute& seconds)
+// The minute's events as the socket hands them to a rig's engine: decoded, with its sign-in.
+DecodedMinute decoded(const Minute& seconds, const EngineRig& rig)
 {
     DecodedMinute out(seconds.size());
     for (std::size_t s = 0; s < seconds.size(); ++s)
         for (const auto& [name, text] : seconds[s])
-            out[s].emplace_back(name, JSONValue::fromData(text));
+            out[s].push_back(SocketEvent{name, JSONValue::fromData(text), *rig.session});
     return out;
 }
 
@@ -163,14 +165,14 @@ void BM_GroupCallMinuteRatio(benchmark::State& state)
         auto rig = groupCall();
         auto decodingRig = groupCall();
         auto tickRig = groupCall();
-        DecodedMinute events = decoded(seconds);
+        DecodedMinute events = decoded(seconds, *rig);
         warm(seconds);
         state.ResumeTiming();
 
         double start = threadCPUms();
         for (const auto& second : events) {
-            for (const auto& [name, value] : second)
-                rig->push(name, value);
+            for (const SocketEvent& event : second)
+                rig->socket->deliver(event);
             rig->clock->advance(1);
         }
         engine += threadCPUms() - start;

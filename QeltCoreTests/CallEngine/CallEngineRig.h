@@ -295,6 +295,8 @@ struct RigPorts {
     std::shared_ptr<RigApp> app = std::make_shared<RigApp>();
     std::shared_ptr<RigSettings> settings = std::make_shared<RigSettings>();
     std::shared_ptr<QStringList> lines = std::make_shared<QStringList>();
+    // Off: the log port drops its lines, so that a benchmark times the engine, not this list.
+    std::shared_ptr<bool> keepsLines = std::make_shared<bool>(true);
     std::shared_ptr<RigNet> net = std::make_shared<RigNet>();
     std::shared_ptr<APIRequestSession> session;
 
@@ -319,7 +321,10 @@ struct RigPorts {
         ports.app = app;
         ports.clock = clock;
         auto log = lines;
-        ports.log = [log](const QString& line) { log->push_back(line); };
+        ports.log = [log, keep = keepsLines](const QString& line) {
+            if (*keep)
+                log->push_back(line);
+        };
         auto kinds = net;
         ports.netKinds = [kinds](QObject* context, std::function<void(std::optional<NetKind>)> handler) {
             kinds->subscribers.emplace_back(context, handler);

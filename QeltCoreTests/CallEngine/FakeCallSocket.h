@@ -41,6 +41,8 @@ public:
         // A handler that subscribes meanwhile waits for the next event.
         m_router.route(SocketEvent{name, std::move(data), std::move(session)});
     }
+    // An event made beforehand, as the socket hands it over.
+    void deliver(const SocketEvent& event) { m_router.route(event); }
 
     std::vector<Sent> sentNamed(const QString& name) const
     {
