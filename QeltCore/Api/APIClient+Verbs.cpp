@@ -6,6 +6,8 @@
 #include "Support/Error.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qelt {
@@ -74,31 +76,39 @@ JSONValue bodyOf(const APIResponse& response)
 
 JSONValue APIClient::verbBody(const APIResponse& response) { return bodyOf(response); }
 
-QCoro::Task<JSONValue> getParsedOn(APIClient& api, SerialQueue& parser, QString path, TaskContext ctx)
+namespace {
+
+// A GET whose body `read` turns into its value on the parser's thread; the sign-in is
+// checked again once the value is there.
+template<typename Read>
+auto getReadOn(APIClient& api, SerialQueue& parser, QString path, TaskContext ctx, Read read)
+    -> QCoro::Task<std::invoke_result_t<Read&, const APIResponse&>>
 {
     const APIRequestSession session = api.sessionOf(ctx);
     const APIResponse response =
         co_await api.send(makeRequest(HTTPMethod::Get, std::move(path), {}, std::nullopt), ctx.binding(session));
-    auto parsing = awaitOnWorker(parser, [data = response] { return bodyOf(data); });
-    JSONValue value = co_await std::move(parsing);
+    auto parsing = awaitOnWorker(parser, [data = response, read = std::move(read)] { return read(data); });
+    auto value = co_await std::move(parsing);
     api.checkpoint(session, ctx);
     co_return value;
+}
+
+} // namespace
+
+QCoro::Task<JSONValue> getParsedOn(APIClient& api, SerialQueue& parser, QString path, TaskContext ctx)
+{
+    return getReadOn(api, parser, std::move(path), std::move(ctx), [](const APIResponse& data) { return bodyOf(data); });
 }
 
 QCoro::Task<std::pair<JSONValue, JSONValue>> getParsedOn(APIClient& api, SerialQueue& parser, QString path,
                                                          APIClient::StoredForm alsoMade, TaskContext ctx)
 {
-    const APIRequestSession session = api.sessionOf(ctx);
-    const APIResponse response =
-        co_await api.send(makeRequest(HTTPMethod::Get, std::move(path), {}, std::nullopt), ctx.binding(session));
-    auto parsing = awaitOnWorker(parser, [data = response, alsoMade = std::move(alsoMade)] {
-        JSONValue value = bodyOf(data);
-        JSONValue made = alsoMade(value);
-        return std::pair(std::move(value), std::move(made));
-    });
-    std::pair<JSONValue, JSONValue> values = co_await std::move(parsing);
-    api.checkpoint(session, ctx);
-    co_return values;
+    return getReadOn(api, parser, std::move(path), std::move(ctx),
+                     [alsoMade = std::move(alsoMade)](const APIResponse& data) {
+                         JSONValue value = bodyOf(data);
+                         JSONValue made = alsoMade(value);
+                         return std::pair(std::move(value), std::move(made));
+                     });
 }
 
 QCoro::Task<JSONValue> APIClient::get(QString path, Query query, TaskContext ctx)
