@@ -143,7 +143,7 @@ void CallEngine::takeLevels(LevelPoll& poll, const std::shared_ptr<PeerConn>& pe
     const bool silenced = peer->remoteMuted || peer->remoteHold;
     if (decide) {
         // The probe follows the counters even while silenced.
-        const std::optional<bool> heard = peer->level.update(stats.received());
+        const std::optional<bool> heard = peer->level.update(stats.received);
         const std::optional<bool> speaking = silenced ? std::optional<bool>(false) : heard;
         if (speaking && *speaking != peer->speaking) {
             peer->speaking = *speaking;
@@ -154,7 +154,7 @@ void CallEngine::takeLevels(LevelPoll& poll, const std::shared_ptr<PeerConn>& pe
     if (silenced)
         peer->meter.silence();
     else
-        peer->meter.update(stats.received());
+        peer->meter.update(stats.received);
     changed = changed || (peer->meter.value() != before && peer->speaking && m_screenOpen);
     poll.changed = changed;
 
@@ -165,7 +165,7 @@ void CallEngine::takeLevels(LevelPoll& poll, const std::shared_ptr<PeerConn>& pe
         if (m_muted) {
             changed = changed || m_localSpeaking;
             m_localSpeaking = false;
-        } else if (const std::optional<bool> speaking = m_localProbe.update(stats.source());
+        } else if (const std::optional<bool> speaking = m_localProbe.update(stats.source);
                    speaking && *speaking != m_localSpeaking) {
             m_localSpeaking = *speaking;
             changed = true;
@@ -175,7 +175,7 @@ void CallEngine::takeLevels(LevelPoll& poll, const std::shared_ptr<PeerConn>& pe
     if (m_muted)
         m_localMeter.silence();
     else
-        m_localMeter.update(stats.source());
+        m_localMeter.update(stats.source);
     changed = changed || (m_localMeter.value() != localBefore && m_localSpeaking && m_screenOpen);
     poll.changed = changed;
     poll.localDone = true;

@@ -2,7 +2,6 @@
 
 #include <QtCore/QVarLengthArray>
 
-#include <array>
 #include <vector>
 
 namespace qelt {
@@ -144,17 +143,27 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
     static const QString samples = QStringLiteral("totalSamplesDuration");
     static const QString level = QStringLiteral("audioLevel");
     LevelStats stats;
-    // The members already given, a number or not, in the order of the fields.
-    std::array<bool, 6> given{};
-    const auto take = [&](std::size_t index, std::optional<double>& field, const CallStatsReport& report,
-                          const QString& key) {
-        if (given[index])
+    // Which members of a stream were given already, a number or not.
+    struct Given {
+        bool energy = false;
+        bool samples = false;
+        bool level = false;
+    };
+    Given receivedGiven;
+    Given sourceGiven;
+    const auto take = [](bool& given, std::optional<double>& field, const CallStatsReport& report, const QString& key) {
+        if (given)
             return;
         const auto it = report.values.constFind(key);
         if (it == report.values.cend())
             return;
-        given[index] = true;
+        given = true;
         field = statsNumber(&*it);
+    };
+    const auto takeAll = [&](Given& given, AudioLevelFigures& figures, const CallStatsReport& report) {
+        take(given.energy, figures.energy, report, energy);
+        take(given.samples, figures.samples, report, samples);
+        take(given.level, figures.level, report, level);
     };
     for (const CallStatsReport& report : reports) {
         // Only three types carry levels: the others are passed over before their members are looked up.
@@ -168,17 +177,12 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
         const bool isAudio = isAudioText(kind) || isAudioText(mediaType);
         if (!isAudio)
             continue;
-        if (received) {
-            take(0, stats.inEnergy, report, energy);
-            take(1, stats.inSamples, report, samples);
-            take(2, stats.inLevel, report, level);
-        } else {
-            take(3, stats.srcEnergy, report, energy);
-            take(4, stats.srcSamples, report, samples);
-            take(5, stats.srcLevel, report, level);
-        }
+        if (received)
+            takeAll(receivedGiven, stats.received, report);
+        else
+            takeAll(sourceGiven, stats.source, report);
     }
-    stats.sourceGiven = given[3] || given[5];
+    stats.sourceGiven = sourceGiven.energy || sourceGiven.level;
     return stats;
 }
 
