@@ -157,12 +157,9 @@ std::optional<MediaAutoDownloadProfile090> MediaAutoDownloadContext090::profile(
         return std::nullopt;
     if (physical == P::wifi && !metered)
         return MediaAutoDownloadProfile090::wifi;
-    switch (roaming) {
-    case MediaAutoDownloadRoaming090::no: return MediaAutoDownloadProfile090::mobile;
-    case MediaAutoDownloadRoaming090::yes: return MediaAutoDownloadProfile090::roaming;
-    case MediaAutoDownloadRoaming090::unknown: return std::nullopt;
-    }
-    return std::nullopt;
+    // A desktop never learns whether it roams: not known counts as at home.
+    return roaming == MediaAutoDownloadRoaming090::yes ? MediaAutoDownloadProfile090::roaming
+                                                       : MediaAutoDownloadProfile090::mobile;
 }
 
 std::optional<qint64> MediaAutoDownloadContext090::byteLimit(MediaAutoDownloadKind090 kind,
@@ -177,13 +174,9 @@ std::optional<qint64> MediaAutoDownloadContext090::byteLimit(MediaAutoDownloadKi
         if (!policy.wifi.allows(kind))
             return std::nullopt;
         cap = policy.wifi.maxBytes();
-    } else if (roaming == MediaAutoDownloadRoaming090::unknown) {
-        if (!policy.mobile.allows(kind) || !policy.roaming.allows(kind))
-            return std::nullopt;
-        cap = std::min(policy.mobile.maxBytes(), policy.roaming.maxBytes());
     } else {
         const MediaAutoDownloadRule090& rule =
-            roaming == MediaAutoDownloadRoaming090::no ? policy.mobile : policy.roaming;
+            roaming == MediaAutoDownloadRoaming090::yes ? policy.roaming : policy.mobile;
         if (!rule.allows(kind))
             return std::nullopt;
         cap = rule.maxBytes();

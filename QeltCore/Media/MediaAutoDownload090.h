@@ -85,8 +85,8 @@ struct MediaAutoDownloadContext090 {
     static const MediaAutoDownloadContext090 unavailable;
 
     std::optional<MediaAutoDownloadProfile090> profile() const;
-    // The cap for one automatic download; none when it must not happen. With roaming
-    // unknown on a paid link both the mobile and the roaming rule must allow the kind.
+    // The cap for one automatic download; none when it must not happen. A paid link
+    // takes the mobile rule unless it is known to roam.
     std::optional<qint64> byteLimit(MediaAutoDownloadKind090 kind, std::optional<qint64> declaredBytes,
                                     const MediaAutoDownloadPolicy090& policy) const;
     friend bool operator==(const MediaAutoDownloadContext090&, const MediaAutoDownloadContext090&) = default;

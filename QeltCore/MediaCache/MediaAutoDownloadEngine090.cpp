@@ -150,6 +150,21 @@ void MediaAutoDownloadEngine090::cancelPending()
     invalidate();
 }
 
+void MediaAutoDownloadEngine090::dropMessage(const QString& messageId, const std::vector<Attachment>& remaining)
+{
+    QSet<QUrl> kept;
+    for (const Attachment& attachment : remaining)
+        if (const std::optional<QUrl> url = MediaAutoDownloadURL090::resolve(attachment.url, m_origin))
+            kept.insert(*url);
+    const auto gone = [&](const QString& message, const QUrl& url) {
+        return message == messageId && !kept.contains(url);
+    };
+    std::erase_if(m_queue, [&](const Job& job) { return gone(job.message, job.url); });
+    for (const Running& running : std::as_const(m_active))
+        if (gone(running.message, running.url))
+            running.cancel.cancel();
+}
+
 void MediaAutoDownloadEngine090::revoke(const QString& chatId)
 {
     m_revoked.insert(chatId);
@@ -216,7 +231,8 @@ void MediaAutoDownloadEngine090::enqueue(const std::vector<ChatMessage>& message
                 continue;
             m_seen.insert(key);
             ++m_offered;
-            m_queue.push_back(Job{*url, *kind, attachment.size, message->chatId, *m_authority, m_generation, {}});
+            m_queue.push_back(
+                Job{*url, *kind, attachment.size, message->chatId, message->id, *m_authority, m_generation, {}});
         }
     }
     pump();
@@ -228,7 +244,7 @@ void MediaAutoDownloadEngine090::pump()
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
         const quint64 id = ++m_nextJob;
-        Running running{job.cancel, SharedTask()};
+        Running running{job.cancel, SharedTask(), job.message, job.url};
         m_active.insert(id, running);
         // Begins on a later turn, holding the engine weakly until then.
         QPointer<MediaAutoDownloadEngine090> self(this);
@@ -309,13 +325,8 @@ QCoro::Task<void> MediaAutoDownloadEngine090::run(QPointer<MediaAutoDownloadEngi
             self->m_available += *cap - received;
 
         if (!outcome.file) {
-            if (outcome.failure == Failure::forbidden) {
-                if (self->isCurrent(job)) {
-                    self->m_revoked.insert(job.chat);
-                    self->invalidate();
-                }
-                co_return;
-            }
+            // One refused address (a deleted file answers 404 too) fails alone: the
+            // chat's other media are still wanted.
             if (!retryable(outcome.failure) || !firstAttempt || !self->isCurrent(job))
                 co_return;
             auto waiting = self->m_pause(retryDelay);

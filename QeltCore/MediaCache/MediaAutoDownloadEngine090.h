@@ -115,6 +115,9 @@ public:
     virtual void setOwner(std::optional<MediaAutoDownloadAuthority090> owner) = 0;
     virtual void setExecutionAllowed(bool allowed) = 0;
     virtual void cancelPending() = 0;
+    // A message deleted or edited: its jobs for addresses it no longer carries end
+    // (deleted, it carries none); every other job goes on.
+    virtual void dropMessage(const QString& messageId, const std::vector<Attachment>& remaining) = 0;
     virtual void enqueue(const std::vector<ChatMessage>& messages, const APIRequestSession& session) = 0;
 };
 
@@ -166,6 +169,7 @@ public:
     void updateContext(const MediaAutoDownloadContext090& context) override;
     void setExecutionAllowed(bool allowed) override;
     void cancelPending() override;
+    void dropMessage(const QString& messageId, const std::vector<Attachment>& remaining) override;
     void revoke(const QString& chatId);
     void enqueue(const std::vector<ChatMessage>& messages, const APIRequestSession& session) override;
     // Done when no job runs, counting the jobs the running ones start.
@@ -184,6 +188,7 @@ private:
         Kind kind = Kind::photo;
         std::optional<qint64> declared;
         QString chat;
+        QString message;
         MediaAutoDownloadAuthority090 authority;
         qint64 generation = 0;
         CancelToken cancel;
@@ -191,6 +196,8 @@ private:
     struct Running {
         CancelToken cancel;
         SharedTask done;
+        QString message;
+        QUrl url;
     };
 
     void invalidate();

@@ -59,8 +59,8 @@ TEST(MediaAutoDownloadContext090, ProfileAndByteLimit)
     Policy split;
     split.mobile = Rule::make(true, {Kind::photo}, 10);
     split.roaming = Rule::make(true, {Kind::photo}, 5);
-    Policy splitNoPhoto = split;
-    splitNoPhoto.roaming.kinds = {Kind::voice};
+    Policy mobileOff = split;
+    mobileOff.mobile.isEnabled = false;
 
     const auto net = [](Physical physical, bool metered, Roaming roaming, bool constrained = false) {
         return Context{true, physical, metered, constrained, roaming, false};
@@ -80,11 +80,12 @@ TEST(MediaAutoDownloadContext090, ProfileAndByteLimit)
         {"wifi, video not listed", net(Physical::wifi, false, Roaming::no), &standard, Kind::video, std::nullopt, Profile::wifi, std::nullopt},
         {"constrained wifi", net(Physical::wifi, false, Roaming::no, true), &standard, Kind::photo, std::nullopt, std::nullopt, std::nullopt},
         {"other link", net(Physical::other, false, Roaming::no), &standard, Kind::photo, std::nullopt, std::nullopt, std::nullopt},
-        {"metered wifi, roaming unknown", net(Physical::wifi, true, Roaming::unknown), &standard, Kind::photo, std::nullopt, std::nullopt, std::nullopt},
+        // Roaming is never known on a desktop: not known counts as at home.
+        {"metered wifi, roaming unknown", net(Physical::wifi, true, Roaming::unknown), &standard, Kind::photo, std::nullopt, Profile::mobile, 5'242'880},
         {"cellular at home", net(Physical::cellular, false, Roaming::no), &standard, Kind::voice, std::nullopt, Profile::mobile, 5'242'880},
         {"cellular roaming, rule off", net(Physical::cellular, false, Roaming::yes), &standard, Kind::photo, std::nullopt, Profile::roaming, std::nullopt},
-        {"roaming unknown: smaller cap", net(Physical::cellular, false, Roaming::unknown), &split, Kind::photo, std::nullopt, std::nullopt, 5'242'880},
-        {"roaming unknown: both must list", net(Physical::cellular, false, Roaming::unknown), &splitNoPhoto, Kind::photo, std::nullopt, std::nullopt, std::nullopt},
+        {"roaming unknown: the mobile rule", net(Physical::cellular, false, Roaming::unknown), &split, Kind::photo, std::nullopt, Profile::mobile, 10'485'760},
+        {"roaming unknown, mobile off", net(Physical::cellular, false, Roaming::unknown), &mobileOff, Kind::photo, std::nullopt, Profile::mobile, std::nullopt},
         {"declared at the cap", net(Physical::wifi, false, Roaming::no), &standard, Kind::photo, 10'485'760, Profile::wifi, 10'485'760},
         {"declared above the cap", net(Physical::wifi, false, Roaming::no), &standard, Kind::photo, 10'485'761, Profile::wifi, std::nullopt},
         {"declared negative", net(Physical::wifi, false, Roaming::no), &standard, Kind::photo, -1, Profile::wifi, std::nullopt},

@@ -332,24 +332,60 @@ TEST_F(AutoDownloadEngineTest, ADeclaredSizeOverWhatIsLeftEndsWithoutARequestAnd
     EXPECT_EQ(looked.size(), 1u);
 }
 
-TEST_F(AutoDownloadEngineTest, AForbiddenAnswerRevokesTheChatUntilTheOwnerChanges)
+TEST_F(AutoDownloadEngineTest, AForbiddenAnswerFailsThatItemAlone)
 {
     answer = [](const Call& call) {
         return call.request.url.path() == u"/uploads/x.jpg" ? Transfer::failed(Failure::forbidden, 0)
                                                             : Transfer::downloaded(call.request.url.path(), 10);
     };
     auto engine = make();
-    engine->enqueue({photo(QStringLiteral("x"), 10, QStringLiteral("secret"))}, current);
+    // x (newest) is refused while y runs beside it and z waits: both still come.
+    engine->enqueue({photo(QStringLiteral("x"), 10, QStringLiteral("c")), photo(QStringLiteral("y"), 20, QStringLiteral("c")),
+                     photo(QStringLiteral("z"), 30, QStringLiteral("c"))},
+                    current);
     runTask(engine->settle());
+    engine->enqueue({photo(QStringLiteral("w"), 10, QStringLiteral("c"))}, current);
+    runTask(engine->settle());
+    EXPECT_EQ(lookedPaths(), (QStringList{"/uploads/x.jpg", "/uploads/y.jpg", "/uploads/z.jpg", "/uploads/w.jpg"}));
+    EXPECT_EQ(published, (QStringList{"/uploads/y.jpg", "/uploads/z.jpg", "/uploads/w.jpg"}));
+}
+
+TEST_F(AutoDownloadEngineTest, ARevokedChatIsFetchedNoMoreUntilTheOwnerChanges)
+{
+    auto engine = make();
+    engine->revoke(QStringLiteral("secret"));
     engine->enqueue({photo(QStringLiteral("y"), 10, QStringLiteral("secret")), photo(QStringLiteral("z"))}, current);
     runTask(engine->settle());
-    EXPECT_EQ(lookedPaths(), (QStringList{"/uploads/x.jpg", "/uploads/z.jpg"}));
+    EXPECT_EQ(lookedPaths(), (QStringList{"/uploads/z.jpg"}));
 
     current = sessionOf(QStringLiteral("me"), 2);
     engine->setOwner(owner());
     engine->enqueue({photo(QStringLiteral("y"), 10, QStringLiteral("secret"))}, current);
     runTask(engine->settle());
     EXPECT_EQ(lookedPaths().back(), QStringLiteral("/uploads/y.jpg"));
+}
+
+TEST_F(AutoDownloadEngineTest, ADeletedOrEditedMessageEndsOnlyItsOwnMediasJobs)
+{
+    hold = true;
+    auto engine = make();
+    const auto two = message(QStringLiteral("e"), {attachment(QStringLiteral("image"), QStringLiteral("/uploads/e1.jpg")),
+                                                   attachment(QStringLiteral("image"), QStringLiteral("/uploads/e2.jpg"))},
+                             30);
+    engine->enqueue({photo(QStringLiteral("a"), 10), photo(QStringLiteral("b"), 20), two, photo(QStringLiteral("c"), 40)},
+                    current);
+    waitFor([&] { return calls.size() == 2; }); // a and b run, e1, e2 and c wait
+    engine->dropMessage(QStringLiteral("b"), {});  // deleted while running
+    engine->dropMessage(QStringLiteral("e"), {attachment(QStringLiteral("image"), QStringLiteral("/uploads/e2.jpg"))});
+    engine->dropMessage(QStringLiteral("unknown"), {});
+    EXPECT_TRUE(calls[1]->cancel.isCancelled());
+    EXPECT_FALSE(calls[0]->cancel.isCancelled());
+    EXPECT_EQ(engine->queuedCount(), 2);
+    hold = false;
+    calls[0]->gate.finish();
+    runTask(engine->settle());
+    published.sort();
+    EXPECT_EQ(published, (QStringList{"/uploads/a.jpg", "/uploads/c.jpg", "/uploads/e2.jpg"}));
 }
 
 TEST_F(AutoDownloadEngineTest, ATransportFailureIsRetriedOnceAndACancelDuringTheWaitEndsIt)

@@ -56,19 +56,20 @@ bool AppMediaAutoDownload090::sessionMatches(const APIRequestSession& session) c
     return session.scope.user == m_in.userId();
 }
 
-void AppMediaAutoDownload090::handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session)
+void AppMediaAutoDownload090::handleIncoming(const std::vector<ChatMessage>& messages,
+                                             const APIRequestSession& session)
 {
     if (!m_in.isCurrent(session) || !m_in.signedIn() || !sessionMatches(session))
         return;
-    if (messages.size() > maxOffered)
-        messages.erase(messages.begin(), messages.end() - maxOffered);
+    const auto first = messages.size() > maxOffered ? messages.end() - maxOffered : messages.begin();
     std::vector<ChatMessage> kept;
-    for (ChatMessage& message : messages) {
-        if (m_in.hidesAuthor && m_in.hidesAuthor(message.senderId))
+    kept.reserve(std::size_t(messages.end() - first));
+    for (auto message = first; message != messages.end(); ++message) {
+        if (m_in.hidesAuthor && m_in.hidesAuthor(message->senderId))
             continue;
-        if (m_in.isReportedMessage && m_in.isReportedMessage(message.id))
+        if (m_in.isReportedMessage && m_in.isReportedMessage(message->id))
             continue;
-        kept.push_back(std::move(message));
+        kept.push_back(*message);
     }
     m_engine.enqueue(kept, session);
 }
@@ -80,7 +81,6 @@ void AppMediaAutoDownload090::subscribe(SocketEventRouter& events)
     };
     events.subscribeConnection(this, deliver);
     events.subscribeMessages(this, deliver);
-    events.subscribeChats(this, deliver);
 }
 
 void AppMediaAutoDownload090::handleRouted(const RoutedEvent& routed)
@@ -94,16 +94,18 @@ void AppMediaAutoDownload090::handleRouted(const RoutedEvent& routed)
     if (const auto* connection = std::get_if<ConnectionEvent>(&routed.value)) {
         if (connection->kind == ConnectionEvent::Kind::connected)
             refreshOwner();
-    } else if (const auto* chat = std::get_if<ChatEvent>(&routed.value)) {
-        if (chat->kind == ChatEvent::Kind::updated)
-            m_engine.cancelPending();
     } else if (const auto* message = std::get_if<MessageEvent>(&routed.value)) {
+        // A chat's own update (its name, its picture, its last message) concerns no
+        // download; a deleted or edited message ends only its own media's jobs.
         if (const auto* created = std::get_if<MessageEvent::Created>(&message->value)) {
             if (created->message)
                 handleIncoming({*created->message}, session);
-        } else if (std::holds_alternative<MessageEvent::Deleted>(message->value)
-                   || std::holds_alternative<MessageEvent::Edited>(message->value)) {
-            m_engine.cancelPending();
+        } else if (const auto* deleted = std::get_if<MessageEvent::Deleted>(&message->value)) {
+            if (deleted->id)
+                m_engine.dropMessage(*deleted->id, {});
+        } else if (const auto* edited = std::get_if<MessageEvent::Edited>(&message->value)) {
+            if (edited->message)
+                m_engine.dropMessage(edited->message->id, edited->message->attachments);
         }
     }
 }
@@ -147,14 +149,15 @@ MediaAutoDownloadContext090 AppMediaAutoDownload090::contextOf(std::optional<Net
     context.connected = true;
     context.metered = metered;
     switch (*kind) {
+    // A desktop's usual link is a cable, as free as Wi-Fi unless the system calls it paid.
+    case NetKind::other:
     case NetKind::wifi: context.physical = MediaAutoDownloadPhysical090::wifi; break;
     case NetKind::mobile:
         context.physical = MediaAutoDownloadPhysical090::cellular;
         context.metered = true;
         break;
     case NetKind::vpn: context.vpn = true; break;
-    case NetKind::none:
-    case NetKind::other: break;
+    case NetKind::none: break;
     }
     return context;
 }
@@ -184,10 +187,10 @@ void MediaDownloadsLink::start()
         m_binding->start();
 }
 
-void MediaDownloadsLink::handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session)
+void MediaDownloadsLink::handleIncoming(const std::vector<ChatMessage>& messages, const APIRequestSession& session)
 {
     if (m_binding)
-        m_binding->handleIncoming(std::move(messages), session);
+        m_binding->handleIncoming(messages, session);
 }
 
 void MediaDownloadsLink::setForeground(bool foreground)

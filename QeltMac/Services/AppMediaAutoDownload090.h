@@ -53,7 +53,8 @@ public:
     void setForeground(bool foreground) override;
     // The owner from the sign-in state when the scheduled turn runs; the latest wins.
     void refreshOwner();
-    void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session) override;
+    // Only the last `maxOffered` are looked at, so a long page costs no more than a short one.
+    void handleIncoming(const std::vector<ChatMessage>& messages, const APIRequestSession& session) override;
     // Follows the connection, message and chat events of the router.
     void subscribe(SocketEventRouter& events);
     // One event as the router read it: a new message is taken as decoded there.
@@ -67,8 +68,8 @@ public:
     // The network as the watcher tells it, with whether the link is paid for; the
     // engine hears the first value at once and each change after it.
     void followNetwork(NetWatch& net, std::function<bool()> metered);
-    // A path of another kind (wired, a tunnel) selects no profile: nothing is fetched
-    // there automatically. Roaming is never known here.
+    // A wired path (any other kind of link) counts as Wi-Fi; a tunnel selects no profile.
+    // Roaming is never known here.
     static MediaAutoDownloadContext090 contextOf(std::optional<NetKind> kind, bool metered);
 
     bool isStarted() const { return m_started; }
@@ -94,7 +95,7 @@ public:
     void start() override;
     void setForeground(bool foreground) override;
     // Before the binding is attached nothing is offered: no owner could take it yet.
-    void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session) override;
+    void handleIncoming(const std::vector<ChatMessage>& messages, const APIRequestSession& session) override;
 
 private:
     QPointer<AppMediaAutoDownload090> m_binding;

@@ -64,7 +64,7 @@ struct PlaceholderBadge final : LauncherBadgePort {
 struct PlaceholderMediaDownloads final : MediaDownloadsPort {
     void start() override {}
     void setForeground(bool) override {}
-    void handleIncoming(std::vector<ChatMessage>, const APIRequestSession&) override {}
+    void handleIncoming(const std::vector<ChatMessage>&, const APIRequestSession&) override {}
 };
 
 } // namespace qelt

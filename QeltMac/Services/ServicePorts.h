@@ -184,7 +184,7 @@ public:
     virtual void setForeground(bool foreground) = 0;
     // Messages just stored under that session (a chat's pages, the inbox prefetch's),
     // offered to automatic download.
-    virtual void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session) = 0;
+    virtual void handleIncoming(const std::vector<ChatMessage>& messages, const APIRequestSession& session) = 0;
 };
 
 // The chat GIF cache, as the container drives it.

@@ -19,6 +19,14 @@ struct Engine final : MediaAutoDownloadControl090 {
     void setOwner(std::optional<MediaAutoDownloadAuthority090> owner) override { owners.push_back(owner); }
     void setExecutionAllowed(bool on) override { allowed.push_back(on); }
     void cancelPending() override { ++cancels; }
+    void dropMessage(const QString& id, const std::vector<Attachment>& remaining) override
+    {
+        QStringList urls;
+        for (const Attachment& a : remaining)
+            urls << a.url;
+        drops.push_back(id + QLatin1Char(':') + urls.join(QLatin1Char(',')));
+    }
+    QStringList drops;
     void enqueue(const std::vector<ChatMessage>& messages, const APIRequestSession&) override
     {
         batches.push_back(messages);
@@ -188,24 +196,34 @@ TEST_F(BindingTest, TheSafetyCentresListsKeepReportedMessagesAndHiddenAuthorsOut
     EXPECT_EQ(ids(engine.batches[1]), (QStringList{u"m1"_qs, u"m4"_qs, u"m5"_qs, u"m7"_qs}));
 }
 
-TEST_F(BindingTest, SocketEventsCancelOfferOrRefreshUnderTheCurrentSession)
+TEST_F(BindingTest, SocketEventsEndOnlyTheJobsTheyConcernUnderTheCurrentSession)
 {
     auto owned = binding();
     auto& b = *owned;
-    for (const char* name : {"chat:updated", "message:deleted", "message:edited", "typing"})
-        b.handleRouted(RoutedEvent::parse({QString::fromLatin1(name), JSONValue(), current}));
-    EXPECT_EQ(engine.cancels, 3);
-    b.handleRouted(RoutedEvent::parse({QStringLiteral("chat:updated"), JSONValue(), sessionOf(QStringLiteral("u1"), 9)}));
-    b.handleRouted(RoutedEvent::parse({QStringLiteral("chat:updated"), JSONValue(), std::nullopt}));
-    EXPECT_EQ(engine.cancels, 3);
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("message:new"), JSONValue::fromData(R"({"id":"n1","chatId":"c1","senderId":"u2","text":"hi","createdAt":"2026-01-01T10:00:00.000Z","attachments":[{"kind":"image","url":"/uploads/n1.jpg"}]})"),
+                                       current}));
+    ASSERT_EQ(engine.batches.size(), 1u);
+    EXPECT_EQ(engine.batches[0][0].id, QStringLiteral("n1"));
+    // The chat's update that follows a new message leaves its photo's download alone.
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("chat:updated"), JSONValue::fromData(R"({"chatId":"c1"})"), current}));
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("typing"), JSONValue(), current}));
+    EXPECT_EQ(engine.cancels, 0);
+    EXPECT_TRUE(engine.drops.isEmpty());
+    // A deleted message ends its own jobs; an edited one those of what it no longer carries.
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("message:deleted"), JSONValue::fromData(R"({"id":"d1","chatId":"c1"})"), current}));
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("message:edited"), JSONValue::fromData(R"({"id":"e1","chatId":"c1","senderId":"u2","text":"new","createdAt":"2026-01-01T10:00:00.000Z","attachments":[{"kind":"image","url":"/uploads/kept.jpg"}]})"),
+                                       current}));
+    EXPECT_EQ(engine.drops, (QStringList{u"d1:"_qs, u"e1:/uploads/kept.jpg"_qs}));
+    EXPECT_EQ(engine.cancels, 0);
+    // Events of an old session or of none do nothing.
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("message:deleted"), JSONValue::fromData(R"({"id":"d2"})"), sessionOf(QStringLiteral("u1"), 9)}));
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("message:deleted"), JSONValue::fromData(R"({"id":"d3"})"), std::nullopt}));
+    EXPECT_EQ(engine.drops.size(), 2);
     b.handleRouted(RoutedEvent::parse({SocketEvent::connected, JSONValue(), current}));
     turn();
     EXPECT_EQ(engine.owners.size(), 1u);
-    b.handleRouted(RoutedEvent::parse({QStringLiteral("message:new"), JSONValue::fromData(R"({"id":"n1","chatId":"c1","senderId":"u2","text":"hi","createdAt":"2026-01-01T10:00:00.000Z"})"),
-                                       current}));
     b.handleRouted(RoutedEvent::parse({QStringLiteral("message:new"), JSONValue::fromData("[]"), current}));
-    ASSERT_EQ(engine.batches.size(), 1u);
-    EXPECT_EQ(engine.batches[0][0].id, QStringLiteral("n1"));
+    EXPECT_EQ(engine.batches.size(), 1u);
 }
 
 // The router's events are handed straight on.
@@ -243,11 +261,11 @@ TEST_F(BindingTest, ANewMessageIsOfferedAsTheRouterDecodedIt)
     ASSERT_EQ(engine.batches.size(), 1u);
     ASSERT_EQ(engine.batches[0].size(), 1u);
     EXPECT_EQ(engine.batches[0][0].text, QStringLiteral("из роутера"));
-    source.deliver({QStringLiteral("message:edited"), JSONValue(), current});
-    EXPECT_EQ(engine.cancels, 1);
+    source.deliver({QStringLiteral("message:deleted"), JSONValue::fromData(R"({"id":"n1"})"), current});
+    EXPECT_EQ(engine.drops, QStringList{u"n1:"_qs});
 }
 
-TEST(AutoDownloadNetwork, OnlyAFreeWifiOrAKnownMobileLinkSelectsAProfile)
+TEST(AutoDownloadNetwork, WifiAWiredLinkOrAMobileOneSelectsAProfile)
 {
     struct Row {
         std::optional<NetKind> kind;
@@ -259,17 +277,27 @@ TEST(AutoDownloadNetwork, OnlyAFreeWifiOrAKnownMobileLinkSelectsAProfile)
         {std::nullopt, false, false, std::nullopt},
         {NetKind::none, false, false, std::nullopt},
         {NetKind::wifi, false, true, MediaAutoDownloadProfile090::wifi},
-        // A paid Wi-Fi with roaming unknown: nothing until both rules allow it.
-        {NetKind::wifi, true, true, std::nullopt},
-        {NetKind::mobile, false, true, std::nullopt},
+        // Roaming is never known here: a paid link takes the mobile rule.
+        {NetKind::wifi, true, true, MediaAutoDownloadProfile090::mobile},
+        {NetKind::mobile, false, true, MediaAutoDownloadProfile090::mobile},
         {NetKind::vpn, false, true, std::nullopt},
-        {NetKind::other, false, true, std::nullopt},
+        // A desktop's cable is as free as Wi-Fi unless the system calls it paid.
+        {NetKind::other, false, true, MediaAutoDownloadProfile090::wifi},
+        {NetKind::other, true, true, MediaAutoDownloadProfile090::mobile},
     };
     for (const Row& row : rows) {
         const MediaAutoDownloadContext090 context = AppMediaAutoDownload090::contextOf(row.kind, row.metered);
         EXPECT_EQ(context.connected, row.connected) << int(row.kind.value_or(NetKind::none));
         EXPECT_EQ(context.profile(), row.profile) << int(row.kind.value_or(NetKind::none));
     }
+    // With the default policy a photo comes by itself on a cable and on a mobile link.
+    const MediaAutoDownloadPolicy090 standard;
+    EXPECT_EQ(AppMediaAutoDownload090::contextOf(NetKind::other, false)
+                  .byteLimit(MediaAutoDownloadKind090::photo, 2'000'000, standard),
+              10 * 1'048'576);
+    EXPECT_EQ(AppMediaAutoDownload090::contextOf(NetKind::mobile, false)
+                  .byteLimit(MediaAutoDownloadKind090::photo, 2'000'000, standard),
+              5 * 1'048'576);
     EXPECT_TRUE(AppMediaAutoDownload090::contextOf(NetKind::mobile, false).metered);
     EXPECT_TRUE(AppMediaAutoDownload090::contextOf(NetKind::vpn, false).vpn);
 }

@@ -221,7 +221,7 @@ struct SpyDownloads final : MediaDownloadsPort {
     Journal j;
     void start() override { *j << QStringLiteral("downloads.start"); }
     void setForeground(bool on) override { *j << QStringLiteral("downloads.foreground %1").arg(on); }
-    void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession&) override
+    void handleIncoming(const std::vector<ChatMessage>& messages, const APIRequestSession&) override
     {
         *j << QStringLiteral("downloads.incoming %1").arg(messages.size());
     }

@@ -112,7 +112,7 @@ struct OfferedDownloads final : MediaDownloadsPort {
     std::shared_ptr<std::vector<std::vector<QString>>> batches = std::make_shared<std::vector<std::vector<QString>>>();
     void start() override {}
     void setForeground(bool) override {}
-    void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession&) override
+    void handleIncoming(const std::vector<ChatMessage>& messages, const APIRequestSession&) override
     {
         std::vector<QString> ids;
         for (const ChatMessage& m : messages)
