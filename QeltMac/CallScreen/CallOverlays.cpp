@@ -1,9 +1,11 @@
 #include "CallScreen/CallOverlays.h"
 
+#include "CallScreen/CallControlsView.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallSymbolButton.h"
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallViewColors.h"
+#include "CallViews/LinkDiagramCard.h"
 #include "CallWindows/CallAnnouncer.h"
 #include "Support/SharedTask.h"
 #include "ViewKit/KitIcons.h"
@@ -524,6 +526,31 @@ void addOverlayLayers(CallScreenView::Makers& makers, CallScreenControls& contro
         QObject::connect(&controls, &CallScreenControls::changed, hold, follow);
         QObject::connect(&controls.call(), &CallScreenState::objectWillChange, hold, follow, Qt::QueuedConnection);
         return hold;
+    };
+    makers.stage.diagram = [&controls](StageArea& area) -> QWidget* {
+        auto* card = new LinkDiagramCard;
+        // No wider than the control bar of a wide screen: lines across a whole window say no more.
+        card->setMaximumWidth(int(CallControlsView::maxPanelWidth(1100)));
+        card->setReport(controls.call().linkReport());
+        QPointer<CallScreenControls> owner(&controls);
+        QObject::connect(card, &LinkDiagramCard::closeRequested, card, [owner] {
+            if (owner)
+                owner->setDiagramOpen(false);
+        });
+        // The report changes with each second's statistics; the area places the card again
+        // when its height changed.
+        QPointer<StageArea> place(&area);
+        const auto follow = [card, owner, place] {
+            if (!owner)
+                return;
+            const int before = card->sizeHint().height();
+            card->setReport(owner->call().linkReport());
+            if (place && card->isVisible() && card->sizeHint().height() != before)
+                place->refresh();
+        };
+        QObject::connect(&controls.call(), &CallScreenState::objectWillChange, card, follow, Qt::QueuedConnection);
+        QObject::connect(&controls, &CallScreenControls::changed, card, follow);
+        return card;
     };
     makers.stage.peerNotice = [&controls](StageArea&) -> QWidget* {
         QPointer<CallScreenControls> owner(&controls);

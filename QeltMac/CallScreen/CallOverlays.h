@@ -193,7 +193,7 @@ private:
 };
 
 // The overlays of a call screen over its controls, each following them: the network
-// banner, the hold banner, the peer notice and the hidden controls' bar (whose end button
+// banner, the hold banner, the link diagram (its close button clears the flag), the peer notice and the hidden controls' bar (whose end button
 // hangs up). The controls outlive the layers.
 void addOverlayLayers(CallScreenView::Makers& makers, CallScreenControls& controls);
 

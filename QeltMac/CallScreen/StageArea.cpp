@@ -7,6 +7,7 @@
 #include "CallScreen/CallScreenPaint.h"
 #include "CallScreen/LayerTransition.h"
 #include "CallScreen/LinkStripGeometry.h"
+#include "CallViews/LinkDiagramCard.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QMouseEvent>
@@ -264,6 +265,9 @@ void StageArea::relayout()
     const double bannerLeft = side;
     const double bannerWidth = std::max(0.0, width - side - geometry.bannerTrailing);
     double top = 8;
+    // The card scrolls its content within its limit; another layer is cut at it.
+    if (auto* card = qobject_cast<LinkDiagramCard*>(m_diagram))
+        card->setMaxHeight(geometry.diagramMaxHeight);
     if (m_diagram)
         m_diagram->setMaximumHeight(int(geometry.diagramMaxHeight));
     for (QWidget* layer : {m_banner, m_hold, m_diagram}) {

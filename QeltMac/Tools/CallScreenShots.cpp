@@ -190,6 +190,28 @@ int main(int argc, char** argv)
              left.name = QStringLiteral("Дядя Коля");
              c.notice = left;
          }},
+        {"direct-link-diagram",
+         [&](FixedCallScreenControls& c) {
+             c.state.values.peers = {peer("u2", "Мама")};
+             c.state.values.statusText = QStringLiteral("03:05");
+             c.state.values.talkStartedAt = talking;
+             c.oneToOne = true;
+             CallLinkReport& r = c.state.values.linkReport;
+             r.nodes = {PeerNode{QStringLiteral("М"), QStringLiteral("Мама"), LinkGrade::good, LinkGrade::weak}};
+             r.net = NetKind::wifi;
+             r.selfGrade = r.serverGrade = r.signalNear = LinkGrade::good;
+             r.signalNote = QStringLiteral("Дозвон прошёл, сервер на связи");
+             r.peerLabel = QStringLiteral("Мама");
+             VoiceLeg leg;
+             leg.name = QStringLiteral("Мама");
+             leg.grade = LinkGrade::weak;
+             leg.path = VoicePath::relay;
+             leg.note = QStringLiteral("Голос прерывается");
+             leg.rttMs = 180;
+             leg.loss = 0.06;
+             r.voice = {leg};
+             c.diagram = true;
+         }},
         {"direct-restored-notice",
          [&](FixedCallScreenControls& c) {
              c.state.values.peers = {peer("u2", "Мама")};

@@ -1,6 +1,10 @@
 #include "CallScreen/CallOverlays.h"
 
 #include "CallScreen/CallSymbolButton.h"
+#include "CallScreen/FixedCallScreenControls.h"
+#include "CallScreen/StageArea.h"
+#include "CallViews/LinkDiagramCard.h"
+#include "CallViews/PressDimStyle.h"
 #include "CallViews/CallViewColors.h"
 #include "ScreenTestParts.h"
 
@@ -243,4 +247,40 @@ TEST(CallBannerView, AClickOnABannerReachesTheTileBeneath)
     QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, banner->geometry().center());
     QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, hold->geometry().center());
     EXPECT_EQ(tile->clicks, 2);
+}
+
+TEST(LinkDiagramLayer, TheStripsFlagShowsTheCallsReportAndTheCloseButtonTakesItAway)
+{
+    FixedCallScreenControls controls;
+    VoiceLeg leg;
+    leg.name = QStringLiteral("Оля");
+    leg.grade = LinkGrade::good;
+    controls.state.values.linkReport.voice = {leg};
+    CallScreenView::Makers makers;
+    makers.stage.participants = [](StageArea&) { return new QWidget; };
+    addOverlayLayers(makers, controls);
+    StageArea area(controls, makers.stage);
+    area.resize(900, 700);
+    area.show();
+    auto* card = qobject_cast<LinkDiagramCard*>(area.diagramLayer());
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isVisible());
+
+    controls.setDiagramOpen(true);
+    EXPECT_TRUE(card->isVisible());
+    ASSERT_EQ(card->voiceRows().size(), 1u);
+    EXPECT_EQ(card->maxHeight(), area.shares().diagramMaxHeight);
+    EXPECT_LE(card->height(), int(area.shares().diagramMaxHeight));
+
+    // A new report reaches the open card.
+    VoiceLeg second = leg;
+    second.name = QStringLiteral("Вера");
+    controls.state.values.linkReport.voice.push_back(second);
+    controls.state.changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->voiceRows().size(), 2u);
+
+    card->closeButton()->click();
+    EXPECT_FALSE(controls.diagramOpen());
+    EXPECT_FALSE(card->isVisible());
 }
