@@ -4,10 +4,12 @@
 #include "CallViews/CallViewColors.h"
 
 #include "Account/LocalSettingsStore.h"
+#include "CallEngine/CallCoordinator.h"
 #include "CallMedia/VideoTrackView.h"
 #include "CallPorts/CallLinkReport.h"
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallColors.h"
+#include "CallScreen/FloatingCallControls.h"
 #include "CallWindows/CallReturnState.h"
 #include "CallWindows/CallWindow.h"
 #include "ViewKit/KitIcons.h"
@@ -148,7 +150,7 @@ void CallRoundButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isDown() ? 0.6 : 1.0);
+    painter.setOpacity(!isEnabled() ? 0.4 : isDown() ? 0.6 : 1.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
     painter.drawEllipse(rect());
@@ -225,6 +227,14 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
 
 bool MiniCallView::held() const { return m_call.onHold() || m_call.heldByPeer(); }
 
+FloatingCallActions MiniCallView::actions() const
+{
+    const auto* coordinated = dynamic_cast<const CoordinatorCallState*>(&m_call);
+    const bool busy = coordinated && coordinated->coordinator()->waitingTransition().has_value();
+    return FloatingCallActions::make(true, m_call.onHold(), m_call.heldByPeer(), m_call.muted(), busy,
+                                     !m_call.active(), m_call.phase() == CallPhase::talking);
+}
+
 QString MiniCallView::titleText() const { return m_call.roomTitle().value_or(CallTexts::defaultTitle); }
 
 QString MiniCallView::stateText() const
@@ -261,6 +271,10 @@ void MiniCallView::refresh()
 
 void MiniCallView::refreshState()
 {
+    // The microphone waits while the user holds the call or the calls are being switched.
+    const FloatingCallActions usable = actions();
+    m_mic->setEnabled(usable.enabled(FloatingCallActions::Action::microphone));
+    m_end->setEnabled(usable.enabled(FloatingCallActions::Action::end));
     m_state->setFont(ViewTheme::current().sizeFont(12));
     static_cast<LineLabel*>(m_state)->setLine(stateText());
     m_state->setStyleSheet(QStringLiteral("color: %1;").arg(

@@ -23,6 +23,7 @@ class Thread;
 namespace qelt {
 
 class CallAvatarWidget;
+struct FloatingCallActions;
 
 class CallReturnState;
 class LocalSettingsStore;
@@ -59,6 +60,8 @@ public:
     static constexpr QSize videoSize{300, 170};
 
     bool held() const;
+    // What the panel's buttons may do now.
+    FloatingCallActions actions() const;
     QString titleText() const;
     QString stateText() const;
     bool showsVideo() const;

@@ -49,13 +49,15 @@ TEST(MiniCallView, AHoldOnEitherSideChangesItsColoursAndStateLine)
     struct Row {
         const char* name;
         std::function<void(bool)> hold;
+        // The own hold keeps the microphone as it was: its button waits.
+        bool micUsable;
     };
     const Row rows[] = {
-        {"this side", [&](bool on) { rig.one.engine->setHold(on); }},
+        {"this side", [&](bool on) { rig.one.engine->setHold(on); }, false},
         {"the peer", [&](bool on) {
              rig.two.engine->setHold(on);
              rig.server.deliver();
-         }},
+         }, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -64,8 +66,11 @@ TEST(MiniCallView, AHoldOnEitherSideChangesItsColoursAndStateLine)
         EXPECT_EQ(rig.view->backgroundColor(), QColor(90, 51, 16));
         EXPECT_EQ(rig.view->borderColor(), kitColor(CallUI::CallColors::holdBannerBorder));
         EXPECT_EQ(rig.view->stateText(), QStringLiteral("Удержание"));
+        EXPECT_EQ(rig.view->micButton()->isEnabled(), row.micUsable);
+        EXPECT_TRUE(rig.view->endButton()->isEnabled());
         row.hold(false);
         EXPECT_FALSE(rig.view->held());
+        EXPECT_TRUE(rig.view->micButton()->isEnabled());
     }
 }
 
