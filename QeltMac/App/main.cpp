@@ -15,6 +15,7 @@
 #include "Services/RootView.h"
 #include "SafetyViews/SafetyFlowsPresenter.h"
 #include "SafetyViews/SafetyUI.h"
+#include "Services/ScreenAwake.h"
 #include "Services/SettingsWindowHost.h"
 #include "Services/TrayMenu.h"
 #include "Services/UserCardHost.h"
@@ -31,6 +32,7 @@
 #include "Shell/AppUpdater.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/LowPowerMode.h"
+#include "Shell/ScreenSaverInhibitor.h"
 #include "Shell/SystemColorScheme.h"
 #include "Shell/SystemMotion.h"
 #include "Shell/TextScaleSetting.h"
@@ -356,6 +358,12 @@ int main(int argc, char** argv)
         QObject::connect(preferences, &QAction::triggered, &settingsWindow, &qelt::SettingsWindowHost::show);
         window.addAction(preferences);
     }
+    // The display stays awake while a video call or the viewer is in front.
+    qelt::ScreenSaverInhibitor displaySleep;
+    qelt::ScreenAwake screenAwake(qelt::CallReturnState::shared(),
+                                  [&displaySleep](bool awake) { displaySleep.setInhibited(awake); });
+    screenAwake.followViewer(&mediaViewer.state());
+    screenAwake.followShell(&window);
     window.show();
     // Channel links wait until a user is signed in and the main view is shown. The
     // channels do not read their links yet, so none is taken for now.

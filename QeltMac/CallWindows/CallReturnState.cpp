@@ -31,5 +31,6 @@ void CallReturnState::setTalkStartedAt(const std::optional<Date>& value)
 }
 void CallReturnState::setMuted(bool value) { store(*this, m_muted, value, &CallReturnState::mutedChanged); }
 void CallReturnState::setSharing(bool value) { store(*this, m_sharing, value, &CallReturnState::sharingChanged); }
+void CallReturnState::setVideo(bool value) { store(*this, m_video, value, &CallReturnState::videoChanged); }
 
 } // namespace qelt

@@ -41,6 +41,8 @@ public:
     const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
     bool muted() const { return m_muted; }
     bool sharing() const { return m_sharing; }
+    // A video call.
+    bool video() const { return m_video; }
     // None once the presenter is gone.
     CallMenuTarget* target() const { return m_target.data(); }
 
@@ -51,6 +53,7 @@ public:
     void setTalkStartedAt(const std::optional<Date>& value);
     void setMuted(bool value);
     void setSharing(bool value);
+    void setVideo(bool value);
     void setTarget(CallMenuTarget* target) { m_target = target; }
 
 Q_SIGNALS:
@@ -61,6 +64,7 @@ Q_SIGNALS:
     void talkStartedAtChanged();
     void mutedChanged();
     void sharingChanged();
+    void videoChanged();
 
 private:
     bool m_active = false;
@@ -70,6 +74,7 @@ private:
     std::optional<Date> m_talkStartedAt;
     bool m_muted = false;
     bool m_sharing = false;
+    bool m_video = false;
     QPointer<CallMenuTarget> m_target;
 };
 

@@ -394,6 +394,7 @@ void CallUIPresenter::refresh()
     state.setTalkStartedAt(m_call->talkStartedAt());
     state.setMuted(m_call->muted());
     state.setSharing(m_call->isScreenSharing());
+    state.setVideo(active && m_call->isVideo());
     if (!active) {
         state.setTarget(nullptr);
         m_miniOrigin.reset();

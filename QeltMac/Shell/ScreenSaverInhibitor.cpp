@@ -1,0 +1,137 @@
+#include "Shell/ScreenSaverInhibitor.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLoggingCategory>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
+
+#include <utility>
+
+namespace qelt {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAwake, "ru.soluvan.qelt.awake")
+
+const QString screenSaverInterface = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString logindInterface = QStringLiteral("org.freedesktop.login1.Manager");
+constexpr int answerTimeoutMs = 5000;
+
+QString applicationName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("Qelt") : name;
+}
+
+} // namespace
+
+ScreenSaverInhibitor::ScreenSaverInhibitor(QObject* parent)
+    : ScreenSaverInhibitor(QDBusConnection::sessionBus(), QDBusConnection::systemBus(), parent)
+{
+}
+
+ScreenSaverInhibitor::ScreenSaverInhibitor(QDBusConnection session, QDBusConnection system, QObject* parent)
+    : QObject(parent), m_session(std::move(session)), m_system(std::move(system))
+{
+}
+
+ScreenSaverInhibitor::~ScreenSaverInhibitor()
+{
+    m_wanted = false;
+    release();
+}
+
+void ScreenSaverInhibitor::setInhibited(bool inhibited)
+{
+    if (inhibited == m_wanted)
+        return;
+    m_wanted = inhibited;
+    if (!inhibited)
+        release();
+    else if (!m_pending && !holds())
+        request();
+}
+
+void ScreenSaverInhibitor::request()
+{
+    if (!m_session.isConnected()) {
+        askLogind();
+        return;
+    }
+    m_pending = true;
+    QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverInterface,
+                                                       QStringLiteral("Inhibit"));
+    call << applicationName() << reason;
+    auto* watcher = new QDBusPendingCallWatcher(m_session.asyncCall(call, answerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        const QDBusMessage reply = answer->reply();
+        bool ok = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+        const uint cookie = ok ? reply.arguments().constFirst().toUInt(&ok) : 0;
+        if (!ok) {
+            askLogind();
+            return;
+        }
+        m_pending = false;
+        if (!m_wanted) {
+            // Let go at once: the release came while the service was answering.
+            unInhibit(cookie);
+            return;
+        }
+        m_cookie = cookie;
+        Q_EMIT holdsChanged();
+    });
+}
+
+void ScreenSaverInhibitor::askLogind()
+{
+    if (!m_wanted || !m_system.isConnected()) {
+        m_pending = false;
+        if (m_wanted)
+            qCInfo(lcAwake) << "no screen saver or logind answers; the display may sleep";
+        return;
+    }
+    m_pending = true;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(logindService, logindPath, logindInterface, QStringLiteral("Inhibit"));
+    call << QStringLiteral("idle") << applicationName() << reason << QStringLiteral("block");
+    auto* watcher = new QDBusPendingCallWatcher(m_system.asyncCall(call, answerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        m_pending = false;
+        const QDBusMessage reply = answer->reply();
+        QDBusUnixFileDescriptor lock;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            lock = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
+        if (!lock.isValid()) {
+            qCInfo(lcAwake) << "neither the screen saver nor logind keeps the display awake:"
+                            << reply.errorName();
+            return;
+        }
+        // Dropping the descriptor gives the lock back.
+        if (!m_wanted)
+            return;
+        m_lock = lock;
+        Q_EMIT holdsChanged();
+    });
+}
+
+void ScreenSaverInhibitor::unInhibit(uint cookie)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverInterface,
+                                                       QStringLiteral("UnInhibit"));
+    call << cookie;
+    m_session.send(call);
+}
+
+void ScreenSaverInhibitor::release()
+{
+    const bool held = holds();
+    if (m_cookie)
+        unInhibit(*std::exchange(m_cookie, std::nullopt));
+    m_lock = QDBusUnixFileDescriptor();
+    if (held)
+        Q_EMIT holdsChanged();
+}
+
+} // namespace qelt
