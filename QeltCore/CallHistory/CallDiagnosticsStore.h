@@ -20,8 +20,8 @@ public:
     static inline const QString intro = QStringLiteral(
         "Технические записи о ходе звонков. Нужны, только если что-то не работает: скопируйте их и пришлите "
         "разработчику.");
-    static inline const QString fileTitle = QStringLiteral("Файл на телефоне");
-    static inline const QString noFile = QStringLiteral("Файл недоступен: нет доступа к памяти телефона");
+    static inline const QString fileTitle = QStringLiteral("Файл на этом компьютере");
+    static inline const QString noFile = QStringLiteral("Файл недоступен: нет доступа к памяти компьютера");
     static inline const QString copy = QStringLiteral("Скопировать журнал");
     static inline const QString copied = QStringLiteral("Журнал скопирован — вставьте его в сообщение");
     static inline const QString tailTitle = QStringLiteral("Последние записи");

@@ -1,6 +1,9 @@
 #include "Services/AppMediaAutoDownload090.h"
 #include "Services/AppServices.h"
 #include "Account/SettingsTexts.h"
+#include "CallsLog/CallsSettingsPage.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneStack.h"
 #include "Profile/MyProfileSheet.h"
 #include "Services/AppVoicePlayer.h"
 #include "Services/ChannelLinkRouting.h"
@@ -335,7 +338,7 @@ int main(int argc, char** argv)
     commands.attach(window, *window.menuBar());
     qelt::CallCommands callCommands(qelt::CallReturnState::shared());
     callCommands.attach(window, *window.menuBar());
-    // The settings window: the profile, the notifications and the media downloads, each on its page.
+    // The settings window: the profile, the notifications, the media downloads and the calls, each on its page.
     qelt::SettingsWindowHost settingsWindow(
         [&desktopNotifier, &autoDownloadSettings, &services, &mainState](QWidget* parent) -> QWidget* {
             auto* pages = new QTabWidget(parent);
@@ -347,6 +350,16 @@ int main(int argc, char** argv)
                 pages->addTab(page, QStringLiteral("Уведомления"));
             pages->addTab(new qelt::MediaDownloadSettings(autoDownloadSettings, pages),
                           qelt::MediaDownloadSettings::kTitle);
+            // The calls' page opens the technical records on its own page stack.
+            auto* calls = new qelt::PaneNavigator(
+                [&services](qelt::PaneNavigator& navigator) -> QWidget* {
+                    return new qelt::CallsSettingsPage(services.localSettings(), &navigator, [](QWidget* parent) {
+                        return qelt::pageOrPending(qelt::FeatureLinks::shared().callDiagnosticsPage,
+                                                   qelt::SettingsTexts::callDiagnostics, parent);
+                    });
+                },
+                qelt::SettingsTexts::calls, {}, pages);
+            pages->addTab(new qelt::PaneStack(*calls, pages), qelt::SettingsTexts::calls);
             return pages;
         });
     for (QAction* menu : window.menuBar()->actions()) {

@@ -1,5 +1,8 @@
 #include "Services/FeatureLinks.h"
 
+#include "CallLog/CallLog.h"
+#include "CallsLog/CallDiagnosticsView.h"
+
 #include <QtCore/QThread>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
@@ -22,6 +25,7 @@ void FeatureWiring::install(FeatureLinks& links, CallStarter* calls)
             nav->close();
         UserCardRouter::shared().setUserId(userId);
     };
+    links.callDiagnosticsPage = [](QWidget* parent) { return CallDiagnosticsView::navigatorPage(CallLog::shared(), parent); };
     if (calls) {
         links.startChatCall = [calls](const ChatRoute& route, bool video) {
             calls->startCall(route.chatId, video, route.title, route.type == QStringLiteral("direct"));

@@ -53,9 +53,9 @@ public:
 };
 
 namespace FeatureWiring {
-// Fills the hooks whose targets exist: the user card (through the router) and the
-// calls (through the starter, when one is given). The pages stay empty until their
-// features are built, so readers show their placeholders.
+// Fills the hooks whose targets exist: the user card (through the router), the calls
+// (through the starter, when one is given) and the technical call records. The other
+// pages stay empty until their features are built, so readers show their placeholders.
 void install(FeatureLinks& links, CallStarter* calls);
 } // namespace FeatureWiring
 

@@ -1,0 +1,110 @@
+#include "CallsLog/CallsSettingsPage.h"
+
+#include "Account/LocalSettingsStore.h"
+#include "Account/SettingsTexts.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+ReturnStyleRow::ReturnStyleRow(CallReturnStyle style, QWidget* parent) : QAbstractButton(parent), m_style(style)
+{
+    setText(title(style));
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize ReturnStyleRow::sizeHint() const
+{
+    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body));
+    return {metrics.horizontalAdvance(text()) + 24 + 32, metrics.height() + 24};
+}
+
+void ReturnStyleRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ViewTheme& theme = ViewTheme::current();
+    painter.setOpacity(isDown() ? 0.6 : 1.0);
+    painter.setFont(theme.styleFont(KitTextStyle::body));
+    painter.setPen(theme.colors().text);
+    const QRectF inside = QRectF(rect()).adjusted(12, 12, -12, -12);
+    painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (isChecked()) {
+        const double box = KitIcons::boxFor(17);
+        KitIcons::paint(painter, QStringLiteral("checkmark"),
+                        QRectF(inside.right() - box, inside.center().y() - box / 2, box, box), HubTint::teal());
+    }
+}
+
+CallsSettingsPage::CallsSettingsPage(LocalSettingsStore& settings, PaneNavigator* navigator, PageMaker diagnostics,
+                                     QWidget* parent)
+    : QWidget(parent), m_settings(settings)
+{
+    auto* page = new HubPage(620);
+    LocalSettingsStore* store = &m_settings;
+
+    auto* weak = new HubSection(std::nullopt, SettingsTexts::weakNetHint, page);
+    m_weakNet = new HubToggleRow(SettingsTexts::weakNet, std::nullopt,
+                                 QStringLiteral("antenna.radiowaves.left.and.right"), HubTint::green(),
+                                 {[store] { return store->weakNetMode(); }, [store](bool on) { store->setWeakNetMode(on); }},
+                                 weak);
+    weak->addRow(m_weakNet);
+    page->addBlock(weak);
+
+    auto* collapsed = new HubSection(collapsedHeader, std::nullopt, page);
+    for (const CallReturnStyle style : allCases<CallReturnStyle>) {
+        if (!m_styles.empty())
+            collapsed->addRow(new HubDivider(12, collapsed));
+        auto* row = new ReturnStyleRow(style, collapsed);
+        // Chosen again when already chosen: the store keeps it, and the mark stays.
+        connect(row, &QAbstractButton::clicked, this, [this, store, style] {
+            store->setCallReturnStyle(style);
+            refresh();
+        });
+        collapsed->addRow(row);
+        m_styles.push_back(row);
+    }
+    page->addBlock(collapsed);
+
+    auto* records = new HubSection(std::nullopt, SettingsTexts::callDiagnosticsFooter, page);
+    HubRowContent link;
+    link.title = SettingsTexts::callDiagnostics;
+    link.systemImage = QStringLiteral("doc.text");
+    link.color = HubTint::gray();
+    link.chevron = true;
+    m_diagnostics = new HubLinkRow(link,
+                                   [navigator, diagnostics = std::move(diagnostics)] {
+                                       if (!navigator || !diagnostics)
+                                           return;
+                                       navigator->push([diagnostics](PaneNavigator&) { return diagnostics(nullptr); },
+                                                       SettingsTexts::callDiagnostics);
+                                   },
+                                   records);
+    records->addRow(m_diagnostics);
+    page->addBlock(records);
+
+    auto* frame = new PaneScaffold(navigator, SettingsTexts::calls, std::nullopt, nullptr, page, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    connect(&settings, &LocalSettingsStore::weakNetModeChanged, this, &CallsSettingsPage::refresh);
+    connect(&settings, &LocalSettingsStore::callReturnStyleChanged, this, &CallsSettingsPage::refresh);
+    refresh();
+}
+
+void CallsSettingsPage::refresh()
+{
+    m_weakNet->refresh();
+    for (ReturnStyleRow* row : m_styles)
+        row->setChecked(row->style() == m_settings.callReturnStyle());
+}
+
+} // namespace qelt
