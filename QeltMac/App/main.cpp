@@ -1,6 +1,7 @@
 #include "Services/AppMediaAutoDownload090.h"
 #include "Services/AppServices.h"
 #include "Account/SettingsTexts.h"
+#include "CallWindows/MiniCallView.h"
 #include "CallsLog/CallsSettingsPage.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
@@ -64,6 +65,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkInformation>
@@ -305,8 +307,16 @@ int main(int argc, char** argv)
     qelt::MainWindow window;
     mainWindow = &window;
     desktopNotifier.setMainWindow(&window);
-    auto* root = new qelt::RootView(services, mainState, {}, &window);
-    window.setCentralWidget(root);
+    // Over the window's content, the way back to a minimised call.
+    auto* content = new QWidget(&window);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new qelt::CallReturnBar(qelt::CallReturnState::shared(), services.localSettings(),
+                                              [] { return qelt::Date::now(); }, content));
+    auto* root = new qelt::RootView(services, mainState, {}, content);
+    column->addWidget(root, 1);
+    window.setCentralWidget(content);
     // Block confirmations, the report sheet and their notices, over the main window.
     new qelt::SafetyFlowsPresenter(services.safetyFlows(), *root);
     std::unique_ptr<StartupProbe> probe;

@@ -25,6 +25,11 @@ void CallReturnState::setActive(bool value) { store(*this, m_active, value, &Cal
 void CallReturnState::setMinimized(bool value) { store(*this, m_minimized, value, &CallReturnState::minimizedChanged); }
 void CallReturnState::setTitle(const QString& value) { store(*this, m_title, value, &CallReturnState::titleChanged); }
 void CallReturnState::setOnHold(bool value) { store(*this, m_onHold, value, &CallReturnState::onHoldChanged); }
+void CallReturnState::setOwnHold(bool value) { store(*this, m_ownHold, value, &CallReturnState::ownHoldChanged); }
+void CallReturnState::setRoomId(const std::optional<QString>& value)
+{
+    store(*this, m_roomId, value, &CallReturnState::roomIdChanged);
+}
 void CallReturnState::setTalkStartedAt(const std::optional<Date>& value)
 {
     store(*this, m_talkStartedAt, value, &CallReturnState::talkStartedAtChanged);

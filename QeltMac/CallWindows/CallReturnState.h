@@ -38,6 +38,9 @@ public:
     const QString& title() const { return m_title; }
     // Held by this side or by the peer.
     bool onHold() const { return m_onHold; }
+    // Held by this side: the microphone waits until the call resumes.
+    bool ownHold() const { return m_ownHold; }
+    const std::optional<QString>& roomId() const { return m_roomId; }
     const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
     bool muted() const { return m_muted; }
     bool sharing() const { return m_sharing; }
@@ -50,6 +53,8 @@ public:
     void setMinimized(bool value);
     void setTitle(const QString& value);
     void setOnHold(bool value);
+    void setOwnHold(bool value);
+    void setRoomId(const std::optional<QString>& value);
     void setTalkStartedAt(const std::optional<Date>& value);
     void setMuted(bool value);
     void setSharing(bool value);
@@ -61,6 +66,8 @@ Q_SIGNALS:
     void minimizedChanged();
     void titleChanged();
     void onHoldChanged();
+    void ownHoldChanged();
+    void roomIdChanged();
     void talkStartedAtChanged();
     void mutedChanged();
     void sharingChanged();
@@ -71,6 +78,8 @@ private:
     bool m_minimized = false;
     QString m_title;
     bool m_onHold = false;
+    bool m_ownHold = false;
+    std::optional<QString> m_roomId;
     std::optional<Date> m_talkStartedAt;
     bool m_muted = false;
     bool m_sharing = false;

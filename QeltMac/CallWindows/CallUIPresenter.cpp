@@ -391,6 +391,8 @@ void CallUIPresenter::refresh()
     state.setMinimized(minimized);
     state.setTitle(m_call->roomTitle().value_or(CallTexts::defaultTitle));
     state.setOnHold(active && (m_call->onHold() || m_call->heldByPeer()));
+    state.setOwnHold(active && m_call->onHold());
+    state.setRoomId(active ? m_call->roomId() : std::nullopt);
     state.setTalkStartedAt(m_call->talkStartedAt());
     state.setMuted(m_call->muted());
     state.setSharing(m_call->isScreenSharing());

@@ -9,6 +9,7 @@
 #include "CallPorts/CallLinkReport.h"
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallColors.h"
+#include "CallScreen/CallReturnBarState.h"
 #include "CallScreen/FloatingCallControls.h"
 #include "CallWindows/CallReturnState.h"
 #include "CallWindows/CallWindow.h"
@@ -344,6 +345,7 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsStore& setting
 
     for (auto signal : {&CallReturnState::activeChanged, &CallReturnState::minimizedChanged,
                         &CallReturnState::titleChanged, &CallReturnState::onHoldChanged,
+                        &CallReturnState::ownHoldChanged, &CallReturnState::roomIdChanged,
                         &CallReturnState::talkStartedAtChanged, &CallReturnState::mutedChanged})
         connect(&state, signal, this, &CallReturnBar::refresh);
     connect(&settings, &LocalSettingsStore::callReturnStyleChanged, this, &CallReturnBar::refresh);
@@ -352,13 +354,29 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsStore& setting
     refresh();
 }
 
+CallReturnBarState CallReturnBar::content() const
+{
+    CallReturnBarState::Input input;
+    input.active = m_state.active();
+    // The screen is in front exactly while the running call is not minimised.
+    input.screenOpen = !m_state.minimized();
+    input.roomId = m_state.roomId();
+    input.title = m_state.title();
+    input.startedAt = m_state.talkStartedAt();
+    input.held = m_state.onHold();
+    input.ownHold = m_state.ownHold();
+    input.muted = m_state.muted();
+    input.now = m_now();
+    return CallReturnBarState::make(input);
+}
+
 bool CallReturnBar::shown() const
 {
-    return m_state.minimized() && m_settings.callReturnStyle() == CallReturnStyle::banner;
+    return content().visible && m_settings.callReturnStyle() == CallReturnStyle::banner;
 }
 
 QString CallReturnBar::returnLabel() const { return m_state.onHold() ? heldReturnText : returnText; }
-QString CallReturnBar::titleLabel() const { return QStringLiteral("· ") + m_state.title(); }
+QString CallReturnBar::titleLabel() const { return QStringLiteral("· ") + content().title; }
 
 QString CallReturnBar::elapsedLabel() const
 {
@@ -372,6 +390,8 @@ void CallReturnBar::refresh()
 {
     setVisible(shown());
     m_mic->setToolTip(m_state.muted() ? QStringLiteral("Включить микрофон") : QStringLiteral("Выключить микрофон"));
+    // The engine keeps the microphone as it is while the user holds the call.
+    m_mic->setEnabled(content().microphoneEnabled);
     m_label->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
     m_label->setText(returnLabel());
     m_titleLabel->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
@@ -412,7 +432,8 @@ void CallReturnBar::paintEvent(QPaintEvent*)
         KitIcons::paint(painter, symbol,
                         QRectF(at.center().x() - box / 2, at.center().y() - box / 2, box, box), color);
     };
-    icon(m_mic, m_state.muted() ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"), Qt::white);
+    icon(m_mic, m_state.muted() ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"),
+         m_mic->isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 110));
     icon(m_end, QStringLiteral("phone.down.fill"), QColor(255, 59, 48));
     const double small = KitIcons::boxFor(12);
     KitIcons::paint(painter, held ? QStringLiteral("pause.fill") : QStringLiteral("phone.fill"),

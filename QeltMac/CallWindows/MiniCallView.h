@@ -23,6 +23,7 @@ class Thread;
 namespace qelt {
 
 class CallAvatarWidget;
+struct CallReturnBarState;
 struct FloatingCallActions;
 
 class CallReturnState;
@@ -111,6 +112,8 @@ public:
     static inline const QString heldReturnText = QStringLiteral("Звонок на удержании — вернуться");
     static inline const QString endHelp = QStringLiteral("Завершить текущий звонок");
 
+    // What the bar tells of the running call now.
+    CallReturnBarState content() const;
     // Shown only while the call is minimised under the banner style.
     bool shown() const;
     QString returnLabel() const;

@@ -74,6 +74,8 @@ int main(int argc, char** argv)
         for (const bool held : {false, true}) {
             for (const int width : {480, 1100}) {
                 CallReturnState state;
+                state.setActive(true);
+                state.setRoomId(QStringLiteral("group-1"));
                 state.setMinimized(true);
                 state.setTitle(QStringLiteral("Семья"));
                 state.setOnHold(held);

@@ -127,6 +127,8 @@ TEST(CallReturnBar, ShowsOnlyForAMinimisedCallUnderTheBannerStyle)
                         {true, CallReturnStyle::banner, true},
                         {true, CallReturnStyle::floating, false},
                         {false, CallReturnStyle::floating, false}};
+    state.setActive(true);
+    state.setRoomId(QStringLiteral("dm-1"));
     for (const Row& row : rows) {
         state.setMinimized(row.minimized);
         store.setCallReturnStyle(row.style);
@@ -136,6 +138,13 @@ TEST(CallReturnBar, ShowsOnlyForAMinimisedCallUnderTheBannerStyle)
 
     state.setMinimized(true);
     store.setCallReturnStyle(CallReturnStyle::banner);
+    // A call that has no room (yet or any more) offers no way back.
+    state.setRoomId(QString());
+    EXPECT_FALSE(bar.shown());
+    state.setRoomId(QStringLiteral("dm-1"));
+    EXPECT_TRUE(bar.shown());
+    state.setTitle(QStringLiteral("  "));
+    EXPECT_EQ(bar.titleLabel(), QStringLiteral("· Звонок"));
     state.setTitle(QStringLiteral("Папа"));
     EXPECT_EQ(bar.titleLabel(), QStringLiteral("· Папа"));
     EXPECT_EQ(bar.returnLabel(), QStringLiteral("Идёт звонок — вернуться"));
@@ -144,6 +153,11 @@ TEST(CallReturnBar, ShowsOnlyForAMinimisedCallUnderTheBannerStyle)
     EXPECT_EQ(bar.elapsedLabel(), QStringLiteral("01:15"));
     state.setOnHold(true);
     EXPECT_EQ(bar.returnLabel(), QStringLiteral("Звонок на удержании — вернуться"));
+    // Held by the peer the microphone still answers; held by the user it waits.
+    EXPECT_TRUE(bar.micButton()->isEnabled());
+    state.setOwnHold(true);
+    EXPECT_FALSE(bar.micButton()->isEnabled());
+    state.setOwnHold(false);
 
     bar.micButton()->click(); // no target: nothing
     auto target = std::make_unique<MenuTarget>();
