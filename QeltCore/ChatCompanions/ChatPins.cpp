@@ -28,24 +28,6 @@ std::optional<QString> nonEmptyText(const JSONValue& json, QStringView key)
     return value->stringValue();
 }
 
-// Space separators and the tab; line breaks stay.
-bool isSpace(char32_t c)
-{
-    return c == u'\t' || QChar::category(c) == QChar::Separator_Space;
-}
-
-QString trimmedSpaces(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    qsizetype length = 0;
-    while (begin < end && isSpace(ChatRecordText::scalarAt(text, begin, &length)))
-        begin += length;
-    while (end > begin && isSpace(ChatRecordText::scalarBefore(text, end, &length)))
-        end -= length;
-    return text.sliced(begin, end - begin).toString();
-}
-
 } // namespace
 
 std::optional<PinnedMessage> ChatPins::parseOne(const JSONValue& json, Date messageNow)
@@ -130,18 +112,7 @@ QString ChatPins::preview(const ChatMessage& message)
         return QStringLiteral("Звонок");
     if (message.attachments.empty())
         return QStringLiteral("Сообщение");
-    const Attachment& first = message.attachments.front();
-    if (first.kind == u"image") {
-        if (message.attachments.size() == 1)
-            return QStringLiteral("Фото");
-        return QStringLiteral("Фото (%1)").arg(message.attachments.size());
-    }
-    if (first.kind == u"video")
-        return QStringLiteral("Видео");
-    if (first.kind == u"audio" || first.kind == u"voice")
-        return QStringLiteral("Голосовое сообщение");
-    const QString name = trimmedSpaces(first.name.value_or(QString()));
-    return name.isEmpty() ? QStringLiteral("Файл") : name;
+    return Attachment::previewText(message.attachments);
 }
 
 QString ChatPins::spokenLabel(qint64 index, qint64 count, const QString& preview)

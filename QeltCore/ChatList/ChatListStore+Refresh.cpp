@@ -289,6 +289,12 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         if (shown == shownClears.cend() || *shown != row.clearedAt)
             cleared.emplace_back(row.id, *row.clearedAt);
     }
+    std::vector<std::pair<QString, ChatReadState>> readStates;
+    for (const ChatSummary& row : rows)
+        if (std::optional<ChatReadState> state = row.lastReadState(owner))
+            readStates.emplace_back(row.id, *state);
+    if (!readStates.empty())
+        storeReadStates(std::move(readStates), generation, owner, session);
     // The save refuses a list that names a chat twice.
     const quint64 chatsAt = publishChats(std::move(rows), true);
     // Each row's avatar now has its entry, unless a chat is named twice (the last row of
@@ -299,6 +305,20 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         pruneCleared(chatId, upTo);
     if (m_chats)
         inbox120().warm(*m_chats, session);
+}
+
+QCoro::Task<void> ChatListStore::storeReadStates(std::vector<std::pair<QString, ChatReadState>> states,
+                                                 qint64 generation, std::optional<QString> owner,
+                                                 APIRequestSession session)
+{
+    // The open chats follow the stored state, so the row's ticks and the bubble's agree.
+    try {
+        ChatStore::Expected expected(generation, std::move(owner), client().commitCapture(session));
+        auto storing = m_store.advanceReadStates(std::move(states), std::move(expected));
+        co_await std::move(storing);
+    } catch (const std::exception& e) {
+        qCDebug(lcChatList) << "the read states of the list were not stored:" << e.what();
+    }
 }
 
 QCoro::Task<void> ChatListStore::pruneCleared(QString chatId, Date upTo)

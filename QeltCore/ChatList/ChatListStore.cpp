@@ -75,6 +75,8 @@ ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventRouter&
     }
     subscribe(events);
     inbox120();
+    m_readStatesObservation = std::make_unique<Observation>(m_store.observeReadStates(
+        [this](const QHash<QString, ChatReadState>& states) { followStoredReadStates(states); }));
 }
 
 ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventSource& socket,
@@ -134,8 +136,42 @@ ChatSummary* ChatListStore::publishedRowMutable(const QString& chatId)
     return const_cast<ChatSummary*>(publishedRow(chatId));
 }
 
+void ChatListStore::followReadStates(std::vector<ChatSummary>& rows) const
+{
+    if (m_readStates.isEmpty())
+        return;
+    const std::optional<QString> me = myId();
+    for (ChatSummary& row : rows)
+        if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
+            row.followReadState(*state, me);
+}
+
+void ChatListStore::followStoredReadStates(QHash<QString, ChatReadState> states)
+{
+    m_readStates = std::move(states);
+    if (!m_chats)
+        return;
+    const std::optional<QString> me = myId();
+    std::optional<std::vector<ChatSummary>> rows;
+    for (size_t i = 0; i < m_chats->size(); ++i) {
+        const auto state = m_readStates.constFind((*m_chats)[i].id);
+        if (state == m_readStates.cend())
+            continue;
+        ChatSummary row = (*m_chats)[i];
+        if (!row.followReadState(*state, me))
+            continue;
+        if (!rows)
+            rows = *m_chats;
+        (*rows)[i] = std::move(row);
+    }
+    if (rows)
+        publishChats(std::move(rows), m_chatsIdsUnique);
+}
+
 quint64 ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chats, bool namesEachChatOnce)
 {
+    if (chats)
+        followReadStates(*chats);
     m_chatsChange = ChatListChange::between(m_chats, chats);
     // A list that names no chat the one before it did not is as free of repeats as that one.
     m_chatsIdsUnique = namesEachChatOnce
@@ -280,6 +316,7 @@ void ChatListStore::reset()
     m_avatarRevisions.clear();
     publishAvatarUpdates({});
     publishChats(std::nullopt);
+    m_readStates.clear();
     m_confirmedReads121.clear();
     m_manualUnread122.clear();
     m_readIntents121.clear();

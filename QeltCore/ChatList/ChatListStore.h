@@ -49,6 +49,7 @@ namespace qelt {
 class APIClient;
 class ChatStore;
 class ChatsAPI;
+class Observation;
 
 class ChatListStore : public QObject {
     Q_OBJECT
@@ -258,6 +259,12 @@ private:
     quint64 publishChats(std::optional<std::vector<ChatSummary>> chats, bool namesEachChatOnce = false);
     // A published row was changed in place.
     void announceChangedRow(const ChatSummary& row);
+    // The rows' own last messages follow the stored read states of their chats.
+    void followReadStates(std::vector<ChatSummary>& rows) const;
+    void followStoredReadStates(QHash<QString, ChatReadState> states);
+    // What the server's rows tell of how far the other side got, into the stored read states.
+    QCoro::Task<void> storeReadStates(std::vector<std::pair<QString, ChatReadState>> states, qint64 generation,
+                                      std::optional<QString> owner, APIRequestSession session);
     quint64 publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates);
     void publishFavorites(QSet<QString> favorites);
     void publishTyping(QHash<QString, ListTyping> typing);
@@ -347,6 +354,9 @@ private:
     QHash<QString, std::shared_ptr<ChatListTimer>> m_typingTasks;
     std::unique_ptr<SocketEventRouter> m_ownRouter;
     std::vector<QMetaObject::Connection> m_bag;
+    // The chats' stored read states, as their observation last delivered them.
+    QHash<QString, ChatReadState> m_readStates;
+    std::unique_ptr<Observation> m_readStatesObservation;
     std::optional<RefreshRun> m_refreshTask;
     bool m_pendingRefresh = false;
     quint64 m_refreshSerial = 0;

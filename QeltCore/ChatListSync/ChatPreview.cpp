@@ -108,17 +108,6 @@ QString trimSpacesAndColons(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-bool isOwn(const ChatSummary& chat, const std::optional<QString>& myId)
-{
-    // Nobody's message is the user's own while the user is not known: a status alone
-    // would make every row of a group read "Вы: ".
-    if (!myId || myId->isEmpty())
-        return false;
-    if (chat.lastSenderId)
-        return *chat.lastSenderId == *myId;
-    return chat.lastStatus.has_value();
-}
-
 } // namespace
 
 QString ChatPreview::voiceDuration(qint64 ms)
@@ -140,7 +129,7 @@ ChatPreview ChatPreview::of(const ChatSummary& chat, const std::optional<QString
         preview.text = noMessages;
         return preview;
     }
-    const bool own = isOwn(chat, myId);
+    const bool own = chat.isLastOwn(myId);
     const QStringView kind = chat.lastKind ? QStringView(*chat.lastKind) : kindText;
 
     if (kind == kindCall) {

@@ -26,6 +26,14 @@ void ChatRoomModel::open()
         self->m_observedWindow = window;
         self->trackOwn(&ChatRoomModel::reloadObserved);
     });
+    // The one read state of the chat is the stored one: whoever learns the other side got
+    // further (the list's load, this room's own read-state request) advances it there.
+    m_readStateObservation = m_deps.store->observeReadStates(
+        [self, chatId = m_config.chatId](const QHash<QString, ChatReadState>& states) {
+            const auto state = states.constFind(chatId);
+            if (self && !self->m_isClosed && state != states.cend())
+                self->setPeerReadState(ChatReadState{self->m_peerDeliveredAt, self->m_peerReadAt}.advanced(*state));
+        });
     connectListFeed();
     SocketEventRouter* events = m_deps.events;
     if (!events) {
@@ -120,6 +128,7 @@ void ChatRoomModel::close()
     if (m_opened && m_deps.registry)
         m_deps.registry->close(m_config.chatId);
     m_windowObservation.reset();
+    m_readStateObservation.reset();
     for (const QMetaObject::Connection& connection : m_socketConnections)
         QObject::disconnect(connection);
     m_socketConnections.clear();

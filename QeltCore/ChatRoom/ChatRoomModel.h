@@ -595,6 +595,7 @@ private:
     bool m_readInFlight = false;
     bool m_readStatePending = false;
     std::optional<Observation> m_windowObservation;
+    std::optional<Observation> m_readStateObservation;
     // Its newest value not taken yet.
     std::optional<ChatStore::CachedWindow120> m_observedWindow;
     // The router of its own when the dependencies bring none.

@@ -85,4 +85,30 @@ QCoro::Task<std::optional<ChatReadState>> ChatStore::advanceReadStateTransaction
     co_return result.applied ? result.value : std::nullopt;
 }
 
+QCoro::Task<bool> ChatStore::advanceReadStates(std::vector<std::pair<QString, ChatReadState>> by, Expected expected)
+{
+    auto body = [this, by = std::move(by)](Database& db, const Expected& e) -> std::pair<bool, bool> {
+        for (const auto& [chatId, change] : by)
+            if (!advanceReadState(db, chatId, change, e).second)
+                return {false, false};
+        return {true, true};
+    };
+    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
+    const Guarded<bool> result = co_await std::move(writing);
+    co_return result.applied;
+}
+
+Observation ChatStore::observeReadStates(std::function<void(const QHash<QString, ChatReadState>&)> onValue)
+{
+    static const QSet<QString> tables = {QStringLiteral("readState")};
+    std::function<QHash<QString, ChatReadState>(Database&)> reader = [](Database& db) {
+        QHash<QString, ChatReadState> states;
+        Statement s = db.statement(QStringLiteral("SELECT chatId, deliveredAt, readAt FROM readState"));
+        while (s.step())
+            states.insert(s.text(0), ChatReadState{date2001(s, 1), date2001(s, 2)});
+        return states;
+    };
+    return m_queue->observe<QHash<QString, ChatReadState>>(tables, std::move(reader), std::move(onValue));
+}
+
 } // namespace qelt

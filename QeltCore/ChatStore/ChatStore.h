@@ -245,6 +245,12 @@ public:
     // answers the state now stored; none when refused. Errors are thrown.
     QCoro::Task<std::optional<ChatReadState>> advanceReadStateTransaction(QString chatId, ChatReadState by,
                                                                          Expected expected);
+    // Guarded (relaxed owner check): advances the stored read state of each chat named, in
+    // one transaction; whether it was applied. Errors are thrown.
+    QCoro::Task<bool> advanceReadStates(std::vector<std::pair<QString, ChatReadState>> by, Expected expected);
+    // Every stored read state, delivered on the calling thread at once (asynchronously)
+    // and after every committed change of them, when it differs.
+    Observation observeReadStates(std::function<void(const QHash<QString, ChatReadState>&)> onValue);
     static std::optional<ChatReadState> readState(Database& db, const QString& chatId);
     std::pair<std::optional<ChatReadState>, bool> advanceReadState(Database& db, const QString& chatId,
                                                                    const ChatReadState& by,

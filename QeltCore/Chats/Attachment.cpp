@@ -57,6 +57,24 @@ JSONValue numbersJSON(const std::vector<double>& numbers)
     return JSONValue(std::move(items));
 }
 
+// Space separators and the tab; line breaks stay.
+bool isSpace(char32_t c)
+{
+    return c == u'\t' || QChar::category(c) == QChar::Separator_Space;
+}
+
+QString trimmedSpaces(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    qsizetype length = 0;
+    while (begin < end && isSpace(ChatRecordText::scalarAt(text, begin, &length)))
+        begin += length;
+    while (end > begin && isSpace(ChatRecordText::scalarBefore(text, end, &length)))
+        end -= length;
+    return text.sliced(begin, end - begin).toString();
+}
+
 } // namespace
 
 Attachment Attachment::fromJSON(const JSONValue& json)
@@ -193,6 +211,24 @@ std::optional<QString> Attachment::localPath() const
     if (!isLocal())
         return std::nullopt;
     return localPathOf(url);
+}
+
+QString Attachment::previewText(const std::vector<Attachment>& attachments)
+{
+    if (attachments.empty())
+        return {};
+    const Attachment& first = attachments.front();
+    if (first.kind == u"image") {
+        if (attachments.size() == 1)
+            return QStringLiteral("Фото");
+        return QStringLiteral("Фото (%1)").arg(attachments.size());
+    }
+    if (first.kind == u"video")
+        return QStringLiteral("Видео");
+    if (first.kind == u"audio" || first.kind == u"voice")
+        return QStringLiteral("Голосовое сообщение");
+    const QString name = trimmedSpaces(first.name.value_or(QString()));
+    return name.isEmpty() ? QStringLiteral("Файл") : name;
 }
 
 QString Attachment::localFileURL(const QString& path)

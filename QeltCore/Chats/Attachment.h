@@ -66,6 +66,10 @@ struct Attachment {
     bool isLocalSticker116() const;
     bool isListenedByOtherThan(const QString& userId) const;
     std::optional<ContactCard110> contactCard110() const;
+    // What a message of these attachments and no text reads as in a one-line preview:
+    // "Фото" ("Фото (3)" for several), "Видео", "Голосовое сообщение", else the first
+    // file's name or "Файл"; empty without attachments.
+    static QString previewText(const std::vector<Attachment>& attachments);
 
     friend bool operator==(const Attachment&, const Attachment&) = default;
 };

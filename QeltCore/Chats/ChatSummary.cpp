@@ -1,5 +1,6 @@
 #include "Chats/ChatSummary.h"
 
+#include "Chats/Attachment.h"
 #include "Chats/ChatRecordText.h"
 #include "Chats/StoredForm.h"
 #include "Chats/SystemAccount066.h"
@@ -16,8 +17,18 @@ void readLastMessage(ChatSummary& chat, const JSONValue& message)
     std::optional<QString> candidate = message["preview"].stringValue();
     if (!candidate)
         candidate = message["text"].stringValue();
-    if (!candidate || ChatRecordText::isBlank(*candidate))
-        return;
+    if (!candidate || ChatRecordText::isBlank(*candidate)) {
+        // A photo, voice message or file sent without words is still the chat's last
+        // message: it reads as its attachment, so the row keeps its time and place.
+        std::vector<Attachment> attachments;
+        if (const JSONArray* items = message["attachments"].array())
+            for (const JSONValue& item : *items)
+                if (item.object())
+                    attachments.push_back(Attachment::fromJSON(item));
+        if (attachments.empty() || message["type"].stringValue() == u"call")
+            return;
+        candidate = Attachment::previewText(attachments);
+    }
 
     chat.lastText = std::move(candidate);
     chat.lastAt = message["createdAt"].date();
@@ -73,6 +84,51 @@ void readLastMessage(ChatSummary& chat, const JSONValue& message)
 }
 
 } // namespace
+
+namespace {
+
+int statusRank(const std::optional<QString>& status)
+{
+    if (!status)
+        return 0;
+    if (*status == u"read")
+        return 2;
+    return *status == u"delivered" ? 1 : 0;
+}
+
+} // namespace
+
+bool ChatSummary::isLastOwn(const std::optional<QString>& myId) const
+{
+    // A status alone would make every row of a group read as the user's own while the
+    // user is not known.
+    if (!myId || myId->isEmpty())
+        return false;
+    if (lastSenderId)
+        return *lastSenderId == *myId;
+    return lastStatus.has_value();
+}
+
+std::optional<ChatReadState> ChatSummary::lastReadState(const std::optional<QString>& myId) const
+{
+    const int rank = statusRank(lastStatus);
+    if (rank == 0 || !lastAt || !isLastOwn(myId))
+        return std::nullopt;
+    return ChatReadState{lastAt, rank == 2 ? lastAt : std::nullopt};
+}
+
+bool ChatSummary::followReadState(const ChatReadState& state, const std::optional<QString>& myId)
+{
+    if (!lastAt || !isLastOwn(myId))
+        return false;
+    const int rank = state.readAt && *lastAt <= *state.readAt ? 2
+        : state.deliveredAt && *lastAt <= *state.deliveredAt  ? 1
+                                                              : 0;
+    if (rank <= statusRank(lastStatus))
+        return false;
+    lastStatus = rank == 2 ? QStringLiteral("read") : QStringLiteral("delivered");
+    return true;
+}
 
 void ChatSummary::normalise()
 {

@@ -3,6 +3,7 @@
 // the peer of a one-to-one chat, a digest of the last message, the unread count and the
 // user's own state of the chat (pinned, muted, archived, marked unread, cleared).
 
+#include "Chats/ChatReadState.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
 
@@ -72,6 +73,16 @@ struct ChatSummary {
     bool pinned() const { return pinnedAt.has_value(); }
     bool isSystem() const { return systemKey.has_value(); }
     bool hasUnread() const { return unread > 0 || markedUnread; }
+
+    // Whether the last message is the user's own: by its sender, else by a status, which
+    // only own messages carry. Nobody's while the user is not known.
+    bool isLastOwn(const std::optional<QString>& myId) const;
+    // How far the other side got, as the status of the user's own last message tells;
+    // none for anyone else's, or one only sent.
+    std::optional<ChatReadState> lastReadState(const std::optional<QString>& myId) const;
+    // Moves the status of the user's own last message forward to what the read state
+    // says of its time, never back; whether it moved.
+    bool followReadState(const ChatReadState& state, const std::optional<QString>& myId);
 
     friend bool operator==(const ChatSummary&, const ChatSummary&) = default;
 };

@@ -3,6 +3,8 @@
 
 #include "ChatListFixture.h"
 
+#include "ChatListSync/ChatPreview.h"
+
 #include "Realtime/APIClientSocketSessionSource.h"
 #include "Realtime/SocketService.h"
 
@@ -73,6 +75,24 @@ TEST_F(ChatListRealtimeTest, AMessageOfAnotherMemberIsStoredAndListed)
     EXPECT_EQ(runTask(alice->db->loadMessages(chatId, 10)).at(0).text, QStringLiteral("Привет, Алиса"));
     EXPECT_EQ(shown(chatId)->unread, 1);
     EXPECT_EQ(alice->store->appBadgeCount(), 1 + shown(QStringLiteral("sys-u1"))->unread);
+}
+
+TEST_F(ChatListRealtimeTest, AFileSentWithoutWordsIsTheRowsLastMessageWithItsTime)
+{
+    const ChatMessage older = runTask(boris->chats->messages.send(chatId, QStringLiteral("Сначала слова")));
+    Attachment file;
+    file.kind = QStringLiteral("file");
+    file.url = QStringLiteral("/uploads/files/report.pdf");
+    file.name = QStringLiteral("отчёт.pdf");
+    file.mime = QStringLiteral("application/pdf");
+    const ChatMessage sent = runTask(boris->chats->messages.send(chatId, std::nullopt, std::vector<Attachment>{file}));
+    ASSERT_TRUE(waitUntil([&] { return shown(chatId) && shown(chatId)->lastMessageId == sent.id; }));
+    const ChatSummary row = *shown(chatId);
+    EXPECT_EQ(row.lastAt, sent.createdAt);
+    EXPECT_GT(*row.lastAt, older.createdAt);
+    const ChatPreview preview = ChatPreview::of(row, QStringLiteral("u1"), std::nullopt);
+    EXPECT_EQ(preview.icon, PreviewIcon::file);
+    EXPECT_EQ(preview.text, u"отчёт.pdf");
 }
 
 TEST_F(ChatListRealtimeTest, AnOwnMessageSentFromElsewhereAnswersThePendingCopyOnce)

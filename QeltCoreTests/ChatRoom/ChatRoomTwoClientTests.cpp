@@ -3,6 +3,7 @@
 // once, also while the connection drops and the server answers slowly or with errors.
 
 #include "ChatRoom/RoomDevice.h"
+#include "ChatList/ChatListStore.h"
 #include "Chats/ChatDelivery.h"
 
 #include "Harness/TempHome.h"
@@ -170,6 +171,53 @@ TEST_F(RoomTwoClientTest, AChatPagedAndWrittenToThroughDropsSlowAnswersAndErrors
         EXPECT_EQ(std::count_if(onServer.begin(), onServer.end(), [&](const ChatMessage& m) { return m.text == t; }), 1)
             << t.toStdString();
     }
+}
+
+TEST_F(RoomTwoClientTest, TheListRowAndTheBubbleShowOneReadState)
+{
+    // Alice's list over the same database, client and socket as her open chat.
+    ChatListStore list(*alice->api, *alice->store, *alice->socket);
+    list.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    runTask(list.start());
+    runTask(list.refresh());
+    const auto row = [&]() -> std::optional<ChatSummary> {
+        if (list.chats())
+            for (const ChatSummary& c : *list.chats())
+                if (c.id == u"c1")
+                    return c;
+        return std::nullopt;
+    };
+    test::TestRoom& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
+    ASSERT_TRUE(a.sendText(QStringLiteral("Как дела?")));
+    ASSERT_TRUE(waitUntil([&] { return alice->accepted(QStringLiteral("Как дела?")); }));
+    runTask(a.settle());
+    const ChatMessage first = *alice->accepted(QStringLiteral("Как дела?"));
+    EXPECT_EQ(a.delivery(first), ChatDelivery::sent);
+
+    // Boris's device got it and says so; Alice hears of it only from her list's next load.
+    runTask(boris->api->messages.markDelivered(QStringLiteral("c1"), first.id));
+    ASSERT_TRUE(waitUntil([&] {
+        runTask(list.refresh());
+        return row() && row()->lastMessageId == first.id && row()->lastStatus == u"delivered";
+    }));
+    ASSERT_TRUE(waitUntil([&] { return a.delivery(first) == ChatDelivery::delivered; }));
+
+    // The other way: the chat's own read-state request learns it first, the row follows.
+    ASSERT_TRUE(a.sendText(QStringLiteral("Ты тут?")));
+    ASSERT_TRUE(waitUntil([&] { return alice->accepted(QStringLiteral("Ты тут?")); }));
+    runTask(a.settle());
+    const ChatMessage second = *alice->accepted(QStringLiteral("Ты тут?"));
+    ASSERT_TRUE(waitUntil([&] {
+        runTask(list.refresh());
+        return row() && row()->lastMessageId == second.id;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents() && !list.isRefreshing(); }));
+    EXPECT_EQ(row()->lastStatus, u"sent");
+    runTask(boris->api->messages.markDelivered(QStringLiteral("c1"), second.id));
+    runTask(a.refreshReadState());
+    EXPECT_EQ(a.delivery(second), ChatDelivery::delivered);
+    ASSERT_TRUE(waitUntil([&] { return row()->lastStatus == u"delivered"; }));
+    EXPECT_EQ(a.delivery(first), ChatDelivery::delivered);
 }
 
 } // namespace

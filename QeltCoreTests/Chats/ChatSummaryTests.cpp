@@ -189,6 +189,14 @@ TEST(ChatSummaryJSON, LastMessageDigest)
         {R"({"text": "a", "call": {"status": "ended", "video": "true"}})", QStringLiteral("a"), QStringLiteral("call"), false, true},
         {R"({"text": "a", "call": "missed"})", QStringLiteral("a"), QStringLiteral("text"), false, false},
         {R"({"text": "a", "attachments": {"call": "x"}, "call": {"status": "missed"}})", QStringLiteral("a"), QStringLiteral("call"), true, false},
+        // Without words a message reads as its attachments.
+        {R"({"text": null, "attachments": [{"kind": "file", "name": "отчёт.pdf"}]})", QStringLiteral("отчёт.pdf"), QStringLiteral("file"), false, false},
+        {R"({"text": "", "attachments": [{"kind": "file"}]})", QStringLiteral("Файл"), QStringLiteral("file"), false, false},
+        {R"({"text": " ", "attachments": [{"kind": "audio", "durationMs": 3000}]})", QStringLiteral("Голосовое сообщение"), QStringLiteral("audio"), false, false},
+        {R"({"attachments": [{"kind": "image"}, {"kind": "image"}]})", QStringLiteral("Фото (2)"), QStringLiteral("image"), false, false},
+        {R"({"preview": "", "attachments": ["x", {"kind": "video"}]})", QStringLiteral("Видео"), QStringLiteral("video"), false, false},
+        {R"({"text": "", "type": "call", "attachments": [{"kind": "image"}]})", std::nullopt, std::nullopt, false, false},
+        {R"({"text": "", "attachments": []})", std::nullopt, std::nullopt, false, false},
     };
     for (const Case& c : cases) {
         const QByteArray json = "{\"id\": \"c\", \"lastMessage\": " + QByteArray(c.lastMessage) + "}";
@@ -198,6 +206,17 @@ TEST(ChatSummaryJSON, LastMessageDigest)
         EXPECT_EQ(chat.lastCallMissed, c.missed) << c.lastMessage;
         EXPECT_EQ(chat.lastCallVideo, c.video) << c.lastMessage;
     }
+}
+
+TEST(ChatSummaryJSON, AFileWithoutWordsKeepsTheRowsTimeAndSender)
+{
+    const ChatSummary chat = read(R"({"id": "c", "type": "direct", "lastMessage": {"id": "m9", "text": null,
+        "createdAt": "2024-01-01T00:00:00Z", "senderId": "u2",
+        "attachments": [{"kind": "file", "url": "/uploads/a.pdf", "name": "отчёт.pdf"}]}})");
+    EXPECT_EQ(chat.lastAt, JSONValue::parseISODate(QStringLiteral("2024-01-01T00:00:00Z")));
+    EXPECT_EQ(chat.lastSenderId, u"u2");
+    EXPECT_EQ(chat.lastText, u"отчёт.pdf");
+    EXPECT_EQ(chat.lastKind, u"file");
 }
 
 TEST(ChatSummaryJSON, BlankDigestStillKeepsTheLastMessageId)
@@ -289,7 +308,7 @@ TEST(ChatSummaryJSON, PeerStoryNeedsADirectUnblockedPeerAndTheLiteralTrue)
 
 TEST(ChatSummaryMake, NormalisesLikeTheReader)
 {
-    ChatSummary fields;
+    ChatSummary fields = ChatSummary{};
     fields.id = QStringLiteral("s");
     fields.type = QStringLiteral("direct");
     fields.peerId = QStringLiteral("vamo-system");
@@ -469,4 +488,49 @@ TEST(ChatSummaryStored, WrittenBytesAreThoseOfTheStoredValue)
         chat.peerBlocked = flag();
         ASSERT_EQ(chat.storedEncoded().toStdString(), chat.stored().encoded().toStdString()) << i;
     }
+}
+
+TEST(ChatSummaryDerived, TheOwnLastMessageFollowsTheReadStateForwardOnly)
+{
+    const Date at = iso("2024-05-01T10:00:00Z");
+    const Date before = iso("2024-05-01T09:59:59Z");
+    struct Case {
+        const char* name;
+        std::optional<QString> sender;
+        std::optional<QString> status;
+        ChatReadState state;
+        std::optional<QString> after;
+    };
+    const Case cases[] = {
+        {"delivered at its time", QStringLiteral("u1"), QStringLiteral("sent"), {at, std::nullopt}, QStringLiteral("delivered")},
+        {"read later", QStringLiteral("u1"), QStringLiteral("delivered"), {at, Date{at.microsecondsSinceEpoch + 1}}, QStringLiteral("read")},
+        {"no status reads as sent", QStringLiteral("u1"), std::nullopt, {at, std::nullopt}, QStringLiteral("delivered")},
+        {"a state older than the message", QStringLiteral("u1"), QStringLiteral("sent"), {before, before}, QStringLiteral("sent")},
+        {"never back", QStringLiteral("u1"), QStringLiteral("read"), {at, std::nullopt}, QStringLiteral("read")},
+        {"someone else's message", QStringLiteral("u2"), std::nullopt, {at, at}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ChatSummary chat;
+        chat.lastText = QStringLiteral("a");
+        chat.lastAt = at;
+        chat.lastSenderId = c.sender;
+        chat.lastStatus = c.status;
+        const bool moved = chat.followReadState(c.state, QStringLiteral("u1"));
+        EXPECT_EQ(chat.lastStatus, c.after) << c.name;
+        EXPECT_EQ(moved, c.after != c.status) << c.name;
+    }
+
+    // And what a row's status says goes the other way.
+    ChatSummary own;
+    own.lastAt = at;
+    own.lastSenderId = QStringLiteral("u1");
+    own.lastStatus = QStringLiteral("delivered");
+    EXPECT_EQ(own.lastReadState(QStringLiteral("u1")), (ChatReadState{at, std::nullopt}));
+    own.lastStatus = QStringLiteral("read");
+    EXPECT_EQ(own.lastReadState(QStringLiteral("u1")), (ChatReadState{at, at}));
+    own.lastStatus = QStringLiteral("sent");
+    EXPECT_FALSE(own.lastReadState(QStringLiteral("u1")));
+    own.lastStatus = QStringLiteral("read");
+    EXPECT_FALSE(own.lastReadState(QStringLiteral("u2")));
+    EXPECT_FALSE(own.lastReadState(std::nullopt));
 }
