@@ -438,7 +438,14 @@ void CallCoordinator::callCancelled(const QString& room, const std::optional<QSt
 void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared_ptr<CallEngine>& from)
 {
     const CallWaitingInvitation::Key key = CallWaitingInvitation::keyOf(call);
-    if (m_retired.contains(key) || (m_invitation && m_invitation->key() == key))
+    if (m_retired.contains(key)) {
+        // A finished call announced again is never shown: the engine lets it go too, or
+        // its strip would stay with nothing behind its buttons.
+        if (from && from->waitingCall() && CallWaitingInvitation::keyOf(*from->waitingCall()) == key)
+            from->setWaitingCall(std::nullopt);
+        return;
+    }
+    if (m_invitation && m_invitation->key() == key)
         return;
     if (m_invitation)
         dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);

@@ -661,3 +661,31 @@ TEST(CallCoordinatorTests, AWaitingCallTheSystemKeepsIsNotAnswered)
     EXPECT_FALSE(first->onHold());
     EXPECT_TRUE(o.me.coordinator->invitation()) << "it keeps waiting";
 }
+
+// A call that has finished is never shown again: when the running call's engine hears of
+// it once more, its waiting strip is taken down at once.
+TEST(CallCoordinatorTests, AFinishedWaitingCallAnnouncedAgainLeavesNoStrip)
+{
+    Office o;
+    o.threeCalls();
+    ASSERT_TRUE(o.me.current().waitingCall());
+    o.me.coordinator->declineWaiting();
+    ASSERT_FALSE(o.me.current().waitingCall());
+    ASSERT_EQ(o.me.socket->sentNamed(QStringLiteral("call:decline")).size(), 1u);
+
+    // The server announces the declined call again (a reconnect, a late event).
+    o.server.post(QStringLiteral("u1"), QStringLiteral("call:ongoing"),
+                  ongoing(QStringLiteral("dm-3"), QStringLiteral("u3"), QStringLiteral("c3")));
+    o.server.deliver();
+    EXPECT_FALSE(o.me.coordinator->invitation());
+    EXPECT_FALSE(o.me.current().waitingCall()) << "no strip for a finished call";
+
+    // A second call still rings and is declined as usual.
+    o.server.post(QStringLiteral("u1"), QStringLiteral("call:ongoing"),
+                  ongoing(QStringLiteral("dm-5"), QStringLiteral("u5"), QStringLiteral("c5")));
+    o.server.deliver();
+    ASSERT_TRUE(o.me.current().waitingCall());
+    o.me.coordinator->declineWaiting();
+    EXPECT_FALSE(o.me.current().waitingCall());
+    EXPECT_EQ(o.me.socket->sentNamed(QStringLiteral("call:decline")).size(), 2u);
+}
