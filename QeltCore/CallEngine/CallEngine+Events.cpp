@@ -411,7 +411,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
         refuse(QStringLiteral("вход отклонён: звонок уже идёт на другом устройстве"), CallTexts::mine);
         return;
     }
-    m_admittedOnce = true;
+    const bool readmitted = std::exchange(m_admittedOnce, true);
     m_liveConferenceUsers116.clear();
     for (const CallPeerInfo& peer : roster.peers)
         if (!peer.userId.isEmpty() && std::optional<QString>(peer.userId) != m_myId)
@@ -437,6 +437,29 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
             m_peerAvatars.insert(peer.userId, *peer.avatarUrl);
     }
     markInvited(QList<InvitedPeer>(roster.pending.begin(), roster.pending.end()));
+    // Back in the room after a lost connection: whoever the room no longer holds left
+    // meanwhile, and their departure was never heard.
+    if (readmitted) {
+        QSet<QString> present;
+        for (const CallPeerInfo& peer : roster.peers)
+            present.insert(peer.userId);
+        QList<QString> gone;
+        for (const QString& id : std::as_const(m_peerOrder))
+            if (!present.contains(id))
+                gone << id;
+        for (auto it = m_recoverAttempts.cbegin(); it != m_recoverAttempts.cend(); ++it)
+            if (!present.contains(it.key()) && !gone.contains(it.key()))
+                gone << it.key();
+        for (const QString& id : std::as_const(gone)) {
+            if (!m_active)
+                return;
+            log(QStringLiteral("участник ") + shown(id) + QStringLiteral(" вышел, пока нас не было"));
+            m_liveConferenceUsers116.remove(id);
+            dropPeer(id, true);
+        }
+        if (!m_active)
+            return;
+    }
     publishChange();
 }
 

@@ -205,8 +205,26 @@ void CallEngine::reportLinkLost(const QString& id)
         m_recoverAttempts.remove(id);
         touchPeers();
         armWatchdog(id, CallTiming::watchdogAfterReport);
+    } else if (m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {
+        // No record and no watchdog: nothing brings this link back, and nobody else is here.
+        log(QStringLiteral("связь с ") + shown(id) + QStringLiteral(" не вернулась — завершаем"));
+        m_systemEndReason = CallSystemEndReason::failed;
+        leave();
+        return;
     }
     publishChange();
+}
+
+void CallEngine::releaseHoldAlone()
+{
+    if (!m_onHold)
+        return;
+    m_onHold = false;
+    m_autoHeld = false;
+    m_muted = m_mutedBeforeHold.value_or(false);
+    m_mutedBeforeHold.reset();
+    applyLocalTrackState();
+    log(QStringLiteral("удержание снято (разговаривать больше не с кем)"));
 }
 
 void CallEngine::peerLinkFailed(const QString& id)
@@ -293,6 +311,8 @@ void CallEngine::restartIce(const QString& id, const std::shared_ptr<CallPeerCon
 void CallEngine::dropPeer(const QString& id, bool clearAttempts)
 {
     m_early.drop(id);
+    // A peer whose record the recovery ladder took down is still one of the call's.
+    const bool recovering = m_watchdogs.contains(id) || m_recoverAttempts.contains(id);
     cancelWatchdog(id);
     if (clearAttempts && m_recoverAttempts.remove(id))
         touchPeers();
@@ -305,8 +325,11 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
         log(QStringLiteral("соединение с ") + shown(id) + QStringLiteral(" снято"));
         applyVideoLimits();
     }
+    // Nobody left to talk to: a hold has nothing to hold.
+    if (clearAttempts && m_peers.isEmpty() && m_onHold)
+        releaseHoldAlone();
     // The last peer gone from a call that had a link, or from a direct call, ends it.
-    if (clearAttempts && peer && m_active && m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {
+    if (clearAttempts && (peer || recovering) && m_active && m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {
         m_systemEndReason = CallSystemEndReason::remote;
         leave();
         return;

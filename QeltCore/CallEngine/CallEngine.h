@@ -360,6 +360,8 @@ private:
     void peerLinkBack(const QString& id);
     void restartIce(const QString& id, const std::shared_ptr<CallPeerConnection>& pc);
     void dropPeer(const QString& id, bool clearAttempts);
+    // The last peer went: the hold ends without a signal; the caller publishes.
+    void releaseHoldAlone();
     void stopMonitor(PeerConn& peer);
     void refreshPhase();
     // The phase check over peers read once: snapshotPeers() reads m_peerList's states in its order.

@@ -920,14 +920,15 @@ TEST(CallEngineTests, DeadLinksAndAnEmptyRoomEndTheCall)
          },
          0, std::nullopt},
         // u1 is polite towards u2: the rebuild step (8 s + 11 s) drops the record and asks
-        // u2 for an offer that never comes, so the room stays empty from then on.
-        {"the room empty for 50 s after someone had connected",
+        // u2 for an offer that never comes; when the ladder gives up 14 s later nothing is
+        // left to bring the link back, and the call ends then, not 50 s into an empty room.
+        {"the polite side's ladder gives up with nobody left",
          [&](EngineRig& r) {
              joined(r, "u2");
              r.media->made[0]->reportState(CallConnectionState::connected);
              r.media->made[0]->reportState(CallConnectionState::disconnected);
          },
-         CallTiming::watchdogDisconnected + CallTiming::watchdogAfterSoft + 50,
+         CallTiming::watchdogDisconnected + CallTiming::watchdogAfterSoft + CallTiming::watchdogAfterRecreate,
          QStringLiteral("Связь прервалась. Попробуйте перезвонить.")},
         {"nobody ever connected: the empty room waits for the ring timer", [](EngineRig&) {}, 0, std::nullopt},
     };
@@ -1006,11 +1007,15 @@ TEST(CallEngineTests, TheRecoveryLadderRestartsRebuildsTellsAndStartsOver)
         EXPECT_TRUE(l.rig.logged(QStringLiteral("сторож[") + id + QStringLiteral("] попытки исчерпаны")));
         // The rebuilt connection never came up; without a record the call's own history counts.
         EXPECT_EQ(l.rig.engine->lastError(), row.leads ? CallTexts::notEstablished : CallTexts::connectionLost);
-        EXPECT_TRUE(l.rig.engine->active()) << "the ladder itself never ends a call";
-
-        // The leading side keeps a record and starts a new pass; the polite side waits.
+        // The leading side keeps a record and starts a new pass; the polite side has no
+        // record and no watchdog left, and nobody else is in the call: it ends.
+        EXPECT_EQ(l.rig.engine->active(), row.leads);
+        if (!row.leads) {
+            EXPECT_EQ(l.rig.engine->systemEndReason(), CallSystemEndReason::failed);
+            continue;
+        }
         l.rig.clock->advance(CallTiming::watchdogAfterReport);
-        EXPECT_EQ(l.logCount(QStringLiteral("сторож[") + id + QStringLiteral("] попытка 1")), row.leads ? 2 : 1);
+        EXPECT_EQ(l.logCount(QStringLiteral("сторож[") + id + QStringLiteral("] попытка 1")), 2);
     }
 }
 
@@ -1086,6 +1091,67 @@ TEST(CallEngineTests, TheLastPeerLeavingEndsACallThatHadALink)
             EXPECT_EQ(rig.engine->systemEndReason(), CallSystemEndReason::remote);
         }
     }
+}
+
+// A departure the server reports for a peer whose record the ladder took down ends the
+// call at once, as it does for a peer with a record.
+TEST(CallEngineTests, APeerLeavingWhileItsLinkIsRebuiltEndsTheCallAtOnce)
+{
+    LostLink l(QStringLiteral("u2")); // polite: the rebuild drops the record and waits
+    l.rig.clock->advance(CallTiming::watchdogDisconnected + CallTiming::watchdogAfterSoft);
+    ASSERT_TRUE(l.rig.logged(QStringLiteral("пересоздаём соединение с u2")));
+    ASSERT_FALSE(l.rig.engine->peer(QStringLiteral("u2")));
+    ASSERT_TRUE(l.rig.engine->active());
+    l.rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    EXPECT_FALSE(l.rig.engine->active());
+    EXPECT_EQ(l.rig.engine->systemEndReason(), CallSystemEndReason::remote);
+}
+
+// Back in the room after a lost socket: a peer the server no longer lists left while we
+// were away, and a call that has nobody left ends instead of waiting out its dead link.
+TEST(CallEngineTests, ARejoinWhoseRoomLostThePeerEndsTheCall)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> present;
+        bool ends;
+    };
+    for (const Row& row : {Row{"the peer is gone", {}, true}, Row{"the peer is still there", {"u2"}, false}}) {
+        SCOPED_TRACE(row.name);
+        LostLink l(QStringLiteral("u2"));
+        l.rig.socket->connected = false;
+        l.rig.push(QStringLiteral("socket:disconnected"), JSONValue::object({}));
+        l.rig.socket->connected = true;
+        l.rig.push(QStringLiteral("socket:connected"), JSONValue::object({}));
+        std::vector<JSONValue> peers;
+        for (const char* id : row.present)
+            peers.push_back(JSONValue::object({{"userId", id}}));
+        l.rig.roster(kGroup, {{"peers", JSONValue(JSONArray(peers))}});
+        EXPECT_EQ(l.rig.engine->active(), !row.ends);
+        EXPECT_EQ(l.rig.logged(QStringLiteral("участник u2 вышел, пока нас не было")), row.ends);
+    }
+}
+
+// A held call whose last peer leaves has nothing to hold: the hold ends without a word to
+// anyone, and the microphone comes back as it was.
+TEST(CallEngineTests, TheLastPeerLeavingAHeldCallReleasesTheHold)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    rig.engine->toggleMute();
+    rig.engine->setHold(true);
+    ASSERT_TRUE(rig.engine->onHold());
+    const auto holdSignals = sentBodies(rig, QStringLiteral("call:signal")).size();
+    // Nobody ever connected in this group call, so it goes on without them.
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    ASSERT_TRUE(rig.engine->active());
+    EXPECT_FALSE(rig.engine->onHold());
+    EXPECT_TRUE(rig.engine->muted()) << "muted before the hold, muted after";
+    EXPECT_TRUE(rig.logged(QStringLiteral("удержание снято (разговаривать больше не с кем)")));
+    EXPECT_EQ(sentBodies(rig, QStringLiteral("call:signal")).size(), holdSignals) << "nobody to tell";
+    EXPECT_TRUE(rig.media->streams[0]->audioEnabled == false);
 }
 
 TEST(CallEngineTests, GroupVideoIsCappedFromTwoPeersAndRestoredAtOne)
