@@ -10,7 +10,10 @@
 //           initiator of a room that is a chat rings its other members (call:ongoing to each)
 //   call:leave {room|null}                   -> call:peer-left to the room (also when a user's last
 //        connection closes); the last one out of a
-//        room whose members still ring cancels their call (call:cancelled {roomId, chatId, callId})
+//        room whose members still ring cancels their call (call:cancelled {roomId, chatId, callId}); the
+//        last one out of a room that is a chat ends its call, which the chat gets as a message
+//        {type: "call", call: {status: "missed"|"answered", video, durationSec, callId}} from the
+//        caller ("message:new" to the members)
 //   call:signal {room|null, to, data}        -> call:signal {room, from, data} to "to"
 //   call:accepted {room}                     -> nothing
 //   call:invite-users {room, userIds, name, video}
@@ -23,7 +26,8 @@
 //           call:microphone-muted {room, callId, userId, by} to the target; on an ok kick the target leaves
 //           the room (call:peer-left to the others)
 //
-// call:peers carries the room's call id ("call-" + room), "conference" (three or more in the room) and
+// call:peers carries the room's call id ("call-" + room for its first call, then "call-" + room + "-2",
+// "-3"...: each call has its own), "conference" (three or more in the room) and
 // "moderation" {version: 1, canModerate} (true for the users of config.moderators).
 //
 // Identifiers are strings. Control endpoints under "/__test/calls/":
@@ -124,8 +128,24 @@ function attachCalls(io, getState) {
     rooms: new Map(), // room -> Set of user ids
     ringing: new Map(), // room -> Set of the chat members its call rings
     config: { denied: false, mine: false, pick: false, pending: [], numericIds: false, moderators: [] },
+    sessions: new Map(), // room -> the running call: {callId, caller, video, answeredAt}
+    counts: new Map(), // room -> how many calls it has had
   };
-  const callIdOf = (room) => `call-${room}`;
+  // Each call of a room has its own id: "call-" + room for the first, then "-2", "-3"...
+  function callIdOf(room) {
+    const running = calls.sessions.get(room);
+    if (running) return running.callId;
+    const n = (calls.counts.get(room) || 0) + 1;
+    return n === 1 ? `call-${room}` : `call-${room}-${n}`;
+  }
+  function startSession(room, caller, video) {
+    if (calls.sessions.has(room)) return calls.sessions.get(room);
+    const callId = callIdOf(room);
+    calls.counts.set(room, (calls.counts.get(room) || 0) + 1);
+    const session = { callId, caller, video: !!video, answeredAt: null };
+    calls.sessions.set(room, session);
+    return session;
+  }
 
   function userOf(socket) {
     const state = getState() || {};
@@ -163,6 +183,29 @@ function attachCalls(io, getState) {
       });
     }
   }
+  // The server's record of a finished call in its chat, sent to the members as a new
+  // message: missed when nobody answered, else with its talk time.
+  function postRecord(room, session) {
+    const state = getState() || {};
+    const db = state.chats;
+    const chat = db && db.chats && db.chats.get(room);
+    if (!chat || !Array.isArray(chat.members) || !db.messages.has(room)) return;
+    const t = Math.max(Date.now(), (db.lastTime || 0) + 1);
+    db.lastTime = t;
+    db.seq += 1;
+    const user = state.users && state.users.get(session.caller);
+    const answered = session.answeredAt !== null;
+    const message = {
+      id: `m${db.seq}`, chatId: room, senderId: session.caller,
+      sender: { id: session.caller, firstName: user ? (user.name || user.login) : session.caller,
+        avatarUrl: user && user.avatarUrl ? user.avatarUrl : null },
+      text: null, createdAt: new Date(t).toISOString(), attachments: [], reactions: {}, type: 'call',
+      call: { status: answered ? 'answered' : 'missed', video: session.video,
+        durationSec: answered ? Math.floor((t - session.answeredAt) / 1000) : 0, callId: session.callId },
+    };
+    db.messages.get(room).push(message);
+    for (const member of chat.members) io.to(`user:${member}`).emit('message:new', message);
+  }
   function mergeIds(body) {
     const out = {};
     for (const k of MERGE_KEYS) out[k] = id(body[k]);
@@ -199,6 +242,8 @@ function attachCalls(io, getState) {
         const full = !members.has(userId) && members.size >= ROOM_MAX;
         const starts = members.size === 0;
         if (!full && !calls.config.denied) {
+          const session = startSession(body.room, userId, body.video);
+          if (!members.has(userId) && members.size > 0 && session.answeredAt === null) session.answeredAt = Date.now();
           members.add(userId);
           calls.rooms.set(body.room, members);
         }
@@ -227,12 +272,16 @@ function attachCalls(io, getState) {
         if (!members || !members.delete(userId)) return;
         toRoom(body.room, userId, 'call:peer-left', { room: body.room, userId: id(userId) });
         if (members.size === 0) {
+          const callId = callIdOf(body.room);
+          const session = calls.sessions.get(body.room);
           calls.rooms.delete(body.room);
+          calls.sessions.delete(body.room);
           const ringing = calls.ringing.get(body.room) || new Set();
           calls.ringing.delete(body.room);
           for (const u of ringing) {
-            io.to(`user:${u}`).emit('call:cancelled', { roomId: body.room, chatId: body.room, callId: callIdOf(body.room) });
+            io.to(`user:${u}`).emit('call:cancelled', { roomId: body.room, chatId: body.room, callId });
           }
+          if (session) postRecord(body.room, session);
         }
         return;
       }
@@ -248,7 +297,7 @@ function attachCalls(io, getState) {
         });
         for (const u of body.userIds) {
           io.to(`user:${u}`).emit('call:ongoing', {
-            chatId: body.room, by: id(userId), name: body.name, video: body.video, callId: `call-${body.room}`,
+            chatId: body.room, by: id(userId), name: body.name, video: body.video, callId: callIdOf(body.room),
             waiting: false,
           });
         }
@@ -329,6 +378,8 @@ function attachCalls(io, getState) {
       case 'reset':
         calls.verdicts = [];
         calls.rooms.clear();
+        calls.sessions.clear();
+        calls.counts.clear();
         calls.config = { denied: false, mine: false, pick: false, pending: [], numericIds: false, moderators: [] };
         return send(res, 200, { ok: true });
       default:

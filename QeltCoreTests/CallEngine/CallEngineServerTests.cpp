@@ -152,3 +152,53 @@ TEST_F(CallEngineServerTest, AnInvitationIntoARunningCallRingsUntilDeclinedOrJoi
     EXPECT_FALSE(stateOf(QStringLiteral("u3")));
     EXPECT_TRUE(allVerdictsOk()) << "the invite has the server's shape";
 }
+
+// Each call of a chat has its own id, so a second call soon after the first rings again,
+// and the chat gets the server's record of each call as a message.
+TEST_F(CallEngineServerTest, EachCallOfAChatHasItsOwnIdAndLeavesItsRecordInTheChat)
+{
+    const QString room = QStringLiteral("c-12");
+    server->control("POST", QStringLiteral("/api/__chats/chat"),
+                    QJsonObject{{QStringLiteral("id"), room}, {QStringLiteral("type"), QStringLiteral("direct")},
+                                {QStringLiteral("members"), QJsonArray{QStringLiteral("u1"), QStringLiteral("u2")}}});
+    std::vector<JSONValue> rung;
+    std::vector<JSONValue> records;
+    QObject context;
+    QObject::connect(members[1]->client.service.get(), &SocketService::events, &context, [&](const SocketEvent& e) {
+        if (e.name == u"call:ongoing")
+            rung.push_back(e.data);
+        else if (e.name == u"message:new" && e.data[u"type"] == JSONValue("call"))
+            records.push_back(e.data);
+    });
+
+    // A call nobody answers, then one that is answered.
+    for (const bool answered : {false, true}) {
+        engine(0).join(room, true, std::nullopt, std::nullopt, QStringLiteral("Борис"), true, true, false,
+                       QStringLiteral("u2"));
+        ASSERT_TRUE(waitUntil([&] { return engine(0).serverAcked() && rung.size() == (answered ? 2u : 1u); }));
+        if (answered) {
+            engine(1).acceptIncoming(room, false, QStringLiteral("Алиса"));
+            ASSERT_TRUE(waitUntil([&] {
+                clock->advance(0.1);
+                return engine(0).phase() == CallPhase::talking;
+            }));
+            engine(1).leave();
+            ASSERT_TRUE(waitUntil([&] { return !engine(0).active(); }));
+        } else {
+            engine(0).leave();
+        }
+        ASSERT_TRUE(waitUntil([&] { return records.size() == (answered ? 2u : 1u); }));
+    }
+    ASSERT_EQ(rung.size(), 2u);
+    EXPECT_NE(rung[0][u"callId"], rung[1][u"callId"]) << "a second call is a new call";
+    EXPECT_EQ(records[0][u"call"][u"callId"], rung[0][u"callId"]);
+    EXPECT_EQ(records[1][u"call"][u"callId"], rung[1][u"callId"]);
+    for (const JSONValue& record : records) {
+        EXPECT_EQ(record[u"chatId"], JSONValue(room));
+        EXPECT_EQ(record[u"senderId"], JSONValue("u1")) << "the caller's record";
+        EXPECT_EQ(record[u"call"][u"video"], JSONValue(true));
+    }
+    EXPECT_EQ(records[0][u"call"][u"status"], JSONValue("missed"));
+    EXPECT_EQ(records[1][u"call"][u"status"], JSONValue("answered"));
+    EXPECT_TRUE(allVerdictsOk());
+}
