@@ -597,7 +597,7 @@ QCoro::Task<void> CallCoordinator::presentTask(Weak weak, quint64 generation, Ca
     self->publish();
 }
 
-SharedTask CallCoordinator::acceptPromotedIncoming(const WaitingCall& call)
+SharedTask CallCoordinator::acceptPromotedIncoming(const WaitingCall& call, std::optional<QString> title)
 {
     const auto keep = shared_from_this();
     const CallWaitingInvitation::Key key = CallWaitingInvitation::keyOf(call);
@@ -615,11 +615,12 @@ SharedTask CallCoordinator::acceptPromotedIncoming(const WaitingCall& call)
     m_waitingTransition = WaitingTransition::answering;
     publish();
     return SharedTask::run(
-        promotedAnswerTask(weak_from_this(), m_generation, m_current, *m_invitation, m_incomingNeedsNativeUI));
+        promotedAnswerTask(weak_from_this(), m_generation, m_current, *m_invitation, m_incomingNeedsNativeUI,
+                           title.value_or(m_invitation->call.callerName)));
 }
 
 QCoro::Task<void> CallCoordinator::promotedAnswerTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> engine,
-                                                      CallWaitingInvitation invitation, bool nativeUI)
+                                                      CallWaitingInvitation invitation, bool nativeUI, QString title)
 {
     std::shared_ptr<CallCoordinator> self = weak.lock();
     auto current = [&] {
@@ -651,7 +652,7 @@ QCoro::Task<void> CallCoordinator::promotedAnswerTask(Weak weak, quint64 generat
     self->m_ports.socket->send(QStringLiteral("call:accepted"), JSONValue::object({{"room", key.room}}));
     // Without the system's answer the call's audio is the engine's own.
     SharedTask joining = engine->join(key.room, invitation.call.video, std::nullopt, std::nullopt,
-                                      invitation.call.callerName, false, std::nullopt, !answered, std::nullopt);
+                                      title, false, std::nullopt, !answered, std::nullopt);
     self.reset();
     co_await joining;
     if (!current())

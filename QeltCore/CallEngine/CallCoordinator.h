@@ -83,7 +83,8 @@ public:
     SharedTask acceptWaiting();
     void declineWaiting();
     // The waiting call shown as an ordinary incoming one once no call runs.
-    SharedTask acceptPromotedIncoming(const WaitingCall& call);
+    // The call joins under `title` when given (a group call is the group's), else the caller's name.
+    SharedTask acceptPromotedIncoming(const WaitingCall& call, std::optional<QString> title = std::nullopt);
     void declinePromotedIncoming(const WaitingCall& call);
     void callCancelled(const QString& room, const std::optional<QString>& callId);
     SharedTask switchHeldCall();
@@ -165,7 +166,7 @@ private:
     void armInvitationExpiry();
     static QCoro::Task<void> presentTask(Weak weak, quint64 generation, CallWaitingInvitation invitation);
     static QCoro::Task<void> promotedAnswerTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> engine,
-                                                CallWaitingInvitation invitation, bool nativeUI);
+                                                CallWaitingInvitation invitation, bool nativeUI, QString title);
 
     static QCoro::Task<void> answerWaitingTask(Weak weak, quint64 generation, QString room, bool video, QString title,
                                                WaitingCall waiting);

@@ -128,7 +128,7 @@ IncomingCallView::IncomingCallView(IncomingCallModel& model, QWidget* parent, Ma
     setFocusPolicy(Qt::ClickFocus);
     const CallViewColors& colors = CallViewColors::shared();
     const IncomingCallInfo& info = model.info();
-    m_avatar = new CallAvatarWidget({model.avatarURL(), callerName(), avatarRadius, colors.incomingAvatar, 2}, this);
+    m_avatar = new CallAvatarWidget({model.avatarURL(), title(), avatarRadius, colors.incomingAvatar, 2}, this);
     connect(&model, &IncomingCallModel::avatarURLChanged, this, [this] {
         if (m_model)
             m_avatar->setURL(m_model->avatarURL());
@@ -173,12 +173,29 @@ QString IncomingCallView::callerName() const
     return m_contacts ? m_contacts->name(info.callerId, info.callerName) : info.callerName;
 }
 
+QString IncomingCallView::title() const
+{
+    if (m_model && m_model->groupTitle())
+        return *m_model->groupTitle();
+    return callerName();
+}
+
+QString IncomingCallView::kindLine() const
+{
+    const bool video = m_model && m_model->info().video;
+    const QString kind = CallUI::Incoming::kindText(video);
+    // In a group the title is the group's: the line says who calls.
+    if (m_model && m_model->groupTitle() && !callerName().trimmed().isEmpty())
+        return kind + QStringLiteral(" · ") + callerName().trimmed();
+    return kind;
+}
+
 void IncomingCallView::contactsChanged()
 {
     if (!m_model)
         return;
     const CallViewColors& colors = CallViewColors::shared();
-    m_avatar->setAvatar({m_model->avatarURL(), callerName(), avatarRadius, colors.incomingAvatar, 2});
+    m_avatar->setAvatar({m_model->avatarURL(), title(), avatarRadius, colors.incomingAvatar, 2});
     arrange();
     update();
 }
@@ -189,7 +206,7 @@ IncomingCallView::Metrics IncomingCallView::metrics() const
     const double left = padding + 2 * avatarRadius + textGap;
     const double textWidth = panelWidth - padding - left;
     const QFont name = nameFont();
-    m.name = wrapped(callerName(), name, textWidth, 2);
+    m.name = wrapped(title(), name, textWidth, 2);
     if (m.name.isEmpty())
         m.name << QString();
     m.nameLine = QFontMetricsF(name).height();
@@ -258,7 +275,7 @@ void IncomingCallView::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(textLeft, y, m.text.right() - textLeft, m.kindLine),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(kindFont())
-                         .elidedText(CallUI::Incoming::kindText(video), Qt::ElideRight, m.text.right() - textLeft));
+                         .elidedText(kindLine(), Qt::ElideRight, m.text.right() - textLeft));
 }
 
 void IncomingCallView::keyPressEvent(QKeyEvent* event)

@@ -35,6 +35,8 @@ void IncomingCallPresenter::showIncoming(const IncomingCallInfo& info)
                 self->closed();
         });
     IncomingCallModel& model = *m_incoming;
+    // A call in a group chat is the group's: the panel and the window name it.
+    model.setGroupTitle(m_deps.groupTitle ? m_deps.groupTitle(info.roomId) : std::nullopt);
     m_panel->show(model);
     model.observe();
     // Closed at once (answered or declined a moment ago): nothing more to show.
@@ -90,14 +92,15 @@ void IncomingCallPresenter::declineFromNotice(const IncomingCallInfo& info)
 
 void IncomingCallPresenter::accepted(const IncomingCallInfo& info)
 {
+    const QString title = m_incoming ? m_incoming->title() : info.callerName;
     release();
     const auto& waiting = m_coordinator.incomingCall();
     if (waiting && waiting->roomId == info.roomId)
-        m_coordinator.acceptPromotedIncoming(*waiting);
+        m_coordinator.acceptPromotedIncoming(*waiting, title);
     else
-        m_coordinator.answer(info.roomId, info.video, info.callerName, std::nullopt, false);
+        m_coordinator.answer(info.roomId, info.video, title, std::nullopt, false);
     if (m_links.open)
-        m_links.open(CallUI::Route{info.roomId, info.callerName, info.video, true, std::nullopt});
+        m_links.open(CallUI::Route{info.roomId, title, info.video, true, std::nullopt});
 }
 
 void IncomingCallPresenter::fillAvatar()

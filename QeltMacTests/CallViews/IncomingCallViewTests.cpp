@@ -28,7 +28,8 @@ struct Rig {
     std::unique_ptr<IncomingCallModel> model;
     std::unique_ptr<IncomingCallView> view;
 
-    explicit Rig(bool video, QString name = QStringLiteral("Борис"), MacContacts* contacts = nullptr)
+    explicit Rig(bool video, QString name = QStringLiteral("Борис"), MacContacts* contacts = nullptr,
+                 std::optional<QString> group = std::nullopt)
     {
         IncomingCallActions actions;
         actions.emit = [this](const QString& event, const JSONValue&) { sent << event; };
@@ -36,6 +37,7 @@ struct Rig {
             IncomingCallInfo::make(QStringLiteral("room-1"), QStringLiteral("call-7"), std::move(name), video,
                                    QStringLiteral("u2")),
             std::nullopt, actions, [this](const IncomingCallInfo& info) { accepted = info; }, [this] { ++closes; });
+        model->setGroupTitle(std::move(group));
         view = std::make_unique<IncomingCallView>(*model, nullptr, contacts);
         view->show();
     }
@@ -123,6 +125,17 @@ TEST(IncomingCallView, ALongNameWrapsToASecondLineAndIsThenCut)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
     EXPECT_GT(longName.view->height(), shortName.view->height());
+}
+
+// A call in a group chat is named after the group; the line under it says who calls.
+TEST(IncomingCallView, AGroupCallNamesTheGroupAndTheCaller)
+{
+    Rig group(false, QStringLiteral("Анна"), nullptr, QStringLiteral("Семья"));
+    EXPECT_EQ(group.view->nameLines(), QStringList{u"Семья"_qs});
+    EXPECT_EQ(group.view->kindLine(), QStringLiteral("Входящий звонок · Анна"));
+    Rig direct(true, QStringLiteral("Анна"));
+    EXPECT_EQ(direct.view->nameLines(), QStringList{u"Анна"_qs});
+    EXPECT_EQ(direct.view->kindLine(), QStringLiteral("Входящий видеозвонок"));
 }
 
 TEST(IncomingCallView, AnAvatarLearntLaterReplacesTheInitialsInTheOpenPanel)

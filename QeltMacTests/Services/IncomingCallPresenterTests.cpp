@@ -54,6 +54,7 @@ struct Incoming {
     QList<CallUI::Route> opened;
     bool screenOpen = false;
     std::optional<QString> chatAvatar;
+    std::optional<QString> groupTitle;
     std::shared_ptr<People> people = std::make_shared<People>();
     std::unique_ptr<IncomingCallPresenter> presenter;
 
@@ -61,6 +62,7 @@ struct Incoming {
     {
         CallPresenterDependencies deps;
         deps.chatAvatar = [this](const QString&) { return chatAvatar; };
+        deps.groupTitle = [this](const QString&) { return groupTitle; };
         deps.people = people;
         deps.incomingActions.clock = office.clock;
         IncomingCallPresenter::Links links;
@@ -127,6 +129,26 @@ TEST(IncomingCallPresenter, AnAnswerJoinsTheCallAndOpensItsWindowAsAnIncomingRou
                                           std::nullopt}));
     EXPECT_TRUE(s.office.me.current().active());
     EXPECT_EQ(s.office.me.current().roomId(), QStringLiteral("dm-3"));
+}
+
+// A call in a group chat is the group's, not the caller's: the panel names the group and
+// the call window opens under the group's title, whoever is in it later.
+TEST(IncomingCallPresenter, AGroupCallIsAnsweredUnderTheGroupsTitle)
+{
+    Incoming s;
+    s.office.me.coordinator->leave();
+    s.office.server.deliver();
+    s.office.threeCalls();
+    s.groupTitle = QStringLiteral("Семья");
+    s.presenter->showIncoming(Incoming::offer("c3"));
+    ASSERT_TRUE(s.presenter->model());
+    EXPECT_EQ(s.presenter->model()->groupTitle(), QStringLiteral("Семья"));
+    EXPECT_EQ(s.presenter->model()->title(), QStringLiteral("Семья"));
+    s.presenter->model()->accept();
+    s.office.server.deliver();
+    ASSERT_EQ(s.opened.size(), 1);
+    EXPECT_EQ(s.opened[0].title, QStringLiteral("Семья"));
+    EXPECT_EQ(s.office.me.current().roomTitle(), QStringLiteral("Семья"));
 }
 
 TEST(IncomingCallPresenter, TheAvatarComesFromTheChatElseThePeopleAndALateOneOnlyFillsAGap)
