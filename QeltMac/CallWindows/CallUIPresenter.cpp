@@ -92,7 +92,11 @@ void CallUIPresenter::present(const CallUI::Route& route)
     host.writeTo = m_deps.writeTo;
     host.showProfile = m_deps.showProfile;
     host.people = m_deps.people;
-    host.setNoticeClearance = [](std::optional<double>) {};
+    // The room the screen's controls take: toasts over the window stay above it.
+    host.setNoticeClearance = [self](std::optional<double> clearance) {
+        if (self)
+            self->m_toastClearance = clearance;
+    };
     host.hintCounter = CallUI::Chrome::HintCounter{m_deps.defaults};
 
     m_controller = m_deps.makeController(*m_call, route, std::move(host));
@@ -278,13 +282,16 @@ void CallUIPresenter::finishCallPrompt(bool result)
 void CallUIPresenter::showToast(const QString& message)
 {
     QWidget* over = nullptr;
-    if (m_callWindow && m_callWindow->isVisible() && m_controller)
+    std::optional<double> clearance;
+    if (m_callWindow && m_callWindow->isVisible() && m_controller) {
         over = m_callWindow;
-    else if (QWidget* main = m_deps.mainWindow ? m_deps.mainWindow() : nullptr)
+        clearance = m_toastClearance;
+    } else if (QWidget* main = m_deps.mainWindow ? m_deps.mainWindow() : nullptr) {
         over = main;
-    else
+    } else {
         over = QApplication::activeWindow();
-    showToastPanel(message, over);
+    }
+    showToastPanel(message, over, clearance);
     if (m_deps.announce)
         m_deps.announce(message);
     else

@@ -175,6 +175,8 @@ private:
     bool m_miniVideo = false;
     bool m_sessionAvailable = true;
     std::optional<QPoint> m_miniOrigin;
+    // The height the call screen's controls take at the window's bottom, while it runs.
+    std::optional<double> m_toastClearance;
     QPointer<QWidget> m_inviteSheet;
     std::optional<SharedTask> m_inviteWaiter;
     std::shared_ptr<bool> m_inviteResult;

@@ -11,6 +11,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -61,9 +63,11 @@ ToastHost& host()
 
 } // namespace
 
-QPoint toastPanelOrigin(const QRect& reference, bool overWindow, QSize size)
+QPoint toastPanelOrigin(const QRect& reference, bool overWindow, QSize size, std::optional<double> clearance)
 {
-    const int lift = overWindow ? 150 : 60;
+    int lift = overWindow ? 150 : 60;
+    if (overWindow && clearance)
+        lift = std::max(lift, int(std::ceil(*clearance)) + 12);
     const int bottom = reference.y() + reference.height();
     return {reference.x() + reference.width() / 2 - size.width() / 2, bottom - lift - size.height()};
 }
@@ -78,7 +82,7 @@ void hideToastPanel()
     h.panel = nullptr;
 }
 
-void showToastPanel(const QString& message, QWidget* over)
+void showToastPanel(const QString& message, QWidget* over, std::optional<double> clearance)
 {
     ToastHost& h = host();
     hideToastPanel();
@@ -94,7 +98,7 @@ void showToastPanel(const QString& message, QWidget* over)
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         reference = screen->availableGeometry();
     }
-    panel->move(toastPanelOrigin(reference, over != nullptr, panel->size()));
+    panel->move(toastPanelOrigin(reference, over != nullptr, panel->size(), clearance));
     panel->show();
     h.panel = panel;
 

@@ -6,6 +6,8 @@
 #include <QtCore/QRect>
 #include <QtCore/QString>
 
+#include <optional>
+
 class QTimer;
 class QWidget;
 
@@ -15,14 +17,18 @@ class FloatingPanel;
 
 static constexpr int toastPanelMs = 6000;
 
-void showToastPanel(const QString& message, QWidget* over);
+// Over a call window, `clearance` is the room its controls take at the bottom: the toast
+// stays above them.
+void showToastPanel(const QString& message, QWidget* over, std::optional<double> clearance = std::nullopt);
 void hideToastPanel();
 // The toast on screen and its hiding timer; none when nothing is shown.
 FloatingPanel* currentToastPanel();
 QTimer* toastPanelTimer();
 
 // Where a toast of `size` goes: centred on the reference, its bottom 150 above the
-// window's bottom, or 60 above the bottom of the screen's free area.
-QPoint toastPanelOrigin(const QRect& reference, bool overWindow, QSize size);
+// window's bottom (12 above the clearance when that is higher), or 60 above the bottom of
+// the screen's free area.
+QPoint toastPanelOrigin(const QRect& reference, bool overWindow, QSize size,
+                        std::optional<double> clearance = std::nullopt);
 
 } // namespace qelt

@@ -128,6 +128,10 @@ void CallScreenController::callDidChange()
     } else {
         if (m_wasActive) {
             m_ending = true;
+            // Ended from the other side (a hang-up, a lost peer): the window does not just
+            // vanish. An error of the end has been shown already.
+            if (!m_popped && !m_call.active() && !m_call.lastError() && m_host.showMessage)
+                m_host.showMessage(callEndedText);
             closeWindow();
         }
         return;
@@ -214,9 +218,9 @@ QCoro::Task<void> CallScreenController::cameraTask(QPointer<CallScreenController
     if (!self || self->m_stopped)
         co_return;
     if (!allowed) {
-        // No privacy pane to open on this desktop: the text says what to do.
+        // A camera counts as allowed exactly when one is connected: none is.
         if (self->m_host.showMessage)
-            self->m_host.showMessage(cameraDeniedText);
+            self->m_host.showMessage(noCameraText);
     } else if (self->m_call.isScreenSharing()) {
         self->m_call.stopScreenShare(true);
     } else {

@@ -37,8 +37,10 @@ class SerialQueue;
 class CallScreenController final : public QObject, public CallScreenControllerPort {
     Q_OBJECT
 public:
-    static inline const QString cameraDeniedText =
-        QStringLiteral("Нет доступа к камере — разрешите его VAMO в Системных настройках");
+    // What the camera button says when the computer has no camera to give.
+    static inline const QString noCameraText = QStringLiteral("Камера не найдена — подключите камеру к компьютеру");
+    // What the screen says when the call ends without the user's hang-up.
+    static inline const QString callEndedText = QStringLiteral("Звонок завершён");
     // How long after the overflow menu closed its chosen action runs.
     static constexpr double afterMoreDelay = 0.15;
 

@@ -160,15 +160,20 @@ TEST(ToastPanel, IsPlacedOverItsWindowOrTheScreen)
         QRect reference;
         bool overWindow;
         QPoint origin;
+        std::optional<double> clearance = std::nullopt;
     };
     const QSize size(200, 40);
     const Row rows[] = {
         {"over a window", QRect(100, 100, 900, 640), true, QPoint(450, 550)},
         {"on the screen", QRect(0, 0, 1280, 800), false, QPoint(540, 700)},
         {"nothing to place by", QRect(), false, QPoint(-100, -100)},
+        // The call screen's controls take 196 at the bottom: the toast ends 12 above them.
+        {"above tall call controls", QRect(100, 100, 900, 640), true, QPoint(450, 740 - 208 - 40), 196.0},
+        {"low controls keep the usual place", QRect(100, 100, 900, 640), true, QPoint(450, 550), 92.0},
+        {"the screen ignores a window's controls", QRect(0, 0, 1280, 800), false, QPoint(540, 700), 196.0},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(toastPanelOrigin(row.reference, row.overWindow, size), row.origin) << row.name;
+        EXPECT_EQ(toastPanelOrigin(row.reference, row.overWindow, size, row.clearance), row.origin) << row.name;
 }
 
 TEST(CallAnnouncer, TheSameTextWithinASecondIsSpokenOnce)

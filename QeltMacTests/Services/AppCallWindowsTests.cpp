@@ -5,6 +5,7 @@
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallMedia/CallScreenState.h"
+#include "CallScreen/CallControlsView.h"
 #include "CallWindows/CallWindow.h"
 #include "CallWindows/ToastPanel.h"
 #include "Services/CallScreenController.h"
@@ -43,9 +44,32 @@ TEST(AppCallWindows, TheCameraButtonAsksTheMediaWhetherACameraMayBeUsed)
         EXPECT_EQ(asked, 1);
         const FloatingPanel* toast = currentToastPanel();
         const QLabel* label = toast ? toast->findChild<QLabel*>() : nullptr;
-        EXPECT_EQ(label && label->text() == CallScreenController::cameraDeniedText, row.deniedShown);
+        EXPECT_EQ(label && label->text() == CallScreenController::noCameraText, row.deniedShown);
         windows.closeAll();
     }
+    hideToastPanel();
+}
+
+// A toast over the call window stays above its control bar, whatever the bar's height.
+TEST(AppCallWindows, AToastOverTheCallWindowLeavesItsButtonsUncovered)
+{
+    hideToastPanel();
+    CoordinatorRig rig(QStringLiteral("u1"));
+    AppCallWindows windows(*rig.coordinator, {}, CallScreenMedia{[] { return false; }, [](const QString&) {}});
+    windows.open(CallUI::Route{QStringLiteral("dm-2"), QStringLiteral("Борис"), false, false, true});
+    ASSERT_TRUE(windows.callWindow());
+    windows.callWindow()->resize(480, 560);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const CallControlsView* bar = windows.callWindow()->findChild<CallControlsView*>();
+    ASSERT_TRUE(bar && bar->isVisible());
+    windows.presenter().controller()->toggleCamera();
+    QCoreApplication::processEvents();
+    const FloatingPanel* toast = currentToastPanel();
+    ASSERT_TRUE(toast);
+    const int barTop = bar->mapToGlobal(QPoint(0, 0)).y();
+    EXPECT_LE(toast->geometry().bottom(), barTop) << "the toast ends above the buttons";
+    windows.closeAll();
     hideToastPanel();
 }
 

@@ -6,6 +6,8 @@
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallMedia/CallScreenState.h"
+#include "CallPorts/CallTexts.h"
+#include "CallPorts/CallTiming.h"
 #include "CallMedia/MainThreadResult.h"
 #include "CallMedia/ScreenCastPortal.h"
 #include "CallScreen/CallDevicesView.h"
@@ -84,13 +86,54 @@ TEST(CallScreenController, StartJoinsOnceAndTheEndOfTheCallClosesTheWindowOnce)
     s.two.engine->leave();
     s.settle();
     EXPECT_FALSE(s.me.current().active());
-    EXPECT_EQ(s.host, QStringList{QStringLiteral("close")});
+    const QString ended = QStringLiteral("message ") + CallScreenController::callEndedText;
+    EXPECT_EQ(s.host, (QStringList{ended, QStringLiteral("close")}));
     EXPECT_TRUE(s.controller->ending());
 
     s.controller->stop();
     s.controller->stop();
-    EXPECT_EQ(s.host, (QStringList{QStringLiteral("close"), QStringLiteral("endSystemCall dm-2")}));
+    EXPECT_EQ(s.host, (QStringList{ended, QStringLiteral("close"), QStringLiteral("endSystemCall dm-2")}));
     EXPECT_FALSE(s.me.current().screenOpen());
+}
+
+// However the other side goes (a hang-up, a peer killed mid-call, a link that never came
+// back), the window says how the call ended before it closes; the user's own hang-up
+// closes it without a word.
+TEST(CallScreenController, ACallEndedFromTheOtherSideSaysSoBeforeTheWindowCloses)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Screen&)> end;
+        QStringList host;
+    };
+    const QString ended = QStringLiteral("message ") + CallScreenController::callEndedText;
+    const std::vector<Row> rows{
+        {"the peer is gone from the room",
+         [](Screen& s) {
+             s.me.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", "dm-2"}, {"userId", "u2"}}));
+         },
+         {ended, QStringLiteral("close")}},
+        {"the link never came back",
+         [](Screen& s) {
+             s.server.silence(QStringLiteral("u2"), true);
+             s.me.media->made.back()->reportState(CallConnectionState::disconnected);
+             s.clock->advance(CallTiming::allDeadLimit + 2);
+         },
+         {QStringLiteral("message ") + CallTexts::connectionLost, QStringLiteral("close")}},
+        {"the user hangs up", [](Screen& s) { SharedTask::run(s.controller->hangUp()); },
+         {QStringLiteral("close")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen s;
+        s.controller->start();
+        s.answer();
+        ASSERT_EQ(s.me.current().phase(), CallPhase::talking);
+        row.end(s);
+        s.settle();
+        EXPECT_FALSE(s.me.current().active());
+        EXPECT_EQ(s.host, row.host);
+    }
 }
 
 TEST(CallScreenController, AFailedJoinShowsItsErrorOnceAndClosesOnce)
