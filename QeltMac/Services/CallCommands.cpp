@@ -2,6 +2,10 @@
 
 #include "CallPorts/CallUI.h"
 #include "CallWindows/CallReturnState.h"
+#include "CallWindows/CallWindow.h"
+
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -48,6 +52,26 @@ void CallCommands::attach(QWidget& window, QMenuBar& bar)
             before = menu;
     bar.insertMenu(before, m_menu);
     window.addActions(m_menu->actions());
+    followCallWindows();
+}
+
+void CallCommands::followCallWindows()
+{
+    // The shortcuts work in the call windows too: each takes the actions as it comes to
+    // the front (a window has each action once however often it is given it).
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* active) {
+        if (!active)
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == active && qobject_cast<CallWindow*>(window))
+                window->addActions(m_menu->actions());
+    });
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<CallWindow*>(window))
+            window->addActions(m_menu->actions());
 }
 
 void CallCommands::update()

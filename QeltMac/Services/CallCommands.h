@@ -25,8 +25,10 @@ public:
 
     explicit CallCommands(CallReturnState& state, QObject* parent = nullptr);
 
-    // Adds the menu before "Справка" and its shortcuts to the window.
+    // Adds the menu before "Справка" and its shortcuts to the window and to every call window.
     void attach(QWidget& window, QMenuBar& bar);
+    // Gives the shortcuts to each call window that takes the focus.
+    void followCallWindows();
     QMenu* menu() const { return m_menu; }
     QAction* action(Item item) const { return m_actions[size_t(item)]; }
 

@@ -1,9 +1,13 @@
 #include "Services/CallCommands.h"
 
 #include "CallWindows/CallReturnState.h"
+#include "CallWindows/CallWindow.h"
 
 #include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -56,4 +60,26 @@ TEST(CallCommands, TheMenuFollowsTheCallAndForwardsToItsPresenter)
     for (Item item : items)
         commands.action(item)->trigger(); // the presenter is gone: nothing happens
     SUCCEED();
+}
+
+// The shortcuts work while the call window has the keyboard, not only in the main window.
+TEST(CallCommands, TheShortcutsWorkInTheCallWindow)
+{
+    CallReturnState state;
+    CallCommands commands(state);
+    QMainWindow main;
+    commands.attach(main, *main.menuBar());
+    CallWindow call;
+    call.resize(320, 240);
+    call.show();
+    call.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&call));
+
+    Target target;
+    state.setTarget(&target);
+    state.setActive(true);
+    QTest::keyClick(&call, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&call, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(target.chosen, (QStringList{QStringLiteral("microphone"), QStringLiteral("end")}));
+    state.setTarget(nullptr);
 }
