@@ -94,8 +94,8 @@ void MacCallSound::startRingtone()
 {
     if (m_ringtone && m_ringtone->isPlaying())
         return;
-    // The ringtone is heard wherever the system plays, not only on the call's output.
-    auto player = m_players->make(ringtoneWAV(), true, std::nullopt);
+    // The ringtone rings where the call will be heard: the chosen call output, else the system's.
+    auto player = m_players->make(ringtoneWAV(), true, m_output ? m_output() : std::nullopt);
     if (!player)
         return;
     player->play();

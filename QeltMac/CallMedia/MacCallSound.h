@@ -1,8 +1,9 @@
 #pragma once
 // Every sound of a call on the desktop: the synthesized ringtone, the ringback, the
 // lost-connection beep and the connect, end and busy tones, each looping sound ended by
-// its own guard (60, 65 and 120 s). Tones play on the chosen call output (the ringtone
-// on the system's). Players and time are ports, so tests record what would sound.
+// its own guard (60, 65 and 120 s). Tones and the ringtone play on the chosen call output
+// (the system's when none is chosen). Players and time are ports, so tests record what
+// would sound.
 // Main thread.
 
 #include "CallPorts/CallClock.h"

@@ -64,15 +64,22 @@ struct Rig {
 
 } // namespace
 
-TEST(MacCallSound, TheRingtoneIsTwoGroupsOfFourNotesAndPlaysOnTheSystemsOutput)
+TEST(MacCallSound, TheRingtoneIsTwoGroupsOfFourNotesAndPlaysOnTheChosenOutput)
 {
     const QByteArray wav = MacCallSound::ringtoneWAV();
     EXPECT_EQ(wav.size(), 44 + 134064 * 2);
+    {
+        Rig unchosen;
+        unchosen.output.reset();
+        unchosen.sound.startRingtone();
+        ASSERT_EQ(unchosen.players->made.size(), 1u);
+        EXPECT_EQ(unchosen.players->made[0]->output, std::nullopt) << "no choice: the system's output";
+    }
     Rig rig;
     rig.sound.startRingtone();
     ASSERT_EQ(rig.players->made.size(), 1u);
     EXPECT_TRUE(rig.players->made[0]->loop);
-    EXPECT_EQ(rig.players->made[0]->output, std::nullopt);
+    EXPECT_EQ(rig.players->made[0]->output, QStringLiteral("qelt_headset")) << "the speaker chosen for calls";
     rig.sound.startRingtone();
     EXPECT_EQ(rig.players->made.size(), 1u);
     // Stopping the call's tones leaves the ringtone ringing; its guard ends it.
