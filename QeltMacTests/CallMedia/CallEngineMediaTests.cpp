@@ -56,3 +56,63 @@ TEST(CallEngineMedia, ADirectCallBetweenTwoSignedInClientsCarriesSound)
     boris.engine->leave();
     EXPECT_TRUE(waitUntil([&] { return !alice.engine->active(); }));
 }
+
+// One voice heard in a group call is as loud as in a direct call: the same tone from Alice
+// reaches Boris at the same level whether Vera, silent, is in the call too.
+TEST(CallEngineMedia, AVoiceIsAsLoudInAGroupCallAsInADirectCall)
+{
+    qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
+    qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
+    const std::vector<CallCameraDevice> cameras{{"cam-1", "Камера 1"}};
+    Harness speaking(cameras, 8000);
+    Harness listening(cameras, 0);
+    Harness silent(cameras, 0);
+    auto server = TestServer::withSeed(TestServer::threeUsersSeed());
+    const auto clock = std::make_shared<FakeCallClock>();
+    ServerMember alice(*server, QStringLiteral("u1"), clock, speaking.media);
+    ServerMember boris(*server, QStringLiteral("u2"), clock, listening.media);
+    ServerMember vera(*server, QStringLiteral("u3"), clock, silent.media);
+    for (ServerMember* m : {&alice, &boris, &vera})
+        ASSERT_TRUE(waitConnected(*m->client.service));
+
+    // Boris's level once it has settled: the largest of a few half-second readings.
+    auto heard = [&] {
+        double best = 0;
+        for (int i = 0; i < 6; ++i) {
+            listening.heardLevel = 0;
+            if (!waitUntil([&] { return listening.heardLevel > 0; }))
+                return 0.0;
+            best = std::max(best, listening.heardLevel.load());
+        }
+        return best;
+    };
+
+    const QString direct = QStringLiteral("dm-12");
+    alice.engine->join(direct, false, std::nullopt, std::nullopt, QStringLiteral("Борис"), true, true, false,
+                       QStringLiteral("u2"));
+    ASSERT_TRUE(waitUntil([&] { return alice.engine->serverAcked(); }));
+    boris.engine->acceptIncoming(direct, false, QStringLiteral("Алиса"));
+    ASSERT_TRUE(waitUntil([&] { return linked(*boris.engine, QStringLiteral("u1")); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return listening.heardPeak > 2000; }));
+    const double directLevel = heard();
+    alice.engine->leave();
+    ASSERT_TRUE(waitUntil([&] { return !boris.engine->active(); }));
+
+    const QString group = QStringLiteral("group-7");
+    for (ServerMember* m : {&alice, &boris, &vera}) {
+        m->engine->join(group, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return m->engine->admittedOnce(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return linked(*boris.engine, QStringLiteral("u1")) && linked(*boris.engine, QStringLiteral("u3"))
+            && linked(*alice.engine, QStringLiteral("u3"));
+    }, std::chrono::seconds(20)));
+    const double groupLevel = heard();
+    ASSERT_GT(directLevel, 100);
+    const double db = 20 * std::log10(groupLevel / directLevel);
+    RecordProperty("directLevel", int(directLevel));
+    RecordProperty("groupLevel", int(groupLevel));
+    EXPECT_LT(std::abs(db), 2.0) << "direct " << directLevel << ", group " << groupLevel << " (" << db << " dB)";
+    for (ServerMember* m : {&alice, &boris, &vera})
+        m->engine->leave();
+}

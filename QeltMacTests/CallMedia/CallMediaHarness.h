@@ -36,47 +36,63 @@ inline bool spinUntil(const std::function<bool()>& holds, int milliseconds = 150
 }
 
 struct ToneCapturer final : webrtc::TestAudioDeviceModule::Capturer {
+    explicit ToneCapturer(double amplitude = 8000) : amplitude(amplitude) {}
     int SamplingFrequency() const override { return 48000; }
     int NumChannels() const override { return 1; }
     bool Capture(rtc::BufferT<int16_t>* buffer) override
     {
         buffer->SetData(480, [this](rtc::ArrayView<int16_t> data) {
             for (auto& sample : data)
-                sample = int16_t(8000 * std::sin(2 * M_PI * 440 * double(n++) / 48000));
+                sample = int16_t(amplitude * std::sin(2 * M_PI * 440 * double(n++) / 48000));
             return data.size();
         });
         return true;
     }
+    double amplitude;
     uint64_t n = 0;
 };
 
+// The peak of everything played, and the level (RMS) of the last half second.
 struct PeakRenderer final : webrtc::TestAudioDeviceModule::Renderer {
-    explicit PeakRenderer(std::atomic<int>& peak) : peak(peak) {}
+    PeakRenderer(std::atomic<int>& peak, std::atomic<double>& level) : peak(peak), level(level) {}
     int SamplingFrequency() const override { return 48000; }
     int NumChannels() const override { return 1; }
     bool Render(rtc::ArrayView<const int16_t> data) override
     {
-        for (int16_t sample : data)
+        for (int16_t sample : data) {
             peak = std::max(peak.load(), std::abs(int(sample)));
+            squares += double(sample) * double(sample);
+        }
+        counted += data.size();
+        if (counted >= 24000) {
+            level = std::sqrt(squares / double(counted));
+            squares = 0;
+            counted = 0;
+        }
         return true;
     }
     std::atomic<int>& peak;
+    std::atomic<double>& level;
+    double squares = 0;
+    size_t counted = 0;
 };
 
 struct Harness {
     std::atomic<int> heardPeak{0};
+    std::atomic<double> heardLevel{0};
     std::unique_ptr<webrtc::TaskQueueFactory> queues = webrtc::CreateDefaultTaskQueueFactory();
     std::shared_ptr<SyntheticCamera> camera;
     std::shared_ptr<WebRTCEngine> engine;
     std::shared_ptr<WebRTCMedia> media;
 
-    explicit Harness(std::vector<CallCameraDevice> cameras = {{"cam-1", "Камера 1"}})
+    explicit Harness(std::vector<CallCameraDevice> cameras = {{"cam-1", "Камера 1"}}, double toneAmplitude = 8000)
         : camera(std::make_shared<SyntheticCamera>(
               std::move(cameras), std::vector<CallCameraFormat>{{320, 240, {30}, 0}, {640, 480, {30}, 0}}))
     {
         WebRTCEngine::Options options;
-        options.audio = webrtc::TestAudioDeviceModule::Create(queues.get(), std::make_unique<ToneCapturer>(),
-                                                              std::make_unique<PeakRenderer>(heardPeak));
+        options.audio =
+            webrtc::TestAudioDeviceModule::Create(queues.get(), std::make_unique<ToneCapturer>(toneAmplitude),
+                                                  std::make_unique<PeakRenderer>(heardPeak, heardLevel));
         options.camera = camera;
         options.loopbackOnly = true;
         engine = WebRTCEngine::create(options);
