@@ -11,7 +11,8 @@
 //   call:leave {room|null}                   -> call:peer-left to the room (also when a user's last
 //        connection closes); the last one out of a
 //        room whose members still ring cancels their call (call:cancelled {roomId, chatId, callId}); the
-//        last one out of a room that is a chat ends its call, which the chat gets as a message
+//        last one out of a room that is a chat ends its call, which the chat gets as a message when
+//        the call was placed (its first join had initiator true)
 //        {type: "call", call: {status: "missed"|"answered", video, durationSec, callId}} from the
 //        caller ("message:new" to the members)
 //   call:signal {room|null, to, data}        -> call:signal {room, from, data} to "to"
@@ -142,7 +143,7 @@ function attachCalls(io, getState) {
     if (calls.sessions.has(room)) return calls.sessions.get(room);
     const callId = callIdOf(room);
     calls.counts.set(room, (calls.counts.get(room) || 0) + 1);
-    const session = { callId, caller, video: !!video, answeredAt: null };
+    const session = { callId, caller, video: !!video, answeredAt: null, placed: false };
     calls.sessions.set(room, session);
     return session;
   }
@@ -243,6 +244,8 @@ function attachCalls(io, getState) {
         const starts = members.size === 0;
         if (!full && !calls.config.denied) {
           const session = startSession(body.room, userId, body.video);
+          // Only a call someone placed is recorded: a rejoin into an empty room places none.
+          if (members.size === 0 && body.initiator) session.placed = true;
           if (!members.has(userId) && members.size > 0 && session.answeredAt === null) session.answeredAt = Date.now();
           members.add(userId);
           calls.rooms.set(body.room, members);
@@ -281,7 +284,7 @@ function attachCalls(io, getState) {
           for (const u of ringing) {
             io.to(`user:${u}`).emit('call:cancelled', { roomId: body.room, chatId: body.room, callId });
           }
-          if (session) postRecord(body.room, session);
+          if (session && session.placed) postRecord(body.room, session);
         }
         return;
       }
