@@ -1,9 +1,11 @@
-# Runs a command inside a private D-Bus session (scripts/test, scripts/bench-startup):
-# first our own unlocked keyring, in the foreground so that we know its PID and end
-# only it, then the command; exits with the command's status.
+# Runs a command inside a private D-Bus session (scripts/test, scripts/bench-startup,
+# the second window of scripts/run --pair): first our own unlocked keyring, in the
+# foreground so that we know its PID and end only it, then the command; exits with the
+# command's status. With QELT_COMMAND_PID_FILE set, the command's PID is written there.
 set -euo pipefail
 keyring_pid=""
-coproc KEYRING { gnome-keyring-daemon --foreground --unlock --components=secrets; }
+# exec: the coproc's PID is then the keyring's own, not that of a shell around it.
+coproc KEYRING { exec gnome-keyring-daemon --foreground --unlock --components=secrets; }
 keyring_pid="$KEYRING_PID"
 printf '%s' qelt-session >&"${KEYRING[1]}"
 exec {KEYRING[1]}>&-
@@ -16,5 +18,14 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 status=0
-"$@" || status=$?
+if [ -n "${QELT_COMMAND_PID_FILE:-}" ]; then
+  # The caller ends the command by the PID written here; the keyring goes with it, and
+  # the bus when this script ends.
+  "$@" &
+  command_pid=$!
+  printf '%s\n' "$command_pid" >"$QELT_COMMAND_PID_FILE"
+  wait "$command_pid" || status=$?
+else
+  "$@" || status=$?
+fi
 exit "$status"

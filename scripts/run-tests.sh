@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs scripts/run with stand-ins for cmake, dpkg-query and the application (a small
 # client of the demo server), and checks that without a display it says how to get
-# one before building, that it builds the application only, and that the demo server
-# of a second run still knows the first run's session and messages.
+# one before building, that it builds the application only, that the demo server
+# of a second run still knows the first run's session and messages, and that the
+# second window of --pair ends with the first.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -56,7 +57,28 @@ function call(method, path, token, body) {
   }
 })().catch((e) => { fs.writeFileSync(report, `failed: ${e.message}\n`); process.exit(1); });
 JS
-printf '#!/bin/sh\nexec node "%s"\n' "$work/client.js" >"$work/build/QeltMac/QeltMac"
+# With --pair: the second window tells its PID and those of its bus and keyring and runs until
+# it is ended; the first waits for it, then ends.
+cat >"$work/pair.sh" <<'SH'
+#!/bin/bash
+out="$QELT_RUN_TESTS_OUT"
+if [ "$HOME" != "$QELT_RUN_TESTS_WORK/home" ]; then
+  pid_of() {
+    dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetConnectionUnixProcessID "string:$1" | awk '{print $2}'
+  }
+  echo "$$ $(pid_of org.freedesktop.DBus) $(pid_of org.freedesktop.secrets)" >"$out/second.tmp"
+  mv "$out/second.tmp" "$out/second"
+  trap 'exit 0' TERM
+  while :; do sleep 0.1; done
+fi
+for _ in $(seq 1 100); do
+  [ -s "$out/second" ] && break
+  sleep 0.1
+done
+SH
+printf '#!/bin/sh\n[ -z "$QELT_RUN_TESTS_PAIR" ] || exec bash "%s"\nexec node "%s"\n' "$work/pair.sh" \
+  "$work/client.js" >"$work/build/QeltMac/QeltMac"
 chmod +x "$work/bin/"* "$work/build/QeltMac/QeltMac"
 
 state="$work/state/qelt/demo-server.json"
@@ -113,5 +135,36 @@ for row in "${cases[@]}"; do
     echo "ok: $name"
   fi
 done
+# The second window of --pair, with its bus and keyring, ends with the first.
+n=$((n + 1))
+out="$work/$n"
+mkdir -p "$out"
+status=0
+output="$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QELT_API_BASE_URL -u LC_ALL -u LC_MESSAGES \
+  PATH="$work/bin:$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
+  QELT_BUILD="$work/build" QELT_JOBS=1 LANG=C.UTF-8 DISPLAY=:424242 QELT_RUN_TESTS_OUT="$out" \
+  QELT_RUN_TESTS_WORK="$work" QELT_RUN_TESTS_PAIR=1 bash "$here/run" --pair 2>&1)" || status=$?
+problems=()
+[ "$status" -eq 0 ] || problems+=("status $status (want 0)")
+if read -r window bus keyring <"$out/second" 2>/dev/null && [ -n "$keyring" ]; then
+  # The bus is told to end as its session does; it may take a moment.
+  for _ in $(seq 1 30); do
+    kill -0 "$window" 2>/dev/null || kill -0 "$bus" 2>/dev/null || kill -0 "$keyring" 2>/dev/null || break
+    sleep 0.1
+  done
+  for row in "window $window" "bus $bus" "keyring $keyring"; do
+    read -r what pid <<<"$row"
+    kill -0 "$pid" 2>/dev/null && { problems+=("the second $what ($pid) is left"); kill "$pid"; }
+  done
+else
+  problems+=("the second window did not start: $(cat "$out/second" 2>/dev/null)")
+fi
+if [ "${#problems[@]}" -gt 0 ]; then
+  echo "FAIL: the pair ends together: $(IFS=';'; echo "${problems[*]}"); output:" >&2
+  printf '%s\n' "$output" >&2
+  failed=$((failed + 1))
+else
+  echo "ok: the pair ends together"
+fi
 [ "$failed" -eq 0 ] || { echo "$failed of $n cases failed" >&2; exit 1; }
 echo "all $n cases passed"
