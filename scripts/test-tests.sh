@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs scripts/test with stand-ins for cmake, npm, dpkg-query and ctest (the last one
 # reports from inside the private session it is given), and checks that the run
-# leaves no sandbox behind, passes ctest's status on and gets a bus that can start
-# none of the machine's services: a desktop portal is planted among the service
-# folders for that.
+# leaves no sandbox behind and nothing in the temporary folder, passes ctest's status
+# on and gets a bus that can start none of the machine's services: a desktop portal is
+# planted among the service folders for that.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -17,6 +17,8 @@ printf '#!/bin/sh\nprintf "install ok installed"\n' >"$work/bin/dpkg-query"
 cat >"$work/bin/ctest" <<'SH'
 #!/bin/sh
 printf '%s\n' "$HOME" >"$QELT_TEST_TESTS_OUT/home"
+# As a sound client without a runtime folder does: a pulse-* folder in the temporary folder.
+mktemp -d "${TMPDIR:-/tmp}/pulse-XXXXXXXXXXXX" >"$QELT_TEST_TESTS_OUT/pulse"
 dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
   org.freedesktop.DBus.ListActivatableNames >"$QELT_TEST_TESTS_OUT/activatable"
 exit "$QELT_TEST_TESTS_STATUS"
@@ -49,6 +51,8 @@ for row in "${cases[@]}"; do
   else
     sandbox="$(dirname "$(cat "$out/home")")"
     [ ! -e "$sandbox" ] || { problems+=("the sandbox $sandbox is left"); rm -rf "$sandbox"; }
+    pulse="$(cat "$out/pulse" 2>/dev/null)"
+    [ -z "$pulse" ] || [ ! -e "$pulse" ] || { problems+=("$pulse is left"); rm -rf "$pulse"; }
   fi
   activatable="$(tr -s ' \n' '\n\n' <"$out/activatable" 2>/dev/null | grep -v -e '^$' -e '^array' -e '^\[' -e '^\]' || true)"
   [ "$activatable" = "org.freedesktop.DBus" ] || problems+=("the bus can start: $(echo $activatable)")
