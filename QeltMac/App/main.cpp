@@ -36,6 +36,7 @@
 #include "Shell/AppUpdater.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/LowPowerMode.h"
+#include "Shell/QuitSignals.h"
 #include "Shell/ScreenSaverInhibitor.h"
 #include "Shell/SystemColorScheme.h"
 #include "Shell/SystemMotion.h"
@@ -79,8 +80,9 @@ namespace {
 
 // With QELT_STARTUP_PROBE set, prints "painted" once a page past the waiting one
 // (sign-in or the chats) has been painted and "list painted" once the chat list has
-// been painted with rows, which scripts/bench-startup times, and "page <n>" and
-// "chats <n>" on every new page and chat list, which the restart test follows.
+// been painted with rows, which scripts/bench-startup times, "page <n>" and
+// "chats <n>" on every new page and chat list, and "shown <name>" when a named window
+// shows (the call panel, say), which the restart test follows.
 class StartupProbe final : public QObject {
 public:
     explicit StartupProbe(const qelt::RootView& root) : m_root(root) {}
@@ -88,7 +90,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint)
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
+            && !watched->objectName().isEmpty()) {
+            std::fputs(qPrintable(QStringLiteral("shown %1\n").arg(watched->objectName())), stdout);
+            std::fflush(stdout);
+        }
+        if (event->type() != QEvent::Paint || (m_told && m_listTold))
             return QObject::eventFilter(watched, event);
         if (!m_told && m_root.page() != qelt::RootPage::waiting) {
             m_told = true;
@@ -103,8 +110,6 @@ protected:
             std::fputs("list painted\n", stdout);
             std::fflush(stdout);
         }
-        if (m_told && m_listTold)
-            QCoreApplication::instance()->removeEventFilter(this);
         return QObject::eventFilter(watched, event);
     }
 
@@ -330,8 +335,10 @@ int main(int argc, char** argv)
         QObject::connect(root, &qelt::RootView::pageChanged, probe.get(),
                          [say](qelt::RootPage page) { say(QStringLiteral("page %1").arg(int(page))); });
         QObject::connect(&services, &qelt::AppServices::accountStarted, probe.get(), [&services, say, &probe] {
-            QObject::connect(services.chatList(), &qelt::ChatListPort::chatsChanged, probe.get(), [&services, say] {
-                say(QStringLiteral("chats %1").arg(services.chatList()->chats().size()));
+            // This account's list: it may still tell its reset once the account is gone.
+            qelt::ChatListPort* list = services.chatList();
+            QObject::connect(list, &qelt::ChatListPort::chatsChanged, probe.get(), [list, say] {
+                say(QStringLiteral("chats %1").arg(list->chats().size()));
             });
         });
     }
@@ -453,6 +460,10 @@ int main(int argc, char** argv)
         wake = std::make_unique<qelt::WakeWatcher>();
         QObject::connect(wake.get(), &qelt::WakeWatcher::woke, &services, &qelt::AppServices::handleWake);
     });
+
+    // A quit, from the menu, the window or a signal, ends the account while its windows are there.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &services, [&services] { services.endForQuit(); });
+    qelt::QuitSignals quitSignals([] { QCoreApplication::quit(); });
 
     const int status = QApplication::exec();
     qelt::KitImageSource::setCurrent(nullptr);

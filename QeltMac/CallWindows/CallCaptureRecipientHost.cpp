@@ -14,7 +14,8 @@ CallCaptureRecipientHost::CallCaptureRecipientHost(CallCaptureRecipients& router
                                                    std::function<std::vector<ChatSummary>()> chats,
                                                    std::function<bool(const APIRequestSession&)> isCurrent,
                                                    QWidget* window)
-    : QObject(window), m_router(router), m_snapshots(&snapshots), m_chats(std::move(chats)),
+    // Not the window's child: its owner frees it, and at a quit the window goes first.
+    : QObject(nullptr), m_router(router), m_snapshots(&snapshots), m_chats(std::move(chats)),
       m_isCurrent(std::move(isCurrent)), m_window(window)
 {
     connect(&router, &CallCaptureRecipients::requestChanged, this, &CallCaptureRecipientHost::requestChanged);

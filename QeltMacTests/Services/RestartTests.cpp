@@ -1,10 +1,12 @@
-// The program killed at any moment comes back signed in, with its chats.
+// The program killed at any moment comes back signed in, with its chats; quit, it
+// ends its account in order and exits 0.
 
 #include "Secrets/FlutterKeychain.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
+#include "CallEngine/CallEngineServerMember.h"
 #include "Harness/SecretServiceFixture.h"
 #include "Harness/TestServer.h"
 
@@ -12,6 +14,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,30 @@ TEST_F(RestartTest, KilledAtAnyMomentItComesBackSignedInWithItsChats)
     const QString errors = QString::fromUtf8(app.readAllStandardError());
     for (const char* fact : {"tray host", "logind", "without a signed-in session"})
         EXPECT_FALSE(errors.contains(QLatin1String(fact))) << errors.toStdString();
+}
+
+TEST_F(RestartTest, QuitWhileSignedInWithACallPanelUpEndsTheAccountAndExitsZero)
+{
+    QProcess app;
+    launch(app, true);
+    ASSERT_TRUE(readUntil(app, [](const QByteArray& line) { return line.startsWith("chats ") && line != "chats 0"; }));
+    // The program's socket is up before Boris rings, so that the ring reaches it.
+    QDeadlineTimer connected(std::chrono::seconds(20));
+    while (server->emitEvent(QStringLiteral("test:nothing")) < 1 && !connected.hasExpired())
+        QThread::msleep(100);
+    auto clock = std::make_shared<FakeCallClock>();
+    ServerMember boris(*server, QStringLiteral("u2"), clock);
+    ASSERT_TRUE(waitConnected(*boris.client.service));
+    boris.engine->join(QStringLiteral("c1"), false, QStringLiteral("Борис"), QStringLiteral("u2"),
+                       QStringLiteral("Алиса"), true, true, false, QStringLiteral("u1"));
+    ASSERT_TRUE(readUntil(app, "shown incomingCallPanel"));
+
+    // As the menu's quit and the closed window do: the event loop ends.
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(20000)) << "still running";
+    const QString errors = QString::fromUtf8(app.readAllStandardError());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(app.exitCode(), 0) << errors.toStdString();
 }
 
 } // namespace
