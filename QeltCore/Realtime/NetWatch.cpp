@@ -4,6 +4,8 @@
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkInformation>
 
+#include <gio/gio.h>
+
 namespace qelt {
 
 Q_LOGGING_CATEGORY(lcNet, "ru.soluvan.qelt.net")
@@ -47,6 +49,33 @@ std::optional<NetKind> kindOf(const QNetworkInformation& info)
 }
 } // namespace
 
+// GLib's own monitor, which Qt's "glib" backend reads. Its route watcher tells a change
+// only by "network-changed": Qt waits for a "connectivity" notice that it never sends,
+// so a start without a default route stayed "none" until a restart. Read here on every
+// change instead; GLib tells no medium apart.
+class GLibPathFollower final : public QObject {
+public:
+    GLibPathFollower(QObject* parent, std::function<void(NetKind)> onPath)
+        : QObject(parent), m_monitor(g_network_monitor_get_default()), m_onPath(std::move(onPath))
+    {
+        m_handler = g_signal_connect_swapped(m_monitor, "network-changed", G_CALLBACK(&GLibPathFollower::changed), this);
+    }
+    ~GLibPathFollower() override { g_signal_handler_disconnect(m_monitor, m_handler); }
+
+    NetKind kind() const
+    {
+        return g_network_monitor_get_connectivity(m_monitor) == G_NETWORK_CONNECTIVITY_LOCAL ? NetKind::none
+                                                                                           : NetKind::other;
+    }
+
+private:
+    static void changed(GLibPathFollower* self) { self->m_onPath(self->kind()); }
+
+    GNetworkMonitor* m_monitor;
+    std::function<void(NetKind)> m_onPath;
+    gulong m_handler = 0;
+};
+
 void QtNetPathMonitor::start(std::function<void(NetKind)> onPath)
 {
     if (!QNetworkInformation::loadDefaultBackend() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
@@ -54,6 +83,11 @@ void QtNetPathMonitor::start(std::function<void(NetKind)> onPath)
         return;
     }
     QNetworkInformation* info = QNetworkInformation::instance();
+    if (info->backendName() == u"glib") {
+        auto* follower = new GLibPathFollower(info, onPath);
+        onPath(follower->kind());
+        return;
+    }
     auto deliver = [info, onPath] {
         if (auto kind = kindOf(*info))
             onPath(*kind);

@@ -22,7 +22,8 @@ public:
     virtual void start(std::function<void(NetKind)> onPath) = 0;
 };
 
-// QNetworkInformation's reachability and transport medium. Qt tells no VPN apart.
+// QNetworkInformation's reachability and transport medium; where Qt reads GLib's monitor,
+// that monitor's own changes. Qt tells no VPN apart.
 class QtNetPathMonitor final : public NetPathMonitor {
 public:
     void start(std::function<void(NetKind)> onPath) override;
