@@ -114,6 +114,9 @@ public:
     // The installation's report, login epoch and push registration of this account;
     // null when the scope was made without them. Ended with the scope.
     InstallationServices* installation() const { return m_installation.get(); }
+    // Hands the installation to a sign-out that retires its registration while the
+    // tokens are still stored; the scope's end then leaves it to that sign-out.
+    std::shared_ptr<InstallationServices> takeInstallation() { return std::move(m_installation); }
     // The names under which this account knows people (phone book, contact aliases);
     // bound to the account when the scope is made, reset at its end.
     ContactNamesStore& contactNames() const { return *m_contactNames; }

@@ -180,6 +180,26 @@ int MediaFileCache::sweepParts(const QDateTime& before) const
     return removed;
 }
 
+int MediaFileCache::clear() const
+{
+    if (!usable())
+        return 0;
+    DIR* folder = ::opendir(native(m_root).constData());
+    if (!folder)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QString path = m_root + QLatin1Char('/') + QFile::decodeName(entry->d_name);
+        struct stat info {};
+        if (::lstat(native(path).constData(), &info) != 0 || S_ISDIR(info.st_mode))
+            continue;
+        if (::unlink(native(path).constData()) == 0)
+            ++removed;
+    }
+    ::closedir(folder);
+    return removed;
+}
+
 MediaFileCache::Part::Part(const MediaFileCache& cache, QString path, QString target, int fd)
     : m_cache(cache)
     , m_path(std::move(path))

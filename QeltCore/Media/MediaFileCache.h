@@ -78,6 +78,10 @@ public:
     // committing or removing them); answers how many. Never a folder or a link, and never
     // a part written since, which may be in flight.
     int sweepParts(const QDateTime& before) const;
+    // Deletes every file of the folder (a sign-out: nothing one account fetched is
+    // answered to the next); answers how many. Never a folder, and a link is removed, not
+    // followed.
+    int clear() const;
 
 private:
     bool usable() const;

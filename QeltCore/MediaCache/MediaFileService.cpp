@@ -108,6 +108,12 @@ void MediaFileService::endAccount()
     m_flights.clear();
 }
 
+void MediaFileService::wipe()
+{
+    endAccount();
+    m_files->submit([cache = m_cache] { cache->clear(); });
+}
+
 std::optional<QUrl> MediaFileService::address(const QString& text) const
 {
     return MediaAddress::resolve(text, m_options.server, m_options.hosts);

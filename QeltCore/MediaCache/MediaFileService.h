@@ -70,6 +70,9 @@ public:
     // The sign-in changed: running downloads stop and write nothing, and what they
     // would have answered is a cancellation; a file asked for again is fetched anew.
     void endAccount();
+    // The account signed out: the same, then every cached file is deleted on the files
+    // worker, after what was queued there.
+    void wipe();
 
     int downloadsStarted() const { return m_downloads; }
     const MediaFileCache& cache() const { return *m_cache; }

@@ -2,8 +2,8 @@
 // The app side of one signed-in account. The container makes it when the session turns
 // authenticated, with the account's chat list and its scope, whose services it owns;
 // once the container holds it, switchOn() switches on the process-wide services that
-// follow the account (ports, counters, the socket). The container destroys it first
-// thing when the session turns unauthenticated, so that the account's tasks see it gone
+// follow the account (ports, counters, the socket). The container destroys it when the
+// sign-out starts, before its tokens go, so that the account's tasks see it gone
 // before switchOff() turns those services off again. Main thread only.
 
 #include "AccountScope/AccountScope.h"

@@ -58,6 +58,8 @@ void AppServices::signedIn()
 {
     // A sign-in that ended without a sign-out leaves nothing to reuse.
     endAccount();
+    endLeavingInstallation();
+    m_signInEnded = false;
     m_account = std::make_unique<AccountSession>(*this);
     m_account->switchOn();
     Q_EMIT accountStarted();
@@ -211,10 +213,39 @@ QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
 
 void AppServices::signedOut()
 {
+    // Ended when the sign-out started, unless nothing told that start (a start with
+    // nobody signed in).
+    endSignIn();
+    endLeavingInstallation();
+}
+
+void AppServices::endSignIn()
+{
+    if (std::exchange(m_signInEnded, true))
+        return;
+    // Its registration is retired by the sign-out while the tokens are still stored.
+    if (m_account)
+        m_leavingInstallation = m_account->scope().takeInstallation();
     // First: the account's tasks see it gone at their next resumption, whatever the
     // switch-off wakes.
     endAccount();
     AccountSession::switchOff(*this);
+}
+
+void AppServices::endLeavingInstallation()
+{
+    // Its tasks still running send and write nothing more for the account.
+    if (const std::shared_ptr<InstallationServices> installation = std::exchange(m_leavingInstallation, nullptr))
+        installation->end();
+}
+
+QCoro::Task<void> AppServices::signOut()
+{
+    // Its rooms, calls and stores end before anything of the sign-out is awaited.
+    if (m_auth->status() == AuthSession::Status::authenticated)
+        endSignIn();
+    auto ending = m_auth->logout();
+    co_await std::move(ending);
 }
 
 QCoro::Task<bool> AppServices::clearDatabaseWithRetries()
@@ -251,6 +282,7 @@ QCoro::Task<void> AppServices::wipeLocalData(AuthSession::StillWanted stillWante
     if (!stillWanted || !stillWanted() || !m_chatStore)
         co_return;
     m_chatsAPI->frame.forgetUploads();
+    Q_EMIT wipingLocalData();
     if (!self || !stillWanted())
         co_return;
     auto clearing = clearDatabaseWithRetries();
@@ -266,12 +298,8 @@ QCoro::Task<void> AppServices::wipeLocalData(AuthSession::StillWanted stillWante
         m_wipeOwed = true;
         setProblem(m_wipeProblem, kWipeFailed);
     }
-    if (ChatListPort* list = chatList())
-        list->reset();
-    m_cache->clear();
+    // The list and the badge went when the sign-out started, the cache with the tokens.
     m_n.safety->wipe();
-    m_lastBadge.reset();
-    m_n.badge->setCount(0);
 }
 
 void AppServices::didBecomeActive()
@@ -311,6 +339,13 @@ void AppServices::didResignActive()
     m_n.mediaDownloads->setForeground(false);
     m_presence->setActive(false);
     m_peerPresence->setActive(false);
+}
+
+void AppServices::endForQuit()
+{
+    // The lanes are written now, the main thread waiting for them: no later turn comes.
+    m_closing = true;
+    endAccount();
 }
 
 void AppServices::handleWake()

@@ -259,6 +259,7 @@ AppServices::~AppServices()
     // lanes' queued writes run first, the main thread waiting for them only here.
     m_closing = true;
     m_account.reset();
+    endLeavingInstallation();
     for (const QPointer<ChatListPort>& list : m_endingLists)
         delete list.data();
     for (const QPointer<QObject>& player : m_endingVoicePlayers)
@@ -420,11 +421,21 @@ void AppServices::subscribe()
         m_lastCacheUser = id;
         m_cache->setUser(id);
     });
+    // The server ended the sign-in, the account was deleted, or the session signed out
+    // other than through signOut(): the signed-in account ends here, before its tokens go.
+    m_auth->onWillChangeAuthentication077 = [self = QPointer<AppServices>(this)] {
+        if (self && self->m_auth->status() == AuthSession::Status::authenticated && self->m_account
+            && self->m_account->scope().accountId() == userIdOf(*self->m_auth))
+            self->endSignIn();
+    };
     // While the sign-in's tokens are still stored: its push registration is retired
     // (within a bound; what cannot go now stays for the account's next sign-in).
     m_auth->unregisterDevice = [self = QPointer<AppServices>(this)]() -> QCoro::Task<void> {
-        if (self && self->m_account) {
-            if (InstallationServices* installation = self->m_account->scope().installation()) {
+        if (self) {
+            std::shared_ptr<InstallationServices> installation = std::exchange(self->m_leavingInstallation, nullptr);
+            if (!installation && self->m_account)
+                installation = self->m_account->scope().takeInstallation();
+            if (installation) {
                 auto retiring = installation->retireAtSignOut();
                 co_await std::move(retiring);
             }

@@ -248,10 +248,19 @@ public:
     void didResignActive();
     // The computer woke from sleep.
     void handleWake();
+    // The program ends (before its windows go): the signed-in account ends as at a
+    // sign-out's start, its views retired, its calls left and its rooms closed, and its
+    // queued writes run now; the sign-in stays for the next launch.
+    void endForQuit();
 
     bool appIsActive() const { return m_appIsActive; }
     void setAppIsActive(bool active) { m_appIsActive = active; }
 
+    // The application's one sign-out, for whatever asks it (the settings hub's "Выйти",
+    // the rules gate's): the account ends at once, then the sign-in is ended with the
+    // server and this computer's copy of the account is wiped. A sign-in the server
+    // ends takes the same end.
+    QCoro::Task<void> signOut();
     // The guarded wipe of the account session's hook.
     QCoro::Task<void> wipeLocalData(AuthSession::StillWanted stillWanted);
     // Sends the listened mark of a voice message of the signed-in account.
@@ -264,6 +273,9 @@ Q_SIGNALS:
     void accountStarted();
     // The account's session is about to go: whatever shows its list lets go of it now.
     void accountEnding();
+    // A sign-out wipes this computer's copy of the account: whatever keeps files of it
+    // outside the container deletes them now.
+    void wipingLocalData();
 
 private:
     struct EarlyOpen;
@@ -294,6 +306,12 @@ private:
     void handleAuthStatus(AuthSession::Status status);
     void signedIn();
     void signedOut();
+    // The one end of a signed-in account, when its sign-out starts, whoever starts it:
+    // its views retire, its session goes (its calls, its rooms, its scope), and the
+    // services that follow the account are switched off. Once per sign-in; also run
+    // when a start finds nobody signed in.
+    void endSignIn();
+    void endLeavingInstallation();
     void endAccount();
     // Frees an ended account's list on the event loop's next turn, or at the
     // container's end if that comes first.
@@ -367,6 +385,9 @@ private:
     // Made at sign-in with the account's chat list and scope, destroyed at sign-out,
     // before the database and the lane they use.
     std::unique_ptr<AccountSession> m_account;
+    // The installation of an account whose sign-out started, until that sign-out has
+    // retired its registration (or found no tokens to retire it with).
+    std::shared_ptr<InstallationServices> m_leavingInstallation;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
     std::unique_ptr<EarlyOpen> m_earlyOpen;
     AccountCallStarter m_callStarter{*this};
@@ -378,6 +399,8 @@ private:
     bool m_appIsActive = false;
     bool m_socketHasToken = false;
     bool m_wipeOwed = false;
+    // The signed-in account has been ended (or nobody was signed in).
+    bool m_signInEnded = false;
     std::optional<AuthSession::Status> m_lastStatus;
     std::optional<qint64> m_lastBadge;
     std::optional<std::optional<QString>> m_lastCacheUser;

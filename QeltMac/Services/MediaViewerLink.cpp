@@ -10,8 +10,11 @@ namespace qelt {
 void endMediaWithEachAccount(AppServices& services, MediaFileService* files, MediaDownloads* downloads,
                              AttachmentFileOpener* opener)
 {
-    if (files)
+    if (files) {
         QObject::connect(&services, &AppServices::accountEnding, files, [files] { files->endAccount(); });
+        // Nothing one account fetched is answered to the next.
+        QObject::connect(&services, &AppServices::wipingLocalData, files, [files] { files->wipe(); });
+    }
     if (downloads)
         QObject::connect(&services, &AppServices::accountEnding, downloads, [downloads] { downloads->endAccount(); });
     if (opener)

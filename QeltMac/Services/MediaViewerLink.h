@@ -24,7 +24,8 @@ void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId);
 void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId, std::function<void(QString)> toast);
 
 // The media files, the downloads and the file opener end each account with the container's
-// account end; each is followed while it exists.
+// account end, and the media files delete what they keep at a sign-out's wipe; each is
+// followed while it exists.
 void endMediaWithEachAccount(AppServices& services, MediaFileService* files, MediaDownloads* downloads,
                              AttachmentFileOpener* opener);
 

@@ -192,7 +192,13 @@ void RootView::updateGate()
     if (shown && !m_gate) {
         // Over the main page, following its size.
         QWidget* main = pageWidget(RootPage::main);
-        m_gate = new TermsGate(m_services.legal(), main);
+        // Its "Выйти" is the application's one sign-out.
+        m_gate = new TermsGate(m_services.legal(), main, [services = QPointer<AppServices>(&m_services)] {
+            if (services)
+                [](QPointer<AppServices> services) -> QCoro::Task<void> {
+                    co_await services->signOut();
+                }(services);
+        });
         m_gate->setGeometry(main->rect());
         main->installEventFilter(this);
     }

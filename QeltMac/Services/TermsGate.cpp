@@ -1,9 +1,11 @@
 #include "Services/TermsGate.h"
 
 #include "Account/LegalStore.h"
+#include "Account/LegalTexts.h"
 #include "ViewKit/CentredColumn.h"
 #include "ViewKit/FormControls.h"
 
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -18,7 +20,8 @@ QString link(const QString& address, const QString& text)
 
 } // namespace
 
-TermsGate::TermsGate(LegalStore& legal, QWidget* parent) : QWidget(parent), m_legal(legal)
+TermsGate::TermsGate(LegalStore& legal, QWidget* parent, std::function<void()> signOut)
+    : QWidget(parent), m_legal(legal)
 {
     setObjectName(QStringLiteral("termsGate"));
     // Painted over the interface, so that no click reaches it.
@@ -44,7 +47,18 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent) : QWidget(parent), m_le
     }
     m_accept = new TextButton(QStringLiteral("Принимаю"), TextButtonLook::primary, this);
     m_accept->setDefault(true);
-    setCentredColumn(this, {title, text, m_links, m_error, m_accept}, 420);
+    QVBoxLayout* column = setCentredColumn(this, {title, text, m_links, m_error, m_accept}, 420);
+    if (signOut) {
+        m_signOut = new TextButton(LegalTexts::logout, TextButtonLook::secondary, this);
+        m_signOut->setObjectName(QStringLiteral("termsSignOut"));
+        column->addWidget(m_signOut, 0, Qt::AlignHCenter);
+        // Once asked, it stays "Выходим…": the gate goes with the signed-in page.
+        connect(m_signOut, &QPushButton::clicked, this, [this, signOut = std::move(signOut)] {
+            m_signOut->setEnabled(false);
+            m_signOut->setText(LegalTexts::loggingOut);
+            signOut();
+        });
+    }
 
     connect(m_accept, &QPushButton::clicked, this, [this] { m_legal.acceptTerms(); });
     connect(&m_legal, &LegalStore::acceptingChanged, this, &TermsGate::refresh);

@@ -1196,6 +1196,29 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
     EXPECT_EQ(view.page(), RootPage::main);
 }
 
+// Its "Выйти" is the application's one sign-out: the account ends on the click.
+TEST_F(AppServicesTest, TheRulesGateSignsOutThroughTheApplicationsSignOut)
+{
+    MainState state;
+    build();
+    RootView view(*services, state);
+    view.resize(900, 700);
+    view.show();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    QPushButton* out = view.termsGate()->signOutButton();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->text(), QStringLiteral("Выйти"));
+    const AccountLifetime account = services->accountScope()->lifetime();
+    out->click();
+    EXPECT_FALSE(account.alive()) << "the account outlived the click";
+    EXPECT_EQ(services->chatList(), nullptr);
+    ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
+    EXPECT_TRUE(eventually([&] { return view.page() == RootPage::signIn; }));
+    EXPECT_EQ(view.termsGate(), nullptr);
+}
+
 TEST_F(AppServicesTest, TheRulesGateShowsItsWholeTextFromTheWindowsMinimumWidthUp)
 {
     MainState state;

@@ -1,0 +1,119 @@
+// Two people sign in and out in turn in one process, in the application's real
+// container over the fake server: the first one's account ends the moment her sign-out
+// starts (her open room with it), and nothing of hers reaches the second: not his list,
+// his rooms, the message database, the cached answers or the media files.
+
+#include "ChatPaneServerFixture.h"
+
+#include "Services/MediaViewerLink.h"
+
+#include "Cache/JSONDiskCache.h"
+#include "ChatStore/ChatStore.h"
+#include "MediaCache/MediaFileService.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class SignOutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = TestServer::withSeed(TestServer::threeUsersSeed());
+        addChat("c-alice", "Алиса и Вера", {"u1", "u3"});
+        addChat("c-boris", "Борис и Вера", {"u2", "u3"});
+        app = std::make_unique<SignedInApp>(server->baseURL().toString().chopped(4), home.path());
+        MediaFileService::Options options;
+        options.server = server->baseURL();
+        files = std::make_unique<MediaFileService>(
+            network, std::make_shared<MediaFileCache>(media.filePath(QStringLiteral("cache")), 1 << 20),
+            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, options);
+        endMediaWithEachAccount(*app->services, files.get(), nullptr, nullptr);
+    }
+
+    void addChat(const char* id, const char* title, const QStringList& members)
+    {
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        QJsonObject{{"id", id}, {"type", "group"}, {"title", QString::fromUtf8(title)},
+                                    {"members", QJsonArray::fromStringList(members)}});
+    }
+
+    bool listed(const char* chatId) const
+    {
+        ChatListPort* list = app->services->chatList();
+        if (!list)
+            return false;
+        for (const ChatSummary& chat : list->chats())
+            if (chat.id == QLatin1String(chatId))
+                return true;
+        return false;
+    }
+
+    std::optional<QString> cached(const QUrl& address) { return runTask(files->cachedFile(address)); }
+
+    TempHome home;
+    QTemporaryDir media;
+    QNetworkAccessManager network;
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<SignedInApp> app;
+    std::unique_ptr<MediaFileService> files;
+};
+
+} // namespace
+
+TEST_F(SignOutTest, NothingOfTheFirstAccountReachesTheSecondAndItsRoomsEndAsItsSignOutStarts)
+{
+    const QUrl photo = server->url(QStringLiteral("/uploads/alice-photo.jpg"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Alice, with her group open and a message of hers sent and stored.
+        ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+        ASSERT_TRUE(waitUntil([&] { return listed("c-alice"); }, SignedInApp::patience));
+        const QString text = QStringLiteral("Только для Алисы %1").arg(round);
+        QPointer<ChatRoomModel> room =
+            liveRoom(app->openChat(ChatRoute::make(QStringLiteral("c-alice"), QStringLiteral("Алиса и Вера"),
+                                                   std::nullopt, QStringLiteral("group"))));
+        ASSERT_TRUE(room);
+        ASSERT_TRUE(waitUntil([&] { return room && room->isOpened(); }, SignedInApp::patience));
+        ASSERT_TRUE(room->sendText(text));
+        ASSERT_TRUE(waitUntil([&] { return room && accepted(*room, text); }, SignedInApp::patience));
+        const auto stored = runTask(app->services->chatStore()->cachedWindow120(QStringLiteral("c-alice"), 50));
+        ASSERT_TRUE(stored && !stored->messages.empty());
+        // A picture she saw, in the media files.
+        QTemporaryDir source;
+        QFile picture(source.filePath(QStringLiteral("p.jpg")));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly) && picture.write("jpeg bytes") > 0);
+        picture.close();
+        ASSERT_TRUE(runTask(files->store(picture.fileName(), photo)));
+        ASSERT_TRUE(cached(photo));
+
+        // Her sign-out: everything of her account ends at once, her room first.
+        auto signingOut = app->services->signOut();
+        EXPECT_FALSE(room) << "the open room outlived the start of the sign-out";
+        EXPECT_EQ(app->services->accountScope(), nullptr);
+        EXPECT_EQ(app->services->chatList(), nullptr);
+        runTask(std::move(signingOut));
+        EXPECT_EQ(app->services->auth().status(), AuthSession::Status::unauthenticated);
+
+        // Boris, in the same process.
+        ASSERT_TRUE(app->signIn(QStringLiteral("boris"), QStringLiteral("boris-password")));
+        ASSERT_TRUE(waitUntil([&] { return listed("c-boris"); }, SignedInApp::patience));
+        EXPECT_FALSE(listed("c-alice"));
+        ASSERT_NE(app->services->accountScope(), nullptr);
+        EXPECT_TRUE(app->services->accountScope()->rooms().empty()) << "a room of hers is in his scope";
+        const auto hers = runTask(app->services->chatStore()->cachedWindow120(QStringLiteral("c-alice"), 50));
+        EXPECT_TRUE(!hers || hers->messages.empty()) << "her messages are in the database";
+        EXPECT_EQ(app->services->cache().scope().user, std::optional<QString>(QStringLiteral("u2")));
+        EXPECT_FALSE(cached(photo)) << "her picture is answered to him";
+        runTask(app->services->signOut());
+        ASSERT_EQ(app->services->auth().status(), AuthSession::Status::unauthenticated);
+    }
+}
