@@ -1,7 +1,7 @@
 // The process's path watcher over the system's monitor: a start without a default route
-// reads "none", and the route coming up later is followed without a restart. GLib's
-// plain monitor stands in for the system's (the route watcher is built on it), its
-// routes set by the test.
+// reads "none", and the route coming up later is followed without a restart. The test
+// sets the routes of GLib's monitor itself (its route watcher is built on the plain
+// monitor, whose routes can be set).
 
 #include "Realtime/NetWatch.h"
 
@@ -47,11 +47,10 @@ struct Route {
 
 TEST(QtNetPathMonitor, FollowsTheDefaultRouteComingUpAfterAStartWithoutOne)
 {
-    // Before anything asks GLib for its monitor.
-    qputenv("GIO_USE_NETWORK_MONITOR", "base");
+    // The route watcher (or any monitor built on the plain one): its routes are set here.
     GNetworkMonitor* system = g_network_monitor_get_default();
-    if (G_OBJECT_TYPE(system) != g_network_monitor_base_get_type())
-        GTEST_SKIP() << "GLib's plain monitor is not the default one here";
+    if (!g_type_is_a(G_OBJECT_TYPE(system), g_network_monitor_base_get_type()))
+        GTEST_SKIP() << "GLib's monitor here is not built on its plain one";
     auto* routes = reinterpret_cast<GNetworkMonitorBase*>(system);
     const Route v4("0.0.0.0/0");
     const Route v6("::/0");

@@ -425,7 +425,7 @@ void AppServices::subscribe()
     // other than through signOut(): the signed-in account ends here, before its tokens go.
     m_auth->onWillChangeAuthentication077 = [self = QPointer<AppServices>(this)] {
         if (self && self->m_auth->status() == AuthSession::Status::authenticated && self->m_account
-            && self->m_account->scope().accountId() == userIdOf(*self->m_auth))
+            && self->m_auth->user() && self->m_account->scope().accountId() == self->m_auth->user()->id)
             self->endSignIn();
     };
     // While the sign-in's tokens are still stored: its push registration is retired

@@ -6,7 +6,6 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
-#include "CallEngine/CallEngineServerMember.h"
 #include "Harness/SecretServiceFixture.h"
 #include "Harness/TestServer.h"
 
@@ -141,16 +140,13 @@ TEST_F(RestartTest, QuitWhileSignedInWithACallPanelUpEndsTheAccountAndExitsZero)
     QProcess app;
     launch(app, true);
     ASSERT_TRUE(readUntil(app, [](const QByteArray& line) { return line.startsWith("chats ") && line != "chats 0"; }));
-    // The program's socket is up before Boris rings, so that the ring reaches it.
+    // Boris rings in their chat, once the program's socket is up.
+    const QJsonObject ring{{"chatId", "c1"}, {"by", "u2"},           {"name", "Борис"},
+                           {"video", false}, {"callId", "call-c1"}, {"waiting", false}};
     QDeadlineTimer connected(std::chrono::seconds(20));
-    while (server->emitEvent(QStringLiteral("test:nothing")) < 1 && !connected.hasExpired())
-        QThread::msleep(100);
-    auto clock = std::make_shared<FakeCallClock>();
-    ServerMember boris(*server, QStringLiteral("u2"), clock);
-    ASSERT_TRUE(waitConnected(*boris.client.service));
-    boris.engine->join(QStringLiteral("c1"), false, QStringLiteral("Борис"), QStringLiteral("u2"),
-                       QStringLiteral("Алиса"), true, true, false, QStringLiteral("u1"));
-    ASSERT_TRUE(readUntil(app, "shown incomingCallPanel"));
+    while (server->emitEvent(QStringLiteral("call:ongoing"), QJsonArray{ring}) < 1 && !connected.hasExpired())
+        QThread::msleep(200);
+    ASSERT_TRUE(readUntil(app, "shown incomingCallPanel")) << app.readAllStandardError().toStdString();
 
     // As the menu's quit and the closed window do: the event loop ends.
     app.terminate();
