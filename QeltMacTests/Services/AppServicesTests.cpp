@@ -495,13 +495,14 @@ TEST_F(AppServicesTest, EachAccountPlaysWithItsOwnVoicePlayerWhichOutlivesItsSig
     EXPECT_EQ(journal->count("voice.files"), 1);
 
     const auto from = journal->size();
-    runTask(services->auth().logout());
-    // Stopped and cut off from the media files at once, freed on a later turn: the
-    // retired page's panes still refer to it until then.
+    auto signingOut = services->signOut();
+    // Stopped and cut off from the media files as the sign-out starts, freed on a later
+    // turn: the retired page's panes still refer to it until then.
     EXPECT_TRUE(since(from).contains("voice.setAccount none")) << since(from).join(", ").toStdString();
     EXPECT_TRUE(since(from).contains("voice.files none"));
     EXPECT_FALSE(since(from).contains("voice.gone"));
     EXPECT_NE(&services->voicePlayer(), alices);
+    runTask(std::move(signingOut));
     EXPECT_TRUE(eventually([&] { return journal->contains("voice.gone"); }));
 
     ASSERT_TRUE(signIn());

@@ -58,8 +58,8 @@ TEST(ChatPaneWiring, AnOpenedChatShowsAPaneOverALiveRoomThatSendsAndClosesWithIt
     EXPECT_FALSE(room);
 }
 
-// The open chat's room is its account's: the sign-out ends it with the account, while
-// the retired page's pane, freed a turn later, is still there over no room.
+// The open chat's room is its account's: the sign-out's start ends it with the account,
+// while the retired page's pane, freed a turn later, is still there over no room.
 TEST(ChatPaneWiring, ASignOutEndsTheOpenChatsRoomBeforeItsRetiredPaneGoes)
 {
     ChatWithBob chat;
@@ -73,22 +73,15 @@ TEST(ChatPaneWiring, ASignOutEndsTheOpenChatsRoomBeforeItsRetiredPaneGoes)
     room->requestOlder();
     bool roomAtEnding = false;
     QObject::connect(&services, &AppServices::accountEnding, pane, [&] { roomAtEnding = bool(room); });
-    // Told after the container has handled the sign-out, in the same turn.
-    std::optional<bool> roomAfter, paneAfter, paneSeesNoRoom;
-    services.auth().subscribeStatus(pane, [&](AuthSession::Status status) {
-        if (status != AuthSession::Status::unauthenticated || roomAfter)
-            return;
-        roomAfter = bool(room);
-        paneAfter = bool(pane);
-        paneSeesNoRoom = pane && pane->room() == nullptr;
-    });
-    runTask(services.auth().logout());
+    // The account ends as the sign-out starts, in the same turn.
+    auto signingOut = services.signOut();
     EXPECT_TRUE(roomAtEnding);
-    EXPECT_EQ(roomAfter, std::optional<bool>(false));
-    EXPECT_EQ(paneAfter, std::optional<bool>(true));
-    EXPECT_EQ(paneSeesNoRoom, std::optional<bool>(true));
     EXPECT_FALSE(room);
+    EXPECT_TRUE(pane);
+    EXPECT_TRUE(pane && pane->room() == nullptr);
     ASSERT_TRUE(eventually([&] { return !pane; }));
+    runTask(std::move(signingOut));
+    EXPECT_EQ(services.auth().status(), AuthSession::Status::unauthenticated);
 }
 
 TEST(ChatPaneWiring, TheComposerOffersTheChatsMembersFromTheServerAfterAnAt)

@@ -187,13 +187,14 @@ TEST(VoiceDemo, AVoicePlayingAtTheSignOutStopsAndTheNextSignInPlaysWithItsOwnPla
     const std::shared_ptr<int> firstStops = outputs[0]->stops;
     const int stopsBefore = *firstStops;
 
-    // The sign-out stops the sound at once; the player goes on the next turn, with the
-    // page whose panes were bound to it.
-    runTask(services->auth().logout());
+    // The sign-out stops the sound as it starts; the player goes on the next turn, with
+    // the page whose panes were bound to it.
+    auto signingOut = services->signOut();
     EXPECT_GT(*firstStops, stopsBefore);
     ASSERT_TRUE(players[0]);
     EXPECT_FALSE(players[0]->nowPlaying());
     EXPECT_TRUE(waitUntil([&] { return players[0].isNull(); }, patience));
+    runTask(std::move(signingOut));
 
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
     ASSERT_EQ(players.size(), 2u);
