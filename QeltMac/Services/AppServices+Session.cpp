@@ -242,8 +242,7 @@ void AppServices::endLeavingInstallation()
 QCoro::Task<void> AppServices::signOut()
 {
     // Its rooms, calls and stores end before anything of the sign-out is awaited.
-    if (m_auth->status() == AuthSession::Status::authenticated)
-        endSignIn();
+    endSignIn();
     auto ending = m_auth->logout();
     co_await std::move(ending);
 }

@@ -424,8 +424,8 @@ void AppServices::subscribe()
     // The server ended the sign-in, the account was deleted, or the session signed out
     // other than through signOut(): the signed-in account ends here, before its tokens go.
     m_auth->onWillChangeAuthentication077 = [self = QPointer<AppServices>(this)] {
-        if (self && self->m_auth->status() == AuthSession::Status::authenticated && self->m_account
-            && self->m_auth->user() && self->m_account->scope().accountId() == self->m_auth->user()->id)
+        if (self && self->m_account && self->m_auth->user()
+            && self->m_account->scope().accountId() == self->m_auth->user()->id)
             self->endSignIn();
     };
     // While the sign-in's tokens are still stored: its push registration is retired
