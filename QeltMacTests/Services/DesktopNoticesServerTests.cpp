@@ -133,6 +133,24 @@ TEST_F(DesktopNoticesServerTest, AGroupsNoticeIsTitledFromTheListOfTheAccountSig
     EXPECT_TRUE(shown.body.startsWith(QStringLiteral("Борис: "))) << shown.body.toStdString();
 }
 
+// Her sign-out closes her notices; the next account signed in here is shown none of them.
+TEST_F(DesktopNoticesServerTest, ASignOutClosesTheAccountsNoticesAndTheNextAccountIsShownNoneOfThem)
+{
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Только для Алисы")));
+    ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty(); }, patience));
+    const uint hers = notices.shown.back().id;
+    runTask(app->services->signOut());
+    EXPECT_TRUE(waitUntil([&] {
+        return std::find(notices.closedIds.begin(), notices.closedIds.end(), hers) != notices.closedIds.end();
+    }, patience));
+    const size_t shown = notices.shown.size();
+    ASSERT_TRUE(app->signIn(QStringLiteral("boris"), QStringLiteral("boris-password")));
+    ASSERT_TRUE(waitUntil([&] { return app->services->chatList() && !app->services->chatList()->chats().empty(); },
+                          patience));
+    QTest::qWait(300);
+    EXPECT_EQ(notices.shown.size(), shown) << "a notice of hers was shown to him";
+}
+
 // Inside a sandbox the portal shows the notices; "Отметить прочитанным" marks the
 // chat read on the server.
 class DesktopNoticesPortalTest : public DesktopNoticesServerTest {
