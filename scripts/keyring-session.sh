@@ -21,7 +21,8 @@ status=0
 if [ -n "${QELT_COMMAND_PID_FILE:-}" ]; then
   # The caller ends the command by the PID written here; the keyring goes with it, and
   # the bus when this script ends.
-  "$@" &
+  # Its own standard input kept: a command put in the background would get /dev/null.
+  "$@" <&0 &
   command_pid=$!
   printf '%s\n' "$command_pid" >"$QELT_COMMAND_PID_FILE"
   wait "$command_pid" || status=$?

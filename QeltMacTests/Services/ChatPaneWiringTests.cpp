@@ -79,9 +79,9 @@ TEST(ChatPaneWiring, ASignOutEndsTheOpenChatsRoomBeforeItsRetiredPaneGoes)
     EXPECT_FALSE(room);
     EXPECT_TRUE(pane);
     EXPECT_TRUE(pane && pane->room() == nullptr);
-    ASSERT_TRUE(eventually([&] { return !pane; }));
     runTask(std::move(signingOut));
     EXPECT_EQ(services.auth().status(), AuthSession::Status::unauthenticated);
+    ASSERT_TRUE(eventually([&] { return !pane; }));
 }
 
 TEST(ChatPaneWiring, TheComposerOffersTheChatsMembersFromTheServerAfterAnAt)

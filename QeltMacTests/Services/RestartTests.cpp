@@ -14,8 +14,13 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -65,6 +70,7 @@ protected:
         ASSERT_TRUE(app.waitForStarted(10000));
     }
 
+public:
     // Reads the program's lines until one equals the wanted one; false when it never came.
     static bool readUntil(QProcess& app, const QByteArray& wanted)
     {
@@ -90,6 +96,7 @@ protected:
         return false;
     }
 
+protected:
     static void killNow(QProcess& app)
     {
         app.kill(); // SIGKILL: no clean-up runs
@@ -135,22 +142,61 @@ TEST_F(RestartTest, KilledAtAnyMomentItComesBackSignedInWithItsChats)
         EXPECT_FALSE(errors.contains(QLatin1String(fact))) << errors.toStdString();
 }
 
-TEST_F(RestartTest, QuitWhileSignedInWithACallPanelUpEndsTheAccountAndExitsZero)
+// A quit of a signed-in program with a call panel up ends its account in order and
+// exits 0. The program runs in a session of its own (bus, keyring, folders), since the
+// restart test beside it keeps its sign-in in the shared keychain.
+TEST(QuitTest, QuitWhileSignedInWithACallPanelUpEndsTheAccountAndExitsZero)
 {
+    auto server = TestServer::withSeed(TestServer::twoUsersSeed());
+    server->control("POST", QStringLiteral("/api/__chats/chat"),
+                    {{"id", "c1"}, {"type", "direct"}, {"title", "Борис"}, {"members", QJsonArray{"u1", "u2"}},
+                     {"peerId", "u2"}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                             "XDG_RUNTIME_DIR"}) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(name), path);
+    }
+    const QString pidFile = folder.filePath(QStringLiteral("app.pid"));
+    env.insert(QStringLiteral("QELT_API_BASE_URL"), server->baseURL().toString().chopped(4));
+    env.insert(QStringLiteral("QELT_STARTUP_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QELT_COMMAND_PID_FILE"), pidFile);
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
     QProcess app;
-    launch(app, true);
-    ASSERT_TRUE(readUntil(app, [](const QByteArray& line) { return line.startsWith("chats ") && line != "chats 0"; }));
+    app.setProcessEnvironment(env);
+    // The sign-in is stored first, as a previous run leaves it; then the program.
+    const QString scripts = QStringLiteral(QELT_SOURCE_DIR "/scripts/");
+    app.start(QStringLiteral("dbus-run-session"),
+              {QStringLiteral("--config-file"), scripts + QStringLiteral("test-bus.conf"), QStringLiteral("--"),
+               QStringLiteral("bash"), scripts + QStringLiteral("keyring-session.sh"), QStringLiteral("bash"),
+               QStringLiteral("-c"), QStringLiteral("\"$0\" && exec \"$1\""), QStringLiteral(QELT_BENCH_SIGNIN),
+               QStringLiteral(QELT_APP_BINARY)});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const auto [access, refresh] = server->issueTokens(QStringLiteral("u1"));
+    app.write((access + u'\n' + refresh + u'\n').toUtf8());
+    app.closeWriteChannel();
+    ASSERT_TRUE(RestartTest::readUntil(
+        app, [](const QByteArray& line) { return line.startsWith("chats ") && line != "chats 0"; }));
     // Boris rings in their chat, once the program's socket is up.
     const QJsonObject ring{{"chatId", "c1"}, {"by", "u2"},           {"name", "Борис"},
                            {"video", false}, {"callId", "call-c1"}, {"waiting", false}};
     QDeadlineTimer connected(std::chrono::seconds(20));
     while (server->emitEvent(QStringLiteral("call:ongoing"), QJsonArray{ring}) < 1 && !connected.hasExpired())
         QThread::msleep(200);
-    ASSERT_TRUE(readUntil(app, "shown incomingCallPanel")) << app.readAllStandardError().toStdString();
+    ASSERT_TRUE(RestartTest::readUntil(app, "shown incomingCallPanel"));
 
     // As the menu's quit and the closed window do: the event loop ends.
-    app.terminate();
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const qint64 program = pid.readAll().trimmed().toLongLong();
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(::kill(pid_t(program), SIGTERM), 0);
     ASSERT_TRUE(app.waitForFinished(20000)) << "still running";
+    // The session passes the program's status on; a crash would be 128 and its signal.
     const QString errors = QString::fromUtf8(app.readAllStandardError());
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << errors.toStdString();
     EXPECT_EQ(app.exitCode(), 0) << errors.toStdString();
