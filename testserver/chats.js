@@ -205,6 +205,35 @@ function recordUpload(db, req, body, path) {
   return parsed;
 }
 
+// The pixel size a PNG, GIF or JPEG file names in its header; null for anything else.
+function imageSize(data) {
+  if (data.length >= 24 && data.readUInt32BE(0) === 0x89504e47 && data.toString('ascii', 12, 16) === 'IHDR') {
+    return { width: data.readUInt32BE(16), height: data.readUInt32BE(20) };
+  }
+  if (data.length >= 10 && data.toString('ascii', 0, 3) === 'GIF') {
+    return { width: data.readUInt16LE(6), height: data.readUInt16LE(8) };
+  }
+  if (data.length >= 4 && data[0] === 0xff && data[1] === 0xd8) {
+    let pos = 2;
+    while (pos + 9 < data.length && data[pos] === 0xff) {
+      const marker = data[pos + 1];
+      const length = data.readUInt16BE(pos + 2);
+      const frame = marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc;
+      if (frame) return { width: data.readUInt16BE(pos + 7), height: data.readUInt16BE(pos + 5) };
+      pos += 2 + length;
+    }
+  }
+  return null;
+}
+
+// Uploaded files are served back from their addresses (media.js) and kept with the chats,
+// so a restarted demo still shows what was sent. The preview address serves the file itself.
+function keepFile(db, out, data, mime) {
+  if (!db.files) db.files = new Map();
+  db.files.set(out.url, { contentType: mime, base64: data.toString('base64') });
+  if (out.thumbUrl) db.files.set(out.thumbUrl, { same: out.url });
+}
+
 function decode(segment) {
   try { return decodeURIComponent(segment); } catch { return null; }
 }
@@ -334,10 +363,18 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     const id = nextId(db, 'f');
     const name = file.filename || 'file';
     const dot = name.lastIndexOf('.');
-    const ext = dot >= 0 ? name.slice(dot + 1).toLowerCase() : 'bin';
+    // The address is ours to make: only a plain extension of the sender's name goes into it.
+    const given = dot >= 0 ? name.slice(dot + 1).toLowerCase() : '';
+    const ext = /^[a-z0-9]{1,10}$/.test(given) ? given : 'bin';
     const mime = file.headers['content-type'] || 'application/octet-stream';
     const out = { url: `/uploads/chat/${id}.${ext}`, name, size: file.data.length, mime };
-    if (mime.startsWith('image/')) { out.width = 640; out.height = 480; out.thumbUrl = `/uploads/chat/${id}-thumb.jpg`; }
+    if (mime.startsWith('image/')) {
+      const size = imageSize(file.data) || { width: 640, height: 480 };
+      out.width = size.width;
+      out.height = size.height;
+      out.thumbUrl = `/uploads/chat/${id}-thumb.jpg`;
+    }
+    keepFile(db, out, file.data, mime);
     reply(res, 200, out);
     return true;
   }

@@ -10,7 +10,8 @@
 //        further answer headers
 //   POST /api/__media/reset   forgets every file
 //   GET  /api/__media/hits    {path: count}
-//   GET  /uploads/...         the file, 404 when none was placed
+//   GET  /uploads/...         the file, else the file sent to the chat upload endpoint
+//                             there, 404 when none
 'use strict';
 
 function media(state) {
@@ -47,10 +48,22 @@ function place(state, json) {
   return true;
 }
 
+// A file sent to the chat upload endpoint (chats.js keeps them), as a placed file.
+function uploaded(state, path) {
+  const files = state.chats && state.chats.files;
+  let kept = files && files.get(path);
+  if (kept && kept.same) kept = files.get(kept.same);
+  if (!kept || typeof kept.base64 !== 'string') return null;
+  return {
+    status: 200, body: Buffer.from(kept.base64, 'base64'), contentType: kept.contentType || 'application/octet-stream',
+    noLength: false, chunkBytes: 0, chunkMs: 0, location: null, headers: {},
+  };
+}
+
 function serve(req, res, url, state) {
   const m = media(state);
   m.hits[url.pathname] = (m.hits[url.pathname] || 0) + 1;
-  const file = m.files.get(url.pathname);
+  const file = m.files.get(url.pathname) || uploaded(state, url.pathname);
   if (!file) return reply(res, 404, { message: 'Not found' });
   if (file.location) {
     res.writeHead(file.status, { Location: file.location, 'Content-Length': '0' });

@@ -3,6 +3,9 @@
 #include "ChatsApi/FileUploadAPI.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QEventLoop>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 
 #include <chrono>
 #include <functional>
@@ -193,4 +196,40 @@ TEST_F(FileUploadTest, ARuntimeClientThatIsGoneLeavesTheMultipartRoute)
     const int before = uploads().size();
     runTask(uploader().upload(QStringLiteral("/chats/upload"), file));
     EXPECT_EQ(uploads().size(), before + 1);
+}
+
+// The fake server serves what was sent to it at the answered addresses, with the picture's
+// own size; before, every uploaded file answered 404 and the sent photos stayed grey.
+TEST_F(FileUploadTest, TheServerServesTheUploadedFileAtItsAddressAndPreview)
+{
+    // A PNG's signature and header chunk (37 x 21) are all the server reads of it.
+    QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000250000001508020000");
+    png += QByteArray(300, 'p');
+    const QString sent = writeFile(outbox, QStringLiteral("закат.png"), png);
+
+    const JSONValue answer = runTask(uploader().upload(QStringLiteral("/chats/upload"), sent, QStringLiteral("закат.png"),
+                                                       QStringLiteral("image/png"), [](qint64, qint64) {}));
+    const auto address = [&](const char* key) { return answer.find(QString::fromLatin1(key))->stringValue().value_or(QString()); };
+    EXPECT_EQ(answer.find(QStringLiteral("width"))->intValue(), 37);
+    EXPECT_EQ(answer.find(QStringLiteral("height"))->intValue(), 21);
+    ASSERT_TRUE(address("url").startsWith(u"/uploads/chat/"));
+    ASSERT_FALSE(address("thumbUrl").isEmpty());
+
+    QNetworkAccessManager network;
+    for (const QString& path : {address("url"), address("thumbUrl")}) {
+        SCOPED_TRACE(path.toStdString());
+        QNetworkReply* reply = network.get(QNetworkRequest(server->url(path)));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        EXPECT_EQ(reply->readAll(), png);
+        EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("image/png"));
+        reply->deleteLater();
+    }
+
+    // A name whose extension is no plain word never reaches the address.
+    const JSONValue odd = runTask(uploader().upload(QStringLiteral("/chats/upload"), sent, QStringLiteral("x.p/../g"),
+                                                    QStringLiteral("image/png"), [](qint64, qint64) {}));
+    EXPECT_TRUE(odd.find(QStringLiteral("url"))->stringValue().value_or(QString()).endsWith(u".bin"));
 }
