@@ -33,10 +33,10 @@ inline QString title(MessageSoundChoice value)
     switch (value) {
     case MessageSoundChoice::system: return QStringLiteral("Системный по умолчанию");
     case MessageSoundChoice::silent: return QStringLiteral("Без звука");
-    case MessageSoundChoice::vamoReceived: return QStringLiteral("Qelt — Входящее");
-    case MessageSoundChoice::vamoBell: return QStringLiteral("Qelt — Колокольчик");
-    case MessageSoundChoice::vamoPulse: return QStringLiteral("Qelt — Импульс");
-    case MessageSoundChoice::vamoDrops: return QStringLiteral("Qelt — Капли");
+    case MessageSoundChoice::vamoReceived: return QStringLiteral("VAMO — Входящее");
+    case MessageSoundChoice::vamoBell: return QStringLiteral("VAMO — Колокольчик");
+    case MessageSoundChoice::vamoPulse: return QStringLiteral("VAMO — Импульс");
+    case MessageSoundChoice::vamoDrops: return QStringLiteral("VAMO — Капли");
     }
     return {};
 }

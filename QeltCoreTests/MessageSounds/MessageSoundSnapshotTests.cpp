@@ -26,10 +26,10 @@ TEST(MessageSoundChoice, TitlesAndSoundNames)
     const std::vector<Row> rows{
         {MessageSoundChoice::system, "Системный по умолчанию", QStringLiteral("default")},
         {MessageSoundChoice::silent, "Без звука", std::nullopt},
-        {MessageSoundChoice::vamoReceived, "Qelt — Входящее", QStringLiteral("msg_received.caf")},
-        {MessageSoundChoice::vamoBell, "Qelt — Колокольчик", QStringLiteral("vamo_bell_103.wav")},
-        {MessageSoundChoice::vamoPulse, "Qelt — Импульс", QStringLiteral("vamo_pulse_103.wav")},
-        {MessageSoundChoice::vamoDrops, "Qelt — Капли", QStringLiteral("vamo_drops_103.wav")},
+        {MessageSoundChoice::vamoReceived, "VAMO — Входящее", QStringLiteral("msg_received.caf")},
+        {MessageSoundChoice::vamoBell, "VAMO — Колокольчик", QStringLiteral("vamo_bell_103.wav")},
+        {MessageSoundChoice::vamoPulse, "VAMO — Импульс", QStringLiteral("vamo_pulse_103.wav")},
+        {MessageSoundChoice::vamoDrops, "VAMO — Капли", QStringLiteral("vamo_drops_103.wav")},
     };
     ASSERT_EQ(rows.size(), allCases<MessageSoundChoice>.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -46,7 +46,7 @@ pa_simple* openStream(pa_stream_direction_t direction, const std::string& device
         attr.fragsize = static_cast<uint32_t>(-1);
     }
     int error = 0;
-    return pa_simple_new(nullptr, "Qelt", direction, device.empty() ? nullptr : device.c_str(),
+    return pa_simple_new(nullptr, "VAMO", direction, device.empty() ? nullptr : device.c_str(),
                          direction == PA_STREAM_RECORD ? "Звонок: микрофон" : "Звонок", &spec, nullptr, &attr,
                          &error);
 }
@@ -178,7 +178,7 @@ int32_t PulseAudioDeviceModule::Init()
         return 0;
     pa_threaded_mainloop_set_name(m_mainloop, "qelt-pulse");
     pa_threaded_mainloop_lock(m_mainloop);
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Qelt");
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "VAMO");
     bool ready = false;
     if (m_context) {
         pa_context_set_state_callback(m_context, &PulseAudioDeviceModule::contextState, this);

@@ -271,7 +271,7 @@ QCoro::Task<bool> FreedesktopNotifications::post(DesktopNotice notice)
     const auto known = m_entries.constFind(notice.messageId);
     const uint replaces = known != m_entries.cend() && known->server == m_owner ? known->serverId : 0;
     QDBusMessage call = QDBusMessage::createMethodCall(m_service, objectPath, interfaceName, QStringLiteral("Notify"));
-    call << QStringLiteral("Qelt") << replaces << QStringLiteral("qelt") << notice.title
+    call << QStringLiteral("VAMO") << replaces << QStringLiteral("qelt") << notice.title
          << bodyText(notice.body, m_capabilities) << actions(notice, m_capabilities) << hints(notice, m_capabilities)
          << int(-1);
     const QString server = m_owner;

@@ -46,7 +46,7 @@ struct MessageNotice {
     static constexpr qsizetype bodyLimit = 300;
     static inline const QString hiddenBody = QStringLiteral("Новое сообщение");
     static inline const QString groupFallbackTitle = QStringLiteral("Сообщение");
-    static inline const QString appTitle = QStringLiteral("Qelt");
+    static inline const QString appTitle = QStringLiteral("VAMO");
 
     QString id;
     QString chatId;

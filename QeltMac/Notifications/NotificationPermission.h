@@ -35,11 +35,11 @@ public:
 
     static inline const QString promptTitle = QStringLiteral("Показывать уведомления о новых сообщениях?");
     static inline const QString promptText = QStringLiteral(
-        "Когда окно Qelt свёрнуто или открыт другой чат, появится уведомление с именем и началом сообщения. "
-        "Из уведомления можно ответить или отметить чат прочитанным. Выключить можно в «Параметрах» Qelt.");
+        "Когда окно VAMO свёрнуто или открыт другой чат, появится уведомление с именем и началом сообщения. "
+        "Из уведомления можно ответить или отметить чат прочитанным. Выключить можно в «Параметрах» VAMO.");
     static inline const QString noServiceText =
         QStringLiteral("Служба уведомлений рабочего стола не найдена — уведомления не показываются.");
-    static inline const QString declinedText = QStringLiteral("Уведомления Qelt выключены. Включите их кнопкой ниже.");
+    static inline const QString declinedText = QStringLiteral("Уведомления VAMO выключены. Включите их кнопкой ниже.");
     static inline const QString allowButton = QStringLiteral("Разрешить");
     static inline const QString laterButton = QStringLiteral("Не сейчас");
 

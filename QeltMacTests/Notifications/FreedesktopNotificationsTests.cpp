@@ -48,7 +48,7 @@ TEST(FreedesktopNotifications, PostsOneNoticePerMessageWithItsHints)
     ASSERT_TRUE(runTask(a.centre->post(notice(QStringLiteral("m1")))));
     ASSERT_EQ(a.server.shown.size(), 1u);
     const FakeNotificationServer::Shown s = a.server.shown[0];
-    EXPECT_EQ(s.appName, QStringLiteral("Qelt"));
+    EXPECT_EQ(s.appName, QStringLiteral("VAMO"));
     EXPECT_EQ(s.summary, QStringLiteral("Семья"));
     EXPECT_EQ(s.body, QStringLiteral("Аня: привет"));
     EXPECT_EQ(s.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Открыть"), QStringLiteral("qelt.reply"),

@@ -118,7 +118,7 @@ TEST(MessageNotice, TitleAndBody)
          QStringLiteral("Семья"), QStringLiteral("Привет")},
         {"direct without title", chat(QStringLiteral("direct"), std::nullopt), QStringLiteral("Аня"), true,
          QStringLiteral("Аня"), QStringLiteral("Привет")},
-        {"no chat, blank sender", std::nullopt, QStringLiteral(" "), true, QStringLiteral("Qelt"),
+        {"no chat, blank sender", std::nullopt, QStringLiteral(" "), true, QStringLiteral("VAMO"),
          QStringLiteral("Привет")},
         {"direct, previews off", chat(QStringLiteral("direct"), QStringLiteral("Аня")), QStringLiteral("Аня"), false,
          QStringLiteral("Аня"), QStringLiteral("Новое сообщение")},

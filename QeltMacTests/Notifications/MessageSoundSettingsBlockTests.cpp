@@ -50,7 +50,7 @@ TEST(MessageSoundSettingsBlock, ListsTheSixChoicesAndShowsTheStoredOne)
     ASSERT_EQ(f.block->picker()->count(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(f.block->picker()->itemText(i), title(allCases<MessageSoundChoice>[size_t(i)]));
-    EXPECT_EQ(f.block->picker()->currentText(), QStringLiteral("Qelt — Импульс"));
+    EXPECT_EQ(f.block->picker()->currentText(), QStringLiteral("VAMO — Импульс"));
     EXPECT_EQ(Fixture("whatever.wav").block->picker()->currentText(), QStringLiteral("Системный по умолчанию"));
 }
 

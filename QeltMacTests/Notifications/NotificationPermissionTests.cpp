@@ -91,7 +91,7 @@ TEST(NotificationPermission, TheSettingsControlDecidesAndSignedOutRegistersNothi
 
     f.permission->decline();
     EXPECT_FALSE(f.permission->authorized());
-    EXPECT_EQ(f.permission->problem(), QStringLiteral("Уведомления Qelt выключены. Включите их кнопкой ниже."));
+    EXPECT_EQ(f.permission->problem(), QStringLiteral("Уведомления VAMO выключены. Включите их кнопкой ниже."));
     // Declined: the first-run question is never shown, however often one signs in.
     runTask(f.permission->askPermissionIfNeeded());
     EXPECT_EQ(f.prompts, 0);
