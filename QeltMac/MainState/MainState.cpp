@@ -103,6 +103,7 @@ void MainState::send(Request request)
         break;
     case Request::searchInChat:
     case Request::closeChat:
+    case Request::openSettings:
         break;
     }
     Q_EMIT requested(request);

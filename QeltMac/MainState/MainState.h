@@ -31,7 +31,8 @@ class MainState final : public QObject {
 public:
     enum class Section { chats, calls, statuses, feed, people, families, settings };
     Q_ENUM(Section)
-    enum class Request { focusSearch, searchInChat, newChat, archive, closeChat };
+    // openSettings brings the settings window forward: the one settings of the application.
+    enum class Request { focusSearch, searchInChat, newChat, archive, closeChat, openSettings };
     Q_ENUM(Request)
 
     explicit MainState(QObject* parent = nullptr);

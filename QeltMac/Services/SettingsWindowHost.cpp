@@ -1,7 +1,11 @@
 #include "Services/SettingsWindowHost.h"
 
+#include "MainState/MainState.h"
 #include "Services/FeatureLinks.h"
 
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -33,6 +37,30 @@ void SettingsWindowHost::show()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void SettingsWindowHost::follow(MainState& state)
+{
+    connect(&state, &MainState::requested, this, [this](MainState::Request request) {
+        if (request == MainState::Request::openSettings)
+            show();
+    });
+}
+
+QAction* SettingsWindowHost::attach(QWidget& window, QMenuBar& bar)
+{
+    QMenu* edit = nullptr;
+    for (QAction* menu : bar.actions())
+        if (menu->menu() && menu->text() == QStringLiteral("Правка"))
+            edit = menu->menu();
+    if (!edit)
+        edit = bar.addMenu(QStringLiteral("Правка"));
+    QAction* preferences = edit->addAction(commandTitle);
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    preferences->setShortcutContext(Qt::WindowShortcut);
+    connect(preferences, &QAction::triggered, this, &SettingsWindowHost::show);
+    window.addAction(preferences);
+    return preferences;
 }
 
 } // namespace qelt

@@ -2,7 +2,8 @@
 // The settings window: one top-level window, made when it is first asked for and
 // brought forward on later asks; closing it releases it. It shows the settings
 // pages, or the pending page while they are not built, under the main window's
-// theme, with no minimum size.
+// theme, with no minimum size. Every way in reaches it: "Правка" → "Параметры…"
+// (Ctrl+,), the rail's gear and "Вид" → "Настройки" (the main state's openSettings).
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -10,12 +11,18 @@
 
 #include <functional>
 
+class QAction;
+class QMenuBar;
+
 namespace qelt {
+
+class MainState;
 
 class SettingsWindowHost final : public QObject {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Параметры");
+    static inline const QString commandTitle = QStringLiteral("Параметры…");
     using ContentFactory = std::function<QWidget*(QWidget* parent)>;
 
     explicit SettingsWindowHost(ContentFactory content = {}, QObject* parent = nullptr);
@@ -24,6 +31,10 @@ public:
     // Shows the window, made once while it is open.
     void show();
     QWidget* window() const { return m_window; }
+    // Shows the window on the state's openSettings request.
+    void follow(MainState& state);
+    // Adds "Параметры…" to the bar's "Правка" menu and its shortcut to the window.
+    QAction* attach(QWidget& window, QMenuBar& bar);
 
 private:
     ContentFactory m_content;

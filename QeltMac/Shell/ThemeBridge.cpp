@@ -89,6 +89,9 @@ QPalette qeltPalette(const QeltColors& colors)
     palette.setColor(QPalette::Disabled, QPalette::Text, toQColor(colors.textSecondary));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, toQColor(colors.textSecondary));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, toQColor(colors.textSecondary));
+    // The style etches disabled text with the light colour under it; on a dark palette that
+    // bright copy made disabled menu items look as sharp as enabled ones.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     return palette;
 }
 

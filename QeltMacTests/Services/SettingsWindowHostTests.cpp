@@ -1,8 +1,18 @@
 #include "Services/FeatureLinks.h"
 #include "Services/SettingsWindowHost.h"
 
+#include "Account/AccountFixture.h"
+#include "MainState/MainState.h"
+#include "MainState/QeltCommands.h"
+#include "MainView/SectionRail.h"
+
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -37,4 +47,73 @@ TEST(SettingsWindowHost, ShowsTheSettingsPagesWhenGiven)
     ASSERT_NE(host.window(), nullptr);
     EXPECT_EQ(host.window()->findChild<PendingScreen*>(), nullptr);
     EXPECT_NE(host.window()->findChild<QLabel*>(), nullptr);
+}
+
+// One settings, three ways in: "Правка" → "Параметры…", the rail's gear and "Вид" →
+// "Настройки" all bring the settings window forward; the gear and the menu item no longer
+// switch the main window to a placeholder section.
+class SettingsWaysIn : public test::AccountTest {
+protected:
+    SettingsWaysIn()
+    {
+        commands = std::make_unique<QeltCommands>(state, *session, [] { return LegalLinks{}; });
+        commands->attach(window, *window.menuBar());
+        preferences = host.attach(window, *window.menuBar());
+        host.follow(state);
+        rail = new SectionRail(state, &window);
+        window.setCentralWidget(rail);
+        window.show();
+    }
+    void closeSettings()
+    {
+        ASSERT_TRUE(host.window());
+        host.window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(host.window());
+    }
+    QAction* viewItem(const QString& title)
+    {
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu() && menu->text() == QStringLiteral("Вид"))
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == title)
+                        return item;
+        return nullptr;
+    }
+
+    MainState state;
+    QMainWindow window;
+    std::unique_ptr<QeltCommands> commands;
+    SettingsWindowHost host;
+    QAction* preferences = nullptr;
+    SectionRail* rail = nullptr;
+};
+
+TEST_F(SettingsWaysIn, EveryWayReachesTheSettingsWindow)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    state.setSection(MainState::Section::calls);
+
+    ASSERT_TRUE(preferences);
+    EXPECT_EQ(preferences->text(), SettingsWindowHost::commandTitle);
+    EXPECT_EQ(preferences->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    preferences->trigger();
+    ASSERT_TRUE(host.window());
+    EXPECT_TRUE(host.window()->isVisible());
+    closeSettings();
+
+    QTest::mouseClick(rail->button(MainState::Section::settings), Qt::LeftButton);
+    ASSERT_TRUE(host.window());
+    EXPECT_TRUE(host.window()->isVisible());
+    EXPECT_EQ(state.section(), MainState::Section::calls);
+    EXPECT_FALSE(rail->button(MainState::Section::settings)->isSelected());
+    closeSettings();
+
+    QAction* item = viewItem(title(MainState::Section::settings));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_TRUE(host.window());
+    EXPECT_TRUE(host.window()->isVisible());
+    EXPECT_EQ(state.section(), MainState::Section::calls);
 }

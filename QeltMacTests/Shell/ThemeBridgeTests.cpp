@@ -6,7 +6,10 @@
 
 #include <QtDBus/QDBusVariant>
 #include <QtGui/QFontInfo>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtTest/QTest>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -96,4 +99,50 @@ TEST(SystemColorScheme, FallsBackOnThePaletteLightness)
     light.setColor(QPalette::Window, QColor(240, 240, 240));
     EXPECT_TRUE(SystemColorScheme::paletteLooksDark(dark));
     EXPECT_FALSE(SystemColorScheme::paletteLooksDark(light));
+}
+
+namespace {
+
+// The farthest a pixel of the row lies from the row's own background (its right end).
+int inkDistance(const QImage& image, const QRect& row)
+{
+    const QColor background = image.pixelColor(row.right() - 2, row.center().y());
+    int farthest = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x < row.right() - 4; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            farthest = std::max(farthest, std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                                              + std::abs(c.blue() - background.blue()));
+        }
+    return farthest;
+}
+
+} // namespace
+
+// A disabled menu item ("Звонок" with no call, "Проверить обновления…" while checking)
+// is drawn fainter than an enabled one, in both looks.
+TEST(ThemeBridge, DisabledMenuItemsLookDisabled)
+{
+    Fixture f;
+    f.bridge.applyToApplication();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        f.theme.setAppearanceKind(dark ? ThemeMode::dark : ThemeMode::light);
+        QMenu menu;
+        QAction* on = menu.addAction(QStringLiteral("Завершить звонок"));
+        QAction* off = menu.addAction(QStringLiteral("Завершить звонок"));
+        off->setEnabled(false);
+        menu.popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage shot = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = shot.devicePixelRatio();
+        const auto scaled = [dpr](const QRect& r) {
+            return QRect(QPoint(int(r.left() * dpr), int(r.top() * dpr)), QSize(int(r.width() * dpr), int(r.height() * dpr)));
+        };
+        const int enabled = inkDistance(shot, scaled(menu.actionGeometry(on)));
+        const int disabled = inkDistance(shot, scaled(menu.actionGeometry(off)));
+        EXPECT_GT(enabled, 200);
+        EXPECT_LT(disabled * 10, enabled * 7) << "enabled " << enabled << ", disabled " << disabled;
+        menu.close();
+    }
 }
