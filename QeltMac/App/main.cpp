@@ -35,6 +35,7 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
 #include "Shell/SingleInstance.h"
+#include "Shell/QtTranslations.h"
 #include "Shell/LowPowerMode.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/ScreenSaverInhibitor.h"
@@ -135,6 +136,8 @@ int main(int argc, char** argv)
     // The launcher matches the windows, the badge and the "vamo" links to qelt.desktop.
     QApplication::setDesktopFileName(QStringLiteral("qelt"));
     QApplication::setApplicationVersion(QStringLiteral(QELT_APP_VERSION));
+    // Qt's own panels and buttons speak the interface's Russian.
+    qelt::installQtTranslations(app);
     // Closing the window leaves the program running while the tray can show it again
     // (below); the other windows never end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -379,15 +382,8 @@ int main(int argc, char** argv)
             pages->addTab(new qelt::PaneStack(*calls, pages), qelt::SettingsTexts::calls);
             return pages;
         });
-    for (QAction* menu : window.menuBar()->actions()) {
-        if (!menu->menu() || menu->text() != QStringLiteral("Правка"))
-            continue;
-        QAction* preferences = menu->menu()->addAction(QStringLiteral("Параметры…"));
-        preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-        preferences->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(preferences, &QAction::triggered, &settingsWindow, &qelt::SettingsWindowHost::show);
-        window.addAction(preferences);
-    }
+    settingsWindow.attach(window, *window.menuBar());
+    settingsWindow.follow(mainState);
     // The display stays awake while a video call or the viewer is in front.
     qelt::ScreenSaverInhibitor displaySleep;
     qelt::ScreenAwake screenAwake(qelt::CallReturnState::shared(),

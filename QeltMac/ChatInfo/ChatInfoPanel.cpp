@@ -21,6 +21,7 @@
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ChatRoom/ChatRoomModel.h"
+#include "ViewKit/FilePanels.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/UserAvatar.h"
@@ -580,11 +581,9 @@ void ChatInfoPanel::changeGroupPhoto()
         m_pickPhoto(this, chosen);
         return;
     }
-    auto* dialog = new QFileDialog(window(), changePhotoTitle);
+    QFileDialog* dialog = makeOpenPanel(window(), changePhotoTitle, FileFolder::pictures);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setMimeTypeFilters({QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
-                                QStringLiteral("image/webp"), QStringLiteral("image/gif")});
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setNameFilter(pictureNameFilter());
     connect(dialog, &QFileDialog::fileSelected, this, chosen);
     dialog->open();
 }

@@ -10,6 +10,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/SerialQueue.h"
+#include "ViewKit/FilePanels.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFile>
@@ -38,6 +39,7 @@ std::optional<QString> saveDialog(QWidget* over, const QString& proposedName)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Текст (*.txt)"));
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setDirectory(startFolder(FileFolder::documents));
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -6,10 +6,12 @@
 #include "Settings/UserDefaults.h"
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
+#include "ViewKit/FilePanels.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMimeDatabase>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -236,6 +238,12 @@ QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
 
 QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QString title, QString proposed)
 {
+    // A bare name is proposed in the user's pictures (photos, videos) or documents.
+    if (QFileInfo(proposed).isRelative()) {
+        const QString type = QMimeDatabase().mimeTypeForFile(proposed, QMimeDatabase::MatchExtension).name();
+        const bool visual = type.startsWith(u"image/") || type.startsWith(u"video/");
+        proposed = QDir(startFolder(visual ? FileFolder::pictures : FileFolder::documents)).filePath(proposed);
+    }
     QPointer<QFileDialog> dialog = new QFileDialog(window, title, proposed);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -6,6 +6,7 @@
 #include "Account/SettingsTexts.h"
 #include "Camera/AvatarCropSheet.h"
 #include "Media/TempMedia.h"
+#include "ViewKit/FilePanels.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
@@ -406,13 +407,10 @@ void MyProfileView::pickPhoto()
         m_context.choosePhoto(this, std::move(chosen));
         return;
     }
-    auto* dialog = new QFileDialog(window(), photoTitle);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    // One filter of every picture the image readers take, so no format hides behind another.
+    QFileDialog* dialog = makeOpenPanel(window(), photoTitle, FileFolder::pictures);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setMimeTypeFilters({QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/webp"),
-                                QStringLiteral("image/gif"), QStringLiteral("image/heic")});
+    dialog->setNameFilter(pictureNameFilter());
     connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString& file) { chosen(file); });
     dialog->open();
 }

@@ -4,6 +4,8 @@
 #include "Account/ProfileStore.h"
 #include "Camera/AvatarCropSheet.h"
 #include "Media/TempMedia.h"
+#include "../ViewKit/FilePanelDriver.h"
+#include "ViewKit/FilePanels.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -427,4 +429,23 @@ TEST(MyProfileSheet, WorksFromTheKeyboardAlone)
     EXPECT_EQ(closes, 0);
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+// The photo panel offers every picture the image readers take in one filter (a PNG was
+// hidden behind a first "JPEG" filter), opens in the user's pictures, and what is chosen
+// there opens the crop sheet.
+TEST_F(MyProfileUploadTest, ThePhotoPanelTakesEveryReadablePicture)
+{
+    const QString photo = picture(QStringLiteral("портрет.png"));
+    view->rows()[1]->click(); // "Фото профиля"
+    QFileDialog* dialog = test::openPanel(*view->window());
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->nameFilters().size(), 1);
+    const QString filter = dialog->nameFilters().front();
+    for (const char* glob : {"*.png", "*.jpg", "*.jpeg", "*.gif"})
+        EXPECT_TRUE(filter.contains(QLatin1String(glob))) << glob << " in " << filter.toStdString();
+    EXPECT_FALSE(filter.contains(QLatin1String("*.svg")));
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(startFolder(FileFolder::pictures)).canonicalPath());
+    test::chooseInPanel(*dialog, {photo}, test::PanelChoice::doubleClicked);
+    ASSERT_TRUE(waitFor([&] { return view->cropSheet() != nullptr; }));
 }
