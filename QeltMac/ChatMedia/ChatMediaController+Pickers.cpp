@@ -4,7 +4,9 @@
 
 #include "ChatMedia/ChatMediaController.h"
 
+#include "Media/MacPhotoSelection.h"
 #include "Media/TempMedia.h"
+#include "ViewKit/FilePanels.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
@@ -92,39 +94,84 @@ QString mediaNameFilter()
     return filter;
 }
 
-QFileDialog* panel(QWidget* window, const QString& title, const QString& prompt)
+// The chosen files as addresses. A panel of Qt's own widgets tells only filesSelected
+// (urlsSelected comes from the system's panels alone); both tell it.
+void onChosen(QFileDialog* dialog, QObject* context, std::function<void(QList<QUrl>)> chosen)
 {
-    auto* dialog = new QFileDialog(window, title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, prompt);
-    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    return dialog;
+    QObject::connect(dialog, &QFileDialog::filesSelected, context, [chosen = std::move(chosen)](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls.append(QUrl::fromLocalFile(file));
+        chosen(urls);
+    });
 }
 
 } // namespace
 
 void ChatMediaController::pickFiles(bool media, QWidget* window)
 {
-    QFileDialog* dialog = panel(window, media ? mediaPanelTitle : filePanelTitle, choosePrompt);
+    QFileDialog* dialog = makeOpenPanel(window, media ? mediaPanelTitle : filePanelTitle,
+                                        media ? FileFolder::pictures : FileFolder::documents, choosePrompt);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     if (media)
         dialog->setNameFilter(mediaNameFilter());
     QPointer<ChatMediaController> self(this);
-    connect(dialog, &QFileDialog::urlsSelected, this, [self, media](const QList<QUrl>& urls) {
+    onChosen(dialog, this, [self, media](const QList<QUrl>& urls) {
         if (self)
             self->add(urls, !media);
     });
     dialog->open();
 }
 
+void ChatMediaController::pickPhotos(QWidget* window)
+{
+    QFileDialog* dialog = makeOpenPanel(window, mediaPanelTitle, FileFolder::pictures, choosePrompt);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(mediaNameFilter());
+    QPointer<ChatMediaController> self(this);
+    onChosen(dialog, this, [self](const QList<QUrl>& urls) {
+        if (self)
+            self->importPickedPhotos(urls.mid(0, maxGalleryItems));
+    });
+    dialog->open();
+}
+
+QCoro::Task<void> ChatMediaController::importPickedPhotos(QList<QUrl> picked)
+{
+    if (picked.isEmpty() || m_importingPhotos)
+        co_return;
+    QPointer<ChatMediaController> self(this);
+    m_importingPhotos = true;
+    Q_EMIT importingPhotosChanged();
+    QList<QUrl> copies;
+    for (const QUrl& item : picked) {
+        std::function<std::optional<MacPhotoSelection>()> job = [item] { return MacPhotoSelection::importFile(item); };
+        auto importing = onChatMediaWorker(std::move(job));
+        const std::optional<MacPhotoSelection> copy = co_await std::move(importing);
+        if (!self) {
+            removeTempMediaLater(copy ? QList<QUrl>{copy->url} : QList<QUrl>{});
+            co_return;
+        }
+        if (copy)
+            copies.append(copy->url);
+        else
+            setToast(importFailedText);
+    }
+    m_importingPhotos = false;
+    Q_EMIT importingPhotosChanged();
+    if (copies.isEmpty())
+        co_return;
+    auto adding = add(copies, false);
+    co_await std::move(adding);
+}
+
 void ChatMediaController::pickGIF(QWidget* window)
 {
-    QFileDialog* dialog = panel(window, QStringLiteral("GIF"), chooseGIFPrompt);
+    QFileDialog* dialog = makeOpenPanel(window, QStringLiteral("GIF"), FileFolder::pictures, chooseGIFPrompt);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("GIF (*.gif *.GIF)"));
     QPointer<ChatMediaController> self(this);
-    connect(dialog, &QFileDialog::urlsSelected, this, [self](const QList<QUrl>& urls) {
+    onChosen(dialog, this, [self](const QList<QUrl>& urls) {
         if (self && urls.size() == 1)
             self->stageGIF(urls.front());
     });

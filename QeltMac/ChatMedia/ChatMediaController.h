@@ -44,6 +44,10 @@ public:
     static inline const QString filePanelTitle = QStringLiteral("Файл");
     static inline const QString choosePrompt = QStringLiteral("Выбрать");
     static inline const QString chooseGIFPrompt = QStringLiteral("Выбрать GIF");
+    // The gallery's import: what it says while it runs and for an item it could not take.
+    static inline const QString importingText = QStringLiteral("Подготовка выбранных файлов…");
+    static inline const QString importFailedText = QStringLiteral("Не удалось загрузить выбранный файл");
+    static constexpr int maxGalleryItems = 30;
     static inline const QString gifSendFailedText =
         QStringLiteral("GIF не отправлен: повреждённый файл или превышен размер 8 МБ");
     static inline const QString videoTooLargeTitle = QStringLiteral("Видео слишком большое");
@@ -127,6 +131,13 @@ public:
 
     // Pickers: window-modal file panels over `window`.
     void pickFiles(bool media, QWidget* window);
+    // The gallery: the photo and video panel whose choice (at most 30) is imported.
+    void pickPhotos(QWidget* window);
+    // Copies the picked items one after another into private files, then hands the copies
+    // to the intake in their order; an item that fails says so and the others go on. A
+    // choice made while an import runs is not taken.
+    QCoro::Task<void> importPickedPhotos(QList<QUrl> picked);
+    bool importingPhotos() const { return m_importingPhotos; }
     void pickGIF(QWidget* window);
     QCoro::Task<void> stageGIF(QUrl url);
     // The mime data of a paste command: files, else a picture; false leaves it to the
@@ -168,6 +179,7 @@ Q_SIGNALS:
     void videoJobChanged();
     void sendsFinished();
     void voiceRecorderChanged();
+    void importingPhotosChanged();
 
 private:
     struct Snapshot {
@@ -195,6 +207,7 @@ private:
     QString m_videoOwner;
     QPointer<VideoPreparationJob> m_videoJob;
     bool m_closed = false;
+    bool m_importingPhotos = false;
     int m_busy = 0;
     QPointer<VoiceRecorder> m_recorder;
     bool m_recorderGiven = false;

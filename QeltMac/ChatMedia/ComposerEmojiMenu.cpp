@@ -4,6 +4,7 @@
 
 #include "ChatMedia/ChatMediaController.h"
 
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -12,7 +13,17 @@
 
 namespace qelt {
 
-ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window)
+const QStringList& ComposerEmojiMenu::emoji()
+{
+    static const QStringList all = QStringLiteral(
+        "😀 😂 😊 😍 🥰 😘 😉 😎 🤗 🤔 😅 😢 😭 😮 😡 😴 "
+        "👍 👎 👏 🙏 💪 👋 🤝 ✌️ ❤️ 🔥 🎉 ✨ 🌹 🌞 ⭐ 🎂 "
+        "🍀 ☕ 🍰 🏡 🚗 ✈️ 📷 🎁")
+                                      .split(u' ', Qt::SkipEmptyParts);
+    return all;
+}
+
+ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window, InsertEmoji insert)
     : QFrame(window, Qt::Popup)
     , m_media(&media)
     , m_window(window)
@@ -22,6 +33,37 @@ ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
+
+    if (insert) {
+        auto* heading = new QLabel(emojiTitle, this);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        column->addWidget(heading, 0, Qt::AlignLeft);
+        auto* grid = new QGridLayout;
+        grid->setSpacing(2);
+        QFont large = font();
+        large.setPointSizeF(large.pointSizeF() * 1.6);
+        // The colour font first: the text font's own outlines of some emoji are plain.
+        large.setFamilies(QStringList{QStringLiteral("Noto Color Emoji")} + large.families());
+        int index = 0;
+        for (const QString& one : emoji()) {
+            auto* button = new QToolButton(this);
+            button->setAutoRaise(true);
+            button->setText(one);
+            button->setFont(large);
+            button->setAccessibleName(one);
+            button->setFixedSize(36, 36);
+            connect(button, &QToolButton::clicked, this, [this, insert, one] {
+                close();
+                insert(one);
+            });
+            grid->addWidget(button, index / kEmojiColumns, index % kEmojiColumns);
+            m_emoji.push_back(button);
+            ++index;
+        }
+        column->addLayout(grid);
+    }
 
     auto* gif = new TextButton(gifText, TextButtonLook::secondary, this);
     connect(gif, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 #include "ChatPane/ChatPane.h"
 
 #include "ChatMedia/ChatMediaBinder.h"
+#include "ChatMedia/ComposerAttachmentsMenu.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatMedia/ComposerEmojiMenu.h"
 #include "ChatMedia/VoiceRecordingBar.h"
@@ -138,6 +139,11 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     m_bar->setRecordingBar(new VoiceRecordingBar(*m_media));
     connect(m_media, &ChatMediaController::recordingChanged, m_bar,
             [this] { m_bar->setRecording(m_media->recording()); });
+    // The gallery's import shows its progress over the bar until the copies are in.
+    connect(m_media, &ChatMediaController::importingPhotosChanged, m_bar, [this] {
+        m_bar->setImporting(m_media->importingPhotos() ? std::optional<QString>(ChatMediaController::importingText)
+                                                       : std::nullopt);
+    });
 
     connect(m_composer, &ComposerState::textChanged, this, [this](const QString& text) {
         // The text of a message being edited is no draft.
@@ -312,7 +318,7 @@ void ChatPane::setModerationHint(const std::optional<QString>& hint)
 
 std::optional<QString> ChatPane::toastText() const { return m_toast->message(); }
 
-QMenu* ChatPane::attachMenu() const { return m_attachMenu; }
+ComposerAttachmentsMenu* ChatPane::attachMenu() const { return m_attachMenu; }
 
 ComposerEmojiMenu* ChatPane::emojiMenu() const { return m_emojiMenu; }
 
@@ -322,7 +328,14 @@ void ChatPane::showEmoji()
         m_emojiMenu->close();
         return;
     }
-    auto* menu = new ComposerEmojiMenu(*m_media, window());
+    // An emoji goes into the field at the caret, which keeps the focus.
+    QPointer<ComposerTextView> field = m_bar->textView();
+    auto* menu = new ComposerEmojiMenu(*m_media, window(), [field](const QString& emoji) {
+        if (!field)
+            return;
+        field->setFocus(Qt::OtherFocusReason);
+        field->insertPlainText(emoji);
+    });
     m_emojiMenu = menu;
     menu->adjustSize();
     QWidget* anchor = m_bar->emojiButton();
@@ -337,21 +350,21 @@ void ChatPane::showAttachments()
         m_attachMenu->close();
         return;
     }
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("chatPaneAttachments"));
     QPointer<ChatMediaController> media = m_media;
-    // Every entry closes the menu before the panel opens over the window.
-    connect(menu->addAction(galleryText), &QAction::triggered, this, [this, media] {
+    ComposerAttachmentsMenu::Entries entries;
+    // The gallery imports what is picked with its progress; the file panel sends files as they are.
+    entries.gallery = [this, media] {
         if (media)
-            media->pickFiles(true, window());
-    });
-    connect(menu->addAction(fileText), &QAction::triggered, this, [this, media] {
+            media->pickPhotos(window());
+    };
+    if (m_mediaLinks.openCamera)
+        entries.camera = m_mediaLinks.openCamera;
+    entries.file = [this, media] {
         if (media)
             media->pickFiles(false, window());
-    });
+    };
     // The card is one file of the draft, not sorted into photos or videos.
-    connect(menu->addAction(contactText), &QAction::triggered, this, [this, media] {
+    entries.contact = [this, media] {
         if (!m_contacts) {
             m_contacts = new ContactShare(this, [media](const QUrl& card) {
                 if (media)
@@ -359,11 +372,14 @@ void ChatPane::showAttachments()
             });
         }
         m_contacts->start();
-    });
+    };
+    auto* menu = new ComposerAttachmentsMenu(std::move(entries), window());
     m_attachMenu = menu;
+    menu->adjustSize();
     QWidget* anchor = m_bar->attachButton();
     const QPoint corner = anchor->mapToGlobal(QPoint(0, 0));
-    menu->popup(QPoint(corner.x(), corner.y() - menu->sizeHint().height()));
+    menu->move(corner.x(), corner.y() - menu->height());
+    menu->show();
 }
 
 ComposerTextView* ChatPane::textField() const { return m_bar->textView(); }

@@ -6,6 +6,7 @@
 // and dialogs, and the room's one-shot effects into its toast, navigation and sounds.
 
 #include "ChatCompanions/ChatSoundGate.h"
+#include "ChatMedia/ComposerAttachmentsMenu.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatRoom/ChatMessageMenu.h"
@@ -86,9 +87,9 @@ class ChatPane final : public QWidget {
 public:
     static inline const QString copiedText = QStringLiteral("Скопировано");
     // The composer's attachments: photos and videos, any file, a contact.
-    static inline const QString galleryText = QStringLiteral("Галерея");
-    static inline const QString fileText = QStringLiteral("Файл");
-    static inline const QString contactText = QStringLiteral("Контакт");
+    static inline const QString& galleryText = ComposerAttachmentsMenu::galleryText;
+    static inline const QString& fileText = ComposerAttachmentsMenu::fileText;
+    static inline const QString& contactText = ComposerAttachmentsMenu::contactText;
 
     ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options = {}, QWidget* parent = nullptr);
     ~ChatPane() override;
@@ -135,7 +136,7 @@ public:
     // The chat's media: its intake, send draft and drops on the pane.
     ChatMediaController* media() const { return m_media; }
     // The attachments menu while it is open.
-    QMenu* attachMenu() const;
+    ComposerAttachmentsMenu* attachMenu() const;
     // The emoji menu while it is open.
     ComposerEmojiMenu* emojiMenu() const;
     // The contact sharing the menu started, once it has been.
@@ -189,7 +190,7 @@ private:
     QLabel* m_moderationHint = nullptr;
     Toast* m_toast = nullptr;
     ChatMediaController* m_media = nullptr;
-    QPointer<QMenu> m_attachMenu;
+    QPointer<ComposerAttachmentsMenu> m_attachMenu;
     QPointer<ComposerEmojiMenu> m_emojiMenu;
     ContactShare* m_contacts = nullptr;
 };

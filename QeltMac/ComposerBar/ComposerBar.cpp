@@ -7,10 +7,12 @@
 #include "ComposerBar/MacMentions089.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -306,6 +308,83 @@ void ComposerBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), withOpacity(colors.surface, 0.7));
     p.fillRect(QRect(0, 0, width(), 1), colors.divider);
+}
+
+namespace {
+
+// The progress of an import: a spinner and its text on a rounded plate of radius 14.
+class ImportingIndicator final : public QWidget {
+public:
+    ImportingIndicator(const QString& text, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("composerImporting"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->setSpacing(10);
+        row->addWidget(new KitSpinner(16, this));
+        m_label = new QLabel(text, this);
+        m_label->setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
+        row->addWidget(m_label);
+        setAccessibleName(text);
+    }
+    void setText(const QString& text)
+    {
+        m_label->setText(text);
+        setAccessibleName(text);
+        adjustSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        p.fillPath(shape, colors.card);
+        p.setPen(QPen(colors.divider, 1));
+        p.drawPath(shape);
+        QPalette palette = m_label->palette();
+        palette.setColor(QPalette::WindowText, colors.text);
+        m_label->setPalette(palette);
+    }
+
+private:
+    QLabel* m_label = nullptr;
+};
+
+} // namespace
+
+void ComposerBar::setImporting(const std::optional<QString>& text)
+{
+    if (!text) {
+        delete m_importing;
+        m_importing = nullptr;
+        return;
+    }
+    if (auto* shown = static_cast<ImportingIndicator*>(m_importing.data()))
+        shown->setText(*text);
+    else
+        m_importing = new ImportingIndicator(*text, this);
+    m_importing->adjustSize();
+    placeImporting();
+    m_importing->show();
+    m_importing->raise();
+}
+
+void ComposerBar::placeImporting()
+{
+    if (!m_importing)
+        return;
+    const QSize size = m_importing->sizeHint().boundedTo(this->size());
+    m_importing->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
+void ComposerBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeImporting();
 }
 
 void ComposerBar::showEvent(QShowEvent* event)

@@ -14,6 +14,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -104,6 +105,10 @@ public:
     bool recording() const { return m_recording; }
     // During a call the camera is not offered.
     void setCallActive(bool active);
+    // While picked files are being prepared: `text` with a spinner over the bar's centre;
+    // none removes it.
+    void setImporting(const std::optional<QString>& text);
+    QWidget* importingIndicator() const { return m_importing.data(); }
     // How a member's name is shown: the saved contact's name where there is one.
     void setShownName(std::function<QString(const ChatMember&)> shownName);
 
@@ -152,8 +157,10 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeImporting();
     void buildStrip();
     void buildInputRow();
     void restyle();
@@ -194,6 +201,7 @@ private:
     ComposerRoundButton* m_camera = nullptr;
     ComposerRoundButton* m_voice = nullptr;
     ComposerRoundButton* m_send = nullptr;
+    QPointer<QWidget> m_importing;
 };
 
 } // namespace qelt

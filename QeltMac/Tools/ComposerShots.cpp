@@ -7,6 +7,8 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MacQuoteAttachment122.h"
 #include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/ComposerAttachmentsMenu.h"
+#include "ChatMedia/ComposerEmojiMenu.h"
 #include "ChatMedia/VoiceRecordingBar.h"
 #include "ComposerBar/ComposerBar.h"
 #include "ComposerBar/ComposerState.h"
@@ -59,7 +61,7 @@ ChatMessage sample(const QString& id, const QString& sender, const QString& text
     return m;
 }
 
-enum class Look { empty, text, reply, replyPhoto, replyVoice, edit, mentions, recording, recordingPaused };
+enum class Look { empty, text, reply, replyPhoto, replyVoice, edit, mentions, recording, recordingPaused, importing };
 
 Attachment attached(const QString& kind, const QString& url, std::optional<QString> thumb)
 {
@@ -167,6 +169,7 @@ bool shoot(const QString& path, Look look)
     }
     case Look::recording:
     case Look::recordingPaused: break;
+    case Look::importing: bar->setImporting(ChatMediaController::importingText); break;
     }
     ChatMediaController media;
     auto* input = new ShotVoiceInput;
@@ -213,7 +216,8 @@ int main(int argc, char** argv)
                                                   {"edit", Look::edit},
                                                   {"mentions", Look::mentions},
                                                   {"recording", Look::recording},
-                                                  {"recording-paused", Look::recordingPaused}};
+                                                  {"recording-paused", Look::recordingPaused},
+                                                  {"importing", Look::importing}};
     for (const bool dark : {false, true}) {
         theme.setDark(dark);
         for (const auto& [name, look] : looks) {
@@ -224,6 +228,34 @@ int main(int argc, char** argv)
             else
                 ++failures;
         }
+    }
+    // The attachments and emoji menus, each on its own.
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        const QString look = dark ? u"dark"_qs : u"light"_qs;
+        ChatMediaController media;
+        ComposerAttachmentsMenu::Entries entries;
+        entries.gallery = entries.camera = entries.file = entries.contact = [] {};
+        ComposerAttachmentsMenu attachments(entries, nullptr);
+        attachments.setWindowFlag(Qt::Popup, false);
+        attachments.adjustSize();
+        attachments.show();
+        QCoreApplication::processEvents();
+        const QString attachmentsPath = shots.dir.filePath(u"composer-attachments-%1.png"_qs.arg(look));
+        if (attachments.grab().save(attachmentsPath))
+            std::printf("%s\n", qPrintable(attachmentsPath));
+        else
+            ++failures;
+        ComposerEmojiMenu emoji(media, nullptr, [](const QString&) {});
+        emoji.setWindowFlag(Qt::Popup, false);
+        emoji.adjustSize();
+        emoji.show();
+        QCoreApplication::processEvents();
+        const QString emojiPath = shots.dir.filePath(u"composer-emoji-%1.png"_qs.arg(look));
+        if (emoji.grab().save(emojiPath))
+            std::printf("%s\n", qPrintable(emojiPath));
+        else
+            ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

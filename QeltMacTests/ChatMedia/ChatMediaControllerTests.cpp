@@ -7,6 +7,7 @@
 #include "Harness/WorkerHold.h"
 #include "MediaSendFakes.h"
 #include "Media/TempMedia.h"
+#include "../ViewKit/FilePanelDriver.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -15,6 +16,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QClipboard>
+#include <QtTest/QSignalSpy>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -24,6 +26,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <semaphore>
 #include <sys/stat.h>
 
 using namespace qelt;
@@ -380,38 +383,118 @@ TEST_F(MediaIntake, ThePanelsOfferTheirKindsAndHandTheChoiceToTheIntake)
     window.show();
     const QString photo = mine("p.jpg");
     const QString video = mine("v.mp4");
+    const QString gif = mine("fun.gif");
 
-    media.pickFiles(true, &window);
-    auto* dialog = window.findChild<QFileDialog*>();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->windowTitle(), ChatMediaController::mediaPanelTitle);
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), ChatMediaController::choosePrompt);
-    const QStringList globs = dialog->nameFilters().front().split(QRegularExpression("[ ()]"), Qt::SkipEmptyParts);
-    EXPECT_TRUE(globs.contains("*.mp4"));
-    EXPECT_TRUE(globs.contains("*.jpg"));
-    EXPECT_FALSE(globs.contains("*.svg"));
-    EXPECT_FALSE(globs.contains("*.pdf"));
-    Q_EMIT dialog->urlsSelected({url(photo), url(video)});
-    ASSERT_TRUE(waitUntil(&media, &ChatMediaController::draftChanged, [&] { return media.draft() != nullptr; }));
-    EXPECT_EQ(kindsOf(*media.draft()).photos, QStringList{"p.jpg"});
-    EXPECT_EQ(kindsOf(*media.draft()).videos, QStringList{video});
-    dialog->reject();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Each way a user confirms the panel: what was chosen reaches the draft.
+    for (const PanelChoice how :
+         {PanelChoice::typedPathAndEnter, PanelChoice::clickedAndConfirmed, PanelChoice::doubleClicked}) {
+        SCOPED_TRACE(name(how));
+        media.discardDraft();
+        media.pickFiles(true, &window);
+        QPointer<QFileDialog> dialog = openPanel(window);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), ChatMediaController::mediaPanelTitle);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), ChatMediaController::choosePrompt);
+        const QStringList globs = dialog->nameFilters().front().split(QRegularExpression("[ ()]"), Qt::SkipEmptyParts);
+        EXPECT_TRUE(globs.contains("*.mp4"));
+        EXPECT_TRUE(globs.contains("*.jpg"));
+        EXPECT_FALSE(globs.contains("*.svg"));
+        EXPECT_FALSE(globs.contains("*.pdf"));
+        const QStringList chosen = how == PanelChoice::doubleClicked ? QStringList{photo} : QStringList{photo, video};
+        chooseInPanel(*dialog.data(), chosen, how);
+        ASSERT_TRUE(waitUntil(&media, &ChatMediaController::draftChanged, [&] { return media.draft() != nullptr; }));
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the panel closed";
+        EXPECT_EQ(kindsOf(*media.draft()).photos, QStringList{"p.jpg"});
+        EXPECT_EQ(kindsOf(*media.draft()).videos, how == PanelChoice::doubleClicked ? QStringList{} : QStringList{video});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     media.pickGIF(&window);
-    dialog = window.findChild<QFileDialog*>();
+    QPointer<QFileDialog> dialog = openPanel(window);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), ChatMediaController::chooseGIFPrompt);
-    const QString gif = mine("fun.gif");
-    Q_EMIT dialog->urlsSelected({url(gif)});
+    const std::size_t before = media.draft()->items().size();
+    chooseInPanel(*dialog.data(), {gif}, PanelChoice::typedPathAndEnter);
     SendDraft* draft = media.draft();
-    ASSERT_TRUE(waitUntil(draft, &SendDraft::itemsChanged, [&] { return draft->items().size() == 3; }));
-    const QString staged = kindsOf(*draft).files.front();
+    ASSERT_TRUE(waitUntil(draft, &SendDraft::itemsChanged, [&] { return draft->items().size() == before + 1; }));
+    const QString staged = kindsOf(*draft).files.back();
     EXPECT_TRUE(isInsideTempMedia(staged));
     EXPECT_TRUE(staged.endsWith("/fun.gif"));
 
+    // Cancelling adds nothing and says nothing.
+    media.pickFiles(false, &window);
+    dialog = openPanel(window);
+    ASSERT_TRUE(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the panel closed";
+    EXPECT_EQ(media.draft()->items().size(), before + 1);
+    EXPECT_FALSE(media.toast());
+
     runTask(media.stageGIF(url(home.path() + "/no.gif")));
     EXPECT_EQ(media.toast(), ChatMediaController::gifOpenFailedText);
+}
+
+// The gallery's import: one item after another into private copies, a failed item said and
+// skipped, the others handed to the intake in their order once all are in; the progress is
+// up meanwhile, and a second choice meanwhile is not taken.
+TEST_F(MediaIntake, TheGalleryImportsItsItemsOneAfterAnotherWithItsProgress)
+{
+    const QString first = mine("a.mp4", "first");
+    const QString missing = home.path() + "/нет.mp4";
+    const QString third = mine("c.mp4", "third");
+    std::binary_semaphore gate{0};
+    chatMediaWorker().submit([&gate] { gate.acquire(); });
+    QSignalSpy progress(&media, &ChatMediaController::importingPhotosChanged);
+
+    auto importing = media.importPickedPhotos({url(first), url(missing), url(third)});
+    EXPECT_TRUE(media.importingPhotos());
+    EXPECT_EQ(progress.count(), 1);
+    runTask(media.importPickedPhotos({url(first)}));
+    gate.release();
+    runTask(std::move(importing));
+
+    EXPECT_FALSE(media.importingPhotos());
+    EXPECT_EQ(progress.count(), 2);
+    EXPECT_EQ(media.toast(), ChatMediaController::importFailedText);
+    ASSERT_TRUE(media.draft());
+    const QStringList videos = kindsOf(*media.draft()).videos;
+    ASSERT_EQ(videos.size(), 2) << "the choice made meanwhile was taken";
+    EXPECT_EQ(read(videos[0]), "first");
+    EXPECT_EQ(read(videos[1]), "third");
+    for (const QString& copy : videos) {
+        EXPECT_TRUE(isInsideTempMedia(copy)) << copy.toStdString();
+        EXPECT_TRUE(copy.endsWith(u".mp4"));
+    }
+    // The user's own files stay where they were.
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(third));
+
+    // Every item failing adds nothing and ends the progress.
+    media.discardDraft();
+    media.setToast(std::nullopt);
+    runTask(media.importPickedPhotos({url(missing)}));
+    EXPECT_FALSE(media.draft());
+    EXPECT_FALSE(media.importingPhotos());
+    EXPECT_EQ(media.toast(), ChatMediaController::importFailedText);
+}
+
+// "Галерея" opens the photo and video panel; what is chosen there goes through the import.
+TEST_F(MediaIntake, TheGalleryPanelHandsItsChoiceToTheImport)
+{
+    QWidget window;
+    window.show();
+    const QString clip = mine("clip.mp4", "clip");
+    media.pickPhotos(&window);
+    QPointer<QFileDialog> dialog = openPanel(window);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), ChatMediaController::mediaPanelTitle);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    chooseInPanel(*dialog.data(), {clip}, PanelChoice::clickedAndConfirmed);
+    ASSERT_TRUE(waitUntil(&media, &ChatMediaController::draftChanged, [&] { return media.draft() != nullptr; }));
+    const QStringList videos = kindsOf(*media.draft()).videos;
+    ASSERT_EQ(videos.size(), 1);
+    EXPECT_NE(videos[0], clip) << "the gallery hands a private copy";
+    EXPECT_EQ(read(videos[0]), "clip");
 }

@@ -2,6 +2,9 @@
 
 #include "../ChatMedia/MediaSendFakes.h"
 #include "../Media/FakeVoiceInput.h"
+#include "../ViewKit/FilePanelDriver.h"
+#include "ChatMedia/ComposerAttachmentsMenu.h"
+#include "ChatMedia/SendPreviewSheet.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
@@ -189,36 +192,57 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
         QString title;
         QString accept;
         QFileDialog::FileMode mode;
+        QString chosen;
     } cases[] = {
         {ChatPane::galleryText, ChatMediaController::mediaPanelTitle, ChatMediaController::choosePrompt,
-         QFileDialog::ExistingFiles},
+         QFileDialog::ExistingFiles, file("clip.mp4")},
         {ChatPane::fileText, ChatMediaController::filePanelTitle, ChatMediaController::choosePrompt,
-         QFileDialog::ExistingFiles},
+         QFileDialog::ExistingFiles, file("notes.txt")},
     };
+    const QString second = file("more.mp4");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
         attach->click();
-        QMenu* menu = pane.attachMenu();
+        ComposerAttachmentsMenu* menu = pane.attachMenu();
         ASSERT_TRUE(menu);
-        QStringList entries;
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions()) {
-            entries << action->text();
-            if (action->text() == c.entry)
-                chosen = action;
-        }
-        EXPECT_EQ(entries, (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::contactText}));
-        ASSERT_TRUE(chosen);
-        chosen->trigger();
-        menu->close();
+        EXPECT_TRUE(menu->isVisible());
+        // The tiles in their order; the camera only with a camera to open.
+        QStringList titles;
+        for (const ComposerAttachmentTile* tile : menu->findChildren<ComposerAttachmentTile*>())
+            titles << tile->text();
+        EXPECT_EQ(titles, (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::contactText}));
+        const auto entry = c.entry == ChatPane::galleryText ? ComposerAttachmentsMenu::Entry::gallery
+                                                            : ComposerAttachmentsMenu::Entry::file;
+        ASSERT_TRUE(menu->tile(entry));
+        QTest::mouseClick(menu->tile(entry), Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(pane.attachMenu());
-        auto* dialog = pane.window()->findChild<QFileDialog*>();
+        EXPECT_FALSE(pane.attachMenu()) << "the tile closes the menu";
+        QPointer<QFileDialog> dialog = openPanel(*pane.window());
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->windowTitle(), c.title);
         EXPECT_EQ(dialog->labelText(QFileDialog::Accept), c.accept);
         EXPECT_EQ(dialog->fileMode(), c.mode);
-        dialog->reject();
+        // What is chosen there opens the send preview with it.
+        chooseInPanel(*dialog.data(), {c.chosen}, PanelChoice::typedPathAndEnter);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.media()->draft() && pane.media()->draft()->items().size() == 1; }));
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the panel closed";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SendPreviewSheet* sheet = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (SendPreviewSheet* shown : pane.window()->findChildren<SendPreviewSheet*>())
+                if (shown->isVisible())
+                    sheet = shown;
+            return sheet != nullptr;
+        }));
+
+        // The sheet's "+" adds more through the same panel.
+        sheet->addMoreButton()->click();
+        QPointer<QFileDialog> more = openPanel(*sheet);
+        ASSERT_TRUE(more);
+        EXPECT_EQ(more->windowTitle(), ChatMediaController::mediaPanelTitle);
+        chooseInPanel(*more.data(), {second}, PanelChoice::doubleClicked);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.media()->draft() && pane.media()->draft()->items().size() == 2; }));
+        pane.media()->discardDraft();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -324,13 +348,10 @@ TEST_F(ChatPaneMedia, TheAttachMenusContactPutsItsCardIntoTheDraftAsAFile)
     pane.composerState()->setText(u"привет"_qs);
     pane.composer()->attachButton()->click();
     ASSERT_TRUE(pane.attachMenu());
-    QAction* contact = nullptr;
-    for (QAction* action : pane.attachMenu()->actions()) {
-        if (action->text() == ChatPane::contactText)
-            contact = action;
-    }
+    ComposerAttachmentTile* contact = pane.attachMenu()->tile(ComposerAttachmentsMenu::Entry::contact);
     ASSERT_TRUE(contact);
-    contact->trigger();
+    EXPECT_EQ(contact->text(), ChatPane::contactText);
+    QTest::mouseClick(contact, Qt::LeftButton);
     ASSERT_TRUE(pane.contactShare() && pane.contactShare()->form());
     ContactForm* form = pane.contactShare()->form();
     form->givenName()->setText(u"Борис"_qs);
@@ -354,6 +375,37 @@ TEST_F(ChatPaneMedia, TheAttachMenusContactPutsItsCardIntoTheDraftAsAFile)
     EXPECT_TRUE(card.startsWith("contact_") && card.endsWith(".vcf")) << card.toStdString();
     EXPECT_EQ(media->draft()->items().size(), 1u) << "one file item, not sorted";
     EXPECT_EQ(pane.textField()->text(), u"привет"_qs) << "the text is not touched";
+}
+
+} // namespace
+} // namespace qelt
+
+namespace qelt {
+namespace {
+
+// The emoji menu's grid: a pick closes the menu and writes the emoji at the caret.
+TEST_F(ChatPaneMedia, TheEmojiGridWritesAtTheCaret)
+{
+    SendingRoom room;
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    pane.resize(600, 500);
+    pane.show();
+    pane.composerState()->setText(u"ab"_qs);
+    QCoreApplication::processEvents();
+    QTextCursor caret = pane.textField()->textCursor();
+    caret.setPosition(1);
+    pane.textField()->setTextCursor(caret);
+
+    pane.composer()->emojiButton()->click();
+    ComposerEmojiMenu* menu = pane.emojiMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->emojiButtons().size(), std::size_t(ComposerEmojiMenu::emoji().size()));
+    EXPECT_GE(menu->emojiButtons().size(), std::size_t(ComposerEmojiMenu::kEmojiColumns));
+    QTest::mouseClick(menu->emojiButtons()[1], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pane.emojiMenu()) << "the pick closes the menu";
+    EXPECT_EQ(pane.composerState()->text(), u"a"_qs + ComposerEmojiMenu::emoji()[1] + u"b"_qs);
+    EXPECT_FALSE(pane.media()->draft());
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+#include "ChatMedia/ComposerAttachmentsMenu.h"
+
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QFocusEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+constexpr QSize plateSize(46, 42);
+constexpr double plateRadius = 14;
+constexpr double symbolSide = 21;
+constexpr int titleSpacing = 8;
+
+} // namespace
+
+ComposerAttachmentTile::ComposerAttachmentTile(QString symbol, QColor tint, const QString& title, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(std::move(symbol)), m_tint(std::move(tint))
+{
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+}
+
+QSize ComposerAttachmentTile::sizeHint() const
+{
+    return QSize(kWidth, plateSize.height() + titleSpacing + fontMetrics().height());
+}
+
+void ComposerAttachmentTile::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate(QPointF((width() - plateSize.width()) / 2.0, 0), QSizeF(plateSize));
+    QPainterPath shape;
+    shape.addRoundedRect(plate, plateRadius, plateRadius);
+    QColor fill = colors.card;
+    if (isDown())
+        fill = colors.selection;
+    else if (underMouse())
+        fill = colors.hover;
+    p.fillPath(shape, fill);
+    // A keyboard user sees where the focus is.
+    p.setPen(hasFocus() && m_keyboardFocus ? QPen(colors.primary, 1.5) : QPen(colors.divider, 0.5));
+    p.drawPath(shape);
+    const QRectF symbol(plate.center() - QPointF(symbolSide / 2, symbolSide / 2), QSizeF(symbolSide, symbolSide));
+    KitIcons::paint(p, m_symbol, symbol, m_tint);
+    p.setPen(colors.text);
+    p.setFont(font());
+    const QRectF title(0, plate.bottom() + titleSpacing, width(), fontMetrics().height());
+    p.drawText(title, Qt::AlignHCenter | Qt::AlignTop, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+}
+
+void ComposerAttachmentTile::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+QString ComposerAttachmentsMenu::title(Entry entry)
+{
+    switch (entry) {
+    case Entry::gallery: return galleryText;
+    case Entry::camera: return cameraText;
+    case Entry::file: return fileText;
+    case Entry::contact: return contactText;
+    }
+    return {};
+}
+
+ComposerAttachmentsMenu::ComposerAttachmentsMenu(Entries entries, QWidget* window)
+    : QFrame(window, Qt::Popup)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("composerAttachments"));
+    setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(16);
+    struct Spec {
+        Entry entry;
+        const char* symbol;
+        QColor tint;
+        std::function<void()> run;
+    };
+    const std::array<Spec, 4> specs{{
+        {Entry::gallery, "photo.on.rectangle", HubTint::purple(), std::move(entries.gallery)},
+        {Entry::camera, "camera.fill", HubTint::pink(), std::move(entries.camera)},
+        {Entry::file, "doc.fill", HubTint::blue(), std::move(entries.file)},
+        {Entry::contact, "person.crop.circle", HubTint::orange(), std::move(entries.contact)},
+    }};
+    for (const Spec& spec : specs) {
+        if (!spec.run)
+            continue;
+        auto* tile = new ComposerAttachmentTile(QString::fromLatin1(spec.symbol), spec.tint, title(spec.entry), this);
+        // The menu goes first, so that a panel the entry opens is not under the popup.
+        connect(tile, &QAbstractButton::clicked, this, [this, run = spec.run] {
+            close();
+            run();
+        });
+        row->addWidget(tile);
+        m_tiles[size_t(spec.entry)] = tile;
+    }
+}
+
+} // namespace qelt
