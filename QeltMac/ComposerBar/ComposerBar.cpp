@@ -326,6 +326,8 @@ public:
         m_label->setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
         row->addWidget(m_label);
         setAccessibleName(text);
+        restyle();
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { restyle(); });
     }
     void setText(const QString& text)
     {
@@ -342,15 +344,20 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        p.fillPath(shape, colors.card);
+        p.fillPath(shape, material(colors));
         p.setPen(QPen(colors.divider, 1));
         p.drawPath(shape);
-        QPalette palette = m_label->palette();
-        palette.setColor(QPalette::WindowText, colors.text);
-        m_label->setPalette(palette);
     }
 
 private:
+    void restyle()
+    {
+        QPalette palette = m_label->palette();
+        palette.setColor(QPalette::WindowText, ViewTheme::current().colors().text);
+        m_label->setPalette(palette);
+        update();
+    }
+
     QLabel* m_label = nullptr;
 };
 
