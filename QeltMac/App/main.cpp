@@ -215,12 +215,17 @@ int main(int argc, char** argv)
     mediaOptions.hosts = qelt::OrderedMediaURI076::allowedHosts();
     qelt::MediaFileService mediaFiles(imageNetwork, qelt::MediaFileService::defaultCache(),
                                       [&services] { return services.api().broker().loadAccess(); }, mediaOptions);
-    // What the user sends shows from their own copy, not downloaded back.
+    // What the user sends shows from their own copy, not downloaded back: at once on screen
+    // (the feed's pictures, made below) and in the media files once the send is accepted.
+    QPointer<qelt::MediaImageLoader> sentPictures;
     services.chatsAPI().frame.setScopedSentMediaHandler084(
-        [files = QPointer<qelt::MediaFileService>(&mediaFiles)](
+        [files = QPointer<qelt::MediaFileService>(&mediaFiles), &sentPictures](
             const QString& path, const qelt::Attachment& uploaded, const qelt::SentMediaAdmission084& admission) {
-            if (files)
-                qelt::seedSentMedia(*files, path, uploaded, admission);
+            if (!files)
+                return;
+            if (sentPictures && uploaded.kind == QLatin1String("image"))
+                sentPictures->showSentCopy(path, qelt::sentMediaAddresses(*files, uploaded));
+            qelt::seedSentMedia(*files, path, uploaded, admission);
         });
     // Others' new photos and voice messages are fetched ahead into the same media files,
     // for the signed-in account, only while the program is active.
@@ -254,6 +259,7 @@ int main(int argc, char** argv)
     autoDownload.followSafety(services.safety());
     mediaDownloadsLink.attach(&autoDownload);
     qelt::MediaImageLoader attachmentPictures(mediaFiles);
+    sentPictures = &attachmentPictures;
     qelt::FeedPictureSource::setCurrent(&attachmentPictures);
     qelt::AttachmentFileOpener receivedFiles(mediaFiles);
     qelt::AttachmentFileOpener::setCurrent(&receivedFiles);

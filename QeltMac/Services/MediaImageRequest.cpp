@@ -97,10 +97,52 @@ void MediaImageLoader::load(const QUrl& url, QObject* context, std::function<voi
     fetch(url);
 }
 
+void MediaImageLoader::showSentCopy(const QString& path, const QList<QUrl>& addresses)
+{
+    for (const QUrl& url : addresses) {
+        if (url.isLocalFile() || path.isEmpty())
+            continue;
+        m_sentCopies.insert(url, new QString(path));
+        if (m_images.isWaiting(url))
+            serveSentCopy(url, path);
+    }
+}
+
+QCoro::Task<QImage> MediaImageLoader::sentCopy(QString path)
+{
+    try {
+        auto loading = m_files.localImage(std::move(path), maxSide);
+        co_return co_await std::move(loading);
+    } catch (const MediaFileError&) {
+    } catch (const CancellationError&) {
+    }
+    co_return QImage();
+}
+
+QCoro::Task<void> MediaImageLoader::serveSentCopy(QUrl url, QString path)
+{
+    QPointer<MediaImageLoader> self(this);
+    auto reading = sentCopy(std::move(path));
+    const QImage image = co_await std::move(reading);
+    // The waiting load goes on and replaces it with the server's copy when that comes.
+    if (self && !image.isNull())
+        m_images.finish(url, image);
+}
+
 QCoro::Task<void> MediaImageLoader::fetch(QUrl url)
 {
     QPointer<MediaImageLoader> self(this);
     QImage image;
+    if (const QString* sent = url.isLocalFile() ? nullptr : m_sentCopies.object(url)) {
+        auto reading = sentCopy(*sent);
+        image = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!image.isNull()) {
+            m_images.finish(url, image);
+            co_return;
+        }
+    }
     try {
         const QString local = url.isLocalFile() ? url.toLocalFile() : QString();
         // A video of the user's own, not yet sent, shows its first picture.

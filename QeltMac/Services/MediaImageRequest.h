@@ -9,6 +9,7 @@
 #include "ViewKit/DecodedImages.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCache>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -60,12 +61,21 @@ public:
 
     int requestsStarted() const { return m_requests; }
 
+    // A picture the user just sent, shown from her own file under its server addresses
+    // until the server's copy is in: a load of one of them that is waiting gets it at
+    // once, a later one is served from it. The server's copy replaces it when it comes.
+    void showSentCopy(const QString& path, const QList<QUrl>& addresses);
+
 private:
     QCoro::Task<void> fetch(QUrl url);
+    QCoro::Task<void> serveSentCopy(QUrl url, QString path);
+    QCoro::Task<QImage> sentCopy(QString path);
 
     MediaFiles& m_files;
     ImageDataCached m_cached;
     DecodedImages m_images;
+    // Server address -> the sender's own file; the newest few hundred are kept.
+    QCache<QUrl, QString> m_sentCopies{256};
     int m_requests = 0;
 };
 

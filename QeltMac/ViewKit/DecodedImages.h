@@ -29,6 +29,8 @@ public:
     void finish(const QUrl& url, const QImage& image);
     // The kept picture of `url`; null when none is kept. Never loads or decodes.
     QImage peek(const QUrl& url) const;
+    // Someone waits for `url`: its load runs.
+    bool isWaiting(const QUrl& url) const { return m_waiting.contains(url); }
 
 private:
     struct Waiter {

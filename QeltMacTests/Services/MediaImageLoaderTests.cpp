@@ -418,4 +418,38 @@ TEST_F(ReceivedFileOpening, ASignOutBetweenTheRequestAndItsAnswerCopiesAndOpensN
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"received"_qs)));
 }
 
+
+// The sender's own photo shows from her file under its server addresses while the
+// server's copy is not in yet: a load already waiting gets it at once, a later one too.
+TEST(MediaImageLoader, ShowsTheSendersOwnCopyUntilTheServersArrives)
+{
+    QTemporaryDir dir;
+    const QString sent = dir.filePath(u"sent.png"_qs);
+    QImage picture(QSize(50, 20), QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(sent, "PNG"));
+    // A server that takes the request and never answers: its copy is not there yet.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QUrl home(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+    Files files(home);
+    MediaImageLoader loader(*files.service);
+    QObject context;
+    QList<QImage> images;
+    const auto deliver = [&](const QImage& image) { images << image; };
+    const QUrl preview(home.toString() + u"/uploads/chat/f1-thumb.jpg"_qs);
+    const QUrl full(home.toString() + u"/uploads/chat/f1.png"_qs);
+
+    loader.load(preview, &context, deliver);
+    QTest::qWait(50);
+    EXPECT_TRUE(images.isEmpty());
+    loader.showSentCopy(sent, {preview, full});
+    QTRY_COMPARE_WITH_TIMEOUT(images.size(), 1, 20000);
+    EXPECT_EQ(images[0].size(), QSize(50, 20));
+
+    loader.load(full, &context, deliver);
+    QTRY_COMPARE_WITH_TIMEOUT(images.size(), 2, 20000);
+    EXPECT_EQ(images[1].size(), QSize(50, 20));
+}
+
 } // namespace qelt
