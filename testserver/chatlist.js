@@ -69,7 +69,7 @@ function attachChatList(io, getState) {
   }
 
   // After the answer of a chats call: what it changed, to whom it matters.
-  function announce(req, res, userId) {
+  function announce(req, res, userId, before) {
     if (res.statusCode !== 200) return;
     const url = new URL(req.url, 'http://127.0.0.1');
     const segs = url.pathname.split('/').slice(2).map(decode); // ['chats', id, ...]
@@ -81,7 +81,8 @@ function attachChatList(io, getState) {
     const msgs = db.messages.get(chatId) || [];
     const rest = segs.slice(2);
     if (rest.length === 1 && rest[0] === 'messages' && req.method === 'POST') {
-      const mine = msgs.filter((m) => m.senderId === userId && !announced.has(m.id));
+      // Seeded history was never announced and is not new: only what this request added.
+      const mine = msgs.filter((m) => m.senderId === userId && !before.has(m.id) && !announced.has(m.id));
       for (const m of mine) {
         announced.add(m.id);
         toUsers(chat.members, 'message:new', m);
@@ -140,7 +141,15 @@ function attachChatList(io, getState) {
     if (req.url.startsWith('/api/chats/')) {
       const auth = req.headers.authorization || '';
       const userId = auth.startsWith('Bearer ') ? userOfToken(auth.slice(7)) : null;
-      if (userId) res.on('finish', () => announce(req, res, userId));
+      // The messages there before the request: only one it adds is new.
+      const before = new Set();
+      const posted = req.method === 'POST' && /^\/api\/chats\/([^/?]+)\/messages(\?|$)/.exec(req.url);
+      const db = chatsDb();
+      if (posted && db) {
+        const chatId = decode(posted[1]);
+        for (const m of (chatId !== null && db.messages.get(chatId)) || []) before.add(m.id);
+      }
+      if (userId) res.on('finish', () => announce(req, res, userId, before));
     }
     for (const listener of previous) listener.call(server, req, res);
   });

@@ -2,6 +2,7 @@
 
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatStore.h"
+#include "Chats/ChatRecordText.h"
 
 #include <QtCore/QRandomGenerator>
 
@@ -30,7 +31,8 @@ QCoro::Task<std::optional<ChatMessage>> NotificationReply::queue(ChatStore& stor
         const std::optional<Sender> me = signedIn();
         return me && me->id == owner;
     };
-    if (text.trimmed().isEmpty() || chatId.isEmpty() || !holds())
+    text = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(text);
+    if (text.isEmpty() || chatId.isEmpty() || !holds())
         co_return std::nullopt;
     const ChatMessage message = pendingMessage(*signedIn(), chatId, text, now);
     auto reading = store.sessionGeneration();

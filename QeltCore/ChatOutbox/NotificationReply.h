@@ -26,11 +26,12 @@ struct NotificationReply {
         std::optional<QString> avatarURL;
     };
 
-    // The pending message the reply stands for; the text is kept as typed.
+    // The pending message the reply stands for, with the text as given.
     static ChatMessage pendingMessage(const Sender& sender, const QString& chatId, const QString& text, Date now);
 
-    // Writes the pending message and hands it to the outbox; answers it, or none when
-    // the text is blank or `owner` is not (or no longer) the signed-in user.
+    // Writes the pending message of the text trimmed of white space and line breaks and
+    // hands it to the outbox; answers it, or none when the text is blank or `owner` is not
+    // (or no longer) the signed-in user.
     static QCoro::Task<std::optional<ChatMessage>> queue(ChatStore& store, ChatOutbox& outbox,
                                                          std::function<std::optional<Sender>()> signedIn,
                                                          QString owner, QString chatId, QString text, Date now);

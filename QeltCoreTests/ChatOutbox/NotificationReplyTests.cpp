@@ -38,6 +38,20 @@ TEST_F(OutboxTest, ANoticeReplyArrivesOnceUnderTheReceivingAccount)
     EXPECT_TRUE(pending(chat).empty());
 }
 
+TEST_F(OutboxTest, ANoticeReplyGoesOutTrimmedOfWhiteSpaceAndLineBreaks)
+{
+    const QString chat = makeGroup();
+    std::optional<NotificationReply::Sender> me = signedInAlice();
+    const std::optional<ChatMessage> queued = runTask(NotificationReply::queue(
+        *store, *outbox, [&] { return me; }, QStringLiteral("u1"), chat, QStringLiteral(" \n иду\u00A0\n"), clock));
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(queued->text, QStringLiteral("иду"));
+    ASSERT_TRUE(waitUntil([&] { return drains == 1 && !outbox->isDraining(); }));
+    const std::vector<Post> sent = posts(chat);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, QStringLiteral("иду"));
+}
+
 TEST_F(OutboxTest, AFailedNoticeReplyStaysPendingAndTheOutboxSendsItLater)
 {
     const QString chat = makeGroup();

@@ -6,9 +6,11 @@
 #include "Account/AuthSession.h"
 #include "Account/LocalSettingsStore.h"
 #include "Api/APIClient.h"
+#include "Api/AppConfig.h"
 #include "ChatOutbox/NotificationReply.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/StrictMessageReaders.h"
+#include "Chats/ChatRecordText.h"
 #include "Chats/ChatRoute.h"
 #include "MainState/MainState.h"
 #include "Notifications/FreedesktopNotifications.h"
@@ -48,6 +50,54 @@ bool preference(const UserDefaults& defaults, const QString& key, bool fallback)
     return defaults.object(key) ? defaults.boolValue(key) : fallback;
 }
 
+// Marks the chat read everywhere for `owner`, the account that received the notice: at
+// once on this device (the list's row and the badge), then on the server, then the
+// list is refreshed. Nothing is marked for a sign-in that is no longer the owner's.
+QCoro::Task<void> markChatRead(AppServices* s, QString owner, QString chatId)
+{
+    const APIRequestSession session = s->chatsAPI().frame.requestSession();
+    QPointer<ChatListPort> list = s->chatList();
+    if (!list || list->myId() != std::optional<QString>(owner))
+        co_return;
+    try {
+        auto local = list->markLocalRead(chatId, session, owner);
+        co_await std::move(local);
+    } catch (const std::exception&) {
+        // The server's mark below still settles the row with the refresh.
+    }
+    if (!list || list->myId() != std::optional<QString>(owner))
+        co_return;
+    try {
+        auto marking = s->chatsAPI().messages.markRead(chatId, TaskContext().binding(session));
+        co_await std::move(marking);
+    } catch (const std::exception&) {
+        // The refresh shows what the server kept.
+    }
+    if (list && list->myId() == std::optional<QString>(owner))
+        list->refreshSoon();
+}
+
+// A reply typed into a notice: trimmed, sent as the chat's pending message, and the
+// chat marked read, as answering it from the chat would.
+QCoro::Task<void> replyInChat(AppServices* s, QString owner, QString chatId, QString text)
+{
+    const QString trimmed = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(text);
+    ChatStore* store = s->chatStore();
+    ChatOutbox* outbox = s->outbox();
+    if (trimmed.isEmpty() || !store || !outbox)
+        co_return;
+    auto signedIn = [s]() -> std::optional<NotificationReply::Sender> {
+        const std::optional<User> user = s->auth().user();
+        if (s->auth().status() != AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return NotificationReply::Sender{user->id, user->firstName, user->avatarUrl};
+    };
+    auto queueing = NotificationReply::queue(*store, *outbox, signedIn, owner, chatId, trimmed, Date::now());
+    const std::optional<ChatMessage> queued = co_await std::move(queueing);
+    if (queued)
+        co_await markChatRead(s, owner, chatId);
+}
+
 } // namespace
 
 DesktopNotifier::DesktopNotifier(MainState& mainState, std::function<void()> bringForward, Setup setup,
@@ -58,8 +108,9 @@ DesktopNotifier::DesktopNotifier(MainState& mainState, std::function<void()> bri
 
 QCoro::Task<bool> DesktopNotifier::askInWindow(QPointer<QWidget> window)
 {
+    // Not deleted on close: the answer resumes this question on a later turn of the event
+    // loop, and a box deleted by then would drop that resumption with it.
     QPointer<QMessageBox> box = new QMessageBox(window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setIcon(QMessageBox::Question);
     box->setText(NotificationPermission::promptTitle);
@@ -67,12 +118,12 @@ QCoro::Task<bool> DesktopNotifier::askInWindow(QPointer<QWidget> window)
     QPushButton* allow = box->addButton(NotificationPermission::allowButton, QMessageBox::AcceptRole);
     box->addButton(NotificationPermission::laterButton, QMessageBox::RejectRole);
     box->setDefaultButton(allow);
-    bool allowed = false;
-    QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [&allowed, allow](QAbstractButton* button) { allowed = button == allow; });
-    // Shown without a nested event loop; the answer resumes the question.
+    // Shown without a nested event loop.
     box->open();
     co_await qCoro(box.data(), &QDialog::finished);
+    const bool allowed = box && box->clickedButton() == allow;
+    if (box)
+        box->deleteLater();
     co_return allowed;
 }
 
@@ -158,6 +209,21 @@ void DesktopNotifier::indexChats()
     m_notifier->chatsChanged(m_chats);
 }
 
+void DesktopNotifier::writeSnapshot()
+{
+    AppServices* s = AppServices::shared();
+    if (!s)
+        return;
+    const std::optional<User> user = s->auth().user();
+    const bool signedIn = s->auth().status() == AuthSession::Status::authenticated && user;
+    // A notice may name and picture its sender where its text already does; the desktop
+    // has no call or feed notices of its own.
+    NotificationAvatarSnapshot064::write(&s->defaults(), signedIn ? std::optional<QString>(user->id) : std::nullopt,
+                                         m_blocked, true,
+                                         NotificationAvatarSnapshot064::IdentityPolicy::originalAlertIdentityVisible,
+                                         false);
+}
+
 void DesktopNotifier::attach()
 {
     AppServices* s = AppServices::shared();
@@ -217,6 +283,13 @@ void DesktopNotifier::attach()
         return p;
     };
     links.senderBlocked = [this](const QString& senderId) { return m_blocked.contains(senderId); };
+    links.snapshot = [s]() -> std::optional<NotificationAvatarSnapshot064::Value> {
+        const std::optional<User> user = s->auth().user();
+        if (s->auth().status() != AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return NotificationAvatarSnapshot064::load(&s->defaults(), user->id);
+    };
+    links.serverAddress = [] { return AppConfig::apiBaseURL(); };
     links.decodedAvatar = [](const QString& url) {
         KitImageSource* images = KitImageSource::current();
         if (!images)
@@ -236,31 +309,9 @@ void DesktopNotifier::attach()
         m_mainState.open(ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
     };
     links.reply = [s](const QString& owner, const QString& chatId, const QString& text) {
-        ChatStore* store = s->chatStore();
-        ChatOutbox* outbox = s->outbox();
-        if (!store || !outbox)
-            return;
-        auto signedIn = [s]() -> std::optional<NotificationReply::Sender> {
-            const std::optional<User> user = s->auth().user();
-            if (s->auth().status() != AuthSession::Status::authenticated || !user)
-                return std::nullopt;
-            return NotificationReply::Sender{user->id, user->firstName, user->avatarUrl};
-        };
-        NotificationReply::queue(*store, *outbox, signedIn, owner, chatId, text, Date::now());
+        replyInChat(s, owner, chatId, text);
     };
-    links.markRead = [s](const QString&, const QString& chatId) {
-        // The owner is the signed-in user here; the request keeps its session, so a
-        // sign-in of another account meanwhile refuses it.
-        const APIRequestSession session = s->chatsAPI().frame.requestSession();
-        [](AppServices* s, QString chatId, APIRequestSession session) -> QCoro::Task<void> {
-            try {
-                auto marking = s->chatsAPI().messages.markRead(chatId, TaskContext().binding(session));
-                co_await std::move(marking);
-            } catch (const std::exception&) {
-                // The chat stays unread; the list shows it.
-            }
-        }(s, chatId, session);
-    };
+    links.markRead = [s](const QString& owner, const QString& chatId) { markChatRead(s, owner, chatId); };
     links.raiseWindow = [this] { bringForward(); };
     links.openReplyWindow = [this, reply = links.reply](const QString& owner, const QString& chatId,
                                                         const QString& title) {
@@ -278,7 +329,10 @@ void DesktopNotifier::attach()
         m_notifier->handleMessage(event, value);
     });
     s->events().subscribeChats(this, [this](const SocketEvent&, const ChatEvent& value) { m_notifier->handleChat(value); });
-    s->safety().subscribeIDs(this, [this](const QSet<QString>& ids) { m_blocked = ids; });
+    s->safety().subscribeIDs(this, [this](const QSet<QString>& ids) {
+        m_blocked = ids;
+        writeSnapshot();
+    });
     connect(&m_mainState, &MainState::openChatChanged, this, [this] { m_notifier->openChatChanged(openChatId()); });
     // The chats of each account's own list, which is made at its sign-in; none once it ends.
     auto follow = [this, s] {
@@ -310,6 +364,7 @@ void DesktopNotifier::attach()
             const std::optional<QString> owner =
                 status == AuthSession::Status::authenticated && user ? std::optional<QString>(user->id) : std::nullopt;
             self->m_notifier->sessionChanged(owner);
+            self->writeSnapshot();
             self->m_centre->restore(owner);
             // The first-run question at a sign-in, else the answer as it stands.
             if (owner)

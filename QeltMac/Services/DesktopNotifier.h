@@ -74,6 +74,8 @@ private:
     void bringForward();
     std::optional<QString> openChatId() const;
     void indexChats();
+    // The notification policy's record of the signed-in account (none signed in: removed).
+    void writeSnapshot();
 
     MainState& m_mainState;
     std::function<void()> m_bringForward;

@@ -44,6 +44,15 @@ public:
     virtual std::vector<ChatSummary> chats() const = 0;
     // None while the list has not been loaded.
     virtual std::optional<qint64> appBadgeCount() const = 0;
+    // Marks the chat read on this device at once (its rows, its count and the badge)
+    // while the sign-in and owner given hold; sends nothing. False when nothing changed.
+    virtual QCoro::Task<bool> markLocalRead(QString chatId, APIRequestSession expectedSession, QString expectedOwner)
+    {
+        Q_UNUSED(chatId);
+        Q_UNUSED(expectedSession);
+        Q_UNUSED(expectedOwner);
+        co_return false;
+    }
 
 Q_SIGNALS:
     void chatsChanged();

@@ -56,6 +56,12 @@ std::optional<QString> StoreChatList::myId() const { return m_store->myId(); }
 
 void StoreChatList::refreshSoon() { m_store->refreshSoon(); }
 
+QCoro::Task<bool> StoreChatList::markLocalRead(QString chatId, APIRequestSession expectedSession, QString expectedOwner)
+{
+    return m_store->markLocalRead(std::move(chatId), std::optional<APIRequestSession>(std::move(expectedSession)),
+                                  std::nullopt, std::optional<QString>(std::move(expectedOwner)));
+}
+
 void StoreChatList::setAccountInbox120(ChatInboxSync120* inbox) { m_store->setAccountInbox120(inbox); }
 
 QMetaObject::Connection StoreChatList::subscribeInboxAccepted120(QObject* context, InboxAccepted handler)

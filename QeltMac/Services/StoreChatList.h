@@ -41,6 +41,7 @@ public:
     void setAccountInbox120(ChatInboxSync120* inbox) override;
     std::vector<ChatSummary> chats() const override;
     std::optional<qint64> appBadgeCount() const override;
+    QCoro::Task<bool> markLocalRead(QString chatId, APIRequestSession expectedSession, QString expectedOwner) override;
 
 private:
     std::unique_ptr<ChatListStore> m_store;

@@ -10,11 +10,19 @@
 #include "../Notifications/FakePortalServer.h"
 
 #include "ChatRoom/RoomDevice.h"
+#include "Harness/DemoServer.h"
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +33,62 @@ namespace {
 
 constexpr auto patience = SignedInApp::patience;
 
+// The unread count of the signed-in list's row of the chat; -1 without one.
+qint64 unreadOf(AppServices& services, const QString& chatId)
+{
+    ChatListPort* list = services.chatList();
+    if (!list)
+        return -1;
+    for (const ChatSummary& chat : list->chats()) {
+        if (chat.id == chatId)
+            return chat.unread;
+    }
+    return -1;
+}
+
+// One REST call to the demo server as another member's client makes it.
+QJsonObject demoCall(const QString& base, const QByteArray& method, const QString& path, const QString& token,
+                     const QJsonObject& body)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(base + QStringLiteral("/api") + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply* reply = manager.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return answer;
+}
+
+// The first-run question as the window shows it, when one is up.
+QMessageBox* shownQuestion()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()
+            && box->text() == NotificationPermission::promptTitle)
+            return box;
+    }
+    return nullptr;
+}
+
+QPushButton* buttonOf(QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* b : box.buttons()) {
+        if (b->text() == text)
+            return qobject_cast<QPushButton*>(b);
+    }
+    return nullptr;
+}
+
 class DesktopNoticesServerTest : public ::testing::Test {
 protected:
-    explicit DesktopNoticesServerTest(bool portal = false)
+    // `answered`: the user allowed notices on this computer before; otherwise the
+    // first sign-in asks, over `window`.
+    explicit DesktopNoticesServerTest(bool portal = false, bool answered = true)
     {
         server = TestServer::withSeed(TestServer::twoUsersSeed());
         server->control("POST", QStringLiteral("/api/__chats/chat"),
@@ -41,6 +102,8 @@ protected:
                 DesktopNotifier::Setup setup;
                 setup.service = portal ? this->portal.service() : notices.service();
                 setup.portal = portal;
+                if (!answered)
+                    setup.prompt = [this] { return DesktopNotifier::askInWindow(&window); };
                 auto made = std::make_unique<DesktopNotifier>(state, [this] {
                     ++raised;
                     tokenAtRaise = qgetenv("XDG_ACTIVATION_TOKEN");
@@ -48,11 +111,13 @@ protected:
                 notifier = made.get();
                 options.neighbours.notifier = std::move(made);
             });
-        // The user allowed notices on this computer before.
-        app->defaults.set(NotificationPermission::answerKey, QStringLiteral("granted"));
+        if (answered)
+            app->defaults.set(NotificationPermission::answerKey, QStringLiteral("granted"));
+        window.show();
         app->services->notifier().attach();
         EXPECT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-        EXPECT_TRUE(waitUntil([&] { return notifier->permission() && notifier->permission()->authorized(); }, patience));
+        if (answered)
+            EXPECT_TRUE(waitUntil([&] { return notifier->permission() && notifier->permission()->authorized(); }, patience));
         boris = std::make_unique<RoomDevice>(*server, folder.filePath(QStringLiteral("b")), QStringLiteral("u2"),
                                              QStringLiteral("Борис"));
         boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
@@ -65,6 +130,7 @@ protected:
 
     TempHome home;
     QTemporaryDir folder;
+    QWidget window;
     std::unique_ptr<TestServer> server;
     // Both outlive the app, which closes its notices at the end.
     FakeNotificationServer notices;
@@ -77,6 +143,47 @@ protected:
 };
 
 } // namespace
+
+// Nobody answered yet: the first sign-in asks.
+class DesktopNoticesFirstRunTest : public DesktopNoticesServerTest {
+protected:
+    DesktopNoticesFirstRunTest() : DesktopNoticesServerTest(false, false) {}
+};
+
+TEST_F(DesktopNoticesFirstRunTest, AllowingInTheFirstRunQuestionTurnsNoticesOn)
+{
+    ASSERT_TRUE(waitUntil([] { return shownQuestion() != nullptr; }, patience));
+    QPushButton* allow = buttonOf(*shownQuestion(), NotificationPermission::allowButton);
+    ASSERT_TRUE(allow);
+    QTest::mouseClick(allow, Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return notifier->permission()->authorized(); }, patience));
+    // The settings page says nothing is wrong.
+    EXPECT_EQ(notifier->permission()->problem(), std::nullopt);
+    EXPECT_EQ(app->defaults.string(NotificationPermission::answerKey), QStringLiteral("granted"));
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Видно?")));
+    ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty(); }, patience));
+    EXPECT_TRUE(notices.shown[0].body.contains(QStringLiteral("Видно?")));
+}
+
+TEST_F(DesktopNoticesFirstRunTest, NotNowLeavesNoticesOffAndAsksNoMore)
+{
+    ASSERT_TRUE(waitUntil([] { return shownQuestion() != nullptr; }, patience));
+    QPushButton* later = buttonOf(*shownQuestion(), NotificationPermission::laterButton);
+    ASSERT_TRUE(later);
+    QTest::mouseClick(later, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return shownQuestion() == nullptr; }, patience));
+    QTest::qWait(200);
+    EXPECT_FALSE(notifier->permission()->authorized());
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Не видно")));
+    QTest::qWait(500);
+    EXPECT_TRUE(notices.shown.empty());
+    // The next sign-in does not ask again.
+    runTask(app->services->auth().logout());
+    ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    QTest::qWait(300);
+    EXPECT_EQ(shownQuestion(), nullptr);
+}
 
 TEST_F(DesktopNoticesServerTest, AMessageFromAnotherUserRaisesOneNoticeAndAnInlineReplyReachesHim)
 {
@@ -94,6 +201,36 @@ TEST_F(DesktopNoticesServerTest, AMessageFromAnotherUserRaisesOneNoticeAndAnInli
     EXPECT_EQ(boris->accepted(QStringLiteral("иду"))->senderId, QStringLiteral("u1"));
     QTest::qWait(300);
     EXPECT_EQ(boris->count(QStringLiteral("иду")), 1);
+}
+
+TEST_F(DesktopNoticesServerTest, ReadFromANoticeClearsTheRowAndTheBadgeAtOnceAndOnTheServer)
+{
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Прочитай")));
+    ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty() && unreadOf(*app->services, "c1") == 1; }, patience));
+    const qsizetype before = server->requests(QStringLiteral("/api/chats/c1/read")).size();
+    notices.invoke(notices.shown[0].id, NotificationCenterPort::markReadAction);
+    // Here before the server answers: the row and the badge.
+    ASSERT_TRUE(waitUntil([&] { return unreadOf(*app->services, "c1") == 0; }, patience));
+    EXPECT_EQ(app->services->chatList()->appBadgeCount(), std::optional<qint64>(0));
+    ASSERT_TRUE(waitUntil([&] { return server->requests(QStringLiteral("/api/chats/c1/read")).size() == before + 1; },
+                          patience));
+    EXPECT_TRUE(waitUntil([&] { return notices.open().empty(); }, patience));
+    // The list's next look at the server keeps it read.
+    runTask(app->services->chatList()->refresh());
+    EXPECT_EQ(unreadOf(*app->services, "c1"), 0);
+}
+
+TEST_F(DesktopNoticesServerTest, AnInlineReplyGoesOutTrimmedAndMarksTheChatRead)
+{
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Когда будешь?")));
+    ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty() && unreadOf(*app->services, "c1") == 1; }, patience));
+    const qsizetype before = server->requests(QStringLiteral("/api/chats/c1/read")).size();
+    notices.reply(notices.shown[0].id, QStringLiteral("  через час\n"));
+    ASSERT_TRUE(waitUntil([&] { return boris->accepted(QStringLiteral("через час")) != nullptr; }, patience));
+    ASSERT_TRUE(waitUntil([&] { return server->requests(QStringLiteral("/api/chats/c1/read")).size() > before; },
+                          patience));
+    EXPECT_TRUE(waitUntil([&] { return unreadOf(*app->services, "c1") == 0; }, patience));
+    EXPECT_TRUE(waitUntil([&] { return notices.open().empty(); }, patience));
 }
 
 TEST_F(DesktopNoticesServerTest, AClickRaisesTheWindowWithTheDesktopsTokenAndOpensTheChat)
@@ -175,4 +312,44 @@ TEST_F(DesktopNoticesPortalTest, AMessageShowsThroughThePortalAndItsReadMarkReac
                           patience));
     // Its notice goes with the read mark.
     EXPECT_TRUE(waitUntil([&] { return portal.removed.contains(shown.id); }, patience));
+}
+
+// The demo's chats hold a history that was never announced: the first message after the
+// sign-in is one notice, not one per message of the history.
+TEST(DesktopNoticesDemo, TheFirstNewMessageAfterTheSignInIsOneNotice)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    FakeNotificationServer notices;
+    notices.capabilities = {QStringLiteral("actions"), QStringLiteral("body")};
+    ASSERT_TRUE(notices.start());
+    DesktopNotifier* notifier = nullptr;
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path(), [&](AppServices::Options& options, MainState& state) {
+        DesktopNotifier::Setup setup;
+        setup.service = notices.service();
+        setup.portal = false;
+        auto made = std::make_unique<DesktopNotifier>(state, [] {}, std::move(setup));
+        notifier = made.get();
+        options.neighbours.notifier = std::move(made);
+    });
+    app->defaults.set(NotificationPermission::answerKey, QStringLiteral("granted"));
+    app->services->notifier().attach();
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    ASSERT_TRUE(waitUntil([&] { return notifier->permission()->authorized() && unreadOf(*app->services, "dm-sergey") >= 0; },
+                          patience));
+
+    const QString token = demoCall(server.base(), "POST", QStringLiteral("/auth/login"), {},
+                                   QJsonObject{{"login", "sergey"}, {"password", "sergey-demo"}})
+                              .value(QStringLiteral("accessToken"))
+                              .toString();
+    ASSERT_FALSE(token.isEmpty());
+    demoCall(server.base(), "POST", QStringLiteral("/chats/dm-sergey/messages"), token,
+             QJsonObject{{"text", "Ты где?"}});
+    ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty(); }, patience));
+    QTest::qWait(500);
+    ASSERT_EQ(notices.shown.size(), 1u);
+    EXPECT_TRUE(notices.shown[0].body.contains(QStringLiteral("Ты где?"))) << notices.shown[0].body.toStdString();
+    app.reset();
+    EXPECT_TRUE(server.stop());
 }
