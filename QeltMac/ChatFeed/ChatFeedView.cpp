@@ -1,4 +1,6 @@
 #include "ChatFeed/ChatFeedView.h"
+
+#include "ChatFeed/ChatWindowVisibility121.h"
 #include "ChatFeed/UploadRing.h"
 
 #include <QtWidgets/QToolTip>
@@ -142,9 +144,9 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         plain && plain->role() != QAccessible::List)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
     setAccessibleName(QStringLiteral("Сообщения"));
-    // Only the window itself hears ActivationChange; the feed inside it follows the
-    // application's active window instead.
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, &ChatFeedView::refreshWindowVisible);
+    // Only the window itself hears its activation; the probe follows the window and the
+    // application for the feed.
+    m_front = new ChatWindowVisibility121([this](bool) { refreshWindowVisible(); }, this);
 
     if (m_options.voice)
         connect(m_options.voice, &FeedVoicePlayer::changed, this, [this] {
@@ -1262,10 +1264,7 @@ void ChatFeedView::refreshWindowVisible()
     } else {
         const QWidget* w = window();
         visible = isVisible() && w && !(w->windowState() & Qt::WindowMinimized);
-        // A dialog the window opened (a pin's duration, a confirmation) keeps the chat seen.
-        active = w && w->isActiveWindow();
-        for (const QWidget* owner = QApplication::activeWindow(); w && !active && owner; owner = owner->parentWidget())
-            active = owner->window() == w;
+        active = visible && m_front && m_front->computeVisible();
     }
     if (visible == m_windowVisible && active == m_windowActive)
         return;
@@ -1284,6 +1283,8 @@ void ChatFeedView::changeEvent(QEvent* event)
 void ChatFeedView::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
+    if (m_front)
+        m_front->evaluate();
     refreshWindowVisible();
     updateSpinner();
     m_anchor->scheduleAnchor();

@@ -85,6 +85,8 @@ struct ChatFeedOptions {
     bool seeThrough = false;
 };
 
+class ChatWindowVisibility121;
+
 class ChatFeedView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -340,6 +342,8 @@ private:
     qsizetype m_olderAnchorIndex = 0;
     bool m_detached = false;
     std::optional<bool> m_visibleOverride;
+    // Whether the feed's window is in front of the user.
+    ChatWindowVisibility121* m_front = nullptr;
     bool m_windowVisible = false;
     bool m_windowActive = false;
     QSet<QString> m_visibleRows;

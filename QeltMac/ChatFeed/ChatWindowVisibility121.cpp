@@ -42,12 +42,26 @@ bool ChatWindowVisibility121::computeVisible() const
     // A probe with no parent is in no window.
     if (!parentWidget() || !w)
         return false;
-    return (!m_active || m_active()) && w->isActiveWindow() && w->isVisible()
-        && !(w->windowState() & Qt::WindowMinimized);
+    if (m_active && !m_active())
+        return false;
+    if (!w->isVisible() || (w->windowState() & Qt::WindowMinimized))
+        return false;
+    // A dialog the window opened (a pin's duration, a confirmation) keeps it in front.
+    bool active = w->isActiveWindow();
+    for (const QWidget* owner = QApplication::activeWindow(); !active && owner; owner = owner->parentWidget())
+        active = owner->window() == w;
+    return active;
 }
 
 void ChatWindowVisibility121::evaluate()
 {
+    // An ancestor moved into another window: follow that one.
+    if (m_observing && parentWidget() && window() != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window();
+        m_window->installEventFilter(this);
+    }
     const bool visible = computeVisible();
     if (m_last == visible)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // Whether the window that shows a chat is in front of the user: the application is
-// active, the probe's window is the active window, shown and not minimised. The probe
+// active, the probe's window (or a dialog it opened) is the active window, and the
+// window is shown and not minimised. The probe
 // follows its window (reattaching when it is moved to another) and the application's
 // state, and reports each change once, on a later turn of the event loop: of several
 // changes before a report goes out only the latest value arrives, and nothing arrives
@@ -29,7 +30,7 @@ public:
 
     void setChanged(std::function<void(bool visible)> changed) { m_changed = std::move(changed); }
     void setApplicationActive(ApplicationActive active);
-    // Recomputes and reports a change.
+    // Recomputes and reports a change; follows the window the probe is in by now.
     void evaluate();
     // Ends the observation: a report on its way is dropped, and the next evaluation
     // reports even an unchanged value.

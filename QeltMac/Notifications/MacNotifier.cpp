@@ -20,8 +20,10 @@ void MacNotifier::handleMessage(const SocketEvent& event, const MessageEvent& va
         if (!created->message || !value.chatId)
             return;
         // The list's own reading: a message it refuses never shows, so it never notifies.
-        if (std::optional<ChatMessage> admitted = m_readers.admittedCore(event.data, *created->message, *value.chatId))
-            handleNewMessage(*admitted);
+        if (std::optional<ChatMessage> admitted = m_readers.admittedCore(event.data, *created->message, *value.chatId)) {
+            const JSONValue* wrapped = event.data.find(u"message");
+            handleNewMessage(*admitted, wrapped && wrapped->kind() == JSONValue::Kind::Object ? *wrapped : event.data);
+        }
         return;
     }
     if (const auto* deleted = std::get_if<MessageEvent::Deleted>(&value.value)) {
@@ -42,7 +44,7 @@ void MacNotifier::handleChat(const ChatEvent& value)
     withdrawWhere([&chatId](const QString& id) { return id == chatId; });
 }
 
-void MacNotifier::handleNewMessage(const ChatMessage& message)
+void MacNotifier::handleNewMessage(const ChatMessage& message, const JSONValue& received)
 {
     NoticeContext context;
     context.openChatId = m_links.openChatId();
@@ -54,23 +56,19 @@ void MacNotifier::handleNewMessage(const ChatMessage& message)
     context.doNotDisturb = prefs.doNotDisturb;
     context.showPreview = prefs.showPreview;
     context.senderBlocked = m_links.senderBlocked(message.senderId);
+    context.received = received;
     if (!context.myId || !MessageNotice::shouldNotify(message, context))
         return;
     if (!m_ledger.insert(message.id))
         return;
     const MessageNotice notice = MessageNotice::make(message, context);
-    std::optional<QString> avatarURL = message.senderAvatar;
-    if (!avatarURL && context.chat && context.chat->isDirect())
-        avatarURL = context.chat->avatarURL;
     DesktopNotice desktop{notice.id,
                           notice.chatId,
                           context.chat && context.chat->title ? *context.chat->title : notice.title,
                           *context.myId,
                           notice.title,
                           notice.body,
-                          avatarURL && !avatarURL->isEmpty() && m_links.decodedAvatar
-                              ? m_links.decodedAvatar(*avatarURL)
-                              : QImage()};
+                          avatarFor(message, context, notice)};
     if (m_links.playSound)
         m_links.playSound(notice.id);
     QPointer<MacNotifier> self(this);
@@ -83,6 +81,31 @@ void MacNotifier::handleNewMessage(const ChatMessage& message)
         if (posted && self && self->m_links.myId() != std::optional<QString>(desktop.owner))
             centre.withdraw({desktop.messageId});
     }(self, std::move(desktop));
+}
+
+QImage MacNotifier::avatarFor(const ChatMessage& message, const NoticeContext& context,
+                              const MessageNotice& notice) const
+{
+    if (!m_links.decodedAvatar || !m_links.snapshot)
+        return {};
+    const std::optional<NotificationAvatarSnapshot064::Value> snapshot = m_links.snapshot();
+    if (!snapshot)
+        return {};
+    // The notice as the policy reads a push: a picture only where the text already names
+    // the sender, the preview is not hidden and the sender is not blocked.
+    const JSONValue data = MessageNotice::payload(message, context);
+    const NotificationAvatar064::Access access = snapshot->access(
+        data, notice.title, notice.body, context.enabled, context.chat && context.chat->muted);
+    const NotificationAvatar064URLPolicy policy(m_links.serverAddress ? m_links.serverAddress() : QString());
+    const std::optional<NotificationAvatar064::Presentation> shown =
+        NotificationAvatar064::fromPayload(data).presentation(access, policy);
+    if (!shown)
+        return {};
+    std::optional<QUrl> url = shown->personAvatarURL;
+    // A one-to-one chat's own picture is its peer's.
+    if (!url && context.chat && context.chat->isDirect())
+        url = policy.url(context.chat->avatarURL);
+    return url ? m_links.decodedAvatar(url->toString()) : QImage();
 }
 
 void MacNotifier::sessionChanged(const std::optional<QString>& userId)

@@ -10,6 +10,7 @@
 #include "Chats/ChatSummary.h"
 #include "Notifications/MessageNotice.h"
 #include "Notifications/NotificationCenterPort.h"
+#include "NotificationPolicy/NotificationAvatarSnapshot064.h"
 #include "SocketRouting/RoutedEvent.h"
 
 #include <QtCore/QObject>
@@ -42,6 +43,11 @@ public:
         std::function<bool(const QString& senderId)> senderBlocked;
         // The sender's avatar when it is already decoded (never fetched or decoded here).
         std::function<QImage(const QString& url)> decodedAvatar;
+        // The notification policy's record of the signed-in account's settings; without
+        // one nothing allows the sender's picture.
+        std::function<std::optional<NotificationAvatarSnapshot064::Value>()> snapshot;
+        // The server's address, whose uploads are the only pictures a notice shows.
+        std::function<QString()> serverAddress;
         // Answers to a notice; `owner` is the account that received it.
         std::function<void(const QString& chatId, const QString& chatTitle)> openChat;
         std::function<void(const QString& owner, const QString& chatId, const QString& text)> reply;
@@ -70,7 +76,9 @@ public:
     const NoticeLedger& ledger() const { return m_ledger; }
 
 private:
-    void handleNewMessage(const ChatMessage& message);
+    void handleNewMessage(const ChatMessage& message, const JSONValue& received);
+    // The picture the policy allows for the notice, when one is decoded already.
+    QImage avatarFor(const ChatMessage& message, const NoticeContext& context, const MessageNotice& notice) const;
     void withdrawWhere(const std::function<bool(const QString& chatId)>& test);
     void onActivated(const QString& messageId, const QString& action, const QString& text);
 

@@ -3,6 +3,7 @@
 #include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatSoundGate.h"
 #include "Chats/ChatRecordText.h"
+#include "NotificationPolicy/MessageNotificationTexts.h"
 
 #include <QtCore/QTextBoundaryFinder>
 
@@ -39,6 +40,13 @@ bool MessageNotice::shouldNotify(const ChatMessage& message, const NoticeContext
         return false;
     if (context.chat && context.chat->muted)
         return false;
+    // A message the chat's row already shows as seen is history come again, not news:
+    // older than the row's last message, or that message with nothing unread.
+    if (context.chat && context.chat->lastAt && message.id != context.chat->lastMessageId
+        && message.createdAt < *context.chat->lastAt)
+        return false;
+    if (context.chat && context.chat->lastMessageId == message.id && !context.chat->hasUnread())
+        return false;
     // Only the chat the user is looking at stays quiet; a window in the background,
     // minimised or hidden still notifies.
     if (context.appActive && context.openChatId && *context.openChatId == message.chatId)
@@ -59,22 +67,57 @@ QString MessageNotice::cutToGraphemes(const QString& text, qsizetype limit)
     return text;
 }
 
+JSONValue MessageNotice::payload(const ChatMessage& message, const NoticeContext& context)
+{
+    std::vector<JSONObject::Member> members{
+        {QStringLiteral("type"), JSONValue(QStringLiteral("message"))},
+        {QStringLiteral("chatId"), JSONValue(message.chatId)},
+        {QStringLiteral("messageId"), JSONValue(message.id)},
+        {QStringLiteral("senderId"), JSONValue(message.senderId)},
+        {QStringLiteral("senderName"), JSONValue(message.senderName)},
+    };
+    if (message.senderAvatar)
+        members.emplace_back(QStringLiteral("senderAvatarUrl"), JSONValue(*message.senderAvatar));
+    if (const ChatSummary* chat = context.chat) {
+        members.emplace_back(QStringLiteral("chatType"), JSONValue(chat->type));
+        if (!chat->isDirect() && chat->title)
+            members.emplace_back(QStringLiteral("chatName"), JSONValue(*chat->title));
+        if (chat->avatarURL)
+            members.emplace_back(QStringLiteral("chatAvatarUrl"), JSONValue(*chat->avatarURL));
+    }
+    // What the server asked of the preview stays as sent; the preference only adds hiding.
+    for (const QString key : {QStringLiteral("hidePreview"), QStringLiteral("previewHidden"),
+                              QStringLiteral("privacyHidden"), QStringLiteral("privacy")}) {
+        if (const JSONValue* value = context.received.find(key))
+            members.emplace_back(key, *value);
+    }
+    if (!context.showPreview)
+        members.emplace_back(QStringLiteral("hidePreview"), JSONValue(true));
+    return JSONValue(JSONObject(std::move(members)));
+}
+
 MessageNotice MessageNotice::make(const ChatMessage& message, const NoticeContext& context)
 {
-    const QString senderName = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(message.senderName);
+    const JSONValue data = payload(message, context);
+    const bool hidden = NotificationPreviewPrivacy064::isHidden(data);
+    const QString senderName = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(
+        MessageNotificationTexts::senderName(message.senderId, message.senderName));
     const QString chatTitle = context.chat && context.chat->title
                                   ? ChatRecordText::trimmedWhiteSpaceAndLineBreaks(*context.chat->title)
                                   : QString();
-    const QString text = context.showPreview ? ChatPins::preview(message) : hiddenBody;
+    const QString text = hidden ? hiddenBody : ChatPins::preview(message);
     const bool group = context.chat && !context.chat->isDirect();
     MessageNotice notice{message.id, message.chatId, {}, {}};
     if (group) {
         notice.title = chatTitle.isEmpty() ? groupFallbackTitle : chatTitle;
-        notice.body = !senderName.isEmpty() && context.showPreview ? senderName + QStringLiteral(": ") + text : text;
+        notice.body = !senderName.isEmpty() && !hidden ? senderName + QStringLiteral(": ") + text : text;
     } else {
         notice.title = !chatTitle.isEmpty() ? chatTitle : !senderName.isEmpty() ? senderName : appTitle;
         notice.body = text;
     }
+    // The system account's notices carry its own name.
+    const QString composed = notice.title;
+    notice.title = NotificationPreviewPrivacy064::title(data, composed, [&composed] { return composed; });
     notice.body = cutToGraphemes(notice.body, bodyLimit);
     return notice;
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The pure rules of a desktop message notification: what the decision reads, the
 // decision itself, the memory of the messages already notified and the notice's text.
+// The notice is read as a message push would be (`payload`), so the notification policy's
+// rules decide for it as for a push: whether the preview hides, how the system account
+// is named, and whether the sender may be named and pictured.
 
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
+#include "Values/JSONValue.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -22,8 +26,11 @@ struct NoticeContext {
     std::optional<QString> openChatId;
     bool enabled = true;
     bool doNotDisturb = false;
+    // The desktop preference; the payload's own preview-hiding keys hide it too.
     bool showPreview = true;
     bool senderBlocked = false;
+    // The message as the server sent it; null when it is not at hand.
+    JSONValue received;
 };
 
 // The last 500 notified message ids; a re-seen id neither moves nor evicts.
@@ -55,6 +62,9 @@ struct MessageNotice {
     friend bool operator==(const MessageNotice&, const MessageNotice&) = default;
 
     static bool shouldNotify(const ChatMessage& message, const NoticeContext& context);
+    // The notice in the shape of a message push: its chat, message and sender, and the
+    // preview-hiding keys the server sent, with "hidePreview" when the preference hides.
+    static JSONValue payload(const ChatMessage& message, const NoticeContext& context);
     static MessageNotice make(const ChatMessage& message, const NoticeContext& context);
     // The first `limit` user-perceived characters of the text.
     static QString cutToGraphemes(const QString& text, qsizetype limit);

@@ -70,6 +70,34 @@ TEST(ChatWindowVisibility, ReportsEachChangeOnceOnALaterTurn)
     EXPECT_EQ(p.reports.back(), false);
 }
 
+TEST(ChatWindowVisibility, ADialogOfTheWindowKeepsItInFrontAndAnAncestorsMoveIsFollowed)
+{
+    auto window = shownWindow();
+    auto holder = std::make_unique<QWidget>();
+    Probe p(holder.get());
+    p.settle();
+    EXPECT_EQ(p.reports.back(), false) << "a hidden window of its own";
+    // The probe's holder goes into the shown window: the probe follows without a move of its own.
+    holder->setParent(window.get());
+    holder->show();
+    p.probe->evaluate();
+    p.settle();
+    EXPECT_EQ(p.reports.back(), true);
+
+    QWidget dialog(window.get(), Qt::Dialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    p.settle();
+    EXPECT_TRUE(p.probe->computeVisible());
+    EXPECT_EQ(p.reports.back(), true);
+
+    auto other = shownWindow();
+    p.settle();
+    EXPECT_EQ(p.reports.back(), false);
+    holder.release(); // the window owns it now
+}
+
 TEST(ChatWindowVisibility, AFlipAndFlipBackGivesOneReportOfTheLatestValue)
 {
     auto window = shownWindow();

@@ -67,6 +67,10 @@ struct Fixture {
     std::optional<QString> open;
     MacNotifier::Prefs prefs;
     QSet<QString> blocked;
+    // The policy's record of the account: sender identities may show.
+    std::optional<NotificationAvatarSnapshot064::Value> snapshot = NotificationAvatarSnapshot064::Value{
+        QStringLiteral("u1"), QUuid::createUuid(), {}, true, false,
+        NotificationAvatarSnapshot064::IdentityPolicy::originalAlertIdentityVisible, 1};
     QStringList log;
     std::function<void(const QString&)> sound;
     std::unique_ptr<MacNotifier> notifier;
@@ -97,6 +101,8 @@ struct Fixture {
             image.fill(Qt::green);
             return image;
         };
+        links.snapshot = [this] { return snapshot; };
+        links.serverAddress = [] { return QStringLiteral("https://vamo.example.ru"); };
         links.openChat = [this](const QString& chat, const QString& title) { log << u"open "_qs + chat + u' ' + title; };
         links.reply = [this](const QString& owner, const QString& chat, const QString& text) {
             log << u"reply "_qs + owner + u' ' + chat + u' ' + text;
@@ -153,7 +159,49 @@ TEST(MacNotifier, AMessageOfAnotherUserNotifiesOnceWithItsOwnerAndAvatar)
     EXPECT_EQ(n.title, QStringLiteral("Семья"));
     EXPECT_EQ(n.body, QStringLiteral("Аня: Привет"));
     EXPECT_EQ(n.avatar.size(), QSize(8, 8));
-    EXPECT_EQ(f.log, (QStringList{QStringLiteral("avatar /uploads/a.png"), QStringLiteral("sound m1")}));
+    EXPECT_EQ(f.log,
+              (QStringList{QStringLiteral("avatar https://vamo.example.ru/uploads/a.png"), QStringLiteral("sound m1")}));
+}
+
+TEST(MacNotifier, TheNoticeShowsItsSendersPictureOnlyWhereThePolicyAllows)
+{
+    auto withKey = [](const char* key, const char* value) {
+        const QString json = QStringLiteral(R"({"id":"m1","chatId":"c1","senderId":"u2","sender":{"id":"u2",
+            "firstName":"Аня","avatarUrl":"/uploads/a.png"},"text":"Привет","createdAt":"2026-01-02T03:04:05.000Z",
+            "attachments":[],"reactions":{},"type":"text","%1":%2})")
+                                 .arg(QString::fromUtf8(key), QString::fromUtf8(value));
+        return SocketEvent{QStringLiteral("message:new"), JSONValue::fromData(json.toUtf8()), std::nullopt};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> setUp;
+        SocketEvent event;
+        QString body;
+        bool picture;
+    };
+    const std::vector<Case> cases{
+        {"allowed", [](Fixture&) {}, newMessage(QStringLiteral("m1")), QStringLiteral("Аня: Привет"), true},
+        {"previews off here", [](Fixture& f) { f.prefs.showPreview = false; }, newMessage(QStringLiteral("m1")),
+         QStringLiteral("Новое сообщение"), false},
+        // The server's own word on the preview is the same rule's.
+        {"the server hides the preview", [](Fixture&) {}, withKey("privacyHidden", "2"),
+         QStringLiteral("Новое сообщение"), false},
+        {"the server's \"no\" hides nothing", [](Fixture&) {}, withKey("hidePreview", "\"no\""),
+         QStringLiteral("Аня: Привет"), false},
+        {"no record of the account", [](Fixture& f) { f.snapshot.reset(); }, newMessage(QStringLiteral("m1")),
+         QStringLiteral("Аня: Привет"), false},
+        {"identities off in the record",
+         [](Fixture& f) { f.snapshot->identityPolicy = NotificationAvatarSnapshot064::IdentityPolicy::disabled; },
+         newMessage(QStringLiteral("m1")), QStringLiteral("Аня: Привет"), false},
+    };
+    for (const Case& test : cases) {
+        Fixture f;
+        test.setUp(f);
+        f.deliver(test.event);
+        ASSERT_EQ(f.centre.posted.size(), 1u) << test.name;
+        EXPECT_EQ(f.centre.posted[0].body, test.body) << test.name;
+        EXPECT_EQ(!f.centre.posted[0].avatar.isNull(), test.picture) << test.name;
+    }
 }
 
 TEST(MacNotifier, RefusedMessagesRaiseNothing)

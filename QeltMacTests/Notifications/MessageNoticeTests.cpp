@@ -2,6 +2,8 @@
 
 #include "Notifications/MessageNotice.h"
 
+#include "NotificationPolicy/NotificationAvatar064.h"
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -72,6 +74,36 @@ TEST(MessageNotice, EachRuleRefusesAlone)
          },
          true},
         {"active, no chat open", [](ChatMessage&, NoticeContext& c) { c.appActive = true; }, true},
+        {"older than the row's last message",
+         [](ChatMessage& m, NoticeContext& c) {
+             auto* row = const_cast<ChatSummary*>(c.chat);
+             row->lastMessageId = QStringLiteral("m9");
+             row->lastAt = Date{m.createdAt.microsecondsSinceEpoch + 1};
+             row->unread = 1;
+         },
+         false},
+        {"the row's read last message",
+         [](ChatMessage& m, NoticeContext& c) {
+             auto* row = const_cast<ChatSummary*>(c.chat);
+             row->lastMessageId = m.id;
+             row->lastAt = m.createdAt;
+         },
+         false},
+        {"the row's unread last message",
+         [](ChatMessage& m, NoticeContext& c) {
+             auto* row = const_cast<ChatSummary*>(c.chat);
+             row->lastMessageId = m.id;
+             row->lastAt = m.createdAt;
+             row->unread = 1;
+         },
+         true},
+        {"newer than the row's last message",
+         [](ChatMessage& m, NoticeContext& c) {
+             auto* row = const_cast<ChatSummary*>(c.chat);
+             row->lastMessageId = QStringLiteral("m0");
+             row->lastAt = Date{m.createdAt.microsecondsSinceEpoch - 1};
+         },
+         true},
     };
     for (const Case& test : cases) {
         ChatMessage m = message();
@@ -153,4 +185,59 @@ TEST(MessageNotice, BodyIsCutToThreeHundredCharactersWithoutSplittingOne)
     c.chat = &direct;
     const MessageNotice single = MessageNotice::make(m, c);
     EXPECT_EQ(single.body, QString(299, u'a') + thumb);
+}
+
+TEST(MessageNotice, OneRuleHidesThePreviewWhoeverAsks)
+{
+    struct Case {
+        const char* name;
+        const char* received;
+        bool preference;
+        bool hidden;
+    };
+    const std::vector<Case> cases{
+        {"nothing asks", "{}", true, false},
+        {"the preference", "{}", false, true},
+        {"the server's flag", R"({"hidePreview":true})", true, true},
+        {"the server's \"1\"", R"({"previewHidden":"1"})", true, true},
+        {"the server's non-zero number", R"({"privacyHidden":2})", true, true},
+        {"the server's zero", R"({"privacyHidden":0})", true, false},
+        {"the server's \"yes\" is no rule's word", R"({"hidePreview":"yes"})", true, false},
+        {"the server's false does not undo the preference", R"({"hidePreview":false})", false, true},
+    };
+    for (const Case& test : cases) {
+        ChatSummary row = chat(QStringLiteral("group"), QStringLiteral("Семья"));
+        NoticeContext c = passing(&row);
+        c.showPreview = test.preference;
+        c.received = JSONValue::fromData(QByteArray(test.received));
+        const MessageNotice notice = MessageNotice::make(message(), c);
+        EXPECT_EQ(notice.body, test.hidden ? QStringLiteral("Новое сообщение") : QStringLiteral("Аня: Привет"))
+            << test.name;
+        EXPECT_EQ(notice.title, QStringLiteral("Семья")) << test.name;
+    }
+}
+
+TEST(MessageNotice, TheSystemAccountIsNamedAsItself)
+{
+    ChatMessage m = message(QStringLiteral("m1"), QStringLiteral("vamo-system"));
+    m.senderName = QStringLiteral("admin");
+    ChatSummary group = chat(QStringLiteral("group"), QStringLiteral("Семья"));
+    EXPECT_EQ(MessageNotice::make(m, passing(&group)).body, QStringLiteral("Система: Привет"));
+    // Its own chat, titled by nobody: its name.
+    EXPECT_EQ(MessageNotice::make(m, passing(nullptr)).title, QStringLiteral("Система"));
+}
+
+TEST(MessageNotice, ThePayloadReadsAsAMessagePushOfTheChat)
+{
+    ChatMessage m = message();
+    m.senderAvatar = QStringLiteral("/uploads/a.png");
+    ChatSummary group = chat(QStringLiteral("group"), QStringLiteral("Семья"));
+    const NotificationAvatar064 read = NotificationAvatar064::fromPayload(MessageNotice::payload(m, passing(&group)));
+    EXPECT_EQ(read.kind, NotificationAvatar064::Kind::message);
+    EXPECT_EQ(read.chatID, QStringLiteral("c1"));
+    EXPECT_EQ(read.messageID, QStringLiteral("m1"));
+    ASSERT_TRUE(read.person);
+    EXPECT_EQ(read.person->id, QStringLiteral("u2"));
+    EXPECT_EQ(read.person->name, QStringLiteral("Аня"));
+    EXPECT_EQ(read.person->avatarURL, QStringLiteral("/uploads/a.png"));
 }
