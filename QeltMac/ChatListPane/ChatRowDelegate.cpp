@@ -9,6 +9,8 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowPictures.h"
+
+#include "Chats/ChatAvatarDecoration.h"
 #include "ViewKit/TicksShape.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -78,6 +80,13 @@ std::optional<QString> ChatRowDelegate::avatarPerson(const ChatListRow& row)
     return chatAvatarInput({std::nullopt, std::nullopt, std::nullopt, row.chat.isDirect(), ChatRowMetrics::kAvatarRadius,
                             row.chat.peerId})
         .userID;
+}
+
+AvatarDecorationLook ChatRowDelegate::avatarLook(const ChatSummary& chat, AvatarDecorationLook personLook)
+{
+    const QSet<QString> online = personLook.glow && chat.peerId ? QSet<QString>{*chat.peerId} : QSet<QString>{};
+    personLook.glow = ChatAvatarDecoration::of(chat, online).showsOnlineHalo;
+    return personLook;
 }
 
 namespace {
@@ -407,7 +416,7 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
                                                     ChatRowMetrics::kAvatarRadius, chat.peerId});
     paintAvatar(p, avatarFrame, avatar,
                 t.name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g'),
-                m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{});
+                avatarLook(chat, m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{}));
 
     const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
     const double right = inner.right();

@@ -59,6 +59,9 @@ public:
     void setDecorations(const RowAvatarDecorations* decorations) { m_decorations = decorations; }
     // The person a row's avatar shows: the peer of a one-to-one chat, else none.
     static std::optional<QString> avatarPerson(const ChatListRow& row);
+    // What a chat row's avatar wears: the person's look, its halo only where the chat's
+    // rule gives one (a one-to-one chat's unblocked peer who is online).
+    static AvatarDecorationLook avatarLook(const ChatSummary& chat, AvatarDecorationLook personLook);
     // Where a row paints its avatar's circle.
     static QRectF avatarCircle(const QRect& row);
 

@@ -361,3 +361,31 @@ TEST(ChatRowDelegate, OnlyAOneToOneChatsAvatarShowsAPerson)
         EXPECT_EQ(ChatRowDelegate::avatarPerson(c.row), c.person);
     }
 }
+
+TEST(ChatRowDelegate, ARowsAvatarGlowsOnlyForAOneToOneChatsUnblockedOnlinePeer)
+{
+    AvatarDecorationLook online;
+    online.glow = true;
+    ChatSummary direct = chat(QStringLiteral("d"), 1, QStringLiteral("direct"));
+    direct.peerId = QStringLiteral("u1");
+    ChatSummary blocked = direct;
+    blocked.peerBlocked = true;
+    ChatSummary group = chat(QStringLiteral("g"), 1);
+    group.peerId = QStringLiteral("u1");
+    struct Case {
+        const char* name;
+        ChatSummary chat;
+        AvatarDecorationLook person;
+        bool glow;
+    };
+    const std::vector<Case> cases{
+        {"online peer", direct, online, true},
+        {"offline peer", direct, AvatarDecorationLook{}, false},
+        {"blocked peer online", blocked, online, false},
+        {"a group naming an online person", group, online, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChatRowDelegate::avatarLook(c.chat, c.person).glow, c.glow);
+    }
+}
