@@ -66,8 +66,8 @@ void PushDeviceRegistration::registerPushToken()
     const APIRequestSession session = m_api.requestSession();
     m_key = key;
     setSync(MessageSoundSyncState::sending);
-    [](QPointer<PushDeviceRegistration> self, APIClient& api, APIRequest request, APIRequestSession session,
-       QString key, MessageSoundChoice choice) -> QCoro::Task<void> {
+    auto send = [](QPointer<PushDeviceRegistration> self, APIClient& api, APIRequest request,
+                   APIRequestSession session, QString key, MessageSoundChoice choice) -> QCoro::Task<void> {
         try {
             auto sending = api.send(std::move(request), TaskContext().binding(session));
             const APIResponse answer = co_await std::move(sending);
@@ -80,7 +80,13 @@ void PushDeviceRegistration::registerPushToken()
                 self->setSync(MessageSoundSyncState::failed);
             }
         }
-    }(this, m_api, registration(*m_token, choice), session, key, choice);
+    };
+    // Quick changes of the sound register one after another, in the order made.
+    QPointer<PushDeviceRegistration> self(this);
+    APIClient* api = &m_api;
+    m_queue.enqueue([send, self, api, request = registration(*m_token, choice), session, key, choice]() {
+        return send(self, *api, request, session, key, choice);
+    });
 }
 
 QCoro::Task<void> PushDeviceRegistration::unregisterPushToken()

@@ -7,6 +7,7 @@
 // thread.
 
 #include "Api/APIRequest.h"
+#include "MessageSounds/MessageSoundRegistrationQueue.h"
 #include "MessageSounds/MessageSoundSyncState.h"
 #include "Settings/MessageSoundChoice.h"
 
@@ -43,7 +44,8 @@ public:
 
     // The token source reported a token: kept, then registered.
     void setPushToken(const QString& token);
-    // Sends a registration unless the same one was sent and has not failed.
+    // Sends a registration unless the same one was sent and has not failed; one goes out
+    // after the one before has been answered.
     void registerPushToken();
     // At logout, while the access token is still stored; never fails.
     QCoro::Task<void> unregisterPushToken();
@@ -59,6 +61,7 @@ private:
     std::optional<QString> m_token;
     std::optional<QString> m_key;
     MessageSoundSyncState m_sync = MessageSoundSyncState::local;
+    MessageSoundRegistrationQueue m_queue;
 };
 
 } // namespace qelt

@@ -154,3 +154,21 @@ TEST_F(PushDeviceRegistrationTest, WithoutATokenNothingIsSent)
     EXPECT_EQ(featureLog(QStringLiteral("devices")).size(), 0);
     EXPECT_EQ(devices->sync(), State::local);
 }
+
+TEST_F(PushDeviceRegistrationTest, QuickSoundChangesRegisterOneAfterAnotherInTheirOrder)
+{
+    signInUser(QStringLiteral("u1"));
+    devices->setPushToken(token);
+    choice = MessageSoundChoice::vamoDrops;
+    devices->registerPushToken();
+    choice = MessageSoundChoice::system;
+    devices->registerPushToken();
+    ASSERT_TRUE(waitUntil([&] { return posts().size() == 3 && devices->sync() != State::sending; }));
+    const QJsonArray sent = posts();
+    QStringList sounds;
+    for (const auto& e : sent)
+        sounds << e.toObject()["body"].toObject()["messageSound"].toString();
+    EXPECT_EQ(sounds, (QStringList{"vamo_bell_103.wav", "vamo_drops_103.wav", "default"}));
+    // The last one's answer is the one shown.
+    EXPECT_EQ(devices->sync(), State::confirmed);
+}

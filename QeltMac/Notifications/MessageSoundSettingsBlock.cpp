@@ -1,6 +1,7 @@
 #include "Notifications/MessageSoundSettingsBlock.h"
 
 #include "Account/LocalSettingsStore.h"
+#include "MessageSounds/MessageSoundSelection.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QSignalBlocker>
@@ -12,7 +13,8 @@ namespace qelt {
 
 MessageSoundSettingsBlock::MessageSoundSettingsBlock(LocalSettingsStore& settings, MessageSoundSyncState sync,
                                                      Links links, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_links(std::move(links))
+    : QWidget(parent), m_settings(settings), m_selection(new MessageSoundSelection(settings, this)),
+      m_links(std::move(links))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +61,7 @@ void MessageSoundSettingsBlock::choose(int index)
         fromRawValue<MessageSoundChoice>(m_picker->itemData(index).toString());
     if (!choice)
         return;
-    m_settings.setMessageSound(*choice);
+    m_selection->selectAndSave(*choice);
     // A preview ignores the notification switch and do-not-disturb, never a call.
     if (*choice != MessageSoundChoice::silent && !(m_links.inCall && m_links.inCall()) && m_links.preview)
         m_links.preview(*choice);

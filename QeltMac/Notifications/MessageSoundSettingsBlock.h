@@ -17,6 +17,7 @@ class QLabel;
 namespace qelt {
 
 class LocalSettingsStore;
+class MessageSoundSelection;
 
 class MessageSoundSettingsBlock final : public QWidget {
     Q_OBJECT
@@ -40,6 +41,8 @@ private:
     void showChoice(MessageSoundChoice choice);
 
     LocalSettingsStore& m_settings;
+    // The choice as the block edits it: picked and saved at once.
+    MessageSoundSelection* m_selection = nullptr;
     Links m_links;
     QComboBox* m_picker = nullptr;
     QLabel* m_note = nullptr;

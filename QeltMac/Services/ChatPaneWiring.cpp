@@ -204,7 +204,10 @@ MacNotificationAudio& ChatPaneWiring::messageSound(AppServices& services)
                                                         return current ? current->localSettings().messageSound()
                                                                        : MessageSoundChoice::vamoReceived;
                                                     },
-                                                    [] { return Date::now(); }});
+                                                    [] { return Date::now(); }},
+        // One ledger for every process of this user on the computer (a second window of
+        // another account included).
+        MessageSoundRules::claims());
     return audio;
 }
 

@@ -2,9 +2,14 @@
 
 #include "Notifications/MacNotificationAudio.h"
 
+#include "Harness/TestTask.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace qelt;
+using namespace qelt::test;
 
 namespace {
 
@@ -32,10 +37,10 @@ struct Audio {
 TEST(MacNotificationAudio, PlaysTheChosenSoundOncePerMessage)
 {
     Audio a;
-    EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m1")));
+    EXPECT_TRUE(runTask(a.audio.playMessageSound(QStringLiteral("m1"))));
     a.nowMs = 1000;
-    EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m1")));
-    EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m2")));
+    EXPECT_FALSE(runTask(a.audio.playMessageSound(QStringLiteral("m1"))));
+    EXPECT_TRUE(runTask(a.audio.playMessageSound(QStringLiteral("m2"))));
     EXPECT_EQ(a.output.played,
               (std::vector<MessageSoundChoice>{MessageSoundChoice::vamoReceived, MessageSoundChoice::vamoReceived}));
 }
@@ -47,7 +52,7 @@ TEST(MacNotificationAudio, EachAudibleChoicePlaysItself)
             continue;
         Audio a;
         a.choice = choice;
-        EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m1"))) << rawValue(choice).toStdString();
+        EXPECT_TRUE(runTask(a.audio.playMessageSound(QStringLiteral("m1")))) << rawValue(choice).toStdString();
         EXPECT_EQ(a.output.played, std::vector<MessageSoundChoice>{choice}) << rawValue(choice).toStdString();
     }
 }
@@ -55,11 +60,11 @@ TEST(MacNotificationAudio, EachAudibleChoicePlaysItself)
 TEST(MacNotificationAudio, TwoMessagesWithinTheGapSoundOnce)
 {
     Audio a;
-    a.audio.playMessageSound(QStringLiteral("m1"));
+    runTask(a.audio.playMessageSound(QStringLiteral("m1")));
     a.nowMs = 699;
-    EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m2")));
+    EXPECT_FALSE(runTask(a.audio.playMessageSound(QStringLiteral("m2"))));
     a.nowMs = 1400;
-    EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m3")));
+    EXPECT_TRUE(runTask(a.audio.playMessageSound(QStringLiteral("m3"))));
     EXPECT_EQ(a.output.played.size(), 2u);
 }
 
@@ -78,16 +83,16 @@ TEST(MacNotificationAudio, StaysSilentWhereTheUserOrACallSaysSo)
     for (const Case& test : cases) {
         Audio a;
         test.set(a);
-        EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m1"))) << test.name;
+        EXPECT_FALSE(runTask(a.audio.playMessageSound(QStringLiteral("m1")))) << test.name;
         // The refused message stays silent when the other path asks for it after the
         // gate opened again; the next message sounds.
         a.prefs = {};
         a.inCall = false;
         a.choice = MessageSoundChoice::vamoBell;
         a.nowMs = 1000;
-        EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m1"))) << test.name;
+        EXPECT_FALSE(runTask(a.audio.playMessageSound(QStringLiteral("m1")))) << test.name;
         EXPECT_TRUE(a.output.played.empty()) << test.name;
-        EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m2"))) << test.name;
+        EXPECT_TRUE(runTask(a.audio.playMessageSound(QStringLiteral("m2")))) << test.name;
     }
 }
 
@@ -101,5 +106,41 @@ TEST(MacNotificationAudio, APreviewPlaysWhateverTheSwitchesSayButNotSilent)
     EXPECT_EQ(a.output.played, std::vector<MessageSoundChoice>{MessageSoundChoice::vamoBell});
     // A preview claims no message: the next message still sounds.
     a.prefs = {};
-    EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m1")));
+    EXPECT_TRUE(runTask(a.audio.playMessageSound(QStringLiteral("m1"))));
+}
+
+TEST(MacNotificationAudio, TwoProcessesOverOneClaimsFileSoundAMessageOnce)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("MessageSounds/claims.json"));
+    Audio here;
+    Audio there;
+    MacNotificationAudio first(here.output, MacNotificationAudio::Links{[] { return MacNotifier::Prefs{}; },
+                                                                       [] { return false; },
+                                                                       [] { return MessageSoundChoice::vamoBell; },
+                                                                       [] { return at(0); }},
+                               MessageSoundClaims(file));
+    MacNotificationAudio second(there.output, MacNotificationAudio::Links{[] { return MacNotifier::Prefs{}; },
+                                                                         [] { return false; },
+                                                                         [] { return MessageSoundChoice::vamoBell; },
+                                                                         [] { return at(1000); }},
+                                MessageSoundClaims(file));
+    EXPECT_TRUE(runTask(first.playMessageSound(QStringLiteral("m1"))));
+    EXPECT_FALSE(runTask(second.playMessageSound(QStringLiteral("m1"))));
+    EXPECT_TRUE(runTask(second.playMessageSound(QStringLiteral("m2"))));
+    EXPECT_EQ(here.output.played, std::vector<MessageSoundChoice>{MessageSoundChoice::vamoBell});
+    EXPECT_EQ(there.output.played, std::vector<MessageSoundChoice>{MessageSoundChoice::vamoBell});
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST(MacNotificationAudio, APreviewDuringACallPlaysNothing)
+{
+    Audio a;
+    a.inCall = true;
+    a.audio.preview(MessageSoundChoice::vamoBell);
+    a.audio.preview(MessageSoundChoice::system);
+    EXPECT_TRUE(a.output.played.empty());
+    a.inCall = false;
+    a.audio.preview(MessageSoundChoice::system);
+    EXPECT_EQ(a.output.played, std::vector<MessageSoundChoice>{MessageSoundChoice::system});
 }
