@@ -49,6 +49,20 @@ uint sourceTypesOf(const QDBusMessage& reply)
     return reply.arguments().value(0).value<QDBusVariant>().variant().toUInt();
 }
 
+QDBusMessage propertiesQuery(const QString& service)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(service, desktopPath, propertiesInterface, QStringLiteral("GetAll"));
+    get << screenCastInterface;
+    return get;
+}
+
+// The pointer drawn into the frames, else left out; its own stream is not read.
+constexpr uint hiddenCursor = 1;
+constexpr uint embeddedCursor = 2;
+// Restore tokens and persistent grants came with version 4 of the interface.
+constexpr uint persistingVersion = 4;
+constexpr uint persistUntilRevoked = 2;
+
 // The portal's sessions live under its own path; anything else is not one of its answers.
 bool validSessionPath(const QString& path)
 {
@@ -315,13 +329,23 @@ void ScreenCastPortal::forgetSession(const QString& handle)
                      SLOT(onSessionClosed(QDBusMessage)));
 }
 
+void ScreenCastPortal::cancelPick()
+{
+    const std::shared_ptr<Step> waiting = std::exchange(m_current, nullptr);
+    if (!waiting)
+        return;
+    ++m_generation;
+    // The portal closes the picker of a request that is closed.
+    for (const QString& path : std::as_const(waiting->paths))
+        m_bus.send(QDBusMessage::createMethodCall(m_service, path, requestInterface, QStringLiteral("Close")));
+    Answer superseded;
+    superseded.kind = Answer::Kind::superseded;
+    waiting->result.resolve(superseded);
+}
+
 QCoro::Task<ScreenCastPick> ScreenCastPortal::pick()
 {
-    if (m_current) {
-        Answer superseded;
-        superseded.kind = Answer::Kind::superseded;
-        m_current->result.resolve(superseded);
-    }
+    cancelPick();
     const uint64_t generation = ++m_generation;
     QPointer<ScreenCastPortal> self(this);
     const auto outcome = [](ScreenCastPick::Outcome kind, QString detail) {
@@ -351,10 +375,13 @@ QCoro::Task<ScreenCastPick> ScreenCastPortal::pick()
         return outcome(ScreenCastPick::Outcome::refused, {});
     };
 
-    Answer types = co_await call(sourceTypesQuery(m_service), stepTimeout, false, generation);
+    Answer types = co_await call(propertiesQuery(m_service), stepTimeout, false, generation);
     if (auto failed = failure(types))
         co_return *failed;
-    const uint wanted = sourceTypesOf(types.reply) & (monitorSource | windowSource);
+    const QVariantMap properties = qdbus_cast<QVariantMap>(types.reply.arguments().value(0));
+    const uint wanted = properties.value(QStringLiteral("AvailableSourceTypes")).toUInt() & (monitorSource | windowSource);
+    const uint cursorModes = properties.value(QStringLiteral("AvailableCursorModes")).toUInt();
+    const bool persists = properties.value(QStringLiteral("version")).toUInt() >= persistingVersion && m_grants.keep;
     if (!wanted)
         co_return outcome(ScreenCastPick::Outcome::refused, QStringLiteral("портал не показывает экраны"));
 
@@ -386,8 +413,17 @@ QCoro::Task<ScreenCastPick> ScreenCastPortal::pick()
     } forget{self, handle};
 
     QDBusMessage select = method(QStringLiteral("SelectSources"));
-    select << QVariant::fromValue(QDBusObjectPath(handle))
-           << QVariantMap{{QStringLiteral("types"), wanted}, {QStringLiteral("multiple"), false}};
+    QVariantMap sources{{QStringLiteral("types"), wanted}, {QStringLiteral("multiple"), false}};
+    if (cursorModes & embeddedCursor)
+        sources.insert(QStringLiteral("cursor_mode"), embeddedCursor);
+    else if (cursorModes & hiddenCursor)
+        sources.insert(QStringLiteral("cursor_mode"), hiddenCursor);
+    if (persists) {
+        sources.insert(QStringLiteral("persist_mode"), persistUntilRevoked);
+        if (const std::optional<QString> token = m_grants.load ? m_grants.load() : std::nullopt; token && !token->isEmpty())
+            sources.insert(QStringLiteral("restore_token"), *token);
+    }
+    select << QVariant::fromValue(QDBusObjectPath(handle)) << sources;
     Answer selected = co_await self->call(select, stepTimeout, true, generation);
     if (auto failed = failure(selected))
         co_return *failed;
@@ -395,6 +431,11 @@ QCoro::Task<ScreenCastPick> ScreenCastPortal::pick()
     QDBusMessage start = method(QStringLiteral("Start"));
     start << QVariant::fromValue(QDBusObjectPath(handle)) << QString() << QVariantMap();
     Answer started = co_await self->call(start, pickTimeout, true, generation);
+    // A restore token serves once: the answer brings the next one, or none.
+    if (self && persists && started.kind == Answer::Kind::response) {
+        const QString next = started.results.value(QStringLiteral("restore_token")).toString();
+        self->m_grants.keep(next.isEmpty() ? std::nullopt : std::optional<QString>(next));
+    }
     if (auto failed = failure(started))
         co_return *failed;
     const auto stream = firstStream(started.results.value(QStringLiteral("streams")));

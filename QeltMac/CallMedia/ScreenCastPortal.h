@@ -1,8 +1,10 @@
 #pragma once
 // Sharing the screen where applications can neither list nor read it (Wayland): the
 // desktop portal's ScreenCast interface shows the system's own picker and grants one
-// PipeWire stream of what the user chose. No WebRTC type: the call screen's controller
-// includes it. Main thread, over QtDBus.
+// PipeWire stream of what the user chose, with the pointer drawn into it where the portal
+// can. A grant the user let last comes back through its restore token, so the next share
+// needs no new choice. No WebRTC type: the call screen's controller includes it. Main
+// thread, over QtDBus.
 
 #include "CallMedia/ScreenShareTarget.h"
 
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDBusMessage;
 
@@ -95,9 +98,21 @@ public:
     // Whether the portal offers screens or windows; blocks up to the timeout, for a worker.
     static bool answers(const QDBusConnection& bus, const QString& service, int timeoutMilliseconds);
 
+    // Where the portal's restore token of the last grant is kept; without it every pick
+    // asks anew and nothing persists.
+    struct Grants {
+        std::function<std::optional<QString>()> load;
+        std::function<void(const std::optional<QString>& token)> keep;
+    };
+    void setGrants(Grants grants) { m_grants = std::move(grants); }
+    // Where the process's portal keeps its grants: the device's preferences.
+    static inline const QString restoreTokenKey = QStringLiteral("desktop.screenCastRestoreToken");
+
     // Shows the system's picker and opens the chosen stream. An earlier pick still waiting
-    // answers cancelled.
+    // answers cancelled, and its picker is closed.
     QCoro::Task<ScreenCastPick> pick();
+    // Ends a pick still waiting: its picker closes and the pick answers cancelled.
+    void cancelPick();
 
     // The process's portal on the session bus, made on first use on the main thread.
     static ScreenCastPortal& shared();
@@ -124,6 +139,7 @@ private:
     QHash<QString, std::shared_ptr<Step>> m_requests;
     std::shared_ptr<Step> m_current;
     QHash<QString, std::weak_ptr<ScreenCastSession>> m_sessions;
+    Grants m_grants;
 };
 
 } // namespace qelt

@@ -308,11 +308,13 @@ void CallScreenController::shareSource(const ScreenSource& source)
 
 QCoro::Task<void> CallScreenController::systemShareTask(QPointer<CallScreenController> self)
 {
+    self->m_systemPickWaiting = true;
     auto picking = self->m_pickSystemSource();
     // The granted session closes when the pick goes, unless a share took it over.
     const ScreenCastPick pick = co_await std::move(picking);
     if (!self)
         co_return;
+    self->m_systemPickWaiting = false;
     if (pick.outcome == ScreenCastPick::Outcome::granted && !self->m_stopped) {
         co_await shareTask(self, pick.target());
         co_return;

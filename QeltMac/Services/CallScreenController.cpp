@@ -187,6 +187,9 @@ void CallScreenController::stop()
     for (const auto& [id, leave] : std::exchange(m_pendingLeaves, {}))
         leave->cancel();
     QObject::disconnect(m_changes);
+    // The system's picker has nothing left to share into.
+    if (std::exchange(m_systemPickWaiting, false) && m_cancelSystemPick)
+        m_cancelSystemPick();
     m_call.setScreenOpen(false);
     if (m_host.setNoticeClearance)
         m_host.setNoticeClearance(std::nullopt);

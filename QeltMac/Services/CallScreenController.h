@@ -110,6 +110,8 @@ public:
     CallDeviceChoices* devices() const { return m_devices; }
     void setLoadSources(LoadSources load) { m_loadSources = std::move(load); }
     void setPickSystemSource(PickSystemSource pick) { m_pickSystemSource = std::move(pick); }
+    // Gives up the system's picker still waiting; the screen's end does it.
+    void setCancelSystemPick(std::function<void()> cancel) { m_cancelSystemPick = std::move(cancel); }
     // Takes a snapshot of the call window, to save or into the call's chat; none takes none.
     void setSnapshot(std::function<void(bool toChat)> snapshot) { m_snapshot = std::move(snapshot); }
     void captureSnapshot(bool toChat);
@@ -257,6 +259,9 @@ private:
     CallDeviceChoices* m_devices = nullptr;
     LoadSources m_loadSources = [] { return loadShareableContent(); };
     PickSystemSource m_pickSystemSource = [] { return ScreenCastPortal::shared().pick(); };
+    std::function<void()> m_cancelSystemPick = [] { ScreenCastPortal::shared().cancelPick(); };
+    // The system's picker is up for this screen.
+    bool m_systemPickWaiting = false;
     std::unique_ptr<SerialQueue> m_sourcesWorker;
     std::function<void(bool)> m_snapshot;
     std::vector<ScreenSource> m_sources;

@@ -3,7 +3,10 @@
 #include "CallMedia/MacCallAudio.h"
 #include "CallMedia/MacCallDevices.h"
 #include "CallMedia/MacCallSound.h"
+#include "CallMedia/ScreenCastPortal.h"
 #include "CallMedia/WebRTCMedia.h"
+
+#include "Settings/UserDefaults.h"
 
 #include <QtCore/QPointer>
 
@@ -24,6 +27,16 @@ CallCenterMedia desktopCallMedia(UserDefaults& defaults)
         return chosen ? chosen->preferredOutputId() : std::nullopt;
     });
     ports.devices = devices;
+    // A screen the user let the desktop remember comes back without a new choice.
+    UserDefaults* kept = &defaults;
+    ScreenCastPortal::shared().setGrants(
+        {[kept] { return kept->string(ScreenCastPortal::restoreTokenKey); },
+         [kept](const std::optional<QString>& token) {
+             if (token)
+                 kept->set(ScreenCastPortal::restoreTokenKey, *token);
+             else
+                 kept->remove(ScreenCastPortal::restoreTokenKey);
+         }});
     return ports;
 }
 

@@ -75,6 +75,11 @@ public:
     // How each step answers.
     QMap<QString, Answer> answers;
     uint sourceTypes = 3;
+    // AvailableCursorModes: hidden 1, embedded 2, metadata 4.
+    uint cursorModes = 7;
+    uint version = 5;
+    // Start's answer carries it when set.
+    QString restoreToken;
     uint sourceType = 1;
     uint node = 42;
     int width = 1280;
@@ -89,6 +94,8 @@ public:
 
     QStringList calls;
     QStringList closedSessions;
+    // The requests closed by their caller (a picker given up).
+    QStringList closedRequests;
     QString lastSession;
 
     FakeScreenCastPortal()
@@ -143,6 +150,18 @@ public:
         calls << member;
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(sourceTypes))));
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("GetAll")) {
+            const QVariantMap all{{QStringLiteral("AvailableSourceTypes"), sourceTypes},
+                                  {QStringLiteral("AvailableCursorModes"), cursorModes},
+                                  {QStringLiteral("version"), version}};
+            connection.send(message.createReply(QVariant::fromValue(all)));
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Request") && member == QLatin1String("Close")) {
+            closedRequests << message.path();
+            connection.send(message.createReply());
             return true;
         }
         if (message.interface() == QLatin1String("org.freedesktop.portal.Session") && member == QLatin1String("Close")) {
@@ -201,6 +220,8 @@ public:
                 results = streams(node);
             else
                 results.insert(QStringLiteral("streams"), QVariant::fromValue(QList<FakeCastStream>()));
+            if (!restoreToken.isEmpty() && answer == Answer::grant)
+                results.insert(QStringLiteral("restore_token"), restoreToken);
         }
         respond(*m_bus, request, answer == Answer::grant ? 0 : answer == Answer::cancel ? 1 : 2, results);
         return true;

@@ -63,7 +63,7 @@ TEST_F(ScreenCastPortalTest, AGrantedCastGivesTheStreamTheRemoteAndTheTarget)
     const ScreenCastPick granted = pick();
     ASSERT_EQ(granted.outcome, Outcome::granted) << granted.detail.toStdString();
     ASSERT_TRUE(granted.session);
-    EXPECT_EQ(fake.calls, (QStringList{QStringLiteral("Get"), QStringLiteral("CreateSession"),
+    EXPECT_EQ(fake.calls, (QStringList{QStringLiteral("GetAll"), QStringLiteral("CreateSession"),
                                        QStringLiteral("SelectSources"), QStringLiteral("Start"),
                                        QStringLiteral("OpenPipeWireRemote")}));
     // One screen or one window, of the kinds the portal offers.
@@ -239,6 +239,80 @@ TEST_F(ScreenCastPortalTest, ANewPickCancelsTheOneStillWaiting)
     EXPECT_EQ(first->outcome, Outcome::cancelled);
     EXPECT_EQ(second.outcome, Outcome::granted);
     EXPECT_TRUE(waitUntil([&] { return fake.closedSessions.contains(firstSession); }));
+    // Its picker was closed, not left on screen.
+    EXPECT_EQ(fake.closedRequests.size(), 1);
+}
+
+TEST_F(ScreenCastPortalTest, APickGivenUpClosesItsPickerAndAnswersCancelled)
+{
+    fake.answers = {{QStringLiteral("Start"), Answer::silent}};
+    std::optional<ScreenCastPick> waiting;
+    begin(waiting);
+    ASSERT_TRUE(waitUntil([&] { return fake.calls.contains(QStringLiteral("Start")); }));
+    const QString session = fake.lastSession;
+    portal->cancelPick();
+    ASSERT_TRUE(waitUntil([&] { return waiting.has_value(); }));
+    EXPECT_EQ(waiting->outcome, Outcome::cancelled);
+    EXPECT_FALSE(waiting->session);
+    EXPECT_TRUE(waitUntil([&] { return fake.closedRequests.size() == 1 && fake.closedSessions.contains(session); }));
+    EXPECT_TRUE(fake.closedRequests[0].contains(QStringLiteral("/request/")));
+    // Nothing waits any more: a second give-up does nothing.
+    portal->cancelPick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.closedRequests.size(), 1);
+}
+
+TEST_F(ScreenCastPortalTest, ThePointerIsDrawnIntoTheStreamWhereThePortalCan)
+{
+    struct Case {
+        const char* name;
+        uint modes;
+        std::optional<uint> asked;
+    };
+    const Case cases[] = {
+        {"embedded offered", 7, 2u},
+        {"only hidden", 1, 1u},
+        {"only as metadata, which is not drawn", 4, std::nullopt},
+        {"no modes", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.cursorModes = c.modes;
+        ASSERT_EQ(pick().outcome, Outcome::granted);
+        const QVariant mode = fake.selected().value(QStringLiteral("cursor_mode"));
+        EXPECT_EQ(mode.isValid() ? std::optional<uint>(mode.toUInt()) : std::nullopt, c.asked);
+    }
+}
+
+TEST_F(ScreenCastPortalTest, AGrantPersistsThroughItsRestoreTokenWhereThePortalKeepsGrants)
+{
+    std::optional<QString> kept;
+    portal->setGrants({[&] { return kept; }, [&](const std::optional<QString>& token) { kept = token; }});
+    fake.restoreToken = QStringLiteral("grant-1");
+    ASSERT_EQ(pick().outcome, Outcome::granted);
+    EXPECT_EQ(fake.selected().value(QStringLiteral("persist_mode")).toUInt(), 2u);
+    EXPECT_FALSE(fake.selected().contains(QStringLiteral("restore_token")));
+    EXPECT_EQ(kept, QStringLiteral("grant-1"));
+
+    // The next share hands the grant back; the answer's token replaces it.
+    fake.restoreToken = QStringLiteral("grant-2");
+    ASSERT_EQ(pick().outcome, Outcome::granted);
+    EXPECT_EQ(fake.selected().value(QStringLiteral("restore_token")).toString(), QStringLiteral("grant-1"));
+    EXPECT_EQ(kept, QStringLiteral("grant-2"));
+
+    // A token serves once: a pick the user closed leaves none.
+    fake.answers = {{QStringLiteral("Start"), Answer::cancel}};
+    EXPECT_EQ(pick().outcome, Outcome::cancelled);
+    EXPECT_EQ(kept, std::nullopt);
+
+    // A portal older than its grants is asked for nothing of them.
+    fake.answers.clear();
+    fake.version = 3;
+    kept = QStringLiteral("grant-3");
+    ASSERT_EQ(pick().outcome, Outcome::granted);
+    EXPECT_FALSE(fake.selected().contains(QStringLiteral("persist_mode")));
+    EXPECT_FALSE(fake.selected().contains(QStringLiteral("restore_token")));
+    EXPECT_EQ(kept, QStringLiteral("grant-3"));
 }
 
 TEST_F(ScreenCastPortalTest, TheSessionClosesWithItsLastHolderOrWhenTheDesktopEndsIt)

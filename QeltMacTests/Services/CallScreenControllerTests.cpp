@@ -403,9 +403,13 @@ TEST(CallScreenControllerShare, AStoppedScreenOpensNoSheetForALatePortalAnswer)
         answer.emplace();
         co_return co_await *answer;
     });
+    int cancels = 0;
+    s.controller->setCancelSystemPick([&] { ++cancels; });
     s.controller->shareSource(systemPickerSource());
     ASSERT_TRUE(answer.has_value());
     s.controller->stop();
+    // The picker still up is given up with the screen.
+    EXPECT_EQ(cancels, 1);
     ScreenCastPick refused;
     refused.outcome = ScreenCastPick::Outcome::refused;
     answer->resolve(refused);
