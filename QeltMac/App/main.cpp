@@ -10,6 +10,7 @@
 #include "Services/ChannelLinkRouting.h"
 #include "Services/DesktopCallMedia.h"
 #include "Services/AppCallWindows.h"
+#include "Services/AppContactCards.h"
 #include "Services/CallCommands.h"
 #include "CallWindows/CallReturnState.h"
 #include "Services/DesktopNotifier.h"
@@ -261,6 +262,14 @@ int main(int argc, char** argv)
     qelt::MediaImageLoader attachmentPictures(mediaFiles);
     sentPictures = &attachmentPictures;
     qelt::FeedPictureSource::setCurrent(&attachmentPictures);
+    // vCard files in the feeds show the contacts they hold, read for the signed-in account.
+    qelt::AppContactCards contactCards(mediaFiles, [&services]() -> std::optional<QString> {
+        const std::optional<qelt::User> user = services.auth().user();
+        if (services.auth().status() != qelt::AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return user->id;
+    });
+    qelt::FeedContactCards::setCurrent(&contactCards);
     qelt::AttachmentFileOpener receivedFiles(mediaFiles);
     qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
     qelt::MediaDownloads mediaDownloads(mediaFiles, &defaults);
@@ -471,6 +480,7 @@ int main(int argc, char** argv)
     qelt::KitImageSource::setCurrent(nullptr);
     qelt::AvatarDecorationSource::setCurrent(nullptr);
     qelt::FeedPictureSource::setCurrent(nullptr);
+    qelt::FeedContactCards::setCurrent(nullptr);
     qelt::AttachmentFileOpener::setCurrent(nullptr);
     qelt::mediaViewerHook() = nullptr;
     qelt::MediaViewerWindow::setCurrent(nullptr);

@@ -1,6 +1,7 @@
 #include "ChatFeed/ChatFeedView.h"
 
 #include "ChatFeed/ChatWindowVisibility121.h"
+#include "ChatFeed/FeedContactCards.h"
 #include "ChatFeed/UploadRing.h"
 
 #include <QtWidgets/QToolTip>
@@ -207,6 +208,14 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         armMidnight();
     });
     armMidnight();
+
+    // A vCard file read by now shows as the contact it holds.
+    if (FeedContactCards* cards = FeedContactCards::current())
+        connect(cards, &FeedContactCards::changed, this, [this] {
+            m_layouts.clear();
+            m_heights.clear();
+            rebuild();
+        });
 
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_style = FeedStyle::from(ViewTheme::current());

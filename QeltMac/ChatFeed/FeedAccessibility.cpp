@@ -1,5 +1,7 @@
 #include "ChatFeed/FeedAccessibility.h"
 
+#include "ChatFeed/FeedContactCards.h"
+
 #include "ChatFeed/CallRecordBubble.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/MessageAttachments.h"
@@ -35,7 +37,7 @@ QString MessageRowRules::accessibleText(const MessageRowInput& input)
                 parts << (QStringLiteral("голосовое сообщение ")
                           + AttachmentRules::durationText(a.durationMs).value_or(QString()))
                              .trimmed();
-            } else if (const auto card = a.contactCard110()) {
+            } else if (const auto card = FeedContactCards::of(a)) {
                 parts << QStringLiteral("контакт %1").arg(card->name).trimmed();
             } else {
                 parts << AttachmentRules::fileName(a);

@@ -6,6 +6,7 @@
 #include "Chats/VoicePlayback.h"
 
 #include "ChatFeed/FeedText.h"
+#include "ChatFeed/FeedContactCards.h"
 #include "Chats/ContactCard110.h"
 #include "Chats/TickColors.h"
 #include "Chats/VoiceChain.h"
@@ -374,7 +375,7 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
                                    : AttachmentRules::durationText(a.durationMs).value_or(QStringLiteral("0:00"));
         t.bars = waveformBars(a.waveform, voiceBars);
         t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
-    } else if (const auto card = a.contactCard110()) {
+    } else if (const auto card = FeedContactCards::of(a)) {
         t.kind = AttachmentTile::Kind::contact;
         t.title = card->name.isEmpty() ? contactTitle : card->name;
         t.detail = card->phones.isEmpty() ? QString() : card->phones.front();
@@ -491,7 +492,7 @@ void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& atta
         if (!m_tiles.empty())
             y += blockSpacing;
         AttachmentTile t;
-        if (a.contactCard110()) {
+        if (FeedContactCards::of(a)) {
             t = rowTile(a, i, y, style, width, voices);
         } else if (a.isGIF116() || a.isLocalSticker116()) {
             // Animations play once sent; until then their first picture stands still.

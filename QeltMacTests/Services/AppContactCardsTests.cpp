@@ -1,0 +1,117 @@
+// The feed's contact cards of vCard files, over media files of the test's own.
+
+#include "Services/AppContactCards.h"
+
+#include "Harness/SignalWait.h"
+#include "Harness/TestTask.h"
+#include "MediaCache/MediaFiles.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QSignalSpy>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+// Files under "/uploads/" of a folder of the test's; every fetch is counted.
+class FolderFiles final : public MediaFiles {
+public:
+    QTemporaryDir folder;
+    QStringList fetched;
+    std::optional<QUrl> address(const QString& text) const override
+    {
+        return text.startsWith(u"/uploads/") ? std::optional(QUrl(QStringLiteral("https://media.test") + text))
+                                             : std::nullopt;
+    }
+    QCoro::Task<QString> file(QUrl address) override
+    {
+        fetched << address.path();
+        co_return folder.filePath(address.fileName());
+    }
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
+    QCoro::Task<QImage> image(QUrl, int) override { co_return QImage(); }
+    QCoro::Task<QImage> localImage(QString, int) override { co_return QImage(); }
+    QCoro::Task<bool> store(QString, QUrl) override { co_return false; }
+    void prefetch(QUrl) override {}
+    void put(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+Attachment vcard(const QString& name)
+{
+    Attachment a;
+    a.kind = QStringLiteral("file");
+    a.name = name;
+    a.url = QStringLiteral("/uploads/") + name;
+    return a;
+}
+
+const QByteArray annaCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Анна Смирнова\r\nTEL:+7 900 111-22-33\r\nEND:VCARD\r\n";
+
+} // namespace
+
+TEST(AppContactCards, AVCardFileShowsItsContactOnceReadAndForItsSignInOnly)
+{
+    FolderFiles files;
+    files.put(QStringLiteral("anna.vcf"), annaCard);
+    std::optional<QString> owner = QStringLiteral("u1");
+    AppContactCards cards(files, [&] { return owner; });
+    FeedContactCards::setCurrent(&cards);
+    QSignalSpy arrived(&cards, &FeedContactCards::changed);
+
+    const Attachment file = vcard(QStringLiteral("anna.vcf"));
+    // Not read yet: the feed shows the file, then the card once it came.
+    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return arrived.count() == 1; }));
+    const std::optional<ContactCard110> card = FeedContactCards::of(file);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->name, QStringLiteral("Анна Смирнова"));
+    EXPECT_EQ(card->phones, QStringList{QStringLiteral("+7 900 111-22-33")});
+    // Kept: no second fetch.
+    EXPECT_EQ(files.fetched.size(), 1);
+
+    // Another sign-in reads for itself.
+    owner = QStringLiteral("u2");
+    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return arrived.count() == 2; }));
+    EXPECT_EQ(files.fetched.size(), 2);
+    // Nobody signed in: nothing shows.
+    owner.reset();
+    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    FeedContactCards::setCurrent(nullptr);
+}
+
+TEST(AppContactCards, AFileWithoutACardStaysAFileAndIsNotFetchedAgainAtOnce)
+{
+    FolderFiles files;
+    files.put(QStringLiteral("notes.vcf"), "just some notes\n");
+    AppContactCards cards(files, [] { return std::optional<QString>(QStringLiteral("u1")); });
+    FeedContactCards::setCurrent(&cards);
+    const Attachment file = vcard(QStringLiteral("notes.vcf"));
+    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return files.fetched.size() == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    QTest::qWait(100);
+    EXPECT_EQ(files.fetched.size(), 1);
+
+    // A contact sent with its own fields needs no file at all, nor a source.
+    FeedContactCards::setCurrent(nullptr);
+    Attachment own;
+    own.kind = QStringLiteral("file");
+    own.contactName = QStringLiteral("Сергей");
+    own.contactPhones = QStringList{QStringLiteral("+7 900 000-00-01")};
+    ASSERT_TRUE(FeedContactCards::of(own));
+    EXPECT_EQ(FeedContactCards::of(own)->name, QStringLiteral("Сергей"));
+    EXPECT_EQ(FeedContactCards::of(vcard(QStringLiteral("anna.vcf"))), std::nullopt);
+}
