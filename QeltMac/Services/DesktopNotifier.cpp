@@ -94,8 +94,10 @@ QCoro::Task<void> replyInChat(AppServices* s, QString owner, QString chatId, QSt
     };
     auto queueing = NotificationReply::queue(*store, *outbox, signedIn, owner, chatId, trimmed, Date::now());
     const std::optional<ChatMessage> queued = co_await std::move(queueing);
-    if (queued)
-        co_await markChatRead(s, owner, chatId);
+    if (!queued)
+        co_return;
+    auto marking = markChatRead(s, owner, chatId);
+    co_await std::move(marking);
 }
 
 } // namespace
