@@ -186,8 +186,10 @@ TEST(MacNotifier, TheNoticeShowsItsSendersPictureOnlyWhereThePolicyAllows)
         // The server's own word on the preview is the same rule's.
         {"the server hides the preview", [](Fixture&) {}, withKey("privacyHidden", "2"),
          QStringLiteral("Новое сообщение"), false},
-        {"the server's \"no\" hides nothing", [](Fixture&) {}, withKey("hidePreview", "\"no\""),
-         QStringLiteral("Аня: Привет"), false},
+        {"the server's \"no\" hides as well", [](Fixture&) {}, withKey("hidePreview", "\"no\""),
+         QStringLiteral("Новое сообщение"), false},
+        {"the server's false hides nothing", [](Fixture&) {}, withKey("hidePreview", "false"),
+         QStringLiteral("Аня: Привет"), true},
         {"no record of the account", [](Fixture& f) { f.snapshot.reset(); }, newMessage(QStringLiteral("m1")),
          QStringLiteral("Аня: Привет"), false},
         {"identities off in the record",

@@ -202,7 +202,9 @@ TEST(MessageNotice, OneRuleHidesThePreviewWhoeverAsks)
         {"the server's \"1\"", R"({"previewHidden":"1"})", true, true},
         {"the server's non-zero number", R"({"privacyHidden":2})", true, true},
         {"the server's zero", R"({"privacyHidden":0})", true, false},
-        {"the server's \"yes\" is no rule's word", R"({"hidePreview":"yes"})", true, false},
+        // Any other word hides too, as the identity check reads it: both rules agree.
+        {"the server's \"yes\"", R"({"hidePreview":"yes"})", true, true},
+        {"the server's \"false\"", R"({"hidePreview":"False"})", true, false},
         {"the server's false does not undo the preference", R"({"hidePreview":false})", false, true},
     };
     for (const Case& test : cases) {

@@ -7,7 +7,7 @@
 #include "MediaCache/MediaFiles.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QSignalSpy>
+#include <QtTest/QSignalSpy>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 

@@ -17,6 +17,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
@@ -75,6 +76,15 @@ QMessageBox* shownQuestion()
     return nullptr;
 }
 
+// A user's click comes while the event loop runs, and what it deletes goes at once.
+void clickInEventLoop(QAbstractButton* button)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 QPushButton* buttonOf(QMessageBox& box, const QString& text)
 {
     for (QAbstractButton* b : box.buttons()) {
@@ -98,7 +108,7 @@ protected:
         EXPECT_TRUE(notices.start());
         EXPECT_TRUE(this->portal.start());
         app = std::make_unique<SignedInApp>(
-            server->baseURL().toString().chopped(4), home.path(), [this, portal](AppServices::Options& options, MainState& state) {
+            server->baseURL().toString().chopped(4), home.path(), [this, portal, answered](AppServices::Options& options, MainState& state) {
                 DesktopNotifier::Setup setup;
                 setup.service = portal ? this->portal.service() : notices.service();
                 setup.portal = portal;
@@ -116,8 +126,9 @@ protected:
         window.show();
         app->services->notifier().attach();
         EXPECT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-        if (answered)
+        if (answered) {
             EXPECT_TRUE(waitUntil([&] { return notifier->permission() && notifier->permission()->authorized(); }, patience));
+        }
         boris = std::make_unique<RoomDevice>(*server, folder.filePath(QStringLiteral("b")), QStringLiteral("u2"),
                                              QStringLiteral("Борис"));
         boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
@@ -155,7 +166,7 @@ TEST_F(DesktopNoticesFirstRunTest, AllowingInTheFirstRunQuestionTurnsNoticesOn)
     ASSERT_TRUE(waitUntil([] { return shownQuestion() != nullptr; }, patience));
     QPushButton* allow = buttonOf(*shownQuestion(), NotificationPermission::allowButton);
     ASSERT_TRUE(allow);
-    QTest::mouseClick(allow, Qt::LeftButton);
+    clickInEventLoop(allow);
 
     ASSERT_TRUE(waitUntil([&] { return notifier->permission()->authorized(); }, patience));
     // The settings page says nothing is wrong.
@@ -171,7 +182,7 @@ TEST_F(DesktopNoticesFirstRunTest, NotNowLeavesNoticesOffAndAsksNoMore)
     ASSERT_TRUE(waitUntil([] { return shownQuestion() != nullptr; }, patience));
     QPushButton* later = buttonOf(*shownQuestion(), NotificationPermission::laterButton);
     ASSERT_TRUE(later);
-    QTest::mouseClick(later, Qt::LeftButton);
+    clickInEventLoop(later);
     ASSERT_TRUE(waitUntil([] { return shownQuestion() == nullptr; }, patience));
     QTest::qWait(200);
     EXPECT_FALSE(notifier->permission()->authorized());
@@ -208,10 +219,12 @@ TEST_F(DesktopNoticesServerTest, ReadFromANoticeClearsTheRowAndTheBadgeAtOnceAnd
     ASSERT_TRUE(boris->room->sendText(QStringLiteral("Прочитай")));
     ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty() && unreadOf(*app->services, "c1") == 1; }, patience));
     const qsizetype before = server->requests(QStringLiteral("/api/chats/c1/read")).size();
+    const qint64 badge = app->services->chatList()->appBadgeCount().value_or(-1);
+    ASSERT_GE(badge, 1);
     notices.invoke(notices.shown[0].id, NotificationCenterPort::markReadAction);
     // Here before the server answers: the row and the badge.
     ASSERT_TRUE(waitUntil([&] { return unreadOf(*app->services, "c1") == 0; }, patience));
-    EXPECT_EQ(app->services->chatList()->appBadgeCount(), std::optional<qint64>(0));
+    EXPECT_EQ(app->services->chatList()->appBadgeCount(), std::optional<qint64>(badge - 1));
     ASSERT_TRUE(waitUntil([&] { return server->requests(QStringLiteral("/api/chats/c1/read")).size() == before + 1; },
                           patience));
     EXPECT_TRUE(waitUntil([&] { return notices.open().empty(); }, patience));

@@ -4,6 +4,8 @@
 #include "Notifications/MacNotificationAudio.h"
 #include "Shell/ChatSoundEffects.h"
 
+#include "Harness/TestTask.h"
+
 #include <QtCore/QProcess>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -46,7 +48,7 @@ TEST(MessageSoundSink, AnArrivingMessageSoundsOnceOnTheSink)
     MacNotificationAudio audio(effects, MacNotificationAudio::Links{[] { return MacNotifier::Prefs{}; }, [] { return false; },
                                                                     [] { return MessageSoundChoice::vamoReceived; },
                                                                     [] { return Date::now(); }});
-    ASSERT_TRUE(audio.playMessageSound(QStringLiteral("m1")));
+    ASSERT_TRUE(qelt::test::runTask(audio.playMessageSound(QStringLiteral("m1"))));
     int heard = 0;
     EXPECT_TRUE(QTest::qWaitFor([&] { return (heard = std::max(heard, loudest(recorder))) > 1000; }, 5000))
         << "loudest sample " << heard;
@@ -54,7 +56,7 @@ TEST(MessageSoundSink, AnArrivingMessageSoundsOnceOnTheSink)
     // The same message by the other path stays silent.
     QTest::qWait(1500);
     loudest(recorder);
-    EXPECT_FALSE(audio.playMessageSound(QStringLiteral("m1")));
+    EXPECT_FALSE(qelt::test::runTask(audio.playMessageSound(QStringLiteral("m1"))));
     QTest::qWait(700);
     EXPECT_LT(loudest(recorder), 200);
 
