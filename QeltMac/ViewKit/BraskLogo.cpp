@@ -1,5 +1,6 @@
 #include "ViewKit/BraskLogo.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -23,6 +24,9 @@ BraskLogo::BraskLogo(double size, std::optional<QColor> background1, std::option
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
+    // The brand's picture, read by its name.
+    setAccessibleMaker("qelt::BraskLogo",
+                       [](QWidget* w) -> QAccessibleInterface* { return new LeafAccessible(w, QAccessible::Graphic); });
     setAccessibleName(QStringLiteral("VAMO"));
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }

@@ -63,6 +63,11 @@ FormField::FormField(const QString& title, std::optional<QString> systemImage, Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
     m_title = new QLabel(title, this);
+    // The title names the input for a screen reader; the label is not its sibling, so the
+    // name is set as well as the buddy.
+    m_title->setBuddy(input);
+    if (input->accessibleName().isEmpty())
+        input->setAccessibleName(title);
     column->addWidget(m_title);
     m_box = new FieldBox(m_systemImage, &m_error, this);
     m_box->setFixedHeight(kBoxHeight);
@@ -93,6 +98,7 @@ void FormField::setError(const std::optional<QString>& error)
     m_error = error;
     m_errorLabel->setText(error.value_or(QString()));
     m_errorLabel->setVisible(error.has_value());
+    m_input->setAccessibleDescription(error.value_or(QString()));
     m_box->update();
 }
 

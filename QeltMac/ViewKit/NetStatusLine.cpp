@@ -1,5 +1,6 @@
 #include "ViewKit/NetStatusLine.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 
 #include <QtCore/QEvent>
@@ -115,6 +116,10 @@ NetStatusLabel::NetStatusLabel(NetStatus status, KitTextStyle style, std::option
     , m_mark(new StatusMark(this))
     , m_text(new QLabel(this))
 {
+    // One element, read as its whole text, the mark and the shortened label not apart.
+    setAccessibleMaker("qelt::NetStatusLabel", [](QWidget* w) -> QAccessibleInterface* {
+        return new LeafAccessible(w, QAccessible::StatusBar);
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);

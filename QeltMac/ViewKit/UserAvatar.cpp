@@ -1,6 +1,7 @@
 #include "ViewKit/UserAvatar.h"
 
 #include "Appearance/ChatAccents.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
@@ -101,10 +102,58 @@ AvatarLook UserAvatar::look(const UserAvatarInput& input, const Palette& palette
     return look;
 }
 
+namespace {
+
+// A picture beside a name a screen reader already reads: hidden, unless it wears a story
+// ring, when it is the button that opens the stories.
+class AvatarAccessible final : public QAccessibleWidget {
+public:
+    explicit AvatarAccessible(UserAvatar* avatar) : QAccessibleWidget(avatar, QAccessible::Button) {}
+    QAccessible::Role role() const override { return ringed() ? QAccessible::Button : QAccessible::NoRole; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!ringed()) {
+            s.invisible = true;
+            s.focusable = false;
+        }
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return ringed() ? UserAvatar::ringHelp : QString();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QStringList actionNames() const override
+    {
+        return ringed() ? QAccessibleWidget::actionNames() << pressAction() : QStringList();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && ringed())
+            Q_EMIT avatar()->ringActivated(avatar()->decoration().ring);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    UserAvatar* avatar() const { return static_cast<UserAvatar*>(widget()); }
+    bool ringed() const { return avatar()->decoration().ring != AvatarStoryState115::none; }
+};
+
+} // namespace
+
 UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
     : QWidget(parent)
     , m_input(std::move(input))
 {
+    setAccessibleMaker("qelt::UserAvatar",
+                       [](QWidget* w) -> QAccessibleInterface* { return new AvatarAccessible(static_cast<UserAvatar*>(w)); });
     m_decorated = m_input.userID && !m_input.userID->isEmpty() && AvatarDecorationSource::current();
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());

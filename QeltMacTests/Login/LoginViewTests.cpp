@@ -6,6 +6,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/TextFit.h"
 
 #include <QtCore/QJsonDocument>
@@ -259,6 +260,27 @@ TEST_F(LoginViewTest, EveryTextShowsWholeFromTheWindowsMinimumWidthUp)
         view->setMode(mode);
         for (const test::ClippedText& clipped : test::clippedAcrossWidths(*view, least.width(), 1400, least.height()))
             ADD_FAILURE() << int(mode) << ": " << clipped.describe();
+    }
+}
+
+TEST_F(LoginViewTest, AScreenReaderReadsEveryFieldAndButtonInBothModes)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    runTask(session->deleteAccount());
+    auto view = makeView();
+    ASSERT_TRUE(view->deletedBanner()->isVisible());
+    // The fields are named by their titles, and an error is told with its field.
+    QAccessibleInterface* login = test::findAccessible(view.get(), QAccessible::EditableText, QStringLiteral("Телефон или логин"));
+    ASSERT_TRUE(login) << test::dumpAccessibleTree(view.get()).toStdString();
+    QAccessibleInterface* password = test::findAccessible(view.get(), QAccessible::EditableText, QStringLiteral("Пароль"));
+    ASSERT_TRUE(password);
+    EXPECT_TRUE(password->state().passwordEdit);
+    QTest::mouseClick(view->passwordForm()->signInButton(), Qt::LeftButton);
+    EXPECT_FALSE(login->text(QAccessible::Description).isEmpty());
+    for (const LoginView::Mode mode : {LoginView::Mode::password, LoginView::Mode::qr}) {
+        SCOPED_TRACE(int(mode));
+        view->setMode(mode);
+        test::expectReadable(view.get());
     }
 }
 

@@ -2,7 +2,9 @@
 #include "ViewKit/UserAvatar.h"
 
 #include "FakeAvatarDecorations.h"
+#include "Harness/AccessibleTree.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -249,4 +251,33 @@ TEST_F(AvatarDecorationTest, TheRingTakesClicksAndKeysOnlyWhileShown)
     EXPECT_TRUE(a->toolTip().isEmpty());
     QTest::mouseClick(a, Qt::LeftButton, {}, centre);
     EXPECT_EQ(activated.size(), 2u);
+}
+
+TEST_F(AvatarDecorationTest, AScreenReaderSkipsTheAvatarUnlessItsRingOpensTheStories)
+{
+    UserAvatar* bare = avatar(QStringLiteral("boris"));
+    source.states.insert(QStringLiteral("anna"), {true, AvatarStoryState115::unseen});
+    UserAvatar* ringed = avatar(QStringLiteral("anna"));
+    host.show();
+    QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(bare);
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(hidden->state().invisible);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(ringed);
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->state().invisible);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), UserAvatar::ringHelp);
+    EXPECT_EQ(button->text(QAccessible::Description), QStringLiteral("Есть новые истории"));
+    std::vector<AvatarStoryState115> activated;
+    QObject::connect(ringed, &UserAvatar::ringActivated, [&](AvatarStoryState115 s) { activated.push_back(s); });
+    ASSERT_TRUE(button->actionInterface());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(activated, (std::vector<AvatarStoryState115>{AvatarStoryState115::unseen}));
+    test::expectReadable(&host);
+
+    // The ring gone, the avatar is decoration again.
+    source.states.insert(QStringLiteral("anna"), {true, AvatarStoryState115::none});
+    Q_EMIT source.changed();
+    EXPECT_TRUE(button->state().invisible);
+    EXPECT_TRUE(button->actionInterface()->actionNames().isEmpty());
 }

@@ -176,6 +176,27 @@ TEST(FormField, AnErrorAddsItsLineAndKeepsTheBoxHeight)
     EXPECT_FALSE(field.errorLabel()->isVisible());
 }
 
+TEST(FormField, ItsTitleNamesTheInputAndItsErrorDescribesIt)
+{
+    for (QWidget* input : {static_cast<QWidget*>(new QLineEdit), static_cast<QWidget*>(new QSpinBox)}) {
+        FormField field(QStringLiteral("Телефон или логин"), std::nullopt, input);
+        field.show();
+        QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(input);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->text(QAccessible::Name), QStringLiteral("Телефон или логин"));
+        EXPECT_EQ(field.findChild<QLabel*>()->buddy(), input);
+        field.setError(QStringLiteral("Введите логин"));
+        EXPECT_EQ(editor->text(QAccessible::Description), QStringLiteral("Введите логин"));
+        field.setError(std::nullopt);
+        EXPECT_EQ(editor->text(QAccessible::Description), QString());
+    }
+    // A name of the editor's own stays.
+    auto* named = new QLineEdit;
+    named->setAccessibleName(QStringLiteral("Код"));
+    FormField field(QStringLiteral("Телефон"), std::nullopt, named);
+    EXPECT_EQ(named->accessibleName(), QStringLiteral("Код"));
+}
+
 TEST(FormField, TakesAnyEditorIntoItsBox)
 {
     auto* editor = new QSpinBox;

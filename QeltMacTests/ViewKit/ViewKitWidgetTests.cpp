@@ -23,6 +23,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -267,6 +268,23 @@ TEST(NetStatusLabel, OnlineShowsNothing)
     NetStatusLabel label(NetStatus::online, KitTextStyle::footnote, std::nullopt);
     EXPECT_EQ(label.textLabel()->text(), u""_qs);
     EXPECT_EQ(label.accessibleName(), u""_qs);
+}
+
+TEST(NetStatusLabel, AScreenReaderReadsOneStatusElementWithTheWholeText)
+{
+    NetStatusLabel label(NetStatus::online, KitTextStyle::footnote, std::nullopt);
+    label.resize(60, 20);
+    label.show();
+    label.setStatus(NetStatus::vamoUnreachable);
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->role(), QAccessible::StatusBar);
+    EXPECT_EQ(line->childCount(), 0);
+    // The whole text, also where the label shows it shortened.
+    EXPECT_EQ(line->text(QAccessible::Name), netStatusLook(NetStatus::vamoUnreachable).text);
+    EXPECT_NE(label.textLabel()->text(), netStatusLook(NetStatus::vamoUnreachable).text);
+    label.setStatus(NetStatus::connecting);
+    EXPECT_EQ(line->text(QAccessible::Name), netStatusLook(NetStatus::connecting).text);
 }
 
 TEST(BraskLogo, DrawsInsideTheBadgeAndScalesWithTheSize)
