@@ -148,6 +148,12 @@ public:
     std::vector<ItemKind> itemKinds() const;
     // The message rows on screen, top to bottom, with what assistive technology reads.
     std::vector<FeedAccessibleRow> accessibleRows();
+    // What a row on screen lets the user do, for assistive technology, and doing it as a
+    // click there would (none for a reported message or while messages are selected).
+    std::vector<FeedAccessibleControl> accessibleControls(const QString& messageId);
+    void activateAccessibleControl(const QString& messageId, FeedAccessibleControl::Kind kind, int index);
+    // The row's menu, opened under the row as its hover button opens it.
+    void openMenuOf(const QString& messageId);
     QStringList dayChipLabels() const;
     double contentHeight() const { return m_offsets.empty() ? 0 : m_offsets.back(); }
     int cachedLayoutCount() const { return int(m_layouts.size()); }

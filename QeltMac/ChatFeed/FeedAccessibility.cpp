@@ -11,6 +11,8 @@
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
+
 namespace qelt {
 
 QString MessageRowRules::accessibleText(const MessageRowInput& input)
@@ -56,23 +58,308 @@ QString MessageRowRules::accessibleText(const MessageRowInput& input)
     return parts.join(QStringLiteral(", "));
 }
 
+std::vector<FeedAccessibleControl> ChatFeedView::accessibleControls(const QString& messageId)
+{
+    std::vector<FeedAccessibleControl> controls;
+    const auto idx = indexOfMessage(messageId);
+    const ChatMessage* msg = message(messageId);
+    if (!idx || !msg || selectionMode() || (m_options.isReported && m_options.isReported(messageId)))
+        return controls;
+    const MessageRowLayout* layout = layoutFor(*idx);
+    if (!layout)
+        return controls;
+    const QPointF origin(horizontalPadding, itemTop(*idx) - verticalScrollBar()->value());
+    const auto add = [&](FeedAccessibleControl::Kind kind, int index, const QRectF& rect, QString name) {
+        FeedAccessibleControl c;
+        c.kind = kind;
+        c.index = index;
+        c.rect = rect.translated(origin);
+        c.name = std::move(name);
+        controls.push_back(c);
+        return &controls.back();
+    };
+    if (layout->quoteRect() && msg->replyToId)
+        add(FeedAccessibleControl::Kind::quote, 0, *layout->quoteRect(),
+            QStringLiteral("Ответ на сообщение %1").arg(msg->replyToSender.value_or(QString())).trimmed())
+            ->description = ReplyQuote::quotedLine(*msg);
+    const auto& tiles = layout->attachments().tiles();
+    const auto& rects = layout->attachmentRects();
+    int albumCount = 0;
+    for (const AttachmentTile& t : tiles)
+        albumCount += t.albumPosition >= 0 ? 1 : 0;
+    for (std::size_t i = 0; i < tiles.size() && i < rects.size(); ++i) {
+        const AttachmentTile& t = tiles[i];
+        const int index = int(t.index);
+        switch (t.kind) {
+        case AttachmentTile::Kind::voice: {
+            const VoiceTileParts parts = VoiceTileParts::of(rects[i], t.voice, t.detail, m_style);
+            FeedAccessibleControl* play = add(FeedAccessibleControl::Kind::voicePlay, index, parts.play,
+                                              t.voice.playback.isPlaying ? MessageRowRules::voicePauseText
+                                                                         : MessageRowRules::voicePlayText);
+            play->description = AttachmentRules::voiceTitle + QStringLiteral(", ") + t.detail;
+            if (t.voice.playback.failed)
+                play->description += QStringLiteral(", не удалось воспроизвести");
+            if (parts.speed)
+                add(FeedAccessibleControl::Kind::voiceSpeed, index, *parts.speed, MessageRowRules::voiceSpeedText)->value =
+                    title(t.voice.playback.speed);
+            break;
+        }
+        case AttachmentTile::Kind::photo:
+        case AttachmentTile::Kind::video: {
+            const QString tip = AttachmentRules::tileToolTip(t, albumCount);
+            const QString kindName = t.kind == AttachmentTile::Kind::photo
+                                         ? QStringLiteral("Фото")
+                                         : (AttachmentRules::videoTitle + u' ' + t.detail).trimmed();
+            add(FeedAccessibleControl::Kind::attachment, index, rects[i], tip.isEmpty() ? kindName : tip)->description =
+                tip.isEmpty() ? QString() : kindName;
+            break;
+        }
+        case AttachmentTile::Kind::file:
+        case AttachmentTile::Kind::contact:
+        case AttachmentTile::Kind::pending: {
+            if (t.index >= msg->attachments.size())
+                break;
+            const Attachment& a = msg->attachments[t.index];
+            QString name = t.kind == AttachmentTile::Kind::contact
+                               ? (AttachmentRules::contactTitle + u' ' + t.title).trimmed()
+                               : (t.kind == AttachmentTile::Kind::pending ? AttachmentRules::pendingRowTitle(a)
+                                                                          : AttachmentRules::fileName(a));
+            FeedAccessibleControl* c = add(FeedAccessibleControl::Kind::attachment, index, rects[i], name);
+            c->description = t.kind == AttachmentTile::Kind::file ? AttachmentRules::tileToolTip(t, albumCount) : QString();
+            if (!t.detail.isEmpty() && t.kind != AttachmentTile::Kind::pending)
+                c->description = c->description.isEmpty() ? t.detail : t.detail + QStringLiteral(", ") + c->description;
+            break;
+        }
+        }
+    }
+    const QStringList& urls = layout->linkUrls();
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QUrl url = QUrl::fromUserInput(urls[i]);
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            add(FeedAccessibleControl::Kind::link, int(i), layout->textRect().value_or(layout->bubbleRect()), urls[i]);
+    }
+    const auto& cards = layout->videoCards();
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        add(FeedAccessibleControl::Kind::link, int(urls.size() + qsizetype(i)), cards[i].second,
+            cards[i].first.canonicalURL().toString())
+            ->description = VideoLinks::caption;
+    if (const auto chipsRect = layout->reactionsRect()) {
+        const auto& chips = layout->reactionChips();
+        for (std::size_t i = 0; i < chips.size(); ++i) {
+            const ReactionChip& chip = chips[i];
+            const QRectF frame = chip.frame.translated(chipsRect->topLeft());
+            if (chip.overflow) {
+                add(FeedAccessibleControl::Kind::moreReactions, int(i), frame,
+                    QStringLiteral("Ещё реакции: %1").arg(chip.count));
+                continue;
+            }
+            FeedAccessibleControl* c = add(FeedAccessibleControl::Kind::reaction, int(i), frame,
+                                           QStringLiteral("%1 %2").arg(chip.emoji).arg(chip.count));
+            c->checked = chip.mine;
+            c->description = chip.mine ? QStringLiteral("Ваша реакция") : QString();
+        }
+    }
+    return controls;
+}
+
+void ChatFeedView::activateAccessibleControl(const QString& messageId, FeedAccessibleControl::Kind kind, int index)
+{
+    const ChatMessage* msg = message(messageId);
+    const auto idx = indexOfMessage(messageId);
+    if (!msg || !idx)
+        return;
+    const auto controls = accessibleControls(messageId);
+    const auto found = std::find_if(controls.begin(), controls.end(), [&](const FeedAccessibleControl& c) {
+        return c.kind == kind && c.index == index;
+    });
+    if (found == controls.end())
+        return;
+    const MessageRowLayout* layout = layoutFor(*idx);
+    switch (kind) {
+    case FeedAccessibleControl::Kind::quote:
+        if (msg->replyToId)
+            Q_EMIT quoteActivated(messageId, *msg->replyToId);
+        break;
+    case FeedAccessibleControl::Kind::attachment:
+    case FeedAccessibleControl::Kind::voicePlay: openAttachment(messageId, index); break;
+    case FeedAccessibleControl::Kind::voiceSpeed:
+        if (m_options.voice)
+            m_options.voice->cycleSpeed();
+        break;
+    case FeedAccessibleControl::Kind::link:
+        if (layout) {
+            const qsizetype textLinks = layout->linkUrls().size();
+            if (index < textLinks)
+                Q_EMIT linkActivated(QUrl::fromUserInput(layout->linkUrls()[index]));
+            else if (std::size_t(index - textLinks) < layout->videoCards().size())
+                Q_EMIT linkActivated(layout->videoCards()[std::size_t(index - textLinks)].first.canonicalURL());
+        }
+        break;
+    case FeedAccessibleControl::Kind::reaction:
+        if (layout && std::size_t(index) < layout->reactionChips().size())
+            Q_EMIT reactionToggled(messageId, layout->reactionChips()[std::size_t(index)].emoji);
+        break;
+    case FeedAccessibleControl::Kind::moreReactions: break;
+    }
+}
+
+void ChatFeedView::openMenuOf(const QString& messageId)
+{
+    const auto rect = rowRect(messageId);
+    if (!rect)
+        return;
+    openMenu(messageId, viewport()->mapToGlobal(rect->topLeft().toPoint() + QPoint(int(rect->width() / 2), 0)));
+}
+
 namespace {
 
-class FeedRowAccessible : public QAccessibleInterface {
+QRect onScreen(const ChatFeedView* feed, const QRectF& viewportRect)
+{
+    const QRect local = viewportRect.toAlignedRect();
+    return QRect(feed->viewport()->mapToGlobal(local.topLeft()), local.size());
+}
+
+// One control of a painted bubble, found again in the feed each time it is asked.
+class FeedControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    // The row owns its controls and ends them before itself.
+    FeedControlAccessible(QAccessibleInterface* row, ChatFeedView* feed, QString messageId,
+                          FeedAccessibleControl::Kind kind, int index)
+        : m_row(row)
+        , m_feed(feed)
+        , m_id(std::move(messageId))
+        , m_kind(kind)
+        , m_index(index)
+    {
+    }
+    bool isValid() const override { return m_feed; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_feed ? m_feed->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return m_row; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto c = find();
+        if (!c)
+            return {};
+        switch (t) {
+        case QAccessible::Name: return c->name;
+        case QAccessible::Description: return c->description;
+        case QAccessible::Value: return c->value;
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const auto c = find();
+        return c && m_feed ? onScreen(m_feed, c->rect) : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        switch (m_kind) {
+        case FeedAccessibleControl::Kind::link: return QAccessible::Link;
+        case FeedAccessibleControl::Kind::moreReactions: return QAccessible::StaticText;
+        default: return QAccessible::Button;
+        }
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const auto c = find();
+        if (!c) {
+            s.invisible = true;
+            return s;
+        }
+        if (m_kind == FeedAccessibleControl::Kind::reaction) {
+            s.checkable = true;
+            s.checked = c->checked;
+        }
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        if (m_kind == FeedAccessibleControl::Kind::moreReactions || !find())
+            return {};
+        return {m_kind == FeedAccessibleControl::Kind::reaction ? toggleAction() : pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (m_feed && actionNames().contains(name))
+            m_feed->activateAccessibleControl(m_id, m_kind, m_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    std::optional<FeedAccessibleControl> find() const
+    {
+        if (!m_feed)
+            return std::nullopt;
+        for (FeedAccessibleControl& c : m_feed->accessibleControls(m_id))
+            if (c.kind == m_kind && c.index == m_index)
+                return c;
+        return std::nullopt;
+    }
+
+private:
+    QAccessibleInterface* m_row;
+    QPointer<ChatFeedView> m_feed;
+    QString m_id;
+    FeedAccessibleControl::Kind m_kind;
+    int m_index;
+};
+
+// One message row: read as a whole by its name, with the bubble's controls as children
+// and its menu as an action.
+class FeedRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     FeedRowAccessible(ChatFeedView* feed, QString id)
         : m_feed(feed)
         , m_id(std::move(id))
     {
     }
+    ~FeedRowAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_controls))
+            QAccessible::deleteAccessibleInterface(id);
+    }
     bool isValid() const override { return m_feed; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_feed ? m_feed->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        if (!m_feed)
+            return nullptr;
+        const QPointF local = m_feed->viewport()->mapFromGlobal(QPoint(x, y));
+        for (const FeedAccessibleControl& c : controls())
+            if (c.rect.contains(local))
+                return controlInterface(c);
+        return nullptr;
+    }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_feed.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto list = controls();
+        if (index < 0 || std::size_t(index) >= list.size())
+            return nullptr;
+        return controlInterface(list[std::size_t(index)]);
+    }
+    int childCount() const override { return int(controls().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto list = controls();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (const auto it = m_controls.constFind(key(list[i])); it != m_controls.constEnd()
+                && QAccessible::accessibleInterface(*it) == child)
+                return int(i);
+        return -1;
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !m_feed)
@@ -86,8 +373,7 @@ public:
         const auto row = find();
         if (!row || !m_feed)
             return {};
-        const QRect local = row->rect.toAlignedRect();
-        return QRect(m_feed->viewport()->mapToGlobal(local.topLeft()), local.size());
+        return onScreen(m_feed, row->rect);
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
@@ -97,9 +383,39 @@ public:
         s.invisible = !find().has_value();
         return s;
     }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {showMenuAction()}; }
+    QString localizedActionDescription(const QString& name) const override
+    {
+        return name == showMenuAction() ? MessageRowRules::hoverButtonToolTip
+                                        : QAccessibleActionInterface::localizedActionDescription(name);
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction() && m_feed && find())
+            m_feed->openMenuOf(m_id);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
     const QString& id() const { return m_id; }
 
 private:
+    static QString key(const FeedAccessibleControl& c) { return QStringLiteral("%1:%2").arg(int(c.kind)).arg(c.index); }
+    std::vector<FeedAccessibleControl> controls() const
+    {
+        return m_feed ? m_feed->accessibleControls(m_id) : std::vector<FeedAccessibleControl>{};
+    }
+    QAccessibleInterface* controlInterface(const FeedAccessibleControl& c) const
+    {
+        const QString k = key(c);
+        if (const auto it = m_controls.constFind(k); it != m_controls.constEnd())
+            return QAccessible::accessibleInterface(*it);
+        auto* control = new FeedControlAccessible(const_cast<FeedRowAccessible*>(this), m_feed, m_id, c.kind, c.index);
+        m_controls.insert(k, QAccessible::registerAccessibleInterface(control));
+        return control;
+    }
     std::optional<FeedAccessibleRow> find() const
     {
         if (!m_feed)
@@ -111,6 +427,7 @@ private:
     }
     QPointer<ChatFeedView> m_feed;
     QString m_id;
+    mutable QHash<QString, QAccessible::Id> m_controls;
 };
 
 class FeedAccessible : public QAccessibleWidget {

@@ -164,6 +164,8 @@ public:
     std::optional<QString> reactionAt(const QPointF& point) const;
     // A text link (http and https only) or a video card's address.
     std::optional<QUrl> linkAt(const QPointF& point) const;
+    // The text's links as written, in order.
+    const QStringList& linkUrls() const { return m_linkUrls; }
     const std::vector<std::pair<VideoLink, QRectF>>& videoCards() const { return m_videoCards; }
 
     void paint(QPainter& painter, const QPointF& origin, const MessageRowState& state, const FeedStyle& style) const;

@@ -8,6 +8,7 @@
 #include "ChatFeed/UploadRing.h"
 #include "ChatsApi/UploadProgress.h"
 #include "FeedTestSupport.h"
+#include "Harness/AccessibleTree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -968,6 +969,107 @@ TEST(ChatFeedView, EachRowOnScreenIsAListItemNamedByItsContent)
     settle();
     EXPECT_EQ(list->child(1)->text(QAccessible::Name), u"Вы, Готово, изменено, 12:00"_qs);
     EXPECT_EQ(list->child(3)->text(QAccessible::Name), u"Вы, Готово, 12:00, прочитано"_qs);
+}
+
+namespace {
+
+// The children of an item, by name.
+QAccessibleInterface* childNamed(QAccessibleInterface* parent, const QString& name)
+{
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+        if (parent->child(i)->text(QAccessible::Name) == name)
+            return parent->child(i);
+    return nullptr;
+}
+
+void press(QAccessibleInterface* control, const QString& action = QAccessibleActionInterface::pressAction())
+{
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(control->actionInterface());
+    ASSERT_TRUE(control->actionInterface()->actionNames().contains(action));
+    control->actionInterface()->doAction(action);
+}
+
+} // namespace
+
+TEST(ChatFeedView, ABubblesControlsAreChildrenOfItsItemAndActAsTheirClicks)
+{
+    ChatMessage voice = withAttachments(u"v"_qs, {make(u"audio"_qs, u"/u/v.m4a"_qs)});
+    voice.attachments[0].durationMs = 14'000;
+    Attachment file = make(u"file"_qs, u"/u/d.pdf"_qs, u"Договор.pdf"_qs);
+    file.size = 1229;
+    ChatMessage answer = withAttachments(u"f"_qs, {file}, u"Вот https://example.org/a"_qs);
+    answer.replyToId = u"v"_qs;
+    answer.replyToSender = u"Анна"_qs;
+    answer.replyToText = u"Голосовое"_qs;
+    answer.reactions = {{u"👍"_qs, {FeedSamples::me, FeedSamples::peer}}, {u"❤️"_qs, {FeedSamples::peer}}};
+    Feed feed({voice, answer});
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(feed.view.get());
+    ASSERT_TRUE(list);
+    test::expectReadable(feed.view.get());
+    QAccessibleInterface* voiceRow = list->child(0);
+    QAccessibleInterface* answerRow = list->child(1);
+    ASSERT_TRUE(voiceRow && answerRow);
+
+    // The voice message's play button, inside its item and its bubble.
+    QAccessibleInterface* play = childNamed(voiceRow, MessageRowRules::voicePlayText);
+    ASSERT_TRUE(play) << test::dumpAccessibleTree(feed.view.get()).toStdString();
+    EXPECT_EQ(play->role(), QAccessible::Button);
+    EXPECT_EQ(play->text(QAccessible::Description), u"Голосовое сообщение, 0:14"_qs);
+    EXPECT_EQ(play->parent(), voiceRow);
+    EXPECT_EQ(voiceRow->indexOfChild(play), 0);
+    EXPECT_TRUE(voiceRow->rect().contains(play->rect()));
+    EXPECT_EQ(voiceRow->childAt(play->rect().center().x(), play->rect().center().y()), play);
+    QSignalSpy plays(feed.view.get(), &ChatFeedView::voicePlayRequested);
+    press(play);
+    ASSERT_EQ(plays.size(), 1);
+    EXPECT_EQ(plays[0][1].toInt(), 0);
+
+    // The answer's quote, file, link and reactions, in the order they are drawn.
+    QStringList names;
+    for (int i = 0; i < answerRow->childCount(); ++i)
+        names << answerRow->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{u"Ответ на сообщение Анна"_qs, u"Договор.pdf"_qs, u"https://example.org/a"_qs,
+                                  u"❤️ 1"_qs, u"👍 2"_qs}));
+    QSignalSpy quotes(feed.view.get(), &ChatFeedView::quoteActivated);
+    press(answerRow->child(0));
+    ASSERT_EQ(quotes.size(), 1);
+    EXPECT_EQ(quotes[0][1].toString(), u"v"_qs);
+    QAccessibleInterface* fileButton = answerRow->child(1);
+    EXPECT_EQ(fileButton->text(QAccessible::Description), u"1,2 КБ, Скачать и открыть"_qs);
+    QSignalSpy files(feed.view.get(), &ChatFeedView::fileOpenRequested);
+    press(fileButton);
+    EXPECT_EQ(files.size(), 1);
+    QAccessibleInterface* link = answerRow->child(2);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    QSignalSpy links(feed.view.get(), &ChatFeedView::linkActivated);
+    press(link);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0][0].toUrl(), QUrl(u"https://example.org/a"_qs));
+    QAccessibleInterface* liked = answerRow->child(4);
+    EXPECT_TRUE(liked->state().checkable);
+    EXPECT_TRUE(liked->state().checked);
+    EXPECT_FALSE(answerRow->child(3)->state().checked);
+    QSignalSpy reactions(feed.view.get(), &ChatFeedView::reactionToggled);
+    press(liked, QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(reactions.size(), 1);
+    EXPECT_EQ(reactions[0][1].toString(), u"👍"_qs);
+}
+
+TEST(ChatFeedView, AReportedMessageOrASelectionLeavesTheBubbleNoControls)
+{
+    ChatMessage voice = withAttachments(u"v"_qs, {make(u"audio"_qs, u"/u/v.m4a"_qs)});
+    ChatMessage other = withAttachments(u"w"_qs, {make(u"audio"_qs, u"/u/w.m4a"_qs)});
+    Feed feed({voice, other}, nullptr, [](test::FeedSetup& s) {
+        s.view.isReported = [](const QString& id) { return id == u"v"_qs; };
+    });
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(feed.view.get());
+    ASSERT_TRUE(list && list->childCount() >= 2);
+    EXPECT_EQ(list->child(0)->childCount(), 0);
+    EXPECT_EQ(list->child(1)->childCount(), 1);
+    feed.room.toggleSelected(u"w"_qs);
+    settle();
+    EXPECT_EQ(list->child(1)->childCount(), 0);
 }
 
 TEST(ChatFeedView, DraggingOverATextSelectsItForCopying)
