@@ -308,6 +308,7 @@ void ChatListPane::buildContent()
 
     m_list = new QListView(m_stack);
     m_list->setObjectName(QStringLiteral("chatListView"));
+    m_list->setAccessibleName(QStringLiteral("Чаты"));
     ChatRowDelegate::prepareView(m_list);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -611,6 +612,8 @@ void ChatListPane::recompute()
     track(chats);
     m_mainHeader->setVisible(!m_paneState.inArchive());
     m_archiveHeader->setVisible(m_paneState.inArchive());
+    // The list is named as its heading reads.
+    m_list->setAccessibleName(m_paneState.inArchive() ? QStringLiteral("В архиве") : QStringLiteral("Чаты"));
     // A row that came back (or the first list) may be the open one.
     const bool somethingOpen =
         m_context.state && (m_context.state->openChat() || m_context.state->openChannelID());

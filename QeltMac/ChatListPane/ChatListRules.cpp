@@ -2,6 +2,7 @@
 
 #include "ChatList/ChatKind.h"
 #include "Chats/SystemAccount066.h"
+#include "Text/RussianPlural.h"
 
 #include <QtCore/QDateTime>
 
@@ -380,9 +381,14 @@ std::optional<QString> ChatListRules::typingText(const ChatSummary& chat, const 
 }
 
 QString ChatListRules::chatAccessibleText(const QString& name, const std::optional<QString>& typing,
-                                          const ChatPreview& preview)
+                                          const ChatPreview& preview, const QString& stamp, qint64 unread)
 {
-    return name + QStringLiteral(", ") + (typing ? *typing : preview.spoken());
+    QString text = name + QStringLiteral(", ") + (typing ? *typing : preview.spoken());
+    if (!stamp.isEmpty())
+        text += QStringLiteral(", ") + stamp;
+    if (unread >= 1)
+        text += QStringLiteral(", ") + RussianPlural::newMessagesLabel(unread);
+    return text;
 }
 
 QString ChatListRules::archiveAccessibleText(qint64 count, qint64 unreadChats)

@@ -5,6 +5,7 @@
 #include "ChatListSync/ChatsTabLayout.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/UserAvatar.h"
@@ -59,6 +60,9 @@ void passClicksThrough(QWidget* widget)
 
 ShrinkingTitle::ShrinkingTitle(QWidget* parent) : QWidget(parent)
 {
+    // Painted: read as its whole text, also when it shows shrunk or shortened.
+    setAccessibleMaker("qelt::ShrinkingTitle",
+                       [](QWidget* w) -> QAccessibleInterface* { return new LeafAccessible(w, QAccessible::StaticText); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(QFontMetrics(baseFont()).height());
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {

@@ -229,6 +229,8 @@ void ComposerBar::buildInputRow()
 
     m_attach = new ComposerRoundButton(ComposerRoundButton::Look::plain, QSize(32, 34), 20, inputRow);
     m_attach->setSymbol(QStringLiteral("plus"));
+    // Shows no tooltip, but a screen reader needs a word for the bare "+".
+    m_attach->setAccessibleName(QStringLiteral("Прикрепить"));
     connect(m_attach, &QAbstractButton::clicked, this, [this] {
         if (m_links.openAttachments)
             m_links.openAttachments();

@@ -11,6 +11,7 @@
 #include "Harness/TextFit.h"
 #include "ListPaneFakes.h"
 #include "../ViewKit/FakeAvatarDecorations.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/KitButtons.h"
 
 #include <QtCore/QScopeGuard>
@@ -431,6 +432,33 @@ TEST_F(PaneFixture, EveryRowIsOneButtonNamedByItsTextAndTheOpenChatIsSelected)
     EXPECT_EQ(state.openChat()->chatId, "a");
     EXPECT_TRUE(a->state().selected);
     EXPECT_FALSE(b->state().selected);
+}
+
+TEST_F(PaneFixture, AScreenReaderHearsTheListByItsHeadingAndEachRowsTimeAndUnreadCount)
+{
+    ChatSummary unread = chat("a", 5);
+    unread.unread = 3;
+    ChatSummary archived = chat("arch", 9);
+    archived.archived = true;
+    list.setChats(std::vector<ChatSummary>{unread, chat("b", 60 * 30), archived});
+    makePane();
+    test::expectReadable(pane.get());
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(pane->listView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Чаты"));
+    const QString stamp = pane->delegate()->stampText(unread);
+    ASSERT_FALSE(stamp.isEmpty());
+    const QString name = view->child(1)->text(QAccessible::Name);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Чат a, "))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral(", ") + stamp + QStringLiteral(", 3 новых сообщения"))) << name.toStdString();
+    // A row with nothing unread tells its time alone.
+    const QString read = view->child(2)->text(QAccessible::Name);
+    EXPECT_TRUE(read.endsWith(QStringLiteral(", ") + pane->delegate()->stampText(chat("b", 60 * 30)))) << read.toStdString();
+    // In the archive the list is named as its heading.
+    view->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("В архиве"));
+    test::expectReadable(pane.get());
 }
 
 TEST_F(PaneFixture, EveryTextOfThePaneGetsItsHeightFromTheNarrowestListUp)

@@ -249,6 +249,12 @@ TEST(ChatListRules, TextsOfRowsAndCounters)
     preview.text = QStringLiteral("привет");
     EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", std::nullopt, preview), "Анна, " + preview.spoken());
     EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", QStringLiteral("печатает…"), preview), "Анна, печатает…");
+    // The time and the unread count the row shows are read after the line.
+    EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", std::nullopt, preview, QStringLiteral("12:40"), 3),
+              "Анна, " + preview.spoken() + ", 12:40, 3 новых сообщения");
+    EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", QStringLiteral("печатает…"), preview, QStringLiteral("вчера"), 21),
+              "Анна, печатает…, вчера, 21 новое сообщение");
+    EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", std::nullopt, preview, QString(), 0), "Анна, " + preview.spoken());
     EXPECT_EQ(ChatListRules::archiveAccessibleText(0, 0), "В архиве: 0");
     EXPECT_EQ(ChatListRules::archiveAccessibleText(12, 3), "В архиве: 12, с новыми сообщениями: 3");
     EXPECT_EQ(ChatListRules::badgeText(250), "250");
