@@ -308,8 +308,9 @@ void ChatListPane::buildContent()
 
     m_list = new QListView(m_stack);
     m_list->setObjectName(QStringLiteral("chatListView"));
-    m_list->setAccessibleName(QStringLiteral("Чаты"));
     ChatRowDelegate::prepareView(m_list);
+    // After the list's own accessible element is set up, which a name change could make first.
+    m_list->setAccessibleName(QStringLiteral("Чаты"));
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setContentsMargins(0, 4, 0, 4);

@@ -2,6 +2,7 @@
 
 #include "MediaViewer/ZoomGeometry.h"
 #include "Support/SerialQueue.h"
+#include "ViewKit/KitAccessible.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -177,6 +178,9 @@ ZoomImageView::ZoomImageView(QWidget* parent)
     : QWidget(parent)
     , m_animation(new QVariantAnimation(this))
 {
+    // The picture, read as one image.
+    setAccessibleMaker("qelt::ZoomImageView",
+                       [](QWidget* w) -> QAccessibleInterface* { return new LeafAccessible(w, QAccessible::Graphic); });
     setAccessibleName(QStringLiteral("Фото"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);

@@ -455,9 +455,11 @@ TEST_F(PaneFixture, AScreenReaderHearsTheListByItsHeadingAndEachRowsTimeAndUnrea
     const QString read = view->child(2)->text(QAccessible::Name);
     EXPECT_TRUE(read.endsWith(QStringLiteral(", ") + pane->delegate()->stampText(chat("b", 60 * 30)))) << read.toStdString();
     // In the archive the list is named as its heading.
+    ASSERT_EQ(view->child(0)->text(QAccessible::Name), QStringLiteral("В архиве: 1"));
     view->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("В архиве"));
+    ASSERT_TRUE(paneState.inArchive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->text(QAccessible::Name) == QStringLiteral("В архиве"); }, 2000))
+        << view->text(QAccessible::Name).toStdString();
     test::expectReadable(pane.get());
 }
 
@@ -770,7 +772,8 @@ TEST_F(PaneFixture, RowsTellScreenReadersWhatTheyShow)
     QHash<QString, ListTyping> typing;
     typing.insert("d", ListTyping{"d", QString(), std::nullopt, true});
     list.setTyping(typing);
-    EXPECT_EQ(pane->model()->index(1).data(Qt::AccessibleTextRole).toString(), "Анна, печатает…");
+    EXPECT_EQ(pane->model()->index(1).data(Qt::AccessibleTextRole).toString(),
+              "Анна, печатает…, " + pane->delegate()->stampText(direct));
 }
 
 TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsWhatTheFilterLists)

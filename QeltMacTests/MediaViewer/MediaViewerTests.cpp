@@ -1,4 +1,5 @@
 #include "ChatInfo/MediaFavorites.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/MediaBackend.h"
 #include "Media/TempMedia.h"
 #include "MediaCache/MediaAddress.h"
@@ -228,6 +229,20 @@ TEST_F(ViewerScreen, ShowsThePictureWithItsAuthorDateAndPosition)
     EXPECT_TRUE(view.nextButton()->isVisibleTo(&view));
     state.step(1);
     EXPECT_FALSE(view.nextButton()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerScreen, AScreenReaderReadsEveryButtonOfThePictureAndOfAFailure)
+{
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    test::expectReadable(&view);
+    EXPECT_TRUE(test::findAccessible(&view, QAccessible::Button, QStringLiteral("Закрыть (Esc)")))
+        << test::dumpAccessibleTree(&view).toStdString();
+    files.answers["/uploads/2.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 30};
+    state.step(1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
+    test::expectReadable(&view);
 }
 
 TEST_F(ViewerScreen, AFailedLoadEndsTheSpinnerAndSaysWhy)
