@@ -6,6 +6,7 @@
 #include "CallViews/CallViewColors.h"
 #include "CallViews/LinkStripView.h"
 #include "CallViews/StatusWithStrip.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QCoro/QCoroTask>
@@ -45,6 +46,7 @@ class StatusLine final : public QWidget {
 public:
     explicit StatusLine(QWidget* parent) : QWidget(parent)
     {
+        setAccessibleLeaf(this, QAccessible::StaticText);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }

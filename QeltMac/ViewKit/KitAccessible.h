@@ -14,6 +14,10 @@ using AccessibleMaker = QAccessibleInterface* (*)(QWidget*);
 // constructor calls this before anything can ask for one.
 void setAccessibleMaker(const char* className, AccessibleMaker make);
 
+// This one widget shows as a LeafAccessible of `role`: for painted widgets of no class of
+// their own. Called before anything asks for its element (first in its constructor).
+void setAccessibleLeaf(QWidget* widget, QAccessible::Role role);
+
 // A painted element read as one piece: of `role`, named by the widget's accessible name,
 // with whatever it is built of not exposed.
 class LeafAccessible : public QAccessibleWidget {

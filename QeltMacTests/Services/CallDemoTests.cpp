@@ -24,6 +24,7 @@
 #include "CallScreen/ParticipantStage.h"
 #include "CallPorts/CallTiming.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "Harness/AccessibleTree.h"
 
 #include <QtCore/QJsonArray>
 #include <QtWidgets/QApplication>
@@ -281,5 +282,18 @@ TEST(CallDemo, TheMoreMenuPutsAPictureOfTheCallIntoItsChat)
     };
     EXPECT_EQ(pictures(), 1);
     hideToastPanel();
+    demo.hangUp();
+}
+
+TEST(CallDemo, AScreenReaderReadsEveryControlOfBothCallWindows)
+{
+    DemoCall demo;
+    ASSERT_TRUE(demo.signIn());
+    ASSERT_TRUE(demo.ringAndAnswer(false));
+    for (CallingUser* side : {demo.alice.get(), demo.boris.get()}) {
+        CallWindow* window = side->presenter->callWindow();
+        ASSERT_TRUE(window);
+        expectReadable(window);
+    }
     demo.hangUp();
 }
