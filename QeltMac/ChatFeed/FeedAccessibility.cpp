@@ -442,6 +442,17 @@ public:
         for (const QAccessible::Id id : std::as_const(m_rows))
             QAccessible::deleteAccessibleInterface(id);
     }
+    // With no message on screen the feed says what it shows in their place.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description && m_feed) {
+            if (m_feed->showsLoadingState())
+                return ChatFeedView::loadingText;
+            if (m_feed->showsEmptyState())
+                return ChatFeedView::emptyText;
+        }
+        return QAccessibleWidget::text(t);
+    }
     int childCount() const override { return int(rows().size()) + QAccessibleWidget::childCount(); }
     QAccessibleInterface* child(int index) const override
     {

@@ -794,6 +794,8 @@ void ChatInfoPanel::refreshMembers()
         return;
     const ViewTheme& theme = ViewTheme::current();
     m_membersCard->header()->setText(ChatInfoRules::membersHeader(m_store->membersCount()));
+    // The list is named as its card's caption reads.
+    m_memberList->setAccessibleName(m_membersCard->header()->text());
     if (std::exchange(m_memberIndexStale, false)) {
         m_memberIndex = ChatInfoRules::MemberSearchIndex::of(
             m_store->members() ? m_store->members()->members : std::vector<ChatMember>{});

@@ -197,6 +197,7 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
 
     m_caption = new QLineEdit(this);
     m_caption->setPlaceholderText(captionPlaceholder);
+    m_caption->setAccessibleName(captionPlaceholder);
     m_caption->setContentsMargins(16, 4, 16, 0);
     connect(m_caption, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (const std::optional<int> id = currentPhotoId(); id && m_draft)
@@ -213,6 +214,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     bottom->setContentsMargins(16, 10, 16, 10);
     bottom->setSpacing(12);
     m_strip = new QListWidget(this);
+    // What is being sent, one item each; the sheet shows no caption over it.
+    m_strip->setAccessibleName(QStringLiteral("Отправляемые файлы"));
     m_strip->setViewMode(QListView::IconMode);
     m_strip->setFlow(QListView::LeftToRight);
     m_strip->setWrapping(false);

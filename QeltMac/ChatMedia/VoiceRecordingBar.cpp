@@ -3,6 +3,7 @@
 #include "ChatMedia/ChatMediaController.h"
 #include "Media/VoiceRecorder.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QGuiApplication>
@@ -53,6 +54,11 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     : QWidget(parent)
     , m_media(&media)
 {
+    // One group for a screen reader, its buttons still reached one by one.
+    setAccessibleMaker("qelt::VoiceRecordingBar", [](QWidget* w) -> QAccessibleInterface* {
+        return new QAccessibleWidget(w, QAccessible::Grouping);
+    });
+    setAccessibleName(QStringLiteral("Запись голосового сообщения"));
     setObjectName(QStringLiteral("voiceRecordingBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);

@@ -55,6 +55,7 @@ ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& 
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("pickerField"));
     m_field->setPlaceholderText(placeholder);
+    m_field->setAccessibleName(placeholder);
     layout->addWidget(m_field);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_query = text;

@@ -105,6 +105,7 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setPlaceholderText(placeholder);
+    m_field->setAccessibleName(placeholder);
     bar->addWidget(m_field, 1);
     auto* clear = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Очистить"), 15, std::nullopt,
                                  [this] { clearField(); }, this);

@@ -16,6 +16,7 @@ ReplyWindow::ReplyWindow(const QString& chatTitle, Send send, QWidget* parent)
     setWindowTitle(chatTitle.trimmed().isEmpty() ? QStringLiteral("Ответ") : chatTitle);
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("Сообщение"));
+    m_field->setAccessibleName(QStringLiteral("Сообщение"));
     m_field->setMinimumWidth(320);
     m_send = new TextButton(QStringLiteral("Отправить"), TextButtonLook::primary, this);
     m_send->setDefault(true);

@@ -171,6 +171,7 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     m_comment = new QPlainTextEdit(m_commentArea);
     m_comment->setObjectName(QStringLiteral("reportComment"));
     m_comment->setPlaceholderText(SafetyTexts::commentPlaceholder);
+    m_comment->setAccessibleName(SafetyTexts::commentPlaceholder);
     m_comment->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     const int line = QFontMetrics(m_comment->font()).lineSpacing();
     m_comment->setMinimumHeight(line * 3 + 12);

@@ -55,6 +55,8 @@ SearchField::SearchField(const QString& placeholder, std::function<void()> onSub
 
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
+    // The hint it shows while empty is its name for a screen reader.
+    m_edit->setAccessibleName(placeholder);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     row->addWidget(m_edit, 1);

@@ -106,9 +106,9 @@ namespace {
 
 // A picture beside a name a screen reader already reads: hidden, unless it wears a story
 // ring, when it is the button that opens the stories.
-class AvatarAccessible final : public QAccessibleWidget {
+class AvatarAccessible final : public LeafAccessible {
 public:
-    explicit AvatarAccessible(UserAvatar* avatar) : QAccessibleWidget(avatar, QAccessible::Button) {}
+    explicit AvatarAccessible(UserAvatar* avatar) : LeafAccessible(avatar, QAccessible::Button) {}
     QAccessible::Role role() const override { return ringed() ? QAccessible::Button : QAccessible::NoRole; }
     QAccessible::State state() const override
     {
@@ -125,10 +125,6 @@ public:
             return ringed() ? UserAvatar::ringHelp : QString();
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QStringList actionNames() const override
     {
         return ringed() ? QAccessibleWidget::actionNames() << pressAction() : QStringList();

@@ -19,6 +19,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
+#include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -236,9 +237,14 @@ TEST(ChatFeedView, NoOlderLoadBeforeTheOpeningPositionOrWhileTheLatestLoads)
     EXPECT_FALSE(h.feed->showsEmptyState());
     EXPECT_FALSE(h.feed->showsOlderRow());
     EXPECT_EQ(h.room.olderRequests, 0);
+    // A screen reader hears the painted states too.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(h.feed.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->text(QAccessible::Description), ChatFeedView::loadingText);
     h.room.setLoadingLatest(false);
     settle();
     EXPECT_TRUE(h.feed->showsEmptyState());
+    EXPECT_EQ(list->text(QAccessible::Description), ChatFeedView::emptyText);
     EXPECT_EQ(h.room.olderRequests, 0);
 }
 

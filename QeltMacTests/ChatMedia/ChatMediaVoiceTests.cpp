@@ -3,6 +3,7 @@
 #include "../Media/FakeVoiceInput.h"
 #include "ChatMedia/ChatMediaBinder.h"
 #include "ChatMedia/VoiceRecordingBar.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
@@ -11,6 +12,7 @@
 #include "ViewKit/IconButton.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -198,6 +200,15 @@ TEST_F(ChatMediaVoice, TheRecordingBarFollowsTheMicrophoneAndActsOnTheController
     input->play(200, 0.0);
     EXPECT_EQ(bar.meter()->levels().back(), 0.0);
     EXPECT_EQ(VoiceRecordingBar::timeText(75'000), "1:15");
+
+    // A screen reader hears one named group whose buttons it reaches one by one.
+    bar.show();
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&bar);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Запись голосового сообщения"));
+    EXPECT_TRUE(test::findAccessible(&bar, QAccessible::Button, VoiceRecordingBar::cancelTip));
+    test::expectReadable(&bar);
 
     bar.cancelButton()->click();
     EXPECT_FALSE(media.recording());

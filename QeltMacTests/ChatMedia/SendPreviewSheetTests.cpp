@@ -6,6 +6,7 @@
 #include "ChatMedia/PhotoStageView.h"
 #include "ChatMedia/SendDraft.h"
 #include "ChatMedia/SendPreviewPhotoTools.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
 #include "Media/TempMedia.h"
@@ -158,6 +159,15 @@ TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
     for (int i = 0; i < 3; ++i)
         sheet()->removeButton()->click();
     EXPECT_FALSE(media.draft());
+}
+
+TEST_F(SendPreview, AScreenReaderReadsEveryControlOfThePreview)
+{
+    media.stage({photo("a.png")}, {file("clip.mp4", 10)}, {});
+    ASSERT_TRUE(sheet());
+    ASSERT_TRUE(sheet()->captionField()->isVisible());
+    test::expectReadable(sheet());
+    EXPECT_FALSE(sheet()->captionField()->accessibleName().isEmpty());
 }
 
 TEST_F(SendPreview, ACaptionTypedRedrawsNoStripTileAndAnEditRedrawsOnlyItsPhotos)

@@ -3,6 +3,8 @@
 
 #include "SafetyViews/ReportSheet.h"
 
+#include "Harness/AccessibleTree.h"
+#include "SafetyStores/SafetyTexts.h"
 #include "ViewKit/KitSpinner.h"
 
 #include <QtTest/QTest>
@@ -86,6 +88,15 @@ TEST_F(ReportSheetTest, AReasonSendsWithoutTheCommentAndOnlyOtherCarriesIt)
     QTest::keyClick(s.commentField(), Qt::Key_Return);
     EXPECT_EQ(sent.back(), (Sent{ReportReason::other, QString()}));
     EXPECT_EQ(closed, std::vector<bool>{true});
+}
+
+TEST_F(ReportSheetTest, AScreenReaderReadsEveryReasonAndTheComment)
+{
+    ReportSheet& s = sheetFor(anna);
+    QTest::mouseClick(s.row(ReportReason::other), Qt::LeftButton);
+    ASSERT_TRUE(s.commentShown());
+    test::expectReadable(&s);
+    EXPECT_EQ(s.commentField()->accessibleName(), SafetyTexts::commentPlaceholder);
 }
 
 TEST_F(ReportSheetTest, WhileASendRunsEveryControlWaitsAndEscapeDoesNotClose)

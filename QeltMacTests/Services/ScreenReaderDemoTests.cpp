@@ -4,9 +4,11 @@
 // play button is reached inside its message and plays it.
 
 #include "ChatPaneServerFixture.h"
+#include "DemoVoiceFiles.h"
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FeedAccessibility.h"
+#include "ChatInfo/ChatInfoPanel.h"
 #include "ChatListPane/ChatListPane.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/DemoServer.h"
@@ -17,13 +19,10 @@
 #include "MediaViewer/MediaDownloadSettings.h"
 #include "Profile/MyProfileSheet.h"
 #include "Services/ProfileWiring.h"
-#include "Media/MediaFileCache.h"
-#include "MediaCache/MediaFileService.h"
 #include "Services/AppVoicePlayer.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
-#include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTabWidget>
 #include <gtest/gtest.h>
@@ -98,13 +97,7 @@ TEST(ScreenReaderDemo, TheMainWindowItsChatListAndAnOpenChatNameEveryControl)
     EXPECT_TRUE(findAccessible(root, QAccessible::EditableText, QStringLiteral("Пароль")));
 
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
-    QNetworkAccessManager network;
-    MediaFileService::Options fileOptions;
-    fileOptions.server = QUrl(server.base()).resolved(QUrl(QStringLiteral("/")));
-    AppServices* services = app->services.get();
-    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24),
-                           [services] { return services->api().broker().loadAccess(); }, fileOptions);
-    services->setVoiceMediaFiles(&files);
+    auto files = std::make_unique<DemoVoiceFiles>(*app->services, server.base(), home.cacheHome());
 
     // The main window: the rail and the chat list, whose rows say what they show.
     QAccessibleInterface* list = nullptr;
@@ -156,10 +149,13 @@ TEST(ScreenReaderDemo, TheMainWindowItsChatListAndAnOpenChatNameEveryControl)
     QAccessibleInterface* info = findAccessible(root, QAccessible::Button, QStringLiteral("О контакте"));
     ASSERT_TRUE(info);
     info->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* panel = root->findChild<ChatInfoPanel*>();
+        return panel && panel->isVisible();
+    }, patience));
     expectReadable(root);
 
-    services->setVoiceMediaFiles(nullptr);
+    files.reset();
     app.reset();
     EXPECT_TRUE(server.stop());
 }
@@ -200,6 +196,47 @@ TEST(ScreenReaderDemo, EverySectionOfTheRailAndTheSettingsNameEveryControl)
         expectReadable(&pages);
     }
     pages.hide();
+    app.reset();
+    EXPECT_TRUE(server.stop());
+}
+
+TEST(ScreenReaderDemo, AGroupsInfoPanelTheSearchAndTheNewChatSheetNameEveryControl)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path());
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    QWidget* root = app->view.get();
+
+    // The group's info panel with its members.
+    ChatPane* pane = app->openChat(ChatRoute::make(QStringLiteral("family"), QStringLiteral("Семья"), std::nullopt,
+                                                   QStringLiteral("group")));
+    ASSERT_TRUE(pane);
+    QAccessibleInterface* info = findAccessible(root, QAccessible::Button, QStringLiteral("О группе"));
+    ASSERT_TRUE(info) << dumpAccessibleTree(root).toStdString();
+    info->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] {
+        auto* panel = root->findChild<ChatInfoPanel*>();
+        return panel && panel->isVisible();
+    }, patience));
+    QCoreApplication::processEvents();
+    expectReadable(root);
+
+    // The windows the chat list's header opens.
+    for (const QString& name : {QStringLiteral("Поиск (Ctrl+F)"), QStringLiteral("Новый чат (Ctrl+N)")}) {
+        SCOPED_TRACE(name.toStdString());
+        QAccessibleInterface* button = findAccessible(root, QAccessible::Button, name);
+        ASSERT_TRUE(button) << dumpAccessibleTree(root).toStdString();
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(waitUntil([&] { return !otherWindows(root).empty(); }, patience)) << "no window opened";
+        expectReadable(root);
+        for (QWidget* window : otherWindows(root)) {
+            SCOPED_TRACE(window->metaObject()->className());
+            expectReadable(window);
+            window->close();
+        }
+    }
     app.reset();
     EXPECT_TRUE(server.stop());
 }

@@ -3,6 +3,7 @@
 // server, and the voice bar stands in for the chat once another one is open.
 
 #include "ChatPaneServerFixture.h"
+#include "DemoVoiceFiles.h"
 
 #include "Api/APIClient.h"
 #include "ChatFeed/ChatFeedView.h"
@@ -11,12 +12,9 @@
 #include "ChatFeed/MessageRow.h"
 #include "Harness/DemoServer.h"
 #include "Harness/TempHome.h"
-#include "Media/MediaFileCache.h"
-#include "MediaCache/MediaFileService.h"
 #include "MainView/GlobalVoiceBar.h"
 #include "Services/AppVoicePlayer.h"
 
-#include <QtNetwork/QNetworkAccessManager>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -99,13 +97,8 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
         };
     });
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
-    QNetworkAccessManager network;
-    MediaFileService::Options fileOptions;
-    fileOptions.server = QUrl(server.base()).resolved(QUrl(QStringLiteral("/")));
     AppServices* services = app->services.get();
-    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24),
-                           [services] { return services->api().broker().loadAccess(); }, fileOptions);
-    services->setVoiceMediaFiles(&files);
+    auto files = std::make_unique<DemoVoiceFiles>(*services, server.base(), home.cacheHome());
 
     ChatPane* pane = app->openChat(sergey);
     ASSERT_TRUE(pane);
@@ -146,7 +139,7 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
                        && m.attachments[0].listenedBy->contains(QStringLiteral("d1"));
                }) == 2;
     }, patience));
-    services->setVoiceMediaFiles(nullptr);
+    files.reset();
     app.reset();
     EXPECT_TRUE(server.stop());
 }
@@ -168,12 +161,7 @@ TEST(VoiceDemo, AVoicePlayingAtTheSignOutStopsAndTheNextSignInPlaysWithItsOwnPla
         };
     });
     AppServices* services = app->services.get();
-    QNetworkAccessManager network;
-    MediaFileService::Options fileOptions;
-    fileOptions.server = QUrl(server.base()).resolved(QUrl(QStringLiteral("/")));
-    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24),
-                           [services] { return services->api().broker().loadAccess(); }, fileOptions);
-    services->setVoiceMediaFiles(&files);
+    auto files = std::make_unique<DemoVoiceFiles>(*services, server.base(), home.cacheHome());
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
     ASSERT_EQ(players.size(), 1u);
     ChatPane* pane = app->openChat(sergey);
@@ -215,7 +203,7 @@ TEST(VoiceDemo, AVoicePlayingAtTheSignOutStopsAndTheNextSignInPlaysWithItsOwnPla
     ASSERT_TRUE(waitUntil([&] { return bar->isVisibleTo(app->view.get()); }, patience));
     bar->close();
     EXPECT_FALSE(players[1]->nowPlaying());
-    services->setVoiceMediaFiles(nullptr);
+    files.reset();
     app.reset();
     EXPECT_TRUE(server.stop());
 }
