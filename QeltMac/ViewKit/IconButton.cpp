@@ -1,5 +1,6 @@
 #include "ViewKit/IconButton.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
@@ -22,6 +23,9 @@ CountBadge::CountBadge(const QString& text, double size, std::optional<QColor> f
     , m_fill(fill)
     , m_foreground(foreground)
 {
+    // Read as the count it shows.
+    setAccessibleMaker("qelt::CountBadge",
+                       [](QWidget* w) -> QAccessibleInterface* { return new LeafAccessible(w, QAccessible::StaticText); });
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(text);
     refit();

@@ -70,6 +70,16 @@ std::vector<QWidget*> otherWindows(QWidget* main)
     return found;
 }
 
+// Walks each window open besides the main one, and closes it.
+void expectOtherWindowsReadable(QWidget* main)
+{
+    for (QWidget* window : otherWindows(main)) {
+        SCOPED_TRACE(window->metaObject()->className());
+        expectReadable(window);
+        window->close();
+    }
+}
+
 } // namespace
 
 TEST(ScreenReaderDemo, TheMainWindowItsChatListAndAnOpenChatNameEveryControl)
@@ -168,16 +178,16 @@ TEST(ScreenReaderDemo, EverySectionOfTheRailAndTheSettingsNameEveryControl)
     auto app = std::make_unique<SignedInApp>(server.base(), home.path());
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
     QWidget* root = app->view.get();
+    // Each section through its rail button, as a screen reader presses it.
     for (const MainState::Section section : allCases<MainState::Section>) {
         SCOPED_TRACE(title(section).toStdString());
-        app->state.setSection(section);
+        QAccessibleInterface* button = findAccessible(root, QAccessible::Button, title(section));
+        ASSERT_TRUE(button && button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_TRUE(waitUntil([&] { return app->state.section() == section; }, patience));
         QCoreApplication::processEvents();
         expectReadable(root);
-        for (QWidget* window : otherWindows(root)) {
-            SCOPED_TRACE(window->metaObject()->className());
-            expectReadable(window);
-            window->close();
-        }
+        expectOtherWindowsReadable(root);
     }
     // The settings window's pages, as the application's menu opens them.
     MediaAutoDownloadSettings090 downloads(app->defaults);
@@ -231,11 +241,7 @@ TEST(ScreenReaderDemo, AGroupsInfoPanelTheSearchAndTheNewChatSheetNameEveryContr
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_TRUE(waitUntil([&] { return !otherWindows(root).empty(); }, patience)) << "no window opened";
         expectReadable(root);
-        for (QWidget* window : otherWindows(root)) {
-            SCOPED_TRACE(window->metaObject()->className());
-            expectReadable(window);
-            window->close();
-        }
+        expectOtherWindowsReadable(root);
     }
     app.reset();
     EXPECT_TRUE(server.stop());

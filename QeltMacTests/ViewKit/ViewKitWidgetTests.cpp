@@ -287,6 +287,16 @@ TEST(NetStatusLabel, AScreenReaderReadsOneStatusElementWithTheWholeText)
     EXPECT_EQ(line->text(QAccessible::Name), netStatusLook(NetStatus::connecting).text);
 }
 
+TEST(CountBadge, AScreenReaderReadsTheCountAsText)
+{
+    CountBadge badge(QStringLiteral("12"), 9, std::nullopt, std::nullopt);
+    badge.show();
+    QAccessibleInterface* count = QAccessible::queryAccessibleInterface(&badge);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->role(), QAccessible::StaticText);
+    EXPECT_EQ(count->text(QAccessible::Name), QStringLiteral("12"));
+}
+
 TEST(BraskLogo, DrawsInsideTheBadgeAndScalesWithTheSize)
 {
     for (int size : {40, 88}) {
