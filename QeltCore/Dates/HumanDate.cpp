@@ -4,7 +4,9 @@
 #include "Dates/RuDateFormat.h"
 #include "Values/JSONValue.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace qelt {
 
@@ -126,6 +128,17 @@ std::optional<Date> HumanDate::parseServerDate(const JSONValue* json, const QTim
 {
     if (!json)
         return std::nullopt;
+    // A date of a document is read from its bytes, widened on the stack: a page of
+    // messages or calls holds one per entry, and making each a text costs more than
+    // reading it.
+    if (const std::optional<std::string_view> utf8 = json->documentUTF8(); utf8 && !utf8->empty()) {
+        std::array<char16_t, 40> wide;
+        if (utf8->size() <= wide.size()
+            && std::all_of(utf8->begin(), utf8->end(), [](char c) { return uchar(c) < 0x80; })) {
+            std::copy(utf8->begin(), utf8->end(), wide.begin());
+            return toDate(DartDateTime::tryParse(QStringView(wide.data(), qsizetype(utf8->size())), timeZone));
+        }
+    }
     return toDate(DartDateTime::tryParseJSON(*json, timeZone));
 }
 
