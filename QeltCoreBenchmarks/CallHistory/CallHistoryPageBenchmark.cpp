@@ -68,7 +68,9 @@ void BM_CallHistoryPageRatio(benchmark::State& state)
     std::size_t groups = 0;
     for (auto _ : state) {
         double start = threadCPUms();
-        const CallsLogPage page = CallsLogPage::fromJSON(JSONValue::fromData(body), now, zone);
+        // The document is let go of after the clock on both sides.
+        const JSONValue document = JSONValue::fromData(body);
+        const CallsLogPage page = CallsLogPage::fromJSON(document, now, zone);
         const auto rows = CallHistoryGroup098::project(page.items, zone);
         benchmark::DoNotOptimize(rows.data());
         groups = rows.size();
