@@ -37,11 +37,21 @@ int renderScale(WallpaperArt::Picture picture)
     return picture == WallpaperArt::Picture::leaves || picture == WallpaperArt::Picture::flightBird ? 2 : 1;
 }
 
+// The theme's pictures are only ever used for their shape (the wallpaper tints them):
+// kept as coverage alone, a quarter of their colour form, for as long as the process runs.
+bool isShape(WallpaperArt::Picture picture)
+{
+    return picture == WallpaperArt::Picture::mountains || picture == WallpaperArt::Picture::doodles;
+}
+
 std::array<QImage, WallpaperArt::pictureCount> renderAll()
 {
     std::array<QImage, WallpaperArt::pictureCount> images;
-    for (int i = 0; i < WallpaperArt::pictureCount; ++i)
-        images[size_t(i)] = WallpaperArt::render(WallpaperArt::Picture(i));
+    for (int i = 0; i < WallpaperArt::pictureCount; ++i) {
+        const WallpaperArt::Picture picture = WallpaperArt::Picture(i);
+        QImage image = WallpaperArt::render(picture);
+        images[size_t(i)] = isShape(picture) ? image.convertToFormat(QImage::Format_Alpha8) : std::move(image);
+    }
     return images;
 }
 

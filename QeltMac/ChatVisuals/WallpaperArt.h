@@ -1,6 +1,7 @@
 #pragma once
 // The wallpaper's pictures, rendered once per process from the program's resources on a
-// worker: the theme's mountains and doodles (shapes on transparency), the autumn
+// worker: the theme's mountains and doodles (shapes on transparency, kept as their
+// coverage alone), the autumn
 // landscape, its leaf atlas and the flying bird. Until they are there a picture is null
 // and the views show what they show without it. Main thread.
 

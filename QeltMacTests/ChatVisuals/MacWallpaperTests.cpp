@@ -256,6 +256,25 @@ TEST(MacWallpaper, IsHiddenFromScreenReadersAndTakesNoClicks)
     EXPECT_TRUE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+TEST(WallpaperArt, TheThemeShapesAreKeptAsTheirCoverageAloneTheOthersInColour)
+{
+    using Picture = WallpaperArt::Picture;
+    WallpaperArt& art = WallpaperArt::shared();
+    art.loadNow();
+    for (Picture picture : {Picture::mountains, Picture::doodles}) {
+        const QImage& kept = art.image(picture);
+        const QImage drawn = WallpaperArt::render(picture);
+        ASSERT_EQ(kept.size(), drawn.size()) << int(picture);
+        EXPECT_EQ(kept.format(), QImage::Format_Alpha8) << int(picture);
+        EXPECT_LE(kept.sizeInBytes() * 4, drawn.sizeInBytes()) << int(picture);
+        for (int y = 0; y < drawn.height(); y += 7)
+            for (int x = 0; x < drawn.width(); x += 7)
+                ASSERT_EQ(qAlpha(kept.pixel(x, y)), qAlpha(drawn.pixel(x, y))) << int(picture) << " " << x << "," << y;
+    }
+    for (Picture picture : {Picture::landscape, Picture::leaves, Picture::flightBird})
+        EXPECT_EQ(art.image(picture).format(), QImage::Format_ARGB32_Premultiplied) << int(picture);
+}
+
 TEST(WallpaperArt, TheThemePicturesAndTheLeavesAreShapesOnTransparencyAndTheLandscapeIsOpaque)
 {
     using Picture = WallpaperArt::Picture;
