@@ -1,9 +1,10 @@
 // Sending an edited 12 MP photo: the renderer with a sepia filter, a crop, 20 strokes
 // and 2 stickers, at the standard and the HD size, against the least any send of that
 // photo costs: decoding it at the output's size and encoding that in the same format
-// at the same quality. The ratio is the median of per-iteration pairs, as the machine's
-// load drifts; the renderer's milliseconds and bytes are reported too. The program's
-// main is the intake benchmark's.
+// at the same quality (`ratio`), and against decoding it at the output's size alone
+// (`decode_ratio`, bound 1.5x). Ratios are medians of per-iteration pairs, as the
+// machine's load drifts; the renderer's milliseconds and bytes are reported too. The
+// program's main is the intake benchmark's.
 
 #include "Media/MediaRules.h"
 #include "Media/PhotoStage.h"
@@ -47,14 +48,20 @@ PhotoEdits edits()
     return e;
 }
 
-// Decoded at the output's size and encoded as the renderer would encode it.
-qint64 bare(const QString& path, PhotoQuality quality)
+// Decoded at the output's size, as a bare reader does.
+QImage decoded(const QString& path, PhotoQuality quality)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const qint64 side = maxSide(quality);
     reader.setScaledSize(reader.size().scaled(int(side), int(side), Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    return reader.read();
+}
+
+// Decoded at the output's size and encoded as the renderer would encode it.
+qint64 bare(const QString& path, PhotoQuality quality)
+{
+    const QImage image = decoded(path, quality);
     const bool webp = PhotoStage::canWriteWebP();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -70,7 +77,7 @@ void PhotoRender(benchmark::State& state)
     QTemporaryDir folder;
     const QString path = writePhoto(folder.path());
     const PhotoEdits edited = edits();
-    std::vector<double> ratios, renders;
+    std::vector<double> ratios, decodeRatios, renders, encodes;
     qint64 bytes = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
@@ -78,12 +85,20 @@ void PhotoRender(benchmark::State& state)
         const auto b = Clock::now();
         benchmark::DoNotOptimize(bare(path, quality));
         const auto c = Clock::now();
+        benchmark::DoNotOptimize(decoded(path, quality).constBits());
+        const auto d = Clock::now();
         QFile::remove(out.url.toLocalFile());
         bytes = out.sizeBytes;
         renders.push_back(seconds(a, b) * 1000);
         ratios.push_back(seconds(a, b) / seconds(b, c));
+        decodeRatios.push_back(seconds(a, b) / seconds(c, d));
+        // What the encoding alone costs, over the bare decode: the floor of decode_ratio.
+        encodes.push_back((seconds(b, c) - seconds(c, d)) / seconds(c, d));
     }
     state.counters["ratio"] = median(ratios);
+    state.counters["decode_ratio"] = median(decodeRatios);
+    state.counters["decode_bound"] = 1.5;
+    state.counters["encode_over_decode"] = median(encodes);
     state.counters["render_ms"] = median(renders);
     state.counters["bytes"] = double(bytes);
     state.counters["webp"] = PhotoStage::canWriteWebP() ? 1 : 0;

@@ -1,7 +1,9 @@
 // The feed's picture pipeline: a picture served from its memory cache against a plain
 // QHash lookup of a QImage (target: at most 2x), and a picture decoded from the disk cache
 // through the media files against QImageReader reading the same file to the same bound
-// (target: at most 1.5x). Ratios are medians of per-iteration pairs, as the load drifts.
+// (target: at most 1.5x), and the feed's thumbnail of a 24 MP JPEG through the media files
+// against QImageReader's scaled decode of it alone (target: at most 1.5x). Ratios are
+// medians of per-iteration pairs, as the load drifts.
 
 #include "Services/MediaImageRequest.h"
 
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
@@ -40,15 +43,19 @@ QImage photo(QSize size)
     return image;
 }
 
+// Waits in an event loop, as the program's main thread does: it sleeps until the worker
+// answers rather than spinning beside it (a spin takes a core from the decode).
 template<typename T>
 T await(QCoro::Task<T> task)
 {
     std::optional<T> out;
-    auto waiting = [](QCoro::Task<T> task, std::optional<T>& out) -> QCoro::Task<void> {
+    QEventLoop loop;
+    auto waiting = [](QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) -> QCoro::Task<void> {
         out = co_await std::move(task);
-    }(std::move(task), out);
-    while (!out)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        loop.quit();
+    }(std::move(task), out, loop);
+    if (!out)
+        loop.exec();
     return *out;
 }
 
@@ -126,6 +133,34 @@ void PictureFromDisk(benchmark::State& state)
     state.counters["reader_ms"] = median(reader) * 1000;
 }
 BENCHMARK(PictureFromDisk)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void ThumbnailOf24MP(benchmark::State& state)
+{
+    Pipeline pipeline;
+    const auto [url, file] = pipeline.place(QStringLiteral("/uploads/camera.jpg"), {6000, 4000});
+    constexpr int side = MediaImageLoader::maxSide;
+    bench::PairedSamples samples;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        const QImage viaCache = await(pipeline.files.image(url, side));
+        const auto b = Clock::now();
+        QImageReader read(file);
+        QSize bounded = read.size();
+        bounded.scale(QSize(side, side), Qt::KeepAspectRatio);
+        read.setScaledSize(bounded);
+        const QImage direct = read.read();
+        const auto c = Clock::now();
+        benchmark::DoNotOptimize(viaCache.width() + direct.width());
+        if (viaCache.size() != direct.size())
+            state.SkipWithError("the thumbnail is not of the reader's size");
+        bytes = viaCache.sizeInBytes();
+        samples.add(a, b, c);
+    }
+    samples.report(state, "thumbnail_us", "reader_us", 1.5);
+    state.counters["thumbnail_MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(ThumbnailOf24MP)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
