@@ -77,14 +77,16 @@ std::optional<QImage> PhotoStage::loadImage(const QString& path, int maxPixelSiz
     return MediaProbe::imageThumbnail(path, std::max(maxPixelSize, 1));
 }
 
-QImage PhotoStage::applyFilter(const QImage& image, PhotoFilter filter)
+QImage PhotoStage::applyFilter(QImage image, PhotoFilter filter)
 {
     const std::optional<ColorMatrix> m = matrix(filter);
     if (!m || image.isNull())
         return image;
-    QImage out = image.convertToFormat(QImage::Format_RGBA8888);
+    // A picture of its own is converted where it lies, without a second copy of its pixels.
+    QImage out = std::move(image);
+    out.convertTo(QImage::Format_RGBA8888);
     if (out.isNull())
-        return image;
+        return out;
     // Fixed point, 12 bits of fraction: the same colours to within rounding, a few times faster.
     std::array<qint32, 20> k{};
     for (std::size_t i = 0; i < k.size(); ++i)
@@ -183,7 +185,9 @@ std::optional<QImage> PhotoStage::renderSquareThumbnail(const QImage& image, con
 
 bool PhotoStage::canWriteWebP()
 {
-    return QImageWriter::supportedImageFormats().contains("webp");
+    // Asking lists every image plugin; the set does not change while the program runs.
+    static const bool webp = QImageWriter::supportedImageFormats().contains("webp");
+    return webp;
 }
 
 ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, PhotoQuality quality)
@@ -204,7 +208,7 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
     if (!loaded || loaded->isNull())
         throw PhotoRenderError(Case::unreadable);
     // The filter works on the whole picture, before the turn and the crop.
-    const QImage source = applyFilter(*loaded, edits.filter);
+    const QImage source = applyFilter(std::move(*loaded), edits.filter);
 
     const PxRect crop = PhotoGeometry::cropPixels(source.width(), source.height(), geometry);
     auto [cw, ch] = MediaRules::fitLongSide(crop.width(), crop.height(), side);

@@ -40,7 +40,7 @@ struct PhotoStage {
     // Upright, its longer side at most `maxPixelSize`; none for a file that is no picture.
     static std::optional<QImage> loadImage(const QString& path, int maxPixelSize);
     // The filter's colour matrix on every pixel; the same picture for `none`.
-    static QImage applyFilter(const QImage& image, PhotoFilter filter);
+    static QImage applyFilter(QImage image, PhotoFilter filter);
     // The text centred on `at` as a block, turned by `degrees` (clockwise, y down): a text
     // sticker bold in its colour over an outline that contrasts with it, an emoji plain.
     static void drawSticker(QPainter& painter, const StickerOverlay& sticker, QPointF at, double fontSize,
