@@ -153,6 +153,8 @@ void MacAutumnLandscapeScene::apply(const Palette& palette, int strength, const 
 
 void MacAutumnLandscapeScene::rebuildLeaves()
 {
+    // The drawn leaves are sized for the leaves there are.
+    m_drawn = {};
     m_leafLayoutSize = QSizeF();
     m_near.clear();
     m_far.clear();
@@ -365,6 +367,42 @@ void MacAutumnLandscapeScene::veilPictures()
     m_nearPainted = veiled(m_nearAtlas);
     m_farPainted = m_farAtlas.cacheKey() == m_nearAtlas.cacheKey() ? m_nearPainted : veiled(m_farAtlas);
     m_birdPainted = veiled(m_bird);
+    m_drawn = {};
+}
+
+void MacAutumnLandscapeScene::prepareDrawnLeaves(qreal dpr)
+{
+    m_drawn = {};
+    m_drawn.dpr = dpr;
+    if (m_nearPainted.isNull())
+        return;
+    double largest = 0;
+    for (const std::vector<PlaneLeaf>* plane : {&m_near, &m_far})
+        for (const PlaneLeaf& leaf : *plane)
+            largest = std::max(largest, leaf.leaf.size);
+    const QRect full = cellOf(m_nearPainted, 0);
+    // Half as large again as the largest leaf, for its turns and the plane's enlargement.
+    const int width = int(std::ceil(largest * dpr * 1.5));
+    const bool scale = largest > 0 && width < full.width();
+    const QSize cell = scale ? QSize(width, std::max(1, int(std::lround(double(full.height()) * width / full.width()))))
+                             : full.size();
+    const auto drawnAtlas = [&](const QImage& atlas) {
+        if (!scale)
+            return atlas;
+        QImage out(cell.width() * atlasColumns, cell.height() * atlasRows, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int i = 0; i < atlasColumns * atlasRows; ++i)
+            p.drawImage(cellOf(out, i).topLeft(), atlas.copy(cellOf(atlas, i))
+                                                      .scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        return out;
+    };
+    m_drawn.nearAtlas = drawnAtlas(m_nearPainted);
+    m_drawn.farAtlas =
+        m_farPainted.cacheKey() == m_nearPainted.cacheKey() ? m_drawn.nearAtlas : drawnAtlas(m_farPainted);
+    for (const QImage& shade : m_shades)
+        m_drawn.shades.push_back(scale ? shade.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : shade);
 }
 
 void MacAutumnLandscapeScene::tick()
@@ -432,16 +470,19 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_atlas.isNull()) {
+        const qreal dpr = p.device()->devicePixelRatioF();
+        if (m_drawn.dpr != dpr)
+            prepareDrawnLeaves(dpr);
         for (const Sprite& s : sprites()) {
-            const QImage& atlas = s.far ? m_farPainted : m_nearPainted;
+            const QImage& atlas = s.far ? m_drawn.farAtlas : m_drawn.nearAtlas;
             const QRect cell = cellOf(atlas, s.atlasIndex);
             const QRectF bounds = placed(cell.size(), QRectF(QPointF(0, 0), s.size), Qt::KeepAspectRatio);
             p.setTransform(s.transform);
             p.drawImage(bounds, atlas, cell);
             // A shade too faint to see is not drawn.
-            if (s.shade >= 0.01 && size_t(s.atlasIndex) < m_shades.size()) {
+            if (s.shade >= 0.01 && size_t(s.atlasIndex) < m_drawn.shades.size()) {
                 p.setOpacity(std::min(s.shade, 1.0));
-                p.drawImage(bounds, m_shades[size_t(s.atlasIndex)]);
+                p.drawImage(bounds, m_drawn.shades[size_t(s.atlasIndex)]);
                 p.setOpacity(1);
             }
         }

@@ -103,6 +103,7 @@ private:
     AutumnLeafMotion110::Frame frameNow(const PlaneLeaf& leaf) const;
     void paintBackground(qreal dpr);
     void veilPictures();
+    void prepareDrawnLeaves(qreal dpr);
     double veil() const;
     double now() const;
 
@@ -120,6 +121,16 @@ private:
     QImage m_nearPainted;
     QImage m_farPainted;
     QImage m_birdPainted;
+    // The painted atlases and the shades as a frame draws them at one pixel ratio: each
+    // cell scaled down once to about the largest size a leaf takes on screen, so that a
+    // frame samples a picture near its own size, not one several times larger.
+    struct DrawnLeaves {
+        qreal dpr = 0; // 0: to be made
+        QImage nearAtlas;
+        QImage farAtlas;
+        std::vector<QImage> shades;
+    };
+    DrawnLeaves m_drawn;
     std::optional<bool> m_veiledDark;
     std::vector<PlaneLeaf> m_near;
     std::vector<PlaneLeaf> m_far;
