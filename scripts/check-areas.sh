@@ -13,7 +13,7 @@
 # a view reaches the server only through the core's stores and names no APIClient.
 # Fails (status 1) on an include of an undeclared or higher area, a declared area
 # that is not included, an unlisted area folder, a link past the declaration, a
-# view naming the API client, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# view naming the API client or including the room's model or the message database, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
@@ -159,6 +159,18 @@ check_tree() {
         fail "${file#"$root"/}:$line names APIClient, but $tree $area is a view: views reach the server only through core stores"
       done < <(grep -rHnwE 'APIClient' --include='*.h' --include='*.cpp' "$dir" 2>/dev/null \
                  | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
+    fi
+
+    # A view sees an open chat through its pane port and the database through stores:
+    # never the room's model or the message database itself.
+    if [ -n "$below" ] && [ "${service[$tree:$area]}" -eq 0 ]; then
+      while IFS=: read -r file line text; do
+        case "$text" in
+          *ChatRoom/ChatRoomModel.h*) fail "${file#"$root"/}:$line includes ChatRoom/ChatRoomModel.h, but $tree $area is a view: it sees a chat through ChatRoom/ChatPaneRoom.h" ;;
+          *) fail "${file#"$root"/}:$line includes ChatStore/ChatStore.h, but $tree $area is a view: it reaches the database only through stores" ;;
+        esac
+      done < <(grep -rHnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(ChatRoom/ChatRoomModel|ChatStore/ChatStore)\.h"' \
+                 --include='*.h' --include='*.cpp' "$dir" 2>/dev/null || true)
     fi
 
     # The link line: areas of the tree only through DEPENDS; the tree below as a whole.

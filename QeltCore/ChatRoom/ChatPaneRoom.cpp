@@ -75,6 +75,12 @@ QCoro::Task<ChatRevealOutcome> ChatPaneRoom::reveal(QString messageId, std::opti
     co_return ChatRevealOutcome::missing;
 }
 
+void ChatPaneRoom::requestSeek(const QString& messageId, std::optional<Date> at, const QString& failureText)
+{
+    Q_UNUSED(failureText);
+    QCoro::connect(reveal(messageId, at), this, [](ChatRevealOutcome) {});
+}
+
 void ChatPaneRoom::requestPin(const ChatMessage& message, const PinDuration& duration)
 {
     Q_UNUSED(message);

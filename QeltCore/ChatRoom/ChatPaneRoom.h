@@ -15,6 +15,7 @@
 #include "Chats/ChatDelivery.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
+#include "ChatsApi/PeerPresence.h"
 #include "Media/OutgoingMedia.h"
 
 #include <QtCore/QObject>
@@ -23,6 +24,7 @@
 #include <QtCore/QTimeZone>
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,10 +79,15 @@ public:
     virtual std::optional<QString> moderationHint() const { return std::nullopt; }
     // The peer's presence under the title (peerPresenceChanged).
     virtual std::optional<QString> presenceText() const { return std::nullopt; }
+    // What the presence text is made of, for the info column's card; none where unknown.
+    virtual std::optional<PeerPresence> peerPresence() const { return std::nullopt; }
     // The chats a message may be forwarded to, in list order.
     virtual std::vector<ChatSummary> forwardTargets() const { return {}; }
     virtual std::vector<ChatMessage> selectedMessages() const { return {}; }
     virtual ChatDeletePlan deletePlan() const { return ChatDeletePlan::nothing(); }
+
+    // The reactions the message menu offers at once, in its order.
+    static const std::array<QString, 6> quickEmojis;
 
     // --- operations ---
     // Whether the room carries out the action's operation (retry, drop, direct chat,
@@ -125,6 +132,11 @@ public:
     // the start of the history or the attempts' limit does. The caller reports a miss.
     // This default pages nothing.
     virtual QCoro::Task<ChatRevealOutcome> reveal(QString messageId, std::optional<Date> at);
+    // A group call is about to start from this chat: the call banner shows at once.
+    virtual void willStartGroupCall() {}
+    // Brings a message into the window as `reveal` does, with the room's own progress and
+    // a toast of failureText when it is not reached. This default only reveals.
+    virtual void requestSeek(const QString& messageId, std::optional<Date> at, const QString& failureText);
     // The chat went off screen or came back.
     virtual void setScreenVisible(bool visible) { Q_UNUSED(visible); }
     // The application came to the foreground.

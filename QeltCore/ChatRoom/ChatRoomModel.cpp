@@ -42,7 +42,7 @@ bool serverBefore(const ChatMessage& a, const ChatMessage& b)
 
 } // namespace
 
-const std::array<QString, 6> ChatRoomModel::quickEmojis{
+const std::array<QString, 6> ChatPaneRoom::quickEmojis{
     QString::fromUtf8("\u2764\uFE0F"), QString::fromUtf8("\U0001F44D"), QString::fromUtf8("\U0001F602"),
     QString::fromUtf8("\U0001F62E"),   QString::fromUtf8("\U0001F622"), QString::fromUtf8("\U0001F64F")};
 
@@ -542,6 +542,19 @@ QCoro::Task<ChatRevealOutcome> ChatRoomModel::reveal(QString messageId, std::opt
         co_return ChatRevealOutcome::missing;
     showHighlight(messageId);
     co_return ChatRevealOutcome::shown;
+}
+
+void ChatRoomModel::requestSeek(const QString& messageId, std::optional<Date> at, const QString& failureText)
+{
+    if (isClosed())
+        return;
+    QPointer<ChatRoomModel> self(this);
+    track([self, messageId, at, failureText]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto seeking = self->seek(messageId, at, failureText);
+        co_await std::move(seeking);
+    });
 }
 
 QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at, QString failureText)

@@ -73,7 +73,6 @@ public:
     static constexpr int reloadLimit = 1000;
     // Past this many, the oldest identifiers seen live are forgotten.
     static constexpr int liveIdLimit = 2000;
-    static const std::array<QString, 6> quickEmojis;
 
     static inline const QString failurePrefix = QStringLiteral("Ошибка: ");
     static inline const QString networkFailureText = QStringLiteral("Ошибка сети. Проверьте подключение.");
@@ -164,6 +163,7 @@ public:
     // When the attempts run out before the history reaches the message's time, the
     // message may well exist: the toast says it is far back instead.
     QCoro::Task<void> seek(QString messageId, std::optional<Date> at, QString failureText);
+    void requestSeek(const QString& messageId, std::optional<Date> at, const QString& failureText) override;
     static constexpr int seekAttempts = 15;
     static inline const QString seekTooFarText = QStringLiteral("Сообщение далеко в истории — прокрутите ленту выше");
 
@@ -230,7 +230,7 @@ public:
 
     bool callOngoing() const { return m_callOngoing; }
     bool callOngoingVideo() const { return m_callOngoingVideo; }
-    const std::optional<PeerPresence>& peerPresence() const { return m_peerPresence; }
+    std::optional<PeerPresence> peerPresence() const override { return m_peerPresence; }
 
     // Stage timings of loads and syncs go to the log and, when set, here.
     void setOnTiming(std::function<void(const ChatStageTiming&)> onTiming) { m_onTiming = std::move(onTiming); }
@@ -277,7 +277,7 @@ public:
     bool admitsContactCard110(const ChatMessage& message) const;
     const APIRequestSession& animatedMediaSession116() const { return m_requestSession; }
     ChatStore& animatedMediaStore121() const { return *m_deps.store; }
-    void willStartGroupCall();
+    void willStartGroupCall() override;
 
 Q_SIGNALS:
     // Messages the newest-page application committed to the window, with the session

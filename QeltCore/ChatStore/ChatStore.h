@@ -10,6 +10,7 @@
 
 #include "ChatStore/ChatStoreOpenError.h"
 #include "ChatStore/ChatReadTail121.h"
+#include "ChatStore/MediaFavoriteToggle.h"
 #include "ChatStore/MyChatActivity.h"
 #include "ChatStore/PrivateFiles.h"
 #include "Chats/ChatMessage.h"
@@ -382,7 +383,7 @@ public:
     QCoro::Task<QSet<QString>> loadFavorites();
     QCoro::Task<QSet<QString>> loadMediaFavorites();
     // The new state, or failed when the database could not write it (nothing changed).
-    enum class MediaFavoriteToggle { added, removed, failed };
+    using MediaFavoriteToggle = qelt::MediaFavoriteToggle;
     QCoro::Task<MediaFavoriteToggle> toggleMediaFavorite(QString messageId);
 
     // A copy of the file in the outbox folder, named by the time and the sanitised

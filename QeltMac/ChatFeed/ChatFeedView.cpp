@@ -13,7 +13,6 @@
 #include "ChatFeed/ChatOpeningAnchor.h"
 #include "ChatFeed/DayChip.h"
 #include "ChatFeed/FeedBubbleOverlay.h"
-#include "ChatRoom/ChatRoomModel.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
@@ -1767,7 +1766,7 @@ std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
         case MessageMenuEntry::Kind::divider: menu->addSeparator(); break;
         case MessageMenuEntry::Kind::reactions: {
             QMenu* sub = menu->addMenu(MessageRowRules::reactionMenuTitle);
-            for (const QString& emoji : ChatRoomModel::quickEmojis)
+            for (const QString& emoji : ChatPaneRoom::quickEmojis)
                 connect(sub->addAction(emoji), &QAction::triggered, this,
                         [this, messageId, emoji] { Q_EMIT reactionToggled(messageId, emoji); });
             break;

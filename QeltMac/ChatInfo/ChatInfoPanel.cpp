@@ -20,7 +20,6 @@
 #include "ChatPane/ChatPanels.h"
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatRoom/ChatPaneRoom.h"
-#include "ChatRoom/ChatRoomModel.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
@@ -554,10 +553,8 @@ void ChatInfoPanel::startCall(bool video)
         return;
     }
     const ChatRoute route = m_store->route();
-    if (!route.peerId) {
-        if (auto* model = qobject_cast<ChatRoomModel*>(m_room.data()))
-            model->willStartGroupCall();
-    }
+    if (!route.peerId && m_room)
+        m_room->willStartGroupCall();
     m_startCall(route, video);
 }
 

@@ -3,7 +3,6 @@
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatRoom/ChatPaneRoom.h"
-#include "ChatRoom/ChatRoomModel.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
@@ -44,20 +43,12 @@ ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatP
     hide();
 }
 
-ChatMediaPanel::ShowInChat ChatInfoSide::seekInRoom(ChatRoomModel* room)
+ChatMediaPanel::ShowInChat ChatInfoSide::seekInRoom(ChatPaneRoom* room)
 {
-    QPointer<ChatRoomModel> model(room);
-    return [model](const ChatGalleryItem& item) {
-        if (!model || model->isClosed())
-            return;
-        const QString id = item.message.id;
-        const Date at = item.message.createdAt;
-        model->track([model, id, at]() -> QCoro::Task<void> {
-            if (!model)
-                co_return;
-            auto seeking = model->seek(id, at, messageGoneText);
-            co_await std::move(seeking);
-        });
+    QPointer<ChatPaneRoom> target(room);
+    return [target](const ChatGalleryItem& item) {
+        if (target && !target->isClosed())
+            target->requestSeek(item.message.id, item.message.createdAt, messageGoneText);
     };
 }
 
@@ -85,9 +76,7 @@ void ChatInfoSide::setOpen(bool open)
     }
     setMaximumWidth(QWIDGETSIZE_MAX);
     if (open) {
-        std::optional<PeerPresence> presence;
-        if (auto* model = qobject_cast<ChatRoomModel*>(m_room.data()))
-            presence = model->peerPresence();
+        const std::optional<PeerPresence> presence = m_room ? m_room->peerPresence() : std::nullopt;
         m_store = new ChatInfoStore(m_route, m_dependencies ? m_dependencies() : ChatInfoDependencies{}, presence, this);
         m_store->reloadMessages(m_room ? m_room->messages() : std::vector<ChatMessage>{});
         m_store->reloadStarred();

@@ -20,7 +20,6 @@ class QVariantAnimation;
 
 namespace qelt {
 
-class ChatRoomModel;
 class ChatPaneRoom;
 class ChatPanels;
 
@@ -45,7 +44,7 @@ public:
 
     // Takes the user to the item's message in the room: pages back until it is loaded,
     // then highlights it; the room tells when it cannot be found.
-    static ChatMediaPanel::ShowInChat seekInRoom(ChatRoomModel* room);
+    static ChatMediaPanel::ShowInChat seekInRoom(ChatPaneRoom* room);
 
     ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room, ChatPanels* panels,
                  ChatMediaPanel::ShowInChat showInChat, QWidget* parent = nullptr);

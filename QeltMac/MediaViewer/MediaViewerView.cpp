@@ -283,10 +283,10 @@ QCoro::Task<void> MediaViewerView::toggleFavorite(QString messageId)
         co_return;
     QPointer<MediaViewerView> self(this);
     auto toggling = m_favorites.toggle(messageId);
-    const ChatStore::MediaFavoriteToggle outcome = co_await std::move(toggling);
+    const MediaFavoriteToggle outcome = co_await std::move(toggling);
     if (!self)
         co_return;
-    using Toggle = ChatStore::MediaFavoriteToggle;
+    using Toggle = MediaFavoriteToggle;
     if (outcome == Toggle::failed) {
         m_state.setToast(QStringLiteral("Не удалось сохранить избранное на этом компьютере."));
         co_return;

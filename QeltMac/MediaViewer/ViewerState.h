@@ -5,11 +5,12 @@
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/MediaFavoriteToggle.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 
@@ -44,7 +45,7 @@ std::optional<ViewerItem> viewerItem(const ChatMessage& message, int attachment,
 // of one (the chat store's, given by the container).
 struct ViewerFavorites {
     std::function<QCoro::Task<QSet<QString>>()> load;
-    std::function<QCoro::Task<ChatStore::MediaFavoriteToggle>(QString messageId)> toggle;
+    std::function<QCoro::Task<MediaFavoriteToggle>(QString messageId)> toggle;
 };
 
 class ViewerState : public QObject {

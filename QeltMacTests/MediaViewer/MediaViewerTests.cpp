@@ -201,13 +201,13 @@ struct ViewerScreen : ::testing::Test {
     QSet<QString> starred;
     bool storeFails = false;
     ViewerFavorites favorites{[this]() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(starred); },
-                              [this](QString id) -> QCoro::Task<ChatStore::MediaFavoriteToggle> {
+                              [this](QString id) -> QCoro::Task<MediaFavoriteToggle> {
                                   if (storeFails)
-                                      co_return ChatStore::MediaFavoriteToggle::failed;
+                                      co_return MediaFavoriteToggle::failed;
                                   if (starred.remove(id))
-                                      co_return ChatStore::MediaFavoriteToggle::removed;
+                                      co_return MediaFavoriteToggle::removed;
                                   starred.insert(id);
-                                  co_return ChatStore::MediaFavoriteToggle::added;
+                                  co_return MediaFavoriteToggle::added;
                               }};
     MediaViewerView view{state, files, [this] { ++closed; }, QTimeZone::utc(), favorites};
     ViewerScreen()
