@@ -3,7 +3,7 @@
 #include "ViewKit/FormControls.h"
 
 #include "Media/TempMedia.h"
-#include "MediaViewer/VideoSurface.h"
+#include "VideoKit/VideoSurface.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>

@@ -5,7 +5,7 @@
 #include "Chats/VoicePlayback.h"
 #include "MediaCache/MediaFiles.h"
 #include "MediaViewer/MediaDownloads.h"
-#include "MediaViewer/VideoSurface.h"
+#include "VideoKit/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
 #include "ViewKit/Toast.h"

@@ -1,7 +1,7 @@
 #include "MediaViewer/ProtectedStoryMediaMac.h"
 
 #include "MediaViewer/MacStatusVideoPlayer.h"
-#include "MediaViewer/VideoSurface.h"
+#include "VideoKit/VideoSurface.h"
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
 #include "ViewKit/KitSpinner.h"

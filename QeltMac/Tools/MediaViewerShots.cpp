@@ -16,7 +16,7 @@
 #include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/ProtectedStoryMediaMac.h"
-#include "MediaViewer/VideoSurface.h"
+#include "VideoKit/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "Settings/MediaAutoDownloadSettings090.h"
 #include "Settings/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "Camera/CameraCaptureSheet.h"
 #include "Media/TempMedia.h"
-#include "MediaViewer/VideoSurface.h"
+#include "VideoKit/VideoSurface.h"
 
 #include "Harness/KitButtons.h"
 #include "Harness/MediaBackend.h"

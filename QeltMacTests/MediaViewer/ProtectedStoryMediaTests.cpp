@@ -3,7 +3,7 @@
 #include "CallEngine/FakeCallClock.h"
 #include "Harness/MediaBackend.h"
 #include "MediaViewer/MacStatusVideoPlayer.h"
-#include "MediaViewer/VideoSurface.h"
+#include "VideoKit/VideoSurface.h"
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
 

@@ -1,4 +1,4 @@
-#include "MediaViewer/VideoSurface.h"
+#include "VideoKit/VideoSurface.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

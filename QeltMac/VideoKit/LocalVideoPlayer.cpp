@@ -1,0 +1,143 @@
+#include "VideoKit/LocalVideoPlayer.h"
+
+#include "ViewKit/IconButton.h"
+#include "VideoKit/VideoSurface.h"
+
+#include <QtGui/QHideEvent>
+#include <QtMultimedia/QAudioOutput>
+#include <QtMultimedia/QMediaPlayer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace qelt {
+
+namespace {
+
+const QString playText = QStringLiteral("Воспроизвести");
+const QString pauseText = QStringLiteral("Пауза");
+
+QString clockText(qint64 ms)
+{
+    const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+int sliderValue(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
+
+} // namespace
+
+LocalVideoPlayer::LocalVideoPlayer(QWidget* parent)
+    : QWidget(parent)
+    , m_surface(new VideoSurface(this))
+{
+    setObjectName(QStringLiteral("localVideoPlayer"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_surface, 1);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 0, 8, 0);
+    bar->setSpacing(8);
+    m_play = new IconButton(QStringLiteral("play.fill"), playText, 15, std::nullopt, [this] { togglePlay(); }, this);
+    m_seek = new QSlider(Qt::Horizontal, this);
+    m_seek->setObjectName(QStringLiteral("localVideoSeek"));
+    m_time = new QLabel(timeText(0, 0), this);
+    m_time->setTextFormat(Qt::PlainText);
+    bar->addWidget(m_play);
+    bar->addWidget(m_seek, 1);
+    bar->addWidget(m_time);
+    column->addLayout(bar);
+    connect(m_seek, &QSlider::sliderMoved, this, [this](int value) {
+        if (m_player)
+            m_player->setPosition(value);
+    });
+    refresh();
+}
+
+LocalVideoPlayer::~LocalVideoPlayer() { release(); }
+
+QMediaPlayer* LocalVideoPlayer::player() const { return m_player; }
+
+QString LocalVideoPlayer::timeText(qint64 positionMs, qint64 durationMs)
+{
+    return clockText(positionMs) + QStringLiteral(" / ") + clockText(durationMs);
+}
+
+void LocalVideoPlayer::setVideo(const QUrl& url, bool autoplay)
+{
+    // Only a player that holds a local file can be the same video.
+    if (m_player && m_player->source().isLocalFile() && m_player->source() == url)
+        return;
+    install(url, autoplay);
+}
+
+void LocalVideoPlayer::install(const QUrl& url, bool autoplay)
+{
+    release();
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(m_player);
+    m_player->setAudioOutput(m_audio);
+    m_player->setVideoSink(m_surface->sink());
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &LocalVideoPlayer::refresh);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &LocalVideoPlayer::refresh);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &LocalVideoPlayer::refresh);
+    m_player->setSource(url);
+    if (autoplay)
+        m_player->play();
+    refresh();
+}
+
+void LocalVideoPlayer::release()
+{
+    if (!m_player)
+        return;
+    QMediaPlayer* old = m_player;
+    m_player = nullptr;
+    old->disconnect(this);
+    old->pause();
+    old->setVideoSink(nullptr);
+    old->deleteLater();
+    m_surface->clear();
+    refresh();
+}
+
+void LocalVideoPlayer::hideEvent(QHideEvent* event)
+{
+    // A minimised window keeps its player; a view taken off the screen does not.
+    if (!event->spontaneous())
+        release();
+    QWidget::hideEvent(event);
+}
+
+void LocalVideoPlayer::togglePlay()
+{
+    if (!m_player)
+        return;
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    else
+        m_player->play();
+}
+
+void LocalVideoPlayer::refresh()
+{
+    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    m_play->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    m_play->setToolTip(playing ? pauseText : playText);
+    m_play->setAccessibleName(m_play->toolTip());
+    m_play->setEnabled(m_player != nullptr);
+    m_seek->setEnabled(m_player != nullptr);
+    const qint64 duration = m_player ? m_player->duration() : 0;
+    const qint64 position = m_player ? m_player->position() : 0;
+    m_seek->setRange(0, sliderValue(duration));
+    if (!m_seek->isSliderDown())
+        m_seek->setValue(sliderValue(position));
+    m_time->setText(timeText(position, duration));
+}
+
+} // namespace qelt

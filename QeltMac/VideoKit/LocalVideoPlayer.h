@@ -1,0 +1,55 @@
+#pragma once
+// A video file from the disk played in place (the send preview's picked video): the
+// picture, letterboxed, over a bar with play or pause, the position and the time. One
+// player per file: showing the same file again keeps its player and its position, another
+// file pauses the old player and gets a new one at its beginning. Main thread only.
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtWidgets/QWidget>
+
+class QAudioOutput;
+class QLabel;
+class QMediaPlayer;
+class QSlider;
+
+namespace qelt {
+
+class IconButton;
+class VideoSurface;
+
+class LocalVideoPlayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit LocalVideoPlayer(QWidget* parent = nullptr);
+    ~LocalVideoPlayer() override;
+
+    // Shows `url`; `autoplay` starts a newly installed player, never one that is kept.
+    void setVideo(const QUrl& url, bool autoplay = false);
+    // Pauses and lets the player go, so nothing sounds once the view is gone. Hiding the
+    // view does the same; the next setVideo() installs a new player.
+    void release();
+
+    // The current player; null before the first video and after release().
+    QMediaPlayer* player() const;
+    VideoSurface* surface() const { return m_surface; }
+    // The time shown beside the position: "0:05 / 1:20".
+    static QString timeText(qint64 positionMs, qint64 durationMs);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void install(const QUrl& url, bool autoplay);
+    void togglePlay();
+    void refresh();
+
+    VideoSurface* m_surface;
+    IconButton* m_play;
+    QSlider* m_seek;
+    QLabel* m_time;
+    QPointer<QMediaPlayer> m_player;
+    QPointer<QAudioOutput> m_audio;
+};
+
+} // namespace qelt

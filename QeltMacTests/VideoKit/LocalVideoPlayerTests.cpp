@@ -1,0 +1,103 @@
+#include "VideoKit/LocalVideoPlayer.h"
+
+#include "Harness/MediaBackend.h"
+#include "Harness/TempHome.h"
+#include "../Media/VideoFixture.h"
+
+#include <QtCore/QPointer>
+#include <QtMultimedia/QMediaPlayer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class LocalVideoPlayerTest : public TempHomeTest {
+protected:
+    QUrl video(const QString& name)
+    {
+        const QString path = home.path() + "/" + name;
+        makeTestVideo(path, VideoSpec{160, 120, 25, 2.0, true, 0});
+        return QUrl::fromLocalFile(path);
+    }
+};
+
+} // namespace
+
+TEST_F(LocalVideoPlayerTest, TheSameFileKeepsItsPlayerAndAnotherGetsANewOneWhileTheOldPauses)
+{
+    const QUrl first = video("first.mp4");
+    const QUrl second = video("second.mp4");
+    LocalVideoPlayer view;
+    view.resize(320, 240);
+    EXPECT_EQ(view.player(), nullptr);
+
+    view.setVideo(first, true);
+    QPointer<QMediaPlayer> playing = view.player();
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(playing->source(), first);
+    EXPECT_EQ(playing->playbackState(), QMediaPlayer::PlayingState);
+
+    // A redraw with the same file keeps the player where it is.
+    view.setVideo(first, false);
+    EXPECT_EQ(view.player(), playing.data());
+    EXPECT_EQ(playing->playbackState(), QMediaPlayer::PlayingState);
+
+    view.setVideo(second, false);
+    ASSERT_TRUE(view.player());
+    EXPECT_NE(view.player(), playing.data());
+    EXPECT_EQ(view.player()->source(), second);
+    EXPECT_NE(view.player()->playbackState(), QMediaPlayer::PlayingState);
+    if (playing) {
+        EXPECT_NE(playing->playbackState(), QMediaPlayer::PlayingState);
+    }
+    // The replaced player goes; only one is ever left.
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(playing);
+}
+
+TEST_F(LocalVideoPlayerTest, APlayerWithoutALocalFileIsReplacedEvenForTheSameAddress)
+{
+    const QUrl file = video("clip.mp4");
+    LocalVideoPlayer view;
+    view.setVideo(file, false);
+    QMediaPlayer* player = view.player();
+    ASSERT_TRUE(player);
+    player->setSource(QUrl());
+    view.setVideo(file, true);
+    EXPECT_NE(view.player(), player);
+    EXPECT_EQ(view.player()->playbackState(), QMediaPlayer::PlayingState);
+}
+
+TEST_F(LocalVideoPlayerTest, TakingTheViewOffTheScreenStopsTheSound)
+{
+    const QUrl file = video("clip.mp4");
+    LocalVideoPlayer view;
+    view.show();
+    view.setVideo(file, true);
+    QPointer<QMediaPlayer> player = view.player();
+    ASSERT_TRUE(player);
+    view.hide();
+    EXPECT_EQ(view.player(), nullptr);
+    if (player) {
+        EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+    }
+    // Shown again, the same file starts over with a new player, paused.
+    view.show();
+    view.setVideo(file, false);
+    ASSERT_TRUE(view.player());
+    EXPECT_NE(view.player()->playbackState(), QMediaPlayer::PlayingState);
+    view.release();
+    EXPECT_EQ(view.player(), nullptr);
+}
+
+TEST(LocalVideoPlayerTime, ShowsMinutesAndSeconds)
+{
+    EXPECT_EQ(LocalVideoPlayer::timeText(0, 0), "0:00 / 0:00");
+    EXPECT_EQ(LocalVideoPlayer::timeText(5'999, 80'000), "0:05 / 1:20");
+    EXPECT_EQ(LocalVideoPlayer::timeText(-5, 600'000), "0:00 / 10:00");
+}
