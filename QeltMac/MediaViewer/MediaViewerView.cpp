@@ -14,6 +14,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QHideEvent>
+#include <QtGui/QShowEvent>
 #include <QtGui/QPainter>
 #include <QtMultimedia/QAudioOutput>
 #include <QtMultimedia/QMediaPlayer>
@@ -194,6 +196,51 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
 
 MediaViewerView::~MediaViewerView() { ++m_generation; }
 
+bool MediaViewerView::onScreen() const
+{
+    return isVisible() && !m_hiddenBySystem && !window()->isMinimized();
+}
+
+void MediaViewerView::judgeVisibility()
+{
+    if (onScreen()) {
+        if (m_visibilityGate.becameVisible() && m_player && m_shows == Shows::video)
+            m_player->play();
+    } else if (m_player) {
+        if (m_visibilityGate.becameHidden(m_player->playbackState() == QMediaPlayer::PlayingState))
+            m_player->pause();
+    }
+}
+
+void MediaViewerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_hiddenBySystem = false;
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    judgeVisibility();
+}
+
+void MediaViewerView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised or covered window hides its views without hiding them for Qt.
+    if (event->spontaneous())
+        m_hiddenBySystem = true;
+    judgeVisibility();
+}
+
+bool MediaViewerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        judgeVisibility();
+    return QWidget::eventFilter(watched, event);
+}
+
 // Made with the first video: a photo never starts the media backend.
 QMediaPlayer* MediaViewerView::ensurePlayer()
 {
@@ -224,6 +271,7 @@ void MediaViewerView::showCurrent()
         m_player->stop();
         m_player->setSource({});
     }
+    m_visibilityGate.resumeWhenVisible = false;
     m_surface->clear();
     m_loading.reset();
     const ViewerItem* item = m_state.current();
@@ -338,6 +386,9 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
     if (video) {
         m_shows = Shows::video;
         ensurePlayer()->setSource(QUrl::fromLocalFile(path));
+        // The viewer's videos wait for the play button.
+        m_visibilityGate.resumeWhenVisible = false;
+        judgeVisibility();
         refreshVideoControls();
     } else {
         m_shows = Shows::picture;

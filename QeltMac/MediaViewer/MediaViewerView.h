@@ -4,6 +4,7 @@
 // and what went wrong when the media cannot be shown. Pictures and videos come through
 // the MediaFiles port; a download shows its progress.
 
+#include "Media/VideoVisibilityGate.h"
 #include "MediaViewer/ViewerState.h"
 
 #include <QtCore/QPointer>
@@ -100,6 +101,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showCurrent();
@@ -111,6 +115,10 @@ private:
     QCoro::Task<void> toggleFavorite(QString messageId);
     QMediaPlayer* ensurePlayer();
     void refreshVideoControls();
+    // A video plays only while the view is on the screen: hiding pauses it, and showing
+    // resumes it when hiding was what paused it.
+    void judgeVisibility();
+    bool onScreen() const;
     QCoro::Task<void> load(quint64 generation, ViewerItem item);
     QCoro::Task<void> runFileAction(int action, ViewerItem item);
     void setHover(bool hover);
@@ -143,6 +151,9 @@ private:
     QLabel* m_time;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
+    VideoVisibilityGate m_visibilityGate;
+    QPointer<QWidget> m_watchedWindow;
+    bool m_hiddenBySystem = false;
     QPointer<MediaDownloads> m_downloads;
     ViewerButton* m_copy;
     ViewerButton* m_save;

@@ -1,6 +1,7 @@
 #include "ChatInfo/MediaFavorites.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/MediaBackend.h"
+#include "../Media/VideoFixture.h"
 #include "Media/TempMedia.h"
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtMultimedia/QMediaPlayer>
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -39,6 +42,7 @@ public:
     };
     std::map<QString, Answer> answers;
     QStringList asked;
+    QString videoPath = QStringLiteral("/nonexistent/video.mp4");
 
     std::optional<QUrl> address(const QString& text) const override
     {
@@ -47,7 +51,7 @@ public:
     QCoro::Task<QString> file(QUrl address) override
     {
         asked << address.toString();
-        co_return QStringLiteral("/nonexistent/video.mp4");
+        co_return videoPath;
     }
     QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
     QCoro::Task<QImage> image(QUrl address, int) override
@@ -490,6 +494,60 @@ TEST_F(ViewerScreen, TheArrowsFadeInWithThePointerAndOut)
     ASSERT_TRUE(waitFor([&] { return opacityOf(view.previousButton()) == 0; }));
     EXPECT_EQ(view.previousButton()->toolTip(), u"Назад (←)"_qs);
     EXPECT_EQ(view.nextButton()->toolTip(), u"Вперёд (→)"_qs);
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+TEST_F(ViewerScreen, HidingPausesTheVideoAndShowingResumesItOnlyWhenHidingPausedIt)
+{
+    QTemporaryDir folder;
+    files.videoPath = folder.filePath(QStringLiteral("clip.mp4"));
+    test::makeTestVideo(files.videoPath, test::VideoSpec{160, 120, 25, 3.0, true, 0});
+    ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
+    video.attachment.kind = QStringLiteral("video");
+    state.show({video}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::video; }, 10000))
+        << view.statusText().toStdString();
+    QMediaPlayer* player = view.player();
+    ASSERT_TRUE(player);
+    // The viewer's video waits for the play button, shown or not.
+    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+
+    player->play();
+    view.hide();
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
+    view.hide(); // hidden again while paused: still resumes once
+    view.show();
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+
+    // Minimising is hiding too.
+    view.setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
+    view.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+
+    // Paused by the user, it stays paused.
+    player->pause();
+    view.hide();
+    view.show();
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
+}
+
+TEST(VideoVisibilityGate, ResumesOnlyWhatHidingPaused)
+{
+    VideoVisibilityGate gate;
+    EXPECT_FALSE(gate.becameHidden(false)); // the user had paused
+    EXPECT_FALSE(gate.becameVisible());
+    EXPECT_TRUE(gate.becameHidden(true));
+    EXPECT_FALSE(gate.becameHidden(false)); // hidden again while paused: the flag stays
+    EXPECT_TRUE(gate.resumeWhenVisible);
+    EXPECT_TRUE(gate.becameVisible());
+    EXPECT_FALSE(gate.becameVisible());
+    // An autoplaying video loaded while hidden waits until it is visible.
+    gate.resumeWhenVisible = true;
+    EXPECT_TRUE(gate.becameVisible());
 }
 
 } // namespace qelt
