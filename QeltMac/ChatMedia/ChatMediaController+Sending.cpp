@@ -170,8 +170,13 @@ QCoro::Task<void> ChatMediaController::sendVideo(PickedFile video)
     QPointer<ChatMediaController> self(this);
     // The preparation sheet follows the job while it runs.
     std::function<void(VideoPreparationJob*)> show = [self](VideoPreparationJob* job) {
-        if (self)
-            self->setVideoJob(job);
+        if (!self)
+            return;
+        self->setVideoJob(job);
+        QObject::connect(job, &VideoPreparationJob::ended, self, [self] {
+            if (self)
+                self->setVideoJob(nullptr);
+        });
     };
     auto preparing = m_preparation->prepareVideo(video.url, videoLimitBytes, m_videoOwner, std::move(show));
     const VideoPreparation outcome = co_await std::move(preparing);
@@ -179,7 +184,7 @@ QCoro::Task<void> ChatMediaController::sendVideo(PickedFile video)
         co_return;
     switch (outcome.kind) {
     case VideoPreparation::Kind::tooLarge:
-        setAlert(MediaAlert{QUuid::createUuid(), videoTooLargeTitle, videoTooLargeText(outcome.bytes), std::nullopt});
+        setAlert(MediaAlert{QUuid::createUuid(), videoTooLargeTitle, videoTooLargeText(outcome.bytes.value_or(0)), std::nullopt});
         co_return;
     case VideoPreparation::Kind::busySameOwner:
     case VideoPreparation::Kind::busyOtherOwner:

@@ -30,7 +30,7 @@ public:
     // Blocking, on the media worker: a new file in the temporary media folder. Throws
     // when the source cannot be read, is over the pixel budget or cannot be encoded.
     virtual ProcessedImage preparePhoto(const EditorPhoto& photo, PhotoQuality quality);
-    // `show` gets the running preparation's job, then null when it ends.
+    // `show` gets the running preparation's job once; the job says when it has ended.
     virtual QCoro::Task<VideoPreparation> prepareVideo(QUrl url, qint64 limit, QString owner,
                                                        std::function<void(VideoPreparationJob*)> show);
     virtual QCoro::Task<std::optional<ChatVideoInfo>> videoInfo(QUrl url);

@@ -82,11 +82,8 @@ void VideoPrepSheet::reject() { cancel(); }
 
 void VideoPrepSheet::cancel()
 {
-    if (!m_job || m_job->isCancelled())
-        return;
-    m_job->setCancelled();
-    if (const std::shared_ptr<VideoExportCancellable> running = m_job->running())
-        running->cancel();
+    if (m_job)
+        m_job->cancel();
 }
 
 } // namespace qelt

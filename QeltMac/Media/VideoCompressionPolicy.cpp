@@ -2,6 +2,20 @@
 
 #include <algorithm>
 
+namespace qelt {
+
+QString videoPassName(VideoCompressionPass pass)
+{
+    return pass == VideoCompressionPass::standard ? QStringLiteral("standard") : QStringLiteral("low");
+}
+
+MediaRules::VideoQuality videoQuality(VideoCompressionPass pass)
+{
+    return pass == VideoCompressionPass::standard ? MediaRules::VideoQuality::standard : MediaRules::VideoQuality::low;
+}
+
+} // namespace qelt
+
 namespace qelt::VideoCompressionPolicy {
 
 bool shouldCompress(std::optional<qint64> sizeBytes, const std::optional<MediaRules::VideoInfo>& info,
@@ -40,11 +54,12 @@ QCoro::Task<Run> run(QUrl source, qint64 sourceSize, qint64 limitBytes, std::fun
         }
         if (!result.output)
             co_return out;
-        out.result = *result.output;
-        auto measuring = sizeOf(out.result);
+        auto measuring = sizeOf(*result.output);
         const std::optional<qint64> size = co_await std::move(measuring);
+        // A file of unknown size is never sent for one that was measured.
         if (!size)
             co_return out;
+        out.result = *result.output;
         out.resultSize = *size;
         if (*size <= limitBytes)
             co_return out;

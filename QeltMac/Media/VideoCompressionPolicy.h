@@ -16,8 +16,21 @@
 
 namespace qelt {
 
-// The passes are the media rules' qualities: standard, then low.
-using VideoCompressionPass = MediaRules::VideoQuality;
+// The two passes of a run, in order: standard, then low, which reduces the video further.
+enum class VideoCompressionPass { standard, low };
+
+// "standard", "low".
+QString videoPassName(VideoCompressionPass pass);
+// The transcoder's short side for the pass: 720, then 360.
+MediaRules::VideoQuality videoQuality(VideoCompressionPass pass);
+
+// Running encoding work that can be asked to stop; it stops on its own time and the call
+// returns at once.
+class VideoExportCancellable {
+public:
+    virtual ~VideoExportCancellable() = default;
+    virtual void cancel() = 0;
+};
 
 namespace VideoCompressionPolicy {
 
@@ -61,7 +74,8 @@ using SizeOf = std::function<QCoro::Task<std::optional<qint64>>(QUrl file)>;
 // rules decide.
 bool shouldCompress(std::optional<qint64> sizeBytes, const std::optional<MediaRules::VideoInfo>& info,
                     qint64 limitBytes);
-// Never throws: a failing pass ends the run with the state before it.
+// Never throws: a failing pass ends the run with the state before it, and so does an
+// output whose size cannot be read (it stays among the produced files, to be deleted).
 QCoro::Task<Run> run(QUrl source, qint64 sourceSize, qint64 limitBytes, std::function<bool()> isCancelled,
                      PassRunner pass, SizeOf sizeOf);
 Decision decision(const Run& run, const QUrl& source, qint64 limitBytes);

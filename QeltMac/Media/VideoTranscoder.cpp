@@ -45,6 +45,38 @@ double rotationOf(const AVStream* stream)
     return std::isfinite(degrees) ? degrees : 0;
 }
 
+// The player's counter-clockwise turn, to the nearest quarter: 0, 90, 180 or 270.
+int quarterTurn(double degrees)
+{
+    const long turns = std::lround(degrees / 90.0) % 4;
+    return int((turns + 4) % 4) * 90;
+}
+
+// Turns one plane counter-clockwise by `ccw` degrees (90, 180 or 270) into `to`, whose
+// sides are the turned ones.
+void turnPlane(const uint8_t* from, int fromStride, int width, int height, uint8_t* to, int toStride, int ccw)
+{
+    if (ccw == 180) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = from + (height - 1 - y) * fromStride;
+            uint8_t* out = to + y * toStride;
+            for (int x = 0; x < width; ++x)
+                out[x] = row[width - 1 - x];
+        }
+        return;
+    }
+    // The turned picture is `height` wide and `width` high.
+    for (int y = 0; y < width; ++y) {
+        uint8_t* out = to + y * toStride;
+        if (ccw == 90)
+            for (int x = 0; x < height; ++x)
+                out[x] = from[x * fromStride + (width - 1 - y)];
+        else
+            for (int x = 0; x < height; ++x)
+                out[x] = from[(height - 1 - x) * fromStride + y];
+    }
+}
+
 bool quarterTurned(double degrees)
 {
     const long turns = std::lround(std::abs(degrees) / 90.0);
@@ -91,6 +123,8 @@ struct Job {
     AVAudioFifo* fifo = nullptr;
     AVFrame* decoded = nullptr;
     AVFrame* scaled = nullptr;
+    AVFrame* turned = nullptr; // the scaled picture as it is shown, when the source is turned
+    int ccw = 0;
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
     AVPacket* encoded = nullptr;
@@ -104,6 +138,7 @@ struct Job {
         av_packet_free(&encoded);
         av_packet_free(&packet);
         av_frame_free(&sound);
+        av_frame_free(&turned);
         av_frame_free(&scaled);
         av_frame_free(&decoded);
         if (fifo)
@@ -138,8 +173,19 @@ struct Job {
         if (av_frame_make_writable(scaled) < 0)
             fail("no memory");
         sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, scaled->data, scaled->linesize);
-        scaled->pts = index;
-        encodeVideo(scaled);
+        AVFrame* shown = scaled;
+        if (ccw != 0) {
+            if (av_frame_make_writable(turned) < 0)
+                fail("no memory");
+            for (int p = 0; p < 3; ++p) {
+                const int shift = p == 0 ? 0 : 1;
+                turnPlane(scaled->data[p], scaled->linesize[p], scaled->width >> shift, scaled->height >> shift,
+                          turned->data[p], turned->linesize[p], ccw);
+            }
+            shown = turned;
+        }
+        shown->pts = index;
+        encodeVideo(shown);
     }
 
     void sendAudio(bool all)
@@ -199,41 +245,64 @@ void openDecoder(Codec& codec, const AVStream* stream)
 
 } // namespace
 
-bool VideoTranscoder::run(const QString& input, const QString& output, MediaRules::VideoQuality quality)
+int VideoTranscoder::wholeFrameRate(std::optional<double> nominal)
+{
+    const double fps = MediaRules::effectiveFPS(nominal && *nominal > 0 ? nominal : std::nullopt);
+    return std::max(1, int(std::lround(fps)));
+}
+
+QCoro::Task<bool> VideoTranscoder::run(QUrl input, QUrl output, MediaRules::VideoQuality quality)
+{
+    // A thread for this transcoding alone; it is idle again by the time the answer comes.
+    auto queue = std::make_shared<SerialQueue>(QStringLiteral("qelt.video.transcode"));
+    auto hand = [queue](std::function<void()> run) { queue->submit(std::move(run)); };
+    std::function<bool()> job = [this, input, output, quality] {
+        return transcode(input.toLocalFile(), output.toLocalFile(), quality);
+    };
+    auto running = awaitWorkerJob<bool>(hand, std::move(job));
+    co_return co_await std::move(running);
+}
+
+bool VideoTranscoder::transcode(const QString& input, const QString& output, MediaRules::VideoQuality quality)
 {
     av_log_set_level(AV_LOG_ERROR);
     Job job;
     job.in.open(input);
     const int videoIndex = av_find_best_stream(job.in.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex < 0)
-        fail("no video stream");
+        throw Error(Failure::noVideoTrack, "no video stream");
     job.videoIn = job.in.format->streams[videoIndex];
     const int audioIndex = av_find_best_stream(job.in.format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
     job.audioIn = audioIndex >= 0 ? job.in.format->streams[audioIndex] : nullptr;
     openDecoder(job.videoDecoder, job.videoIn);
     const int w = job.videoDecoder.ctx->width, h = job.videoDecoder.ctx->height;
     if (w < 2 || h < 2)
-        fail("no picture");
+        throw Error(Failure::cannotRead, "no picture");
     job.total = job.in.format->duration > 0 ? double(job.in.format->duration) / AV_TIME_BASE : 0;
 
-    // The stored picture is scaled; its turn stays in the display matrix, and the short
-    // side is the same either way.
-    const auto [outW, outH] = MediaRules::videoOutputSize(w, h, shortSide(quality));
-    const double fps = MediaRules::effectiveFPS(frameRate(job.videoIn));
-    job.R = std::max(1, int(std::lround(fps)));
+    // The stored picture is scaled, then turned as the player would show it: the file holds
+    // upright frames and no turn. The short side is the same either way.
+    const auto [storedW, storedH] = MediaRules::videoOutputSize(w, h, shortSide(quality));
+    job.ccw = quarterTurn(rotationOf(job.videoIn));
+    const bool sideways = job.ccw == 90 || job.ccw == 270;
+    const qint64 outW = sideways ? storedH : storedW;
+    const qint64 outH = sideways ? storedW : storedH;
+    const std::optional<double> nominal = frameRate(job.videoIn);
+    const double fps = MediaRules::effectiveFPS(nominal && *nominal > 0 ? nominal : std::nullopt);
+    job.R = wholeFrameRate(nominal);
     const qint64 bitrate = MediaRules::videoBitrate(outW, outH, fps);
 
     if (m_cancelled)
         return true;
     if (avformat_alloc_output_context2(&job.out, nullptr, "mp4", nullptr) < 0 || !job.out)
-        fail("no MPEG-4 muxer");
+        throw Error(Failure::cannotWrite, "no MPEG-4 muxer");
     job.out->url = av_strdup(QFile::encodeName(output).constData());
 
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264)
         h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!h264)
-        fail("no H.264 encoder");
+        throw Error(Failure::cannotWrite, "no H.264 encoder");
     job.videoEncoder.ctx = avcodec_alloc_context3(h264);
     AVCodecContext* venc = job.videoEncoder.ctx;
     venc->width = int(outW);
@@ -253,13 +322,6 @@ bool VideoTranscoder::run(const QString& input, const QString& output, MediaRule
     av_opt_set(venc->priv_data, "preset", "veryfast", 0);
     av_opt_set(venc->priv_data, "profile", "high", 0);
     job.videoOut = AVEncoding::openStream(job.out, venc, h264);
-    if (const double degrees = rotationOf(job.videoIn); std::abs(degrees) > 0.5) {
-        auto* matrix = reinterpret_cast<int32_t*>(
-            av_stream_new_side_data(job.videoOut, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
-        // Reading answers the counterclockwise turn, setting takes a clockwise one.
-        if (matrix)
-            av_display_rotation_set(matrix, -degrees);
-    }
 
     if (job.audioIn) {
         try {
@@ -294,7 +356,7 @@ bool VideoTranscoder::run(const QString& input, const QString& output, MediaRule
             fail("no memory");
     }
 
-    job.scaler = sws_getContext(w, h, job.videoDecoder.ctx->pix_fmt, int(outW), int(outH), AV_PIX_FMT_YUV420P,
+    job.scaler = sws_getContext(w, h, job.videoDecoder.ctx->pix_fmt, int(storedW), int(storedH), AV_PIX_FMT_YUV420P,
                                 SWS_BICUBIC, nullptr, nullptr, nullptr);
     job.decoded = av_frame_alloc();
     job.scaled = av_frame_alloc();
@@ -303,11 +365,24 @@ bool VideoTranscoder::run(const QString& input, const QString& output, MediaRule
     if (!job.scaler || !job.decoded || !job.scaled || !job.packet || !job.encoded)
         fail("no memory");
     job.scaled->format = AV_PIX_FMT_YUV420P;
-    job.scaled->width = int(outW);
-    job.scaled->height = int(outH);
+    job.scaled->width = int(storedW);
+    job.scaled->height = int(storedH);
     if (av_frame_get_buffer(job.scaled, 0) < 0)
         fail("no memory");
+    if (job.ccw != 0) {
+        job.turned = av_frame_alloc();
+        if (!job.turned)
+            fail("no memory");
+        job.turned->format = AV_PIX_FMT_YUV420P;
+        job.turned->width = int(outW);
+        job.turned->height = int(outH);
+        if (av_frame_get_buffer(job.turned, 0) < 0)
+            fail("no memory");
+    }
 
+    if (m_cancelled)
+        return true;
+    QFile::remove(output);
     job.file = std::make_unique<PrivateAVOutput>(output);
     bool written = false;
     try {

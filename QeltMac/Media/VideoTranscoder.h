@@ -1,40 +1,60 @@
 #pragma once
 // Re-encodes a video for sending: H.264 video scaled so that its short side is at most
 // 720 (standard) or 360 (low) pixels, at most 30 frames per second, at the media rules'
-// bit rate, and AAC sound at 96 kbit/s, in an MPEG-4 file. The picture's rotation is kept
-// as the file's display matrix. Cancellable from any thread; reports its progress.
+// bit rate, and AAC sound at 96 kbit/s, in an MPEG-4 file. A turned picture (a phone held
+// upright) is written upright. Cancellable from any thread; reports its progress.
 //
-// Blocking: run() and probe() belong on a worker, never on the main thread.
+// transcode(), probe() and posterFrame() block: they belong on a worker, never on the main
+// thread; run() does the work on a "qelt.video.transcode" thread of its own.
 
 #include "Media/MediaRules.h"
+#include "Media/VideoCompressionPolicy.h"
 
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QCoro/QCoroTask>
 
 #include <atomic>
+#include <stdexcept>
 #include <optional>
 
 namespace qelt {
 
-// A running export that can be asked to stop; it stops on its own time.
-class VideoExportCancellable {
-public:
-    virtual ~VideoExportCancellable() = default;
-    virtual void cancel() = 0;
-};
-
-class VideoTranscoder final : public VideoExportCancellable {
+// One re-encoding of a video for one compression pass.
+class VideoPassEncoder : public VideoExportCancellable {
 public:
     // True when it stopped because of cancel() (no output left behind); false when the
-    // output was written completely. The output must not exist; it is created 0600.
-    // Throws std::runtime_error when the source cannot be read or the output written
-    // (nothing is left behind either).
-    bool run(const QString& input, const QString& output, MediaRules::VideoQuality quality);
+    // output was written completely. Throws when it fails. Resumes on the caller's thread.
+    virtual QCoro::Task<bool> run(QUrl input, QUrl output, MediaRules::VideoQuality quality) = 0;
+    // The share of the source encoded so far, 0 to 1.
+    virtual double fraction() const = 0;
+};
+
+class VideoTranscoder final : public VideoPassEncoder {
+public:
+    enum class Failure { noVideoTrack, cannotRead, cannotWrite };
+    struct Error : std::runtime_error {
+        Failure failure;
+        Error(Failure failure, const char* what) : std::runtime_error(what), failure(failure) {}
+    };
+
+    // transcode() on a thread of its own.
+    QCoro::Task<bool> run(QUrl input, QUrl output, MediaRules::VideoQuality quality) override;
+    // True when it stopped because of cancel() (no output left behind); false when the
+    // output was written completely. An item already at `output` is removed first; the
+    // new file is created 0600. Throws an Error, or std::runtime_error from the codecs,
+    // when the source cannot be read or the output written (nothing is left behind).
+    bool transcode(const QString& input, const QString& output, MediaRules::VideoQuality quality);
+    // Any thread, any time, also before run(); never waits for the work.
     void cancel() override { m_cancelled = true; }
     bool cancelled() const { return m_cancelled; }
-    // The share of the source's duration encoded so far, 0 to 1.
-    double fraction() const { return m_fraction; }
+    double fraction() const override { return m_fraction; }
+
+    // The whole frame rate the output is written at: the nominal rate held to 30 (30 when
+    // absent or not above 0), and at least 1 so that a time-lapse still has a time base
+    // and key frames every two seconds.
+    static int wholeFrameRate(std::optional<double> nominal);
 
     // The video's facts, or none when the file has no readable video stream.
     static std::optional<MediaRules::VideoInfo> probe(const QString& path);

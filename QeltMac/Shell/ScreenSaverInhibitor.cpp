@@ -26,12 +26,23 @@ QString applicationName()
 } // namespace
 
 ScreenSaverInhibitor::ScreenSaverInhibitor(QObject* parent)
-    : ScreenSaverInhibitor(QDBusConnection::sessionBus(), QDBusConnection::systemBus(), parent)
+    : ScreenSaverInhibitor(Hold::display(), parent)
+{
+}
+
+ScreenSaverInhibitor::ScreenSaverInhibitor(Hold hold, QObject* parent)
+    : ScreenSaverInhibitor(std::move(hold), QDBusConnection::sessionBus(), QDBusConnection::systemBus(), parent)
 {
 }
 
 ScreenSaverInhibitor::ScreenSaverInhibitor(QDBusConnection session, QDBusConnection system, QObject* parent)
-    : QObject(parent), m_session(std::move(session)), m_system(std::move(system))
+    : ScreenSaverInhibitor(Hold::display(), std::move(session), std::move(system), parent)
+{
+}
+
+ScreenSaverInhibitor::ScreenSaverInhibitor(Hold hold, QDBusConnection session, QDBusConnection system,
+                                           QObject* parent)
+    : QObject(parent), m_hold(std::move(hold)), m_session(std::move(session)), m_system(std::move(system))
 {
 }
 
@@ -54,14 +65,14 @@ void ScreenSaverInhibitor::setInhibited(bool inhibited)
 
 void ScreenSaverInhibitor::request()
 {
-    if (!m_session.isConnected()) {
+    if (!m_hold.screenSaver || !m_session.isConnected()) {
         askLogind();
         return;
     }
     m_pending = true;
     QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverInterface,
                                                        QStringLiteral("Inhibit"));
-    call << applicationName() << reason;
+    call << applicationName() << m_hold.why;
     auto* watcher = new QDBusPendingCallWatcher(m_session.asyncCall(call, answerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
         answer->deleteLater();
@@ -88,13 +99,13 @@ void ScreenSaverInhibitor::askLogind()
     if (!m_wanted || !m_system.isConnected()) {
         m_pending = false;
         if (m_wanted)
-            qCInfo(lcAwake) << "no screen saver or logind answers; the display may sleep";
+            qCInfo(lcAwake) << "no screen saver or logind answers; the computer may sleep";
         return;
     }
     m_pending = true;
     QDBusMessage call =
         QDBusMessage::createMethodCall(logindService, logindPath, logindInterface, QStringLiteral("Inhibit"));
-    call << QStringLiteral("idle") << applicationName() << reason << QStringLiteral("block");
+    call << m_hold.logindWhat << applicationName() << m_hold.why << QStringLiteral("block");
     auto* watcher = new QDBusPendingCallWatcher(m_system.asyncCall(call, answerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
         answer->deleteLater();

@@ -1,9 +1,10 @@
 #pragma once
 // Keeps the display from dimming and locking while held: the session's screen saver
 // (org.freedesktop.ScreenSaver's Inhibit and UnInhibit), else logind's idle lock on the
-// system bus (a descriptor kept open for as long as it holds). Every call is answered
-// later: nothing here waits on the bus. A release asked while a request is on its way
-// lets the answer go as soon as it comes. Main thread only.
+// system bus (a descriptor kept open for as long as it holds). Held for work instead (a
+// video being prepared), it asks logind alone to keep the computer from sleeping. Every
+// call is answered later: nothing here waits on the bus. A release asked while a request
+// is on its way lets the answer go as soon as it comes. Main thread only.
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -23,9 +24,20 @@ public:
     static inline const QString logindPath = QStringLiteral("/org/freedesktop/login1");
     static inline const QString reason = QStringLiteral("Идёт видеозвонок или просмотр");
 
+    // What is held and why: the display (the screen saver first) or the computer's sleep.
+    struct Hold {
+        bool screenSaver = true;
+        QString logindWhat = QStringLiteral("idle");
+        QString why = ScreenSaverInhibitor::reason;
+        static Hold display() { return {}; }
+        static Hold work(const QString& why) { return {false, QStringLiteral("sleep:idle"), why}; }
+    };
+
     // The session and the system bus unless others are given (tests).
     explicit ScreenSaverInhibitor(QObject* parent = nullptr);
+    explicit ScreenSaverInhibitor(Hold hold, QObject* parent = nullptr);
     ScreenSaverInhibitor(QDBusConnection session, QDBusConnection system, QObject* parent);
+    ScreenSaverInhibitor(Hold hold, QDBusConnection session, QDBusConnection system, QObject* parent);
     ~ScreenSaverInhibitor() override;
 
     void setInhibited(bool inhibited);
@@ -42,6 +54,7 @@ private:
     void release();
     void unInhibit(uint cookie);
 
+    Hold m_hold;
     QDBusConnection m_session;
     QDBusConnection m_system;
     bool m_wanted = false;

@@ -72,7 +72,7 @@ TEST_F(VideoTranscoderTest, EachPassWritesH264AndAACAtItsShortSideAndAtMost30Fra
         SCOPED_TRACE(int(c.quality));
         const QString output = path(QStringLiteral("out %1.mp4").arg(int(c.quality)));
         VideoTranscoder transcoder;
-        EXPECT_FALSE(transcoder.run(source, output, c.quality));
+        EXPECT_FALSE(transcoder.transcode(source, output, c.quality));
         EXPECT_EQ(transcoder.fraction(), 1.0);
         const Streams out = streams(output);
         EXPECT_EQ(out.video, AV_CODEC_ID_H264);
@@ -95,7 +95,7 @@ TEST_F(VideoTranscoderTest, EachPassWritesH264AndAACAtItsShortSideAndAtMost30Fra
     }
 }
 
-TEST_F(VideoTranscoderTest, ATurnedVideoKeepsItsTurnAndIsProbedUpright)
+TEST_F(VideoTranscoderTest, ATurnedVideoIsWrittenUpright)
 {
     const QString source = path("вертикально.mp4");
     makeTestVideo(source, {640, 360, 30, 0.5, false, -90});
@@ -106,17 +106,34 @@ TEST_F(VideoTranscoderTest, ATurnedVideoKeepsItsTurnAndIsProbedUpright)
     EXPECT_FALSE(before->isH264);
     const QString output = path("turned.mp4");
     VideoTranscoder transcoder;
-    EXPECT_FALSE(transcoder.run(source, output, MediaRules::VideoQuality::low));
+    EXPECT_FALSE(transcoder.transcode(source, output, MediaRules::VideoQuality::low));
     const std::optional<MediaRules::VideoInfo> after = VideoTranscoder::probe(output);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->width, 360);
     EXPECT_EQ(after->height, 640);
-    EXPECT_EQ(streams(output).audio, AV_CODEC_ID_NONE);
+    // Upright frames, no turn left for the player to make.
+    const Streams stored = streams(output);
+    EXPECT_EQ(stored.width, 360);
+    EXPECT_EQ(stored.height, 640);
+    EXPECT_EQ(stored.audio, AV_CODEC_ID_NONE);
     // Turned the same way, not the opposite: the stored left edge (black) stays at the bottom.
     const QImage poster = VideoTranscoder::posterFrame(output, 320);
     ASSERT_EQ(poster.size(), QSize(180, 320));
     EXPECT_LT(qGray(poster.pixel(90, 318)), 40);
     EXPECT_GT(qGray(poster.pixel(90, 2)), 80);
+
+    // Upside down: the same sides, the stored left edge on the right.
+    const QString upsideDown = path("вверх ногами.mp4");
+    makeTestVideo(upsideDown, {640, 360, 30, 0.5, false, 180});
+    const QString righted = path("righted.mp4");
+    VideoTranscoder again;
+    EXPECT_FALSE(again.transcode(upsideDown, righted, MediaRules::VideoQuality::low));
+    EXPECT_EQ(streams(righted).width, 640);
+    EXPECT_EQ(streams(righted).height, 360);
+    const QImage shown = VideoTranscoder::posterFrame(righted, 320);
+    ASSERT_EQ(shown.size(), QSize(320, 180));
+    EXPECT_LT(qGray(shown.pixel(318, 90)), 40);
+    EXPECT_GT(qGray(shown.pixel(2, 90)), 80);
 }
 
 TEST_F(VideoTranscoderTest, ACancelOrAnUnreadableSourceLeavesNoOutput)
@@ -126,7 +143,7 @@ TEST_F(VideoTranscoderTest, ACancelOrAnUnreadableSourceLeavesNoOutput)
     const QString output = path("out.mp4");
     VideoTranscoder cancelled;
     cancelled.cancel();
-    EXPECT_TRUE(cancelled.run(source, output, MediaRules::VideoQuality::standard));
+    EXPECT_TRUE(cancelled.transcode(source, output, MediaRules::VideoQuality::standard));
     EXPECT_FALSE(QFileInfo::exists(output));
 
     QFile text(path("not a video.mp4"));
@@ -134,19 +151,32 @@ TEST_F(VideoTranscoderTest, ACancelOrAnUnreadableSourceLeavesNoOutput)
     text.write("hello");
     text.close();
     VideoTranscoder failing;
-    EXPECT_THROW(failing.run(text.fileName(), output, MediaRules::VideoQuality::standard), std::runtime_error);
+    EXPECT_THROW(failing.transcode(text.fileName(), output, MediaRules::VideoQuality::standard), std::runtime_error);
     EXPECT_FALSE(QFileInfo::exists(output));
     EXPECT_FALSE(VideoTranscoder::probe(text.fileName()));
 
-    // An existing file at the output is never written through.
-    QFile taken(output);
-    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    taken.write("mine");
-    taken.close();
-    VideoTranscoder refused;
-    EXPECT_THROW(refused.run(source, output, MediaRules::VideoQuality::standard), std::runtime_error);
-    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
-    EXPECT_EQ(taken.readAll(), "mine");
+    // An item already at the output is replaced, never written through.
+    QFile mine(path("mine.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    ASSERT_TRUE(QFile::link(mine.fileName(), output));
+    VideoTranscoder replacing;
+    EXPECT_FALSE(replacing.transcode(source, output, MediaRules::VideoQuality::standard));
+    EXPECT_FALSE(QFileInfo(output).isSymLink());
+    EXPECT_EQ(streams(output).video, AV_CODEC_ID_H264);
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "mine");
+}
+
+TEST(VideoTranscoderRates, TheWholeFrameRateIsHeldWithinOneToThirty)
+{
+    const struct {
+        std::optional<double> nominal;
+        int whole;
+    } cases[] = {{std::nullopt, 30}, {0.0, 30}, {-5.0, 30}, {0.3, 1}, {0.6, 1}, {24.0, 24}, {29.97, 30}, {60.0, 30}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoTranscoder::wholeFrameRate(c.nominal), c.whole) << c.nominal.value_or(-1);
 }
 
 // Beyond a file that is no video at all: an empty one and one cut short.

@@ -150,6 +150,34 @@ TEST(ScreenSaverInhibitor, WithoutAScreenSaverTakesLogindsIdleLock)
     ASSERT_TRUE(eventually([&] { return !logind.lastHeld(); }));
 }
 
+TEST(ScreenSaverInhibitor, HeldForWorkKeepsTheComputerAwakeThroughLogindAlone)
+{
+    Bus bus;
+    if (!bus.services.isConnected())
+        GTEST_SKIP() << "no session bus";
+    if (!(bus.services.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing))
+        GTEST_SKIP() << "the bus passes no descriptors";
+    FakeScreenSaver saver;
+    FakeLogind logind;
+    ASSERT_TRUE(bus.services.registerObject(ScreenSaverInhibitor::screenSaverPath, &saver,
+                                            QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(bus.services.registerService(ScreenSaverInhibitor::screenSaverService));
+    ASSERT_TRUE(bus.services.registerObject(ScreenSaverInhibitor::logindPath, &logind,
+                                            QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(bus.services.registerService(ScreenSaverInhibitor::logindService));
+
+    ScreenSaverInhibitor inhibitor(ScreenSaverInhibitor::Hold::work(QStringLiteral("Подготовка видео к отправке")),
+                                   QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), nullptr);
+    inhibitor.setInhibited(true);
+    ASSERT_TRUE(eventually([&] { return inhibitor.holds(); }));
+    // The display may still dim: the screen saver is never asked.
+    EXPECT_TRUE(saver.reasons.isEmpty());
+    EXPECT_EQ(logind.whats, QStringList{QStringLiteral("sleep:idle/block")});
+    EXPECT_TRUE(logind.lastHeld());
+    inhibitor.setInhibited(false);
+    ASSERT_TRUE(eventually([&] { return !logind.lastHeld(); }));
+}
+
 TEST(ScreenSaverInhibitor, WithNeitherServiceHoldsNothingAndStillAnswers)
 {
     ScreenSaverInhibitor inhibitor(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), nullptr);
