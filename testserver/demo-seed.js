@@ -58,6 +58,24 @@ const DEMO_VOICE = { path: '/uploads/demo/sergey-voice.m4a', durationMs: 3000 };
 const DEMO_WAVEFORM = [0.3, 0.5, 0.8, 0.9, 0.6, 0.3, 0.4, 0.7, 1, 0.8, 0.5, 0.3, 0.5, 0.8, 0.9, 0.7, 0.4, 0.3,
   0.6, 0.9, 1, 0.7, 0.4, 0.3, 0.5, 0.8, 0.9, 0.6, 0.4, 0.2];
 
+// A short clip of the sunset at the dacha (H.264 and AAC in MP4, 640x360, 4 s), sent by Дмитрий
+// to «Семья»; a state saved before it gets the message at the next start too.
+const DEMO_VIDEO = { id: 'dm-video-dacha', path: '/uploads/demo/dacha-sunset.mp4', name: 'закат на даче.mp4',
+  width: 640, height: 360, durationMs: 4000 };
+
+function placeVideo(state, body) {
+  require('./media').place(state, { path: DEMO_VIDEO.path, base64: body.toString('base64'), contentType: 'video/mp4' });
+  const family = state.chats && state.chats.messages && state.chats.messages.get('family');
+  if (!family || family.some((m) => m.id === DEMO_VIDEO.id)) return;
+  family.push({
+    id: DEMO_VIDEO.id, chatId: 'family', senderId: 'd4', sender: { id: 'd4', firstName: 'Дмитрий', avatarUrl: null },
+    text: 'Закат на даче 🎬', createdAt: new Date(Date.now() - 6 * 60000).toISOString(), reactions: {}, type: 'text',
+    attachments: [{ kind: 'video', url: DEMO_VIDEO.path, name: DEMO_VIDEO.name, mime: 'video/mp4', size: body.length,
+      width: DEMO_VIDEO.width, height: DEMO_VIDEO.height, durationMs: DEMO_VIDEO.durationMs }],
+  });
+  family.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
+}
+
 // The demo's media files, in memory: placed at every start, with or without a state file.
 function placeMedia(state) {
   const media = require('./media');
@@ -67,6 +85,7 @@ function placeMedia(state) {
   }
   const voice = require('fs').readFileSync(require('path').join(__dirname, 'demo-voice.m4a'));
   media.place(state, { path: DEMO_VOICE.path, base64: voice.toString('base64'), contentType: 'audio/mp4' });
+  placeVideo(state, require('fs').readFileSync(require('path').join(__dirname, 'demo-video.mp4')));
 }
 
 function populate(state) {

@@ -55,5 +55,23 @@ TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
     ASSERT_GE(history.size(), 5);
     EXPECT_TRUE(history.first().toObject().value(QStringLiteral("text")).toString().contains(QStringLiteral("день рождения")));
 
+    // A short clip from the dacha, served whole as an MPEG-4 file.
+    QJsonObject clip;
+    for (const QJsonValue& message : history)
+        for (const QJsonValue& attachment : message.toObject().value(QStringLiteral("attachments")).toArray())
+            if (attachment.toObject().value(QStringLiteral("kind")) == QStringLiteral("video"))
+                clip = attachment.toObject();
+    ASSERT_FALSE(clip.isEmpty());
+    EXPECT_EQ(clip.value(QStringLiteral("durationMs")).toInt(), 4000);
+    QNetworkRequest fileRequest(QUrl(base + clip.value(QStringLiteral("url")).toString()));
+    fileRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    std::unique_ptr<QNetworkReply> file(network.get(fileRequest));
+    QSignalSpy fetched(file.get(), &QNetworkReply::finished);
+    ASSERT_TRUE(fetched.wait(10000));
+    const QByteArray body = file->readAll();
+    EXPECT_EQ(body.size(), clip.value(QStringLiteral("size")).toInt());
+    EXPECT_EQ(body.mid(4, 4), "ftyp");
+    EXPECT_EQ(file->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("video/mp4"));
+
     EXPECT_TRUE(server.stop());
 }
