@@ -254,7 +254,9 @@ int VideoTranscoder::wholeFrameRate(std::optional<double> nominal)
 QCoro::Task<bool> VideoTranscoder::run(QUrl input, QUrl output, MediaRules::VideoQuality quality)
 {
     // A thread for this transcoding alone; it is idle again by the time the answer comes.
-    auto queue = std::make_shared<SerialQueue>(QStringLiteral("qelt.video.transcode"));
+    // Nicer than the GUI thread, and so are the encoder's threads it starts: the window stays
+    // smooth while every core encodes.
+    auto queue = std::make_shared<SerialQueue>(QStringLiteral("qelt.video.transcode"), SerialQueue::Priority::utility);
     auto hand = [queue](std::function<void()> run) { queue->submit(std::move(run)); };
     std::function<bool()> job = [this, input, output, quality] {
         return transcode(input.toLocalFile(), output.toLocalFile(), quality);

@@ -3,7 +3,8 @@
 // thread, the work on its own thread), against a bare libav pipeline of the same work on
 // the same file: decode, swscale to the same size, libx264 with the same settings, the
 // packets dropped (target: at most 1.3x). While the pass runs a 4 ms timer on the GUI
-// thread measures how late it fires (target: at most 5 ms). Ratios are the median of
+// thread measures how late it fires (target: at most 5 ms), beside the same probe run as
+// long with nothing encoding (what the machine's own load costs). Ratios are the median of
 // per-iteration pairs, as the machine's load drifts.
 
 #include "Media/TempMedia.h"
@@ -208,7 +209,7 @@ void VideoTranscodePass(benchmark::State& state)
     QTemporaryDir folder;
     const QString source = makeSource(folder.path());
     const auto pass = state.range(0) == 0 ? VideoCompressionPass::standard : VideoCompressionPass::low;
-    std::vector<double> ratios, measured, bare, stalls;
+    std::vector<double> ratios, measured, bare, stalls, idleStalls;
     for (auto _ : state) {
         VideoPreparationJob job(QStringLiteral("bench"));
         std::optional<VideoCompressionPolicy::PassResult> result;
@@ -228,6 +229,10 @@ void VideoTranscodePass(benchmark::State& state)
             state.SkipWithError("the pass wrote nothing");
         else
             removeTempMedia(*result->output);
+        QElapsedTimer idle;
+        idle.start();
+        const qint64 passMs = qint64(seconds(a, b) * 1e3);
+        idleStalls.push_back(probe([&] { return idle.elapsed() >= passMs; }));
         ratios.push_back(seconds(a, b) / seconds(b, c));
         measured.push_back(seconds(a, b) * 1e3);
         bare.push_back(seconds(b, c) * 1e3);
@@ -237,6 +242,7 @@ void VideoTranscodePass(benchmark::State& state)
     state.counters["pass_ms"] = median(measured);
     state.counters["bare_ms"] = median(bare);
     state.counters["gui_stall_ms"] = median(stalls);
+    state.counters["gui_stall_idle_ms"] = median(idleStalls);
     state.counters["bound"] = 1.3;
 }
 BENCHMARK(VideoTranscodePass)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
