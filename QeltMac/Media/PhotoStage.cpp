@@ -77,6 +77,50 @@ std::optional<QImage> PhotoStage::loadImage(const QString& path, int maxPixelSiz
     return MediaProbe::imageThumbnail(path, std::max(maxPixelSize, 1));
 }
 
+namespace {
+
+// Whether the matrix leaves alpha as it is: then an opaque picture stays opaque, and its
+// pixels can be filtered where they lie in their own format.
+bool keepsAlpha(const ColorMatrix& m)
+{
+    return m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
+}
+
+bool filtersInPlace(const QImage& image, const ColorMatrix& m)
+{
+    return image.format() == QImage::Format_RGB32 && keepsAlpha(m);
+}
+
+// The matrix on the opaque pixels of `area`, in fixed point with 12 bits of fraction (the
+// same colours to within rounding, several times faster than floating point).
+void filterOpaque(QImage& image, const ColorMatrix& m, QRect area)
+{
+    area &= image.rect();
+    if (area.isEmpty())
+        return;
+    // Per output row: the weights of red, green and blue, then the alpha term (alpha is
+    // 255) and the offset folded into one, with half a unit for rounding.
+    std::array<qint32, 12> k{};
+    for (int row = 0; row < 3; ++row) {
+        for (int c = 0; c < 3; ++c)
+            k[row * 4 + c] = qint32(std::lround(m[row * 5 + c] * 4096.0));
+        k[row * 4 + 3] = qint32(std::lround((m[row * 5 + 3] * 255 + m[row * 5 + 4]) * 4096.0)) + 2048;
+    }
+    const auto channel = [](qint32 v) { return quint32(std::clamp(v >> 12, 0, 255)); };
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* px = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
+        for (int x = 0, n = area.width(); x < n; ++x) {
+            const QRgb p = px[x];
+            const qint32 r = qint32((p >> 16) & 0xff), g = qint32((p >> 8) & 0xff), b = qint32(p & 0xff);
+            px[x] = 0xff000000u | channel(k[0] * r + k[1] * g + k[2] * b + k[3]) << 16
+                    | channel(k[4] * r + k[5] * g + k[6] * b + k[7]) << 8
+                    | channel(k[8] * r + k[9] * g + k[10] * b + k[11]);
+        }
+    }
+}
+
+} // namespace
+
 QImage PhotoStage::applyFilter(QImage image, PhotoFilter filter)
 {
     const std::optional<ColorMatrix> m = matrix(filter);
@@ -84,6 +128,10 @@ QImage PhotoStage::applyFilter(QImage image, PhotoFilter filter)
         return image;
     // A picture of its own is converted where it lies, without a second copy of its pixels.
     QImage out = std::move(image);
+    if (filtersInPlace(out, *m)) {
+        filterOpaque(out, *m, out.rect());
+        return out;
+    }
     out.convertTo(QImage::Format_RGBA8888);
     if (out.isNull())
         return out;
@@ -207,8 +255,7 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
     std::optional<QImage> loaded = loadImage(path, std::max(decode, 1));
     if (!loaded || loaded->isNull())
         throw PhotoRenderError(Case::unreadable);
-    // The filter works on the whole picture, before the turn and the crop.
-    const QImage source = applyFilter(std::move(*loaded), edits.filter);
+    QImage source = std::move(*loaded);
 
     const PxRect crop = PhotoGeometry::cropPixels(source.width(), source.height(), geometry);
     auto [cw, ch] = MediaRules::fitLongSide(crop.width(), crop.height(), side);
@@ -219,6 +266,16 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
     fit.transform = PhotoGeometry::affine(source.width(), source.height(), geometry, scale, 0, 0);
     fit.frame = QRectF(0, 0, double(cw), double(ch));
     fit.unit = double(std::max(std::min(source.width(), source.height()), 1)) * scale;
+
+    // The filter works on the picture before the turn and the crop. A colour matrix acts
+    // on each pixel alone, so only the pixels the canvas samples (and a margin for the
+    // smooth scaling) need it.
+    if (const std::optional<ColorMatrix> m = matrix(edits.filter); m && filtersInPlace(source, *m)) {
+        const QRect sampled = fit.transform.inverted().mapRect(fit.frame).toAlignedRect().adjusted(-2, -2, 2, 2);
+        filterOpaque(source, *m, sampled);
+    } else {
+        source = applyFilter(std::move(source), edits.filter);
+    }
 
     QImage out = canvas(int(cw), int(ch), Qt::white);
     if (out.isNull())

@@ -109,6 +109,54 @@ TEST_F(PhotoStageTest, TheFilterIsAppliedBeforeTheCropSoTheCropKeepsTheColours)
     EXPECT_EQ(PhotoStage::applyFilter(image, PhotoFilter::none), image);
 }
 
+TEST_F(PhotoStageTest, AnOpaquePictureIsFilteredWhereItLiesAsAnyOtherIs)
+{
+    // Every red, green and blue level appears, so a channel mixed up or a clamp missed shows.
+    QImage opaque(256, 6, QImage::Format_RGB32);
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 6; ++y)
+            opaque.setPixel(x, y, qRgb(y & 1 ? x : 255 - x, y & 2 ? 255 - x : x, y & 4 ? x / 2 : 255 - x / 3));
+    const QImage general = opaque.convertToFormat(QImage::Format_ARGB32);
+    for (const PhotoFilter filter : allCases<PhotoFilter>) {
+        const QImage fast = PhotoStage::applyFilter(opaque, filter);
+        const QImage slow = PhotoStage::applyFilter(general, filter);
+        ASSERT_EQ(fast.size(), opaque.size());
+        EXPECT_FALSE(fast.hasAlphaChannel());
+        for (int y = 0; y < opaque.height(); ++y)
+            for (int x = 0; x < opaque.width(); ++x)
+                ASSERT_EQ(fast.pixel(x, y), slow.pixel(x, y)) << rawValue(filter).toStdString() << " at " << x;
+    }
+}
+
+TEST_F(PhotoStageTest, ACroppedTurnedPhotoIsFilteredToItsEdges)
+{
+    // A JPEG, as a camera's photo is: a colour ramp, cropped off-centre and turned.
+    QImage ramp(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x * 255 / 799, y * 255 / 599, 200));
+    const QString path = home.path() + QStringLiteral("/ramp.jpg");
+    ASSERT_TRUE(ramp.save(path, "JPEG", 95));
+    PhotoEdits plain;
+    plain.geometry.quarterTurns = 3;
+    plain.geometry.crop = {0.1, 0.2, 0.7, 0.9};
+    PhotoEdits sepia = plain;
+    sepia.filter = PhotoFilter::sepia;
+    const QImage unfiltered = read(PhotoStage::render(path, plain, PhotoQuality::standard));
+    const QImage filtered = read(PhotoStage::render(path, sepia, PhotoQuality::standard));
+    ASSERT_EQ(filtered.size(), unfiltered.size());
+    for (const QPoint at : {QPoint(0, 0), QPoint(filtered.width() - 1, 0), QPoint(0, filtered.height() - 1),
+                            QPoint(filtered.width() - 1, filtered.height() - 1),
+                            QPoint(filtered.width() / 2, filtered.height() / 2)}) {
+        const QColor before = unfiltered.pixelColor(at);
+        const RGB expected = apply(PhotoFilter::sepia, RGB{double(before.red()), double(before.green()), double(before.blue())});
+        const QColor want(int(std::lround(expected.r)), int(std::lround(expected.g)), int(std::lround(expected.b)));
+        EXPECT_TRUE(near(filtered.pixelColor(at), want))
+            << at.x() << "," << at.y() << " " << filtered.pixelColor(at).name().toStdString() << " for "
+            << want.name().toStdString();
+    }
+}
+
 TEST_F(PhotoStageTest, StrokesAreDotsOrSegmentsScaledByTheUnit)
 {
     QImage canvas(200, 200, QImage::Format_RGB32);
