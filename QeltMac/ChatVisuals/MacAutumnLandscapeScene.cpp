@@ -1,6 +1,7 @@
 #include "ChatVisuals/MacAutumnLandscapeScene.h"
 
 #include "ChatVisuals/WallpaperArt.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QElapsedTimer>
@@ -459,8 +460,10 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
     if (m_veiledDark != m_palette.isDark())
         veilPictures();
     QPainter p(this);
-    // At the pixel ratio of what is painted on (the screen's, or a picture's).
-    paintBackground(p.device()->devicePixelRatioF());
+    // At the pixel ratio of what is painted on (the screen's, or a picture's): a painter
+    // redirected into a picture still names the view as its device.
+    const qreal dpr = PaintCache::pixelRatio(p);
+    paintBackground(dpr);
     if (m_background.isNull()) {
         p.fillRect(rect(), kitColor(m_palette.background));
         return;
@@ -470,7 +473,6 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_atlas.isNull()) {
-        const qreal dpr = p.device()->devicePixelRatioF();
         if (m_drawn.dpr != dpr)
             prepareDrawnLeaves(dpr);
         for (const Sprite& s : sprites()) {

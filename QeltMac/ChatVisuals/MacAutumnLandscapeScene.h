@@ -52,6 +52,8 @@ public:
     bool clockRunning() const { return m_timer.isActive(); }
     QSize animatedSize() const { return m_animatedSize; }
     bool hasLandscape() const { return !m_landscape.isNull(); }
+    // The pixel ratio its background was last made at: that of what it was painted on.
+    qreal backgroundRatio() const { return m_background.isNull() ? 0 : m_background.devicePixelRatioF(); }
     // How often the falls were built anew, and the atlas lightened.
     int animationBuilds() const { return m_builds; }
     int lighteningBuilds() const { return m_lightenings; }

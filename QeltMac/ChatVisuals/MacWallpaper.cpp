@@ -8,6 +8,7 @@
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/HeritageBackground.h"
 #include "ViewKit/HiddenAccessible.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEasingCurve>
@@ -307,8 +308,9 @@ void MacWallpaper::paintEvent(QPaintEvent*)
         p.fillRect(rect(), colors.background);
         return;
     }
-    // At the pixel ratio of what is painted on (the screen's, or a picture's).
-    const qreal dpr = p.device()->devicePixelRatioF();
+    // At the pixel ratio of what is painted on (the screen's, or a picture's): a painter
+    // redirected into a picture still names the view as its device.
+    const qreal dpr = PaintCache::pixelRatio(p);
     if (m_layersDirty || m_base.isNull() || !qFuzzyCompare(m_base.devicePixelRatioF(), dpr))
         buildLayers(dpr);
     const QRectF area{QPointF(), QSizeF(size())};

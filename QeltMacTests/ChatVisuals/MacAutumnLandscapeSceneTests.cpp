@@ -193,6 +193,18 @@ TEST(MacAutumnLandscapeScene, TheBirdFadesInCrossesInNineSecondsAndStaysAwayForT
     EXPECT_NEAR(s.view.birdPosition().x(), 540, 1e-9);
 }
 
+TEST(MacAutumnLandscapeScene, PaintedIntoAPictureOfAnotherPixelRatioItsBackgroundIsMadeAtThatRatio)
+{
+    Scene s;
+    for (const qreal dpr : {2.0, 1.0}) {
+        // The painter is redirected into the picture; the view's own screen is at ratio 1.
+        QImage picture((QSizeF(s.view.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        s.view.render(&picture);
+        EXPECT_EQ(s.view.backgroundRatio(), dpr);
+    }
+}
+
 TEST(MacAutumnLandscapeScene, NeverTakesThePointer)
 {
     Scene s;

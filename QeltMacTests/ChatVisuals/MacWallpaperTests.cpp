@@ -189,6 +189,20 @@ TEST(MacWallpaper, PointerMovesRedrawThePicturesWithoutTintingThemAgainAndNothin
     ViewTheme::current().setColors(KitColors::fromPalette(Palette::lightDefault()));
 }
 
+TEST(MacWallpaper, PaintedIntoAPictureOfAnotherPixelRatioItsPicturesAreMadeAtThatRatio)
+{
+    WallpaperFixture f;
+    Host host(f);
+    for (const qreal dpr : {2.0, 1.0}) {
+        // The painter is redirected into the picture; the view's own screen is at ratio 1.
+        QImage picture((QSizeF(host.wallpaper->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        host.wallpaper->render(&picture);
+        EXPECT_EQ(host.wallpaper->mountainsLayer().devicePixelRatio(), dpr);
+        EXPECT_EQ(host.wallpaper->mountainsLayer().deviceIndependentSize(), QSizeF(host.wallpaper->size()));
+    }
+}
+
 TEST(MacWallpaper, EachChoiceShowsItsLayerOverTheBaseColour)
 {
     for (bool dark : {false, true}) {
