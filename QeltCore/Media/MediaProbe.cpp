@@ -41,6 +41,31 @@ std::optional<qint64> MediaProbe::fileSize(const QString& path)
     return qint64(bytes);
 }
 
+namespace {
+
+// The stored size the reader decodes to for a thumbnail of `side`. The larger side is the
+// same before and after a quarter turn.
+QSize decodedSize(QSize stored, int side)
+{
+    if (std::max(stored.width(), stored.height()) > side)
+        return stored.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return stored;
+}
+
+} // namespace
+
+std::optional<QSize> MediaProbe::thumbnailSize(const QString& path, int side)
+{
+    if (side < 1)
+        return std::nullopt;
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    const QSize decoded = decodedSize(size, side);
+    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? decoded.transposed() : decoded;
+}
+
 std::optional<QImage> MediaProbe::imageThumbnail(const QString& path, int side)
 {
     if (side < 1)
@@ -51,9 +76,8 @@ std::optional<QImage> MediaProbe::imageThumbnail(const QString& path, int side)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return std::nullopt;
-    // The larger side is the same before and after a quarter turn.
-    if (std::max(size.width(), size.height()) > side)
-        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    if (const QSize decoded = decodedSize(size, side); decoded != size)
+        reader.setScaledSize(decoded);
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;

@@ -20,6 +20,9 @@ struct MediaProbe {
     // A preview of a local picture, upright, its larger side at most `side` pixels;
     // none when the file is missing, no image or too large to decode safely.
     static std::optional<QImage> imageThumbnail(const QString& path, int side);
+    // The size imageThumbnail gives the file at `side`, read from its header only; none
+    // when the file is no image.
+    static std::optional<QSize> thumbnailSize(const QString& path, int side);
     // Decoding a picture may take at most this much memory.
     static constexpr int thumbnailAllocationLimitMB = 256;
 };

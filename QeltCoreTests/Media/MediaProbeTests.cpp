@@ -43,6 +43,31 @@ TEST(MediaProbe, ThumbnailsKeepTheShapeWithinTheLargerSide)
     EXPECT_EQ(MediaProbe::imageThumbnail(wide, 0), std::nullopt);
 }
 
+TEST(MediaProbe, TheHeaderTellsTheSizeAThumbnailDecodesTo)
+{
+    QTemporaryDir dir;
+    struct Row { QSize stored; QImageIOHandler::Transformation turn; int side; };
+    const Row rows[] = {
+        {{4000, 3000}, QImageIOHandler::TransformationNone, 1778},
+        {{4000, 3000}, QImageIOHandler::TransformationRotate90, 1601}, // turned upright after the scaling
+        {{3001, 1999}, QImageIOHandler::TransformationMirrorAndRotate90, 777}, // rounding both ways
+        {{300, 200}, QImageIOHandler::TransformationRotate270, 1600}, // never enlarged
+    };
+    for (const Row& r : rows) {
+        const QString path = dir.filePath(QStringLiteral("p%1-%2.jpg").arg(r.stored.width()).arg(int(r.turn)));
+        QImageWriter writer(path, "jpeg");
+        writer.setTransformation(r.turn);
+        QImage photo(r.stored, QImage::Format_RGB32);
+        photo.fill(Qt::gray);
+        ASSERT_TRUE(writer.write(photo));
+        const std::optional<QImage> thumbnail = MediaProbe::imageThumbnail(path, r.side);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(MediaProbe::thumbnailSize(path, r.side), thumbnail->size()) << path.toStdString();
+    }
+    EXPECT_EQ(MediaProbe::thumbnailSize(dir.filePath("missing.jpg"), 100), std::nullopt);
+    EXPECT_EQ(MediaProbe::thumbnailSize(dir.filePath("p4000-0.jpg"), 0), std::nullopt);
+}
+
 TEST(MediaProbe, NoThumbnailForWhatIsNoReadablePicture)
 {
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include "Media/PhotoEditorTexts.h"
 #include "Media/TempMedia.h"
 #include "Support/PrivateFiles.h"
+#include "Support/SerialQueue.h"
 
 #include <QtCore/QBuffer>
 #include <QtGui/QFontMetricsF>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
+#include <memory>
 
 namespace qelt {
 
@@ -238,6 +241,46 @@ bool PhotoStage::canWriteWebP()
     return webp;
 }
 
+namespace {
+
+// The canvas of a sent photo and how the decoded picture (of `source` pixels) lies on it.
+struct SentCanvas {
+    StageFit fit;
+    int width = 1;
+    int height = 1;
+};
+
+SentCanvas sentCanvas(QSize source, const EditGeometry& geometry, qint64 side)
+{
+    const PxRect crop = PhotoGeometry::cropPixels(source.width(), source.height(), geometry);
+    auto [cw, ch] = MediaRules::fitLongSide(crop.width(), crop.height(), side);
+    cw = std::max<qint64>(cw, 1);
+    ch = std::max<qint64>(ch, 1);
+    const double scale = double(cw) / double(std::max<qint64>(crop.width(), 1));
+    SentCanvas out;
+    out.fit.transform = PhotoGeometry::affine(source.width(), source.height(), geometry, scale, 0, 0);
+    out.fit.frame = QRectF(0, 0, double(cw), double(ch));
+    out.fit.unit = double(std::max(std::min(source.width(), source.height()), 1)) * scale;
+    out.width = int(cw);
+    out.height = int(ch);
+    return out;
+}
+
+// The overlays alone over transparency, as they are laid on the canvas.
+QImage overlayLayer(const PhotoEdits& edits, const SentCanvas& canvas, QSize source)
+{
+    QImage layer(canvas.width, canvas.height, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return layer;
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    painter.setClipRect(canvas.fit.frame);
+    PhotoStage::drawOverlays(painter, edits, canvas.fit, source.width(), source.height());
+    return layer;
+}
+
+} // namespace
+
 ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, PhotoQuality quality)
 {
     using Case = PhotoRenderError::Case;
@@ -251,21 +294,42 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
     // Decoded only as large as the crop needs to reach the output's size.
     const auto target = MediaRules::fitLongSide(wanted.width(), wanted.height(), side);
     const double ratio = std::min(double(target.first) / double(std::max<qint64>(wanted.width(), 1)), 1.0);
-    const int decode = int(std::ceil(double(std::max(width, height)) * ratio));
-    std::optional<QImage> loaded = loadImage(path, std::max(decode, 1));
+    const int decode = std::max(int(std::ceil(double(std::max(width, height)) * ratio)), 1);
+
+    // The overlays need only the size the picture decodes to, which its header tells.
+    // Antialiased strokes and outlined text take the raster engine about as long as the
+    // decode: they are drawn on a worker of their own meanwhile, which ends with the render.
+    const std::optional<QSize> expected = edits.overlays.empty() ? std::nullopt : MediaProbe::thumbnailSize(path, decode);
+    std::optional<SerialQueue> overlayWorker;
+    std::future<QImage> layer;
+    if (expected) {
+        auto drawn = std::make_shared<std::promise<QImage>>();
+        layer = drawn->get_future();
+        overlayWorker.emplace(QStringLiteral("ru.soluvan.qelt.photo-overlays"));
+        overlayWorker->submit([drawn, edits, canvas = sentCanvas(*expected, geometry, side), source = *expected] {
+            try {
+                drawn->set_value(overlayLayer(edits, canvas, source));
+            } catch (...) {
+                drawn->set_exception(std::current_exception());
+            }
+        });
+    }
+    // Whatever ends the render, the layer's drawing is over first.
+    struct Awaited {
+        std::future<QImage>& layer;
+        ~Awaited()
+        {
+            if (layer.valid())
+                layer.wait();
+        }
+    } awaited{layer};
+
+    std::optional<QImage> loaded = loadImage(path, decode);
     if (!loaded || loaded->isNull())
         throw PhotoRenderError(Case::unreadable);
     QImage source = std::move(*loaded);
-
-    const PxRect crop = PhotoGeometry::cropPixels(source.width(), source.height(), geometry);
-    auto [cw, ch] = MediaRules::fitLongSide(crop.width(), crop.height(), side);
-    cw = std::max<qint64>(cw, 1);
-    ch = std::max<qint64>(ch, 1);
-    const double scale = double(cw) / double(std::max<qint64>(crop.width(), 1));
-    StageFit fit;
-    fit.transform = PhotoGeometry::affine(source.width(), source.height(), geometry, scale, 0, 0);
-    fit.frame = QRectF(0, 0, double(cw), double(ch));
-    fit.unit = double(std::max(std::min(source.width(), source.height()), 1)) * scale;
+    const SentCanvas sent = sentCanvas(source.size(), geometry, side);
+    const StageFit& fit = sent.fit;
 
     // The filter works on the picture before the turn and the crop. A colour matrix acts
     // on each pixel alone, so only the pixels the canvas samples (and a margin for the
@@ -277,7 +341,7 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
         source = applyFilter(std::move(source), edits.filter);
     }
 
-    QImage out = canvas(int(cw), int(ch), Qt::white);
+    QImage out = canvas(sent.width, sent.height, Qt::white);
     if (out.isNull())
         throw PhotoRenderError(Case::encodingFailed);
     {
@@ -287,7 +351,19 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
         painter.setTransform(fit.transform);
         painter.drawImage(QPointF(0, 0), source);
         painter.resetTransform();
-        drawOverlays(painter, edits, fit, source.width(), source.height());
+        QImage overlays;
+        if (layer.valid()) {
+            try {
+                overlays = layer.get();
+            } catch (...) {
+                // Drawn here instead, below.
+            }
+        }
+        // A picture that decoded to another size than its header told gets them drawn here.
+        if (!overlays.isNull() && source.size() == *expected)
+            painter.drawImage(QPointF(0, 0), overlays);
+        else
+            drawOverlays(painter, edits, fit, source.width(), source.height());
     }
 
     const bool webp = canWriteWebP();
@@ -302,7 +378,8 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
     const QUrl url = tempMediaURL(QStringLiteral("image"), webp ? QStringLiteral("webp") : QStringLiteral("jpg"));
     if (!writePrivateFile(url.toLocalFile(), bytes))
         throw PhotoRenderError(Case::encodingFailed);
-    return ProcessedImage{url, webp ? ImageFileFormat::webp : ImageFileFormat::jpeg, int(cw), int(ch), bytes.size()};
+    return ProcessedImage{url, webp ? ImageFileFormat::webp : ImageFileFormat::jpeg, sent.width, sent.height,
+                          bytes.size()};
 }
 
 } // namespace qelt

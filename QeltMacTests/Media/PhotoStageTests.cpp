@@ -6,6 +6,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,34 @@ TEST_F(PhotoStageTest, ACroppedTurnedPhotoIsFilteredToItsEdges)
         EXPECT_TRUE(near(filtered.pixelColor(at), want))
             << at.x() << "," << at.y() << " " << filtered.pixelColor(at).name().toStdString() << " for "
             << want.name().toStdString();
+    }
+}
+
+TEST_F(PhotoStageTest, TheSentPhotoCarriesItsOverlaysWhereTheStageShowsThem)
+{
+    // Plain, and stored on its side with the turn in its header.
+    for (const auto turn : {QImageIOHandler::TransformationNone, QImageIOHandler::TransformationRotate90}) {
+        const QString path = home.path() + QStringLiteral("/grey-%1.jpg").arg(int(turn));
+        QImageWriter writer(path, "jpeg");
+        writer.setTransformation(turn);
+        QImage grey(turn == QImageIOHandler::TransformationNone ? QSize(800, 600) : QSize(600, 800),
+                    QImage::Format_RGB32);
+        grey.fill(QColor(128, 128, 128));
+        ASSERT_TRUE(writer.write(grey));
+        PhotoEdits edits;
+        edits.overlays.push_back(StrokeOverlay{1, {{0.2, 0.5}, {0.8, 0.5}}, 0xFFFF0000, 0.05});
+        edits.overlays.push_back(StickerOverlay{2, QStringLiteral("Ура"), 0xFFFFFFFF, {0.5, 0.2}, 0.1, 0});
+        const QImage sent = read(PhotoStage::render(path, edits, PhotoQuality::standard));
+        ASSERT_EQ(sent.size(), QSize(800, 600)) << int(turn);
+        EXPECT_TRUE(near(sent.pixelColor(400, 300), Qt::red)) << int(turn);
+        EXPECT_TRUE(near(sent.pixelColor(200, 300), Qt::red)) << int(turn);
+        EXPECT_TRUE(near(sent.pixelColor(400, 250), QColor(128, 128, 128))) << int(turn);
+        EXPECT_TRUE(near(sent.pixelColor(720, 300), QColor(128, 128, 128))) << int(turn);
+        int bright = 0;
+        for (int y = 90; y < 150; ++y)
+            for (int x = 300; x < 500; ++x)
+                bright += sent.pixelColor(x, y).lightness() > 220;
+        EXPECT_GT(bright, 200) << int(turn); // the sticker's white letters
     }
 }
 
