@@ -48,6 +48,8 @@ struct VoicePlaybackState {
     qint64 positionMs = 0;
     qint64 durationMs = 0; // 0 when unknown
     bool failed = false;
+    // The player's item played to its end and is still its item.
+    bool completed = false;
     VoicePlaybackSpeed speed = VoicePlaybackSpeed::normal;
     // While its file downloads: the share received, when the size is known.
     std::optional<double> loadFraction;

@@ -1461,9 +1461,13 @@ QString ChatFeedView::toolTipAt(const QPointF& point)
     const std::vector<QRectF>& rects = layout->attachmentRects();
     const ChatMessage* m = message(m_items[*index].messageId);
     const int visual = m ? int(std::count_if(m->attachments.begin(), m->attachments.end(), AttachmentRules::isVisual)) : 0;
-    for (std::size_t k = 0; k < rects.size() && k < tiles.size(); ++k)
-        if (rects[k].contains(local))
-            return AttachmentRules::tileToolTip(tiles[k], visual);
+    for (std::size_t k = 0; k < rects.size() && k < tiles.size(); ++k) {
+        if (!rects[k].contains(local))
+            continue;
+        if (tiles[k].kind == AttachmentTile::Kind::voice)
+            return VoiceTileParts::of(rects[k], tiles[k].voice, tiles[k].detail, m_style).toolTipAt(local, tiles[k].voice);
+        return AttachmentRules::tileToolTip(tiles[k], visual);
+    }
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include "Chats/TickColors.h"
 #include "Chats/VoiceChain.h"
 #include "Chats/VoiceListeningStore.h"
+#include "Media/PlaceholderWaveform.h"
 #include "ViewKit/WrappedLines.h"
 
 #include <QtCore/QFileInfo>
@@ -74,31 +75,6 @@ QString sizeText(qint64 bytes)
     const double rounded = value < 10 ? std::round(value * 10) / 10 : std::round(value);
     return ru.toString(rounded, 'f', value < 10 && rounded < 10 ? 1 : 0) + QLatin1Char(' ')
         + QString::fromUtf8(units[unit]);
-}
-
-std::vector<double> waveformBars(const std::optional<std::vector<double>>& samples, int count)
-{
-    std::vector<double> bars(std::size_t(std::max(count, 0)), 0.1);
-    if (!samples || samples->empty() || count <= 0)
-        return bars;
-    const auto& s = *samples;
-    double peak = 0;
-    for (double v : s)
-        if (std::isfinite(v))
-            peak = std::max(peak, std::abs(v));
-    if (peak <= 0)
-        return bars;
-    for (int i = 0; i < count; ++i) {
-        // The loudest sample of each bar's share, so short peaks stay visible.
-        const std::size_t from = std::size_t(double(i) * double(s.size()) / count);
-        const std::size_t to = std::max(from + 1, std::size_t(double(i + 1) * double(s.size()) / count));
-        double level = 0;
-        for (std::size_t j = from; j < std::min(to, s.size()); ++j)
-            if (std::isfinite(s[j]))
-                level = std::max(level, std::abs(s[j]));
-        bars[std::size_t(i)] = std::clamp(level / peak, 0.1, 1.0);
-    }
-    return bars;
 }
 
 QSizeF singleVisualSize(const Attachment& a, double width)
@@ -305,18 +281,35 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
 {
     VoiceTileParts parts;
     parts.play = QRectF(r.left(), r.center().y() - playSide / 2, playSide, playSide);
-    double right = r.right();
+    const double left = parts.play.right() + 8;
+    // The speed's room stays kept while the message is not the player's, so the bars do
+    // not move when it starts.
+    const double speedWidth = feedTextWidth(QStringLiteral("1,5×"), style.captionSemibold) + 5;
     if (state.playback.current) {
-        const double w = feedTextWidth(title(state.playback.speed), style.captionSemibold) + 10;
-        parts.speed = QRectF(right - w, r.top(), w, r.height());
-        right -= w + 2;
+        const double w = std::max(speedWidth, feedTextWidth(title(state.playback.speed), style.captionSemibold) + 5);
+        parts.speed = QRectF(r.right() - w, r.top(), w, r.height());
     }
-    const double timeWidth = feedTextWidth(timeText, style.caption) + 2 + (state.playback.failed ? 14 : 0);
-    parts.time = QRectF(right - timeWidth, r.top(), timeWidth, r.height());
-    const double barsLeft = parts.play.right() + 8;
-    parts.bars = QRectF(barsLeft, r.center().y() - WaveformBars::nominalHeight / 2,
-                        std::max(20.0, parts.time.left() - barsLeft - 6), WaveformBars::nominalHeight);
+    const double lineHeight = feedLineHeight(style.caption);
+    const double top = r.center().y() - (WaveformBars::nominalHeight + lineSpacing + lineHeight) / 2;
+    parts.bars = QRectF(left, top, std::max(20.0, r.right() - speedWidth - 4 - left), WaveformBars::nominalHeight);
+    const double lineTop = parts.bars.bottom() + lineSpacing;
+    const double lineMiddle = lineTop + lineHeight / 2;
+    parts.mic = QRectF(left, lineMiddle - markSide / 2, markSide, markSide);
+    const double timeWidth = feedTextWidth(timeText, style.caption) + 2;
+    parts.time = QRectF(parts.mic.right() + markSpacing, lineTop, timeWidth, lineHeight);
+    if (state.playback.failed)
+        parts.failed = QRectF(parts.time.right() + markSpacing, lineMiddle - markSide / 2 - 0.5, markSide + 1,
+                              markSide + 1);
     return parts;
+}
+
+QString VoiceTileParts::toolTipAt(const QPointF& point, const VoiceTileState& state) const
+{
+    if (play.contains(point))
+        return state.playback.isPlaying ? voicePauseTip : voicePlayTip;
+    if (failed && failed->adjusted(-2, -2, 2, 2).contains(point))
+        return voiceFailedTip;
+    return {};
 }
 
 QFont fileNameFont(const FeedStyle& style)
@@ -371,9 +364,11 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
             t.voice = voices[i];
         // The player's item shows how far it has got, every other its length.
         const VoicePlaybackState& playing = t.voice.playback;
-        t.detail = playing.current ? qelt::durationText(playing.positionMs)
-                                   : AttachmentRules::durationText(a.durationMs).value_or(QStringLiteral("0:00"));
-        t.bars = waveformBars(a.waveform, voiceBars);
+        // A finished message that is still the player's shows its whole length again.
+        t.detail = playing.current && !playing.completed
+                       ? qelt::durationText(playing.positionMs)
+                       : qelt::durationText(playing.current ? std::optional<qint64>(playing.durationMs) : a.durationMs);
+        t.bars = placeholderWaveform(a.waveform, a.url);
         t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
     } else if (const auto card = FeedContactCards::of(a)) {
         t.kind = AttachmentTile::Kind::contact;
@@ -568,7 +563,7 @@ std::optional<VoiceHit> MessageAttachmentsLayout::voiceHitAt(const QPointF& poin
         const VoiceTileParts parts = VoiceTileParts::of(t.rect, t.voice, t.detail, style);
         if (parts.speed && parts.speed->contains(point))
             return VoiceHit{t.index, VoiceHit::Part::speed, 0};
-        if (parts.bars.adjusted(0, -6, 0, 6).contains(point)) {
+        if (parts.bars.adjusted(0, -4, 0, 1).contains(point)) {
             const auto fraction = WaveformBars::seekFraction(point.x() - parts.bars.left(), parts.bars.width());
             return VoiceHit{t.index, VoiceHit::Part::bars, fraction.value_or(0)};
         }
@@ -600,6 +595,24 @@ void bufferingArc(QPainter& p, const QRectF& circle, const QColor& colour, std::
     p.setBrush(Qt::NoBrush);
     const int span = fraction ? -int(std::lround(std::clamp(*fraction, 0.02, 1.0) * 360 * 16)) : -100 * 16;
     p.drawArc(circle.adjusted(3, 3, -3, -3), 90 * 16, span);
+    p.restore();
+}
+
+// The microphone beside a voice message's time: a filled capsule on a stand.
+void voiceMic(QPainter& p, const QRectF& box, const QColor& ink)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = box.width();
+    const QRectF capsule(box.center().x() - w * 0.2, box.top(), w * 0.4, box.height() * 0.62);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(capsule, capsule.width() / 2, capsule.width() / 2);
+    p.setPen(QPen(ink, std::max(1.0, w * 0.1), Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF cup(box.center().x() - w * 0.32, box.top() + box.height() * 0.2, w * 0.64, box.height() * 0.6);
+    p.drawArc(cup, 200 * 16, 140 * 16);
+    p.drawLine(QPointF(box.center().x(), cup.bottom()), QPointF(box.center().x(), box.bottom() - 0.5));
     p.restore();
 }
 
@@ -813,12 +826,13 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 : ink;
             const WaveformBars bars{t.bars, playing.progress(), barColor, {}};
             bars.paint(p, parts.bars);
+            voiceMic(p, parts.mic, t.voice.listened ? barColor : withOpacity(ink, 0.7));
             p.setPen(withOpacity(ink, 0.8));
             p.setFont(style.caption);
-            QRectF time = parts.time;
-            if (playing.failed) {
+            p.drawText(parts.time, Qt::AlignLeft | Qt::AlignVCenter, t.detail);
+            if (parts.failed) {
                 // "Не удалось воспроизвести": a small ring with a stroke, after the time.
-                const QRectF mark(time.right() - 11, time.center().y() - 5.5, 11, 11);
+                const QRectF mark = *parts.failed;
                 p.save();
                 p.setPen(QPen(withOpacity(ink, 0.8), 1.2));
                 p.setBrush(Qt::NoBrush);
@@ -826,9 +840,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 p.drawLine(QPointF(mark.center().x(), mark.top() + 2.8), QPointF(mark.center().x(), mark.center().y() + 1));
                 p.drawPoint(QPointF(mark.center().x(), mark.bottom() - 2.6));
                 p.restore();
-                time.setRight(mark.left() - 3);
             }
-            p.drawText(time, Qt::AlignRight | Qt::AlignVCenter, t.detail);
             if (parts.speed) {
                 p.setPen(accent);
                 p.setFont(style.captionSemibold);

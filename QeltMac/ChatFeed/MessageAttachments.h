@@ -63,9 +63,9 @@ struct AttachmentTile;
 
 namespace AttachmentRules {
 inline constexpr double gridGap = 2,
-                        gridMaxWidth = 300, voiceHeight = 40, fileHeight = 44, fileTile = 40, playSide = 36,
+                        gridMaxWidth = 300, voiceHeight = 44, fileHeight = 44, fileTile = 40, playSide = 36,
                         blockSpacing = 4;
-inline constexpr int maxGridTiles = 4, gridColumns = 2, voiceBars = 30;
+inline constexpr int maxGridTiles = 4, gridColumns = 2;
 inline constexpr double badgeOpacity = 0.54, badgePointSize = 22, fileRowWidth = 280;
 // A file's row: 8 round it, the 34-point icon, 10, the name over the size (2 apart), at
 // least 4, the 20-point download mark; shades of the bubble's ink, stronger under the pointer.
@@ -83,9 +83,11 @@ bool isVisual(const Attachment& attachment);
 std::optional<QString> durationText(std::optional<qint64> milliseconds);
 // "532 Б", "1,2 КБ", "3,4 МБ", "1,1 ГБ" (powers of 1024, one decimal under 10).
 QString sizeText(qint64 bytes);
-// The bars drawn for a voice message, each 0.1 up to 1, scaled to the loudest sample;
-// a flat line of low bars without samples.
-std::vector<double> waveformBars(const std::optional<std::vector<double>>& samples, int count);
+// What hovering over a voice bubble's part says: "Пауза" or "Слушать голосовое" over the
+// play button, "Не удалось воспроизвести" over the failure mark; "" elsewhere.
+inline const QString voicePauseTip = QStringLiteral("Пауза");
+inline const QString voicePlayTip = QStringLiteral("Слушать голосовое");
+inline const QString voiceFailedTip = QStringLiteral("Не удалось воспроизвести");
 // The picture of a single photo or video: the tile size of its ratio, shrunk as a
 // whole to fit a narrower `width`.
 QSizeF singleVisualSize(const Attachment& attachment, double width);
@@ -142,12 +144,18 @@ struct VoiceTileState {
     friend bool operator==(const VoiceTileState&, const VoiceTileState&) = default;
 };
 
-// The parts of a voice bubble a click can hit.
+// The parts of a voice bubble: the play button, then the bars over a line of the
+// microphone mark, the time and (after a failure) the failure mark.
 struct VoiceTileParts {
+    static constexpr double markSide = 10, lineSpacing = 2, markSpacing = 3;
     QRectF play;
     QRectF bars;
+    QRectF mic;
     QRectF time;
+    std::optional<QRectF> failed; // only when the message failed to play
     std::optional<QRectF> speed; // only while the message is the player's item
+    // The tooltip of the part under `point`, "" for none.
+    QString toolTipAt(const QPointF& point, const VoiceTileState& state) const;
     static VoiceTileParts of(const QRectF& tile, const VoiceTileState& state, const QString& timeText,
                              const FeedStyle& style);
 };

@@ -3,6 +3,7 @@
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MessageAttachments.h"
+#include "Media/PlaceholderWaveform.h"
 #include "ChatFeed/MessageRow.h"
 #include "Chats/VoiceListeningStore.h"
 #include "ChatFeed/UploadRing.h"
@@ -162,21 +163,69 @@ TEST(AttachmentRules, AFilesIconIsItsTypesByExtensionElseTheGenericDataTypes)
         EXPECT_EQ(fileIconName(name), expected) << name.value_or(u"(none)"_qs).toStdString();
 }
 
-TEST(AttachmentRules, WaveformBarsFollowTheLoudestSampleOfEachShare)
+TEST(VoiceBubble, AMessageWithoutAWaveformDrawsTheFortyBarsOfItsAddress)
 {
-    using AttachmentRules::waveformBars;
-    EXPECT_EQ(waveformBars(std::nullopt, 4), std::vector<double>(4, 0.1));
-    EXPECT_EQ(waveformBars(std::vector<double>{0, 0, 0}, 3), std::vector<double>(3, 0.1));
-    // Eight samples into four bars: the peak of each pair, scaled to the loudest.
-    const auto bars = waveformBars(std::vector<double>{0.1, 0.5, 0.0, 0.25, 1.0, 0.2, 0.02, 0.01}, 4);
-    ASSERT_EQ(bars.size(), 4u);
-    EXPECT_DOUBLE_EQ(bars[0], 0.5);
-    EXPECT_DOUBLE_EQ(bars[1], 0.25);
-    EXPECT_DOUBLE_EQ(bars[2], 1.0);
-    EXPECT_DOUBLE_EQ(bars[3], 0.1); // never below the floor
-    // Fewer samples than bars repeat them; a NaN is no level.
-    const auto few = waveformBars(std::vector<double>{std::nan(""), 2.0}, 4);
-    EXPECT_EQ(few, (std::vector<double>{0.1, 0.1, 1.0, 1.0}));
+    const FeedStyle style = FeedStyle::light();
+    Attachment bare = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    Attachment empty = bare;
+    empty.waveform = std::vector<double>{};
+    Attachment stored = bare;
+    stored.waveform = std::vector<double>{0.2, 0.9, 0.4};
+    const auto barsOf = [&](const Attachment& a) {
+        return MessageAttachmentsLayout({a}, {QImage()}, style, 300).tiles().at(0).bars;
+    };
+    EXPECT_EQ(barsOf(bare).size(), 40u);
+    EXPECT_EQ(barsOf(bare), barsOf(empty));
+    EXPECT_EQ(barsOf(bare), placeholderWaveform(std::nullopt, u"/u/v.m4a"_qs));
+    EXPECT_EQ(barsOf(stored), *stored.waveform);
+}
+
+TEST(VoiceBubble, ItsTimeMicrophoneAndTooltipsFollowThePlayer)
+{
+    const FeedStyle style = FeedStyle::light();
+    Attachment voice = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    voice.durationMs = 65'000;
+    struct Case {
+        const char* name;
+        VoicePlaybackState playback;
+        QString time, playTip;
+        bool failedMark;
+    };
+    VoicePlaybackState idle;
+    idle.durationMs = 65'000;
+    VoicePlaybackState playing = idle;
+    playing.current = playing.isPlaying = true;
+    playing.positionMs = 7'300;
+    VoicePlaybackState paused = playing;
+    paused.isPlaying = false;
+    VoicePlaybackState completed = paused;
+    completed.completed = true;
+    VoicePlaybackState failed = idle;
+    failed.failed = true;
+    const Case table[] = {
+        {"idle", idle, u"1:05"_qs, u"Слушать голосовое"_qs, false},
+        {"playing", playing, u"0:07"_qs, u"Пауза"_qs, false},
+        {"paused", paused, u"0:07"_qs, u"Слушать голосовое"_qs, false},
+        {"completed", completed, u"1:05"_qs, u"Слушать голосовое"_qs, false},
+        {"failed", failed, u"1:05"_qs, u"Слушать голосовое"_qs, true},
+    };
+    for (const Case& c : table) {
+        const VoiceTileState state{c.playback, false};
+        const MessageAttachmentsLayout layout({voice}, {QImage()}, style, 300, {state});
+        const AttachmentTile& tile = layout.tiles().at(0);
+        EXPECT_EQ(tile.detail, c.time) << c.name;
+        const VoiceTileParts parts = VoiceTileParts::of(tile.rect, tile.voice, tile.detail, style);
+        EXPECT_EQ(parts.toolTipAt(parts.play.center(), tile.voice), c.playTip) << c.name;
+        EXPECT_EQ(parts.failed.has_value(), c.failedMark) << c.name;
+        if (parts.failed) {
+            EXPECT_EQ(parts.toolTipAt(parts.failed->center(), tile.voice), u"Не удалось воспроизвести"_qs);
+        }
+        EXPECT_EQ(parts.speed.has_value(), c.playback.current) << c.name;
+        // The microphone leads the line under the bars, the time after it.
+        EXPECT_GE(parts.mic.top(), parts.bars.bottom()) << c.name;
+        EXPECT_LT(parts.mic.right(), parts.time.left()) << c.name;
+        EXPECT_TRUE(parts.toolTipAt(parts.bars.center(), tile.voice).isEmpty()) << c.name;
+    }
 }
 
 TEST(AttachmentRules, OpeningAndMenuItemsGoByKind)
@@ -308,7 +357,7 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     const auto& t = mixed.tiles();
     EXPECT_EQ(t[1].kind, AttachmentTile::Kind::voice);
     EXPECT_EQ(t[1].detail, u"0:07"_qs);
-    EXPECT_EQ(t[1].bars.size(), std::size_t(AttachmentRules::voiceBars));
+    EXPECT_EQ(t[1].bars, *voice.waveform); // drawn as stored
     EXPECT_EQ(t[2].kind, AttachmentTile::Kind::file);
     EXPECT_EQ(t[2].title, u"Договор.pdf"_qs);
     EXPECT_EQ(t[2].detail, u"1,2 КБ"_qs);
