@@ -56,6 +56,14 @@ QCoro::Task<void> ChatMediaController::runStartRecording(QPointer<ChatPaneRoom> 
         if ((!m_recording || m_closed) && recorder) {
             auto cancelling = recorder->cancel();
             co_await std::move(cancelling);
+        } else if (recorder) {
+            disconnect(m_recordingLimit);
+            m_recordingLimit = connect(recorder, &VoiceRecorder::limitReached, this, [this] {
+                if (!m_recording)
+                    return;
+                setToast(recordingLimitText);
+                stopRecordingAndSend();
+            });
         }
         break;
     case VoiceRecorder::StartResult::denied:

@@ -60,6 +60,8 @@ public:
         "Не удалось получить доступ к микрофону. Проверьте, что микрофон подключён и разрешён в настройках звука "
         "системы.");
     static inline const QString recordFailedText = QStringLiteral("Ошибка: не удалось начать запись");
+    // A recording that reached the longest one is sent as it stands.
+    static inline const QString recordingLimitText = QStringLiteral("Достигнута максимальная длина записи");
     static constexpr qint64 videoLimitBytes = 24'117'248;
     static constexpr std::chrono::milliseconds videoPause{350};
 
@@ -211,6 +213,7 @@ private:
     int m_busy = 0;
     QPointer<VoiceRecorder> m_recorder;
     bool m_recorderGiven = false;
+    QMetaObject::Connection m_recordingLimit;
     std::shared_ptr<ChatMediaPreparation> m_preparation;
     int m_sending = 0;
 };

@@ -1,6 +1,7 @@
 #include "ChatMedia/VoiceRecordingBar.h"
 
 #include "ChatMedia/ChatMediaController.h"
+#include "Chats/VoicePlayback.h"
 #include "Media/VoiceRecorder.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
@@ -8,47 +9,73 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
-VoiceLevelMeter::VoiceLevelMeter(QWidget* parent)
-    : QWidget(parent)
-    , m_levels(bars, 0)
+LiveWave::LiveWave(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(28);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void VoiceLevelMeter::push(double level)
+void LiveWave::setLevels(std::vector<double> levels)
 {
-    m_levels.erase(m_levels.begin());
-    m_levels.push_back(std::clamp(level, 0.0, 1.0));
+    m_levels = std::move(levels);
     update();
 }
 
-void VoiceLevelMeter::clear()
+void LiveWave::setColor(const QColor& color)
 {
-    std::fill(m_levels.begin(), m_levels.end(), 0);
+    m_color = color;
     update();
 }
 
-void VoiceLevelMeter::paintEvent(QPaintEvent*)
+std::vector<QRectF> LiveWave::bars(const std::vector<double>& levels, QSizeF size)
+{
+    const double w = size.width(), h = size.height();
+    const auto capacity = std::size_t(std::max(0.0, std::trunc(w / slot)));
+    const std::size_t n = std::min(capacity, levels.size());
+    std::vector<QRectF> out;
+    out.reserve(n);
+    const double x0 = w - slot * double(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = levels[levels.size() - n + i];
+        const double unit = std::isnan(v) ? 3.0 : std::clamp(20 * v + 4, 3.0, 24.0);
+        const double bh = unit * h / 26;
+        out.emplace_back(x0 + slot * double(i) + inset, (h - bh) / 2, barWidth, bh);
+    }
+    return out;
+}
+
+void LiveWave::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ViewTheme::current().colors().primary);
-    const int shown = std::min(bars, int((width() + gap) / (barWidth + gap)));
-    double x = width() - barWidth;
-    for (int i = 0; i < shown; ++i, x -= barWidth + gap) {
-        const double level = m_levels[std::size_t(bars - 1 - i)];
-        const double h = std::max(barWidth, level * height());
-        p.drawRoundedRect(QRectF(x, (height() - h) / 2, barWidth, h), barWidth / 2, barWidth / 2);
-    }
+    p.setBrush(m_color);
+    for (const QRectF& bar : bars(m_levels, size()))
+        p.drawRoundedRect(bar, radius, radius);
 }
+
+namespace {
+
+IconButton* barButton(const QString& symbol, const QString& tip, std::function<void()> action, QWidget* parent)
+{
+    auto* button = new IconButton(symbol, tip, 16, std::nullopt, std::move(action), parent);
+    button->setFixedSize(40, 36);
+    return button;
+}
+
+} // namespace
 
 VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent)
     : QWidget(parent)
@@ -60,35 +87,52 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     });
     setAccessibleName(QStringLiteral("Запись голосового сообщения"));
     setObjectName(QStringLiteral("voiceRecordingBar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(10);
-    m_cancel = new IconButton(QStringLiteral("xmark"), cancelTip, 14, std::nullopt, [this] {
-        if (m_media)
-            m_media->cancelRecording();
-    }, this);
-    m_time = new QLabel(timeText(0), this);
+    const KitColors& colors = ViewTheme::current().colors();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(14);
+    m_time = new QLabel(durationText(0), this);
     m_time->setTextFormat(Qt::PlainText);
-    // Room for the red dot.
-    m_time->setContentsMargins(10, 0, 0, 0);
-    m_meter = new VoiceLevelMeter(this);
+    m_time->setAlignment(Qt::AlignCenter);
+    m_time->setMinimumWidth(44);
+    QFont digits = m_time->font();
+    digits.setPixelSize(16);
+    digits.setWeight(QFont::DemiBold);
+    m_time->setFont(digits);
+    m_wave = new LiveWave(this);
+    m_wave->setColor(colors.textSecondary);
     m_state = new QLabel(recordingText, this);
     m_state->setTextFormat(Qt::PlainText);
     QFont caption = m_state->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_state->setFont(caption);
-    m_pause = new IconButton(QStringLiteral("pause.fill"), pauseTip, 14, std::nullopt, [this] { togglePause(); },
-                             this);
-    m_send = new IconButton(QStringLiteral("paperplane.fill"), sendTip, 16, std::nullopt, [this] {
+    top->addWidget(m_time);
+    top->addWidget(m_wave, 1);
+    top->addWidget(m_state);
+    column->addLayout(top);
+
+    auto* buttons = new QHBoxLayout;
+    m_cancel = barButton(QStringLiteral("trash"), cancelTip, [this] {
+        if (m_media)
+            m_media->cancelRecording();
+    }, this);
+    m_cancel->setSymbolColor(colors.danger);
+    m_pause = barButton(QStringLiteral("pause.fill"), pauseTip, [this] { togglePause(); }, this);
+    m_send = barButton(QStringLiteral("paperplane.fill"), sendTip, [this] {
         if (m_media)
             m_media->stopRecordingAndSend();
     }, this);
-    row->addWidget(m_cancel);
-    row->addWidget(m_time);
-    row->addWidget(m_meter, 1);
-    row->addWidget(m_state);
-    row->addWidget(m_pause);
-    row->addWidget(m_send);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(m_pause);
+    buttons->addStretch(1);
+    buttons->addWidget(m_send);
+    column->addLayout(buttons);
+
+    setShortcutScope(this);
     followRecorder();
     connect(&media, &ChatMediaController::voiceRecorderChanged, this, &VoiceRecordingBar::followRecorder);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -96,6 +140,30 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
             m_recorder->pause();
     });
     showState();
+}
+
+void VoiceRecordingBar::setShortcutScope(QWidget* scope)
+{
+    delete m_discardKey;
+    delete m_sendKey;
+    delete m_sendEnterKey;
+    if (!scope)
+        scope = this;
+    const auto make = [this, scope](const QKeySequence& key, auto action) {
+        auto* shortcut = new QShortcut(key, scope);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        // Only while the bar is shown: the pane keeps its keys otherwise.
+        connect(shortcut, &QShortcut::activated, this, [this, action] {
+            if (isVisible() && m_media)
+                action(*m_media);
+        });
+        connect(this, &QObject::destroyed, shortcut, &QObject::deleteLater);
+        return shortcut;
+    };
+    m_discardKey = make(QKeySequence(Qt::Key_Escape), [](ChatMediaController& m) { m.cancelRecording(); });
+    m_sendKey = make(QKeySequence(Qt::Key_Return), [](ChatMediaController& m) { m.stopRecordingAndSend(); });
+    m_sendEnterKey =
+        make(QKeySequence(Qt::Key_Enter), [](ChatMediaController& m) { m.stopRecordingAndSend(); });
 }
 
 void VoiceRecordingBar::showState()
@@ -126,50 +194,32 @@ void VoiceRecordingBar::togglePause()
         m_media->setToast(resumeFailedToast);
 }
 
-QString VoiceRecordingBar::timeText(qint64 ms)
-{
-    const qint64 seconds = std::max<qint64>(0, ms) / 1000;
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 void VoiceRecordingBar::followRecorder()
 {
     if (m_recorder)
         disconnect(m_recorder, nullptr, this, nullptr);
     m_recorder = m_media ? m_media->voiceRecorder() : nullptr;
     if (m_recorder) {
-        connect(m_recorder, &VoiceRecorder::levelChanged, this, &VoiceRecordingBar::follow);
-        connect(m_recorder, &VoiceRecorder::stateChanged, this, [this] {
-            if (m_recorder && m_recorder->state() == VoiceRecorder::State::starting) {
-                m_meter->clear();
-                m_time->setText(timeText(0));
-            }
-            showState();
-        });
+        connect(m_recorder, &VoiceRecorder::levelsChanged, this, &VoiceRecordingBar::follow);
+        connect(m_recorder, &VoiceRecorder::stateChanged, this, &VoiceRecordingBar::showState);
     }
+    follow();
     showState();
 }
 
 void VoiceRecordingBar::follow()
 {
-    if (!m_recorder)
-        return;
-    m_meter->push(m_recorder->level());
-    m_time->setText(timeText(m_recorder->elapsedMs()));
+    m_wave->setLevels(m_recorder ? m_recorder->levels() : std::vector<double>{});
+    m_time->setText(durationText(m_recorder ? m_recorder->elapsedMs() : 0));
 }
 
 void VoiceRecordingBar::paintEvent(QPaintEvent*)
 {
-    // The red dot says the microphone is on.
+    // The desktop has no blurred backdrop: the surface, slightly translucent.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KitColors& colors = ViewTheme::current().colors();
-    p.fillRect(rect(), colors.surface);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_recorder && m_recorder->state() == VoiceRecorder::State::paused ? colors.textSecondary
-                                                                                  : colors.danger);
-    const QRect at = m_time->geometry();
-    p.drawEllipse(QPointF(at.left() + 4, at.center().y() + 0.5), 3.5, 3.5);
+    QColor fill = ViewTheme::current().colors().surface;
+    fill.setAlphaF(0.92);
+    p.fillRect(rect(), fill);
 }
 
 } // namespace qelt

@@ -1,9 +1,9 @@
 #pragma once
-// Shown instead of the composer's input while the chat records a voice message: cancel,
-// the running time, a level meter that follows the microphone, the state, pause or
-// resume, and send. Leaving the application pauses the recording; coming back resumes
-// nothing. Built from the
-// chat's media controller alone; it follows the shared recorder itself.
+// Shown instead of the composer's input while the chat records a voice message: the
+// elapsed time, the live wave of the newest levels and the state over discard, pause
+// or resume and send. Escape discards and Return sends while the chat's pane has the
+// focus; leaving the application pauses the recording and coming back resumes nothing.
+// Built from the chat's media controller alone; it follows the recorder itself.
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLabel;
+class QShortcut;
 
 namespace qelt {
 
@@ -18,25 +19,25 @@ class ChatMediaController;
 class IconButton;
 class VoiceRecorder;
 
-class VoiceLevelMeter final : public QWidget {
+// The newest levels as bars, one every 4 points, the newest ending at the right edge.
+class LiveWave final : public QWidget {
     Q_OBJECT
 public:
-    // The newest levels kept; as many as fit are drawn, newest on the right.
-    static constexpr int bars = 120;
-    static constexpr double barWidth = 3;
-    static constexpr double gap = 2;
-    explicit VoiceLevelMeter(QWidget* parent = nullptr);
-    // The newest level goes in on the right; older ones move left.
-    void push(double level);
-    void clear();
+    static constexpr double slot = 4, barWidth = 2.8, inset = 0.6, radius = 1.2;
+    explicit LiveWave(QWidget* parent = nullptr);
+    void setLevels(std::vector<double> levels);
     const std::vector<double>& levels() const { return m_levels; }
-    QSize sizeHint() const override { return {160, 26}; }
+    void setColor(const QColor& color);
+    // The bars of `levels` in a canvas of `size`, left to right.
+    static std::vector<QRectF> bars(const std::vector<double>& levels, QSizeF size);
+    QSize sizeHint() const override { return {160, 28}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<double> m_levels;
+    QColor m_color;
 };
 
 class VoiceRecordingBar final : public QWidget {
@@ -52,15 +53,16 @@ public:
 
     explicit VoiceRecordingBar(ChatMediaController& media, QWidget* parent = nullptr);
 
-    // "0:07", minutes unbounded.
-    static QString timeText(qint64 ms);
+    // Escape and Return act while the focus is inside `scope` (the chat's pane), so keys
+    // typed elsewhere in the window keep their own meaning; the bar itself by default.
+    void setShortcutScope(QWidget* scope);
 
     IconButton* cancelButton() const { return m_cancel; }
     IconButton* sendButton() const { return m_send; }
     IconButton* pauseButton() const { return m_pause; }
     QLabel* stateLabel() const { return m_state; }
     QLabel* timeLabel() const { return m_time; }
-    VoiceLevelMeter* meter() const { return m_meter; }
+    LiveWave* wave() const { return m_wave; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,7 +81,10 @@ private:
     IconButton* m_pause = nullptr;
     QLabel* m_state = nullptr;
     QLabel* m_time = nullptr;
-    VoiceLevelMeter* m_meter = nullptr;
+    LiveWave* m_wave = nullptr;
+    QShortcut* m_discardKey = nullptr;
+    QShortcut* m_sendKey = nullptr;
+    QShortcut* m_sendEnterKey = nullptr;
 };
 
 } // namespace qelt

@@ -136,7 +136,10 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     };
     m_mediaLinks = links;
     m_bar->setMediaLinks(std::move(links));
-    m_bar->setRecordingBar(new VoiceRecordingBar(*m_media));
+    auto* recordingBar = new VoiceRecordingBar(*m_media);
+    // Escape and Return of the recording belong to this pane, not the whole window.
+    recordingBar->setShortcutScope(this);
+    m_bar->setRecordingBar(recordingBar);
     connect(m_media, &ChatMediaController::recordingChanged, m_bar,
             [this] { m_bar->setRecording(m_media->recording()); });
     // The gallery's import shows its progress over the bar until the copies are in.

@@ -25,9 +25,9 @@ struct VoiceRecorder::Take {
     std::unique_ptr<VoiceEncoder> encoder;
     std::atomic<bool> failed = false;
     qint64 samples = 0;
-    std::vector<double> windows;
-    double windowPeak = 0;
-    qint64 windowFill = 0;
+    // The samples since the last meter reading.
+    double meterSquares = 0;
+    qint64 meterFill = 0;
 };
 
 namespace {
@@ -37,15 +37,6 @@ QCoro::Task<T> onVoiceWorker(std::function<T()> job)
 {
     return awaitWorkerJob<T>([](std::function<void()> run) { VoiceRecorder::worker().submit(std::move(run)); },
                              std::move(job));
-}
-
-// Loudness in decibels below full scale mapped to 0..1 over the last 50 dB.
-double meterLevel(double rms)
-{
-    if (rms <= 0)
-        return 0;
-    const double db = 20.0 * std::log10(rms);
-    return std::clamp((db + 50.0) / 50.0, 0.0, 1.0);
 }
 
 } // namespace
@@ -86,9 +77,46 @@ QString VoiceRecorder::fileName(qint64 msSince1970)
     return QStringLiteral("voice_%1.m4a").arg(msSince1970);
 }
 
-qint64 VoiceRecorder::elapsedMs() const
+qint64 VoiceRecorder::maxDurationMs() const
 {
-    return m_take && m_take->rate > 0 ? m_take->samples * 1000 / m_take->rate : 0;
+    return qint64(double(m_limitBytes) * 0.95 * 8.0 * 1000.0 / double(VoiceEncoder::bitRate));
+}
+
+double VoiceRecorder::meterLevel(double decibels)
+{
+    if (std::isnan(decibels))
+        return 0;
+    const double db = std::clamp(decibels, -160.0, 0.0);
+    return std::clamp((db + 45.0) / 45.0, 0.0, 1.0);
+}
+
+void VoiceRecorder::meter(double decibels, double seconds, qint64 token)
+{
+    if (token != m_token || m_state != State::recording)
+        return;
+    const double level = meterLevel(decibels);
+    m_amplitudes.push_back(level);
+    m_levels.push_back(level);
+    if (m_levels.size() > std::size_t(levelsKept))
+        m_levels.erase(m_levels.begin(), m_levels.end() - levelsKept);
+    // A hair over, so that 1.08 s read as 1079.999... still counts as 1080 ms.
+    const qint64 ms = qint64(std::floor(seconds * 1000.0 + 1e-6));
+    if (ms / 1000 != m_elapsedMs / 1000)
+        m_elapsedMs = ms;
+    Q_EMIT levelsChanged();
+    if (!m_limitSignalled && ms >= maxDurationMs()) {
+        m_limitSignalled = true;
+        Q_EMIT limitReached();
+    }
+}
+
+void VoiceRecorder::resetMeter()
+{
+    m_amplitudes.clear();
+    m_levels.clear();
+    m_elapsedMs = 0;
+    m_limitSignalled = false;
+    Q_EMIT levelsChanged();
 }
 
 void VoiceRecorder::setState(State state)
@@ -108,21 +136,22 @@ void VoiceRecorder::take(const QByteArray& pcm)
     if (count == 0)
         return;
     Take& take = *m_take;
-    const qint64 window = std::max<qint64>(1, qint64(take.rate) * windowMs / 1000);
-    double squares = 0;
+    // A reading every meterMs of recorded sound: paused time yields none.
+    const qint64 window = std::max<qint64>(1, qint64(take.rate) * meterMs / 1000);
     for (qsizetype i = 0; i < count; ++i) {
         const double v = samples[i] / 32768.0;
-        squares += v * v;
-        take.windowPeak = std::max(take.windowPeak, std::abs(v));
-        if (++take.windowFill == window) {
-            take.windows.push_back(take.windowPeak);
-            take.windowPeak = 0;
-            take.windowFill = 0;
+        take.meterSquares += v * v;
+        ++take.samples;
+        if (++take.meterFill == window) {
+            const double power = take.meterSquares / double(window);
+            take.meterSquares = 0;
+            take.meterFill = 0;
+            const double db = power > 0 ? 10.0 * std::log10(power) : -160.0;
+            meter(db, double(take.samples) / take.rate, m_token);
+            if (!m_take)
+                return;
         }
     }
-    take.samples += count;
-    m_level = meterLevel(std::sqrt(squares / double(count)));
-    Q_EMIT levelChanged();
     std::shared_ptr<Take> shared = m_take;
     worker().submit([shared, pcm] {
         if (!shared->encoder || shared->failed)
@@ -139,10 +168,6 @@ void VoiceRecorder::endInput()
 {
     // What the input still holds arrives before it stops.
     m_input->stop();
-    if (m_level != 0) {
-        m_level = 0;
-        Q_EMIT levelChanged();
-    }
 }
 
 QCoro::Task<void> VoiceRecorder::discard(std::shared_ptr<Take> take)
@@ -176,14 +201,20 @@ QCoro::Task<VoiceRecorder::StartResult> VoiceRecorder::start(QString folder)
         setState(State::idle);
         co_return StartResult::denied;
     }
+    if (m_beforeRecording)
+        m_beforeRecording();
     if (!m_input->start() || m_input->sampleRate() <= 0) {
         m_input->stop();
         setState(State::idle);
         co_return StartResult::failed;
     }
 
+    ++m_token;
+    const qint64 token = m_token;
+    resetMeter();
+    m_startedAtMs = QDateTime::currentMSecsSinceEpoch();
     auto take = std::make_shared<Take>();
-    take->path = QDir(folder).filePath(fileName(QDateTime::currentMSecsSinceEpoch()));
+    take->path = QDir(folder).filePath(fileName(m_startedAtMs));
     take->rate = m_input->sampleRate();
     m_take = take;
     // Queued ahead of the first chunk, which the worker writes after it.
@@ -205,7 +236,7 @@ QCoro::Task<VoiceRecorder::StartResult> VoiceRecorder::start(QString folder)
     const bool opened = co_await std::move(opening);
     if (!self)
         co_return StartResult::cancelled;
-    if (!opened || m_cancelRequested) {
+    if (!opened || m_cancelRequested || token != m_token) {
         endInput();
         m_take.reset();
         if (opened) {
@@ -250,11 +281,14 @@ QCoro::Task<VoiceRecorder::StopResult> VoiceRecorder::stop()
         co_return StopResult{};
     QPointer<VoiceRecorder> self(this);
     setState(State::finishing);
+    ++m_token;
     endInput();
     std::shared_ptr<Take> take = std::exchange(m_take, nullptr);
-    if (take->windowFill > 0)
-        take->windows.push_back(take->windowPeak);
-    const qint64 durationMs = take->samples * 1000 / take->rate;
+    const std::vector<double> waveform = downsample(m_amplitudes, waveformSamples);
+    // The recorded sound's length; without a sample the wall clock's.
+    const qint64 durationMs = take->samples > 0
+        ? qint64(std::llround(double(take->samples) * 1000.0 / take->rate))
+        : std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch() - m_startedAtMs);
 
     std::function<bool()> closing = [take] {
         if (!take->encoder || take->failed)
@@ -276,11 +310,12 @@ QCoro::Task<VoiceRecorder::StopResult> VoiceRecorder::stop()
         out.kind = written ? StopResult::Kind::tooShort : StopResult::Kind::failed;
     } else {
         out.kind = StopResult::Kind::recorded;
-        out.recording = VoiceRecording{QUrl::fromLocalFile(take->path), durationMs,
-                                       reduceWaveform(take->windows, waveformSamples)};
+        out.recording = VoiceRecording{QUrl::fromLocalFile(take->path), durationMs, waveform};
     }
-    if (self)
+    if (self) {
+        resetMeter();
         setState(State::idle);
+    }
     co_return out;
 }
 
@@ -299,30 +334,34 @@ QCoro::Task<void> VoiceRecorder::cancel()
     }
     QPointer<VoiceRecorder> self(this);
     setState(State::finishing);
+    ++m_token;
     endInput();
     std::shared_ptr<Take> take = std::exchange(m_take, nullptr);
     if (take) {
         auto removing = discard(take);
         co_await std::move(removing);
     }
-    if (self)
+    if (self) {
+        resetMeter();
         setState(State::idle);
+    }
 }
 
-std::vector<double> VoiceRecorder::reduceWaveform(const std::vector<double>& levels, int count)
+std::vector<double> VoiceRecorder::downsample(const std::vector<double>& levels, int count)
 {
-    if (count <= 0 || levels.empty())
+    if (levels.empty() || count <= 0)
         return {};
-    const std::size_t n = std::min(levels.size(), std::size_t(count));
-    std::vector<double> out(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t from = i * levels.size() / n;
-        const std::size_t to = std::max(from + 1, (i + 1) * levels.size() / n);
+    if (levels.size() <= std::size_t(count))
+        return levels;
+    const double len = double(levels.size());
+    std::vector<double> out(std::size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::size_t(std::floor(len / count * i));
+        const auto end = std::min(levels.size(), std::max(start + 1, std::size_t(std::floor(len / count * (i + 1)))));
         double peak = 0;
-        for (std::size_t j = from; j < to; ++j)
-            if (std::isfinite(levels[j]))
-                peak = std::max(peak, std::clamp(levels[j], 0.0, 1.0));
-        out[i] = std::round(peak * 1000) / 1000;
+        for (std::size_t j = start; j < end; ++j)
+            peak = std::max(peak, levels[j]);
+        out[std::size_t(i)] = peak;
     }
     return out;
 }

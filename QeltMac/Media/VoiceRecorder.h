@@ -10,6 +10,7 @@
 #include <QtCore/QUrl>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,7 +22,8 @@ class SerialQueue;
 struct VoiceRecording {
     QUrl url;
     qint64 durationMs = 0;
-    // Levels from 0 to 1, at most waveformSamples of them, oldest first.
+    // Levels from 0 to 1, at most waveformSamples of them, oldest first; empty when no
+    // meter level was taken.
     std::vector<double> waveform;
     friend bool operator==(const VoiceRecording&, const VoiceRecording&) = default;
 };
@@ -39,9 +41,13 @@ public:
 
     // A recording this long or shorter is no message: its file is deleted.
     static constexpr qint64 shortestMs = 800;
-    static constexpr int waveformSamples = 60;
-    // One level of the waveform per window of this length.
-    static constexpr int windowMs = 50;
+    static constexpr int waveformSamples = 40;
+    // One meter level per this much recorded sound.
+    static constexpr int meterMs = 120;
+    // The live levels kept for the recording bar.
+    static constexpr int levelsKept = 48;
+    // What a chat may send; a recording stops at 95 % of it.
+    static constexpr qint64 sendLimitBytes = 24'117'248;
 
     // Created on first use over the system's default audio input, for chats shown
     // without an account's recorder.
@@ -51,9 +57,17 @@ public:
     ~VoiceRecorder() override;
 
     State state() const { return m_state; }
-    // The loudness of the latest chunk, 0 (silence) to 1, for the level meter.
-    double level() const { return m_level; }
-    qint64 elapsedMs() const;
+    // The last levelsKept meter levels, 0 (-45 dB and below) to 1 (full scale), oldest first.
+    const std::vector<double>& levels() const { return m_levels; }
+    // The recorded time, moved on only when its whole second changes; 0 when idle.
+    qint64 elapsedMs() const { return m_elapsedMs; }
+    // The longest recording, from the send limit at the encoder's bit rate.
+    qint64 maxDurationMs() const;
+    // Run when a start has the microphone, before it records: the account's voice
+    // message stops, so it is never recorded.
+    void setBeforeRecording(std::function<void()> hook) { m_beforeRecording = std::move(hook); }
+    // Tests make the limit small.
+    void setSendLimitBytes(qint64 bytes) { m_limitBytes = bytes; }
 
     // Busy unless idle; denied without a microphone; cancelled when cancel() came while
     // starting; failed when the file or the input could not be started.
@@ -69,9 +83,15 @@ public:
     void pause();
     bool resume();
 
-    // The loudest level of each of `count` equal shares of `levels` (all of them when
-    // fewer), rounded to three decimals.
-    static std::vector<double> reduceWaveform(const std::vector<double>& levels, int count);
+    // At most `count` values: all of them when fewer, else the largest of each share
+    // floor(len / count * i) up to floor(len / count * (i + 1)), not below 0.
+    static std::vector<double> downsample(const std::vector<double>& levels, int count);
+    // Average power in decibels to a meter level: -45 dB and below 0, 0 dB and above 1.
+    static double meterLevel(double decibels);
+    // One meter reading of the recording started with `token`, `seconds` into it;
+    // dropped for another recording or while not recording.
+    void meter(double decibels, double seconds, qint64 token);
+    qint64 token() const { return m_token; }
     // The path of a recording started at `msSince1970` in `folder`.
     static QString fileName(qint64 msSince1970);
 
@@ -80,8 +100,10 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
-    // Each chunk taken: the level and the elapsed time moved.
-    void levelChanged();
+    // A meter reading: the levels moved, and the elapsed time when its second changed.
+    void levelsChanged();
+    // The recording reached the longest one; the chat sends it.
+    void limitReached();
 
 private:
     struct Take;
@@ -90,10 +112,19 @@ private:
     void endInput();
     QCoro::Task<void> discard(std::shared_ptr<Take> take);
 
+    void resetMeter();
+
     std::unique_ptr<VoiceAudioInput> m_input;
     State m_state = State::idle;
     bool m_cancelRequested = false;
-    double m_level = 0;
+    std::vector<double> m_levels;
+    std::vector<double> m_amplitudes;
+    qint64 m_elapsedMs = 0;
+    qint64 m_token = 0;
+    qint64 m_limitBytes = sendLimitBytes;
+    bool m_limitSignalled = false;
+    qint64 m_startedAtMs = 0;
+    std::function<void()> m_beforeRecording;
     std::shared_ptr<Take> m_take;
 };
 

@@ -84,6 +84,8 @@ AccountSession::AccountSession(AppServices& services)
                                                           : std::make_unique<SystemVoiceAudioInput>()))
     , m_voice(services)
 {
+    // A recording starts with the account's voice message ended, so it is never recorded.
+    m_voiceRecorder->setBeforeRecording([player = m_voice.player.get()] { player->stop(); });
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
     m_list.list->setAccountInbox120(&m_scope.inbox());
     if (services.m_n.callMedia)
@@ -100,6 +102,7 @@ AccountSession::AccountSession(AppServices& services)
 // lets go of the account's appearance sync before.
 AccountSession::~AccountSession()
 {
+    m_voiceRecorder->setBeforeRecording({});
     m_services.m_theme->setSync(nullptr);
     // Nobody's blocks are shown once the account has ended.
     m_services.m_n.safety->setBlocks(nullptr);

@@ -111,6 +111,8 @@ public:
     virtual void setAccount(std::optional<QString> userId) = 0;
     // A call began: playback pauses.
     virtual void pause() {}
+    // A recording starts: playback ends.
+    virtual void stop() {}
     // Each voice message listened through, while the context lives.
     virtual QMetaObject::Connection subscribeListened(QObject* context,
                                                       std::function<void(const VoiceIdentity&)> handler) = 0;

@@ -16,6 +16,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -68,7 +71,7 @@ TEST_F(ChatMediaVoice, ThreeSecondsAreSentToTheChatFromItsOutboxFolder)
     EXPECT_TRUE(QFileInfo::exists(voice.path));
     EXPECT_EQ(voice.durationMs, 3000);
     ASSERT_TRUE(voice.waveform);
-    EXPECT_EQ(voice.waveform->size(), std::size_t(VoiceRecorder::waveformSamples));
+    EXPECT_EQ(voice.waveform->size(), 25u); // a level per 120 ms
     EXPECT_FALSE(media.toast());
     EXPECT_FALSE(media.alert());
 }
@@ -196,11 +199,10 @@ TEST_F(ChatMediaVoice, TheRecordingBarFollowsTheMicrophoneAndActsOnTheController
     settle(VoiceRecorder::State::recording);
     input->play(1500, 0.8);
     EXPECT_EQ(bar.timeLabel()->text(), "0:01");
-    EXPECT_GT(bar.meter()->levels().back(), 0.8);
+    EXPECT_GT(bar.wave()->levels().back(), 0.8);
     input->play(200, 0.0);
-    EXPECT_EQ(bar.meter()->levels().back(), 0.0);
-    EXPECT_EQ(VoiceRecordingBar::timeText(75'000), "1:15");
-
+    EXPECT_EQ(bar.wave()->levels().back(), 0.0);
+    
     // A screen reader hears one named group whose buttons it reaches one by one.
     bar.show();
     QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&bar);
@@ -248,7 +250,7 @@ TEST_F(ChatMediaVoice, TheRecordingBarPausesAndResumesTheRecording)
     // The meter and the clock go on where they stopped.
     input->play(1000, 0.6);
     EXPECT_EQ(bar.timeLabel()->text(), "0:02");
-    EXPECT_GT(bar.meter()->levels().back(), 0.7);
+    EXPECT_GT(bar.wave()->levels().back(), 0.7);
 
     // Leaving the application pauses; coming back resumes nothing.
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -267,6 +269,90 @@ TEST_F(ChatMediaVoice, TheRecordingBarPausesAndResumesTheRecording)
     settle();
     ASSERT_EQ(room.voices.size(), 1u);
     EXPECT_EQ(room.voices.front().durationMs, 2200);
+}
+
+TEST_F(ChatMediaVoice, EscapeAndReturnActOnlyInsideTheChatPane)
+{
+    QWidget window;
+    auto* pane = new QWidget(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(pane);
+    layout->addWidget(elsewhere);
+    auto* inPane = new QLineEdit(pane);
+    auto* bar = new VoiceRecordingBar(media, pane);
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->addWidget(inPane);
+    paneLayout->addWidget(bar);
+    bar->setShortcutScope(pane);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+
+    media.startRecording();
+    settle(VoiceRecorder::State::recording);
+    input->play(1200, 0.5);
+    // Keys typed in another part of the window keep their meaning.
+    elsewhere->setFocus();
+    QTest::keyClick(elsewhere, Qt::Key_Return);
+    QTest::keyClick(elsewhere, Qt::Key_Escape);
+    EXPECT_TRUE(media.recording());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::recording);
+    // Inside the pane Return sends.
+    inPane->setFocus();
+    QTest::keyClick(inPane, Qt::Key_Return);
+    EXPECT_FALSE(media.recording());
+    settle();
+    ASSERT_EQ(room.voices.size(), 1u);
+    // And Escape discards.
+    media.startRecording();
+    settle(VoiceRecorder::State::recording);
+    input->play(1200, 0.5);
+    QTest::keyClick(inPane, Qt::Key_Escape);
+    EXPECT_FALSE(media.recording());
+    settle();
+    EXPECT_EQ(room.voices.size(), 1u);
+}
+
+TEST_F(ChatMediaVoice, ARecordingAtItsLongestIsSentWithAWord)
+{
+    recorder.setSendLimitBytes(8'000); // 1.9 s at 32 kbit/s
+    media.startRecording();
+    settle(VoiceRecorder::State::recording);
+    input->play(2500, 0.4);
+    EXPECT_FALSE(media.recording());
+    EXPECT_EQ(media.toast(), ChatMediaController::recordingLimitText);
+    settle();
+    ASSERT_EQ(room.voices.size(), 1u);
+    EXPECT_GE(room.voices[0].durationMs, 1900);
+}
+
+TEST(LiveWave, OneBarEveryFourPointsTheNewestAtTheRightEdge)
+{
+    EXPECT_TRUE(LiveWave::bars({}, {100, 28}).empty());
+    EXPECT_TRUE(LiveWave::bars({0.5, 0.5}, {3.9, 28}).empty());
+    std::vector<double> many(48);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = double(i) / 47;
+    const auto bars = LiveWave::bars(many, {100, 28});
+    ASSERT_EQ(bars.size(), 25u);
+    EXPECT_DOUBLE_EQ(bars.front().x(), 0.6);
+    EXPECT_DOUBLE_EQ(bars.front().height(), (20 * many[23] + 4) * 28 / 26);
+    EXPECT_DOUBLE_EQ(bars.back().height(), 24.0 * 28 / 26);
+    const auto few = LiveWave::bars(std::vector<double>(10, 0.0), {300, 26});
+    ASSERT_EQ(few.size(), 10u);
+    EXPECT_DOUBLE_EQ(few.front().x(), 260.6);
+    EXPECT_DOUBLE_EQ(few.back().right(), 300 - 0.6);
+    const struct {
+        double level, unit;
+    } heights[] = {{0, 4}, {1, 24}, {0.5, 14}, {-1, 3}, {2, 24}, {std::nan(""), 3}};
+    for (const auto& h : heights) {
+        const auto one = LiveWave::bars({h.level}, {4, 26});
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_DOUBLE_EQ(one[0].height(), h.unit) << h.level;
+        EXPECT_DOUBLE_EQ(one[0].center().y(), 13) << h.level;
+        EXPECT_DOUBLE_EQ(one[0].width(), 2.8);
+    }
 }
 
 } // namespace

@@ -167,8 +167,8 @@ TEST_F(MediaServerTest, ARecordedVoiceMessageArrivesOnceWithItsLengthAndWaveform
     EXPECT_EQ(voice.name, "voice.m4a");
     EXPECT_EQ(voice.durationMs, 2000);
     ASSERT_TRUE(voice.waveform);
-    // One level per 50 ms, as the server keeps it.
-    EXPECT_EQ(voice.waveform->size(), 40u);
+    // One level per 120 ms of the two seconds, as the server keeps it.
+    EXPECT_EQ(voice.waveform->size(), 16u);
     EXPECT_FALSE(voice.isLocal());
     const QJsonArray uploads =
         server->control("GET", QStringLiteral("/api/__chats/uploads"))[QStringLiteral("uploads")].toArray();

@@ -104,8 +104,9 @@ TEST_F(SystemVoiceInputTest, RecordsAToneFromTheDefaultMicrophone)
     const QString folder = home.path() + "/outbox";
     ASSERT_EQ(runTask(recorder.start(folder)), VoiceRecorder::StartResult::started);
     // The server takes a moment before the first sound arrives; then two seconds of it.
-    ASSERT_TRUE(waitUntil(&recorder, &VoiceRecorder::levelChanged, [&] { return recorder.elapsedMs() >= 2000; }));
-    EXPECT_GT(recorder.level(), 0.5);
+    ASSERT_TRUE(waitUntil(&recorder, &VoiceRecorder::levelsChanged, [&] { return recorder.elapsedMs() >= 2000; }));
+    ASSERT_FALSE(recorder.levels().empty());
+    EXPECT_GT(recorder.levels().back(), 0.5);
     const VoiceRecorder::StopResult stopped = runTask(recorder.stop());
     ASSERT_EQ(stopped.kind, VoiceRecorder::StopResult::Kind::recorded);
     EXPECT_GT(stopped.recording->durationMs, 1500);

@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -105,7 +106,9 @@ TEST_F(VoiceRecorderTest, ARecordingIsMonoAACAt24kHzOfItsLengthWithItsWaveform)
         input->play(1000, 0.5);
         input->play(1000, 0.0);
         input->play(1000, 0.5);
+        // Moved on only when its second changes, at the meter's 120 ms readings.
         EXPECT_EQ(recorder.elapsedMs(), 3000);
+        EXPECT_EQ(recorder.levels().size(), 25u);
         const VoiceRecorder::StopResult stopped = runTask(recorder.stop());
         ASSERT_EQ(stopped.kind, VoiceRecorder::StopResult::Kind::recorded);
         ASSERT_TRUE(stopped.recording);
@@ -134,12 +137,14 @@ TEST_F(VoiceRecorderTest, ARecordingIsMonoAACAt24kHzOfItsLengthWithItsWaveform)
         // About 32 kbit/s: three seconds of tone stay far below a 48 kbit/s budget.
         EXPECT_LT(QFileInfo(path).size(), 3 * 48'000 / 8);
 
-        // Loud, silent, loud: what the feed's bars draw.
+        // Loud, silent, loud: one level per 120 ms reading, a sine of 0.5 at -9 dB.
         const std::vector<double>& wave = recording.waveform;
-        ASSERT_EQ(wave.size(), std::size_t(VoiceRecorder::waveformSamples));
-        EXPECT_NEAR(wave.front(), 0.5, 0.02);
-        EXPECT_EQ(wave[wave.size() / 2], 0.0);
-        EXPECT_NEAR(wave.back(), 0.5, 0.02);
+        ASSERT_EQ(wave.size(), 25u);
+        EXPECT_NEAR(wave.front(), 0.8, 0.02);
+        EXPECT_EQ(wave[12], 0.0);
+        EXPECT_NEAR(wave.back(), 0.8, 0.02);
+        EXPECT_TRUE(recorder.levels().empty());
+        EXPECT_EQ(recorder.elapsedMs(), 0);
         QFile::remove(path);
     }
 }
@@ -241,17 +246,19 @@ TEST_F(VoiceRecorderTest, APausedRecordingResumesInTheSameFileWithoutThePause)
     recorder.pause();
     EXPECT_EQ(recorder.state(), VoiceRecorder::State::paused);
     EXPECT_FALSE(input->running);
-    EXPECT_EQ(recorder.level(), 0.0);
+    const std::vector<double> before = recorder.levels();
+    EXPECT_EQ(before.size(), 8u);
     // A late chunk while paused is no part of the message.
     input->play(1000, 0.9);
-    EXPECT_EQ(recorder.elapsedMs(), 1000);
+    EXPECT_EQ(recorder.levels(), before);
+    EXPECT_EQ(recorder.elapsedMs(), 0);
 
     ASSERT_TRUE(recorder.resume());
     EXPECT_EQ(recorder.state(), VoiceRecorder::State::recording);
     EXPECT_TRUE(input->running);
     input->play(1000, 0.2);
-    EXPECT_GT(recorder.level(), 0.0);
-    EXPECT_EQ(recorder.elapsedMs(), 2000);
+    EXPECT_EQ(recorder.levels().size(), 16u);
+    EXPECT_EQ(recorder.elapsedMs(), 1080);
     const VoiceRecorder::StopResult stopped = runTask(recorder.stop());
     ASSERT_EQ(stopped.kind, VoiceRecorder::StopResult::Kind::recorded);
     EXPECT_EQ(stopped.recording->durationMs, 2000);
@@ -265,13 +272,13 @@ TEST_F(VoiceRecorderTest, APausedRecordingResumesInTheSameFileWithoutThePause)
     EXPECT_NEAR(read.rms(0.2, 0.8), 0.354, 0.04);
     EXPECT_NEAR(read.rms(1.2, 1.8), 0.141, 0.03);
 
-    // The waveform goes on after the resume: one level per 50 ms recorded, loud then
+    // The waveform goes on after the resume: one level per 120 ms recorded, loud then
     // quiet, never the paused chunk.
     const std::vector<double>& wave = stopped.recording->waveform;
-    ASSERT_EQ(wave.size(), 2000u / VoiceRecorder::windowMs);
-    EXPECT_NEAR(wave.front(), 0.5, 0.02);
-    EXPECT_NEAR(wave.back(), 0.2, 0.02);
-    EXPECT_LT(*std::max_element(wave.begin(), wave.end()), 0.55);
+    ASSERT_EQ(wave.size(), 16u);
+    EXPECT_NEAR(wave.front(), 0.8, 0.02);
+    EXPECT_NEAR(wave.back(), 0.62, 0.02);
+    EXPECT_LT(*std::max_element(wave.begin(), wave.end()), 0.82);
 }
 
 TEST_F(VoiceRecorderTest, AResumeThatCannotRecordStaysPausedAndKeepsTheRecording)
@@ -307,14 +314,93 @@ TEST_F(VoiceRecorderTest, AResumeThatCannotRecordStaysPausedAndKeepsTheRecording
     EXPECT_TRUE(filesIn(folder).isEmpty());
 }
 
-TEST(VoiceWaveform, TheLoudestLevelOfEachShareAtMostTheCount)
+TEST(VoiceWaveform, FortyValuesAtMostEachTheLargestOfItsShare)
 {
-    EXPECT_EQ(VoiceRecorder::reduceWaveform({}, 60), std::vector<double>{});
-    EXPECT_EQ(VoiceRecorder::reduceWaveform({0.2, 0.4}, 60), (std::vector<double>{0.2, 0.4}));
-    EXPECT_EQ(VoiceRecorder::reduceWaveform({0.1, 0.9, 0.3, 0.2, 0.5, 0.4}, 3), (std::vector<double>{0.9, 0.3, 0.5}));
-    // Out of range and broken levels never reach the message.
-    EXPECT_EQ(VoiceRecorder::reduceWaveform({1.7, std::nan(""), -0.2, 0.12345}, 4),
-              (std::vector<double>{1.0, 0.0, 0.0, 0.123}));
+    EXPECT_TRUE(VoiceRecorder::downsample({}, 40).empty());
+    std::vector<double> thirty(30);
+    for (std::size_t i = 0; i < thirty.size(); ++i)
+        thirty[i] = double(i) / 30;
+    EXPECT_EQ(VoiceRecorder::downsample(thirty, 40), thirty);
+    std::vector<double> hundred(100);
+    for (std::size_t i = 0; i < hundred.size(); ++i)
+        hundred[i] = double((i * 37) % 100) / 100;
+    const auto wave = VoiceRecorder::downsample(hundred, 40);
+    ASSERT_EQ(wave.size(), 40u);
+    for (int i = 0; i < 40; ++i) {
+        const auto from = std::size_t(std::floor(2.5 * i)), to = std::size_t(std::floor(2.5 * (i + 1)));
+        EXPECT_EQ(wave[std::size_t(i)], *std::max_element(hundred.begin() + long(from), hundred.begin() + long(to))) << i;
+    }
+}
+
+TEST(VoiceWaveform, PowerBecomesALevelOverTheLast45Decibels)
+{
+    const struct {
+        double db, level;
+    } table[] = {{-50, 0}, {-45, 0}, {-22.5, 0.5}, {0, 1}, {3, 1}, {-200, 0}};
+    for (const auto& c : table)
+        EXPECT_DOUBLE_EQ(VoiceRecorder::meterLevel(c.db), c.level) << c.db;
+    EXPECT_EQ(VoiceRecorder::meterLevel(std::nan("")), 0);
+}
+
+TEST_F(VoiceRecorderTest, ReadingsKeepTheNewest48LevelsAndTheSecondOfTheTime)
+{
+    ASSERT_EQ(start(), VoiceRecorder::StartResult::started);
+    const qint64 token = recorder.token();
+    std::vector<qint64> shown;
+    for (int i = 1; i <= 60; ++i) {
+        recorder.meter(-45 + 45.0 * i / 60, 0.120 * i, token);
+        shown.push_back(recorder.elapsedMs());
+    }
+    ASSERT_EQ(recorder.levels().size(), 48u);
+    EXPECT_DOUBLE_EQ(recorder.levels().front(), VoiceRecorder::meterLevel(-45 + 45.0 * 13 / 60));
+    EXPECT_DOUBLE_EQ(recorder.levels().back(), 1.0);
+    // 0 until the 1080 ms reading, then 1080 until the first one at or past 2000 ms.
+    EXPECT_EQ(shown[7], 0);
+    EXPECT_EQ(shown[8], 1080);
+    EXPECT_EQ(shown[15], 1080);
+    EXPECT_EQ(shown[16], 2040);
+    // A reading of an earlier recording, or one arriving while paused, is dropped.
+    recorder.meter(0, 9, token - 1);
+    recorder.pause();
+    recorder.meter(0, 9, token);
+    EXPECT_EQ(recorder.elapsedMs(), 7080);
+    ASSERT_TRUE(recorder.resume());
+    const VoiceRecorder::StopResult stopped = runTask(recorder.stop());
+    // A reading of the stopped recording changes nothing of the next.
+    recorder.meter(0, 9, token);
+    EXPECT_TRUE(recorder.levels().empty());
+    EXPECT_EQ(stopped.kind, VoiceRecorder::StopResult::Kind::tooShort); // no sound came
+}
+
+TEST_F(VoiceRecorderTest, AStopAfterAPauseLeavesTheRecorderFreeForTheNext)
+{
+    // The window losing focus pauses, then Return sends: the recorder ends idle, and a
+    // later pause or resume of the finished recording changes nothing.
+    ASSERT_EQ(start(), VoiceRecorder::StartResult::started);
+    input->play(1200, 0.4);
+    recorder.pause();
+    const VoiceRecorder::StopResult stopped = runTask(recorder.stop());
+    ASSERT_EQ(stopped.kind, VoiceRecorder::StopResult::Kind::recorded);
+    recorder.pause();
+    EXPECT_FALSE(recorder.resume());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
+    ASSERT_EQ(start(), VoiceRecorder::StartResult::started);
+    runTask(recorder.cancel());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
+}
+
+TEST_F(VoiceRecorderTest, TheLongestRecordingIsSignalledOnceAt95PercentOfTheLimit)
+{
+    // 4,000 bytes a second at 32 kbit/s: a limit of 8,000 bytes ends at 1.9 s.
+    recorder.setSendLimitBytes(8'000);
+    EXPECT_EQ(recorder.maxDurationMs(), 1900);
+    QSignalSpy reached(&recorder, &VoiceRecorder::limitReached);
+    ASSERT_EQ(start(), VoiceRecorder::StartResult::started);
+    input->play(1800, 0.4);
+    EXPECT_EQ(reached.count(), 0);
+    input->play(500, 0.4);
+    EXPECT_EQ(reached.count(), 1);
+    runTask(recorder.cancel());
 }
 
 } // namespace
