@@ -1,8 +1,10 @@
 #include "Media/VoicePlayer.h"
 
+#include "Account/SettingsTexts.h"
 #include "Chats/VoiceListeningStore.h"
 #include "MediaCache/MediaFiles.h"
 #include "Media/VoiceOutput.h"
+#include "Media/VoiceSource.h"
 #include "Media/WorkerJob.h"
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
@@ -30,12 +32,17 @@ QCoro::Task<DecodedVoice> decodeOnWorker(QString path)
 } // namespace
 
 VoicePlayer::VoicePlayer(std::unique_ptr<VoiceOutput> output, VoicePlaybackSpeed speed,
-                         VoiceListeningStore* listening, QObject* parent)
+                         VoiceListeningStore* listening, QObject* parent, VoiceNowPlayingPorts069 nowPlaying)
     : QObject(parent)
     , m_output(std::move(output))
     , m_coordinator(speed, listening)
     , m_decode(&decodeOnWorker)
 {
+    QPointer<VoicePlayer> self(this);
+    m_remote = std::make_unique<VoiceNowPlaying069>(std::move(nowPlaying), [self](const VoiceRemoteAction069& action) {
+        return self && self->handleRemoteAction(action);
+    });
+    connect(this, &VoicePlayer::changed, this, &VoicePlayer::updateNowPlayingInfo);
     m_coordinator.onChange = [this](const std::optional<VoicePlaybackSnapshot069>& snapshot) {
         // The attempt the output plays is over: a pause, a close, another item.
         if (m_outputToken && (!snapshot || *m_outputToken != snapshot->token)) {
@@ -60,6 +67,8 @@ VoicePlayer::VoicePlayer(std::unique_ptr<VoiceOutput> output, VoicePlaybackSpeed
 VoicePlayer::~VoicePlayer()
 {
     *m_alive = false;
+    disconnect(this, &VoicePlayer::changed, this, &VoicePlayer::updateNowPlayingInfo);
+    m_remote->clear();
     m_coordinator.onChange = nullptr;
     m_coordinator.onActualStart = nullptr;
 }
@@ -97,12 +106,22 @@ void VoicePlayer::setMediaFiles(MediaFiles* files)
 
 void VoicePlayer::setAccount(const std::optional<QString>& accountId)
 {
-    m_coordinator.setAccount(accountId);
-    if (!m_coordinator.snapshot()) {
-        m_decoded.reset();
-        m_decodedURL.clear();
-        m_failedKey.reset();
-    }
+    const std::optional<QString> id = accountId && !accountId->isEmpty() ? accountId : std::nullopt;
+    if (m_coordinator.accountId() == id)
+        return;
+    stop();
+    m_coordinator.setAccount(id);
+    m_decoded.reset();
+    m_decodedURL.clear();
+    setFailedKey(std::nullopt);
+}
+
+void VoicePlayer::setFailedKey(std::optional<QString> key)
+{
+    if (m_failedKey == key)
+        return;
+    m_failedKey = std::move(key);
+    Q_EMIT changed();
 }
 
 void VoicePlayer::toggle(const VoiceIdentity& identity, const ChatRoute& route, const std::vector<ChatMessage>& messages)
@@ -115,13 +134,11 @@ void VoicePlayer::toggle(const VoiceIdentity& identity, const ChatRoute& route, 
             pause();
         return;
     }
-    if (m_failedKey) {
-        m_failedKey.reset();
-        Q_EMIT changed();
-    }
     m_pendingSeek.reset();
-    if (const auto item = m_coordinator.begin(identity, route, messages))
+    if (const auto item = m_coordinator.begin(identity, route, messages)) {
+        setFailedKey(std::nullopt);
         load(*item);
+    }
 }
 
 void VoicePlayer::seek(const VoiceIdentity& identity, double fraction, const ChatRoute& route,
@@ -155,8 +172,10 @@ void VoicePlayer::pause()
 
 void VoicePlayer::resume()
 {
-    if (const auto item = m_coordinator.resume())
+    if (const auto item = m_coordinator.resume()) {
+        setFailedKey(std::nullopt);
         load(*item);
+    }
 }
 
 void VoicePlayer::setSpeed(VoicePlaybackSpeed speed)
@@ -286,6 +305,7 @@ void VoicePlayer::failCurrent(qint64 token, const QString& key)
     m_outputToken.reset();
     m_output->stop();
     m_coordinator.fail(token);
+    Q_EMIT changed();
 }
 
 void VoicePlayer::started()
@@ -311,9 +331,79 @@ void VoicePlayer::finished()
         return;
     const qint64 token = *m_outputToken;
     m_outputToken.reset();
+    const QString ended = m_coordinator.snapshot() ? playbackKey(m_coordinator.snapshot()->item.identity) : QString();
     const VoiceChain::Advance advance = m_coordinator.naturalEnd(token);
-    if (std::holds_alternative<VoiceChain::Play>(advance) && m_coordinator.snapshot())
-        load(m_coordinator.snapshot()->item);
+    if (std::holds_alternative<VoiceChain::Unavailable>(advance)) {
+        setFailedKey(ended);
+        return;
+    }
+    if (!std::holds_alternative<VoiceChain::Play>(advance) || !m_coordinator.snapshot())
+        return;
+    const VoicePlaybackItem069 next = m_coordinator.snapshot()->item;
+    // The next message names nothing the client opens: it is marked, and the chain ends.
+    if (!VoiceSource::make(next.attachment.url, next.attachment.durationMs, next.identity)) {
+        failCurrent(m_coordinator.snapshot()->token, playbackKey(next.identity));
+        return;
+    }
+    load(next);
+}
+
+bool VoicePlayer::handleRemoteAction(const VoiceRemoteAction069& action)
+{
+    const auto now = nowPlaying();
+    if (!now)
+        return false;
+    using Kind = VoiceRemoteAction069::Kind;
+    switch (action.kind) {
+    case Kind::play: resume(); return true;
+    case Kind::pause: pause(); return true;
+    case Kind::toggle:
+        if (now->isPlaying || now->isBuffering)
+            pause();
+        else
+            resume();
+        return true;
+    case Kind::stop: stop(); return true;
+    case Kind::seek: {
+        if (!std::isfinite(action.seconds) || action.seconds < 0 || !now->durationMs || *now->durationMs <= 0)
+            return false;
+        m_coordinator.seek(VoicePlaybackRules::fraction(action.seconds * 1000 / double(*now->durationMs)));
+        if (m_outputToken && m_coordinator.snapshot() && *m_outputToken == m_coordinator.snapshot()->token)
+            m_output->seek(m_coordinator.snapshot()->positionMs);
+        return true;
+    }
+    }
+    return false;
+}
+
+std::optional<VoiceNowPlayingInfo> VoicePlayer::nowPlayingInfo() const
+{
+    const auto now = nowPlaying();
+    if (!now)
+        return std::nullopt;
+    VoiceNowPlayingInfo info;
+    info.album = SettingsTexts::appName;
+    const auto from = origin();
+    if (from && !from->senderName.isEmpty())
+        info.artist = from->senderName;
+    info.elapsedSeconds = now->positionMs > 0 ? double(now->positionMs) / 1000 : 0;
+    info.defaultRate = rawValue(speed());
+    info.rate = now->isPlaying && !now->isBuffering ? info.defaultRate : 0;
+    if (now->durationMs && *now->durationMs > 0)
+        info.durationSeconds = double(*now->durationMs) / 1000;
+    return info;
+}
+
+void VoicePlayer::updateNowPlayingInfo()
+{
+    const auto now = nowPlaying();
+    const auto info = nowPlayingInfo();
+    if (!now || !info) {
+        if (m_remote->lease())
+            m_remote->clear();
+        return;
+    }
+    m_remote->publish(now->key, *info);
 }
 
 } // namespace qelt

@@ -8,6 +8,7 @@
 #include "Chats/VoicePlaybackCoordinator069.h"
 #include "Chats/VoicePlayback.h"
 #include "Media/VoiceDecoder.h"
+#include "Media/VoiceNowPlaying069.h"
 #include "Media/VoicePlaybackSpeed.h"
 
 #include <QtCore/QObject>
@@ -34,8 +35,9 @@ public:
 
     using State = VoicePlaybackState;
 
+    // The desktop's media controls show the playing message through `nowPlaying`.
     VoicePlayer(std::unique_ptr<VoiceOutput> output, VoicePlaybackSpeed speed, VoiceListeningStore* listening,
-                QObject* parent = nullptr);
+                QObject* parent = nullptr, VoiceNowPlayingPorts069 nowPlaying = VoiceNowPlayingPorts069::none());
     ~VoicePlayer() override;
 
     void setFileSource(FileSource files) { m_files = std::move(files); }
@@ -64,6 +66,11 @@ public:
     const std::optional<QString>& failedKey() const { return m_failedKey; }
     // What a bubble of that key shows; `knownMs` is its attachment's duration.
     State state(const QString& key, std::optional<qint64> knownMs) const;
+    // A command of the media controls for the loaded message; false without one, or for a
+    // position it cannot apply.
+    bool handleRemoteAction(const VoiceRemoteAction069& action);
+    // What the media controls show now; none without a loaded message.
+    std::optional<VoiceNowPlayingInfo> nowPlayingInfo() const;
 
 Q_SIGNALS:
     void changed();
@@ -77,6 +84,8 @@ private:
     void started();
     void progressed(qint64 positionMs);
     void finished();
+    void updateNowPlayingInfo();
+    void setFailedKey(std::optional<QString> key);
 
     std::unique_ptr<VoiceOutput> m_output;
     VoicePlaybackCoordinator069 m_coordinator;
@@ -95,6 +104,7 @@ private:
     std::function<std::optional<QUrl>(const QString&)> m_loadingAddress;
     std::optional<QUrl> m_loading;
     std::optional<double> m_loadFraction;
+    std::unique_ptr<VoiceNowPlaying069> m_remote;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

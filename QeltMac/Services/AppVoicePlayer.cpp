@@ -5,6 +5,7 @@
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/VoiceListeningStore.h"
 #include "Media/VoiceOutput.h"
+#include "Media/VoiceSource.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
@@ -37,17 +38,30 @@ public:
     bool startedHere(const VoiceIdentity& identity) const override { return m_listening.contains(identity); }
     void toggle(const ChatMessage& message, std::size_t attachment) override
     {
-        if (const auto identity = AttachmentRules::voiceIdentity(message, attachment, m_room.myId()))
+        if (const auto identity = playable(message, attachment))
             m_player.toggle(*identity, m_route, m_room.messages());
     }
     void seek(const ChatMessage& message, std::size_t attachment, double fraction) override
     {
-        if (const auto identity = AttachmentRules::voiceIdentity(message, attachment, m_room.myId()))
+        if (const auto identity = playable(message, attachment))
             m_player.seek(*identity, fraction, m_route, m_room.messages());
     }
     void cycleSpeed() override { m_player.setSpeed(nextSpeed(m_player.speed())); }
 
 private:
+    // The message's identity when its address makes a source the player opens; none
+    // makes a click do nothing.
+    std::optional<VoiceIdentity> playable(const ChatMessage& message, std::size_t attachment) const
+    {
+        auto identity = AttachmentRules::voiceIdentity(message, attachment, m_room.myId());
+        if (!identity || attachment >= message.attachments.size())
+            return std::nullopt;
+        const Attachment& a = message.attachments[attachment];
+        if (!VoiceSource::make(a.url, a.durationMs, identity))
+            return std::nullopt;
+        return identity;
+    }
+
     VoicePlayer& m_player;
     VoiceListeningStore& m_listening;
     ChatRoute m_route;
@@ -56,14 +70,16 @@ private:
 
 } // namespace
 
-AppVoicePlayer::AppVoicePlayer(UserDefaults& defaults, std::unique_ptr<VoiceOutput> output, QObject* parent)
+AppVoicePlayer::AppVoicePlayer(UserDefaults& defaults, std::unique_ptr<VoiceOutput> output, QObject* parent,
+                               VoiceNowPlayingPorts069 nowPlaying)
     : GlobalVoicePlayer(parent)
     , m_settings(std::make_unique<LocalSettings>(defaults))
     , m_listening(std::make_unique<VoiceListeningStore>(defaults))
 {
     if (!output)
         output = std::make_unique<SinkVoiceOutput>();
-    m_player = std::make_unique<VoicePlayer>(std::move(output), m_settings->voicePlaybackSpeed(), m_listening.get());
+    m_player = std::make_unique<VoicePlayer>(std::move(output), m_settings->voicePlaybackSpeed(), m_listening.get(),
+                                             nullptr, std::move(nowPlaying));
     LocalSettings* settings = m_settings.get();
     m_player->setSpeedStore([settings](VoicePlaybackSpeed speed) { settings->setVoicePlaybackSpeed(speed); });
     connect(m_player.get(), &VoicePlayer::changed, this, &GlobalVoicePlayer::changed);

@@ -24,8 +24,10 @@ class VoiceListeningStore;
 class AppVoicePlayer final : public GlobalVoicePlayer, public VoicePlayerPort {
     Q_OBJECT
 public:
-    // The output is the system's sound unless a test gives another.
-    AppVoicePlayer(UserDefaults& defaults, std::unique_ptr<VoiceOutput> output = {}, QObject* parent = nullptr);
+    // The output is the system's sound, and the media controls the desktop's, unless a
+    // test gives others.
+    AppVoicePlayer(UserDefaults& defaults, std::unique_ptr<VoiceOutput> output = {}, QObject* parent = nullptr,
+                   VoiceNowPlayingPorts069 nowPlaying = VoiceNowPlayingPorts069::system());
     ~AppVoicePlayer() override;
 
     VoicePlayer& player() { return *m_player; }
@@ -36,6 +38,7 @@ public:
     GlobalVoicePlayer* bar() override { return this; }
     FeedVoicePlayer* feedPlayer(const ChatRoute& route, ChatPaneRoom& room) override;
     void setMediaFiles(MediaFiles* files) override { m_player->setMediaFiles(files); }
+    void stop() override { m_player->stop(); }
 
     // GlobalVoicePlayer
     std::optional<VoiceNowPlaying> nowPlaying() const override { return m_player->nowPlaying(); }
@@ -45,7 +48,6 @@ public:
     void pause() override { m_player->pause(); }
     void resume() override { m_player->resume(); }
     void setSpeed(VoicePlaybackSpeed speed) override { m_player->setSpeed(speed); }
-    void stop() override { m_player->stop(); }
 
 private:
     std::unique_ptr<LocalSettings> m_settings;

@@ -1,6 +1,7 @@
 #include "Media/VoicePlayer.h"
 
 #include "Chats/VoiceListeningStore.h"
+#include "Media/VoiceNowPlaying069.h"
 #include "Media/VoiceOutput.h"
 #include "Settings/UserDefaults.h"
 #include "MediaCache/MediaFiles.h"
@@ -91,7 +92,15 @@ struct Fixture {
     UserDefaults defaults{UserDefaults::inMemory};
     VoiceListeningStore store{defaults};
     FakeOutput* output = new FakeOutput;
-    VoicePlayer player{std::unique_ptr<VoiceOutput>(output), VoicePlaybackSpeed::normal, &store};
+    // What the desktop's controls were shown, and the command handler routed last.
+    std::vector<std::optional<VoiceNowPlayingInfo>> shown;
+    VoiceNowPlayingPorts069::Handler routed;
+    VoicePlayer player{std::unique_ptr<VoiceOutput>(output), VoicePlaybackSpeed::normal, &store, nullptr,
+                       VoiceNowPlayingPorts069{[this](const std::optional<VoiceNowPlayingInfo>& i) { shown.push_back(i); },
+                                               [this](VoiceNowPlayingPorts069::Handler h) {
+                                                   routed = h;
+                                                   return std::function<void()>([] {});
+                                               }}};
     QStringList fetched;
     std::vector<VoiceIdentity> listened;
     std::vector<VoicePlaybackSpeed> stored;
@@ -306,4 +315,63 @@ TEST(VoicePlayer, TheBubbleOfALoadingMessageShowsHowFarItsDownloadHasGot)
     files.done = true;
     ASSERT_TRUE(f.waitPlays(1));
     EXPECT_FALSE(f.player.state(key, 2'000).loadFraction);
+}
+
+TEST(VoicePlayer, TheMediaControlsShowThePlayingMessageAndCommandIt)
+{
+    Fixture f;
+    // Nothing loaded: every command is refused.
+    EXPECT_FALSE(f.player.handleRemoteAction({VoiceRemoteAction069::Kind::play}));
+    f.player.toggle(voice("m1", first), chat, messages);
+    ASSERT_TRUE(f.waitPlays(1));
+    f.output->sound();
+    f.player.setSpeed(VoicePlaybackSpeed::oneAndHalf);
+    f.output->at(400);
+    ASSERT_FALSE(f.shown.empty());
+    ASSERT_TRUE(f.shown.back());
+    const VoiceNowPlayingInfo playing = *f.shown.back();
+    EXPECT_EQ(playing.title, QStringLiteral("Голосовое сообщение"));
+    EXPECT_EQ(playing.album, QStringLiteral("VAMO"));
+    EXPECT_EQ(playing.artist, QStringLiteral("Сергей"));
+    EXPECT_DOUBLE_EQ(playing.elapsedSeconds, 0.4);
+    EXPECT_DOUBLE_EQ(playing.rate, 1.5);
+    EXPECT_DOUBLE_EQ(playing.defaultRate, 1.5);
+    EXPECT_EQ(playing.durationSeconds, 1.0);
+
+    // The controls pause, seek by seconds and toggle back through the routed handler.
+    ASSERT_TRUE(f.routed);
+    EXPECT_TRUE(f.routed({VoiceRemoteAction069::Kind::pause}));
+    EXPECT_FALSE(f.player.nowPlaying()->isPlaying);
+    EXPECT_DOUBLE_EQ(f.shown.back()->rate, 0);
+    EXPECT_DOUBLE_EQ(f.shown.back()->defaultRate, 1.5);
+    EXPECT_TRUE(f.routed({VoiceRemoteAction069::Kind::seek, 0.5}));
+    EXPECT_EQ(f.player.nowPlaying()->positionMs, 500);
+    EXPECT_FALSE(f.routed({VoiceRemoteAction069::Kind::seek, -1}));
+    EXPECT_FALSE(f.routed({VoiceRemoteAction069::Kind::seek, std::nan("")}));
+    EXPECT_TRUE(f.routed({VoiceRemoteAction069::Kind::toggle}));
+    EXPECT_TRUE(f.player.nowPlaying()->isPlaying || f.player.nowPlaying()->isBuffering);
+
+    // Stopped: the controls show nothing, and the old handler reaches nothing.
+    const auto handler = f.routed;
+    EXPECT_TRUE(f.routed({VoiceRemoteAction069::Kind::stop}));
+    EXPECT_FALSE(f.player.nowPlaying());
+    EXPECT_FALSE(f.shown.back());
+    EXPECT_FALSE(handler({VoiceRemoteAction069::Kind::play}));
+}
+
+TEST(VoicePlayer, AChainsNextMessageWithAnAddressNotOpenedIsMarkedFailed)
+{
+    Fixture f;
+    const QString elsewhere = QStringLiteral("file:///etc/passwd");
+    const std::vector<ChatMessage> chain{message("m1", 10, first), message("m2", 20, elsewhere)};
+    f.player.toggle(voice("m1", first), chat, chain);
+    ASSERT_TRUE(f.waitPlays(1));
+    f.output->sound();
+    f.output->end();
+    EXPECT_FALSE(f.player.nowPlaying());
+    EXPECT_EQ(f.player.failedKey(), playbackKey(voice("m2", elsewhere)));
+    EXPECT_EQ(f.fetched, QStringList{first});
+    // A new playback clears the mark; so does another account.
+    f.player.toggle(voice("m1", first), chat, chain);
+    EXPECT_FALSE(f.player.failedKey());
 }
