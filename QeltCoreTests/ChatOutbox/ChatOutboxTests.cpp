@@ -331,6 +331,21 @@ TEST_F(OutboxTest, AnAnnouncedMessageDrainsAtOnceUnlessAWindowOrThePolicyTakesIt
     EXPECT_EQ(drains, 3);
 }
 
+TEST_F(OutboxTest, AMessageAnnouncedWhileItsRoomSendsItIsPostedOnce)
+{
+    // The share hub announces every pending message of the user, also one the open chat's
+    // room is sending at that moment: both posts carry the message's client id, and the
+    // chat holds it once.
+    const QString chat = makeGroup();
+    const ChatMessage m = queued(chat, QStringLiteral("local_twice"), QStringLiteral("из «Поделиться»"));
+    auto roomSend = alice->chats.messages.send(chat, m.text, std::nullopt, std::nullopt, std::nullopt, m.id, {});
+    outbox->queuedMessageAvailable(m);
+    runTask(std::move(roomSend));
+    ASSERT_TRUE(waitUntil([&] { return drains >= 1 && !outbox->isDraining(); }));
+    runTask(outbox->drain(true));
+    EXPECT_EQ(arrived(chat), QStringList{m.id});
+}
+
 TEST_F(OutboxTest, AnAnsweredMessageFromTheListHasItsOutboxFilesRemoved)
 {
     const QString chat = makeGroup();
