@@ -13,7 +13,11 @@
 #include "Harness/DemoServer.h"
 #include "Harness/TempHome.h"
 #include "MainView/GlobalVoiceBar.h"
+#include "Media/MprisNowPlaying.h"
 #include "Services/AppVoicePlayer.h"
+
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusPendingCallWatcher>
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -119,6 +123,21 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
     ASSERT_TRUE(waitUntil([&] { return output->plays.size() == 2; }, patience));
     EXPECT_EQ(voice->nowPlaying()->key, AttachmentRules::voiceKey(voices[1], 0, QStringLiteral("d1")));
     output->sound();
+
+    // The desktop's media controls show it, and their pause pauses it.
+    MprisNowPlaying& controls = MprisNowPlaying::shared();
+    ASSERT_FALSE(controls.serviceName().isEmpty());
+    EXPECT_EQ(controls.metadata().value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Голосовое сообщение"));
+    EXPECT_EQ(controls.metadata().value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("Сергей")});
+    EXPECT_EQ(controls.playbackStatus(), QStringLiteral("Playing"));
+    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("voice-demo-desktop"));
+    QDBusPendingCallWatcher pausing(desktop.asyncCall(QDBusMessage::createMethodCall(
+        controls.serviceName(), MprisNowPlaying::objectPath, QStringLiteral("org.mpris.MediaPlayer2.Player"),
+        QStringLiteral("Pause"))));
+    ASSERT_TRUE(waitUntil([&] { return pausing.isFinished(); }, patience));
+    EXPECT_FALSE(pausing.isError());
+    EXPECT_FALSE(voice->nowPlaying()->isPlaying);
+    EXPECT_EQ(controls.playbackStatus(), QStringLiteral("Paused"));
 
     // Another chat open: the bar shows the message and closes the player.
     GlobalVoiceBar* bar = app->view->findChild<GlobalVoiceBar*>();
