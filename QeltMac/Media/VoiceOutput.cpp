@@ -14,9 +14,10 @@ namespace qelt {
 
 Q_LOGGING_CATEGORY(lcVoiceOutput, "ru.soluvan.qelt.voice-output")
 
-// Pulled by the sink on the main thread; a pull renders a few hops, well under a
-// millisecond, while decoding stays on its worker.
-class SinkVoiceOutput::Stream final : public QIODevice {
+// Written into the sink on the main thread as it has room: a write renders a few hops,
+// well under a millisecond, while decoding stays on its worker. Written at once rather
+// than pulled, the first sound goes out without waiting for the sink's first pull.
+class SinkVoiceOutput::Stream {
 public:
     Stream(std::shared_ptr<const std::vector<float>> samples, int rate)
         : tempo(std::move(samples), rate)
@@ -24,21 +25,18 @@ public:
     }
     VoiceTempo tempo;
 
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return tempo.atEnd() ? 0 : 4096 + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
+    // Up to `maxBytes` of 16-bit samples; empty at the end.
+    QByteArray next(qint64 maxBytes)
     {
-        const qint64 count = maxSize / qint64(sizeof(qint16));
-        m_buffer.resize(std::size_t(count));
-        const qint64 got = tempo.render(m_buffer.data(), count);
-        auto* out = reinterpret_cast<qint16*>(data);
+        const qint64 count = maxBytes / qint64(sizeof(qint16));
+        m_buffer.resize(std::size_t(std::max<qint64>(count, 0)));
+        const qint64 got = count > 0 ? tempo.render(m_buffer.data(), count) : 0;
+        QByteArray out(got * qint64(sizeof(qint16)), Qt::Uninitialized);
+        auto* pcm = reinterpret_cast<qint16*>(out.data());
         for (qint64 i = 0; i < got; ++i)
-            out[i] = qint16(std::lround(std::clamp(m_buffer[std::size_t(i)], -1.f, 1.f) * 32767.f));
-        return got * qint64(sizeof(qint16));
+            pcm[i] = qint16(std::lround(std::clamp(m_buffer[std::size_t(i)], -1.f, 1.f) * 32767.f));
+        return out;
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     std::vector<float> m_buffer;
@@ -49,6 +47,9 @@ SinkVoiceOutput::SinkVoiceOutput(QObject* parent)
 {
     m_ticks.setInterval(100);
     connect(&m_ticks, &QTimer::timeout, this, &SinkVoiceOutput::tick);
+    m_feed.setInterval(10);
+    m_feed.setTimerType(Qt::PreciseTimer);
+    connect(&m_feed, &QTimer::timeout, this, &SinkVoiceOutput::feed);
 }
 
 SinkVoiceOutput::~SinkVoiceOutput() { teardown(); }
@@ -56,6 +57,9 @@ SinkVoiceOutput::~SinkVoiceOutput() { teardown(); }
 void SinkVoiceOutput::teardown()
 {
     m_ticks.stop();
+    m_feed.stop();
+    m_device = nullptr;
+    m_pending.clear();
     if (m_sink) {
         m_sink->disconnect(this);
         m_sink->stop();
@@ -73,7 +77,6 @@ void SinkVoiceOutput::play(std::shared_ptr<const std::vector<float>> samples, in
     m_stream = std::make_unique<Stream>(std::move(samples), sampleRate);
     m_stream->tempo.setSpeed(speed);
     m_stream->tempo.seek(startMs * sampleRate / 1000);
-    m_stream->open(QIODevice::ReadOnly);
 
     QAudioFormat format;
     format.setSampleRate(sampleRate);
@@ -94,7 +97,7 @@ void SinkVoiceOutput::play(std::shared_ptr<const std::vector<float>> samples, in
         if (state == QAudio::ActiveState && !m_started) {
             m_started = true;
             Q_EMIT started();
-        } else if (state == QAudio::IdleState && m_stream && m_stream->tempo.atEnd()) {
+        } else if (state == QAudio::IdleState && m_stream && m_stream->tempo.atEnd() && m_pending.isEmpty()) {
             const qint64 end = qint64(m_stream->tempo.position()) * 1000 / m_rate;
             teardown();
             Q_EMIT progressed(end);
@@ -105,8 +108,34 @@ void SinkVoiceOutput::play(std::shared_ptr<const std::vector<float>> samples, in
             Q_EMIT failed();
         }
     });
-    m_sink->start(m_stream.get());
+    m_device = m_sink->start();
+    if (!m_device) {
+        qCWarning(lcVoiceOutput) << "the audio output did not start:" << m_sink->error();
+        teardown();
+        Q_EMIT failed();
+        return;
+    }
+    feed();
+    m_feed.start();
     m_ticks.start();
+}
+
+void SinkVoiceOutput::feed()
+{
+    if (!m_device || !m_stream || !m_sink)
+        return;
+    qint64 room = m_sink->bytesFree();
+    while (room > 0) {
+        if (m_pending.isEmpty())
+            m_pending = m_stream->next(room);
+        if (m_pending.isEmpty())
+            return; // the end: the sink goes idle once it has played what it holds
+        const qint64 written = m_device->write(m_pending);
+        if (written <= 0)
+            return;
+        m_pending.remove(0, written);
+        room -= written;
+    }
 }
 
 void SinkVoiceOutput::tick()
@@ -120,6 +149,7 @@ void SinkVoiceOutput::pause()
     if (m_sink)
         m_sink->suspend();
     m_ticks.stop();
+    m_feed.stop();
 }
 
 void SinkVoiceOutput::stop() { teardown(); }
@@ -132,8 +162,11 @@ void SinkVoiceOutput::setSpeed(double speed)
 
 void SinkVoiceOutput::seek(qint64 ms)
 {
-    if (m_stream)
-        m_stream->tempo.seek(ms * m_rate / 1000);
+    if (!m_stream)
+        return;
+    m_stream->tempo.seek(ms * m_rate / 1000);
+    // What was rendered from the old place and not yet written is dropped.
+    m_pending.clear();
 }
 
 } // namespace qelt

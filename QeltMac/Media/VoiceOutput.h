@@ -5,6 +5,7 @@
 
 #include "Media/VoiceTempo.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QAudioSink;
+class QIODevice;
 
 namespace qelt {
 
@@ -53,11 +55,15 @@ public:
 private:
     class Stream;
     void tick();
+    void feed();
     void teardown();
 
     std::unique_ptr<QAudioSink> m_sink;
     std::unique_ptr<Stream> m_stream;
+    QIODevice* m_device = nullptr; // the sink's, while it plays
+    QByteArray m_pending;          // rendered and not yet taken by the sink
     QTimer m_ticks;
+    QTimer m_feed;
     int m_rate = 0;
     bool m_started = false;
 };
