@@ -153,6 +153,7 @@ void VoiceRecordingBar::setShortcutScope(QWidget* scope)
         auto* shortcut = new QShortcut(key, scope);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         // Only while the bar is shown: the pane keeps its keys otherwise.
+        shortcut->setEnabled(isVisible());
         connect(shortcut, &QShortcut::activated, this, [this, action] {
             if (isVisible() && m_media)
                 action(*m_media);
@@ -164,6 +165,25 @@ void VoiceRecordingBar::setShortcutScope(QWidget* scope)
     m_sendKey = make(QKeySequence(Qt::Key_Return), [](ChatMediaController& m) { m.stopRecordingAndSend(); });
     m_sendEnterKey =
         make(QKeySequence(Qt::Key_Enter), [](ChatMediaController& m) { m.stopRecordingAndSend(); });
+}
+
+void VoiceRecordingBar::enableKeys(bool enabled)
+{
+    for (QShortcut* key : {m_discardKey, m_sendKey, m_sendEnterKey})
+        if (key)
+            key->setEnabled(enabled);
+}
+
+void VoiceRecordingBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    enableKeys(true);
+}
+
+void VoiceRecordingBar::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    enableKeys(false);
 }
 
 void VoiceRecordingBar::showState()

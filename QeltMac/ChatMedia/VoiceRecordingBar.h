@@ -66,8 +66,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void enableKeys(bool enabled);
     // The recorder the media record with now; rebound whenever they are given another.
     void followRecorder();
     void follow();

@@ -107,6 +107,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("person.crop.rectangle"), QStringLiteral("user")},
         {QStringLiteral("heart"), QStringLiteral("qelt-heart")},
         {QStringLiteral("info.circle"), QStringLiteral("qelt-info")},
+        {QStringLiteral("trash"), QStringLiteral("qelt-trash")},
         // The participant tile's buttons.
         {QStringLiteral("camera.rotate"), QStringLiteral("camera-rotate")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-clockwise")},

@@ -375,3 +375,27 @@ TEST(VoicePlayer, AChainsNextMessageWithAnAddressNotOpenedIsMarkedFailed)
     f.player.toggle(voice("m1", first), chat, chain);
     EXPECT_FALSE(f.player.failedKey());
 }
+
+TEST(VoicePlayer, ASeekToTheEndPlaysNoNextMessageAndAnotherChatsMessageNothing)
+{
+    Fixture f;
+    // Another chat's message while this one is prepared: nothing happens.
+    const ChatRoute elsewhere = ChatRoute::make(QStringLiteral("c9"), QStringLiteral("Мама"), QStringLiteral("u3"),
+                                                QStringLiteral("private"));
+    ChatMessage foreign = message("x1", 10, first);
+    foreign.chatId = QStringLiteral("c9");
+    const VoiceIdentity foreignVoice{QStringLiteral("other"), QStringLiteral("c9"), QStringLiteral("x1"), first};
+    f.player.toggle(foreignVoice, elsewhere, {foreign});
+    EXPECT_FALSE(f.player.nowPlaying());
+
+    // Seeking a message that is not loaded starts it there; at the end the chain stops.
+    f.player.seek(voice("m1", first), 1.0, chat, messages);
+    ASSERT_TRUE(f.waitPlays(1));
+    // Started at its end, or moved there at once (this fake decodes without a wait).
+    EXPECT_GE(f.output->seekedTo.value_or(f.output->plays[0].startMs), 1'000);
+    f.output->sound();
+    f.output->end();
+    EXPECT_FALSE(f.player.nowPlaying());
+    EXPECT_EQ(f.output->plays.size(), 1u);
+    EXPECT_EQ(f.fetched, QStringList{first});
+}
