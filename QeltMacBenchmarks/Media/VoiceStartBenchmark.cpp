@@ -2,7 +2,8 @@
 // the application's player (a cached 10 s m4a decoded on the voice worker, played at
 // the chosen speed) against a bare libav decode of the same file written to a QAudioSink.
 // The same listener hears both, so its own delay is in both sides.
-// Run through scripts/audio-sink-test.sh; skipped without its PulseAudio.
+// Run through scripts/audio-sink-test.sh; skipped without its PulseAudio. The program's
+// main is the video benchmark's.
 // Bound: ratio (median of the per-round ratios) at most 2.
 
 #include "../PairedTimes.h"
@@ -228,5 +229,3 @@ void VoiceStartToFirstSound(benchmark::State& state)
 BENCHMARK(VoiceStartToFirstSound)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) { return runOffscreen(argc, argv); }
