@@ -2,6 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "ChatStore/ChatStore.h"
+#include "Chats/ChatLastMessage.h"
 #include "Push/PushIdentifier.h"
 
 #include <QtCore/QLoggingCategory>
@@ -41,6 +42,9 @@ struct ChatListStore::MessageBurst {
         bool created = false;
         Ignored ignored = Ignored::no;
         QString name; // of an ignored one
+        // Its place among the projections, and a new message's row digest.
+        qsizetype live = -1;
+        std::optional<ChatSummary> last;
     };
     std::vector<Event> events;
     // The projections of the events not ignored, in their order: handed to the database
@@ -56,7 +60,8 @@ struct ChatListStore::MessageBurst {
 
     // The checks of an event that depend on nothing but the event, made as it comes; a
     // new or edited message is the one the router decoded, held to the strict reading.
-    void add(const SocketEvent& event, const MessageEvent& value, const PushMessageReaders076* readers)
+    void add(const SocketEvent& event, const MessageEvent& value, const PushMessageReaders076* readers,
+             const std::optional<QString>& me)
     {
         makeRoom(events);
         Event& heard = events.emplace_back();
@@ -80,6 +85,7 @@ struct ChatListStore::MessageBurst {
             if (!id || id->isEmpty())
                 return ignore(Ignored::withoutMessageId);
             makeRoom(live);
+            heard.live = qsizetype(live.size());
             live.emplace_back(SocketProjection1851::deleted(*id), *chatId);
             return;
         }
@@ -91,7 +97,10 @@ struct ChatListStore::MessageBurst {
             message = readers->admittedCore(event.data, *decoded, *chatId);
         if (!message)
             return ignore(Ignored::unread);
+        if (created)
+            heard.last = ChatLastMessage::digest(*message, me);
         makeRoom(live);
+        heard.live = qsizetype(live.size());
         live.emplace_back(created ? SocketProjection1851::incoming(std::move(*message))
                                   : SocketProjection1851::edit(std::move(*message)),
                           *chatId);
@@ -211,7 +220,7 @@ void ChatListStore::enqueueMessage(const SocketEvent& event, const MessageEvent&
         std::unique_ptr<MessageBurst, MessageBurstDeleter> burst(new MessageBurst);
         m_eventWork.push_back(EventWork{{}, std::move(burst), session});
     }
-    m_eventWork.back().burst->add(event, value, m_companions.readers.get());
+    m_eventWork.back().burst->add(event, value, m_companions.readers.get(), myId());
     if (!m_eventPumpRunning)
         pumpEventWork();
     else
@@ -371,6 +380,8 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     }
     burst = {};
 
+    // Which events' rows took their message: those need no load of the list.
+    std::vector<bool> took(heard.size(), false);
     if (!events.empty()) {
         std::optional<ChatStore::LiveBurst1851> stored;
         try {
@@ -406,11 +417,22 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 }
                 if (!self)
                     co_return;
+                if (client().isCurrent(session)) {
+                    std::vector<const ChatSummary*> digests(heard.size(), nullptr);
+                    for (size_t i = 0; i < heard.size(); ++i) {
+                        const MessageBurst::Event& event = heard[i];
+                        if (event.last && event.live >= 0 && size_t(event.live) < stored->outcomes.size()
+                            && stored->outcomes[size_t(event.live)].applied)
+                            digests[i] = &*event.last;
+                    }
+                    took = takeLiveMessages(digests);
+                }
             }
         }
     }
 
-    for (const MessageBurst::Event& event : heard) {
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const MessageBurst::Event& event = heard[i];
         if (event.chatId && !event.chatId->isEmpty()) {
             // A new message only asks for another run; an edit or deletion makes the
             // running one stale (its page could bring the old copy back).
@@ -419,8 +441,66 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             else
                 pushSync076().invalidate(*event.chatId);
         }
-        refreshAfterEvent(session);
+        if (!took[i])
+            refreshAfterEvent(session);
     }
+}
+
+std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSummary*>& digests)
+{
+    std::vector<bool> took(digests.size(), false);
+    if (!m_chats)
+        return took;
+    const std::optional<QString> me = myId();
+    // The shown row of each chat (the first of its id, as publishedRow finds it), made
+    // once the first new message of the burst needs it.
+    QHash<QString, size_t> rows;
+    ChatListChange change;
+    change.whole = false;
+    QSet<size_t> changed;
+    for (size_t i = 0; i < digests.size(); ++i) {
+        if (!digests[i])
+            continue;
+        const ChatSummary& digest = *digests[i];
+        if (rows.isEmpty()) {
+            rows.reserve(qsizetype(m_chats->size()));
+            for (size_t at = 0; at < m_chats->size(); ++at)
+                if (!rows.contains((*m_chats)[at].id))
+                    rows.insert((*m_chats)[at].id, at);
+        }
+        const auto found = rows.constFind(digest.id);
+        if (found == rows.cend())
+            continue;
+        ChatSummary& row = (*m_chats)[*found];
+        if (row.lastMessageId && row.lastMessageId == digest.lastMessageId) {
+            took[i] = true;
+            continue;
+        }
+        if (!digest.lastAt || (row.lastAt && *digest.lastAt < *row.lastAt))
+            continue;
+        ChatLastMessage::take(row, digest);
+        if (!row.isLastOwn(me))
+            ++row.unread;
+        // A read of the chat that saw this message still stands, as it does for a load.
+        if (const auto read = m_confirmedReads121.constFind(row.id); read != m_confirmedReads121.cend()
+            && read->tail.intent == readIntent121(row.id) && read->tail.stillHolds(row)) {
+            row.unread = 0;
+            row.markedUnread = false;
+        }
+        if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
+            row.followReadState(*state, me);
+        if (!changed.contains(*found)) {
+            changed.insert(*found);
+            change.updated.push_back(qsizetype(*found));
+        }
+        took[i] = true;
+    }
+    if (change.updated.empty())
+        return took;
+    m_chatsChange = std::move(change);
+    ++m_chatsRevision;
+    Q_EMIT chatsChanged();
+    return took;
 }
 
 QCoro::Task<void> ChatListStore::onMembership(SocketEvent event, APIRequestSession session)

@@ -323,6 +323,12 @@ private:
     QCoro::Task<void> onConnected(APIRequestSession session);
     QCoro::Task<void> onChatOrMessage(SocketEvent event, APIRequestSession session);
     QCoro::Task<void> applyMessageBurst(EventWork burst);
+    // The rows of the chats whose new messages the burst stored take them, as the
+    // server's list would show them; marks the events whose row did. A chat not listed,
+    // a message older than its row's and one that reads as nothing are left to a load.
+    // Takes one digest per event (none for an event that stored no new message) and
+    // answers, per event, whether its row took it.
+    std::vector<bool> takeLiveMessages(const std::vector<const ChatSummary*>& digests);
     QCoro::Task<void> onMembership(SocketEvent event, APIRequestSession session);
     void onChatRead(const ChatEvent& value);
     void onTypingEvent(const SocketEvent& event);

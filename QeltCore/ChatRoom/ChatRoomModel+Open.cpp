@@ -18,12 +18,22 @@ void ChatRoomModel::open()
     if (m_deps.registry)
         m_deps.registry->open(m_config.chatId);
     QPointer<ChatRoomModel> self(this);
-    // Every committed change of the chat's window reloads it, from the value observed.
-    m_windowObservation = m_deps.store->observeWindow120(m_config.chatId,
-                                                         [self](const ChatStore::CachedWindow120& window) {
+    // Every committed change of the chat's window is taken from the change the database's
+    // worker observed; the changes that come before the last is taken add up.
+    m_windowObservation = m_deps.store->observeWindowChanges120(m_config.chatId,
+                                                                [self](const ChatStore::WindowChange120& change) {
         if (!self)
             return;
-        self->m_observedWindow = window;
+        if (std::optional<ChatStore::WindowChange120>& pending = self->m_observedWindow) {
+            pending->window = change.window;
+            pending->inserted += change.inserted;
+            pending->changed += change.changed;
+            pending->removed += change.removed;
+            pending->bookkeeping = pending->bookkeeping || change.bookkeeping;
+            pending->revision = change.revision;
+            return;
+        }
+        self->m_observedWindow = change;
         self->trackOwn(&ChatRoomModel::reloadObserved);
     });
     // The one read state of the chat is the stored one: whoever learns the other side got
@@ -292,16 +302,20 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
                 }
             }
         }
-        if (hasMessage(message.id)) {
-            // A window read that ran meanwhile may have shown it first; it still
-            // arrived just now, and sounds once.
-            if (firstLive && ChatSoundGate::announcesIncoming(message, myId))
-                Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
-            co_return;
+        // Newer than every shown message, it cannot be one of them.
+        if (!appendNewest(message)) {
+            if (hasRecentMessage(message.id)) {
+                // The window's change that the write made may have shown it first; it
+                // still arrived just now, and sounds once.
+                if (firstLive && ChatSoundGate::announcesIncoming(message, myId))
+                    Q_EMIT effect(
+                        ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
+                co_return;
+            }
+            std::vector<ChatMessage> next = m_messages;
+            next.push_back(message);
+            publish(next, ChatScrollIntent::followBottom());
         }
-        std::vector<ChatMessage> next = m_messages;
-        next.push_back(message);
-        publish(next, ChatScrollIntent::followBottom());
         if (ChatSoundGate::announcesIncoming(message, myId))
             Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
         attemptRead();

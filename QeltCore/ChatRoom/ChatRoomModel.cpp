@@ -364,13 +364,116 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
 {
     if (m_isClosed || !m_observedWindow)
         co_return;
-    std::optional<ChatStore::CachedWindow120> window = std::exchange(m_observedWindow, std::nullopt);
+    const std::optional<ChatStore::WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
-    m_liveStoreGeneration = window->generation;
+    m_liveStoreGeneration = change->window->generation;
     if (!isCurrentSession())
         co_return;
-    auto applying = applyStoredWindow(std::move(*window));
+    if (takeWindowChange(*change))
+        co_return;
+    auto applying = applyStoredWindow(*change->window);
     co_await std::move(applying);
+}
+
+bool ChatRoomModel::hasRecentMessage(const QString& id) const
+{
+    return std::any_of(m_messages.rbegin(), m_messages.rend(), [&](const ChatMessage& m) { return m.id == id; });
+}
+
+bool ChatRoomModel::appendNewest(const ChatMessage& message)
+{
+    if (message.isLocal() || (!m_messages.empty() && !serverBefore(m_messages.back(), message)))
+        return false;
+    m_messages.push_back(message);
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    if (me && message.senderId == me->id && m_lastMineId != message.id) {
+        m_lastMineId = message.id;
+        Q_EMIT lastMineIdChanged();
+    }
+    ++m_revision;
+    Q_EMIT messagesChanged();
+    Q_EMIT revisionChanged();
+    Q_EMIT scrollRequested(ChatScrollIntent::followBottom());
+    return true;
+}
+
+bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
+{
+    const ChatStore::CachedWindow120& window = *change.window;
+    // What the reload rules decide on (hidden, a gap, another account, rows gone) goes
+    // the whole way; so does a change before the first reload.
+    if (change.bookkeeping || !change.removed.isEmpty() || !m_windowState || window.hidden || window.boundary
+        || window.generation != m_storeGeneration || (window.owner && window.owner != m_ownerId))
+        return false;
+    QSet<QString> named;
+    for (const QString& id : change.inserted)
+        named.insert(id);
+    for (const QString& id : change.changed)
+        named.insert(id);
+    if (named.isEmpty())
+        return true;
+    // The named rows as the window holds them, oldest first; new rows are the newest, so
+    // the walk starts at the end.
+    std::vector<const ChatMessage*> rows;
+    for (auto it = window.messages.rbegin(); it != window.messages.rend() && rows.size() < size_t(named.size()); ++it)
+        if (named.contains(it->id))
+            rows.push_back(&*it);
+    if (rows.size() != size_t(named.size()))
+        return false;
+    std::reverse(rows.begin(), rows.end());
+    QHash<QString, size_t> shown;
+    shown.reserve(qsizetype(m_messages.size()));
+    for (size_t i = 0; i < m_messages.size(); ++i)
+        shown.insert(m_messages[i].id, i);
+    std::vector<std::pair<size_t, const ChatMessage*>> replaced;
+    std::vector<const ChatMessage*> appended;
+    for (const ChatMessage* row : rows) {
+        if (row->isLocal())
+            return false;
+        if (m_deletedLiveIds.contains(row->id))
+            continue;
+        if (const auto at = shown.constFind(row->id); at != shown.cend()) {
+            if (m_messages[*at] != *row)
+                replaced.emplace_back(*at, row);
+            continue;
+        }
+        const ChatMessage* last = appended.empty() ? (m_messages.empty() ? nullptr : &m_messages.back()) : appended.back();
+        if (last && !serverBefore(*last, *row))
+            return false;
+        appended.push_back(row);
+    }
+    ChatStore::CachedWindow120 state;
+    state.generation = window.generation;
+    state.owner = window.owner;
+    state.boundary = window.boundary;
+    state.floor = window.floor;
+    state.ceiling = window.ceiling;
+    state.hidden = window.hidden;
+    state.clearedAt = window.clearedAt;
+    m_windowState = std::move(state);
+    if (replaced.empty() && appended.empty())
+        return true;
+    for (const auto& [at, row] : replaced)
+        m_messages[at] = *row;
+    for (const ChatMessage* row : appended)
+        m_messages.push_back(*row);
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    if (me)
+        for (auto it = appended.rbegin(); it != appended.rend(); ++it)
+            if ((*it)->senderId == me->id) {
+                if (m_lastMineId != (*it)->id) {
+                    m_lastMineId = (*it)->id;
+                    Q_EMIT lastMineIdChanged();
+                }
+                break;
+            }
+    ++m_revision;
+    Q_EMIT messagesChanged();
+    Q_EMIT revisionChanged();
+    if (!appended.empty())
+        Q_EMIT scrollRequested(ChatScrollIntent::followBottom());
+    setLoading(false);
+    return true;
 }
 
 QCoro::Task<void> ChatRoomModel::applyStoredWindow(ChatStore::CachedWindow120 read)

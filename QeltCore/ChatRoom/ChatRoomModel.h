@@ -372,6 +372,15 @@ protected:
     // read with the account row, so that neither is read again; none left, nothing to do.
     QCoro::Task<void> reloadObserved();
     QCoro::Task<void> applyStoredWindow(ChatStore::CachedWindow120 window);
+    // The window's change taken into the shown messages in place: rows that came in
+    // after every shown message, and rows that changed; false (nothing done) for any
+    // other change, which the whole window's reload takes.
+    bool takeWindowChange(const ChatStore::WindowChange120& change);
+    // Whether the message is shown, looked for from the newest: a live one is near the end.
+    bool hasRecentMessage(const QString& id) const;
+    // A server message newer than every shown one, added in place as publishing it would;
+    // false (nothing done) for any other.
+    bool appendNewest(const ChatMessage& message);
     // Looks up, on the worker, the accepted server copies of the local messages given
     // that are not known yet, so that a publication can show them.
     QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
@@ -597,7 +606,8 @@ private:
     std::optional<Observation> m_windowObservation;
     std::optional<Observation> m_readStateObservation;
     // Its newest value not taken yet.
-    std::optional<ChatStore::CachedWindow120> m_observedWindow;
+    // The window's changes delivered since the last reload took them, merged.
+    std::optional<ChatStore::WindowChange120> m_observedWindow;
     // The router of its own when the dependencies bring none.
     std::unique_ptr<SocketEventRouter> m_ownRouter;
     std::vector<QMetaObject::Connection> m_socketConnections;

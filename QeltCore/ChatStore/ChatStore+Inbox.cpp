@@ -311,10 +311,9 @@ QCoro::Task<std::optional<ChatStore::CachedWindow120>> ChatStore::cachedWindow12
 
 namespace {
 
-// What the cached window is made of, as stored: every byte a window is decoded from.
-// The same bytes give the same window, so a write elsewhere costs the observation this
-// read and a comparison instead of decoding its thousand messages again.
-QByteArray windowSource(Database& db, const QString& chatId, int limit)
+// What a window is kept with, as stored: the owner, the gap, the visible range, the inbox
+// flags and the generation, each with its length (-1 when absent).
+QByteArray windowBookkeeping(Database& db, const QString& chatId)
 {
     QByteArray out;
     auto add = [&out](const QByteArray& part, bool present = true) {
@@ -327,17 +326,6 @@ QByteArray windowSource(Database& db, const QString& chatId, int limit)
         add(value ? QByteArray(reinterpret_cast<const char*>(&*value), sizeof(double)) : QByteArray(), bool(value));
     };
     addText(ChatStore::storedOwner(db));
-    {
-        Statement s = db.statement(MessageSQL::window);
-        s.bindAll(chatId, limit);
-        while (s.step()) {
-            const QByteArrayView data = s.blobView(0);
-            const qint64 size = data.size();
-            out.append(reinterpret_cast<const char*>(&size), sizeof size);
-            out.append(data);
-        }
-    }
-    add({}, false);
     addReal(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
     {
         Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
@@ -357,37 +345,114 @@ QByteArray windowSource(Database& db, const QString& chatId, int limit)
     return out;
 }
 
-struct WindowSnapshot {
-    QByteArray source;
-    std::shared_ptr<const Window> window;
-    // Equal sources give equal windows; other sources may still decode to an equal one.
-    friend bool operator==(const WindowSnapshot& a, const WindowSnapshot& b)
-    {
-        return a.source == b.source || *a.window == *b.window;
-    }
+// A row of the window as last read: its stored form and what it decoded to (none when it
+// did not decode, and it is then left out of the window).
+struct WindowRow {
+    QByteArray stored;
+    std::shared_ptr<const ChatMessage> message;
+};
+
+// What the observation read last; touched on the worker only.
+struct WindowMemo {
+    bool read = false;
+    QByteArray bookkeeping;
+    QHash<QString, WindowRow> rows;
+    ChatStore::WindowChange120 last;
 };
 
 } // namespace
 
-Observation ChatStore::observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue)
+Observation ChatStore::observeWindowChanges120(QString chatId, std::function<void(const WindowChange120&)> onValue)
 {
     static const QSet<QString> tables = {QStringLiteral("chatSession"), QStringLiteral("message"),
                                          QStringLiteral("historyGap"), QStringLiteral("historyVisible076"),
                                          QStringLiteral("historyInbox120")};
-    // The last snapshot read; touched on the worker only.
-    auto previous = std::make_shared<std::optional<WindowSnapshot>>();
-    std::function<WindowSnapshot(Database&)> reader = [this, chatId = std::move(chatId), previous](Database& db) {
-        QByteArray source = windowSource(db, chatId, keepPerChat);
-        if (*previous && (*previous)->source == source)
-            return **previous;
-        WindowSnapshot next{std::move(source), std::make_shared<const Window>(cachedWindow120(db, chatId, keepPerChat))};
-        *previous = next;
-        return next;
+    auto memo = std::make_shared<WindowMemo>();
+    std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo](Database& db) {
+        QByteArray bookkeeping = windowBookkeeping(db, chatId);
+        const bool moved = !memo->read || bookkeeping != memo->bookkeeping;
+        std::vector<std::pair<QString, QByteArray>> stored;
+        {
+            Statement s = db.statement(MessageSQL::windowRows);
+            s.bindAll(chatId, keepPerChat);
+            while (s.step())
+                stored.emplace_back(s.text(0), s.blob(1));
+        }
+        WindowChange120 change;
+        QHash<QString, WindowRow> rows;
+        rows.reserve(qsizetype(stored.size()));
+        std::optional<std::optional<QString>> owner;
+        for (const auto& [id, bytes] : stored) {
+            const auto before = memo->rows.constFind(id);
+            const bool known = before != memo->rows.cend();
+            // A row as it was is the copy decoded before, unless what it is rebased on moved.
+            if (known && !moved && before->stored == bytes) {
+                rows.insert(id, *before);
+                continue;
+            }
+            if (!owner)
+                owner = storedOwner(db);
+            WindowRow row{bytes, nullptr};
+            if (const std::optional<ChatMessage> message = decodedMessageIfValid(bytes))
+                row.message = std::make_shared<const ChatMessage>(rebasedIfOwnPending(*message, *owner));
+            if (!known)
+                change.inserted.push_back(id);
+            else if (before->stored != bytes)
+                change.changed.push_back(id);
+            rows.insert(id, std::move(row));
+        }
+        for (auto it = memo->rows.cbegin(); it != memo->rows.cend(); ++it)
+            if (!rows.contains(it.key()))
+                change.removed.push_back(it.key());
+        if (memo->read && !moved && change.inserted.isEmpty() && change.changed.isEmpty() && change.removed.isEmpty())
+            return memo->last;
+
+        auto window = std::make_shared<Window>();
+        window->owner = storedOwner(db);
+        window->messages.reserve(stored.size());
+        for (const auto& [id, bytes] : stored)
+            if (const std::shared_ptr<const ChatMessage>& message = rows.value(id).message)
+                window->messages.push_back(*message);
+        window->boundary = dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
+        {
+            Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
+            s.bind(1, chatId);
+            if (s.step()) {
+                window->floor = dateOf(s.optionalReal(0));
+                window->ceiling = dateOf(s.optionalReal(1));
+            }
+        }
+        {
+            Statement s = db.statement(QStringLiteral("SELECT hidden, cleared FROM historyInbox120 WHERE chatId = ?"));
+            s.bind(1, chatId);
+            if (s.step()) {
+                window->hidden = s.int64(0) != 0;
+                window->clearedAt = dateOf(s.optionalReal(1));
+            }
+        }
+        window->generation = storedGeneration(db).value_or(-1);
+        change.window = std::move(window);
+        change.bookkeeping = moved;
+        change.revision = memo->last.revision + 1;
+        memo->read = true;
+        memo->bookkeeping = std::move(bookkeeping);
+        memo->rows = std::move(rows);
+        memo->last = change;
+        return change;
     };
-    std::function<void(const WindowSnapshot&)> deliver = [onValue = std::move(onValue)](const WindowSnapshot& s) {
-        onValue(*s.window);
-    };
-    return m_queue->observe<WindowSnapshot>(tables, std::move(reader), std::move(deliver));
+    return m_queue->observe<WindowChange120>(tables, std::move(reader), std::move(onValue));
+}
+
+Observation ChatStore::observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue)
+{
+    // Delivered only when the window itself differs from the one delivered before.
+    auto last = std::make_shared<std::optional<Window>>();
+    return observeWindowChanges120(std::move(chatId), [onValue = std::move(onValue), last](const WindowChange120& change) {
+        if (*last && **last == *change.window)
+            return;
+        *last = *change.window;
+        onValue(*change.window);
+    });
 }
 
 } // namespace qelt

@@ -616,6 +616,25 @@ public:
     // The chat's window of keepPerChat rows, delivered on the calling thread at once
     // (asynchronously) and after every committed change of a table it reads, when it differs.
     Observation observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue);
+    // What committed changes did to a chat's window: the ids of the rows that came into
+    // it, that changed their stored form and that left it, beside the window now, and
+    // whether what the window is kept with (account row, gap, visible range, inbox flags)
+    // moved. The first value names every row as come in.
+    struct WindowChange120 {
+        std::shared_ptr<const CachedWindow120> window;
+        QStringList inserted;
+        QStringList changed;
+        QStringList removed;
+        bool bookkeeping = true;
+        // Moves with every change: two values are equal when they are the same change.
+        quint64 revision = 0;
+        friend bool operator==(const WindowChange120& a, const WindowChange120& b) { return a.revision == b.revision; }
+    };
+    // The changes of the chat's window of keepPerChat rows, read on the worker after every
+    // committed change of a table it reads and delivered on the calling thread when there
+    // is one (at once, asynchronously, the first). Only the rows that came in or changed
+    // are decoded; the others are the copies decoded before.
+    Observation observeWindowChanges120(QString chatId, std::function<void(const WindowChange120&)> onValue);
 
     // --- confirmed changes of one stored message ---
 

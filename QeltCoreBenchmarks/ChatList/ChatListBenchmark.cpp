@@ -11,7 +11,11 @@
 //   own time of the apply (its share; the database works on its worker), the database
 //   worker's own time of it, and the rows of
 //   those messages written into a database of their own in one transaction, the floor
-//   of storing them at all.
+//   of storing them at all;
+// - the same with the chat of a third of them open (a room over the same database, router
+//   and list, as the application's chat pane has it), until the list and the open chat
+//   have both taken every message, against the same decode; beside it the main thread's
+//   share of that.
 // The database lives in memory; the answers come from an exchange in the process.
 //
 // Each measured step and its baseline is a function of its own, so that their instructions
@@ -21,10 +25,14 @@
 // next entry is only the clocks); a baseline's count is its function's inclusive one.
 
 #include "Harness/ThreadClock.h"
+#include "ChatRoom/TestRoom.h"
 
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -84,14 +92,48 @@ Q_SIGNALS:
     void delivered(const qelt::SocketEvent& event);
 };
 
-// Every GET /chats gets the same answer at once.
+// Every GET /chats gets the same answer at once; everything else an empty list.
 class ListExchange final : public HTTPExchangePort {
 public:
     QByteArray list = "[]";
-    QCoro::Task<APIResponse> exchange(APIRequest, std::optional<QString>, CancelToken) const override
+    QCoro::Task<APIResponse> exchange(APIRequest request, std::optional<QString>, CancelToken) const override
     {
-        co_return APIResponse(200, QByteArray(list));
+        co_return APIResponse(200, request.path == u"/chats" ? QByteArray(list) : QByteArray("[]"));
     }
+};
+
+// The socket as the open chat sees it: the benchmark's events, and emits that go nowhere.
+class RoomSocket final : public ChatRoomSocket {
+public:
+    explicit RoomSocket(SocketEventSource& events) : m_events(events) {}
+    QMetaObject::Connection subscribeEvents(QObject* context, std::function<void(const SocketEvent&)> handler) override
+    {
+        return m_events.subscribeEvents(context, std::move(handler));
+    }
+    void emitEvent(const QString&, const JSONValue&) override {}
+    void ensureConnected() override {}
+
+private:
+    SocketEventSource& m_events;
+};
+
+// The list store as an open chat sees it, as the application's pane wiring hands it over.
+class RoomList final : public ChatRoomChatList {
+public:
+    explicit RoomList(ChatListStore& store) : m_store(store) {}
+    std::optional<std::vector<ChatSummary>> chats() const override { return m_store.chats(); }
+    void refreshSoon() override { m_store.refreshSoon(); }
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
+                                                                std::optional<std::vector<ChatMessage>> window) override
+    {
+        return m_store.makeReadTail121(std::move(chatId), std::move(window));
+    }
+    quint64 readIntent(const QString& chatId) const override { return m_store.readIntent121(chatId); }
+    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+    std::optional<QString> myId() const override { return QStringLiteral("u1"); }
+
+private:
+    ChatListStore& m_store;
 };
 
 class Reader final : public PushMessageReaders076 {
@@ -158,7 +200,13 @@ struct Fixture {
     std::unique_ptr<ChatStore> db;
     std::unique_ptr<ChatStore> bare;
     Events events;
+    std::unique_ptr<SocketEventRouter> router;
     std::unique_ptr<ChatListStore> store;
+    std::unique_ptr<RoomSocket> roomSocket;
+    std::unique_ptr<RoomList> roomList;
+    OpenChatRegistry registry;
+    ChatPersistQueue lane;
+    std::unique_ptr<test::TestRoom> room;
 
     Fixture()
     {
@@ -175,10 +223,36 @@ struct Fixture {
         test::runTask(client->didSaveTokens(QStringLiteral("access")));
         ChatListStore::Companions companions;
         companions.readers = std::make_shared<Reader>();
-        store = std::make_unique<ChatListStore>(*chats, *db, events, std::nullopt, std::move(companions));
+        router = std::make_unique<SocketEventRouter>(events);
+        store = std::make_unique<ChatListStore>(*chats, *db, *router, std::nullopt, std::move(companions));
         store->setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
         test::runTask(store->start());
         test::runTask(store->refresh());
+    }
+    // The chat of the given id open, as a chat pane opens it.
+    void openRoom(const QString& chatId)
+    {
+        roomSocket = std::make_unique<RoomSocket>(events);
+        roomList = std::make_unique<RoomList>(*store);
+        ChatRoomDependencies d;
+        d.api = chats.get();
+        d.store = db.get();
+        d.chatList = roomList.get();
+        d.socket = roomSocket.get();
+        d.events = router.get();
+        d.me = []() -> std::optional<User> {
+            User u;
+            u.id = QStringLiteral("u1");
+            u.firstName = QStringLiteral("Алиса");
+            return u;
+        };
+        d.registry = &registry;
+        room = std::make_unique<test::TestRoom>(
+            ChatRoute::make(chatId, QStringLiteral("Чат"), std::nullopt, QStringLiteral("group")), d, lane);
+        test::runTask(room->prepare());
+        room->open();
+        test::runTask(room->load());
+        test::runTask(room->settle());
     }
     // The disk cache writes on its own worker (the avatars of a first list are 5,000
     // files); what an earlier step queued there is not part of the step measured next.
@@ -345,6 +419,75 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     state.counters["store_only_ratio"] = floor / decode;
 }
 BENCHMARK(BM_ApplyMessageNewEvents)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// A third of the events go to the open chat, the rest to the others.
+std::vector<QByteArray> framesWithOpenChat(int round, const QString& openChat)
+{
+    std::vector<QByteArray> frames;
+    frames.reserve(eventCount);
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < eventCount; ++i) {
+        const QString chatId = i % 3 == 0 ? openChat : QStringLiteral("chat%1").arg(1 + i % (listSize - 1));
+        const JSONValue payload = JSONValue::object({
+            {QStringLiteral("id"), QStringLiteral("open%1-%2").arg(round).arg(i)},
+            {QStringLiteral("chatId"), chatId},
+            {QStringLiteral("senderId"), QStringLiteral("user%1").arg(i % 50)},
+            {QStringLiteral("createdAt"), base.addMSecs(i).toString(Qt::ISODateWithMs)},
+            {QStringLiteral("type"), QStringLiteral("text")},
+            {QStringLiteral("text"), QStringLiteral("Новое сообщение %1").arg(i)},
+            {QStringLiteral("attachments"), JSONValue(JSONArray())},
+        });
+        frames.push_back("4" + SocketIOPacket::event(QStringLiteral("message:new"), JSONArray{payload}).encoded());
+    }
+    return frames;
+}
+
+void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.exchange->list = serverList(0);
+    test::runTask(f.store->refresh());
+    const QString openChat = QStringLiteral("chat0");
+    if (!f.room)
+        f.openRoom(openChat);
+    double apply = 0, gui = 0, decode = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const std::vector<QByteArray> frames = framesWithOpenChat(round++, openChat);
+        const QString lastOpen = QStringLiteral("open%1-%2").arg(round - 1).arg((eventCount - 1) / 3 * 3);
+        const APIRequestSession session = f.client->requestSession();
+        f.settleDisk();
+        const auto start = Clock::now();
+        const double guiStart = threadCPUms();
+        double eventsMs = 0;
+        applyEvents(f, frames, session, eventsMs);
+        // The open chat shows the last of its messages once it has taken them all.
+        test::waitUntil([&] { return f.room->inFlightCount() == 0 && !f.room->messages().empty()
+                                     && f.room->messages().back().id == lastOpen; },
+                        std::chrono::seconds(600));
+        apply += msSince(start);
+        gui += threadCPUms() - guiStart;
+        if (f.room->messages().empty() || f.room->messages().back().id != lastOpen)
+            state.SkipWithError("the open chat did not show its last message");
+
+        std::vector<ChatMessage> messages;
+        std::array<double, 5> passes{};
+        for (double& pass : passes) {
+            const auto at = Clock::now();
+            messages = decodeEvents(frames);
+            benchmark::DoNotOptimize(messages);
+            pass = msSince(at);
+        }
+        std::nth_element(passes.begin(), passes.begin() + 2, passes.end());
+        decode += passes[2];
+    }
+    state.counters["apply_ms"] = apply / double(state.iterations());
+    state.counters["decode_ms"] = decode / double(state.iterations());
+    state.counters["ratio"] = apply / decode;
+    state.counters["gui_ms"] = gui / double(state.iterations());
+    state.counters["gui_ratio"] = gui / decode;
+}
+BENCHMARK(BM_ApplyMessageNewEventsWithAChatOpen)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -58,7 +58,7 @@ protected:
     QByteArray lastList = encodedList({chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2"))});
 };
 
-TEST_F(ChatListEventsTest, ANewMessageIsStoredAndItsChatPrefetchedAndRefreshed)
+TEST_F(ChatListEventsTest, ANewMessageIsStoredAndItsChatPrefetchedAndShownInItsRow)
 {
     const size_t calls = listCalls();
     send(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), iso()));
@@ -71,7 +71,10 @@ TEST_F(ChatListEventsTest, ANewMessageIsStoredAndItsChatPrefetchedAndRefreshed)
     // A new message does not abandon the chat's push sync, it asks for one more run.
     EXPECT_EQ(alice->push->arrived, QStringList({QStringLiteral("c1")}));
     EXPECT_TRUE(alice->push->invalidated.isEmpty());
-    EXPECT_GT(listCalls(), calls);
+    // The row takes it from the write: no load of the list.
+    EXPECT_EQ(listCalls(), calls);
+    ASSERT_TRUE(alice->store->chats());
+    EXPECT_EQ(alice->store->chats()->at(0).lastMessageId, u"m1");
 
     send(QStringLiteral("message:deleted"), R"({"chatId":"c1","id":"m1"})");
     settle();
@@ -91,7 +94,45 @@ TEST_F(ChatListEventsTest, EventsOfOneConnectionAreAppliedInOrder)
     EXPECT_EQ(messages[0].id, QStringLiteral("m2"));
 }
 
-// A burst of events asks for one load of the list, after the last of them.
+// The rows of listed chats take their new messages as the server's list would give them:
+// the last one's digest, one more unread for each message of someone else, none for the
+// user's own, whose status is "sent" until the read state says more; no load.
+TEST_F(ChatListEventsTest, NewMessagesOfListedChatsReachTheirRowsWithoutALoad)
+{
+    const size_t calls = listCalls();
+    const QString at = iso(5);
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("n1"), QStringLiteral("c1"), QStringLiteral("u2"), iso(9)));
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("n2"), QStringLiteral("c1"), QStringLiteral("u2"), iso(8)));
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("n3"), QStringLiteral("c2"), QStringLiteral("u1"), at));
+    settle();
+    EXPECT_EQ(listCalls(), calls);
+    const auto row = [&](const QString& id) {
+        for (const ChatSummary& c : *alice->store->chats())
+            if (c.id == id)
+                return c;
+        return ChatSummary{};
+    };
+    EXPECT_EQ(row(QStringLiteral("c1")).lastMessageId, u"n2");
+    EXPECT_EQ(row(QStringLiteral("c1")).unread, 2);
+    EXPECT_EQ(row(QStringLiteral("c1")).lastText, u"привет");
+    EXPECT_EQ(row(QStringLiteral("c1")).lastSenderId, u"u2");
+    EXPECT_FALSE(row(QStringLiteral("c1")).lastStatus);
+    const ChatSummary own = row(QStringLiteral("c2"));
+    EXPECT_EQ(own.lastMessageId, u"n3");
+    EXPECT_EQ(own.unread, 0);
+    EXPECT_EQ(own.lastStatus, u"sent");
+    EXPECT_EQ(own.lastAt, JSONValue::parseISODate(at));
+
+    // A message older than its row's last one, and one of a chat the list does not
+    // name, are left to one load.
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("n0"), QStringLiteral("c1"), QStringLiteral("u2"), iso(60)));
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("x1"), QStringLiteral("c9"), QStringLiteral("u2"), iso()));
+    settle();
+    EXPECT_EQ(listCalls(), calls + 1);
+}
+
+// A burst of events of a chat the list does not name asks for one load of the list,
+// after the last of them.
 TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)
 {
     const size_t calls = listCalls();
@@ -101,11 +142,11 @@ TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)
     hold.waitUntilHeld();
     for (int i = 0; i < 20; ++i)
         send(QStringLiteral("message:new"),
-             messageJSON(QStringLiteral("b%1").arg(i), QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+             messageJSON(QStringLiteral("b%1").arg(i), QStringLiteral("c9"), QStringLiteral("u2"), iso()));
     EXPECT_TRUE(hold.release());
     runTask(std::move(holding));
     settle();
-    EXPECT_EQ(stored(QStringLiteral("c1")).size(), 20u);
+    EXPECT_EQ(stored(QStringLiteral("c9")).size(), 20u);
     EXPECT_EQ(listCalls(), calls + 1);
 }
 

@@ -53,7 +53,7 @@ protected:
     SocketEventRouter router{socket};
 };
 
-TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndOneListDecode)
+TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndNoListDecode)
 {
     ChatListStore::Companions companions;
     companions.readers = std::make_shared<SentMessageReader>();
@@ -87,9 +87,9 @@ TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndOneListDecode)
     RecordProperty("databaseRoundTrips", int(trips));
     RecordProperty("listDecodes", int(decodes));
 
-    // The list's refresh after the echo decodes the server's list; nothing else decodes one.
-    EXPECT_EQ(decodes, 1u);
-    // About 25: the send's own checks and writes, the list's burst and refresh; the open
+    // The list's row takes the echo from its own write: no list is decoded.
+    EXPECT_EQ(decodes, 0u);
+    // About 20: the send's own checks and writes and the list's burst; the open
     // chat reloads its window from the values its observation delivers, without reading
     // the window or the account row again, and asks after a local message once a reload.
     EXPECT_LE(trips, 27u);

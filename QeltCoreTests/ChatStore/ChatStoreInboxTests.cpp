@@ -480,6 +480,46 @@ TEST_F(InboxTest, TheWindowObservationDeliversOnlyChangesOfItsChat)
     EXPECT_EQ(seen[1].messages.size(), 2u);
 }
 
+// The window's change lists: what came in, changed and left, against the value before.
+TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
+{
+    put(message(QStringLiteral("s1"), 10));
+    put(message(QStringLiteral("s2"), 11));
+    std::vector<ChatStore::WindowChange120> seen;
+    Observation observation =
+        store->observeWindowChanges120(chat, [&](const ChatStore::WindowChange120& c) { seen.push_back(c); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0].inserted, (QStringList{"s1", "s2"}));
+    EXPECT_TRUE(seen[0].bookkeeping);
+
+    // Another chat's write changes nothing here.
+    runTask(store->saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
+                                false, std::nullopt));
+    store->queue().drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 1u);
+
+    ChatMessage edited = message(QStringLiteral("s1"), 10);
+    edited.text = QStringLiteral("правка");
+    // A save of the chat's window: one row edited, one new, one no longer named.
+    runTask(store->saveMessages(chat, {edited, message(QStringLiteral("s3"), 12)}, {}, false, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1].inserted, QStringList{"s3"});
+    EXPECT_EQ(seen[1].changed, QStringList{"s1"});
+    EXPECT_EQ(seen[1].removed, QStringList{"s2"});
+    EXPECT_FALSE(seen[1].bookkeeping);
+    ASSERT_EQ(seen[1].window->messages.size(), 2u);
+    EXPECT_EQ(seen[1].window->messages[0].text, u"правка");
+    EXPECT_EQ(seen[1].window->messages[1].id, u"s3");
+
+    runTask(store->deleteMessages(chat, at(11)));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[2].removed, QStringList{"s1"});
+    EXPECT_TRUE(seen[2].bookkeeping); // the clear moved the inbox row
+    ASSERT_EQ(seen[2].window->messages.size(), 1u);
+    EXPECT_EQ(seen[2].window->messages[0].id, u"s3");
+}
+
 TEST_F(InboxTest, TheWindowObservationDeliversWhatChangesTheWindowAndNothingElse)
 {
     put(message(QStringLiteral("s1"), 10));
