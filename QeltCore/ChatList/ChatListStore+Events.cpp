@@ -425,7 +425,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                             && stored->outcomes[size_t(event.live)].applied)
                             digests[i] = &*event.last;
                     }
-                    took = takeLiveMessages(digests);
+                    took = takeLiveMessages(digests, stored->generation, session);
                 }
             }
         }
@@ -441,12 +441,15 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             else
                 pushSync076().invalidate(*event.chatId);
         }
-        if (!took[i])
+        // A load on its way was asked before the message and would publish its row
+        // without it; the next one has it.
+        if (!took[i] || m_refreshTask)
             refreshAfterEvent(session);
     }
 }
 
-std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSummary*>& digests)
+std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSummary*>& digests, qint64 generation,
+                                                  const APIRequestSession& session)
 {
     std::vector<bool> took(digests.size(), false);
     if (!m_chats)
@@ -458,6 +461,9 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
     ChatListChange change;
     change.whole = false;
     QSet<size_t> changed;
+    // The changed rows as stored: without the read states, which a load follows only
+    // once published.
+    QHash<QString, ChatSummary> toStore;
     for (size_t i = 0; i < digests.size(); ++i) {
         if (!digests[i])
             continue;
@@ -487,6 +493,7 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
             row.unread = 0;
             row.markedUnread = false;
         }
+        toStore.insert(row.id, row);
         if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
             row.followReadState(*state, me);
         if (!changed.contains(*found)) {
@@ -497,10 +504,27 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
     }
     if (change.updated.empty())
         return took;
+    std::vector<ChatSummary> rowsToStore;
+    rowsToStore.reserve(size_t(toStore.size()));
+    for (auto it = toStore.begin(); it != toStore.end(); ++it)
+        rowsToStore.push_back(std::move(*it));
+    storeTakenRows(std::move(rowsToStore), generation, me, session);
     m_chatsChange = std::move(change);
     ++m_chatsRevision;
     Q_EMIT chatsChanged();
     return took;
+}
+
+QCoro::Task<void> ChatListStore::storeTakenRows(std::vector<ChatSummary> rows, qint64 generation,
+                                                std::optional<QString> owner, APIRequestSession session)
+{
+    try {
+        ChatStore::Expected expected(generation, std::move(owner), client().commitCapture(session));
+        auto storing = m_store.updateChats(std::move(rows), std::move(expected));
+        co_await std::move(storing);
+    } catch (const std::exception& e) {
+        qCDebug(lcChatList) << "the rows that took live messages were not stored:" << e.what();
+    }
 }
 
 QCoro::Task<void> ChatListStore::onMembership(SocketEvent event, APIRequestSession session)

@@ -358,6 +358,10 @@ public:
     QCoro::Task<bool> saveChat(QString chatId, std::optional<ChatSummary> fallback,
                                std::optional<ChatReadTail121> tail, Expected expected);
 
+    // Writes each summary over the stored row of its id under the account guard (relaxed
+    // owner check), keeping its place; a chat without a row is left out. True when applied.
+    QCoro::Task<bool> updateChats(std::vector<ChatSummary> chats, Expected expected);
+
     struct FavoritesChange {
         std::vector<ChatSummary> before;
         std::vector<ChatSummary> after;

@@ -131,6 +131,48 @@ TEST_F(ChatListEventsTest, NewMessagesOfListedChatsReachTheirRowsWithoutALoad)
     EXPECT_EQ(listCalls(), calls + 1);
 }
 
+// A row that took its messages in place is stored as shown, so that a read made on what
+// the list shows holds in the database too: for a chat that had no last message and for
+// one whose last message was older.
+TEST_F(ChatListEventsTest, AReadOfRowsThatTookTheirMessagesInPlaceClearsThemInTheListAndTheDatabase)
+{
+    const auto shown = [&](const QString& id) {
+        for (const ChatSummary& c : *alice->store->chats())
+            if (c.id == id)
+                return c;
+        return ChatSummary{};
+    };
+    const auto storedRow = [&](const QString& id) {
+        for (const ChatSummary& c : runTask(alice->db->loadChats()))
+            if (c.id == id)
+                return c;
+        return ChatSummary{};
+    };
+    const size_t calls = listCalls();
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("n1"), QStringLiteral("c1"), QStringLiteral("u2"), iso(9)));
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("n2"), QStringLiteral("c1"), QStringLiteral("u2"), iso(8)));
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("n3"), QStringLiteral("c2"), QStringLiteral("u2"), iso(7)));
+    settle();
+    ASSERT_EQ(listCalls(), calls);
+    for (const QString& id : {QStringLiteral("c1"), QStringLiteral("c2")}) {
+        SCOPED_TRACE(id.toStdString());
+        const ChatSummary row = shown(id);
+        ASSERT_GT(row.unread, 0);
+        const ChatSummary kept = storedRow(id);
+        EXPECT_EQ(kept.lastMessageId, row.lastMessageId);
+        EXPECT_EQ(kept.lastAt, row.lastAt);
+        EXPECT_EQ(kept.unread, row.unread);
+
+        const std::optional<ChatReadTail121> tail = runTask(alice->store->beginReadIntent121(id));
+        ASSERT_TRUE(tail);
+        EXPECT_EQ(tail->value.lastMessageId, row.lastMessageId);
+        EXPECT_TRUE(runTask(alice->store->markLocalRead(id, tail)));
+        EXPECT_EQ(shown(id).unread, 0);
+        EXPECT_EQ(storedRow(id).unread, 0);
+        EXPECT_EQ(storedRow(id).lastMessageId, row.lastMessageId);
+    }
+}
+
 // A burst of events of a chat the list does not name asks for one load of the list,
 // after the last of them.
 TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)

@@ -213,6 +213,19 @@ TEST_F(ChatRowsTest, MarkingAChatReadKeepsItsPlaceOrAppendsTheFallback)
     EXPECT_FALSE(runTask(store->saveChat(QStringLiteral("a"), std::nullopt, std::nullopt, Expected(9, QStringLiteral("u")))));
 }
 
+TEST_F(ChatRowsTest, UpdatedRowsKeepTheirPlacesAndAddNoChat)
+{
+    runTask(store->saveChats({chat("a", 2), chat("b", 5)}));
+    EXPECT_TRUE(runTask(store->updateChats({chat("b", 7), chat("gone", 1)}, account())));
+    auto chats = runTask(store->loadChats());
+    ASSERT_EQ(idsOf(chats), (QStringList{"a", "b"}));
+    EXPECT_EQ(chats[0].unread, 2);
+    EXPECT_EQ(chats[1].unread, 7);
+    // Another account's database is not written.
+    EXPECT_FALSE(runTask(store->updateChats({chat("a", 9)}, Expected(9, QStringLiteral("u")))));
+    EXPECT_EQ(runTask(store->loadChats())[0].unread, 2);
+}
+
 TEST_F(ChatRowsTest, MarkingReadWithATailNeedsEveryServerMessageOfItsRangeKnown)
 {
     runTask(store->saveChats({chat("c", 3)}));
