@@ -1,0 +1,265 @@
+// One live message on its way through the signed-in application (its container, main
+// view, list pane and the chat's open pane, over the fake server), from the socket's
+// frame until the chat's list row and the message's bubble are both painted on the
+// offscreen platform, against decoding the same frame and painting a row and a bubble
+// of its text bare into images (bound: at most 2x). The frame is handed to the socket
+// service's events as its client hands them over, so the server's own time is not part
+// of it. Each pair is timed back to back; the ratio is the median of the pairs. Beside
+// it the floor of any path that stores the message before it shows it: one write of a
+// message row and one read on the database's worker, awaited as the path awaits
+// (floor_us), and that floor with the bare painting against the bare painting
+// (floor_ratio). Needs Node.js; skipped without it. The program's main is the image
+// pipeline benchmark's.
+
+#include "ChatPaneServerFixture.h"
+
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatListPane/ChatListModel.h"
+#include "ChatListPane/ChatListPane.h"
+#include "ChatListPane/ChatListRules.h"
+
+#include "Api/APIClient.h"
+#include "Chats/ChatMessage.h"
+
+#include "../PairedTimes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtWidgets/QListView>
+
+namespace {
+
+using namespace qelt;
+using namespace qelt::test;
+using bench::Clock;
+using bench::PairedSamples;
+
+constexpr int messages = 120;
+
+QByteArray frameOf(int i, const QDateTime& base)
+{
+    const QJsonObject payload{{"id", QStringLiteral("live-%1").arg(i)},
+                              {"chatId", "c1"},
+                              {"senderId", "u2"},
+                              {"senderName", QStringLiteral("Борис")},
+                              {"createdAt", base.addSecs(i).toString(Qt::ISODateWithMs)},
+                              {"type", "text"},
+                              {"text", QStringLiteral("Живое сообщение номер %1, пришло только что").arg(i)},
+                              {"attachments", QJsonArray()}};
+    return QJsonDocument(QJsonArray{QStringLiteral("message:new"), payload}).toJson(QJsonDocument::Compact);
+}
+
+// The frame's name and payload, as the socket's client reads them.
+std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
+{
+    const JSONValue parsed = JSONValue::fromData(frame);
+    const JSONArray* array = parsed.array();
+    if (!array || array->size() < 2)
+        return std::nullopt;
+    const std::optional<QString> name = (*array)[0].stringValue();
+    if (!name)
+        return std::nullopt;
+    return std::pair(*name, (*array)[1]);
+}
+
+// A list row and a bubble of the message painted with plain Qt calls.
+[[gnu::noinline]] void paintBare(const ChatMessage& message, QImage& row, QImage& bubble)
+{
+    const QString text = message.text.value_or(QString());
+    {
+        row.fill(Qt::white);
+        QPainter p(&row);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(120, 160, 220));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(12, 10, 52, 52));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(76, 12, 200, 22), Qt::AlignLeft | Qt::AlignVCenter, message.senderName);
+        p.drawText(QRectF(row.width() - 72, 12, 60, 22), Qt::AlignRight | Qt::AlignVCenter,
+                   message.createdAt.toUTCDateTime().toLocalTime().toString(QStringLiteral("HH:mm")));
+        p.setPen(Qt::darkGray);
+        p.drawText(QRectF(76, 38, row.width() - 120, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(text, Qt::ElideRight, row.width() - 120));
+        p.setBrush(QColor(60, 130, 240));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(row.width() - 36, 40, 20, 20));
+    }
+    {
+        bubble.fill(Qt::white);
+        QPainter p(&bubble);
+        p.setRenderHint(QPainter::Antialiasing);
+        QTextLayout layout(text, p.font());
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(bubble.width() - 40);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(8, 4, bubble.width() - 16, y + 34), 14, 14);
+        p.fillPath(shape, QColor(235, 238, 245));
+        layout.draw(&p, QPointF(20, 12));
+        p.setPen(Qt::gray);
+        p.drawText(QRectF(bubble.width() - 80, y + 14, 60, 18), Qt::AlignRight,
+                   message.createdAt.toUTCDateTime().toLocalTime().toString(QStringLiteral("HH:mm")));
+    }
+}
+
+// Awaits the task spinning the event loop, as the measured path is awaited.
+template<typename T>
+void spin(QCoro::Task<T> task)
+{
+    bool done = false;
+    auto waiting = [](QCoro::Task<T> task, bool& done) -> QCoro::Task<void> {
+        co_await std::move(task);
+        done = true;
+    }(std::move(task), done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
+{
+    TempHome home;
+    std::unique_ptr<TestServer> server;
+    try {
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    server->control("POST", QStringLiteral("/api/__chats/chat"),
+                    QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Борис"}, {"members", QJsonArray{"u1", "u2"}},
+                                {"peerId", "u2"}});
+    auto app = std::make_unique<SignedInApp>(server->baseURL().toString().chopped(4), home.path());
+    if (!app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password"))) {
+        state.SkipWithError("the sign-in did not come");
+        return;
+    }
+    ChatPane* pane = app->openChat(
+        ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"), QStringLiteral("direct")));
+    QPointer<ChatRoomModel> room = liveRoom(pane);
+    auto* list = app->view->findChild<ChatListPane*>();
+    if (!room || !list || !waitUntil([&] { return room && room->isOpened() && !room->loadingLatest(); },
+                                      SignedInApp::patience)) {
+        state.SkipWithError("the chat did not open");
+        return;
+    }
+    // Nobody looks at the window: a read would be a second trip, to the server.
+    pane->feed()->setWindowVisibleOverride(false);
+    // The session the socket's events carry, from a message Boris sends through the server.
+    std::optional<APIRequestSession> socketSession;
+    QObject context;
+    QObject::connect(&app->services->socket(), &SocketService::events, &context, [&](const SocketEvent& event) {
+        if (!socketSession && event.name == u"message:new")
+            socketSession = event.originalSession084;
+    });
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(server->baseURL().toString() + QStringLiteral("/chats/c1/messages")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("Authorization", "Bearer " + server->issueTokens(QStringLiteral("u2")).first.toUtf8());
+        QNetworkReply* reply = network.post(request, QJsonDocument(QJsonObject{{"text", "Привет"}}).toJson());
+        waitUntil([&] { return reply->isFinished() && socketSession && room && !room->messages().empty(); },
+                  SignedInApp::patience);
+        reply->deleteLater();
+    }
+    if (!socketSession || !room || room->messages().empty()) {
+        state.SkipWithError("the server's message did not come");
+        return;
+    }
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+
+    QString expected;
+    int listRow = -1;
+    const auto listShows = [&] {
+        const ChatListModel* model = list->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (const ChatListRow* row = model->row(i); row && row->chat.id == u"c1") {
+                listRow = i;
+                return row->chat.lastMessageId == expected;
+            }
+        return false;
+    };
+    const auto feedShows = [&] { return room && !room->messages().empty() && room->messages().back().id == expected; };
+
+    ChatStore* store = app->services->chatStore();
+    QWidget* listViewport = list->listView()->viewport();
+    ChatFeedView* feed = pane->feed();
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    QImage rowImage(listViewport->width(), 72, QImage::Format_ARGB32_Premultiplied);
+    QImage bubbleImage(feed->viewport()->width(), 120, QImage::Format_ARGB32_Premultiplied);
+    QImage shownRow(listViewport->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage shownBubble(feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    PairedSamples samples;
+    std::vector<double> floors, floorRatios;
+    int i = 0;
+    for (auto _ : state) {
+        const QByteArray frame = frameOf(i++, base);
+        expected = QStringLiteral("live-%1").arg(i - 1);
+
+        const Clock::time_point a = Clock::now();
+        if (std::optional<std::pair<QString, JSONValue>> event = eventOf(frame))
+            Q_EMIT app->services->socket().events(SocketEvent{event->first, event->second, socketSession});
+        const Clock::time_point until = a + std::chrono::seconds(20);
+        bool shown = false;
+        while (!(shown = listShows() && feedShows()) && Clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (shown) {
+            // The row and the bubble painted, each from its view as the window paints it.
+            const QRect rowRect = list->listView()->visualRect(list->model()->index(listRow));
+            listViewport->render(&shownRow, rowRect.topLeft(), QRegion(rowRect));
+            const std::optional<QRectF> bubbleRect = feed->rowRect(expected);
+            const QRect bubble = bubbleRect ? bubbleRect->toAlignedRect()
+                                            : QRect(0, feed->viewport()->height() - 120, feed->viewport()->width(), 120);
+            feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
+        }
+        const Clock::time_point b = Clock::now();
+        if (!shown) {
+            state.SkipWithError("the row and the bubble did not show the message");
+            break;
+        }
+
+        if (std::optional<std::pair<QString, JSONValue>> event = eventOf(frame))
+            if (std::optional<ChatMessage> message = ChatMessage::fromJSON(event->second, Date::now()))
+                paintBare(*message, rowImage, bubbleImage);
+        const Clock::time_point c = Clock::now();
+        benchmark::DoNotOptimize(rowImage.constBits());
+        samples.add(a, b, c);
+
+        // The floor of a path that stores the message before showing it: one write of
+        // a message row and one read, each a trip to the database's worker and back.
+        ChatMessage stored;
+        stored.id = QStringLiteral("floor-%1").arg(i);
+        stored.chatId = QStringLiteral("floor");
+        stored.senderId = QStringLiteral("u2");
+        stored.text = QStringLiteral("Пол");
+        stored.createdAt = Date::now();
+        const Clock::time_point d = Clock::now();
+        spin(store->upsert(std::move(stored)));
+        spin(store->sessionGeneration());
+        const Clock::time_point e = Clock::now();
+        floors.push_back(bench::seconds(d, e) * 1e6);
+        floorRatios.push_back((bench::seconds(d, e) + bench::seconds(b, c)) / bench::seconds(b, c));
+        // What the message left for later turns (the database's other readers, the
+        // inbox) is not part of the next one.
+        waitUntil([] { return false; }, std::chrono::milliseconds(30));
+    }
+    samples.report(state, "path_us", "bare_us", 2.0);
+    state.counters["floor_us"] = bench::median(floors);
+    state.counters["floor_ratio"] = bench::median(floorRatios);
+}
+BENCHMARK(OneMessageToAPaintedRowAndBubble)->Iterations(messages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
