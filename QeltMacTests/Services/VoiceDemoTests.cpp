@@ -4,6 +4,7 @@
 
 #include "ChatPaneServerFixture.h"
 #include "DemoVoiceFiles.h"
+#include "../Media/FakeVoiceInput.h"
 
 #include "Api/APIClient.h"
 #include "ChatFeed/ChatFeedView.h"
@@ -13,7 +14,10 @@
 #include "Harness/DemoServer.h"
 #include "Harness/TempHome.h"
 #include "MainView/GlobalVoiceBar.h"
+#include "ChatMedia/ChatMediaController.h"
+#include "ChatPane/ChatPane.h"
 #include "Media/MprisNowPlaying.h"
+#include "Media/VoiceRecorder.h"
 #include "Services/AppVoicePlayer.h"
 
 #include <QtDBus/QDBusConnection>
@@ -222,6 +226,71 @@ TEST(VoiceDemo, AVoicePlayingAtTheSignOutStopsAndTheNextSignInPlaysWithItsOwnPla
     ASSERT_TRUE(waitUntil([&] { return bar->isVisibleTo(app->view.get()); }, patience));
     bar->close();
     EXPECT_FALSE(players[1]->nowPlaying());
+    files.reset();
+    app.reset();
+    EXPECT_TRUE(server.stop());
+}
+
+TEST(VoiceDemo, ARecordingEndsTheVoiceMessageThatPlaysAndArrivesPausedAndResumedWithItsWaveform)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    UserDefaults voiceDefaults(UserDefaults::inMemory);
+    HeldOutput* output = new HeldOutput;
+    AppVoicePlayer* voice = nullptr;
+    FakeVoiceInput* microphone = nullptr;
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path(), [&](AppServices::Options& options, MainState&) {
+        options.neighbours.makeVoicePlayer = [&] {
+            auto player = std::make_unique<AppVoicePlayer>(voiceDefaults, std::unique_ptr<VoiceOutput>(output));
+            voice = player.get();
+            return player;
+        };
+        options.voiceInput = [&] {
+            auto input = std::make_unique<FakeVoiceInput>();
+            microphone = input.get();
+            return input;
+        };
+    });
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    AppServices* services = app->services.get();
+    auto files = std::make_unique<DemoVoiceFiles>(*services, server.base(), home.cacheHome());
+    ChatPane* pane = app->openChat(sergey);
+    ASSERT_TRUE(pane);
+    const std::vector<ChatMessage> voices = voicesOf(pane);
+    ASSERT_EQ(voices.size(), 2u);
+    ASSERT_TRUE(clickPlay(pane, voices[0]));
+    ASSERT_TRUE(waitUntil([&] { return output->plays.size() == 1; }, patience));
+    output->sound();
+    ASSERT_TRUE(voice->nowPlaying());
+
+    // The microphone is taken: the message stops, so it is never recorded.
+    ChatMediaController* media = pane->media();
+    VoiceRecorder* recorder = services->voiceRecorder();
+    ASSERT_TRUE(media && recorder && microphone);
+    media->startRecording();
+    ASSERT_TRUE(waitUntil([&] { return recorder->state() == VoiceRecorder::State::recording; }, patience));
+    EXPECT_FALSE(voice->nowPlaying());
+    microphone->play(1200, 0.5);
+    recorder->pause();
+    microphone->play(500, 0.9); // not heard while paused
+    ASSERT_TRUE(recorder->resume());
+    microphone->play(1000, 0.3);
+    media->stopRecordingAndSend();
+
+    // It reaches the chat on the server with its length and its waveform.
+    ChatsAPI& api = services->chatsAPI();
+    std::optional<Attachment> sent;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ChatMessage& m : runTask(api.messages.messages(QStringLiteral("dm-sergey"))))
+            if (isVoice(m) && m.senderId == QStringLiteral("d1"))
+                sent = m.attachments[0];
+        return sent.has_value();
+    }, patience));
+    EXPECT_EQ(sent->durationMs, 2200);
+    ASSERT_TRUE(sent->waveform);
+    EXPECT_EQ(sent->waveform->size(), 18u); // a level per 120 ms
+    EXPECT_LT(*std::max_element(sent->waveform->begin(), sent->waveform->end()), 0.85);
     files.reset();
     app.reset();
     EXPECT_TRUE(server.stop());
