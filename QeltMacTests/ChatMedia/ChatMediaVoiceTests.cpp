@@ -140,17 +140,21 @@ TEST_F(ChatMediaVoice, StartsThatEndWithoutARecording)
     }
 }
 
-TEST_F(ChatMediaVoice, CancellingOrLeavingWhileTheMicrophoneIsAskedLeavesNoRecording)
+TEST_F(ChatMediaVoice, CancellingLeavingOrSendingWhileTheMicrophoneIsAskedLeavesNoRecording)
 {
-    for (const bool leave : {false, true}) {
-        SCOPED_TRACE(leave ? "the composer left" : "cancelled from the bar");
+    enum class Way { cancel, leave, send };
+    for (const Way way : {Way::cancel, Way::leave, Way::send}) {
+        SCOPED_TRACE(int(way));
+        const bool leave = way == Way::leave;
         input->holdAccess = true;
         media.setClosed(false);
         media.startRecording();
         if (leave)
             media.setClosed(true);
-        else
+        else if (way == Way::cancel)
             media.cancelRecording();
+        else
+            media.stopRecordingAndSend(); // the bar goes at once; the start ends in nothing
         EXPECT_EQ(media.recording(), leave);
         input->answer();
         settle();
