@@ -374,9 +374,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                     mainState->setOpenChat(std::nullopt);
             });
             // The family screens are not built yet: each sheet shows the placeholder page.
-            panel.setFamilyPage([](ChatInfoPanel::FamilyScreen screen, const QString&, const QString&,
+            panel.setFamilyPage([](ChatInfoFamilyCard::Screen screen, const QString&, const QString&,
                                    PaneNavigator&) -> QWidget* {
-                return new PendingScreen(ChatInfoPanel::familyTitle(screen));
+                return new PendingScreen(ChatInfoFamilyCard::title(screen));
             });
             if (names)
                 panel.setNames([names](const QString& userId, const QString& fallback) { return names(userId, fallback); });

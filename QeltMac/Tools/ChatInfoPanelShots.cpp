@@ -7,6 +7,7 @@
 
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "ChatInfo/ChatInfoMembersCard.h"
 #include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/InfoRowLabels.h"
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
                     &room,
                     pane.panels(), {});
                 side->setPanelSetup([](ChatInfoPanel& panel) {
-                    panel.setFamilyPage([](ChatInfoPanel::FamilyScreen, const QString&, const QString& name,
+                    panel.setFamilyPage([](ChatInfoFamilyCard::Screen, const QString&, const QString& name,
                                            PaneNavigator&) { return new QLabel(name); });
                 });
                 pane.setSideColumn(side);
@@ -117,16 +118,16 @@ int main(int argc, char** argv)
                 scroll->setValue(scroll->maximum());
                 save(pane, QStringLiteral("chat-info-%1-end-%2.png").arg(chat.name, look));
                 if (chat.name == QLatin1String("group")) {
-                    panel->confirmLeave();
-                    if (QMessageBox* alert = panel->leaveAlert()) {
+                    panel->leaveCard()->confirmLeave();
+                    if (QMessageBox* alert = panel->leaveCard()->alert()) {
                         save(*alert, QStringLiteral("chat-info-leave-alert-%1.png").arg(look));
                         alert->reject();
                     }
-                    panel->openAddMembers();
-                    if (QDialog* sheet = panel->addMembersSheet()) {
+                    panel->membersCard()->openAddMembers();
+                    if (QDialog* sheet = panel->membersCard()->addMembersSheet()) {
                         QCoreApplication::processEvents();
                         save(*sheet, QStringLiteral("chat-info-add-members-%1.png").arg(look));
-                        panel->finishAddMembers(std::nullopt);
+                        panel->membersCard()->finishAddMembers(std::nullopt);
                     }
                     panel->setPage(ChatInfoPanel::Page::mediaOf(false));
                     save(pane, QStringLiteral("chat-info-media-%1.png").arg(look));
@@ -159,7 +160,7 @@ int main(int argc, char** argv)
         auto* card = new InfoCard(QStringLiteral("12 участников"), std::nullopt);
         auto* list = new MemberListView;
         list->setMembers(people, QStringLiteral("u1"), true);
-        card->addRow(new HoverRow(new InfoAddRow(QStringLiteral("plus"), ChatInfoPanel::addMembersTitle), {}));
+        card->addRow(new HoverRow(new InfoAddRow(QStringLiteral("plus"), ChatInfoMembersCard::addMembersTitle), {}));
         card->addRow(list);
         card->addRow(new InfoDivider(14));
         card->addRow(new HoverRow(new InfoNavigationRow(std::nullopt, QStringLiteral("Все участники (12)"), std::nullopt), {}));

@@ -3,6 +3,7 @@
 // repainted (the list inside a scrolling page of the panel's size). Each iteration times
 // both, and the median of the per-iteration ratios is printed (the machine's load drifts).
 
+#include "ChatInfo/ChatInfoMembersCard.h"
 #include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/MemberListView.h"
 
@@ -78,7 +79,7 @@ void memberSearchKeystroke(benchmark::State& state)
         benchmark::DoNotOptimize(found);
         const auto b = bench::Clock::now();
         // The panel's keystroke: the rows for the text, handed to the list, the page repainted.
-        ChatInfoPanel::MemberRows rows = ChatInfoPanel::memberRows(members, query, false, &index);
+        ChatInfoMembersCard::MemberRows rows = ChatInfoMembersCard::memberRows(members, query, false, &index);
         list->setMembers(std::move(rows.shown), u"u1"_qs, false);
         content->layout()->activate();
         page.viewport()->repaint();

@@ -1,14 +1,22 @@
+// The chat-info panel as its parts compose it: the top bar over the head, the tiles and
+// the cards each kind of chat shows, and the hooks it hands its parts.
+
 #include "ChatInfo/ChatInfoPanel.h"
 
 #include "ChatFeed/FixedChatRoom.h"
-#include "ChatInfo/InfoRowLabels.h"
+#include "ChatInfo/ChatInfoContactCard.h"
+#include "ChatInfo/ChatInfoMediaCard.h"
+#include "ChatInfo/ChatInfoMembersCard.h"
+#include "ChatInfo/ChatInfoSettingsCard.h"
+#include "ChatInfo/ChatInfoShareCard.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatPane/ChatSearchModel.h"
-#include "ChatSearch/MessageSearchStore.h"
+#include "ChatSearch/AddMembersSheet.h"
 #include "MediaPanelFixture.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -22,20 +30,50 @@ using namespace qelt::test;
 
 namespace {
 
+User user(const QString& id)
+{
+    User u;
+    u.id = id;
+    return u;
+}
+
 class ChatInfoPanelTest : public MediaPanelTest {
 protected:
-    std::unique_ptr<ChatInfoPanel> panelOf(const ChatRoute& route)
+    std::unique_ptr<ChatInfoPanel> panelOf(const ChatRoute& route, bool familyPages = true)
     {
-        store = std::make_unique<ChatInfoStore>(route, ChatInfoDependencies{db.get(), {}, QTimeZone::utc()});
+        store = storeOf(route, me);
         auto panel = std::make_unique<ChatInfoPanel>(store.get(), &panels, &room, [](const ChatGalleryItem&) {});
-        panel->resize(350, 700);
+        if (familyPages) {
+            panel->setFamilyPage(
+                [](ChatInfoFamilyCard::Screen, const QString&, const QString& name, PaneNavigator&) {
+                    return new QLabel(name);
+                });
+        }
+        panel->resize(350, 900);
         panel->show();
         QCoreApplication::processEvents();
         return panel;
     }
+    // The names of the cards the main page shows, top to bottom.
+    static QStringList cards(const ChatInfoPanel& panel)
+    {
+        QStringList names;
+        for (InfoCard* card : panel.shownCards()) {
+            names << (card == panel.settingsCard()  ? u"settings"_qs
+                      : card == panel.familyCard()  ? u"family"_qs
+                      : card == panel.contactCard() ? u"contact"_qs
+                      : card == panel.commonCard()  ? u"common"_qs
+                      : card == panel.membersCard() ? u"members"_qs
+                      : card == panel.leaveCard()   ? u"leave"_qs
+                      : card == panel.shareCard()   ? u"share"_qs
+                                                    : u"media"_qs);
+        }
+        return names;
+    }
 
     FixedChatRoom room;
     ChatPanels panels;
+    std::optional<User> me;
     std::unique_ptr<ChatInfoStore> store;
 };
 
@@ -75,150 +113,109 @@ TEST_F(ChatInfoPanelTest, TheTopBarAndTheCardFollowTheKindOfChat)
         EXPECT_EQ(panel->titleLabel()->text(), c.title);
         EXPECT_EQ(panel->topButton()->systemImage(), u"xmark"_qs);
         EXPECT_EQ(panel->topButton()->toolTip(), ChatInfoPanel::closeHelp);
-        EXPECT_EQ(panel->nameLabel()->text(), c.route.title);
-        ASSERT_TRUE(panel->avatar());
-        EXPECT_EQ(panel->avatar()->input().radius, 56);
-        EXPECT_EQ(panel->avatar()->input().fallbackSystemImage, c.fallback);
-        EXPECT_EQ(panel->avatar()->input().colorUserID, c.route.peerId);
-        EXPECT_EQ(shownTexts(panel->cardLines()), c.lines);
-        EXPECT_EQ(!panel->tile(ChatInfoPanel::Tile::call)->isHidden(), c.call);
-        EXPECT_EQ(!panel->tile(ChatInfoPanel::Tile::video)->isHidden(), c.call);
+        ChatInfoHeader* header = panel->header();
+        EXPECT_EQ(header->nameLabel()->text(), c.route.title);
+        ASSERT_TRUE(header->avatar());
+        EXPECT_EQ(header->avatar()->input().radius, 56);
+        EXPECT_EQ(header->avatar()->input().fallbackSystemImage, c.fallback);
+        EXPECT_EQ(header->avatar()->input().colorUserID, c.route.peerId);
+        EXPECT_EQ(shownTexts(header->lines()), c.lines);
+        EXPECT_EQ(!panel->tiles()->tile(ChatInfoTiles::Tile::call)->isHidden(), c.call);
+        EXPECT_EQ(!panel->tiles()->tile(ChatInfoTiles::Tile::video)->isHidden(), c.call);
         // Not a group the user may change: no photo controls; not in the list: no settings.
-        EXPECT_TRUE(panel->photoButton()->isHidden());
+        EXPECT_TRUE(header->photoButton()->isHidden());
         EXPECT_TRUE(panel->settingsCard()->isHidden());
     }
     // The section hint is in primary.
     auto section = panelOf(cases[3].route);
-    EXPECT_EQ(section->cardLines().last()->palette().color(QPalette::WindowText),
+    EXPECT_EQ(section->header()->lines().last()->palette().color(QPalette::WindowText),
               ViewTheme::current().colors().primary);
 }
 
-TEST_F(ChatInfoPanelTest, TheAvatarOpensOnlyWithAPictureAndSaysSoOnlyForTheRoutesOwn)
+TEST_F(ChatInfoPanelTest, EachKindOfChatShowsItsSectionsInOrder)
 {
-    auto bare = panelOf(ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs));
-    EXPECT_FALSE(bare->avatarButton()->isEnabled());
-    EXPECT_TRUE(bare->avatarButton()->toolTip().isEmpty());
-    auto pictured = panelOf(ChatRoute::make(u"g2"_qs, u"Дача"_qs, std::nullopt, u"group"_qs, std::nullopt,
-                                            u"https://example.org/a.jpg"_qs));
-    EXPECT_TRUE(pictured->avatarButton()->isEnabled());
-    EXPECT_EQ(pictured->avatarButton()->toolTip(), ChatInfoPanel::openPhotoHelp);
-}
-
-TEST_F(ChatInfoPanelTest, TheCallTilesSayCallsAreNotHereYetOrStartTheCallAndTheSearchTileOpensTheSearch)
-{
-    const ChatRoute direct = ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs);
-    auto panel = panelOf(direct);
-    EXPECT_EQ(panel->tileOpacity(ChatInfoPanel::Tile::call), 1.0);
-    QTest::mouseClick(panel->tile(ChatInfoPanel::Tile::call), Qt::LeftButton);
-    EXPECT_EQ(panels.toast(), ChatInfoPanel::callsLaterText);
-
-    std::vector<std::pair<QString, bool>> calls;
-    panel->setCallStarter([&](const ChatRoute& route, bool video) { calls.emplace_back(route.chatId, video); });
-    QTest::mouseClick(panel->tile(ChatInfoPanel::Tile::video), Qt::LeftButton);
-    QTest::mouseClick(panel->tile(ChatInfoPanel::Tile::call), Qt::LeftButton);
-    EXPECT_EQ(calls, (std::vector<std::pair<QString, bool>>{{u"d1"_qs, true}, {u"d1"_qs, false}}));
-
-    // No search to open: no tile. With one, the tile opens the chat's search.
-    EXPECT_TRUE(panel->tile(ChatInfoPanel::Tile::search)->isHidden());
-    panels.setSearchMaker([](const ChatRoute&) { return std::unique_ptr<MessageSearchStore>(); });
-    auto searching = panelOf(direct);
-    ASSERT_FALSE(searching->tile(ChatInfoPanel::Tile::search)->isHidden());
-    bool asked = false;
-    panels.setSearchMaker([&](const ChatRoute& route) {
-        asked = route.chatId == u"d1"_qs;
-        return std::unique_ptr<MessageSearchStore>();
-    });
-    QTest::mouseClick(searching->tile(ChatInfoPanel::Tile::search), Qt::LeftButton);
-    EXPECT_TRUE(asked);
-}
-
-} // namespace qelt
-
-namespace qelt {
-
-namespace {
-
-ChatMembers someMembers(int count)
-{
-    ChatMembers members;
-    for (int i = 0; i < count; ++i) {
-        ChatMember m;
-        m.id = QStringLiteral("u%1").arg(i);
-        m.name = i == 3 ? u"Борис Петров"_qs : QStringLiteral("Участник %1").arg(i);
-        members.members.push_back(m);
-    }
-    return members;
-}
-
-} // namespace
-
-TEST(ChatInfoPanelMembers, TheListIsCutAtTenUntilExpandedOrSearched)
-{
+    me = user(u"u1"_qs);
+    const ChatRoute family =
+        ChatRoute::make(u"f1"_qs, u"Ивановы"_qs, std::nullopt, u"family"_qs, std::nullopt, std::nullopt, u"fam1"_qs);
+    ChatRoute readOnlyGroup = ChatRoute::make(u"g2"_qs, u"Объявления"_qs, std::nullopt, u"group"_qs);
+    readOnlyGroup.readOnly = true;
     struct Case {
-        int count;
-        QString query;
-        bool expanded;
-        std::size_t shown;
-        bool cut;
-        bool searching;
+        const char* name;
+        ChatRoute route;
+        bool familyPages;
+        QStringList cards;
     };
     const Case cases[] = {
-        {7, {}, false, 7, false, false},
-        {10, {}, false, 10, false, false},
-        {11, {}, false, 10, true, false},
-        {11, {}, true, 11, false, false},
-        {12, u"Участник"_qs, false, 11, false, true}, // a search shows every match, uncut
-        {12, u"  \t "_qs, false, 10, true, false},     // spaces are no search
-        {12, u"борис"_qs, false, 1, false, true},
-        {12, u"никто"_qs, false, 0, false, true},
+        {"a person", ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs), true,
+         {u"media"_qs, u"contact"_qs, u"common"_qs, u"share"_qs}},
+        {"the user themselves", ChatRoute::make(u"d0"_qs, u"Я"_qs, u"u1"_qs, u"direct"_qs), true,
+         {u"media"_qs, u"contact"_qs, u"share"_qs}},
+        {"a group", ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs), true,
+         {u"media"_qs, u"members"_qs, u"leave"_qs}},
+        {"a read-only group", readOnlyGroup, true, {u"media"_qs, u"members"_qs}},
+        {"a family chat", family, true, {u"media"_qs, u"family"_qs, u"members"_qs}},
+        {"a family chat without its screens", family, false, {u"media"_qs, u"members"_qs}},
+        {"a section", ChatRoute::make(u"s1"_qs, u"Новости"_qs, std::nullopt, u"group"_qs, u"news"_qs), true,
+         {u"media"_qs}},
     };
     for (const Case& c : cases) {
-        const ChatInfoPanel::MemberRows rows = ChatInfoPanel::memberRows(someMembers(c.count), c.query, c.expanded);
-        SCOPED_TRACE(QStringLiteral("%1 '%2' %3").arg(c.count).arg(c.query).arg(c.expanded).toStdString());
-        ASSERT_TRUE(rows.loaded);
-        EXPECT_EQ(rows.allCount, std::size_t(c.count));
-        EXPECT_EQ(rows.shown.size(), c.shown);
-        EXPECT_EQ(rows.cut(), c.cut);
-        EXPECT_EQ(rows.searching, c.searching);
+        SCOPED_TRACE(c.name);
+        auto panel = panelOf(c.route, c.familyPages);
+        EXPECT_EQ(cards(*panel), c.cards);
     }
-    // Not loaded: nothing to show, and nothing filtered.
-    const ChatInfoPanel::MemberRows none = ChatInfoPanel::memberRows(std::nullopt, u"а"_qs, false);
-    EXPECT_FALSE(none.loaded);
-    EXPECT_FALSE(none.cut());
-    EXPECT_TRUE(none.shown.empty());
 }
 
-TEST(ChatInfoPanelMembers, TheSearchFieldShowsFromEightMembersAndStaysWhileATextFilters)
+TEST_F(ChatInfoPanelTest, TheMediaEntriesOpenTheirPageAndTheAddTileTheMembersSheet)
 {
-    EXPECT_FALSE(ChatInfoPanel::showsMemberSearch(7, {}));
-    EXPECT_TRUE(ChatInfoPanel::showsMemberSearch(8, {}));
-    // The list shrank under a typed text: the field stays, so the filter can be cleared.
-    EXPECT_TRUE(ChatInfoPanel::showsMemberSearch(5, u"ан"_qs));
-    EXPECT_TRUE(ChatInfoPanel::showsMemberSearch(0, u" "_qs));
+    me = user(u"u1"_qs);
+    auto panel = panelOf(ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs));
+    QTest::mouseClick(panel->mediaCard()->favoritesRow(), Qt::LeftButton);
+    EXPECT_EQ(panel->page(), ChatInfoPanel::Page::mediaOf(true));
+    EXPECT_EQ(panel->titleLabel()->text(), ChatInfoMediaCard::favoritesTitle);
+    QTest::mouseClick(panel->topButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->page(), ChatInfoPanel::Page::main());
+
+    ASSERT_FALSE(panel->tiles()->tile(ChatInfoTiles::Tile::add)->isHidden());
+    QTest::mouseClick(panel->tiles()->tile(ChatInfoTiles::Tile::add), Qt::LeftButton);
+    QPointer<QDialog> sheet = panel->membersCard()->addMembersSheet();
+    ASSERT_TRUE(qobject_cast<AddMembersSheet*>(sheet.data()));
+    EXPECT_TRUE(sheet->isVisible());
+    // The panel's end takes an open sheet with it.
+    panel.reset();
+    EXPECT_FALSE(sheet);
 }
 
-TEST(ChatInfoPanelMembers, TheDialogsTitleAndWriteButton)
+TEST_F(ChatInfoPanelTest, APersonsChatIsNamedAsTheContactsKnowThemAndOtherChatsByTheirTitle)
 {
-    struct Case {
-        QString role;
-        std::optional<QString> firstName;
-        QString title;
-        QString write;
+    me = user(u"u1"_qs);
+    const ConversationPeople::NameLookup phoneBook = [](const QString& userId, const QString& fallback) {
+        return userId == u"u2"_qs ? u"Боря (сосед)"_qs : fallback;
     };
+    struct Case {
+        const char* name;
+        ChatRoute route;
+        bool lookup;
+        QString shown;
+    };
+    ChatRoute peerGroup = ChatRoute::make(u"g1"_qs, u"Дача"_qs, u"u2"_qs, u"group"_qs);
     const Case cases[] = {
-        {u"owner"_qs, u"Анна"_qs, u"Анна Петрова · Админ группы"_qs, u"Написать Анна"_qs},
-        {u"admin"_qs, std::nullopt, u"Анна Петрова · Админ группы"_qs, u"Написать"_qs},
-        {u"Owner"_qs, u" Анна\t"_qs, u"Анна Петрова"_qs, u"Написать  Анна"_qs},
-        {u"member"_qs, std::nullopt, u"Анна Петрова"_qs, u"Написать"_qs},
+        {"a person in the contacts", ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs), true,
+         u"Боря (сосед)"_qs},
+        {"a person the contacts do not know", ChatRoute::make(u"d2"_qs, u"Вера"_qs, u"u3"_qs, u"direct"_qs), true,
+         u"Вера"_qs},
+        {"no contacts", ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs), false, u"Борис"_qs},
+        {"not a direct chat", peerGroup, true, u"Дача"_qs},
     };
     for (const Case& c : cases) {
-        ChatMember m;
-        m.id = u"u7"_qs;
-        m.name = u"Анна Петрова"_qs;
-        m.role = c.role;
-        m.firstName = c.firstName;
-        EXPECT_EQ(ChatInfoPanel::memberTitle(m), c.title) << c.role.toStdString();
-        EXPECT_EQ(ChatInfoPanel::writeButtonTitle(m), c.write) << c.role.toStdString();
+        SCOPED_TRACE(c.name);
+        auto panel = panelOf(c.route);
+        if (c.lookup)
+            panel->setNames(phoneBook);
+        EXPECT_EQ(panel->header()->nameLabel()->text(), c.shown);
+        // The top bar keeps the kind's title.
+        EXPECT_EQ(panel->titleLabel()->text(), InfoMenu::kindOf(c.route) == InfoKind::contact
+                                                   ? ChatInfoPanel::contactTitle
+                                                   : ChatInfoPanel::groupTitle);
     }
 }
 

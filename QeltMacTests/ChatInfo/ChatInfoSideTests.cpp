@@ -1,3 +1,4 @@
+#include "ChatInfo/ChatInfoMediaCard.h"
 #include "ChatInfo/ChatInfoSide.h"
 
 #include "ChatFeed/FixedChatRoom.h"
@@ -79,12 +80,12 @@ TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt
     // Esc on the media page goes back to the main page, then closes the column; opened
     // again, it is the main page of a new store, loaded anew.
     auto* commands = new ChatPaneCommands(*pane);
-    QTest::mouseClick(side->panel()->mediaRow(), Qt::LeftButton);
+    QTest::mouseClick(side->panel()->mediaCard()->mediaRow(), Qt::LeftButton);
     ASSERT_TRUE(side->panel()->page().media);
     commands->escape();
     EXPECT_TRUE(side->isOpen());
     EXPECT_FALSE(side->panel()->page().media);
-    QTest::mouseClick(side->panel()->mediaRow(), Qt::LeftButton);
+    QTest::mouseClick(side->panel()->mediaCard()->mediaRow(), Qt::LeftButton);
     pane->panels()->setInfoOpen(false);
     EXPECT_FALSE(side->isOpen());
     EXPECT_EQ(conversationWidth(), 1000);
@@ -116,13 +117,13 @@ TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
     ChatInfoPanel* panel = side->panel();
     ASSERT_NE(panel, nullptr);
     // The entries count what the store found.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->mediaEntry()->valueLabel()->text() == u"1"_qs; }, 5000));
-    EXPECT_EQ(panel->favoritesEntry()->valueLabel()->text(), ChatInfoPanel::noneValue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->mediaCard()->mediaEntry()->valueLabel()->text() == u"1"_qs; }, 5000));
+    EXPECT_EQ(panel->mediaCard()->favoritesEntry()->valueLabel()->text(), ChatInfoMediaCard::noneValue);
 
-    QTest::mouseClick(panel->mediaRow(), Qt::LeftButton);
+    QTest::mouseClick(panel->mediaCard()->mediaRow(), Qt::LeftButton);
     ASSERT_NE(panel->mediaPanel(), nullptr);
     EXPECT_FALSE(panel->mediaPanel()->starred());
-    EXPECT_EQ(panel->titleLabel()->text(), ChatInfoPanel::mediaTitle);
+    EXPECT_EQ(panel->titleLabel()->text(), ChatInfoMediaCard::mediaTitle);
     const auto cells = [&] { return panel->mediaPanel()->canvas()->layout().cells.size(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return cells() == 1; }, 5000));
 
@@ -139,10 +140,10 @@ TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
     EXPECT_FALSE(panel->page().media);
     EXPECT_EQ(panel->mediaPanel(), nullptr);
     EXPECT_TRUE(side->isOpen());
-    QTest::mouseClick(panel->favoritesRow(), Qt::LeftButton);
+    QTest::mouseClick(panel->mediaCard()->favoritesRow(), Qt::LeftButton);
     ASSERT_NE(panel->mediaPanel(), nullptr);
     EXPECT_TRUE(panel->mediaPanel()->starred());
-    EXPECT_EQ(panel->titleLabel()->text(), ChatInfoPanel::favoritesTitle);
+    EXPECT_EQ(panel->titleLabel()->text(), ChatInfoMediaCard::favoritesTitle);
     EXPECT_TRUE(panel->mediaPanel()->canvas()->layout().cells.empty());
     runTask(db->toggleMediaFavorite(u"m1"_qs));
     MediaFavoritesNotifier::shared().post();
@@ -155,7 +156,7 @@ TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
     EXPECT_EQ(side->store(), nullptr);
     pane->panels()->setInfoOpen(true);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return side->panel()->favoritesEntry()->valueLabel()->text() == u"2"_qs; }, 5000));
+        [&] { return side->panel()->mediaCard()->favoritesEntry()->valueLabel()->text() == u"2"_qs; }, 5000));
 }
 
 TEST(ChatInfoSide, TellsTheBlockListOnlyANewValueOfAChatWithAPeer)

@@ -247,9 +247,9 @@ TEST_F(ChatSafetyRowsTest, ThePanelEndsWithTheRowsAndItsBlockMarkFollowsTheList)
     EXPECT_EQ(panel.safetyRows(), nullptr);
     panel.setSafety(&flows);
     ASSERT_NE(panel.safetyRows(), nullptr);
-    EXPECT_FALSE(panel.isPeerBlocked());
+    EXPECT_FALSE(panel.tiles()->peerBlocked());
     flows.set({u"u2"_qs});
-    EXPECT_TRUE(panel.isPeerBlocked());
+    EXPECT_TRUE(panel.tiles()->peerBlocked());
 }
 
 } // namespace qelt

@@ -63,6 +63,16 @@ protected:
         return store;
     }
 
+    // A store of the chat with nothing read yet, for a panel's part; `me` is the user
+    // signed in, none when not known.
+    std::unique_ptr<ChatInfoStore> storeOf(const ChatRoute& route, std::optional<User> me = std::nullopt)
+    {
+        ChatInfoDependencies deps{db.get(), {}, QTimeZone::utc()};
+        if (me)
+            deps.me = [me] { return me; };
+        return std::make_unique<ChatInfoStore>(route, std::move(deps));
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<ChatStore> db;
 };

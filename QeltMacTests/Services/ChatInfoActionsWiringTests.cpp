@@ -2,6 +2,8 @@
 // signed in to the fake server: adding a member, changing a group's photo, leaving,
 // sending a person's contact to another chat.
 
+#include "ChatInfo/ChatInfoMembersCard.h"
+#include "ChatInfo/ChatInfoShareCard.h"
 #include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/ChatPickerSheet.h"
 #include "ChatInfo/ChatInfoSide.h"
@@ -98,9 +100,9 @@ TEST_F(InfoActions, AMemberAddedThroughTheSheetIsToldAndListed)
     ASSERT_TRUE(panel);
     // The owner's role arrives with the members: the add tile shows.
     ASSERT_TRUE(eventually([&] { return memberIds().size() == 2; }));
-    ASSERT_FALSE(panel->tile(ChatInfoPanel::Tile::add)->isHidden());
-    QTest::mouseClick(panel->tile(ChatInfoPanel::Tile::add), Qt::LeftButton);
-    auto* sheet = qobject_cast<AddMembersSheet*>(panel->addMembersSheet());
+    ASSERT_FALSE(panel->tiles()->tile(ChatInfoTiles::Tile::add)->isHidden());
+    QTest::mouseClick(panel->tiles()->tile(ChatInfoTiles::Tile::add), Qt::LeftButton);
+    auto* sheet = qobject_cast<AddMembersSheet*>(panel->membersCard()->addMembersSheet());
     ASSERT_TRUE(sheet);
     auto* adding = sheet->findChild<AddMembersStore*>();
     ASSERT_TRUE(adding);
@@ -112,7 +114,7 @@ TEST_F(InfoActions, AMemberAddedThroughTheSheetIsToldAndListed)
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
 
     ASSERT_TRUE(eventually([&] { return pane->panels()->toast() == u"Добавлено в чат: 1"_qs; }));
-    EXPECT_FALSE(panel->addMembersSheet());
+    EXPECT_FALSE(panel->membersCard()->addMembersSheet());
     // The member list is asked again and shows her.
     ASSERT_TRUE(eventually([&] { return memberIds().contains(u"u3"_qs); })) << memberIds().join(u',').toStdString();
 }
@@ -122,7 +124,7 @@ TEST_F(InfoActions, ANewGroupPhotoGoesUpAndIsTold)
     start({group(u"g1"_qs, u"Дача"_qs, {"u1", "u2"}, {{"u1", "owner"}})});
     ChatInfoPanel* panel = openPanel(groupRoute(u"g1"_qs, u"Дача"_qs));
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(eventually([&] { return !panel->photoButton()->isHidden(); }));
+    ASSERT_TRUE(eventually([&] { return !panel->header()->photoButton()->isHidden(); }));
     const QString photo = home.path() + u"/photo.png"_qs;
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -132,10 +134,10 @@ TEST_F(InfoActions, ANewGroupPhotoGoesUpAndIsTold)
         ++picked;
         chosen(photo);
     });
-    QTest::mouseClick(panel->photoButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->header()->photoButton(), Qt::LeftButton);
     EXPECT_EQ(picked, 1);
     ASSERT_TRUE(eventually([&] { return pane->panels()->toast() == ChatInfoStore::avatarUpdatedText; }));
-    EXPECT_EQ(panel->photoButton()->text(), ChatInfoPanel::changePhotoTitle);
+    EXPECT_EQ(panel->header()->photoButton()->text(), ChatInfoHeader::changePhotoTitle);
 }
 
 TEST_F(InfoActions, LeavingClosesTheOpenGroupAndARefusalSaysWhy)
@@ -143,8 +145,8 @@ TEST_F(InfoActions, LeavingClosesTheOpenGroupAndARefusalSaysWhy)
     start({group(u"g1"_qs, u"Дача"_qs, {"u1", "u2"}, {{"u2", "owner"}}),
            group(u"g2"_qs, u"Совет"_qs, {"u1", "u2"}, {{"u1", "admin"}})});
     const auto answer = [](ChatInfoPanel& panel, const QString& title) {
-        QTest::mouseClick(panel.leaveRow(), Qt::LeftButton);
-        QMessageBox* alert = panel.leaveAlert();
+        QTest::mouseClick(panel.leaveCard()->row(), Qt::LeftButton);
+        QMessageBox* alert = panel.leaveCard()->alert();
         if (!alert)
             return false;
         for (QAbstractButton* b : alert->buttons())
@@ -158,13 +160,13 @@ TEST_F(InfoActions, LeavingClosesTheOpenGroupAndARefusalSaysWhy)
     // The last admin may not leave: the server's reason is the toast, and the chat stays.
     ChatInfoPanel* refused = openPanel(groupRoute(u"g2"_qs, u"Совет"_qs));
     ASSERT_TRUE(refused);
-    ASSERT_TRUE(answer(*refused, ChatInfoPanel::leaveButtonTitle));
+    ASSERT_TRUE(answer(*refused, ChatInfoLeaveCard::leaveButtonTitle));
     // One request at a time: the row reads "Выходим…" and takes no second one.
-    EXPECT_TRUE(refused->leaving());
-    EXPECT_EQ(refused->leaveLabel()->titleLabel()->text(), ChatInfoPanel::leavingTitle);
-    EXPECT_FALSE(refused->leaveRow()->isEnabled());
-    refused->leaveGroup();
-    ASSERT_TRUE(eventually([&] { return !refused->leaving(); }));
+    EXPECT_TRUE(refused->leaveCard()->leaving());
+    EXPECT_EQ(refused->leaveCard()->label()->titleLabel()->text(), ChatInfoLeaveCard::leavingTitle);
+    EXPECT_FALSE(refused->leaveCard()->row()->isEnabled());
+    refused->leaveCard()->leaveGroup();
+    ASSERT_TRUE(eventually([&] { return !refused->leaveCard()->leaving(); }));
     EXPECT_EQ(pane->panels()->toast(), u"В группе должен остаться администратор."_qs);
     ASSERT_TRUE(app->state.openChat());
     EXPECT_EQ(app->state.openChat()->chatId, u"g2"_qs);
@@ -172,7 +174,7 @@ TEST_F(InfoActions, LeavingClosesTheOpenGroupAndARefusalSaysWhy)
     // A plain member leaves, and the group's conversation closes.
     ChatInfoPanel* panel = openPanel(groupRoute(u"g1"_qs, u"Дача"_qs));
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(answer(*panel, ChatInfoPanel::leaveButtonTitle));
+    ASSERT_TRUE(answer(*panel, ChatInfoLeaveCard::leaveButtonTitle));
     ASSERT_TRUE(eventually([&] { return !app->state.openChat(); }));
     const QJsonObject log = server->control("GET", QStringLiteral("/api/__chats/log"), {});
     int leaves = 0;
@@ -197,8 +199,8 @@ TEST_F(InfoActions, APersonsContactGoesToTheChatPickedAndIsTold)
                 return true;
         return false;
     }));
-    QTest::mouseClick(panel->shareRow(), Qt::LeftButton);
-    auto* picker = qobject_cast<ChatPickerSheet*>(panel->sharingSheet());
+    QTest::mouseClick(panel->shareCard()->row(), Qt::LeftButton);
+    auto* picker = qobject_cast<ChatPickerSheet*>(panel->shareCard()->sharingSheet());
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker->shown().size(), 1u);
     EXPECT_EQ(picker->shown().front().id, u"g1"_qs);
@@ -208,7 +210,7 @@ TEST_F(InfoActions, APersonsContactGoesToTheChatPickedAndIsTold)
 
     ASSERT_TRUE(eventually([&] { return pane->panels()->toast() == ChatInfoStore::contactSentPrefix + u"Дача"_qs; }))
         << pane->panels()->toast().value_or(QString()).toStdString();
-    EXPECT_FALSE(panel->sharingSheet());
+    EXPECT_FALSE(panel->shareCard()->sharingSheet());
     int sent = 0;
     const QJsonObject log = server->control("GET", QStringLiteral("/api/__chats/log"), {});
     for (const QJsonValue& entry : log.value("log").toArray()) {
@@ -239,8 +241,8 @@ TEST_F(InfoActions, ALeaveThatEndsAfterTheUserMovedOnKeepsTheChatNowOpen)
                     QJsonObject{{"path", "/api/chats/g1/leave"}, {"method", "POST"}, {"ms", 3000}});
     ChatInfoPanel* panel = openPanel(groupRoute(u"g1"_qs, u"Дача"_qs));
     ASSERT_TRUE(panel);
-    panel->leaveGroup();
-    ASSERT_TRUE(panel->leaving());
+    panel->leaveCard()->leaveGroup();
+    ASSERT_TRUE(panel->leaveCard()->leaving());
     ASSERT_TRUE(app->openChat(groupRoute(u"g2"_qs, u"Совет"_qs)));
     // The panel went with its pane; the leave still ends: the list drops the group.
     ASSERT_TRUE(eventually([&] { return !listed(u"g1"_qs); }));

@@ -2,6 +2,9 @@
 // in to the fake server: the header's info action opens it, and its show-in-chat takes
 // the user to the message in the room.
 
+#include "ChatInfo/ChatInfoContactCard.h"
+#include "ChatInfo/ChatInfoMembersCard.h"
+#include "ChatInfo/ChatInfoSettingsCard.h"
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/InfoRows.h"
@@ -112,19 +115,19 @@ TEST(ChatInfoSideWiring, APersonsPanelShowsTheirCardAndTheGroupsSharedWithThemWh
     EXPECT_EQ(values()[1], ChatInfoRules::readablePhone(QStringLiteral("+79161234567")));
     EXPECT_EQ(values()[2], QStringLiteral("Люблю походы и рыбалку"));
     // The phone shows under the name too.
-    ASSERT_TRUE(eventually([&] { return panel->cardLines().size() >= 1; }));
-    EXPECT_EQ(panel->cardLines().front()->text(), values()[1]);
+    ASSERT_TRUE(eventually([&] { return panel->header()->lines().size() >= 1; }));
+    EXPECT_EQ(panel->header()->lines().front()->text(), values()[1]);
 
     // The groups shared with Boris, each opening its chat.
     ASSERT_TRUE(eventually([&] { return side->store() && side->store()->common().has_value(); }));
     const std::vector<CommonGroup> groups = *side->store()->common();
     ASSERT_FALSE(groups.empty());
     // The first row starts a new chat with him, then one row per group.
-    ASSERT_TRUE(eventually([&] { return panel->commonRows().size() == qsizetype(groups.size()) + 1; }));
-    EXPECT_EQ(panel->commonRows().front()->accessibleName(), ChatInfoPanel::createGroupTitle);
+    ASSERT_TRUE(eventually([&] { return panel->commonCard()->rows().size() == qsizetype(groups.size()) + 1; }));
+    EXPECT_EQ(panel->commonCard()->rows().front()->accessibleName(), ChatInfoCommonCard::createGroupTitle);
     EXPECT_EQ(panel->commonCard()->header()->text(), ChatInfoRules::commonHeader(groups));
 
-    QTest::mouseClick(panel->commonRows().front(), Qt::LeftButton);
+    QTest::mouseClick(panel->commonCard()->rows().front(), Qt::LeftButton);
     NewChatSheet* sheet = nullptr;
     ASSERT_TRUE(eventually([&] { return (sheet = app.view->window()->findChild<NewChatSheet*>()) != nullptr; }));
     ASSERT_EQ(sheet->store().selected().size(), 1u);
@@ -135,7 +138,7 @@ TEST(ChatInfoSideWiring, APersonsPanelShowsTheirCardAndTheGroupsSharedWithThemWh
     // Closed by the panel, and freed a turn later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown; }, 15000));
 
-    QTest::mouseClick(panel->commonRows()[1], Qt::LeftButton);
+    QTest::mouseClick(panel->commonCard()->rows()[1], Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return app.state.openChat() && app.state.openChat()->chatId == groups.front().id; }));
 }
 
@@ -177,14 +180,14 @@ TEST(ChatInfoSideWiring, AGroupsMembersAreCutAtTenSearchedExpandedAndOpenAPrivat
     ChatInfoPanel* panel = side->panel();
     ASSERT_FALSE(panel->membersCard()->isHidden());
 
-    const auto rows = [&] { return panel->memberList()->members()->rowCount(); };
+    const auto rows = [&] { return panel->membersCard()->list()->members()->rowCount(); };
     ASSERT_TRUE(eventually([&] { return rows() == 10; })) << rows();
     EXPECT_EQ(panel->membersCard()->header()->text(), ChatInfoRules::membersHeader(12));
-    EXPECT_FALSE(panel->memberSearch()->isHidden());
-    ASSERT_FALSE(panel->expandRow()->isHidden());
-    EXPECT_TRUE(panel->expandRow()->findChild<QLabel*>()->text().contains(QStringLiteral("(12)")));
+    EXPECT_FALSE(panel->membersCard()->search()->isHidden());
+    ASSERT_FALSE(panel->membersCard()->expandRow()->isHidden());
+    EXPECT_TRUE(panel->membersCard()->expandRow()->findChild<QLabel*>()->text().contains(QStringLiteral("(12)")));
     // The user's own row is "Вы", marked as the owner.
-    const MemberListModel& model = *panel->memberList()->members();
+    const MemberListModel& model = *panel->membersCard()->list()->members();
     const auto own = std::find_if(model.members().begin(), model.members().end(),
                                   [](const ChatMember& m) { return m.id == QStringLiteral("u1"); });
     ASSERT_NE(own, model.members().end());
@@ -193,31 +196,31 @@ TEST(ChatInfoSideWiring, AGroupsMembersAreCutAtTenSearchedExpandedAndOpenAPrivat
     EXPECT_TRUE(own->isChatAdmin());
 
     // A search shows what matches, uncut; one that matches nobody says so.
-    panel->memberSearch()->setText(QStringLiteral("борис"));
+    panel->membersCard()->search()->setText(QStringLiteral("борис"));
     EXPECT_EQ(rows(), 1);
-    EXPECT_TRUE(panel->expandRow()->isHidden());
-    panel->memberSearch()->setText(QStringLiteral("никого"));
+    EXPECT_TRUE(panel->membersCard()->expandRow()->isHidden());
+    panel->membersCard()->search()->setText(QStringLiteral("никого"));
     EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(panel->nobodyLabel()->isHidden());
-    panel->memberSearch()->setText(QString());
+    EXPECT_FALSE(panel->membersCard()->nobodyLabel()->isHidden());
+    panel->membersCard()->search()->setText(QString());
     EXPECT_EQ(rows(), 10);
-    EXPECT_TRUE(panel->nobodyLabel()->isHidden());
+    EXPECT_TRUE(panel->membersCard()->nobodyLabel()->isHidden());
     // Expanded, the list stays whole.
-    QTest::mouseClick(panel->expandRow(), Qt::LeftButton);
+    QTest::mouseClick(panel->membersCard()->expandRow(), Qt::LeftButton);
     EXPECT_EQ(rows(), 12);
-    EXPECT_TRUE(panel->expandRow()->isHidden());
+    EXPECT_TRUE(panel->membersCard()->expandRow()->isHidden());
 
     // Boris's row opens the member dialog, whose write button opens the chat with him.
     const auto boris = std::find_if(model.members().begin(), model.members().end(),
                                     [](const ChatMember& m) { return m.id == QStringLiteral("u2"); });
     ASSERT_NE(boris, model.members().end());
-    panel->memberList()->scrollTo(model.index(int(boris - model.members().begin())));
-    const QRect at = panel->memberList()->visualRect(model.index(int(boris - model.members().begin())));
-    QTest::mouseClick(panel->memberList()->viewport(), Qt::LeftButton, {}, at.center());
-    ASSERT_TRUE(eventually([&] { return panel->memberDialog() != nullptr; }));
-    EXPECT_EQ(panel->memberDialog()->text(), QStringLiteral("Борис"));
+    panel->membersCard()->list()->scrollTo(model.index(int(boris - model.members().begin())));
+    const QRect at = panel->membersCard()->list()->visualRect(model.index(int(boris - model.members().begin())));
+    QTest::mouseClick(panel->membersCard()->list()->viewport(), Qt::LeftButton, {}, at.center());
+    ASSERT_TRUE(eventually([&] { return panel->membersCard()->memberDialog() != nullptr; }));
+    EXPECT_EQ(panel->membersCard()->memberDialog()->text(), QStringLiteral("Борис"));
     QAbstractButton* write = nullptr;
-    for (QAbstractButton* b : panel->memberDialog()->buttons())
+    for (QAbstractButton* b : panel->membersCard()->memberDialog()->buttons())
         if (b->text() == QStringLiteral("Написать Борис"))
             write = b;
     ASSERT_TRUE(write);
@@ -239,8 +242,8 @@ TEST(ChatInfoSideWiring, TheChatSettingsSwitchesShowWhatTheListHoldsAndARefusedM
     ChatInfoPanel* panel = side->panel();
     // The chat is in the list: its settings show, notifications on, not pinned.
     ASSERT_TRUE(eventually([&] { return !panel->settingsCard()->isHidden(); }));
-    QAbstractButton* notifications = panel->notificationsRow()->toggle();
-    QAbstractButton* pin = panel->pinRow()->toggle();
+    QAbstractButton* notifications = panel->settingsCard()->notificationsRow()->toggle();
+    QAbstractButton* pin = panel->settingsCard()->pinRow()->toggle();
     EXPECT_TRUE(notifications->isChecked());
     EXPECT_FALSE(pin->isChecked());
 
@@ -256,5 +259,5 @@ TEST(ChatInfoSideWiring, TheChatSettingsSwitchesShowWhatTheListHoldsAndARefusedM
     ASSERT_TRUE(eventually([&] { return pane->panels()->toast().has_value(); }));
     EXPECT_FALSE(side->store()->muted());
     EXPECT_TRUE(notifications->isChecked());
-    EXPECT_EQ(panel->notificationsRow()->icon()->systemImage(), QStringLiteral("bell"));
+    EXPECT_EQ(panel->settingsCard()->notificationsRow()->icon()->systemImage(), QStringLiteral("bell"));
 }

@@ -1,0 +1,66 @@
+// The head of the chat-info panel alone: its avatar and the avatar's preview.
+
+#include "ChatInfo/ChatInfoHeader.h"
+
+#include "ChatInfo/ImagePreviewSheet.h"
+#include "ChatPane/ChatPanels.h"
+#include "ChatPane/ChatSearchModel.h"
+#include "MediaPanelFixture.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+using namespace qelt::test;
+
+namespace {
+
+class ChatInfoHeaderTest : public MediaPanelTest {
+protected:
+    std::unique_ptr<ChatInfoHeader> headerOf(const ChatRoute& route)
+    {
+        stores.push_back(storeOf(route));
+        auto header = std::make_unique<ChatInfoHeader>(stores.back().get(), &panels);
+        header->show();
+        QCoreApplication::processEvents();
+        return header;
+    }
+
+    ChatPanels panels;
+    std::vector<std::unique_ptr<ChatInfoStore>> stores;
+};
+
+} // namespace
+
+TEST_F(ChatInfoHeaderTest, TheAvatarOpensOnlyWithAPictureAndSaysSoOnlyForTheRoutesOwn)
+{
+    auto bare = headerOf(ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs));
+    EXPECT_FALSE(bare->avatarButton()->isEnabled());
+    EXPECT_TRUE(bare->avatarButton()->toolTip().isEmpty());
+    auto pictured = headerOf(ChatRoute::make(u"g2"_qs, u"Дача"_qs, std::nullopt, u"group"_qs, std::nullopt,
+                                             u"https://example.org/a.jpg"_qs));
+    EXPECT_TRUE(pictured->avatarButton()->isEnabled());
+    EXPECT_EQ(pictured->avatarButton()->toolTip(), ChatInfoHeader::openPhotoHelp);
+}
+
+TEST_F(ChatInfoHeaderTest, TheAvatarOpensItsPreviewWhoseDoneButtonClosesIt)
+{
+    auto header = headerOf(ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs, std::nullopt,
+                                           u"https://example.org/a.jpg"_qs));
+    QTest::mouseClick(header->avatarButton(), Qt::LeftButton);
+    auto* preview = qobject_cast<ImagePreviewSheet*>(header->avatarSheet());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->windowTitle(), u"Дача"_qs);
+    QTest::mouseClick(preview->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(header->avatarSheet());
+
+    // Without a picture the avatar opens nothing.
+    auto bare = headerOf(ChatRoute::make(u"g2"_qs, u"Дача"_qs, std::nullopt, u"group"_qs));
+    bare->showAvatar();
+    EXPECT_FALSE(bare->avatarSheet());
+}
+
+} // namespace qelt

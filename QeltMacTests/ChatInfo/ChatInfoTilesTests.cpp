@@ -1,0 +1,81 @@
+// The chat-info panel's quick actions alone.
+
+#include "ChatInfo/ChatInfoTiles.h"
+
+#include "ChatFeed/FixedChatRoom.h"
+#include "ChatPane/ChatPanels.h"
+#include "ChatPane/ChatSearchModel.h"
+#include "ChatSearch/MessageSearchStore.h"
+#include "MediaPanelFixture.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+using namespace qelt::test;
+
+namespace {
+
+class ChatInfoTilesTest : public MediaPanelTest {
+protected:
+    std::unique_ptr<ChatInfoTiles> tilesOf(const ChatRoute& route)
+    {
+        stores.push_back(storeOf(route));
+        auto tiles = std::make_unique<ChatInfoTiles>(stores.back().get(), &panels, &room);
+        tiles->resize(350, 80);
+        tiles->show();
+        QCoreApplication::processEvents();
+        return tiles;
+    }
+
+    FixedChatRoom room;
+    ChatPanels panels;
+    std::vector<std::unique_ptr<ChatInfoStore>> stores;
+};
+
+} // namespace
+
+TEST_F(ChatInfoTilesTest, TheCallTilesSayCallsAreNotHereYetOrStartTheCallAndTheSearchTileOpensTheSearch)
+{
+    const ChatRoute direct = ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs);
+    auto tiles = tilesOf(direct);
+    EXPECT_EQ(tiles->tileOpacity(ChatInfoTiles::Tile::call), 1.0);
+    QTest::mouseClick(tiles->tile(ChatInfoTiles::Tile::call), Qt::LeftButton);
+    EXPECT_EQ(panels.toast(), ChatInfoTiles::callsLaterText);
+
+    std::vector<std::pair<QString, bool>> calls;
+    tiles->setCallStarter([&](const ChatRoute& route, bool video) { calls.emplace_back(route.chatId, video); });
+    QTest::mouseClick(tiles->tile(ChatInfoTiles::Tile::video), Qt::LeftButton);
+    QTest::mouseClick(tiles->tile(ChatInfoTiles::Tile::call), Qt::LeftButton);
+    EXPECT_EQ(calls, (std::vector<std::pair<QString, bool>>{{u"d1"_qs, true}, {u"d1"_qs, false}}));
+
+    // No search to open: no tile. With one, the tile opens the chat's search.
+    EXPECT_TRUE(tiles->tile(ChatInfoTiles::Tile::search)->isHidden());
+    panels.setSearchMaker([](const ChatRoute&) { return std::unique_ptr<MessageSearchStore>(); });
+    auto searching = tilesOf(direct);
+    ASSERT_FALSE(searching->tile(ChatInfoTiles::Tile::search)->isHidden());
+    bool asked = false;
+    panels.setSearchMaker([&](const ChatRoute& route) {
+        asked = route.chatId == u"d1"_qs;
+        return std::unique_ptr<MessageSearchStore>();
+    });
+    QTest::mouseClick(searching->tile(ChatInfoTiles::Tile::search), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(ChatInfoTilesTest, TheAddTileOnlyAsksAndShowsOnlyWherePeopleMayBeAdded)
+{
+    auto group = tilesOf(ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs));
+    QSignalSpy asked(group.get(), &ChatInfoTiles::addRequested);
+    ASSERT_FALSE(group->tile(ChatInfoTiles::Tile::add)->isHidden());
+    QTest::mouseClick(group->tile(ChatInfoTiles::Tile::add), Qt::LeftButton);
+    EXPECT_EQ(asked.count(), 1);
+    // A person's chat offers no adding.
+    auto direct = tilesOf(ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs));
+    EXPECT_TRUE(direct->tile(ChatInfoTiles::Tile::add)->isHidden());
+}
+
+} // namespace qelt
