@@ -120,9 +120,7 @@ void CallEngine::applyModerationEvent116(const JSONValue& data)
     m_muted = true;
     if (m_onHold)
         m_mutedBeforeHold = true;
-    m_localSpeaking = false;
-    m_localProbe.reset();
-    m_localMeter.reset();
+    m_levels.clearLocal();
     applyLocalTrackState();
     sendMediaState();
     publishChange();

@@ -483,7 +483,10 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
         if (const auto engine = weak.lock())
             engine->phaseTick();
     });
-    self->startLevelTimer();
+    self->m_levels.start(*self->m_ports.clock, self.get(), [weak] {
+        if (const auto engine = weak.lock())
+            engine->levelTimerFired();
+    });
     self->startNetWatch();
     self->armRingTimeout();
 }
@@ -623,7 +626,7 @@ SharedTask CallEngine::leave()
         m_phaseTimer->cancel();
     m_phaseTimer.reset();
     stopNetWatch();
-    stopLevelTimer();
+    m_levels.stop();
     m_netStateSent = false;
 
     if (isSessionCurrent116()) {
@@ -740,7 +743,7 @@ void CallEngine::toggleMute()
         return;
     m_muted = !m_muted;
     if (m_muted)
-        clearLocalSpeaking();
+        m_levels.clearLocal();
     applyLocalTrackState();
     sendMediaState();
     publishChange();
@@ -798,7 +801,7 @@ void CallEngine::holdChange(bool on, bool automatic)
     m_autoHeld = on && automatic;
     if (on) {
         m_mutedBeforeHold = m_muted;
-        clearLocalSpeaking();
+        m_levels.clearLocal();
     } else if (m_mutedBeforeHold) {
         m_muted = *std::exchange(m_mutedBeforeHold, std::nullopt);
     }

@@ -10,6 +10,7 @@
 // inside a change notification never frees it under a running method.
 
 #include "CallEngine/CallInvitations116.h"
+#include "CallEngine/CallLevels.h"
 #include "CallEngine/CallModeration116.h"
 #include "CallEngine/NetSwitchTracker.h"
 #include "CallEngine/PeerConn.h"
@@ -236,9 +237,8 @@ public:
     // The screen may go dark at the ear: a voice call on the earpiece.
     bool proximityWanted() const;
     bool lostBeepOn() const { return m_lostBeepOn; }
-    // Who speaks: this user, and the level of its meter (0 to 1).
-    bool localSpeaking() const { return m_localSpeaking; }
-    double localLevel() const { return m_localMeter.value(); }
+    // Who speaks: this user's mark and the level of its meter (0 to 1).
+    const CallLevels& levels() const { return m_levels; }
     const std::optional<WaitingCall>& waitingCall() const { return m_waitingCall; }
     quint64 joinGeneration() const { return m_joinGen; }
     qint64 inFlight() const { return m_inFlight; }
@@ -409,20 +409,13 @@ private:
     static bool anyConnected(const std::vector<CallPhasePeer>& peers);
     void finishTick(CallPhase before, bool anyConnected);
 
-    // Speaking and levels.
-    void startLevelTimer();
-    void stopLevelTimer();
-    void clearLocalSpeaking();
+    // Speaking and levels: the polls of the connections' statistics that m_levels asks for.
     void levelTimerFired();
     // One poll of every connection's levels: it runs up to four times a second. Answers that
     // are there at once are read in place; from the first that is not, the rest of the poll
     // runs as its own coroutine.
     void pollLevels(bool decide);
-    struct LevelPoll {
-        bool decide = false;
-        bool changed = false;
-        bool localDone = false;
-    };
+    using LevelPoll = CallLevels::Poll;
     void takeLevels(LevelPoll& poll, const std::shared_ptr<PeerConn>& peer, const CallStatsSample& sample);
     void endLevelPoll(const LevelPoll& poll);
     static QCoro::Task<void> finishLevelPoll(Weak weak, LevelPoll poll, std::vector<std::shared_ptr<PeerConn>> peers,
@@ -562,18 +555,10 @@ private:
     std::optional<QString> m_pickedDeviceId;
     int m_audioPollTick = 0;
     std::optional<Date> m_routeCommandAt;
-    bool m_localSpeaking = false;
     bool m_screenSharing = false;
     std::optional<QUuid> m_screenShareSession;
     std::optional<bool> m_cameraOffBeforeScreenShare;
-    LevelProbe m_localProbe;
-    VoiceMeter m_localMeter;
-    std::shared_ptr<CallTimer> m_levelTimer;
-    int m_levelTick = 0;
-    bool m_levelDecideOwed = false;
-    bool m_levelPolling = false;
-    // The records a poll reads, kept empty between polls for its memory.
-    std::vector<std::shared_ptr<PeerConn>> m_levelPeers;
+    CallLevels m_levels;
 
     // Phase and timing.
     bool m_active = false;

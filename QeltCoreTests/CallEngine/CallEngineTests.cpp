@@ -2058,14 +2058,14 @@ TEST(CallEngineTests, SpeakingIsDecidedOnceASecondAndSilencedPeersNeverSpeak)
         link.statsAnswers.push_back(levels(s, 0.2, 0.3));
     p.clock->advance(4);
     EXPECT_TRUE(peer->speaking);
-    EXPECT_TRUE(p.a.engine->localSpeaking());
-    EXPECT_GT(p.a.engine->localLevel(), 0);
+    EXPECT_TRUE(p.a.engine->levels().localSpeaking());
+    EXPECT_GT(p.a.engine->levels().localLevel(), 0);
 
     p.a.engine->toggleMute();
-    EXPECT_FALSE(p.a.engine->localSpeaking()) << "at once";
-    EXPECT_EQ(p.a.engine->localLevel(), 0);
+    EXPECT_FALSE(p.a.engine->levels().localSpeaking()) << "at once";
+    EXPECT_EQ(p.a.engine->levels().localLevel(), 0);
     p.clock->advance(2);
-    EXPECT_FALSE(p.a.engine->localSpeaking()) << "a muted user never speaks";
+    EXPECT_FALSE(p.a.engine->levels().localSpeaking()) << "a muted user never speaks";
 
     // The peer mutes itself: not speaking, its meter at zero, whatever its figures say.
     p.a.push(QStringLiteral("call:signal"),

@@ -74,8 +74,8 @@ std::optional<WaitingCall> EngineBackedCallState::waitingCall() const { return e
 bool EngineBackedCallState::muted() const { return engine()->muted(); }
 bool EngineBackedCallState::cameraOff() const { return engine()->cameraOff(); }
 bool EngineBackedCallState::hasLocalVideo() const { return engine()->hasLocalVideo(); }
-bool EngineBackedCallState::localSpeaking() const { return engine()->localSpeaking(); }
-double EngineBackedCallState::localLevel() const { return engine()->localLevel(); }
+bool EngineBackedCallState::localSpeaking() const { return engine()->levels().localSpeaking(); }
+double EngineBackedCallState::localLevel() const { return engine()->levels().localLevel(); }
 bool EngineBackedCallState::onHold() const { return engine()->onHold(); }
 bool EngineBackedCallState::heldByPeer() const { return engine()->heldByPeer(); }
 bool EngineBackedCallState::screenOpen() const { return engine()->screenOpen(); }
