@@ -1,7 +1,7 @@
 // Renders the composer bar to PNG files, light and dark: empty, with text, with the
 // reply strip (to a text, a photo and a voice message), with the edit strip, with the
-// mention chips and while a voice message is recorded, running and paused:
-// ComposerShots <folder>.
+// mention chips and while a voice message is recorded, running and paused, and the sheet
+// a video's preparation shows: ComposerShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "ChatFeed/FixedChatRoom.h"
@@ -9,10 +9,12 @@
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatMedia/ComposerAttachmentsMenu.h"
 #include "ChatMedia/ComposerEmojiMenu.h"
+#include "ChatMedia/VideoPrepSheet.h"
 #include "ChatMedia/VoiceRecordingBar.h"
 #include "ComposerBar/ComposerBar.h"
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/MacMentions089.h"
+#include "Media/VideoProcessor.h"
 #include "Media/VoiceRecorder.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
@@ -255,6 +257,16 @@ int main(int argc, char** argv)
         if (emoji.grab().save(emojiPath))
             std::printf("%s\n", qPrintable(emojiPath));
         else
+            ++failures;
+    }
+    // A video's preparation, part of the way through its first pass.
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        VideoPreparationJob job(QStringLiteral("chat-shots"));
+        job.setProgress(42);
+        VideoPrepSheet sheet(job);
+        const QString path = shots.dir.filePath(u"composer-video-preparation-%1.png"_qs.arg(dark ? u"dark"_qs : u"light"_qs));
+        if (!saveShot(sheet, path))
             ++failures;
     }
     return failures == 0 ? 0 : 1;
