@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 extern "C" {
@@ -128,6 +130,12 @@ struct Job {
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
     AVPacket* encoded = nullptr;
+    // The audio pump's own: it decodes and encodes beside the video.
+    AVFrame* audioDecoded = nullptr;
+    AVPacket* audioEncoded = nullptr;
+    std::mutex muxing;
+    std::atomic<bool> audioStop = false;
+    std::exception_ptr audioFailure;
     int R = 30;
     int64_t lastIndex = -1;
     int64_t audioPts = 0;
@@ -135,6 +143,8 @@ struct Job {
 
     ~Job()
     {
+        av_packet_free(&audioEncoded);
+        av_frame_free(&audioDecoded);
         av_packet_free(&encoded);
         av_packet_free(&packet);
         av_frame_free(&sound);
@@ -149,7 +159,12 @@ struct Job {
             avformat_free_context(out);
     }
 
-    void write(AVCodecContext* encoder, AVStream* stream) { AVEncoding::writePackets(out, encoder, stream, encoded); }
+    // Both pumps write into the one muxer.
+    void write(AVCodecContext* encoder, AVStream* stream)
+    {
+        std::lock_guard lock(muxing);
+        AVEncoding::writePackets(out, encoder, stream, encoder == videoEncoder.ctx ? encoded : audioEncoded);
+    }
 
     void encodeVideo(AVFrame* frame)
     {
@@ -216,19 +231,51 @@ struct Job {
         sendAudio(false);
     }
 
-    void drain(Codec& decoder, std::atomic<double>& fraction)
+    void drainVideo(std::atomic<double>& fraction)
     {
         for (;;) {
-            const int got = avcodec_receive_frame(decoder.ctx, decoded);
+            const int got = avcodec_receive_frame(videoDecoder.ctx, decoded);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return;
             if (got < 0)
                 fail("decoder failed");
-            if (decoder.ctx == videoDecoder.ctx)
-                takeVideoFrame(fraction);
-            else
-                takeAudioFrame(decoded);
+            takeVideoFrame(fraction);
             av_frame_unref(decoded);
+        }
+    }
+
+    void drainAudio()
+    {
+        for (;;) {
+            const int got = avcodec_receive_frame(audioDecoder.ctx, audioDecoded);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return;
+            if (got < 0)
+                fail("decoder failed");
+            takeAudioFrame(audioDecoded);
+            av_frame_unref(audioDecoded);
+        }
+    }
+
+    // On the audio pump: one packet (none: the end of the sound) into the sound track.
+    void pumpAudio(AVPacket* given)
+    {
+        if (audioStop)
+            return;
+        try {
+            const int sent = avcodec_send_packet(audioDecoder.ctx, given);
+            if (given && sent < 0 && sent != AVERROR_INVALIDDATA)
+                fail("decoder refused a packet");
+            drainAudio();
+            if (!given) {
+                takeAudioFrame(nullptr);
+                sendAudio(true);
+                avcodec_send_frame(audioEncoder.ctx, nullptr);
+                write(audioEncoder.ctx, audioOut);
+            }
+        } catch (...) {
+            audioFailure = std::current_exception();
+            audioStop = true;
         }
     }
 };
@@ -364,7 +411,10 @@ bool VideoTranscoder::transcode(const QString& input, const QString& output, Med
     job.scaled = av_frame_alloc();
     job.packet = av_packet_alloc();
     job.encoded = av_packet_alloc();
-    if (!job.scaler || !job.decoded || !job.scaled || !job.packet || !job.encoded)
+    job.audioDecoded = av_frame_alloc();
+    job.audioEncoded = av_packet_alloc();
+    if (!job.scaler || !job.decoded || !job.scaled || !job.packet || !job.encoded || !job.audioDecoded
+        || !job.audioEncoded)
         fail("no memory");
     job.scaled->format = AV_PIX_FMT_YUV420P;
     job.scaled->width = int(storedW);
@@ -386,6 +436,20 @@ bool VideoTranscoder::transcode(const QString& input, const QString& output, Med
         return true;
     QFile::remove(output);
     job.file = std::make_unique<PrivateAVOutput>(output);
+    // The sound is decoded and encoded on a pump of its own while this thread does the
+    // picture; made after the job, it is gone before the job is.
+    std::unique_ptr<SerialQueue> audioPump;
+    if (job.audioIn)
+        audioPump = std::make_unique<SerialQueue>(QStringLiteral("qelt.video.transcode"), SerialQueue::Priority::utility);
+    const auto stopAudio = [&] {
+        job.audioStop = true;
+        if (audioPump)
+            audioPump->drain();
+    };
+    const auto checkAudio = [&] {
+        if (job.audioFailure)
+            std::rethrow_exception(job.audioFailure);
+    };
     bool written = false;
     try {
         job.file->attach(job.out);
@@ -396,41 +460,47 @@ bool VideoTranscoder::transcode(const QString& input, const QString& output, Med
         if (header < 0)
             fail("video header not written");
         while (!m_cancelled) {
+            checkAudio();
             const int read = av_read_frame(job.in.format, job.packet);
             if (read == AVERROR_EOF)
                 break;
             if (read < 0)
                 fail("video not read");
-            Codec* decoder = job.packet->stream_index == videoIndex                        ? &job.videoDecoder
-                             : job.audioIn && job.packet->stream_index == job.audioIn->index ? &job.audioDecoder
-                                                                                           : nullptr;
-            if (decoder) {
-                const int sent = avcodec_send_packet(decoder->ctx, job.packet);
+            if (job.packet->stream_index == videoIndex) {
+                const int sent = avcodec_send_packet(job.videoDecoder.ctx, job.packet);
                 av_packet_unref(job.packet);
                 if (sent < 0 && sent != AVERROR_INVALIDDATA)
                     fail("decoder refused a packet");
-                job.drain(*decoder, m_fraction);
+                job.drainVideo(m_fraction);
+            } else if (audioPump && job.packet->stream_index == job.audioIn->index) {
+                AVPacket* handed = av_packet_alloc();
+                if (!handed)
+                    fail("no memory");
+                av_packet_move_ref(handed, job.packet);
+                audioPump->submit([&job, handed]() mutable {
+                    job.pumpAudio(handed);
+                    av_packet_free(&handed);
+                });
             } else {
                 av_packet_unref(job.packet);
             }
         }
         if (!m_cancelled) {
             avcodec_send_packet(job.videoDecoder.ctx, nullptr);
-            job.drain(job.videoDecoder, m_fraction);
+            job.drainVideo(m_fraction);
             job.encodeVideo(nullptr);
-            if (job.audioIn) {
-                avcodec_send_packet(job.audioDecoder.ctx, nullptr);
-                job.drain(job.audioDecoder, m_fraction);
-                job.takeAudioFrame(nullptr);
-                job.sendAudio(true);
-                avcodec_send_frame(job.audioEncoder.ctx, nullptr);
-                job.write(job.audioEncoder.ctx, job.audioOut);
+            if (audioPump) {
+                audioPump->submit([&job] { job.pumpAudio(nullptr); });
+                audioPump->drain();
+                checkAudio();
             }
             if (av_write_trailer(job.out) < 0 || !job.file->flush())
                 fail("video not finished");
             written = true;
         }
+        stopAudio();
     } catch (...) {
+        stopAudio();
         QFile::remove(output);
         throw;
     }

@@ -9,6 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -167,6 +170,25 @@ TEST_F(VideoTranscoderTest, ACancelOrAnUnreadableSourceLeavesNoOutput)
     EXPECT_EQ(streams(output).video, AV_CODEC_ID_H264);
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), "mine");
+}
+
+TEST_F(VideoTranscoderTest, ACancelWhilePumpingStopsBothPumpsAndLeavesNoFile)
+{
+    const QString source = path("длинный.mp4");
+    makeTestVideo(source, {960, 540, 30, 4.0, true, 0});
+    const QString output = path("out.mp4");
+    VideoTranscoder transcoder;
+    std::atomic<int> answer = -1;
+    std::thread running([&] { answer = transcoder.transcode(source, output, MediaRules::VideoQuality::standard); });
+    // Cancelled from another thread once the picture is on its way.
+    while (transcoder.fraction() <= 0 && answer < 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    transcoder.cancel();
+    running.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_LT(transcoder.fraction(), 1.0);
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(QDir(path("")).entryList({"out.mp4*"}, QDir::Files), QStringList());
 }
 
 TEST(VideoTranscoderRates, TheWholeFrameRateIsHeldWithinOneToThirty)
