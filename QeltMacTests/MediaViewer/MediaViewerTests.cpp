@@ -504,7 +504,8 @@ TEST_F(ViewerScreen, HidingPausesTheVideoAndShowingResumesItOnlyWhenHidingPaused
 {
     QTemporaryDir folder;
     files.videoPath = folder.filePath(QStringLiteral("clip.mp4"));
-    test::makeTestVideo(files.videoPath, test::VideoSpec{160, 120, 25, 3.0, true, 0});
+    // Without sound: the media backend of the tests crashes playing sound with no audio device.
+    test::makeTestVideo(files.videoPath, test::VideoSpec{160, 120, 25, 3.0, false, 0});
     ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
     video.attachment.kind = QStringLiteral("video");
     state.show({video}, 0);

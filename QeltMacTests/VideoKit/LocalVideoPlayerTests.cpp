@@ -20,7 +20,8 @@ protected:
     QUrl video(const QString& name)
     {
         const QString path = home.path() + "/" + name;
-        makeTestVideo(path, VideoSpec{160, 120, 25, 2.0, true, 0});
+        // Without sound: the media backend of the tests crashes playing sound with no audio device.
+        makeTestVideo(path, VideoSpec{160, 120, 25, 2.0, false, 0});
         return QUrl::fromLocalFile(path);
     }
 };
