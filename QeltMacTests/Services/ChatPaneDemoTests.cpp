@@ -66,3 +66,36 @@ TEST(ChatPaneDemo, TheDemoLoginWritesInADirectChatWithHistory)
     app.reset();
     EXPECT_TRUE(server.stop());
 }
+
+TEST(ChatPaneDemo, TheFamilyChatShowsDmitrysClipAsAVideo)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path());
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+
+    ChatPane* pane = app->openChat(
+        ChatRoute::make(QStringLiteral("family"), QStringLiteral("Семья"), std::nullopt, QStringLiteral("group")));
+    ASSERT_TRUE(pane);
+    QPointer<ChatRoomModel> room = liveRoom(pane);
+    ASSERT_TRUE(room);
+    const auto clip = [&]() -> const ChatMessage* {
+        for (const ChatMessage& m : room->messages())
+            if (m.id == QStringLiteral("dm-video-dacha"))
+                return &m;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return room && clip(); }, patience));
+    ASSERT_EQ(clip()->attachments.size(), 1u);
+    const Attachment& video = clip()->attachments.front();
+    EXPECT_EQ(video.kind, QStringLiteral("video"));
+    EXPECT_EQ(video.width, 640);
+    EXPECT_EQ(video.height, 360);
+    EXPECT_EQ(video.durationMs, 4000);
+    EXPECT_TRUE(pane->feed()->rowRect(clip()->id));
+
+    ASSERT_TRUE(app->closeChat());
+    app.reset();
+    EXPECT_TRUE(server.stop());
+}
