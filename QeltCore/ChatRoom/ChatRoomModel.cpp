@@ -400,9 +400,9 @@ bool ChatRoomModel::appendNewest(const ChatMessage& message)
 bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
 {
     const ChatStore::CachedWindow120& window = *change.window;
-    // What the reload rules decide on (hidden, a gap, another account, rows gone) goes
-    // the whole way; so does a change before the first reload.
-    if (change.bookkeeping || !change.removed.isEmpty() || !m_windowState || window.hidden || window.boundary
+    // What the reload rules decide on (hidden, a gap, another account) goes the whole way;
+    // so does a change before the first reload.
+    if (change.bookkeeping || !m_windowState || window.hidden || window.boundary
         || window.generation != m_storeGeneration || (window.owner && window.owner != m_ownerId))
         return false;
     QSet<QString> named;
@@ -410,7 +410,7 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
         named.insert(id);
     for (const QString& id : change.changed)
         named.insert(id);
-    if (named.isEmpty())
+    if (named.isEmpty() && change.removed.isEmpty())
         return true;
     // The named rows as the window holds them, oldest first; new rows are the newest, so
     // the walk starts at the end.
@@ -425,6 +425,30 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
     shown.reserve(qsizetype(m_messages.size()));
     for (size_t i = 0; i < m_messages.size(); ++i)
         shown.insert(m_messages[i].id, i);
+    // Rows that left a full window at its old end stay shown, as a reload keeps them;
+    // any other row gone takes the reload.
+    if (!change.removed.isEmpty()) {
+        const ChatMessage* oldest = nullptr;
+        int serverCount = 0;
+        for (const ChatMessage& message : window.messages) {
+            if (message.isLocal())
+                continue;
+            if (!oldest)
+                oldest = &message;
+            ++serverCount;
+        }
+        if (serverCount < pageSize)
+            return false;
+        for (const QString& id : change.removed) {
+            const auto at = shown.constFind(id);
+            if (at == shown.cend())
+                continue;
+            const ChatMessage& gone = m_messages[*at];
+            if (gone.isLocal() || !(gone.createdAt < oldest->createdAt) || m_deletedLiveIds.contains(id)
+                || (window.clearedAt && !(gone.createdAt > *window.clearedAt)))
+                return false;
+        }
+    }
     std::vector<std::pair<size_t, const ChatMessage*>> replaced;
     std::vector<const ChatMessage*> appended;
     for (const ChatMessage* row : rows) {

@@ -182,6 +182,18 @@ QByteArray serverList(int variant)
     return JSONValue(std::move(chats)).encoded();
 }
 
+// The time of the first of `count` live messages a millisecond apart: now, or after the
+// last of the messages made before, so that every burst is newer than the ones before it,
+// as live messages are.
+QDateTime liveBase(int count)
+{
+    static QDateTime next;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime base = next.isValid() && next > now ? next : now;
+    next = base.addMSecs(count);
+    return base;
+}
+
 struct Fixture {
     int argc = 1;
     char name[16] = "bench";
@@ -360,7 +372,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         // Engine.IO message frames, as the server sends them.
         std::vector<QByteArray> frames;
         frames.reserve(eventCount);
-        const QDateTime base = QDateTime::currentDateTimeUtc();
+        const QDateTime base = liveBase(eventCount);
         for (int i = 0; i < eventCount; ++i) {
             const JSONValue payload = JSONValue::object({
                 {QStringLiteral("id"), QStringLiteral("live%1-%2").arg(round).arg(i)},
@@ -425,7 +437,7 @@ std::vector<QByteArray> framesWithOpenChat(int round, const QString& openChat)
 {
     std::vector<QByteArray> frames;
     frames.reserve(eventCount);
-    const QDateTime base = QDateTime::currentDateTimeUtc();
+    const QDateTime base = liveBase(eventCount);
     for (int i = 0; i < eventCount; ++i) {
         const QString chatId = i % 3 == 0 ? openChat : QStringLiteral("chat%1").arg(1 + i % (listSize - 1));
         const JSONValue payload = JSONValue::object({
