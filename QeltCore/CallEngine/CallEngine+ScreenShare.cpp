@@ -19,28 +19,25 @@ CallScreenShareStream* CallEngine::screenStream() const
 bool CallEngine::prepareScreenShare()
 {
     const auto keep = shared_from_this();
-    if (!m_active || !m_transmissionAllowed || m_onHold || m_screenShareSession)
+    if (!m_active || !m_transmissionAllowed || m_onHold || m_screenShare.session())
         return false;
     CallScreenShareStream* screen = screenStream();
     if (!screen)
         return false;
-    const QUuid session = QUuid::createUuid();
-    m_screenShareSession = session;
-    m_cameraOffBeforeScreenShare = m_cameraOff || !screen->hasCameraVideo();
+    const QUuid session = m_screenShare.begin(m_cameraOff || !screen->hasCameraVideo());
     Weak weak = weak_from_this();
     std::weak_ptr<CallLocalStream> weakStream = m_localStream;
     screen->onScreenShareEvent = [weak, weakStream, session](const CallScreenShareEvent& event) {
         const auto self = weak.lock();
         const auto stream = weakStream.lock();
-        if (self && stream && self->m_active && self->m_localStream == stream && self->m_screenShareSession == session)
+        if (self && stream && self->m_active && self->m_localStream == stream && self->m_screenShare.isCurrent(session))
             self->handleScreenShareEvent(event);
     };
     try {
         screen->startCapture(session);
     } catch (...) {
         screen->onScreenShareEvent = nullptr;
-        m_screenShareSession.reset();
-        m_cameraOffBeforeScreenShare.reset();
+        m_screenShare.end();
         m_lastError = kStartFailed;
         publishChange();
         return false;
@@ -61,9 +58,9 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
         return;
     }
     const auto& started = std::get<CallScreenShareEvent::Started>(event.value);
-    if (!m_transmissionAllowed || m_onHold || m_screenSharing)
+    if (!m_transmissionAllowed || m_onHold || m_screenShare.sharing())
         return;
-    m_screenSharing = true;
+    m_screenShare.started();
     m_isVideo = true;
     m_cameraOff = false;
     if (started.addedVideoTrack) {
@@ -79,7 +76,7 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
         }
         // New offers, one peer after the other, while this share still runs.
         Weak weak = weak_from_this();
-        const QUuid session = *m_screenShareSession;
+        const QUuid session = *m_screenShare.session();
         const std::shared_ptr<CallLocalStream> stream = m_localStream;
         std::vector<std::pair<QString, std::shared_ptr<CallPeerConnection>>> targets;
         for (const auto& peer : peers)
@@ -89,7 +86,7 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
                 {
                     const auto self = weak.lock();
                     if (!self || !self->m_active || self->m_localStream != stream
-                        || self->m_screenShareSession != session || !self->m_transmissionAllowed || self->m_onHold)
+                        || !self->m_screenShare.isCurrent(session) || !self->m_transmissionAllowed || self->m_onHold)
                         co_return;
                 }
                 co_await offerTo(weak, id, pc, QStringLiteral(" (показ экрана)"));
@@ -105,7 +102,7 @@ SharedTask CallEngine::stopScreenShare()
 {
     const auto keep = shared_from_this();
     CallScreenShareStream* screen = screenStream();
-    if (!m_screenShareSession || !screen)
+    if (!m_screenShare.session() || !screen)
         return SharedTask::finished();
     screen->stopCapture();
     finishScreenShare();
@@ -132,11 +129,9 @@ SharedTask CallEngine::restoreCamera(std::shared_ptr<CallLocalStream> stream, bo
 
 void CallEngine::finishScreenShare()
 {
-    if (!m_onHold && m_cameraOffBeforeScreenShare)
-        m_cameraOff = *m_cameraOffBeforeScreenShare;
-    m_screenSharing = false;
-    m_screenShareSession.reset();
-    m_cameraOffBeforeScreenShare.reset();
+    const std::optional<bool> cameraOffBefore = m_screenShare.end();
+    if (!m_onHold && cameraOffBefore)
+        m_cameraOff = *cameraOffBefore;
     if (CallScreenShareStream* screen = screenStream())
         screen->onScreenShareEvent = nullptr;
     applyLocalTrackState();
@@ -147,16 +142,14 @@ void CallEngine::finishScreenShare()
 void CallEngine::endScreenShareForHold()
 {
     CallScreenShareStream* screen = screenStream();
-    if (!m_screenShareSession || !screen)
+    if (!m_screenShare.session() || !screen)
         return;
     const std::optional<CallScreenShareState::Camera> prior = screen->stopCapture();
+    const std::optional<bool> cameraOffBefore = m_screenShare.end();
     if (prior)
         m_cameraOff = !(prior->existed && prior->enabled);
-    else if (m_cameraOffBeforeScreenShare)
-        m_cameraOff = *m_cameraOffBeforeScreenShare;
-    m_screenSharing = false;
-    m_screenShareSession.reset();
-    m_cameraOffBeforeScreenShare.reset();
+    else if (cameraOffBefore)
+        m_cameraOff = *cameraOffBefore;
     screen->onScreenShareEvent = nullptr;
     restoreCamera(m_localStream, false);
 }
@@ -168,9 +161,7 @@ void CallEngine::teardownScreenShare()
         return;
     screen->stopCapture();
     screen->onScreenShareEvent = nullptr;
-    m_screenSharing = false;
-    m_screenShareSession.reset();
-    m_cameraOffBeforeScreenShare.reset();
+    m_screenShare.end();
     restoreCamera(m_localStream, false);
 }
 

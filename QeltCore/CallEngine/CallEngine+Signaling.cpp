@@ -69,7 +69,7 @@ void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>
 void CallEngine::sendMediaState(std::optional<QString> to)
 {
     sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_isVideo,
-                                      m_screenSharing && !m_onHold && m_transmissionAllowed),
+                                      m_screenShare.sharing() && !m_onHold && m_transmissionAllowed),
                 to);
 }
 

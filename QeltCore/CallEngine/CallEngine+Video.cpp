@@ -32,7 +32,7 @@ SharedTask CallEngine::enableVideo()
         return *m_videoPermissionTask;
     if (m_onHold)
         return SharedTask::finished();
-    if (m_screenSharing || m_screenShareSession)
+    if (m_screenShare.sharing() || m_screenShare.session())
         return stopScreenShare();
     if (cameraPresent() && !m_cameraSendersPending070) {
         toggleCamera();

@@ -12,6 +12,7 @@
 #include "CallEngine/CallInvitations116.h"
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallModeration116.h"
+#include "CallEngine/CallScreenShare.h"
 #include "CallEngine/NetSwitchTracker.h"
 #include "CallEngine/PeerConn.h"
 #include "Support/SharedTask.h"
@@ -179,7 +180,7 @@ public:
     // Sending the screen: true when capture started (the share runs once the stream says so).
     bool prepareScreenShare();
     SharedTask stopScreenShare();
-    bool screenSharing() const { return m_screenSharing; }
+    bool screenSharing() const { return m_screenShare.sharing(); }
 
     // Moderation of a conference.
     std::optional<CallModerationContext116> moderationContext116() const;
@@ -555,9 +556,7 @@ private:
     std::optional<QString> m_pickedDeviceId;
     int m_audioPollTick = 0;
     std::optional<Date> m_routeCommandAt;
-    bool m_screenSharing = false;
-    std::optional<QUuid> m_screenShareSession;
-    std::optional<bool> m_cameraOffBeforeScreenShare;
+    CallScreenShare m_screenShare;
     CallLevels m_levels;
 
     // Phase and timing.
