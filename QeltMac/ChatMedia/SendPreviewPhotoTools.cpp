@@ -1,6 +1,8 @@
 #include "ChatMedia/SendPreviewPhotoTools.h"
 
+#include "ChatMedia/PhotoPreviewCache.h"
 #include "Media/PhotoEditorSession.h"
+#include "ViewKit/KitIcons.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
@@ -33,6 +35,38 @@ QPushButton* doneButton(QWidget* parent)
                                          "padding: 0 16px; font-weight: 600; }"));
     return button;
 }
+
+// A symbol on a 34-point circle: white with a dark symbol while active (checked), faint
+// white with a white symbol otherwise; dimmed when disabled.
+class CircleIconButton final : public QAbstractButton {
+public:
+    CircleIconButton(QString symbol, const QString& tip, QWidget* parent) : QAbstractButton(parent), m_symbol(std::move(symbol))
+    {
+        setToolTip(tip);
+        setAccessibleName(tip);
+        setFixedSize(34, 34);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            p.setOpacity(0.4);
+        const bool active = isChecked();
+        p.setPen(Qt::NoPen);
+        p.setBrush(active ? QColor(Qt::white) : QColor(255, 255, 255, 36));
+        p.drawEllipse(QRectF(rect()));
+        const double box = KitIcons::boxFor(15);
+        KitIcons::paint(p, m_symbol, QRectF(QRectF(rect()).center() - QPointF(box / 2, box / 2), QSizeF(box, box)),
+                        active ? QColor(Qt::black) : QColor(Qt::white));
+    }
+
+private:
+    QString m_symbol;
+};
 
 // The style's own checked panel is near white under the sheet's dark palette, and so is the
 // label on it; a style sheet drops that palette, so the label's white is given again.
@@ -103,16 +137,19 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
     };
 
     QHBoxLayout* view = bar();
-    QPushButton* crop = textButton(PhotoEditorTexts::crop, this);
-    QPushButton* draw = textButton(PhotoEditorTexts::draw, this);
-    m_filtersButton = textButton(PhotoEditorTexts::filters, this);
+    auto* crop = new CircleIconButton(QStringLiteral("crop.rotate"), PhotoEditorTexts::crop, this);
+    auto* draw = new CircleIconButton(QStringLiteral("scribble"), PhotoEditorTexts::draw, this);
+    m_filtersButton = new CircleIconButton(QStringLiteral("camera.filters"), PhotoEditorTexts::filters, this);
     m_filtersButton->setCheckable(true);
-    m_filtersButton->setStyleSheet(chosenLook);
     m_viewReset = textButton(PhotoEditorTexts::reset, this);
     QPushButton* remove = textButton(PhotoEditorTexts::removePhoto, this);
-    connect(crop, &QPushButton::clicked, this, &SendPreviewPhotoTools::startCrop);
-    connect(draw, &QPushButton::clicked, this, &SendPreviewPhotoTools::startDrawing);
-    connect(m_filtersButton, &QPushButton::clicked, this, &SendPreviewPhotoTools::toggleFilters);
+    connect(crop, &QAbstractButton::clicked, this, &SendPreviewPhotoTools::startCrop);
+    connect(draw, &QAbstractButton::clicked, this, &SendPreviewPhotoTools::startDrawing);
+    // Checked only by the tools' own state.
+    connect(m_filtersButton, &QAbstractButton::clicked, this, [this] {
+        m_filtersButton->setChecked(m_showFilters);
+        toggleFilters();
+    });
     connect(m_viewReset, &QPushButton::clicked, this, &SendPreviewPhotoTools::resetEdits);
     connect(remove, &QPushButton::clicked, this, [this] {
         if (m_removePhoto)
@@ -149,8 +186,8 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
         drawing->addWidget(button);
         m_widths.push_back(button);
     }
-    m_undo = textButton(PhotoEditorTexts::undo, this);
-    connect(m_undo, &QPushButton::clicked, this, &SendPreviewPhotoTools::undo);
+    m_undo = new CircleIconButton(QStringLiteral("arrow.uturn.backward"), PhotoEditorTexts::undo, this);
+    connect(m_undo, &QAbstractButton::clicked, this, &SendPreviewPhotoTools::undo);
     drawing->addWidget(m_undo);
     drawing->addStretch(1);
     QPushButton* drawDone = doneButton(this);
@@ -159,11 +196,11 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
 
     QHBoxLayout* cropping = bar();
     QPushButton* cancel = textButton(PhotoEditorTexts::cancel, this);
-    QPushButton* rotate = textButton(PhotoEditorTexts::rotate, this);
+    auto* rotate = new CircleIconButton(QStringLiteral("rotate.left"), PhotoEditorTexts::rotate, this);
     m_cropReset = textButton(PhotoEditorTexts::reset, this);
     QPushButton* cropDone = doneButton(this);
     connect(cancel, &QPushButton::clicked, this, &SendPreviewPhotoTools::leaveTool);
-    connect(rotate, &QPushButton::clicked, this, &SendPreviewPhotoTools::rotateCropLeft);
+    connect(rotate, &QAbstractButton::clicked, this, &SendPreviewPhotoTools::rotateCropLeft);
     connect(m_cropReset, &QPushButton::clicked, this, &SendPreviewPhotoTools::resetCrop);
     connect(cropDone, &QPushButton::clicked, this, &SendPreviewPhotoTools::applyCrop);
     cropping->addWidget(cancel);
@@ -197,25 +234,34 @@ std::optional<PhotoEdits> SendPreviewPhotoTools::edits() const
     return std::nullopt;
 }
 
-void SendPreviewPhotoTools::setPhoto(std::optional<int> id, const QImage& small)
+void SendPreviewPhotoTools::setPhoto(std::optional<int> id)
 {
     if (id != m_photo) {
         m_photo = id;
         m_tilesFor.reset();
         setMode(StageMode::view);
     }
-    if (small.cacheKey() != m_small.cacheKey()) {
-        m_small = small;
-        m_tilesFor.reset();
-    }
     refresh();
+}
+
+void SendPreviewPhotoTools::setPreviews(PhotoPreviewCache* previews)
+{
+    m_previews = previews;
+    if (previews)
+        connect(previews, &PhotoPreviewCache::sourcesChanged, this, [this] {
+            m_tilesFor.reset();
+            refresh();
+        });
 }
 
 void SendPreviewPhotoTools::setMode(StageMode mode)
 {
+    const bool changed = mode != m_mode;
     m_mode = mode;
     m_stage.setMode(mode);
     m_bars->setCurrentIndex(int(mode));
+    if (changed)
+        Q_EMIT modeChanged();
 }
 
 void SendPreviewPhotoTools::refresh()
@@ -267,15 +313,14 @@ void SendPreviewPhotoTools::showBrush()
 void SendPreviewPhotoTools::renderTiles(const PhotoEdits& current)
 {
     // The tiles show the photo's turn and crop under each filter, without its drawings.
-    if (m_small.isNull() || m_tilesFor == current.geometry)
+    if (m_tilesFor == current.geometry || !m_previews || !m_photo)
         return;
-    m_tilesFor = current.geometry;
-    for (std::size_t i = 0; i < m_filterTiles.size(); ++i) {
-        PhotoEdits tile;
-        tile.geometry = current.geometry;
-        tile.filter = allCases<PhotoFilter>[i];
-        if (const auto image = PhotoStage::renderSquareThumbnail(m_small, tile, 128))
-            m_filterTiles[i]->setIcon(QIcon(QPixmap::fromImage(*image)));
+    for (const EditorPhoto& photo : m_session.photos()) {
+        if (photo.id != *m_photo || !m_previews->hasSource(photo.id))
+            continue;
+        m_tilesFor = current.geometry;
+        for (std::size_t i = 0; i < m_filterTiles.size(); ++i)
+            m_filterTiles[i]->setIcon(QIcon(m_previews->filterThumb(photo, allCases<PhotoFilter>[i])));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The send preview's editing tools for the selected photo: a bar whose buttons follow
 // the stage's mode (view: crop, draw, filters, reset, remove; draw: the palette, the
-// widths, undo, done; crop: cancel, rotate, reset, done) and the filter strip. Every
+// widths, undo, done; crop: cancel, rotate, reset, done) and the filter strip. Tools
+// are round symbol buttons, the active one white with a dark symbol. Every
 // lasting change goes through the editor session's `edit`; the crop being changed lives
 // here until "Готово" stores it. Main thread.
 
@@ -23,6 +24,7 @@ class QToolButton;
 namespace qelt {
 
 class PhotoEditorSession;
+class PhotoPreviewCache;
 
 class SendPreviewPhotoTools final : public QWidget {
     Q_OBJECT
@@ -31,9 +33,11 @@ public:
     SendPreviewPhotoTools(PhotoEditorSession& session, PhotoStageView& stage, std::function<void()> removePhoto,
                           QWidget* parent = nullptr);
 
-    // The photo the tools work on (none: nothing to edit) and a small copy of its picture
-    // for the filter tiles. Another photo drops a crop being changed.
-    void setPhoto(std::optional<int> id, const QImage& small);
+    // Where the filter tiles' pictures come from.
+    void setPreviews(PhotoPreviewCache* previews);
+    // The photo the tools work on (none: nothing to edit). Another photo drops a crop
+    // being changed.
+    void setPhoto(std::optional<int> id);
     // After the session changed: the stage, the buttons and the tiles follow.
     void refresh();
 
@@ -61,9 +65,13 @@ public:
     double brushWidth() const { return m_brushWidth; }
     QPushButton* viewResetButton() const { return m_viewReset; }
     QPushButton* cropResetButton() const { return m_cropReset; }
-    QPushButton* undoButton() const { return m_undo; }
+    QAbstractButton* undoButton() const { return m_undo; }
+    QAbstractButton* filtersButton() const { return m_filtersButton; }
     QWidget* filterStrip() const { return m_filterStrip; }
     const std::vector<QToolButton*>& filterTiles() const { return m_filterTiles; }
+
+Q_SIGNALS:
+    void modeChanged();
 
 private:
     std::optional<PhotoEdits> edits() const;
@@ -74,9 +82,9 @@ private:
 
     PhotoEditorSession& m_session;
     PhotoStageView& m_stage;
+    QPointer<PhotoPreviewCache> m_previews;
     std::function<void()> m_removePhoto;
     std::optional<int> m_photo;
-    QImage m_small;
     StageMode m_mode = StageMode::view;
     bool m_showFilters = false;
     EditGeometry m_cropGeometry;
@@ -87,8 +95,8 @@ private:
     QStackedWidget* m_bars = nullptr;
     QPushButton* m_viewReset = nullptr;
     QPushButton* m_cropReset = nullptr;
-    QPushButton* m_undo = nullptr;
-    QPushButton* m_filtersButton = nullptr;
+    QAbstractButton* m_undo = nullptr;
+    QAbstractButton* m_filtersButton = nullptr;
     std::vector<QAbstractButton*> m_swatches;
     std::vector<QAbstractButton*> m_widths;
     QWidget* m_filterStrip = nullptr;

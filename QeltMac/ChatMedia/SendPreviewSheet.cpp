@@ -2,45 +2,37 @@
 
 #include "ChatFeed/MessageAttachments.h"
 #include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/PhotoPreviewCache.h"
 #include "ChatMedia/PhotoStageView.h"
 #include "ChatMedia/SendDraft.h"
 #include "ChatMedia/SendPreviewPhotoTools.h"
+#include "ChatMedia/SendPreviewStrip.h"
 #include "Media/MediaProbe.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoTranscoder.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileIconProvider>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
 
 namespace {
 
-// A video's poster is decoded no larger than this.
-constexpr int stageSide = 1600;
-
-QString displayName(const SendDraft::Item& item, const SendDraft& draft)
-{
-    if (const auto* video = item.as<SendDraft::Video>())
-        return video->file.name;
-    if (const auto* file = item.as<SendDraft::File>())
-        return file->file.name;
-    const int id = item.as<SendDraft::Photo>()->photoId;
-    const auto& photos = draft.session().photos();
-    for (std::size_t i = 0; i < photos.size(); ++i)
-        if (photos[i].id == id)
-            return QStringLiteral("Фото %1").arg(i + 1);
-    return {};
-}
+// The selected video's first picture is decoded no larger than this.
+constexpr int stagePosterSide = 1600;
+constexpr int fileIconSide = 128;
 
 } // namespace
 
@@ -58,11 +50,27 @@ void SendPreviewStage::resizeEvent(QResizeEvent*)
     m_photo->setGeometry(rect());
 }
 
+int SendPreviewStage::infoHeight() const
+{
+    QFont headline = font();
+    headline.setPointSizeF(headline.pointSizeF() * 1.15);
+    headline.setWeight(QFont::DemiBold);
+    return QFontMetrics(headline).height() * 2 + (m_lines.size() > 1 ? 2 + QFontMetrics(font()).height() : 0);
+}
+
+QRect SendPreviewStage::videoPlace() const
+{
+    // Padded 16, above the name and size with 10 between.
+    return rect().adjusted(16, 16, -16, -16 - 10 - infoHeight());
+}
+
 void SendPreviewStage::showNothing()
 {
     m_photo->hide();
     m_image = {};
+    m_icon = {};
     m_video = false;
+    m_file = false;
     m_lines.clear();
     update();
 }
@@ -70,7 +78,9 @@ void SendPreviewStage::showNothing()
 void SendPreviewStage::showPhoto(const QImage& image, bool broken)
 {
     m_image = image;
+    m_icon = {};
     m_video = false;
+    m_file = false;
     m_lines = broken ? QStringList{SendPreviewSheet::photoBrokenText} : QStringList{};
     m_photo->setImage(image);
     // The photo stage draws the photo; the words stay on this stage's own black.
@@ -78,11 +88,13 @@ void SendPreviewStage::showPhoto(const QImage& image, bool broken)
     update();
 }
 
-void SendPreviewStage::showFile(const QString& name, const QString& size, const QString& warning)
+void SendPreviewStage::showFile(const QPixmap& icon, const QString& name, const QString& size, const QString& warning)
 {
     m_photo->hide();
     m_image = {};
+    m_icon = icon;
     m_video = false;
+    m_file = true;
     m_lines = {name};
     if (!size.isEmpty())
         m_lines << size;
@@ -95,7 +107,9 @@ void SendPreviewStage::showVideo(const QImage& poster, const QString& name, cons
 {
     m_photo->hide();
     m_image = poster;
+    m_icon = {};
     m_video = true;
+    m_file = false;
     m_lines = {name};
     if (!size.isEmpty())
         m_lines << size;
@@ -107,41 +121,75 @@ void SendPreviewStage::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_video && !m_image.isNull()) {
-        const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()) - QSizeF(32, 32), Qt::KeepAspectRatio);
-        p.drawImage(QRectF(QRectF(rect()).center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted),
-                    m_image);
-    }
-    const bool poster = m_video && !m_image.isNull();
-    if (poster) {
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPointF c = QRectF(rect()).center();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 115));
-        p.drawEllipse(c, 32, 32);
-        p.setBrush(Qt::white);
-        p.drawPolygon(QPolygonF({c + QPointF(-10, -15), c + QPointF(17, 0), c + QPointF(-10, 15)}));
-    }
-    if (m_lines.isEmpty())
-        return;
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * 1.15);
-    font.setWeight(QFont::DemiBold);
-    p.setFont(font);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont headline = font();
+    headline.setPointSizeF(headline.pointSizeF() * 1.15);
+    headline.setWeight(QFont::DemiBold);
+    const QFont callout = font();
+    const int headlineHeight = QFontMetrics(headline).height();
+    const int calloutHeight = QFontMetrics(callout).height();
     const QRect box = rect().adjusted(24, 0, -24, 0);
-    const int lineHeight = p.fontMetrics().height() + 6;
-    int y = height() / 2 - lineHeight * int(m_lines.size()) / 2;
-    if (poster) {
-        // Along the bottom, on a shade, so that the picture stays in view.
-        y = height() - 16 - lineHeight * int(m_lines.size());
-        p.fillRect(QRect(0, y - 10, width(), height() - y + 10), QColor(0, 0, 0, 140));
+    const auto drawInfo = [&](int top) {
+        p.setFont(headline);
+        p.setPen(Qt::white);
+        const QString name = QFontMetrics(headline).elidedText(m_lines.value(0), Qt::ElideMiddle, box.width() * 2);
+        p.drawText(QRect(box.left(), top, box.width(), headlineHeight * 2), Qt::AlignHCenter | Qt::AlignBottom
+                                                                                  | Qt::TextWordWrap, name);
+        int y = top + headlineHeight * 2 + 2;
+        if (m_lines.size() > 1) {
+            p.setFont(callout);
+            p.setPen(QColor(255, 255, 255, 153));
+            p.drawText(QRect(box.left(), y, box.width(), calloutHeight), Qt::AlignHCenter | Qt::AlignTop, m_lines[1]);
+            y += calloutHeight;
+        }
+        return y;
+    };
+    if (m_video) {
+        const QRectF player = videoPlace();
+        if (!m_image.isNull() && player.height() > 20) {
+            const QSizeF fitted = QSizeF(m_image.size()).scaled(player.size(), Qt::KeepAspectRatio);
+            const QRectF picture(player.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+            p.drawImage(picture, m_image);
+            const QPointF c = picture.center();
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 115));
+            p.drawEllipse(c, 32, 32);
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygonF({c + QPointF(-10, -15), c + QPointF(17, 0), c + QPointF(-10, 15)}));
+        }
+        drawInfo(height() - 16 - infoHeight());
+        return;
     }
-    for (int i = 0; i < m_lines.size(); ++i) {
-        p.setPen(i == 0 ? QColor(255, 255, 255, m_image.isNull() ? 255 : 204)
-                        : (i == 2 ? QColor::fromRgbF(1, 0.55f, 0.5f) : QColor(255, 255, 255, 153)));
-        p.drawText(QRect(box.left(), y, box.width(), lineHeight * (i == 2 ? 3 : 1)),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_lines[i]);
-        y += lineHeight;
+    if (m_file) {
+        // A file: its icon, the info block and the size warning, as one centred column.
+        const int iconSide = m_icon.isNull() ? 0 : 128;
+        const QString warning = m_lines.value(2);
+        const int warningWidth = std::min(420, box.width());
+        p.setFont(callout);
+        const QRect warningBox = warning.isEmpty() ? QRect()
+                                                   : p.fontMetrics().boundingRect(QRect(0, 0, warningWidth, 1000),
+                                                                                  Qt::AlignHCenter | Qt::TextWordWrap,
+                                                                                  warning);
+        const int total = iconSide + (iconSide ? 14 : 0) + infoHeight() + (warning.isEmpty() ? 0 : 14 + warningBox.height());
+        int y = (height() - total) / 2;
+        if (iconSide) {
+            p.drawPixmap(QRect(width() / 2 - iconSide / 2, y, iconSide, iconSide), m_icon);
+            y += iconSide + 14;
+        }
+        y = drawInfo(y);
+        if (!warning.isEmpty()) {
+            p.setFont(callout);
+            p.setPen(QColor::fromRgbF(1, 0.55f, 0.5f));
+            p.drawText(QRect(width() / 2 - warningWidth / 2, y + 14, warningWidth, warningBox.height()),
+                       Qt::AlignHCenter | Qt::TextWordWrap, warning);
+        }
+        return;
+    }
+    if (!m_lines.isEmpty()) {
+        // The broken-photo note, centred.
+        p.setFont(font());
+        p.setPen(QColor(255, 255, 255, 204));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_lines.front());
     }
 }
 
@@ -149,14 +197,17 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     : QDialog(parent)
     , m_draft(&draft)
     , m_media(&media)
+    , m_previews(new PhotoPreviewCache(this))
 {
     setObjectName(QStringLiteral("sendPreviewSheet"));
     setMinimumSize(760, 600);
     resize(900, 700);
+    // Dark whatever the system's look.
     QPalette dark = palette();
     dark.setColor(QPalette::Window, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
     dark.setColor(QPalette::WindowText, Qt::white);
     dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 128));
     dark.setColor(QPalette::Base, QColor(255, 255, 255, 26));
     dark.setColor(QPalette::Button, QColor(255, 255, 255, 31));
     dark.setColor(QPalette::ButtonText, Qt::white);
@@ -167,13 +218,19 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(16, 11, 16, 11);
+    auto* topBar = new QWidget(this);
+    topBar->setFixedHeight(52);
+    auto* top = new QHBoxLayout(topBar);
+    top->setContentsMargins(16, 0, 16, 0);
     top->setSpacing(12);
     auto* closeButton =
         new IconButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { requestClose(); }, this);
+    closeButton->setSymbolColor(QColor(Qt::white));
     m_recipient = new QLabel(recipientText(recipient), this);
     m_recipient->setTextFormat(Qt::PlainText);
+    QFont headline = m_recipient->font();
+    headline.setWeight(QFont::DemiBold);
+    m_recipient->setFont(headline);
     m_hd = new QCheckBox(hdText, this);
     connect(m_hd, &QCheckBox::toggled, this, [this](bool on) {
         if (m_draft)
@@ -183,7 +240,7 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     top->addWidget(m_recipient);
     top->addStretch(1);
     top->addWidget(m_hd);
-    column->addLayout(top);
+    column->addWidget(topBar);
 
     m_stage = new SendPreviewStage(this);
     column->addWidget(m_stage, 1);
@@ -193,64 +250,62 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
         if (const std::optional<SendDraft::Item> item = m_draft->selectedItem(); item && item->as<SendDraft::Photo>())
             m_draft->remove(*item);
     }, this);
+    m_tools->setPreviews(m_previews);
+    connect(m_tools, &SendPreviewPhotoTools::modeChanged, this, &SendPreviewSheet::followMode);
     column->addWidget(m_tools);
 
     m_caption = new QLineEdit(this);
     m_caption->setPlaceholderText(captionPlaceholder);
     m_caption->setAccessibleName(captionPlaceholder);
-    m_caption->setContentsMargins(16, 4, 16, 0);
+    m_caption->setFrame(false);
+    m_caption->setTextMargins(12, 9, 12, 9);
+    m_caption->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(255,255,255,26); color: white; "
+                                            "border-radius: 10px; }"));
     connect(m_caption, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const std::optional<int> id = currentPhotoId(); id && m_draft)
-            m_draft->session().setCaption(*id, text);
+        if (const std::optional<EditorPhoto> photo = currentPhoto(); photo && m_draft)
+            m_draft->session().setCaption(photo->id, text);
     });
     // Return finishes a drawing or a crop first; in view mode it sends.
     connect(m_caption, &QLineEdit::returnPressed, this, [this] {
         if (!m_tools->done())
             send();
     });
-    column->addWidget(m_caption);
+    auto* captionRow = new QHBoxLayout;
+    captionRow->setContentsMargins(16, 4, 16, 0);
+    captionRow->addWidget(m_caption);
+    column->addLayout(captionRow);
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(16, 10, 16, 10);
     bottom->setSpacing(12);
-    m_strip = new QListWidget(this);
-    // What is being sent, one item each; the sheet shows no caption over it.
-    m_strip->setAccessibleName(QStringLiteral("Отправляемые файлы"));
-    m_strip->setViewMode(QListView::IconMode);
-    m_strip->setFlow(QListView::LeftToRight);
-    m_strip->setWrapping(false);
-    m_strip->setIconSize(QSize(56, 56));
-    m_strip->setFixedHeight(84);
-    m_strip->setFrameShape(QFrame::NoFrame);
-    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(m_strip, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (m_rebuilding || !item || !m_draft)
-            return;
-        m_draft->setSelectedId(item->data(Qt::UserRole).toString());
-    });
-    m_remove = new IconButton(QStringLiteral("xmark"), removeTip, 12, std::nullopt, [this] {
-        if (!m_draft)
-            return;
-        if (const std::optional<SendDraft::Item> item = m_draft->selectedItem())
-            m_draft->remove(*item);
-    }, this);
-    m_addMore = new IconButton(QStringLiteral("plus"), addMoreTip, 18, std::nullopt, [this] {
+    m_strip = new SendPreviewStrip;
+    m_strip->onSelect = [this](int index) { selectTile(index); };
+    m_strip->onRemove = [this](int index) {
+        if (m_draft && index >= 0 && index < int(m_draft->items().size()))
+            m_draft->remove(m_draft->items()[index]);
+    };
+    m_strip->onAddMore = [this] {
         if (m_media)
             m_media->pickFiles(true, this);
-    }, this);
+    };
+    m_stripScroll = new QScrollArea(this);
+    m_stripScroll->setWidget(m_strip);
+    m_stripScroll->setFrameShape(QFrame::NoFrame);
+    m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripScroll->setFixedHeight(m_strip->sizeHint().height());
+    m_stripScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_stripScroll->viewport()->setAutoFillBackground(false);
     m_send = new QPushButton(this);
     m_send->setToolTip(sendText + QStringLiteral(" (Ctrl+Return)"));
-    m_send->setMinimumHeight(40);
+    m_send->setFixedHeight(40);
+    m_send->setIcon(QIcon());
     m_send->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: 20px; "
-                                         "padding: 0 18px; font-weight: 600; }"));
+                                         "padding: 0 18px; font-weight: 600; } "
+                                         "QPushButton:disabled { background: rgba(33,192,99,90); }"));
     m_send->setAutoDefault(false);
     connect(m_send, &QPushButton::clicked, this, &SendPreviewSheet::send);
-    for (IconButton* button : {closeButton, m_remove, m_addMore})
-        button->setSymbolColor(QColor(Qt::white));
-    bottom->addWidget(m_strip, 1);
-    bottom->addWidget(m_remove);
-    bottom->addWidget(m_addMore);
+    bottom->addWidget(m_stripScroll, 1);
     bottom->addWidget(m_send);
     column->addLayout(bottom);
 
@@ -264,14 +319,17 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
         rebuildStrip();
     });
     connect(&draft, &SendDraft::selectedIdChanged, this, &SendPreviewSheet::followSelection);
-    connect(&draft.session(), &PhotoEditorSession::photosChanged, this, [this] {
-        rebuildStrip();
-    });
+    connect(&draft.session(), &PhotoEditorSession::photosChanged, this, [this] { rebuildStrip(); });
     connect(&draft.session(), &PhotoEditorSession::qualityChanged, this, &SendPreviewSheet::updateStage);
+    // A decode that finished shows where it belongs.
+    for (auto changed : {&PhotoPreviewCache::previewsChanged, &PhotoPreviewCache::sourcesChanged,
+                         &PhotoPreviewCache::videoThumbsChanged, &PhotoPreviewCache::failedChanged})
+        connect(m_previews, changed, this, [this] { rebuildStrip(); });
     rebuildStrip();
+    followMode();
 }
 
-std::optional<int> SendPreviewSheet::currentPhotoId() const
+std::optional<EditorPhoto> SendPreviewSheet::currentPhoto() const
 {
     if (!m_draft)
         return std::nullopt;
@@ -281,62 +339,63 @@ std::optional<int> SendPreviewSheet::currentPhotoId() const
         return std::nullopt;
     for (const EditorPhoto& p : m_draft->session().photos())
         if (p.id == photo->photoId)
-            return p.id;
+            return p;
     return std::nullopt;
+}
+
+QPixmap SendPreviewSheet::fileIcon(const QUrl& file, int side) const
+{
+    static QFileIconProvider provider;
+    QPixmap icon = provider.icon(QFileInfo(file.toLocalFile())).pixmap(QSize(side, side), devicePixelRatioF());
+    if (!icon.isNull())
+        return icon;
+    // A desktop without an icon theme: the kit's document.
+    const qreal ratio = devicePixelRatioF();
+    icon = QPixmap(QSize(side, side) * ratio);
+    icon.setDevicePixelRatio(ratio);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    KitIcons::paint(p, QStringLiteral("doc.text"), QRectF(0, 0, side, side), QColor(255, 255, 255, 220));
+    return icon;
+}
+
+void SendPreviewSheet::selectTile(int index)
+{
+    if (!m_draft || index < 0 || index >= int(m_draft->items().size()))
+        return;
+    const SendDraft::Item item = m_draft->items()[index];
+    m_draft->setSelectedId(item.id());
+    if (const auto* photo = item.as<SendDraft::Photo>())
+        m_draft->session().select(photo->photoId);
 }
 
 void SendPreviewSheet::rebuildStrip()
 {
     if (!m_draft)
         return;
-    m_rebuilding = true;
-    m_strip->clear();
-    // Started after the rows are made: a decode that is already done answers at once and
-    // rebuilds the strip, which must not happen halfway through this loop.
-    std::vector<std::pair<int, QUrl>> pictures;
-    std::vector<QUrl> posters;
+    const std::optional<SendDraft::Item> selected = m_draft->selectedItem();
+    std::vector<StripTile> tiles;
+    const auto& photos = m_draft->session().photos();
     for (const SendDraft::Item& item : m_draft->items()) {
-        auto* row = new QListWidgetItem(displayName(item, *m_draft), m_strip);
-        row->setData(Qt::UserRole, item.id());
+        StripTile tile{item, selected && *selected == item, {}};
         if (const auto* photo = item.as<SendDraft::Photo>()) {
-            for (const EditorPhoto& p : m_draft->session().photos()) {
-                if (p.id != photo->photoId)
-                    continue;
-                // The tile shows the photo as it will be sent, edits and all.
-                if (const QIcon tile = stripTile(p.id, p.edits); !tile.isNull())
-                    row->setIcon(tile);
-                pictures.emplace_back(p.id, p.source);
-            }
+            // The tile shows the photo as it will be sent, edits and all.
+            for (const EditorPhoto& p : photos)
+                if (p.id == photo->photoId)
+                    tile.image = m_previews->thumb(p);
         } else if (const auto* video = item.as<SendDraft::Video>()) {
-            if (const auto found = m_posters.find(video->file.url); found != m_posters.end())
-                row->setIcon(QIcon(QPixmap::fromImage(found->second.scaled(112, 112, Qt::KeepAspectRatio))));
-            posters.push_back(video->file.url);
+            tile.image = m_previews->videoThumb(video->file.url);
+        } else if (const auto* file = item.as<SendDraft::File>()) {
+            tile.image = fileIcon(file->file.url, SendPreviewStrip::side);
         }
+        tiles.push_back(std::move(tile));
     }
-    m_rebuilding = false;
-    for (const auto& [id, source] : pictures)
-        loadPicture(id, source);
-    for (const QUrl& poster : posters)
-        loadPoster(poster);
-    if (!m_draft)
-        return;
+    m_strip->setTiles(std::move(tiles));
     const int count = int(m_draft->items().size());
     m_send->setText(count >= 2 ? sendText + QStringLiteral("  %1").arg(count) : sendText);
-    m_hd->setVisible(!m_draft->session().photos().empty());
+    m_hd->setVisible(!photos.empty());
     followSelection();
-}
-
-QIcon SendPreviewSheet::stripTile(int photoId, const PhotoEdits& edits)
-{
-    const auto small = m_small.find(photoId);
-    if (small == m_small.end())
-        return {};
-    StripTile& tile = m_tiles[photoId];
-    if (tile.icon.isNull() || tile.picture != small->second.cacheKey() || tile.edits != edits) {
-        const std::optional<QImage> drawn = PhotoStage::renderSquareThumbnail(small->second, edits, 112);
-        tile = {small->second.cacheKey(), edits, drawn ? QIcon(QPixmap::fromImage(*drawn)) : QIcon()};
-    }
-    return tile.icon;
 }
 
 void SendPreviewSheet::followSelection()
@@ -344,17 +403,24 @@ void SendPreviewSheet::followSelection()
     if (!m_draft)
         return;
     const std::optional<SendDraft::Item> selected = m_draft->selectedItem();
-    m_rebuilding = true;
-    for (int i = 0; i < m_strip->count(); ++i) {
-        if (selected && m_strip->item(i)->data(Qt::UserRole).toString() == selected->id())
-            m_strip->setCurrentRow(i);
-    }
-    m_rebuilding = false;
     if (selected) {
         if (const auto* photo = selected->as<SendDraft::Photo>())
             m_draft->session().select(photo->photoId);
     }
+    // The strip's outline follows the stage.
+    std::vector<StripTile> tiles = m_strip->tiles();
+    for (StripTile& tile : tiles)
+        tile.selected = selected && tile.item == *selected;
+    m_strip->setTiles(std::move(tiles));
     updateStage();
+}
+
+void SendPreviewSheet::followMode()
+{
+    // A tool open: neither the caption nor send, until it is left.
+    const bool viewing = m_tools->mode() == StageMode::view;
+    m_caption->setEnabled(viewing);
+    m_send->setEnabled(viewing);
 }
 
 void SendPreviewSheet::updateStage()
@@ -367,23 +433,33 @@ void SendPreviewSheet::updateStage()
     m_hd->blockSignals(false);
     m_hd->setToolTip(session.quality() == PhotoQuality::hd ? hdOnTip : hdOffTip);
     const std::optional<SendDraft::Item> selected = m_draft->selectedItem();
-    const std::optional<int> photoId = currentPhotoId();
-    m_caption->setVisible(bool(photoId));
-    const auto small = photoId ? m_small.find(*photoId) : m_small.end();
-    m_tools->setPhoto(photoId, small != m_small.end() ? small->second : QImage());
+    const std::optional<EditorPhoto> photo = currentPhoto();
+    m_caption->setVisible(photo.has_value());
+    m_tools->setPhoto(photo ? std::optional<int>(photo->id) : std::nullopt);
+    if (photo) {
+        // Stage images stay for this photo and the ones next to it only.
+        const auto& photos = session.photos();
+        std::vector<EditorPhoto> kept{*photo};
+        for (std::size_t i = 0; i < photos.size(); ++i) {
+            if (photos[i].id != photo->id)
+                continue;
+            if (i + 1 < photos.size())
+                kept.push_back(photos[i + 1]);
+            if (i > 0)
+                kept.push_back(photos[i - 1]);
+            if (i + 2 < photos.size())
+                kept.push_back(photos[i + 2]);
+        }
+        m_previews->keepStages(kept);
+    }
     if (!selected) {
         m_stage->showNothing();
         return;
     }
-    if (photoId) {
-        for (const EditorPhoto& p : session.photos()) {
-            if (p.id != *photoId)
-                continue;
-            if (m_caption->text() != p.caption)
-                m_caption->setText(p.caption);
-            const auto found = m_pictures.find(p.id);
-            m_stage->showPhoto(found != m_pictures.end() ? found->second : QImage(), m_broken.count(p.id) > 0);
-        }
+    if (photo) {
+        if (m_caption->text() != photo->caption)
+            m_caption->setText(photo->caption);
+        m_stage->showPhoto(m_previews->preview(*photo), m_previews->failed().count(photo->id) > 0);
         return;
     }
     if (selected->as<SendDraft::Photo>()) {
@@ -394,64 +470,34 @@ void SendPreviewSheet::updateStage()
     const PickedFile& file = video ? video->file : selected->as<SendDraft::File>()->file;
     const QString size = file.size && *file.size > 0 ? AttachmentRules::sizeText(*file.size) : QString();
     if (video) {
-        if (const auto found = m_posters.find(file.url); found != m_posters.end()) {
-            m_stage->showVideo(found->second, file.name, size);
-            return;
-        }
+        loadStagePoster(file.url);
+        m_stage->showVideo(m_stagePosterFor == file.url ? m_stagePoster : QImage(), file.name, size);
+        return;
     }
-    const QString warning = !video && file.size && *file.size > fileWarningBytes
+    const QString warning = file.size && *file.size > fileWarningBytes
                                 ? ChatMediaController::fileTooLargeText(*file.size)
                                 : QString();
-    m_stage->showFile(file.name, size, warning);
+    m_stage->showFile(fileIcon(file.url, fileIconSide), file.name, size, warning);
 }
 
-void SendPreviewSheet::loadPoster(const QUrl& video)
+void SendPreviewSheet::loadStagePoster(const QUrl& video)
 {
-    // Asked once: a poster that does not decode leaves the plain tile for good.
-    if (!m_posterRequested.insert(video).second)
+    // One at a time, for the video on the stage; a poster that does not decode leaves
+    // the video's place without a picture.
+    if (m_stagePosterFor == video)
         return;
+    m_stagePosterFor = video;
+    m_stagePoster = {};
     auto decoding = [](QPointer<SendPreviewSheet> self, QUrl url) -> QCoro::Task<void> {
-        std::function<QImage()> job = [url] { return VideoTranscoder::posterFrame(url.toLocalFile(), stageSide); };
+        std::function<QImage()> job = [url] { return VideoTranscoder::posterFrame(url.toLocalFile(), stagePosterSide); };
         auto running = onChatMediaWorker(std::move(job));
         const QImage image = co_await std::move(running);
-        if (!self || image.isNull())
+        if (!self || self->m_stagePosterFor != url || image.isNull())
             co_return;
-        self->m_posters[url] = image;
-        self->rebuildStrip();
+        self->m_stagePoster = image;
+        self->updateStage();
     };
     decoding(QPointer<SendPreviewSheet>(this), video);
-}
-
-void SendPreviewSheet::loadPicture(int photoId, const QUrl& source)
-{
-    if (m_pictures.count(photoId) || m_loading.count(photoId) || m_broken.count(photoId))
-        return;
-    m_loading.insert(photoId);
-    QPointer<SendPreviewSheet> self(this);
-    auto decoding = [](QPointer<SendPreviewSheet> self, int id, QUrl url) -> QCoro::Task<void> {
-        // The stage's preview and the tiles' small copy, both decoded on the worker.
-        using Pictures = std::optional<std::pair<QImage, QImage>>;
-        std::function<Pictures()> job = [url]() -> Pictures {
-            const std::optional<QImage> preview = PhotoStage::loadImage(url.toLocalFile(), PhotoStage::previewSide);
-            const std::optional<QImage> small = PhotoStage::loadImage(url.toLocalFile(), PhotoStage::thumbnailSide);
-            if (!preview || !small || preview->isNull() || small->isNull())
-                return std::nullopt;
-            return std::pair{*preview, *small};
-        };
-        auto running = onChatMediaWorker(std::move(job));
-        const Pictures pictures = co_await std::move(running);
-        if (!self)
-            co_return;
-        self->m_loading.erase(id);
-        if (pictures) {
-            self->m_pictures[id] = pictures->first;
-            self->m_small[id] = pictures->second;
-        } else {
-            self->m_broken.insert(id);
-        }
-        self->rebuildStrip();
-    };
-    decoding(self, photoId, source);
 }
 
 bool SendPreviewSheet::hasChanges() const
@@ -465,6 +511,11 @@ void SendPreviewSheet::requestClose()
 {
     if (!m_media)
         return;
+    // Out of a tool first: a crop being changed is dropped with it.
+    if (m_tools->mode() != StageMode::view) {
+        m_tools->leaveTool();
+        return;
+    }
     if (!hasChanges()) {
         m_media->discardDraft();
         return;
@@ -486,18 +537,21 @@ void SendPreviewSheet::requestClose()
 
 void SendPreviewSheet::keyPressEvent(QKeyEvent* event)
 {
-    // Ctrl+Return sends from anywhere in the sheet.
+    // Ctrl+Return sends from anywhere in the sheet; Return alone is a tool's "Готово"
+    // while one is open (the caption, where Return sends, is off then).
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & Qt::ControlModifier)) {
         send();
         return;
     }
+    if (enter && m_tools->done())
+        return;
     QDialog::keyPressEvent(event);
 }
 
 void SendPreviewSheet::send()
 {
-    if (!m_media || !m_draft || m_draft->items().empty())
+    if (!m_media || !m_draft || m_draft->items().empty() || m_tools->mode() != StageMode::view)
         return;
     m_media->sendDraft();
 }

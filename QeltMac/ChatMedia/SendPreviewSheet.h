@@ -1,52 +1,60 @@
 #pragma once
 // Where the user checks what is about to go into the chat: the selected item large on a
-// dark stage (a photo, or a video's or file's name and size), the strip of every item
-// with "add more" and removal, the recipient, HD for photos, the photo's caption and
-// send. It never sends or closes itself: it hands the draft to the media controller's
-// send or discard, and the chat closes it when the controller lets the draft go.
-// Pictures and video posters are decoded on the media worker; a video whose first
-// picture does not decode keeps its plain tile.
+// dark stage (a photo with its edits, a video, or a file's icon, name and size), the
+// painted strip of every item with removal and "add more", the recipient, HD for photos,
+// the photo's caption and send. It never sends or closes itself: it hands the draft to
+// the media controller's send or discard, and the chat closes it when the controller
+// lets the draft go. Its pictures come from its own preview cache, which decodes off the
+// main thread and keeps stage images only for the photo on the stage and its neighbours.
 
+#include "Media/PhotoEditorSession.h"
 #include "Media/PhotoEditorTexts.h"
 #include "Media/PhotoEdits.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 
-#include <map>
-#include <set>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
+class QScrollArea;
 
 namespace qelt {
 
 class ChatMediaController;
 class IconButton;
+class PhotoPreviewCache;
 class PhotoStageView;
 class SendDraft;
 class SendPreviewPhotoTools;
+class SendPreviewStrip;
 
 // The stage: black, with the selected photo on the photo stage (its edits drawn, the
-// editing tools' mode), or a file's name, size and warning.
+// editing tools' mode) and the broken-photo note when it does not decode; a video with
+// its name and size under it; or a file's icon, name, size and warning.
 class SendPreviewStage final : public QWidget {
     Q_OBJECT
 public:
     explicit SendPreviewStage(QWidget* parent = nullptr);
     void showNothing();
     void showPhoto(const QImage& image, bool broken);
-    void showFile(const QString& name, const QString& size, const QString& warning);
-    // The poster fitted with a play mark, the name and size along the bottom.
+    void showFile(const QPixmap& icon, const QString& name, const QString& size, const QString& warning);
+    // The video's place: its first picture fitted with a play mark (null: none yet), the
+    // name and size under it.
     void showVideo(const QImage& poster, const QString& name, const QString& size);
     const QStringList& lines() const { return m_lines; }
     bool showsImage() const { return !m_image.isNull(); }
     const QImage& image() const { return m_image; }
+    bool showsIcon() const { return !m_icon.isNull(); }
+    // Where a video plays: the stage above the video's name and size.
+    QRect videoPlace() const;
     PhotoStageView* photoStage() const { return m_photo; }
 
 protected:
@@ -54,9 +62,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The file info block's height: the name's two lines and the size's.
+    int infoHeight() const;
+
     PhotoStageView* m_photo = nullptr;
     QImage m_image;
+    QPixmap m_icon;
     bool m_video = false;
+    bool m_file = false;
     QStringList m_lines;
 };
 
@@ -70,7 +83,6 @@ public:
     static inline const QString& captionPlaceholder = PhotoEditorTexts::caption;
     static inline const QString& sendText = PhotoEditorTexts::send;
     static inline const QString& addMoreTip = PhotoEditorTexts::addMore;
-    static inline const QString removeTip = QStringLiteral("Убрать");
     static inline const QString& photoBrokenText = PhotoEditorTexts::photoBroken;
     static inline const QString& discardTitle = PhotoEditorTexts::discardTitle;
     static inline const QString& discardText = PhotoEditorTexts::discardText;
@@ -80,21 +92,23 @@ public:
 
     SendPreviewSheet(SendDraft& draft, QString recipient, ChatMediaController& media, QWidget* parent = nullptr);
 
-    // Esc and the close button: straight to discard, or the confirmation when a photo
-    // carries edits or a caption.
+    // Esc and the close button: out of a tool first; then straight to discard, or the
+    // confirmation when a photo carries edits or a caption.
     void requestClose();
+    // Nothing while a tool is open or nothing is left.
     void send();
+    // A strip tile's click, by its place.
+    void selectTile(int index);
     void reject() override { requestClose(); }
     static QString recipientText(const QString& title) { return PhotoEditorTexts::recipient(title); }
 
     QLabel* recipientLabel() const { return m_recipient; }
     QCheckBox* hdSwitch() const { return m_hd; }
     QLineEdit* captionField() const { return m_caption; }
-    QListWidget* strip() const { return m_strip; }
+    SendPreviewStrip* strip() const { return m_strip; }
     QPushButton* sendButton() const { return m_send; }
-    IconButton* removeButton() const { return m_remove; }
-    IconButton* addMoreButton() const { return m_addMore; }
     SendPreviewStage* stage() const { return m_stage; }
+    PhotoPreviewCache* previews() const { return m_previews; }
     QMessageBox* discardBox() const { return m_confirm; }
     SendPreviewPhotoTools* photoTools() const { return m_tools; }
 
@@ -105,40 +119,26 @@ private:
     void rebuildStrip();
     void followSelection();
     void updateStage();
-    void loadPicture(int photoId, const QUrl& source);
-    void loadPoster(const QUrl& video);
+    void followMode();
+    // The selected video's large first picture, until the inline player shows it; one at a time.
+    void loadStagePoster(const QUrl& video);
     bool hasChanges() const;
-    std::optional<int> currentPhotoId() const;
-    QIcon stripTile(int photoId, const PhotoEdits& edits);
+    std::optional<EditorPhoto> currentPhoto() const;
+    QPixmap fileIcon(const QUrl& file, int side) const;
 
     QPointer<SendDraft> m_draft;
     QPointer<ChatMediaController> m_media;
-    std::map<int, QImage> m_pictures;
-    // A 256-pixel copy of each, for the strip's and the filters' tiles.
-    std::map<int, QImage> m_small;
-    // Each photo's strip tile and what it was drawn from: the strip is rebuilt on every
-    // change to a photo, a caption's keystrokes too, and redraws only what changed.
-    struct StripTile {
-        qint64 picture = 0;
-        PhotoEdits edits;
-        QIcon icon;
-    };
-    std::map<int, StripTile> m_tiles;
-    std::set<int> m_loading;
-    std::set<int> m_broken;
-    // By the video's address: two items of one file share one poster and one decode.
-    std::map<QUrl, QImage> m_posters;
-    std::set<QUrl> m_posterRequested;
-    bool m_rebuilding = false;
+    PhotoPreviewCache* m_previews = nullptr;
+    std::optional<QUrl> m_stagePosterFor;
+    QImage m_stagePoster;
 
     QLabel* m_recipient = nullptr;
     QCheckBox* m_hd = nullptr;
     SendPreviewStage* m_stage = nullptr;
     SendPreviewPhotoTools* m_tools = nullptr;
     QLineEdit* m_caption = nullptr;
-    QListWidget* m_strip = nullptr;
-    IconButton* m_remove = nullptr;
-    IconButton* m_addMore = nullptr;
+    QScrollArea* m_stripScroll = nullptr;
+    SendPreviewStrip* m_strip = nullptr;
     QPushButton* m_send = nullptr;
     QPointer<QMessageBox> m_confirm;
 };

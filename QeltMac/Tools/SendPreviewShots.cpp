@@ -1,13 +1,17 @@
 // Renders the send preview to PNG files, light and dark: a video with its poster, a
-// video whose poster did not decode, and a photo with its editing tools (viewing,
-// filters, drawing, cropping; narrow and wide): SendPreviewShots <folder>.
+// video whose poster did not decode, a file over the size limit, several items in the
+// strip with the pointer over one, a photo that does not open, and a photo with its
+// editing tools (viewing, filters, drawing, cropping), at the sheet's narrowest width and
+// wide: SendPreviewShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/PhotoPreviewCache.h"
 #include "ChatMedia/PhotoStageView.h"
 #include "ChatMedia/SendPreviewPhotoTools.h"
 #include "ChatMedia/SendDraft.h"
 #include "ChatMedia/SendPreviewSheet.h"
+#include "ChatMedia/SendPreviewStrip.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
@@ -37,6 +41,64 @@ QImage drawnPoster()
     p.setBrush(QColor(255, 230, 150));
     p.drawEllipse(QPointF(900, 400), 70, 70);
     return image;
+}
+
+// A file over the limit, and the strip with photos, a video and the file, the pointer
+// over the second tile; and a photo that does not open.
+bool shootOthers(const QDir& folder, const QString& photo, QSize size, const QString& suffix)
+{
+    bool ok = true;
+    const auto save = [&](SendPreviewSheet& sheet, const QString& name) {
+        QCoreApplication::processEvents();
+        const QString path = folder.filePath(QStringLiteral("send-preview-%1-%2.png").arg(name, suffix));
+        const bool saved = sheet.grab().save(path);
+        if (saved)
+            std::printf("%s\n", qPrintable(path));
+        ok &= saved;
+    };
+    {
+        ChatMediaController media;
+        SendDraft draft;
+        PickedFile file;
+        file.url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Отчёт за год.pdf"));
+        file.name = QStringLiteral("Отчёт за год.pdf");
+        file.size = 31'500'000;
+        draft.append({}, {}, {file});
+        SendPreviewSheet sheet(draft, QStringLiteral("Бабушка"), media);
+        sheet.resize(size);
+        sheet.show();
+        save(sheet, QStringLiteral("file"));
+    }
+    {
+        ChatMediaController media;
+        SendDraft draft;
+        PickedFile video;
+        video.url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Дача, июль.mp4"));
+        video.name = QStringLiteral("Дача, июль.mp4");
+        video.size = 18'400'000;
+        PickedFile file;
+        file.url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Список.txt"));
+        file.name = QStringLiteral("Список.txt");
+        file.size = 2'300;
+        draft.append({QUrl::fromLocalFile(photo), QUrl::fromLocalFile(photo)}, {video}, {file});
+        SendPreviewSheet sheet(draft, QStringLiteral("Семья"), media);
+        sheet.resize(size);
+        sheet.show();
+        QTest::qWaitFor([&] { return !sheet.strip()->tiles()[1].image.isNull(); }, 5000);
+        QTest::mouseMove(sheet.strip(), sheet.strip()->tileRect(1).center());
+        save(sheet, QStringLiteral("strip"));
+    }
+    {
+        ChatMediaController media;
+        SendDraft draft;
+        draft.append({QUrl::fromLocalFile(photo + QStringLiteral(".missing"))}, {}, {});
+        SendPreviewSheet sheet(draft, QStringLiteral("Бабушка"), media);
+        sheet.resize(size);
+        sheet.show();
+        QTest::qWaitFor([&] { return !sheet.previews()->failed().empty(); }, 5000);
+        save(sheet, QStringLiteral("broken"));
+    }
+    return ok;
 }
 
 bool shoot(const QString& path, bool poster)
@@ -132,7 +194,9 @@ int main(int argc, char** argv)
         theme.setDark(dark);
         const QString look = dark ? u"dark"_qs : u"light"_qs;
         if (!shootPhoto(shots.dir, photo, {900, 700}, u"wide-"_qs + look)
-            || !shootPhoto(shots.dir, photo, {560, 620}, u"narrow-"_qs + look))
+            || !shootPhoto(shots.dir, photo, {760, 600}, u"narrow-"_qs + look)
+            || !shootOthers(shots.dir, photo, {900, 700}, u"wide-"_qs + look)
+            || !shootOthers(shots.dir, photo, {760, 600}, u"narrow-"_qs + look))
             ++failures;
     }
     return failures == 0 ? 0 : 1;

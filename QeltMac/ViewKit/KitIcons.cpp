@@ -119,6 +119,12 @@ const QHash<QString, QString>& table()
         {QStringLiteral("cellularbars"), QStringLiteral("antenna-bars-5")},
         {QStringLiteral("lock.shield"), QStringLiteral("shield-lock")},
         {QStringLiteral("network"), QStringLiteral("network")},
+        // The send preview's photo tools.
+        {QStringLiteral("crop.rotate"), QStringLiteral("crop")},
+        {QStringLiteral("scribble"), QStringLiteral("scribble")},
+        {QStringLiteral("camera.filters"), QStringLiteral("filters")},
+        {QStringLiteral("rotate.left"), QStringLiteral("rotate")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-back-up")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("help-circle")},
         {QStringLiteral("server.rack"), QStringLiteral("server")},
         {QStringLiteral("person.fill"), QStringLiteral("user-filled")},

@@ -3,9 +3,11 @@
 #include "ChatMedia/ChatMediaBinder.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatMedia/DropZone.h"
+#include "ChatMedia/PhotoPreviewCache.h"
 #include "ChatMedia/PhotoStageView.h"
 #include "ChatMedia/SendDraft.h"
 #include "ChatMedia/SendPreviewPhotoTools.h"
+#include "ChatMedia/SendPreviewStrip.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
@@ -24,7 +26,6 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -96,6 +97,7 @@ TEST_F(SendPreview, AVideoAloneHasNoPhotoControlsAndCtrlReturnSendsIt)
     EXPECT_FALSE(sheet()->captionField()->isVisible());
     EXPECT_EQ(sheet()->sendButton()->text(), "Отправить");
     EXPECT_EQ(sheet()->stage()->lines(), (QStringList{"clip.mp4", "1000 Б"}));
+    EXPECT_FALSE(sheet()->photoTools()->isVisible());
     QTest::keyClick(sheet(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(media.draft());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -124,21 +126,21 @@ TEST_F(SendPreview, AVideoShowsItsPosterAndOneThatDoesNotDecodeItsPlainTile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->stage()->showsImage(); }, 5000));
     EXPECT_EQ(sheet()->stage()->image().size(), QSize(320, 240));
     EXPECT_EQ(sheet()->stage()->lines().value(0), "clip.mp4");
-    chatMediaWorker().drain();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(sheet()->strip()->count(), 2);
-    EXPECT_FALSE(sheet()->strip()->item(0)->icon().isNull());
-    EXPECT_TRUE(sheet()->strip()->item(1)->icon().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet()->strip()->tiles()[0].image.isNull(); }, 5000));
+    ASSERT_EQ(sheet()->strip()->tiles().size(), 2u);
+    EXPECT_TRUE(sheet()->strip()->tiles()[1].image.isNull());
+    // One poster each, whatever redraws asked.
+    EXPECT_EQ(sheet()->previews()->posterDecodes(), 2);
 
     // The broken one keeps the video's plain tile: its name and size, nothing pending.
-    sheet()->strip()->setCurrentRow(1);
+    sheet()->selectTile(1);
     EXPECT_FALSE(sheet()->stage()->showsImage());
     EXPECT_EQ(sheet()->stage()->lines(), (QStringList{"broken.mp4", "5 Б"}));
     chatMediaWorker().drain();
     QCoreApplication::processEvents();
     EXPECT_FALSE(sheet()->stage()->showsImage());
-    sheet()->strip()->setCurrentRow(0);
-    EXPECT_TRUE(sheet()->stage()->showsImage());
+    sheet()->selectTile(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->stage()->showsImage(); }, 5000));
 }
 
 TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
@@ -151,13 +153,23 @@ TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
     sheet()->hdSwitch()->click();
     EXPECT_TRUE(media.draft()->session().hd());
     EXPECT_EQ(sheet()->hdSwitch()->toolTip(), "Качество HD включено");
-    ASSERT_EQ(sheet()->strip()->count(), 3);
-    sheet()->strip()->setCurrentRow(2);
+    ASSERT_EQ(sheet()->strip()->tiles().size(), 3u);
+    sheet()->selectTile(2);
     EXPECT_EQ(media.draft()->selectedItem()->as<SendDraft::File>()->file.name, "Счёт.pdf");
+    EXPECT_TRUE(sheet()->strip()->tiles()[2].selected);
+    EXPECT_FALSE(sheet()->strip()->tiles()[0].selected);
     EXPECT_FALSE(sheet()->captionField()->isVisible());
-    // Removing everything, one by one, lets the draft go.
-    for (int i = 0; i < 3; ++i)
-        sheet()->removeButton()->click();
+    // A file shows its icon, name and size.
+    EXPECT_TRUE(sheet()->stage()->showsIcon());
+    EXPECT_EQ(sheet()->stage()->lines(), (QStringList{"Счёт.pdf", "20 Б"}));
+    // Removing everything, one by one from the strip's buttons, lets the draft go.
+    for (int i = 0; i < 3; ++i) {
+        SendPreviewStrip* strip = sheet()->strip();
+        const QPoint over = strip->tileRect(0).center();
+        QTest::mouseMove(strip, over);
+        ASSERT_EQ(strip->hovered(), 0);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->removeRect(0).center() + QPoint(0, 3));
+    }
     EXPECT_FALSE(media.draft());
 }
 
@@ -174,15 +186,15 @@ TEST_F(SendPreview, ACaptionTypedRedrawsNoStripTileAndAnEditRedrawsOnlyItsPhotos
 {
     media.stage({photo("a.png"), photo("b.png")}, {}, {});
     ASSERT_TRUE(sheet());
-    QListWidget* strip = sheet()->strip();
+    SendPreviewStrip* strip = sheet()->strip();
     const auto tiles = [&] {
         std::vector<qint64> keys;
-        for (int i = 0; i < strip->count(); ++i)
-            keys.push_back(strip->item(i)->icon().cacheKey());
+        for (const StripTile& tile : strip->tiles())
+            keys.push_back(tile.image.cacheKey());
         return keys;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return strip->count() == 2 && !strip->item(0)->icon().isNull() && !strip->item(1)->icon().isNull();
+        return strip->tiles().size() == 2 && !strip->tiles()[0].image.isNull() && !strip->tiles()[1].image.isNull();
     }, 5000));
     const std::vector<qint64> before = tiles();
 
@@ -266,10 +278,11 @@ TEST_F(SendPreview, TheCropToolTurnsAndCropsOnlyWhenDoneAndReturnFinishesItInste
     EXPECT_TRUE(edits().isEmpty());
     EXPECT_FALSE(tools->viewResetButton()->isVisible());
 
-    // Return in the caption while cropping stores the crop and sends nothing.
+    // Return while cropping stores the crop and sends nothing.
     tools->startCrop();
     tools->rotateCropLeft();
-    QTest::keyClick(sheet()->captionField(), Qt::Key_Return);
+    EXPECT_FALSE(sheet()->captionField()->isEnabled());
+    QTest::keyClick(sheet(), Qt::Key_Return);
     ASSERT_TRUE(media.draft());
     EXPECT_EQ(edits().geometry.quarterTurns, 3);
     EXPECT_EQ(tools->mode(), StageMode::view);
@@ -345,7 +358,7 @@ TEST_F(SendPreview, StrokesDrawnOnTheStageLandOnTheirPhotoAndUndoTakesThemBackNe
     EXPECT_FALSE(tools->done());
 
     // The second photo keeps the brush, and its edits stay its own.
-    sheet()->strip()->setCurrentRow(1);
+    sheet()->selectTile(1);
     EXPECT_EQ(tools->brushColor(), PhotoEditorPalette::colors[5]);
     EXPECT_TRUE(media.draft()->session().photos()[1].edits.isEmpty());
 }
@@ -369,41 +382,39 @@ TEST_F(SendPreview, AFilterTileSetsThePhotosFilterAndTheStripStaysOpen)
     EXPECT_FALSE(tools->filterStrip()->isVisible());
 }
 
-TEST_F(SendPreview, TheChosenFilterAndTheOpenFiltersButtonStayDarkUnderTheirWhiteLabels)
+TEST_F(SendPreview, TheChosenFilterStaysDarkUnderItsWhiteLabelAndTheOpenFiltersButtonTurnsWhite)
 {
     media.stage({photo("a.png")}, {}, {});
     ASSERT_TRUE(sheet());
     SendPreviewPhotoTools* tools = sheet()->photoTools();
-    tools->toggleFilters();
+    QAbstractButton* filtersButton = tools->filtersButton();
+    EXPECT_EQ(filtersButton->toolTip(), PhotoEditorTexts::filters);
+    const auto middle = [&](const QImage& shot) {
+        return qGray(shot.pixel(filtersButton->mapTo(sheet(), QPoint(6, filtersButton->height() / 2))));
+    };
+    EXPECT_LT(middle(sheet()->grab().toImage()), 100) << "a faint circle while closed";
+    filtersButton->click();
+    ASSERT_TRUE(tools->showsFilters());
     tools->chooseFilter(PhotoFilter::sepia);
-    QPushButton* filtersButton = nullptr;
-    for (QPushButton* b : tools->findChildren<QPushButton*>())
-        if (b->text() == PhotoEditorTexts::filters)
-            filtersButton = b;
-    ASSERT_TRUE(filtersButton);
     ASSERT_TRUE(filtersButton->isChecked());
     ASSERT_TRUE(tools->filterTiles()[4]->isChecked());
     // The whole sheet, as its panels are translucent over the sheet's own dark ground.
     const QImage shot = sheet()->grab().toImage();
-    for (QWidget* chosen : std::initializer_list<QWidget*>{tools->filterTiles()[4], filtersButton}) {
-        // The panel's left edge, clear of the label and of the rounded corners.
-        for (int y = chosen->height() / 3; y < chosen->height() * 2 / 3; ++y)
-            EXPECT_LT(qGray(shot.pixel(chosen->mapTo(sheet(), QPoint(5, y)))), 160)
-                << chosen->metaObject()->className() << " row " << y;
-    }
-    // And a label off its panel is still white on the dark.
-    // The rows between `from` and `to` hold the label: a tile's name is under its picture, a button's in its middle.
-    const auto brightest = [&](QWidget* w, const QImage& image, double from, double to) {
-        int most = 0;
-        for (int y = int(w->height() * from); y < int(w->height() * to); ++y)
-            for (int x = 0; x < w->width(); ++x)
-                most = std::max(most, qGray(image.pixel(w->mapTo(sheet(), QPoint(x, y)))));
-        return most;
-    };
-    EXPECT_GT(brightest(tools->filterTiles()[0], shot, 2 / 3.0, 1), 200);
-    tools->toggleFilters();
-    ASSERT_FALSE(filtersButton->isChecked());
-    EXPECT_GT(brightest(filtersButton, sheet()->grab().toImage(), 1 / 3.0, 2 / 3.0), 200);
+    EXPECT_GT(middle(shot), 200) << "white while open";
+    QWidget* chosen = tools->filterTiles()[4];
+    // The panel's left edge, clear of the label and of the rounded corners.
+    for (int y = chosen->height() / 3; y < chosen->height() * 2 / 3; ++y)
+        EXPECT_LT(qGray(shot.pixel(chosen->mapTo(sheet(), QPoint(5, y)))), 160) << "row " << y;
+    // And a label off its panel is still white on the dark: a tile's name is under its picture.
+    int most = 0;
+    QWidget* plain = tools->filterTiles()[0];
+    for (int y = plain->height() * 2 / 3; y < plain->height(); ++y)
+        for (int x = 0; x < plain->width(); ++x)
+            most = std::max(most, qGray(shot.pixel(plain->mapTo(sheet(), QPoint(x, y)))));
+    EXPECT_GT(most, 200);
+    filtersButton->click();
+    EXPECT_FALSE(filtersButton->isChecked());
+    EXPECT_FALSE(tools->showsFilters());
 }
 
 TEST_F(SendPreview, AFileOverTheLimitIsWarnedOfButStillSendable)
@@ -465,3 +476,57 @@ TEST_F(SendPreview, AnAlertOffersTheSettingsOnlyWithALinkAndUnderstoodAlways)
 }
 
 } // namespace
+
+TEST_F(SendPreview, ABrokenPhotoSaysSoAndStaysSendable)
+{
+    const QString path = tempMediaDirectory() + "/broken.png";
+    QFile bytes(path);
+    ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+    bytes.write("not a picture at all");
+    bytes.close();
+    media.stage({QUrl::fromLocalFile(path), photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->stage()->lines() == QStringList{"Не удалось открыть фото"}; },
+                                5000));
+    EXPECT_FALSE(sheet()->stage()->showsImage());
+    // Its tile has no picture; the good one's has.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet()->strip()->tiles()[1].image.isNull(); }, 5000));
+    EXPECT_TRUE(sheet()->strip()->tiles()[0].image.isNull());
+    EXPECT_TRUE(sheet()->photoTools()->isVisible());
+    EXPECT_EQ(sheet()->sendButton()->text(), "Отправить  2");
+    EXPECT_TRUE(sheet()->sendButton()->isEnabled());
+}
+
+TEST_F(SendPreview, EscapeInAToolLeavesTheToolAndAToolDisablesCaptionAndSend)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->startDrawing();
+    EXPECT_FALSE(sheet()->captionField()->isEnabled());
+    EXPECT_FALSE(sheet()->sendButton()->isEnabled());
+    // Send asked anyway (Ctrl+Return) does nothing while drawing.
+    sheet()->send();
+    ASSERT_TRUE(media.draft());
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    ASSERT_TRUE(media.draft());
+    EXPECT_EQ(tools->mode(), StageMode::view);
+    EXPECT_TRUE(sheet()->captionField()->isEnabled());
+    EXPECT_TRUE(sheet()->sendButton()->isEnabled());
+    // A second Escape closes: nothing was changed.
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    EXPECT_FALSE(media.draft());
+}
+
+TEST_F(SendPreview, SelectingAnotherItemWhileCroppingDropsTheCrop)
+{
+    media.stage({photo("a.png"), photo("b.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->startCrop();
+    tools->rotateCropLeft();
+    sheet()->selectTile(1);
+    EXPECT_EQ(tools->mode(), StageMode::view);
+    EXPECT_TRUE(media.draft()->session().photos()[0].edits.isEmpty());
+    EXPECT_TRUE(sheet()->captionField()->isEnabled());
+}

@@ -5,6 +5,7 @@
 #include "../ViewKit/FilePanelDriver.h"
 #include "ChatMedia/ComposerAttachmentsMenu.h"
 #include "ChatMedia/SendPreviewSheet.h"
+#include "ChatMedia/SendPreviewStrip.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
@@ -236,7 +237,7 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
         }));
 
         // The sheet's "+" adds more through the same panel.
-        sheet->addMoreButton()->click();
+        sheet->strip()->onAddMore();
         QPointer<QFileDialog> more = openPanel(*sheet);
         ASSERT_TRUE(more);
         EXPECT_EQ(more->windowTitle(), ChatMediaController::mediaPanelTitle);

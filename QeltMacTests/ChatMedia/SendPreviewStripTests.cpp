@@ -1,0 +1,120 @@
+#include "ChatMedia/SendPreviewStrip.h"
+
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+SendDraft::Item photoItem(int id)
+{
+    return {SendDraft::Photo{id}};
+}
+
+SendDraft::Item videoItem()
+{
+    PickedFile f;
+    f.url = QUrl::fromLocalFile(QStringLiteral("/v/clip.mp4"));
+    f.name = QStringLiteral("clip.mp4");
+    return {SendDraft::Video{f}};
+}
+
+QPixmap wide()
+{
+    // Not square: it fills the square and is cut.
+    QPixmap pixmap(200, 100);
+    pixmap.fill(Qt::red);
+    return pixmap;
+}
+
+struct StripRig {
+    SendPreviewStrip strip;
+    std::vector<int> selected, removed;
+    int added = 0;
+    StripRig()
+    {
+        strip.onSelect = [this](int i) { selected.push_back(i); };
+        strip.onRemove = [this](int i) { removed.push_back(i); };
+        strip.onAddMore = [this] { ++added; };
+        strip.setTiles({{photoItem(1), true, wide()}, {photoItem(2), false, {}}, {videoItem(), false, {}}});
+        strip.resize(strip.sizeHint());
+        // On black, as in the sheet.
+        QPalette black = strip.palette();
+        black.setColor(QPalette::Window, Qt::black);
+        strip.setPalette(black);
+        strip.setAutoFillBackground(true);
+        strip.show();
+    }
+    QImage shot() { return strip.grab().toImage(); }
+};
+
+} // namespace
+
+TEST(SendPreviewStrip, TilesLieInARowWithTheAddMoreTileLast)
+{
+    StripRig rig;
+    EXPECT_EQ(rig.strip.sizeHint(), QSize(2 * 2 + 4 * 56 + 3 * 8, 6 * 2 + 56));
+    EXPECT_EQ(rig.strip.tileRect(1), QRect(2 + 64, 6, 56, 56));
+    EXPECT_EQ(rig.strip.addMoreRect(), rig.strip.tileRect(3));
+    // The remove button stands 5 points out of the tile's top-right corner.
+    EXPECT_EQ(rig.strip.removeRect(0).right(), rig.strip.tileRect(0).right() + 5);
+    EXPECT_EQ(rig.strip.removeRect(0).top(), rig.strip.tileRect(0).top() - 5);
+}
+
+TEST(SendPreviewStrip, PicturesFillTheirSquareAndSelectionChangesOnlyTheOutline)
+{
+    StripRig rig;
+    const QImage shot = rig.shot();
+    const QRect first = rig.strip.tileRect(0);
+    // The wide picture covers the whole square (cut at the sides), corners excepted.
+    EXPECT_EQ(QColor(shot.pixel(first.center())), QColor(Qt::red));
+    EXPECT_GT(qGray(shot.pixel(first.left() + 1, first.center().y())), 200) << "the outline";
+    // Without a picture: the faint square; not selected: no outline over it.
+    const QRect second = rig.strip.tileRect(1);
+    EXPECT_LT(qGray(shot.pixel(second.left() + 1, second.center().y())), 60);
+    // The video's play mark sits in its middle, white.
+    const QRect video = rig.strip.tileRect(2);
+    EXPECT_GT(qGray(shot.pixel(video.center() + QPoint(-6, 0))), 200);
+    // The photo tiles have no mark.
+    EXPECT_LT(qGray(shot.pixel(second.center() + QPoint(-6, 0))), 60);
+
+    rig.strip.setTiles({{photoItem(1), false, wide()}, {photoItem(2), true, {}}, {videoItem(), false, {}}});
+    const QImage after = rig.shot();
+    EXPECT_GT(qRed(after.pixel(first.left() + 1, first.center().y())), 200);
+    EXPECT_LT(qGreen(after.pixel(first.left() + 1, first.center().y())), 60);
+    EXPECT_GT(qGray(after.pixel(second.left() + 1, second.center().y())), 200);
+}
+
+TEST(SendPreviewStrip, TheRemoveButtonComesWithThePointerAndRemovesWithoutSelecting)
+{
+    StripRig rig;
+    EXPECT_FALSE(rig.strip.hovered());
+    const QRect tile = rig.strip.tileRect(1);
+    QTest::mouseMove(&rig.strip, tile.center());
+    ASSERT_EQ(rig.strip.hovered(), 1);
+    const QPoint button = rig.strip.removeRect(1).center() + QPoint(0, 2);
+    EXPECT_LT(qGray(rig.shot().pixel(button + QPoint(-5, 0))), 100) << "the dark disc";
+    QTest::mouseClick(&rig.strip, Qt::LeftButton, {}, button);
+    EXPECT_EQ(rig.removed, std::vector<int>{1});
+    EXPECT_TRUE(rig.selected.empty());
+    QTest::mouseClick(&rig.strip, Qt::LeftButton, {}, tile.center());
+    EXPECT_EQ(rig.selected, std::vector<int>{1});
+    QTest::mouseClick(&rig.strip, Qt::LeftButton, {}, rig.strip.addMoreRect().center());
+    EXPECT_EQ(rig.added, 1);
+    // Off the square, the button goes.
+    QTest::mouseMove(&rig.strip, QPoint(tile.right() + 4, tile.center().y()));
+    EXPECT_FALSE(rig.strip.hovered());
+}
+
+TEST(SendPreviewStrip, TheSameTilesAgainPaintNothing)
+{
+    StripRig rig;
+    rig.shot();
+    QCoreApplication::processEvents();
+    const int paints = rig.strip.paints();
+    rig.strip.setTiles(rig.strip.tiles());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.strip.paints(), paints);
+}
