@@ -35,6 +35,7 @@
 #include "MainState/QeltCommands.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
+#include "Services/ShareHub.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/LowPowerMode.h"
@@ -424,6 +425,12 @@ int main(int argc, char** argv)
     };
     QObject::connect(&instance, &qelt::SingleInstance::activated, &window,
                      [&window, handOver](const QStringList& arguments) {
+                         // The share program left a job: imported without raising a window.
+                         if (arguments.contains(QStringLiteral("--share-job"))) {
+                             if (qelt::ShareHub* hub = qelt::ShareHub::shared())
+                                 hub->kick();
+                             return;
+                         }
                          showMainWindow(window);
                          handOver(arguments);
                      });

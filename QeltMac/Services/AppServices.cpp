@@ -1,4 +1,5 @@
 #include "Services/AppServices.h"
+#include "Services/ShareHub.h"
 
 #include "Services/ClientVersionRuntime.h"
 #include "Services/ReporterDelivery.h"
@@ -390,6 +391,8 @@ QCoro::Task<void> AppServices::start()
     connect(m_auth.get(), &AuthSession::statusChanged, this, [this] { syncRuntimeAccount(); });
     connect(m_auth.get(), &AuthSession::userChanged, this, [this] { syncRuntimeAccount(); });
     syncRuntimeAccount();
+    // After the call center; it follows the sign-in from here on.
+    ShareHub::make(*this, m_n.makeShareBridge);
 
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)

@@ -63,6 +63,7 @@ class UploadProgress;
 class UserDefaults;
 class VoiceAudioInput;
 class VoiceRecorder;
+class ShareBridgePort;
 
 class AppServices final : public QObject {
     Q_OBJECT
@@ -96,6 +97,9 @@ public:
         CallCenter::MakePresenter callWindows;
         // Brings the main window to the front.
         std::function<void()> showMainWindow;
+        // The share program's bridge over the share folder; none: no share folder, and
+        // the process imports no share jobs.
+        std::function<std::unique_ptr<ShareBridgePort>()> makeShareBridge;
     };
 
     struct Options {

@@ -1,0 +1,215 @@
+#include "Services/ShareHub.h"
+
+#include "AccountScope/AccountScope.h"
+#include "Api/APIClient.h"
+#include "ChatOutbox/ChatOutbox.h"
+#include "ChatStore/ChatStore.h"
+#include "Services/AppServices.h"
+#include "Support/Error.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcShareHub, "ru.soluvan.qelt.sharehub")
+
+namespace {
+
+struct Slot {
+    bool made = false;
+    QPointer<ShareHub> hub;
+};
+
+Slot& slot()
+{
+    static Slot s;
+    return s;
+}
+
+ShareHub::Links linksOf(AppServices& services)
+{
+    QPointer<AppServices> container(&services);
+    ShareHub::Links links;
+    links.status = [container] {
+        return container ? container->auth().status() : AuthSession::Status::unknown;
+    };
+    links.userId = [container]() -> std::optional<QString> {
+        if (!container)
+            return std::nullopt;
+        const std::optional<User> user = container->auth().user();
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+    };
+    links.requestSession = [container] { return container ? container->api().requestSession() : APIRequestSession(); };
+    links.isCurrent = [container](const APIRequestSession& session) {
+        return container && container->api().isCurrent(session);
+    };
+    links.pendingMessages = [container]() -> QCoro::Task<std::vector<ChatMessage>> {
+        std::vector<ChatMessage> all;
+        ChatStore* store = container ? container->chatStore() : nullptr;
+        if (!store)
+            co_return all;
+        auto reading = store->pendingChatIds();
+        const QSet<QString> chats = co_await std::move(reading);
+        for (const QString& chatId : chats) {
+            // The database goes with the container only, which outlives the hub's runs.
+            if (!container || container->chatStore() != store)
+                break;
+            auto messages = store->pendingMessages(chatId);
+            std::vector<ChatMessage> pending = co_await std::move(messages);
+            all.insert(all.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+        }
+        co_return all;
+    };
+    links.queuedMessageAvailable = [container](const ChatMessage& message) {
+        if (ChatOutbox* outbox = container ? container->outbox() : nullptr)
+            outbox->queuedMessageAvailable(message);
+    };
+    links.drain = [container]() -> QCoro::Task<void> {
+        AccountScope* scope = container ? container->accountScope() : nullptr;
+        if (!scope)
+            co_return;
+        // The outbox goes with its sign-in: a drain that outlives it ends there.
+        try {
+            auto draining = scope->lifetime().guard(scope->outbox().drain(true));
+            co_await std::move(draining);
+        } catch (const CancellationError&) {
+        }
+    };
+    return links;
+}
+
+} // namespace
+
+void ShareHub::make(AppServices& services, const std::function<std::unique_ptr<ShareBridgePort>()>& makeBridge)
+{
+    Slot& hub = slot();
+    if (hub.made)
+        return;
+    // No share folder: this process imports no share jobs.
+    std::unique_ptr<ShareBridgePort> bridge = makeBridge ? makeBridge() : nullptr;
+    if (!bridge)
+        return;
+    hub.made = true;
+    // It lives as long as the application object, which ends its wake-ups with it.
+    hub.hub = new ShareHub(std::move(bridge), linksOf(services), QCoreApplication::instance());
+    hub.hub->installWakeUps(&services.auth());
+}
+
+ShareHub* ShareHub::shared()
+{
+    return slot().hub;
+}
+
+ShareHub::ShareHub(std::unique_ptr<ShareBridgePort> bridge, Links links, QObject* parent)
+    : QObject(parent), m_bridge(std::move(bridge)), m_links(std::move(links))
+{
+}
+
+ShareHub::~ShareHub() = default;
+
+void ShareHub::installWakeUps(QObject* authSession)
+{
+    // The status at once, then every change; a sign-in seen here starts a run and the timer
+    // before the other wake-ups exist.
+    statusDelivered(m_links.status());
+    if (auto* auth = qobject_cast<AuthSession*>(authSession))
+        connect(auth, &AuthSession::statusChanged, this, &ShareHub::statusDelivered);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                kick();
+        });
+}
+
+void ShareHub::statusDelivered(AuthSession::Status status)
+{
+    if (m_lastStatus == status)
+        return;
+    m_lastStatus = status;
+    switch (status) {
+    case AuthSession::Status::unknown:
+        return;
+    case AuthSession::Status::authenticated:
+        m_bridge->start();
+        kick();
+        startTimer();
+        return;
+    case AuthSession::Status::unauthenticated:
+        stopTimer();
+        m_bridge->signedOut();
+        return;
+    }
+}
+
+void ShareHub::kick()
+{
+    // The session's status now, not the one a wake-up brought.
+    if (m_links.status() != AuthSession::Status::authenticated || m_collecting)
+        return;
+    m_collecting = true;
+    run(m_links.requestSession());
+}
+
+QCoro::Task<void> ShareHub::run(APIRequestSession session)
+{
+    QPointer<ShareHub> self(this);
+    ++m_runs;
+    int imported = 0;
+    try {
+        auto collecting = m_bridge->collect();
+        imported = co_await std::move(collecting);
+    } catch (...) {
+        // The bridge's own failure; the jobs stay for the next wake-up.
+        qCWarning(lcShareHub) << "importing share jobs failed";
+    }
+    if (!self)
+        co_return;
+    m_collecting = false;
+    const auto stillSignedIn = [this, &session] {
+        return m_links.status() == AuthSession::Status::authenticated && m_links.isCurrent(session)
+               && m_links.userId().has_value();
+    };
+    if (imported <= 0 || !stillSignedIn()) {
+        Q_EMIT runEnded();
+        co_return;
+    }
+    auto reading = m_links.pendingMessages();
+    const std::vector<ChatMessage> pending = co_await std::move(reading);
+    // The read was awaited: announce only under the same sign-in.
+    if (!self || !stillSignedIn()) {
+        if (self)
+            Q_EMIT runEnded();
+        co_return;
+    }
+    const QString me = *m_links.userId();
+    for (const ChatMessage& message : pending)
+        if (message.senderId == me)
+            m_links.queuedMessageAvailable(message);
+    auto draining = m_links.drain();
+    co_await std::move(draining);
+    if (self)
+        Q_EMIT runEnded();
+}
+
+void ShareHub::startTimer()
+{
+    if (m_timer)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(wakeIntervalMs);
+    // Second granularity: the wake-up may come a little late, never early by much.
+    m_timer->setTimerType(Qt::VeryCoarseTimer);
+    connect(m_timer, &QTimer::timeout, this, &ShareHub::kick);
+    m_timer->start();
+    ++m_timersMade;
+}
+
+void ShareHub::stopTimer()
+{
+    delete m_timer;
+    m_timer = nullptr;
+}
+
+} // namespace qelt
