@@ -53,13 +53,28 @@ QPixmap atDoubleDensity(const QImage& image)
     return pixmap;
 }
 
+// A decode that ended before its caller returned (the pool can be that fast) is applied
+// from the event loop all the same: a reader is never told while it is still reading.
+template<typename Image>
+void publishLater(QPointer<PhotoPreviewCache> cache, std::function<void(PhotoPreviewCache&, Image)> apply, Image image)
+{
+    if (!cache)
+        return;
+    QMetaObject::invokeMethod(
+        cache.data(),
+        [cache, apply = std::move(apply), image = std::move(image)]() mutable {
+            if (cache)
+                apply(*cache, std::move(image));
+        },
+        Qt::QueuedConnection);
+}
+
 QCoro::Task<void> decodeSource(QPointer<PhotoPreviewCache> cache, std::function<std::optional<QImage>()> job,
                                std::function<void(PhotoPreviewCache&, std::optional<QImage>)> apply)
 {
     auto running = onDecodePool<std::optional<QImage>>(sourcePriority, std::move(job));
     std::optional<QImage> image = co_await std::move(running);
-    if (cache)
-        apply(*cache, std::move(image));
+    publishLater(cache, std::move(apply), std::move(image));
 }
 
 QCoro::Task<void> decodeStage(QPointer<PhotoPreviewCache> cache, std::function<std::optional<QImage>()> job,
@@ -67,8 +82,7 @@ QCoro::Task<void> decodeStage(QPointer<PhotoPreviewCache> cache, std::function<s
 {
     auto running = onDecodePool<std::optional<QImage>>(stagePriority, std::move(job));
     std::optional<QImage> image = co_await std::move(running);
-    if (cache)
-        apply(*cache, std::move(image));
+    publishLater(cache, std::move(apply), std::move(image));
 }
 
 QCoro::Task<void> decodePoster(QPointer<PhotoPreviewCache> cache, std::function<QImage()> job,
@@ -76,8 +90,7 @@ QCoro::Task<void> decodePoster(QPointer<PhotoPreviewCache> cache, std::function<
 {
     auto running = onDecodePool<QImage>(sourcePriority, std::move(job));
     QImage image = co_await std::move(running);
-    if (cache)
-        apply(*cache, std::move(image));
+    publishLater(cache, std::move(apply), std::move(image));
 }
 
 } // namespace

@@ -299,7 +299,18 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     m_send = new QPushButton(this);
     m_send->setToolTip(sendText + QStringLiteral(" (Ctrl+Return)"));
     m_send->setFixedHeight(40);
-    m_send->setIcon(QIcon());
+    {
+        // The paper plane before the text, black as the text on the green.
+        QPixmap plane(QSize(16, 16) * devicePixelRatioF());
+        plane.setDevicePixelRatio(devicePixelRatioF());
+        plane.fill(Qt::transparent);
+        QPainter p(&plane);
+        p.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(p, QStringLiteral("paperplane.fill"), QRectF(0, 0, 16, 16), Qt::black);
+        p.end();
+        m_send->setIcon(QIcon(plane));
+        m_send->setIconSize(QSize(16, 16));
+    }
     m_send->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: 20px; "
                                          "padding: 0 18px; font-weight: 600; } "
                                          "QPushButton:disabled { background: rgba(33,192,99,90); }"));

@@ -217,8 +217,9 @@ TEST(PhotoPreviewCache, ThirtyPhotosHoldAtMostFourStageImagesAndDecodeThreeAtATi
     }
     // Stepping back: a dropped stage image is decoded again on demand.
     const int before = cache.stageDecodes();
+    EXPECT_FALSE(cache.hasPreview(1));
     cache.keepStages({photos[0]});
-    EXPECT_TRUE(cache.preview(photos[0]).isNull());
+    cache.preview(photos[0]);
     ASSERT_TRUE(settle(cache, [&] { return cache.hasPreview(1); }));
     EXPECT_EQ(cache.stageDecodes(), before + 1);
     EXPECT_EQ(cache.heldPreviews(), 1u);

@@ -530,3 +530,26 @@ TEST_F(SendPreview, SelectingAnotherItemWhileCroppingDropsTheCrop)
     EXPECT_TRUE(media.draft()->session().photos()[0].edits.isEmpty());
     EXPECT_TRUE(sheet()->captionField()->isEnabled());
 }
+
+TEST_F(SendPreview, SteppingThroughManyPhotosKeepsAtMostFourStageImages)
+{
+    std::vector<QUrl> photos;
+    for (int i = 0; i < 8; ++i)
+        photos.push_back(photo(QStringLiteral("p%1.png").arg(i)));
+    media.stage(photos, {}, {});
+    ASSERT_TRUE(sheet());
+    PhotoPreviewCache* cache = sheet()->previews();
+    for (int i = 0; i < 8; ++i) {
+        sheet()->selectTile(i);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->stage()->showsImage(); }, 5000)) << i;
+        EXPECT_LE(cache->heldPreviews(), 4u) << i;
+    }
+    // Every tile has its picture, from one small decode each.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const StripTile& tile : sheet()->strip()->tiles())
+            if (tile.image.isNull())
+                return false;
+        return true;
+    }, 5000));
+    EXPECT_EQ(cache->sourceDecodes(), 8);
+}
