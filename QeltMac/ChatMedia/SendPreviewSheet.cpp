@@ -10,10 +10,14 @@
 #include "Media/MediaProbe.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoTranscoder.h"
+#include "VideoKit/LocalVideoPlayer.h"
+#include "VideoKit/VideoSurface.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
 #include <QtGui/QPainter>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
@@ -39,15 +43,18 @@ constexpr int fileIconSide = 128;
 SendPreviewStage::SendPreviewStage(QWidget* parent)
     : QWidget(parent)
     , m_photo(new PhotoStageView(this))
+    , m_player(new LocalVideoPlayer(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumHeight(240);
     m_photo->hide();
+    m_player->hide();
 }
 
 void SendPreviewStage::resizeEvent(QResizeEvent*)
 {
     m_photo->setGeometry(rect());
+    m_player->setGeometry(videoPlace());
 }
 
 int SendPreviewStage::infoHeight() const
@@ -66,6 +73,8 @@ QRect SendPreviewStage::videoPlace() const
 
 void SendPreviewStage::showNothing()
 {
+    // Off the screen, the player lets its video go: nothing sounds on.
+    m_player->hide();
     m_photo->hide();
     m_image = {};
     m_icon = {};
@@ -77,6 +86,7 @@ void SendPreviewStage::showNothing()
 
 void SendPreviewStage::showPhoto(const QImage& image, bool broken)
 {
+    m_player->hide();
     m_image = image;
     m_icon = {};
     m_video = false;
@@ -90,6 +100,7 @@ void SendPreviewStage::showPhoto(const QImage& image, bool broken)
 
 void SendPreviewStage::showFile(const QPixmap& icon, const QString& name, const QString& size, const QString& warning)
 {
+    m_player->hide();
     m_photo->hide();
     m_image = {};
     m_icon = icon;
@@ -103,7 +114,7 @@ void SendPreviewStage::showFile(const QPixmap& icon, const QString& name, const 
     update();
 }
 
-void SendPreviewStage::showVideo(const QImage& poster, const QString& name, const QString& size)
+void SendPreviewStage::showVideo(const QUrl& video, const QImage& poster, const QString& name, const QString& size)
 {
     m_photo->hide();
     m_image = poster;
@@ -113,6 +124,12 @@ void SendPreviewStage::showVideo(const QImage& poster, const QString& name, cons
     m_lines = {name};
     if (!size.isEmpty())
         m_lines << size;
+    m_player->setGeometry(videoPlace());
+    m_player->show();
+    // The same file keeps its player and its place in it.
+    m_player->setVideo(video, false);
+    if (!poster.isNull() && m_player->surface()->frame().isNull())
+        m_player->surface()->sink()->setVideoFrame(VideoSurface::frameOf(poster));
     update();
 }
 
@@ -145,18 +162,7 @@ void SendPreviewStage::paintEvent(QPaintEvent*)
         return y;
     };
     if (m_video) {
-        const QRectF player = videoPlace();
-        if (!m_image.isNull() && player.height() > 20) {
-            const QSizeF fitted = QSizeF(m_image.size()).scaled(player.size(), Qt::KeepAspectRatio);
-            const QRectF picture(player.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-            p.drawImage(picture, m_image);
-            const QPointF c = picture.center();
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 115));
-            p.drawEllipse(c, 32, 32);
-            p.setBrush(Qt::white);
-            p.drawPolygon(QPolygonF({c + QPointF(-10, -15), c + QPointF(17, 0), c + QPointF(-10, 15)}));
-        }
+        // The player is over its place; the name and size under it.
         drawInfo(height() - 16 - infoHeight());
         return;
     }
@@ -482,7 +488,7 @@ void SendPreviewSheet::updateStage()
     const QString size = file.size && *file.size > 0 ? AttachmentRules::sizeText(*file.size) : QString();
     if (video) {
         loadStagePoster(file.url);
-        m_stage->showVideo(m_stagePosterFor == file.url ? m_stagePoster : QImage(), file.name, size);
+        m_stage->showVideo(file.url, m_stagePosterFor == file.url ? m_stagePoster : QImage(), file.name, size);
         return;
     }
     const QString warning = file.size && *file.size > fileWarningBytes

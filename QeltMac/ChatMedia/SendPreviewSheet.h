@@ -30,6 +30,7 @@ namespace qelt {
 
 class ChatMediaController;
 class IconButton;
+class LocalVideoPlayer;
 class PhotoPreviewCache;
 class PhotoStageView;
 class SendDraft;
@@ -46,9 +47,9 @@ public:
     void showNothing();
     void showPhoto(const QImage& image, bool broken);
     void showFile(const QPixmap& icon, const QString& name, const QString& size, const QString& warning);
-    // The video's place: its first picture fitted with a play mark (null: none yet), the
-    // name and size under it.
-    void showVideo(const QImage& poster, const QString& name, const QString& size);
+    // The video played in place, paused at its start, its name and size under it; its first
+    // picture (null: none yet) stands in until the player shows one of its own.
+    void showVideo(const QUrl& video, const QImage& poster, const QString& name, const QString& size);
     const QStringList& lines() const { return m_lines; }
     bool showsImage() const { return !m_image.isNull(); }
     const QImage& image() const { return m_image; }
@@ -56,6 +57,7 @@ public:
     // Where a video plays: the stage above the video's name and size.
     QRect videoPlace() const;
     PhotoStageView* photoStage() const { return m_photo; }
+    LocalVideoPlayer* videoPlayer() const { return m_player; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,6 +68,7 @@ private:
     int infoHeight() const;
 
     PhotoStageView* m_photo = nullptr;
+    LocalVideoPlayer* m_player = nullptr;
     QImage m_image;
     QPixmap m_icon;
     bool m_video = false;

@@ -117,7 +117,7 @@ bool shoot(const QString& path, bool poster)
         QCoreApplication::processEvents();
     if (poster) {
         const QStringList lines = sheet.stage()->lines();
-        sheet.stage()->showVideo(drawnPoster(), lines.value(0), lines.value(1));
+        sheet.stage()->showVideo(video.url, drawnPoster(), lines.value(0), lines.value(1));
     }
     QCoreApplication::processEvents();
     return sheet.grab().save(path);

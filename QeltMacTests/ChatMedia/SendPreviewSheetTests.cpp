@@ -14,6 +14,7 @@
 #include "Media/TempMedia.h"
 #include "MediaSendFakes.h"
 #include "../Media/VideoFixture.h"
+#include "VideoKit/LocalVideoPlayer.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 
@@ -21,6 +22,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QDragEnterEvent>
+#include <QtMultimedia/QMediaPlayer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -141,6 +143,42 @@ TEST_F(SendPreview, AVideoShowsItsPosterAndOneThatDoesNotDecodeItsPlainTile)
     EXPECT_FALSE(sheet()->stage()->showsImage());
     sheet()->selectTile(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->stage()->showsImage(); }, 5000));
+}
+
+TEST_F(SendPreview, AVideoPlaysInPlaceKeepsItsPlayerOnRedrawsAndStopsWhenAnotherItemIsShown)
+{
+    PickedFile first = file("first.mp4", std::nullopt);
+    makeTestVideo(first.url.toLocalFile(), {320, 240, 30, 0.5, false, 0});
+    PickedFile second = file("second.mp4", std::nullopt);
+    makeTestVideo(second.url.toLocalFile(), {320, 240, 30, 0.5, false, 0});
+    media.stage({photo("a.png")}, {first, second}, {file("notes.txt", 10)});
+    ASSERT_TRUE(sheet());
+    LocalVideoPlayer* player = sheet()->stage()->videoPlayer();
+    EXPECT_FALSE(player->isVisible());
+    sheet()->selectTile(1);
+    ASSERT_TRUE(player->isVisible());
+    QPointer<QMediaPlayer> playing = player->player();
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(playing->source(), first.url);
+    // Paused at its start: the sheet never starts it.
+    EXPECT_NE(playing->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_TRUE(sheet()->stage()->videoPlace().contains(player->geometry()));
+    // A redraw (an HD switch, a caption elsewhere) keeps the player.
+    media.draft()->session().setHD(true);
+    EXPECT_EQ(player->player(), playing.data());
+    // Another video: a new player; the old one is let go.
+    sheet()->selectTile(2);
+    ASSERT_TRUE(player->player());
+    EXPECT_NE(player->player(), playing.data());
+    EXPECT_EQ(player->player()->source(), second.url);
+    // A file or a photo on the stage: the player is gone, nothing sounds on.
+    sheet()->selectTile(3);
+    EXPECT_FALSE(player->isVisible());
+    EXPECT_FALSE(player->player());
+    sheet()->selectTile(2);
+    ASSERT_TRUE(player->player());
+    sheet()->selectTile(0);
+    EXPECT_FALSE(player->player());
 }
 
 TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
