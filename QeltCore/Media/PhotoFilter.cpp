@@ -28,7 +28,7 @@ QString title(PhotoFilter value)
     case PhotoFilter::cool: return QStringLiteral("Холодный");
     case PhotoFilter::sepia: return QStringLiteral("Сепия");
     case PhotoFilter::mono: return QStringLiteral("Ч/Б");
-    case PhotoFilter::faded: return QStringLiteral("Блёклый");
+    case PhotoFilter::faded: return QStringLiteral("Мягкий");
     }
     return {};
 }

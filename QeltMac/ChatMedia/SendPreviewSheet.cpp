@@ -426,9 +426,18 @@ void SendPreviewSheet::followSelection()
     }
     // The strip's outline follows the stage.
     std::vector<StripTile> tiles = m_strip->tiles();
-    for (StripTile& tile : tiles)
-        tile.selected = selected && tile.item == *selected;
+    std::optional<int> shown;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        tiles[i].selected = selected && tiles[i].item == *selected;
+        if (tiles[i].selected)
+            shown = int(i);
+    }
     m_strip->setTiles(std::move(tiles));
+    // The selected tile in view, however long the row.
+    if (shown) {
+        const QRect tile = m_strip->tileRect(*shown);
+        m_stripScroll->ensureVisible(tile.center().x(), tile.center().y(), tile.width() / 2 + SendPreviewStrip::spacing, 0);
+    }
     updateStage();
 }
 

@@ -4,9 +4,12 @@
 #include "ViewKit/KitIcons.h"
 
 #include <QtGui/QHelpEvent>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolTip>
 
 namespace qelt {
@@ -90,6 +93,21 @@ void SendPreviewStrip::mouseMoveEvent(QMouseEvent* event)
 void SendPreviewStrip::leaveEvent(QEvent*)
 {
     setHover(std::nullopt);
+}
+
+void SendPreviewStrip::wheelEvent(QWheelEvent* event)
+{
+    // A row only: the wheel's turn moves it sideways in its scroll area.
+    auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+    if (!area) {
+        event->ignore();
+        return;
+    }
+    const QPoint delta = event->angleDelta();
+    const int steps = delta.x() != 0 ? delta.x() : delta.y();
+    QScrollBar* bar = area->horizontalScrollBar();
+    bar->setValue(bar->value() - steps * (side + spacing) / 120);
+    event->accept();
 }
 
 void SendPreviewStrip::mouseReleaseEvent(QMouseEvent* event)

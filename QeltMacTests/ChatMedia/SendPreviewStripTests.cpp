@@ -1,7 +1,10 @@
 #include "ChatMedia/SendPreviewStrip.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -117,4 +120,24 @@ TEST(SendPreviewStrip, TheSameTilesAgainPaintNothing)
     rig.strip.setTiles(rig.strip.tiles());
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.strip.paints(), paints);
+}
+
+TEST(SendPreviewStrip, TheWheelMovesALongRowSideways)
+{
+    QScrollArea area;
+    auto* strip = new SendPreviewStrip;
+    std::vector<StripTile> tiles;
+    for (int i = 0; i < 30; ++i)
+        tiles.push_back({photoItem(i + 1), i == 0, {}});
+    strip->setTiles(std::move(tiles));
+    area.setWidget(strip);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.resize(300, strip->sizeHint().height());
+    area.show();
+    ASSERT_GT(area.horizontalScrollBar()->maximum(), 0);
+    QWheelEvent down(QPointF(20, 20), area.mapToGlobal(QPointF(20, 20)), {}, QPoint(0, -120), Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(strip, &down);
+    EXPECT_EQ(area.horizontalScrollBar()->value(), 64);
 }
