@@ -396,6 +396,7 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
             // written after this deletion and brings its own file back.
             holdDisk();
             m_saved.remove(file.path);
+            forgetFile(file.path);
             std::error_code removeError;
             fs::remove(toFs(file.path), removeError);
             continue;
@@ -574,8 +575,6 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
         logNotWritten(write.key, error);
         return;
     }
-    std::error_code existsError;
-    const bool addsFile = !fs::exists(toFs(write.file), existsError) || existsError;
     if (!(same && redated(write.file, *same))) {
         m_saved.remove(write.file);
         if (!encoded && !encode())
@@ -592,23 +591,86 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
         if (stillCurrent())
             m_memory.insert(write.file, write.value);
     }
-    trim(folder, write.maxFiles, addsFile);
+    trim(folder, write.maxFiles, write.file);
     lease.reset();
 }
 
-void JSONDiskCache::trim(const QString& folder, int limit, bool addedFile)
+void JSONDiskCache::FolderFiles::put(const QString& name, fs::file_time_type date)
 {
-    // Listing the folder on every write costs a stat per file: skip it while the
-    // files this queue knows of stay within the limit. Removals only make the count
-    // high, so an unknown or doubtful folder is always listed.
-    const auto known = m_folderFileCounts.find(folder);
-    if (known != m_folderFileCounts.end()) {
-        if (addedFile)
-            ++known.value();
-        if (known.value() <= std::max(limit, 0))
-            return;
+    forget(name);
+    byDate.emplace(date, name);
+    dates.insert(name, date);
+}
+
+void JSONDiskCache::FolderFiles::forget(const QString& name)
+{
+    const auto known = dates.constFind(name);
+    if (known == dates.cend())
+        return;
+    byDate.erase({*known, name});
+    dates.erase(known);
+}
+
+void JSONDiskCache::forgetFile(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (const auto files = m_folderFiles.find(path.left(slash)); files != m_folderFiles.end())
+        files->forget(path.mid(slash + 1));
+}
+
+bool JSONDiskCache::evictKnown(const QString& folder, FolderFiles& files, std::size_t keep)
+{
+    // An entry written after the trim began has a new file: never evicted by it.
+    quint64 startedAt = 0;
+    {
+        std::lock_guard guard(m_lock);
+        startedAt = m_nextFileVersion;
     }
-    m_folderFileCounts.remove(folder);
+    while (std::size_t(files.dates.size()) > keep) {
+        const auto [date, name] = *files.byDate.begin();
+        const QString path = folder + QLatin1Char('/') + name;
+        // The oldest known must still be as this queue knows it; else the folder is listed.
+        std::error_code dateError;
+        const fs::file_time_type now = fs::last_write_time(toFs(path), dateError);
+        if (dateError == std::errc::no_such_file_or_directory) {
+            files.forget(name);
+            continue;
+        }
+        if (dateError || now != date)
+            return false;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_diskBlocked121 || versionLocked(path) > startedAt)
+                return true;
+            m_memory.remove(path);
+            bumpLocked(path);
+        }
+        holdDisk();
+        m_saved.remove(path);
+        std::error_code removeError;
+        fs::remove(toFs(path), removeError);
+        files.forget(name);
+    }
+    return true;
+}
+
+void JSONDiskCache::trim(const QString& folder, int limit, const QString& written)
+{
+    const std::size_t keep = std::size_t(std::max(limit, 0));
+    // Listing the folder costs a stat per file, and a full folder would be listed on every
+    // write: once listed, the files this queue knows of are trimmed by their dates, the
+    // written one the newest.
+    constexpr int listEvery = 64;
+    if (const auto known = m_folderFiles.find(folder); known != m_folderFiles.end() && ++known->writes < listEvery) {
+        std::error_code dateError;
+        const fs::file_time_type date = fs::last_write_time(toFs(written), dateError);
+        if (!dateError) {
+            known->put(written.mid(folder.size() + 1), date);
+            if (evictKnown(folder, *known, keep))
+                return;
+        }
+    }
+    m_folderFiles.remove(folder);
 
     struct Item {
         QString name;
@@ -625,25 +687,39 @@ void JSONDiskCache::trim(const QString& folder, int limit, bool addedFile)
     fs::directory_iterator it(toFs(folder), ec);
     if (ec)
         return;
+    bool dated = true;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             return;
         std::error_code timeError;
         fs::file_time_type modified = it->last_write_time(timeError);
-        if (timeError)
+        if (timeError) {
             modified = fs::file_time_type::min();
+            dated = false;
+        }
         items.push_back({QFile::decodeName(it->path().filename().c_str()), modified});
     }
     if (ec)
         return;
-    if (items.size() <= std::size_t(std::max(limit, 0))) {
-        m_folderFileCounts.insert(folder, qsizetype(items.size()));
+    // What stays, known from here on; a folder with a file of unknown date is listed again.
+    const auto remember = [this, &folder, dated](const std::vector<Item>& listed, std::size_t from,
+                                                 const QSet<QString>& gone) {
+        if (!dated)
+            return;
+        FolderFiles& files = m_folderFiles[folder];
+        for (std::size_t i = from; i < listed.size(); ++i)
+            if (!gone.contains(listed[i].name))
+                files.put(listed[i].name, listed[i].modified);
+    };
+    if (items.size() <= keep) {
+        remember(items, 0, {});
         return;
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.modified < b.modified; });
-    const std::size_t evict = items.size() - std::size_t(std::max(limit, 0));
+    const std::size_t evict = items.size() - keep;
     std::vector<QString> evicted;
+    QSet<QString> evictedNames;
     {
         std::lock_guard guard(m_lock);
         if (m_diskBlocked121)
@@ -655,8 +731,10 @@ void JSONDiskCache::trim(const QString& folder, int limit, bool addedFile)
             m_memory.remove(path);
             bumpLocked(path);
             evicted.push_back(path);
+            evictedNames.insert(items[i].name);
         }
     }
+    remember(items, 0, evictedNames);
     if (evicted.empty())
         return;
     holdDisk();
@@ -703,6 +781,7 @@ void JSONDiskCache::removeFile(const QString& file)
     }
     holdDisk();
     m_saved.remove(file);
+    forgetFile(file);
     std::error_code ec;
     fs::remove(toFs(file), ec);
 }
@@ -731,6 +810,7 @@ void JSONDiskCache::wipe()
 {
     holdDisk();
     m_saved.clear();
+    m_folderFiles.clear();
     std::error_code ec;
     fs::remove_all(toFs(*m_root), ec);
     std::lock_guard guard(m_lock);

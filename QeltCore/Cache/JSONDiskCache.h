@@ -29,6 +29,10 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <filesystem>
+#include <set>
+#include <utility>
+
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -205,7 +209,7 @@ private:
     static bool stampOf(const QString& file, SavedFile& saved);
     // Dates the file now if it is still as this queue saved it; answers whether it was.
     bool redated(const QString& file, const SavedFile& saved);
-    void trim(const QString& folder, int limit, bool addedFile);
+    void trim(const QString& folder, int limit, const QString& written);
     void removeFile(const QString& file);
     void wipe();
     void openDisk();
@@ -222,8 +226,20 @@ private:
     // Broken files the load deleted, not yet logged: only a reader knows the key.
     QSet<QString> m_unreadable;
     QHash<QString, quint64> m_fileVersions;
-    // Files per folder as of the last listing plus those added since; queue only.
-    QHash<QString, qsizetype> m_folderFileCounts;
+    // A folder's entry files as of its last listing and this queue's changes since, with
+    // their dates: a trim evicts the oldest without listing the folder again. Queue only.
+    struct FolderFiles {
+        std::set<std::pair<std::filesystem::file_time_type, QString>> byDate; // oldest first
+        QHash<QString, std::filesystem::file_time_type> dates;
+        // Writes since the listing: the folder is listed again now and then, so that a file
+        // changed from outside this queue is not missed for long.
+        int writes = 0;
+        void put(const QString& name, std::filesystem::file_time_type date);
+        void forget(const QString& name);
+    };
+    QHash<QString, FolderFiles> m_folderFiles;
+    void forgetFile(const QString& path);
+    bool evictKnown(const QString& folder, FolderFiles& files, std::size_t keep);
     // What this queue last saved to a file, and the file as the save left it; queue only.
     QHash<QString, SavedFile> m_saved;
     quint64 m_nextFileVersion = 0;

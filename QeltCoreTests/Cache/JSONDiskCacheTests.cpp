@@ -714,6 +714,32 @@ TEST_F(JSONDiskCacheTest, TheFourHundredAndFirstFileEvictsTheOldest)
     EXPECT_EQ(full.read(QStringLiteral("/k400")), JSONValue(400));
 }
 
+TEST_F(JSONDiskCacheTest, AFullFolderKeepsTheNewestWrittenThroughManyWrites)
+{
+    JSONDiskCache small(root(), 5);
+    small.setUser(u1);
+    const Scope scope = small.scope();
+    // Apart by more than the file system's clock step, so that no two share a date.
+    const auto put = [&](int key, int value) {
+        small.write(QStringLiteral("/k%1").arg(key), JSONValue(value), scope);
+        small.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    };
+    for (int i = 0; i < 12; ++i)
+        put(i, i);
+    put(2, 102); // written again: the newest now
+    put(12, 12);
+    // Gone from outside: it is no longer counted.
+    ASSERT_TRUE(QFile::remove(entry(*u1, QStringLiteral("/k9"))));
+    put(13, 13);
+    EXPECT_EQ(entryCount(userFolder(*u1)), 5);
+    for (const int kept : {10, 11, 2, 12, 13})
+        EXPECT_TRUE(QFileInfo::exists(entry(*u1, QStringLiteral("/k%1").arg(kept)))) << kept;
+    EXPECT_EQ(small.read(QStringLiteral("/k2")), JSONValue(102));
+    EXPECT_EQ(small.read(QStringLiteral("/k8")), std::nullopt);
+    EXPECT_EQ(small.read(QStringLiteral("/k7")), std::nullopt);
+}
+
 // MARK: - Files on disk
 
 TEST_F(JSONDiskCacheTest, FoldersAndFilesArePrivateToTheUser)
