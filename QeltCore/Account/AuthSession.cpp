@@ -92,10 +92,19 @@ AuthSession::AuthSession(APIClient& api, TokenStore& tokens, Sleep sleep, QObjec
                 self->sessionEnded(reason);
             return finished();
         });
+    // The account ends while the server's refusal is still on its way to it, before
+    // the tokens go, as at a sign-out the user starts.
+    m_api.setSessionEndingHandler([self = QPointer<AuthSession>(this)] {
+        if (self && self->m_user && self->onWillChangeAuthentication077) {
+            self->m_endingTold = true;
+            self->onWillChangeAuthentication077();
+        }
+    });
 }
 
 AuthSession::~AuthSession()
 {
+    m_api.setSessionEndingHandler({});
     m_api.setGuardedSessionEndedHandler({});
 }
 
@@ -334,6 +343,7 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
     if (attempt != m_loginAttempt)
         co_return false; // a sign-out while the cache was loaded
     installUser(*user);
+    m_endingTold = false;
     setEndNotice(std::nullopt);
     setStatus(Status::authenticated);
     setLoading(false);
@@ -409,6 +419,7 @@ QCoro::Task<void> AuthSession::wipeLocalData(quint64 leftRevision)
 
 void AuthSession::signOutLocally()
 {
+    m_endingTold = false;
     ++m_generation;
     setUserValue(std::nullopt);
     setStatus(Status::unauthenticated);
@@ -419,7 +430,8 @@ void AuthSession::signOutLocally()
 void AuthSession::sessionEnded(SessionEnd reason)
 {
     qCInfo(lcAccount) << "session ended by the server" << int(reason);
-    if (m_user && onWillChangeAuthentication077)
+    // Told already when the end started, unless the tokens had gone another way.
+    if (!std::exchange(m_endingTold, false) && m_user && onWillChangeAuthentication077)
         onWillChangeAuthentication077();
     m_api.cache().setUser(std::nullopt);
     setEndNotice(reason);

@@ -170,6 +170,8 @@ private:
     bool m_loading = false;
     std::optional<QString> m_error;
     std::optional<SessionEnd> m_endNotice;
+    // The server's end was told to the hook before its tokens went.
+    bool m_endingTold = false;
 
     quint64 m_generation = 0;
     quint64 m_loginAttempt = 0;

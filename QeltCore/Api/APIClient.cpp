@@ -201,6 +201,11 @@ void APIClient::setGuardedSessionEndedHandler(TokenBroker::SessionEndedHandler h
     m_broker->setOnSessionEnded(std::move(handler));
 }
 
+void APIClient::setSessionEndingHandler(std::function<void()> handler)
+{
+    m_broker->setOnSessionEnding(std::move(handler));
+}
+
 void APIClient::setSessionExpiredHandler(std::function<QCoro::Task<void>()> handler)
 {
     if (!handler) {

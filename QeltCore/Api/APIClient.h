@@ -97,6 +97,8 @@ public:
     // Runs only while the end is still the last thing that happened to the identity.
     void setSessionEndedHandler(std::function<QCoro::Task<void>(SessionEnd)> handler);
     void setGuardedSessionEndedHandler(TokenBroker::SessionEndedHandler handler);
+    // Run when the server ends the session, before its tokens are cleared.
+    void setSessionEndingHandler(std::function<void()> handler);
     // For every reason, under the same guard.
     void setSessionExpiredHandler(std::function<QCoro::Task<void>()> handler);
 

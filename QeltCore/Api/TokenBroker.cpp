@@ -221,6 +221,12 @@ QCoro::Task<void> TokenBroker::end(SessionEnd reason, quint64 expectedRevision)
 {
     if (m_ended || storeRevisionNow() != expectedRevision)
         co_return;
+    // A copy: the handler may be replaced while it runs.
+    if (const std::function<void()> ending = m_onSessionEnding)
+        ending();
+    // It may have ended the session another way meanwhile.
+    if (m_ended || storeRevisionNow() != expectedRevision)
+        co_return;
     // The clear moves the revision before it first waits, so the broker is ended at once;
     // the deletes are awaited after.
     QCoro::Task<bool> clearing = m_store.clearAsync(expectedRevision);

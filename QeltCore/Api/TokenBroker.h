@@ -93,6 +93,9 @@ public:
     // The handler called once per successful end; the account session owns it.
     const SessionEndedHandler& onSessionEnded() const { return m_onSessionEnded; }
     void setOnSessionEnded(SessionEndedHandler handler) { m_onSessionEnded = std::move(handler); }
+    // Called once per end, before the tokens are cleared: whatever works for the
+    // sign-in ends while its identity is still the stored one.
+    void setOnSessionEnding(std::function<void()> handler) { m_onSessionEnding = std::move(handler); }
 
     quint64 sessionGeneration() const { return m_sessionGeneration; }
     bool isEnded() const { return m_ended; }
@@ -115,6 +118,7 @@ private:
     std::shared_ptr<RefreshTask> m_refreshTask;
     quint64 m_sessionGeneration = 0;
     SessionEndedHandler m_onSessionEnded;
+    std::function<void()> m_onSessionEnding;
     bool m_ended = false;
     std::optional<quint64> m_retiredRevision;
 };

@@ -513,7 +513,11 @@ TEST_F(AuthSessionTest, BanDeletionAndExpiryAnswersEndTheSessionWithTheirNotice)
         makeClient(server->baseURL());
         ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
         int willChange = 0;
-        session->onWillChangeAuthentication077 = [&] { ++willChange; };
+        bool toldWithTokens = false;
+        session->onWillChangeAuthentication077 = [&] {
+            ++willChange;
+            toldWithTokens = tokens.accessToken().has_value();
+        };
         if (c.forced) {
             server->force(QStringLiteral("/api/users/me"), *c.forced);
         } else {
@@ -530,6 +534,7 @@ TEST_F(AuthSessionTest, BanDeletionAndExpiryAnswersEndTheSessionWithTheirNotice)
         EXPECT_FALSE(tokens.cachedUserJSON());
         EXPECT_FALSE(cache->currentUser());
         EXPECT_EQ(willChange, 1);
+        EXPECT_TRUE(toldWithTokens) << "the account was told its end after its tokens had gone";
         session->dismissEndNotice();
         EXPECT_FALSE(session->endNotice());
     }
