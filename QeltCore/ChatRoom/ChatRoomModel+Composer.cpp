@@ -37,6 +37,7 @@ void ChatRoomModel::textDidChange(bool hasText)
 
 void ChatRoomModel::dropPending(const ChatMessage& message)
 {
+    // The drop deletes the stored row across the await below.
     if (!isCurrentSession() || m_isClosed || !message.isPending() || message.chatId != m_config.chatId || !m_ownerId
         || *m_ownerId != message.senderId)
         return;
@@ -51,6 +52,7 @@ void ChatRoomModel::dropPending(const ChatMessage& message)
     const std::optional<QString> owner = m_ownerId;
     CapturedAuthCommit084 authority = authCapture();
     track([self, message, store, queue, generation, owner, authority]() -> QCoro::Task<void> {
+        // Resumed after the room's earlier work: the row's delete must be this sign-in's.
         if (!self || self->m_isClosed || !self->isCurrentSession())
             co_return;
         bool dropped = false;

@@ -37,7 +37,7 @@ std::optional<QString> ChatRoomModel::moderationHint() const
 
 bool ChatRoomModel::contactCardsCurrent110() const
 {
-    return !m_isClosed && isCurrentSession() && m_ownerId.has_value();
+    return !m_isClosed && m_ownerId.has_value();
 }
 
 bool ChatRoomModel::admitsContactCard110(const ChatMessage& message) const
@@ -62,6 +62,7 @@ QCoro::Task<void> ChatRoomModel::openDirectChat(ChatMessage message)
 {
     QPointer<ChatRoomModel> self(this);
     const APIRequestSession session = m_requestSession;
+    // The direct chat is made on the server across the await.
     if (!isCurrentSession() || m_isClosed)
         co_return;
     APIClient& client = m_deps.api->frame.api();
@@ -75,7 +76,8 @@ QCoro::Task<void> ChatRoomModel::openDirectChat(ChatMessage message)
             reportFailure(failure);
         co_return;
     }
-    if (!self || !client.isCurrent(session) || m_isClosed)
+    // The list's refresh checks its own sign-in; the room is gone after a sign-out.
+    if (!self || m_isClosed)
         co_return;
     if (m_deps.chatList)
         m_deps.chatList->refreshSoon();

@@ -63,11 +63,11 @@ QCoro::Task<bool> ChatRoomModel::mayReceive(QString chatId)
 QCoro::Task<bool> ChatRoomModel::admitsForward(ChatSummary chat)
 {
     QPointer<ChatRoomModel> self(this);
-    if (m_isClosed || !isCurrentSession() || refusesForwards(chat))
+    if (m_isClosed || refusesForwards(chat))
         co_return false;
     auto asking = mayReceive(chat.id);
     const bool allowed = co_await std::move(asking);
-    co_return self && allowed && !m_isClosed && isCurrentSession();
+    co_return self && allowed && !m_isClosed;
 }
 
 QCoro::Task<void> ChatRoomModel::forward(ChatMessage message, ChatSummary chat)
@@ -101,6 +101,7 @@ QCoro::Task<void> ChatRoomModel::forwardSelected(ChatSummary chat)
     const APIRequestSession session = m_requestSession;
     int failures = 0;
     for (const ChatMessage& message : chosen) {
+        // Each copy is sent to the server after the previous one's await.
         if (!self || m_isClosed || !isCurrentSession())
             co_return;
         try {
@@ -122,6 +123,7 @@ QCoro::Task<void> ChatRoomModel::forwardSelected(ChatSummary chat)
 
 std::unique_ptr<RecipientBatch> ChatRoomModel::forwardBatch(std::vector<ChatMessage> messages)
 {
+    // The batch sends to the server across awaits, after the room may be gone.
     if (messages.empty() || !m_ownerId || !isCurrentSession() || m_isClosed)
         return nullptr;
     QPointer<ChatRoomModel> self(this);

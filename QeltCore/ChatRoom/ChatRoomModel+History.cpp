@@ -7,6 +7,7 @@ namespace qelt {
 QCoro::Task<void> ChatRoomModel::confirmAdmission(QString admission)
 {
     QPointer<ChatRoomModel> self(this);
+    // The admission decides whether a page is written to the database.
     if (m_isClosed || !isCurrentSession())
         throw CancellationError();
     auto reading = m_deps.store->visibleAdmission076(m_config.chatId);
@@ -24,6 +25,7 @@ QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, 
     ChatStore& store = *m_deps.store;
     const QString chatId = m_config.chatId;
     const auto ensureCurrent = [&] {
+        // Each step below writes the page or the gap to the database.
         if (!self || m_isClosed || !isCurrentSession())
             throw CancellationError();
     };

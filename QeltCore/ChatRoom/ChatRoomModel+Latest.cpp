@@ -109,6 +109,7 @@ void ChatRoomModel::pruneSelection()
 QCoro::Task<void> ChatRoomModel::load()
 {
     QPointer<ChatRoomModel> self(this);
+    // The load writes the newest page to the database across its awaits.
     if (m_isClosed || !isCurrentSession() || m_refreshing)
         co_return;
     m_refreshing = true;
@@ -264,6 +265,7 @@ QCoro::Task<void> ChatRoomModel::load()
     }
     if (!self)
         co_return;
+    // The reclaim writes the window to the database.
     if (superseded && !m_isClosed && isCurrentSession()) {
         // One more claim and page; its outcome is final.
         try {
@@ -589,6 +591,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
         auto fetching = api.messages.messages(chatId, ISODate::string(history.front().createdAt), std::nullopt,
                                               TaskContext(session, CancelToken()));
         std::vector<ChatMessage> older = co_await std::move(fetching);
+        // The gap's pages are written to the database after this await.
         if (!self || m_isClosed || !isCurrentSession())
             throw CancellationError();
         if (older.empty()) {
@@ -642,6 +645,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
 QCoro::Task<void> ChatRoomModel::refreshReadState()
 {
     QPointer<ChatRoomModel> self(this);
+    // The read state answered is written to the database.
     if (m_isClosed || !isCurrentSession())
         co_return;
     ChatReadState answer;
@@ -673,6 +677,7 @@ QCoro::Task<void> ChatRoomModel::refreshReadState()
 QCoro::Task<void> ChatRoomModel::retryPending(bool manual)
 {
     QPointer<ChatRoomModel> self(this);
+    // A retry sends to the server and writes the rows.
     if (!canSendMessages() || m_retrying || !isCurrentSession() || m_isClosed)
         co_return;
     std::vector<QString> candidates;
@@ -716,6 +721,7 @@ QCoro::Task<void> ChatRoomModel::retryPending(bool manual)
 void ChatRoomModel::drainIfRequested()
 {
     if (!canSendMessages() || !m_externalDrainRequested || m_externalDrainRunning || m_retrying
+        // The drain sends the outbox to the server.
         || !m_sendingIds.isEmpty() || m_isClosed || !isCurrentSession())
         return;
     m_externalDrainRequested = false;
@@ -781,6 +787,7 @@ QCoro::Task<void> ChatRoomModel::syncLatestPage(std::vector<ChatMessage> base, d
             // One more claim and page after a lost save; its outcome is final.
             if (attempt > 0)
                 throw;
+            // The second claim writes the window to the database.
             if (!self || m_isClosed || !isCurrentSession())
                 throw CancellationError();
         }

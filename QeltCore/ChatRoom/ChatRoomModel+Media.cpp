@@ -100,7 +100,7 @@ ChatMessage ChatRoomModel::makeMediaMessage(std::vector<Attachment> attachments,
         local.replyToId = reply->id;
         local.replyToText = reply->text;
         local.replyToSender = reply->senderName;
-        if (isCurrentSession() && reply->chatId == m_config.chatId && !m_deletedLiveIds.contains(reply->id)
+        if (reply->chatId == m_config.chatId && !m_deletedLiveIds.contains(reply->id)
             && !reply->attachments.empty())
             local.replyAttachment = ChatReplyAttachmentSnapshot{reply->attachments.front(), m_config.chatId,
                                                                 reply->senderId, reply->createdAt};
@@ -113,6 +113,7 @@ ChatMessage ChatRoomModel::makeMediaMessage(std::vector<Attachment> attachments,
 QCoro::Task<void> ChatRoomModel::queueAttachments(std::vector<Attachment> attachments)
 {
     QPointer<ChatRoomModel> self(this);
+    // The copies are written to the outbox folder and the database across awaits.
     if (!canSendMessages() || !isCurrentSession() || !m_ownerId || attachments.empty())
         co_return;
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
@@ -248,6 +249,7 @@ QCoro::Task<void> ChatRoomModel::sendImages(std::vector<std::pair<QString, std::
 QCoro::Task<void> ChatRoomModel::sendMedia(std::vector<OutgoingMedia> media)
 {
     QPointer<ChatRoomModel> self(this);
+    // The files are copied into the outbox across awaits.
     if (!canSendMessages() || !isCurrentSession() || !m_ownerId)
         co_return;
     std::vector<OutgoingMedia> items;
@@ -265,6 +267,7 @@ QCoro::Task<void> ChatRoomModel::sendMedia(std::vector<OutgoingMedia> media)
     auto admitting = admitFileSizes(paths, false);
     if (!co_await std::move(admitting) || !self)
         co_return;
+    // Copied after this await: the outbox is this sign-in's.
     if (!canSendMessages() || !isCurrentSession() || !m_ownerId)
         co_return;
 

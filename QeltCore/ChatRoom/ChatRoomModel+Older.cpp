@@ -119,6 +119,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
         if (!self)
             co_return false;
     }
+    // The page is written to the database below.
     if (m_isClosed || !isCurrentSession()) {
         stop();
         co_return false;
@@ -138,6 +139,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
     persistWindow();
     auto flushing = m_persistQueue->flush();
     co_await std::move(flushing);
+    // The gap is closed in the database below.
     if (!self || m_isClosed || !isCurrentSession())
         co_return false;
     if (boundary && ticket && !page.empty() && !(*boundary < page.front().createdAt)) {

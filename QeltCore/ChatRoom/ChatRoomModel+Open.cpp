@@ -78,6 +78,7 @@ void ChatRoomModel::open()
 QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)
 {
     QPointer<ChatRoomModel> self(this);
+    // The sync writes the pages it fetches to the database.
     if (m_isClosed || !isCurrentSession() || m_seeking)
         co_return;
     if (m_refreshing) {
@@ -185,6 +186,7 @@ QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>> ChatRoomModel:
 
 QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
 {
+    // A routed event may write its change to the database.
     if (m_isClosed || !isCurrentSession())
         co_return;
     const SocketEvent& event = routed.event;

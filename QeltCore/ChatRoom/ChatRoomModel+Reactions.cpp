@@ -20,6 +20,7 @@ Q_LOGGING_CATEGORY(lcRoomChanges, "ru.soluvan.qelt.chat-room-changes")
 QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
 {
     QPointer<ChatRoomModel> self(this);
+    // The reaction is sent to the server, then written to the database.
     if (!canSendMessages() || !isCurrentSession() || m_isClosed || message.chatId != m_config.chatId
         || message.isLocal())
         co_return;
@@ -34,6 +35,7 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
             reportFailure(std::current_exception());
         co_return;
     }
+    // The server's map is written to the database below.
     if (!self || !isCurrentSession())
         co_return;
     // The server's map as it comes, never merged with the old one.
@@ -51,6 +53,7 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
 QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
 {
     QPointer<ChatRoomModel> self(this);
+    // The delete is sent to the server, then the row deleted.
     if (!canSendMessages() || !isCurrentSession() || m_isClosed || message.chatId != m_config.chatId)
         co_return;
     ChatsAPI& api = *m_deps.api;
@@ -63,6 +66,7 @@ QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
             reportFailure(std::current_exception());
         co_return;
     }
+    // The stored row is deleted below.
     if (!self || !isCurrentSession())
         co_return;
     // A reload from the database must not show it again before the row is gone.
@@ -106,6 +110,7 @@ void ChatRoomModel::voicePlayStarted(const ChatMessage& message)
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
     if (!me)
         return;
+    // The listened mark is sent to the server.
     if (!isCurrentSession() || m_isClosed || message.isLocal() || message.senderId == me->id
         || message.chatId != m_config.chatId)
         return;

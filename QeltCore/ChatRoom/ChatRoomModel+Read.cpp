@@ -39,6 +39,7 @@ void ChatRoomModel::updateReadViewport(const QSet<QString>& visibleIds, bool vis
 
 void ChatRoomModel::attemptRead()
 {
+    // A read mark is sent to the server across the awaits below.
     if (!m_readScreenVisible || m_readInFlight || m_isClosed || !isCurrentSession())
         return;
     const ChatMessage* newest = newestServerMessage();
@@ -80,6 +81,7 @@ QCoro::Task<void> ChatRoomModel::tryRead()
     const bool covers = co_await std::move(checking);
     if (!self)
         co_return;
+    // The mark is sent to the server after this await.
     if (!covers || m_isClosed || !isCurrentSession()) {
         give_up();
         co_return;
@@ -138,6 +140,7 @@ QCoro::Task<bool> ChatRoomModel::readTailStillCurrent(std::optional<QString> new
 QCoro::Task<bool> ChatRoomModel::sendReadMark(ChatReadTail121 tail)
 {
     QPointer<ChatRoomModel> self(this);
+    // The mark is sent to the server.
     if (m_isClosed || !isCurrentSession())
         co_return false;
     std::exception_ptr failure;

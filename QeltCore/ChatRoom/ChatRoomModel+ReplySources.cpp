@@ -16,6 +16,7 @@ void ChatRoomModel::setReplySourcePorts(ChatReplySourceNetwork122* network, Chat
 
 void ChatRoomModel::updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active)
 {
+    // The demand fetches reply sources into the message database.
     m_replyDemandActive = active && !m_isClosed && isCurrentSession();
     m_replyVisibleIds.clear();
     if (m_replyDemandActive) {

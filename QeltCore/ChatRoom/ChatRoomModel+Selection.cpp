@@ -86,6 +86,7 @@ ChatDeletePlan ChatRoomModel::deletePlan() const
 QCoro::Task<void> ChatRoomModel::deleteSelected()
 {
     QPointer<ChatRoomModel> self(this);
+    // The deletes go to the server and the database across awaits.
     if (m_deleting || !isCurrentSession() || m_isClosed)
         co_return;
     const std::vector<ChatMessage> chosen = selectedMessages();
@@ -126,6 +127,7 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
     qsizetype failures = 0;
 
     for (qsizetype start = 0; start < total; start += deleteBatchSize) {
+        // Each batch is deleted on the server.
         if (!self || !isCurrentSession())
             co_return;
         const qsizetype end = std::min(total, start + qsizetype(deleteBatchSize));
@@ -142,6 +144,7 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
                 deletedMessages.push_back(deletable[size_t(i)]);
             }
         }
+        // The deleted rows are removed from the database below.
         if (!self || !isCurrentSession())
             co_return;
         // A message the server deleted counts as deleted whatever the database holds.

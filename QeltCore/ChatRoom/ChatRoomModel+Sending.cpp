@@ -28,6 +28,7 @@ void ChatRoomModel::stopTyping()
 
 bool ChatRoomModel::send(const QString& text)
 {
+    // The text is written to the outbox and sent across awaits.
     if (!canSendMessages() || !isCurrentSession() || !m_ownerId || m_isClosed)
         return false;
     const QString body = trimmed(text);
@@ -89,6 +90,7 @@ bool ChatRoomModel::send(const QString& text)
 
 void ChatRoomModel::persistWindow(QStringList removed)
 {
+    // The window is written to the database on the lane.
     if (!isCurrentSession())
         return;
     m_hideCachedOlderThanPage = false;
@@ -98,6 +100,7 @@ void ChatRoomModel::persistWindow(QStringList removed)
 QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
 {
     QPointer<ChatRoomModel> self(this);
+    // The message is posted to the server.
     if (!canSendMessages() || !isCurrentSession() || !m_ownerId || message.senderId != *m_ownerId
         || m_sendingIds.contains(message.id))
         co_return true;
@@ -232,6 +235,7 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
 QCoro::Task<void> ChatRoomModel::submitEdit(ChatMessage message, QString text)
 {
     QPointer<ChatRoomModel> self(this);
+    // The edit is sent to the server, then stored.
     if (!canSendMessages() || !isCurrentSession() || m_isClosed)
         co_return;
     ChatsAPI& api = *m_deps.api;

@@ -100,7 +100,7 @@ QCoro::Task<void> ChatRoomModel::prepare()
         co_return;
 
     // First paint from the database, unless the chat opens at a message.
-    if (m_config.highlightMessageId || !isCurrentSession())
+    if (m_config.highlightMessageId)
         co_return;
     auto windowRead = store.cachedWindow120(m_config.chatId, firstPaintLimit);
     const std::optional<ChatStore::CachedWindow120> window = co_await std::move(windowRead);
@@ -521,7 +521,7 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(ChatStore::CachedWindow120 re
             shown.push_back(message);
     auto learningCurrent = learnAccepted(std::move(shown));
     co_await std::move(learningCurrent);
-    if (!self || m_isClosed || !isCurrentSession())
+    if (!self || m_isClosed)
         co_return;
 
     prunePins(window->messages);
@@ -725,6 +725,7 @@ QString ChatRoomModel::failureText(const std::exception_ptr& error)
 
 void ChatRoomModel::reportFailure(const std::exception_ptr& error)
 {
+    // What a sign-in that left cancelled is not told, even to a room that outlived it.
     if (m_isClosed || !isCurrentSession())
         return;
     Q_EMIT effect(ChatRoomEffect::toast(failureText(error), false));

@@ -151,7 +151,10 @@ public:
 
     // --- the guard ---
 
-    // The guard against the database generation last read on its worker.
+    // The guard against the database generation last read on its worker. The room is
+    // closed and destroyed when its sign-out starts, so a step that only leads to what
+    // it shows asks whether the room is still there; this guard stays before a write to
+    // the database or the server, which outlives the room once it is on its way.
     bool isCurrentSession() const;
     // The guard after reading the generation again; the caller checks that the model
     // still exists before touching it.

@@ -225,8 +225,8 @@ QCoro::Task<void> CallSnapshots::sendCallSnapshotToChat(QUrl file, ChatSummary c
                                               std::nullopt});
     std::vector<OutgoingMedia> batch{media};
     co_await room->sendMedia(std::move(batch));
-    // The room ends with its account.
-    if (!self || !room || !m_ports.isCurrent(session))
+    // The room ends with its account, when the sign-out starts.
+    if (!self || !room)
         throw CancellationError();
     // The picture counts as queued only when its own message is there: the room's first
     // page may have arrived meanwhile, and older messages are no proof of a send.
