@@ -2,6 +2,7 @@
 
 #include "Media/CacheTrim.h"
 #include "Support/AppPaths.h"
+#include "Support/PrivateFile.h"
 #include "Support/PrivateFiles.h"
 
 #include <QtCore/QCryptographicHash>
@@ -198,6 +199,29 @@ int MediaFileCache::clear() const
     }
     ::closedir(folder);
     return removed;
+}
+
+bool MediaFileCache::claim(const QString& owner) const
+{
+    if (!usable() || owner.isEmpty())
+        return false;
+    const QString tag = m_root + QStringLiteral(".owner");
+    std::optional<QString> recorded;
+    try {
+        if (PrivateFile::status(tag))
+            recorded = QString::fromUtf8(PrivateFile::read(tag, 4096));
+    } catch (const PrivateFileError&) {
+        recorded.reset();
+    }
+    if (recorded == owner)
+        return true;
+    clear();
+    try {
+        PrivateFile::write(tag, owner.toUtf8(), PrivateFile::Sync::atomicOnly);
+    } catch (const PrivateFileError&) {
+        return false;
+    }
+    return true;
 }
 
 MediaFileCache::Part::Part(const MediaFileCache& cache, QString path, QString target, int fd)

@@ -82,6 +82,11 @@ public:
     // answered to the next); answers how many. Never a folder, and a link is removed, not
     // followed.
     int clear() const;
+    // Claims the folder for the signed-in account: when its files were fetched for
+    // another one, or for one nobody recorded, they are deleted first (a sign-in the
+    // server ended wipes nothing, and the next account must not be answered them).
+    // The owner is kept beside the folder ("<folder>.owner"); false when it cannot be.
+    bool claim(const QString& owner) const;
 
 private:
     bool usable() const;

@@ -114,6 +114,11 @@ void MediaFileService::wipe()
     m_files->submit([cache = m_cache] { cache->clear(); });
 }
 
+void MediaFileService::claim(const QString& accountId)
+{
+    m_files->submit([cache = m_cache, accountId] { cache->claim(accountId); });
+}
+
 std::optional<QUrl> MediaFileService::address(const QString& text) const
 {
     return MediaAddress::resolve(text, m_options.server, m_options.hosts);

@@ -73,6 +73,9 @@ public:
     // The account signed out: the same, then every cached file is deleted on the files
     // worker, after what was queued there.
     void wipe();
+    // An account signed in: the cache is claimed for it on the files worker, before
+    // whatever is asked of it after this, dropping files fetched for another account.
+    void claim(const QString& accountId);
 
     int downloadsStarted() const { return m_downloads; }
     const MediaFileCache& cache() const { return *m_cache; }

@@ -289,4 +289,40 @@ TEST(CacheTrim, ChoosesTheOldestFirstUntilTheRestFits)
     }
 }
 
+// The folder is the signed-in account's: files fetched for another account, or for one
+// nobody recorded, are deleted when it is claimed; its own stay.
+TEST_F(MediaFileCacheTest, AClaimKeepsTheOwnersFilesAndDropsAnyoneElses)
+{
+    const QString source = dir.path() + QStringLiteral("/p.jpg");
+    writeFile(source, "picture");
+    struct Case {
+        const char* name;
+        std::optional<QString> before; // the owner recorded before; none: no record
+        QString claimed;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same account", QStringLiteral("u1"), QStringLiteral("u1"), true},
+        {"another account", QStringLiteral("u1"), QStringLiteral("u2"), false},
+        {"nobody recorded", std::nullopt, QStringLiteral("u1"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(root() + QStringLiteral(".owner"));
+        MediaFileCache cache(root(), 1 << 20);
+        cache.clear();
+        if (c.before) {
+            ASSERT_TRUE(cache.claim(*c.before));
+        }
+        ASSERT_TRUE(cache.store(source, remote("a.jpg")));
+        EXPECT_TRUE(cache.claim(c.claimed));
+        EXPECT_EQ(cache.cachedFile(remote("a.jpg")).has_value(), c.kept);
+        // Claimed once, it is that account's: a second claim keeps what was fetched since.
+        ASSERT_TRUE(cache.store(source, remote("b.jpg")));
+        EXPECT_TRUE(cache.claim(c.claimed));
+        EXPECT_TRUE(cache.cachedFile(remote("b.jpg")));
+    }
+    EXPECT_FALSE(MediaFileCache(root(), 1 << 20).claim(QString()));
+}
+
 } // namespace qelt

@@ -2,6 +2,8 @@
 
 #include "Services/AppServices.h"
 
+#include "AccountScope/AccountScope.h"
+
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatInfo/ChatGallery.h"
 
@@ -12,8 +14,14 @@ void endMediaWithEachAccount(AppServices& services, MediaFileService* files, Med
 {
     if (files) {
         QObject::connect(&services, &AppServices::accountEnding, files, [files] { files->endAccount(); });
-        // Nothing one account fetched is answered to the next.
+        // Nothing one account fetched is answered to the next, whether it signed out or
+        // the server ended its sign-in.
         QObject::connect(&services, &AppServices::wipingLocalData, files, [files] { files->wipe(); });
+        QObject::connect(&services, &AppServices::accountStarted, files, [&services, files] {
+            const AccountScope* scope = services.accountScope();
+            if (scope && scope->accountId())
+                files->claim(*scope->accountId());
+        });
     }
     if (downloads)
         QObject::connect(&services, &AppServices::accountEnding, downloads, [downloads] { downloads->endAccount(); });
