@@ -297,3 +297,35 @@ TEST(CallDemo, AScreenReaderReadsEveryControlOfBothCallWindows)
     }
     demo.hangUp();
 }
+
+// Boris signs out in the middle of a call: his call leaves and its window closes as the
+// sign-out starts, the call ends for Alice, and the account signed in next in his program
+// finds no call and no call window of his.
+TEST(CallDemo, ASignOutInACallEndsItAndTheNextAccountInThatProgramHasNone)
+{
+    DemoCall demo;
+    ASSERT_TRUE(demo.signIn());
+    ASSERT_TRUE(demo.ringAndAnswer(false));
+    CallingUser& boris = *demo.boris;
+    QPointer<CallCenter> his(&boris.center());
+    QPointer<CallWindow> window = boris.presenter->callWindow();
+    ASSERT_TRUE(window);
+
+    auto signingOut = boris.app->services->signOut();
+    EXPECT_FALSE(his) << "his calls outlived the start of his sign-out";
+    EXPECT_TRUE(!window || !window->isVisible()) << "his call window stays";
+    boris.presenter = nullptr;
+    runTask(std::move(signingOut));
+    EXPECT_TRUE(waitUntil([&] {
+        demo.clock->advance(0.05);
+        const std::shared_ptr<CallEngine> call = demo.alice->center().coordinator().current();
+        return !call || !call->active();
+    }, SignedInApp::patience)) << "the call goes on for Alice";
+
+    ASSERT_TRUE(boris.app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    ASSERT_NE(boris.app->services->accountCallCenter(), nullptr);
+    EXPECT_FALSE(boris.center().hasActiveCall());
+    const std::shared_ptr<CallEngine> now = boris.center().coordinator().current();
+    EXPECT_TRUE(!now || !now->active()) << "a call is active in the new account";
+    EXPECT_FALSE(boris.presenter && boris.presenter->callWindow() && boris.presenter->callWindow()->isVisible());
+}

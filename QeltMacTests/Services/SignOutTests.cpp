@@ -8,6 +8,7 @@
 #include "Services/MediaViewerLink.h"
 
 #include "Cache/JSONDiskCache.h"
+#include "Secrets/TokenStore.h"
 #include "ChatStore/ChatStore.h"
 #include "MediaCache/MediaFileService.h"
 
@@ -116,4 +117,52 @@ TEST_F(SignOutTest, NothingOfTheFirstAccountReachesTheSecondAndItsRoomsEndAsItsS
         runTask(app->services->signOut());
         ASSERT_EQ(app->services->auth().status(), AuthSession::Status::unauthenticated);
     }
+}
+
+// The server ends her sign-in (her token expired, its refresh refused): her account
+// takes the same one end, before her tokens go, her open room with it; the next one
+// signed in here sees nothing of hers.
+TEST_F(SignOutTest, ASignInTheServerEndsEndsItsAccountBeforeItsTokensGoAndLeavesTheNextOneNothing)
+{
+    const QUrl photo = server->url(QStringLiteral("/uploads/alice-photo.jpg"));
+    ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    ASSERT_TRUE(waitUntil([&] { return listed("c-alice"); }, SignedInApp::patience));
+    QPointer<ChatRoomModel> room = liveRoom(app->openChat(
+        ChatRoute::make(QStringLiteral("c-alice"), QStringLiteral("Алиса и Вера"), std::nullopt, QStringLiteral("group"))));
+    ASSERT_TRUE(room);
+    ASSERT_TRUE(waitUntil([&] { return room && room->isOpened(); }, SignedInApp::patience));
+    QTemporaryDir source;
+    QFile picture(source.filePath(QStringLiteral("p.jpg")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly) && picture.write("jpeg bytes") > 0);
+    picture.close();
+    ASSERT_TRUE(runTask(files->store(picture.fileName(), photo)));
+
+    std::optional<bool> tokensAtTheEnd;
+    QObject::connect(app->services.get(), &AppServices::accountEnding, app->services.get(), [&] {
+        tokensAtTheEnd = app->services->tokens().accessToken().has_value();
+    });
+    // The refresh first: a request refused in between would otherwise renew the pair.
+    server->control("POST", QStringLiteral("/__test/revoke-refresh"),
+                    QJsonObject{{QStringLiteral("token"), *app->services->tokens().refreshToken()}});
+    server->expireTokensOf(QStringLiteral("u1"));
+    try {
+        runTask(app->services->api().get(QStringLiteral("/users/me")));
+    } catch (...) {
+    }
+    ASSERT_TRUE(waitUntil([&] { return app->services->auth().status() == AuthSession::Status::unauthenticated; },
+                          SignedInApp::patience));
+    EXPECT_EQ(tokensAtTheEnd, std::optional<bool>(true)) << "her account ended after her tokens had gone";
+    EXPECT_FALSE(room) << "her room outlived her sign-in";
+    EXPECT_EQ(app->services->accountScope(), nullptr);
+    EXPECT_EQ(app->services->chatList(), nullptr);
+    EXPECT_EQ(app->services->auth().endNotice(), std::optional<SessionEnd>(SessionEnd::expired));
+
+    ASSERT_TRUE(app->signIn(QStringLiteral("boris"), QStringLiteral("boris-password")));
+    ASSERT_TRUE(waitUntil([&] { return listed("c-boris"); }, SignedInApp::patience));
+    EXPECT_FALSE(listed("c-alice"));
+    EXPECT_TRUE(app->services->accountScope()->rooms().empty());
+    const auto hers = runTask(app->services->chatStore()->cachedWindow120(QStringLiteral("c-alice"), 50));
+    EXPECT_TRUE(!hers || hers->messages.empty()) << "her messages are in the database";
+    EXPECT_EQ(app->services->cache().scope().user, std::optional<QString>(QStringLiteral("u2")));
+    EXPECT_FALSE(cached(photo)) << "her picture is answered to him";
 }
