@@ -1,0 +1,530 @@
+#include "App/AppRoot.h"
+
+#include "Services/AppMediaAutoDownload090.h"
+#include "Account/SettingsTexts.h"
+#include "CallWindows/MiniCallView.h"
+#include "CallsLog/CallsSettingsPage.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneStack.h"
+#include "Profile/MyProfileSheet.h"
+#include "Services/AppVoicePlayer.h"
+#include "Services/ChannelLinkRouting.h"
+#include "Services/DesktopCallMedia.h"
+#include "Services/AppCallWindows.h"
+#include "Services/AppContactCards.h"
+#include "Services/CallCommands.h"
+#include "CallWindows/CallReturnState.h"
+#include "Services/DesktopNotifier.h"
+#include "Services/FeatureLinks.h"
+#include "Services/LauncherBadge.h"
+#include "Services/MainStateLink.h"
+#include "Services/RootView.h"
+#include "SafetyViews/SafetyFlowsPresenter.h"
+#include "SafetyViews/SafetyUI.h"
+#include "Services/ScreenAwake.h"
+#include "Services/SettingsWindowHost.h"
+#include "Services/TrayMenu.h"
+#include "Services/UserCardHost.h"
+#include "Services/UserCardWiring.h"
+#include "Services/PresenceAvatarDecorations.h"
+#include "Services/ProfileWiring.h"
+#include "Services/WakeWatcher.h"
+
+#include "Account/LegalStore.h"
+#include "Api/AppConfig.h"
+#include "MainState/MainState.h"
+#include "MainState/QeltCommands.h"
+#include "Settings/UserDefaults.h"
+#include "Shell/AppUpdater.h"
+#include "Services/ShareHub.h"
+#include "Shell/SingleInstance.h"
+#include "Services/MediaImageRequest.h"
+#include "Shell/QtTranslations.h"
+#include "Shell/LowPowerMode.h"
+#include "Shell/QuitSignals.h"
+#include "Shell/ScreenSaverInhibitor.h"
+#include "Shell/SystemColorScheme.h"
+#include "Shell/SystemMotion.h"
+#include "Shell/TextScaleSetting.h"
+#include "Shell/ThemeBridge.h"
+#include "Shell/ThemeController.h"
+#include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/LinkifiedText.h"
+#include "Services/AttachmentFileOpener.h"
+#include "Services/MediaViewerLink.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "Services/SentMediaSeeding.h"
+#include "ChatInfo/MediaFavorites.h"
+#include "MediaCache/MediaFileService.h"
+#include "MediaViewer/MediaDownloadSettings.h"
+#include "MediaViewer/MediaViewerWindow.h"
+#include "Realtime/NetWatch.h"
+#include "Settings/MediaAutoDownloadSettings090.h"
+#include "Push/OrderedItems076.h"
+#include "Services/MediaImageRequest.h"
+#include "ViewKit/NetworkImageSource.h"
+#include "ViewKit/ViewTheme.h"
+#include "Windows/MainWindow.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtWidgets/QAbstractItemView>
+#include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QApplication>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkInformation>
+#include <QtWidgets/QMenuBar>
+
+#include <cstdio>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+namespace qelt {
+
+namespace {
+
+// With QELT_STARTUP_PROBE set, prints "painted" once a page past the waiting one
+// (sign-in or the chats) has been painted and "list painted" once the chat list has
+// been painted with rows, which scripts/bench-startup times, "page <n>" and
+// "chats <n>" on every new page and chat list, and "shown <name>" when a named window
+// shows (the call panel, say), which the restart test follows.
+class StartupProbe final : public QObject {
+public:
+    explicit StartupProbe(const RootView& root) : m_root(root) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
+            && !watched->objectName().isEmpty()) {
+            std::fputs(qPrintable(QStringLiteral("shown %1\n").arg(watched->objectName())), stdout);
+            std::fflush(stdout);
+        }
+        if (event->type() != QEvent::Paint || (m_told && m_listTold))
+            return QObject::eventFilter(watched, event);
+        if (!m_told && m_root.page() != RootPage::waiting) {
+            m_told = true;
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+        }
+        // The list's rows are painted on its viewport.
+        const auto* list = watched->parent() ? qobject_cast<const QAbstractItemView*>(watched->parent()) : nullptr;
+        if (!m_listTold && list && list->objectName() == u"chatListView" && list->model()
+            && list->model()->rowCount() > 0) {
+            m_listTold = true;
+            std::fputs("list painted\n", stdout);
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const RootView& m_root;
+    bool m_told = false;
+    bool m_listTold = false;
+};
+
+} // namespace
+
+AppRoot::VoiceFilesLink::~VoiceFilesLink() { services.setVoiceMediaFiles(nullptr); }
+
+AppRoot::AppRoot(QApplication& app, SingleInstance& instance)
+    : m_app(app)
+    , m_instance(instance)
+{
+    m_services = std::make_unique<AppServices>(servicesOptions());
+    m_mainState.followSession(m_services->auth());
+    // The database opens and the keychain is read while the window is built.
+    m_services->beginStart();
+    buildLook();
+    buildMedia();
+    buildAutoDownload();
+    buildViewer();
+    buildMotion();
+    // Installed from a package, the program is updated by the system.
+    m_updater = std::make_unique<AppUpdater>();
+    buildWindow();
+    buildMenus();
+    buildLinks();
+    buildShell();
+    startWhenLaunched();
+}
+
+AppRoot::~AppRoot()
+{
+    KitImageSource::setCurrent(nullptr);
+    AvatarDecorationSource::setCurrent(nullptr);
+    FeedPictureSource::setCurrent(nullptr);
+    FeedContactCards::setCurrent(nullptr);
+    AttachmentFileOpener::setCurrent(nullptr);
+    mediaViewerHook() = nullptr;
+    MediaViewerWindow::setCurrent(nullptr);
+    LinkifiedText::setApplicationOpenURL({});
+    m_defaults.flush();
+}
+
+void AppRoot::showMainWindow()
+{
+    // Made again when it was closed and released.
+    if (m_mainWindow)
+        m_mainWindow->bringForward();
+}
+
+AppServices::Options AppRoot::servicesOptions()
+{
+    AppServices::Options options;
+    options.defaults = &m_defaults;
+    options.build = BuildInfo::from(QStringLiteral(QELT_APP_VERSION), QStringLiteral(QELT_APP_BUILD));
+    options.systemDark = [this] { return m_colorScheme.isDark(); };
+    options.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    options.neighbours.badge = std::make_unique<LauncherBadge>(QStringLiteral("qelt.desktop"));
+    options.neighbours.mainState = std::make_unique<MainStateLink>(m_mainState);
+    DesktopNotifier::Setup notices;
+    notices.prompt = [this] { return DesktopNotifier::askInWindow(m_mainWindow.data()); };
+    auto notifier = std::make_unique<DesktopNotifier>(m_mainState, [this] { showMainWindow(); }, std::move(notices));
+    m_notifier = notifier.get();
+    options.neighbours.notifier = std::move(notifier);
+    auto viewerLink = std::make_unique<MediaViewerLink>();
+    m_viewerLink = viewerLink.get();
+    options.neighbours.mediaViewer = std::move(viewerLink);
+    // Automatic download runs over the media files, which are made after the container.
+    auto downloadsLink = std::make_unique<MediaDownloadsLink>();
+    m_downloadsLink = downloadsLink.get();
+    options.neighbours.mediaDownloads = std::move(downloadsLink);
+    options.neighbours.makeVoicePlayer = [this] { return std::make_unique<AppVoicePlayer>(m_defaults); };
+    // Each sign-in's calls: a media of its own over the process's WebRTC engine, and the call windows.
+    options.neighbours.callMedia = [this] { return desktopCallMedia(m_defaults); };
+    options.neighbours.callWindows = appCallWindows([this]() -> QWidget* { return m_mainWindow.data(); });
+    options.neighbours.showMainWindow = [this] { showMainWindow(); };
+    return options;
+}
+
+void AppRoot::buildLook()
+{
+    m_bridge = std::make_unique<ThemeBridge>(m_services->theme(), m_services->textScale());
+    m_bridge->applyToApplication();
+    ViewTheme::current().follow(*m_bridge);
+    // Avatars and pictures load apart from the API's manager, decoded to a bounded size.
+    m_imageNetwork = std::make_unique<QNetworkAccessManager>();
+    m_images = std::make_unique<NetworkImageSource>(*m_imageNetwork, KitImageSource::kMaxSide, &AppConfig::mediaURL);
+    KitImageSource::setCurrent(m_images.get());
+    // People's avatars glow while they are online; those on screen are kept current.
+    m_decorations = std::make_unique<PresenceAvatarDecorations>(m_services->peerPresence());
+    AvatarDecorationSource::setCurrent(m_decorations.get());
+}
+
+void AppRoot::buildMedia()
+{
+    // Media files of messages, kept on disk; the feed's pictures, the files it opens and
+    // the viewer read through them (the bearer only to the server's origin).
+    MediaFileService::Options mediaOptions;
+    mediaOptions.server = QUrl(AppConfig::apiBaseURL());
+    mediaOptions.hosts = OrderedMediaURI076::allowedHosts();
+    AppServices* services = m_services.get();
+    m_mediaFiles = std::make_unique<MediaFileService>(
+        *m_imageNetwork, MediaFileService::defaultCache(), [services] { return services->api().broker().loadAccess(); },
+        mediaOptions);
+    // What the user sends shows from their own copy, not downloaded back: at once on screen
+    // (the feed's pictures, made below) and in the media files once the send is accepted.
+    m_services->chatsAPI().frame.setScopedSentMediaHandler084(
+        [files = QPointer<MediaFileService>(m_mediaFiles.get()), this](
+            const QString& path, const Attachment& uploaded, const SentMediaAdmission084& admission) {
+            if (!files)
+                return;
+            if (m_sentPictures && uploaded.kind == QLatin1String("image"))
+                m_sentPictures->showSentCopy(path, sentMediaAddresses(*files, uploaded));
+            seedSentMedia(*files, path, uploaded, admission);
+        });
+}
+
+void AppRoot::buildAutoDownload()
+{
+    // Others' new photos and voice messages are fetched ahead into the same media files,
+    // for the signed-in account, only while the program is active.
+    AppServices* services = m_services.get();
+    m_autoDownloadSettings = std::make_unique<MediaAutoDownloadSettings090>(m_defaults);
+    m_autoDownloadEngine = std::make_unique<MediaAutoDownloadEngine090>(
+        *m_autoDownloadSettings, QUrl(AppConfig::apiBaseURL()), m_mediaFiles->autoDownloadPorts());
+    MediaAutoDownloadInputs090 inputs;
+    inputs.currentSession = [services] { return services->api().requestSession(); };
+    inputs.isCurrent = [services](const APIRequestSession& s) { return services->api().isCurrent(s); };
+    inputs.signedIn = [services] { return services->auth().status() == AuthSession::Status::authenticated; };
+    inputs.userId = [services]() -> std::optional<QString> {
+        if (const auto user = services->auth().user())
+            return user->id;
+        return std::nullopt;
+    };
+    inputs.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    inputs.access = MediaAutoDownloadAuthority090::accessOf(services->api());
+    m_autoDownload = std::make_unique<AppMediaAutoDownload090>(*m_autoDownloadEngine, std::move(inputs));
+    AppMediaAutoDownload090& autoDownload = *m_autoDownload;
+    autoDownload.subscribe(services->events());
+    autoDownload.followNetwork(services->net(), [] {
+        const QNetworkInformation* info = QNetworkInformation::instance();
+        return info && info->isMetered();
+    });
+    QObject::connect(&services->auth(), &AuthSession::statusChanged, &autoDownload,
+                     [&autoDownload] { autoDownload.refreshOwner(); });
+    QObject::connect(&services->auth(), &AuthSession::userChanged, &autoDownload,
+                     [&autoDownload] { autoDownload.refreshOwner(); });
+    // Nothing of hidden authors or reported messages is fetched ahead.
+    autoDownload.followSafety(services->safety());
+    m_downloadsLink->attach(&autoDownload);
+}
+
+void AppRoot::buildViewer()
+{
+    AppServices* services = m_services.get();
+    m_attachmentPictures = std::make_unique<MediaImageLoader>(*m_mediaFiles);
+    m_sentPictures = m_attachmentPictures.get();
+    FeedPictureSource::setCurrent(m_attachmentPictures.get());
+    // vCard files in the feeds show the contacts they hold, read for the signed-in account.
+    m_contactCards = std::make_unique<AppContactCards>(*m_mediaFiles, [services]() -> std::optional<QString> {
+        const std::optional<User> user = services->auth().user();
+        if (services->auth().status() != AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return user->id;
+    });
+    FeedContactCards::setCurrent(m_contactCards.get());
+    m_receivedFiles = std::make_unique<AttachmentFileOpener>(*m_mediaFiles);
+    AttachmentFileOpener::setCurrent(m_receivedFiles.get());
+    m_mediaDownloads = std::make_unique<MediaDownloads>(*m_mediaFiles, &m_defaults);
+    m_services->setVoiceMediaFiles(m_mediaFiles.get());
+    m_voiceFilesLink.reset(new VoiceFilesLink{*m_services});
+    m_mediaViewer = std::make_unique<MediaViewerWindow>(*m_mediaFiles);
+    MediaViewerWindow& viewer = *m_mediaViewer;
+    viewer.setDownloads(m_mediaDownloads.get());
+    MediaViewerWindow::setCurrent(&viewer);
+    ViewerFavorites favorites;
+    favorites.load = [services]() -> QCoro::Task<QSet<QString>> {
+        ChatStore* store = services->chatStore();
+        if (!store)
+            return []() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(); }();
+        return store->loadMediaFavorites();
+    };
+    favorites.toggle = [services](QString messageId) -> QCoro::Task<ChatStore::MediaFavoriteToggle> {
+        ChatStore* store = services->chatStore();
+        if (!store)
+            return []() -> QCoro::Task<ChatStore::MediaFavoriteToggle> {
+                co_return ChatStore::MediaFavoriteToggle::failed;
+            }();
+        return store->toggleMediaFavorite(std::move(messageId));
+    };
+    viewer.setFavorites(std::move(favorites));
+    m_viewerLink->attach(&viewer);
+    endMediaWithEachAccount(*m_services, m_mediaFiles.get(), m_mediaDownloads.get(), m_receivedFiles.get());
+    mediaViewerHook() = [&viewer](const std::vector<ChatGalleryItem>& items, qsizetype position) {
+        std::vector<ViewerItem> shown;
+        for (const ChatGalleryItem& item : items)
+            shown.push_back({item.id(), item.message, item.attachment, std::nullopt});
+        viewer.show(std::move(shown), int(position));
+    };
+}
+
+void AppRoot::buildMotion()
+{
+    // Another process's write to the preferences file (the store watches it).
+    QObject::connect(&m_defaults, &UserDefaults::changed, &m_services->textScale(), &TextScaleSetting::reload);
+    // The portal answers after start; later changes are read on activation.
+    QObject::connect(&m_colorScheme, &SystemColorScheme::preferenceChanged, &m_services->theme(),
+                     &ThemeController::refreshSystemDark, Qt::SingleShotConnection);
+    // The desktop's reduced motion and the machine's power saving still the kit's
+    // animations (the call screen's clock follows the kit); so does leaving the front.
+    m_systemMotion = std::make_unique<SystemMotion>();
+    m_lowPower = std::make_unique<LowPowerMode>();
+    SparkleClock& sparkles = SparkleClock::shared();
+    SystemMotion* motion = m_systemMotion.get();
+    LowPowerMode* lowPower = m_lowPower.get();
+    QObject::connect(motion, &SystemMotion::changed, &sparkles,
+                     [&sparkles, motion] { sparkles.setReduceMotion(motion->reduceMotion()); });
+    QObject::connect(lowPower, &LowPowerMode::changed, &sparkles,
+                     [&sparkles, lowPower] { sparkles.setPowerSaving(lowPower->isOn()); });
+    QObject::connect(&m_app, &QGuiApplication::applicationStateChanged, &sparkles,
+                     [&sparkles](Qt::ApplicationState state) { sparkles.setActive(state == Qt::ApplicationActive); });
+}
+
+void AppRoot::buildWindow()
+{
+    m_window = std::make_unique<MainWindow>();
+    MainWindow& window = *m_window;
+    m_mainWindow = &window;
+    m_notifier->setMainWindow(&window);
+    // Over the window's content, the way back to a minimised call.
+    auto* content = new QWidget(&window);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new CallReturnBar(CallReturnState::shared(), m_services->localSettings(),
+                                        [] { return Date::now(); }, content));
+    m_root = new RootView(*m_services, m_mainState, {}, content);
+    column->addWidget(m_root, 1);
+    window.setCentralWidget(content);
+    // Block confirmations, the report sheet and their notices, over the main window.
+    new SafetyFlowsPresenter(m_services->safetyFlows(), *m_root);
+    if (!qEnvironmentVariableIsSet("QELT_STARTUP_PROBE"))
+        return;
+    auto probe = std::make_unique<StartupProbe>(*m_root);
+    m_app.installEventFilter(probe.get());
+    QObject* context = probe.get();
+    m_probe = std::move(probe);
+    auto say = [](const QString& line) {
+        std::fputs(qPrintable(line + u'\n'), stdout);
+        std::fflush(stdout);
+    };
+    QObject::connect(m_root, &RootView::pageChanged, context,
+                     [say](RootPage page) { say(QStringLiteral("page %1").arg(int(page))); });
+    AppServices* services = m_services.get();
+    QObject::connect(services, &AppServices::accountStarted, context, [services, say, context] {
+        // This account's list: it may still tell its reset once the account is gone.
+        ChatListPort* list = services->chatList();
+        QObject::connect(list, &ChatListPort::chatsChanged, context,
+                         [list, say] { say(QStringLiteral("chats %1").arg(list->chats().size())); });
+    });
+}
+
+void AppRoot::buildMenus()
+{
+    MainWindow& window = *m_window;
+    AppServices* services = m_services.get();
+    AppUpdater& updater = *m_updater;
+    QMenu* help = window.menuBar()->addMenu(QStringLiteral("Справка"));
+    help->addAction(makeCheckForUpdatesAction(updater, help));
+    help->addAction(QStringLiteral("Обновление"), &window, [&updater, &window] {
+        auto* page = new UpdateSettingsPage(updater, QStringLiteral(QELT_APP_VERSION), QStringLiteral(QELT_APP_BUILD),
+                                            &window);
+        page->setWindowFlag(Qt::Window);
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->show();
+    });
+    m_commands = std::make_unique<QeltCommands>(m_mainState, services->auth(),
+                                                [services] { return services->legal().links(); });
+    m_commands->attach(window, *window.menuBar());
+    m_callCommands = std::make_unique<CallCommands>(CallReturnState::shared());
+    m_callCommands->attach(window, *window.menuBar());
+    // The settings window: the profile, the notifications, the media downloads and the calls, each on its page.
+    DesktopNotifier* notifier = m_notifier;
+    MediaAutoDownloadSettings090* downloads = m_autoDownloadSettings.get();
+    MainState* mainState = &m_mainState;
+    m_settingsWindow = std::make_unique<SettingsWindowHost>(
+        [notifier, downloads, services, mainState](QWidget* parent) -> QWidget* {
+            auto* pages = new QTabWidget(parent);
+            pages->addTab(makeProfileSettingsPage(
+                              [services, mainState] { return ProfileWiring::context(*services, *mainState); }, pages),
+                          SettingsTexts::profile);
+            if (QWidget* page = notifier->settingsPage(pages))
+                pages->addTab(page, QStringLiteral("Уведомления"));
+            pages->addTab(new MediaDownloadSettings(*downloads, pages), MediaDownloadSettings::kTitle);
+            // The calls' page opens the technical records on its own page stack.
+            auto* calls = new PaneNavigator(
+                [services](PaneNavigator& navigator) -> QWidget* {
+                    return new CallsSettingsPage(services->localSettings(), &navigator, [](QWidget* parent) {
+                        return pageOrPending(FeatureLinks::shared().callDiagnosticsPage,
+                                             SettingsTexts::callDiagnostics, parent);
+                    });
+                },
+                SettingsTexts::calls, {}, pages);
+            pages->addTab(new PaneStack(*calls, pages), SettingsTexts::calls);
+            return pages;
+        });
+    m_settingsWindow->attach(window, *window.menuBar());
+    m_settingsWindow->follow(m_mainState);
+    // The display stays awake while a video call or the viewer is in front.
+    m_displaySleep = std::make_unique<ScreenSaverInhibitor>();
+    ScreenSaverInhibitor* displaySleep = m_displaySleep.get();
+    m_screenAwake = std::make_unique<ScreenAwake>(CallReturnState::shared(),
+                                                  [displaySleep](bool awake) { displaySleep->setInhibited(awake); });
+    m_screenAwake->followViewer(&m_mediaViewer->state());
+    m_screenAwake->followShell(&window);
+    window.show();
+}
+
+void AppRoot::buildLinks()
+{
+    MainWindow& window = *m_window;
+    AppServices* services = m_services.get();
+    RootView* root = m_root;
+    // Channel links wait until a user is signed in and the main view is shown. The
+    // channels do not read their links yet, so none is taken for now.
+    m_channelLinks = std::make_unique<NoChannelLinks>();
+    m_linkRouting = std::make_unique<ChannelLinkRouting>(
+        *m_channelLinks, m_mainState,
+        ChannelLinkRouting::Window{
+            [services] { return services->auth().status() == AuthSession::Status::authenticated; },
+            [root] { return root->page() == RootPage::main; }, [this] { showMainWindow(); }});
+    ChannelLinkRouting& linkRouting = *m_linkRouting;
+    QObject::connect(root, &RootView::pageChanged, &linkRouting, [&linkRouting](RootPage page) {
+        if (page == RootPage::main)
+            linkRouting.routeIfReady();
+    });
+    auto handOver = [&linkRouting](const QStringList& arguments) {
+        for (const QString& link : linkArguments(arguments))
+            if (!linkRouting.handOver(QUrl(link, QUrl::StrictMode)))
+                qCInfo(lcApp) << "a handed-over address is no channel link; ignored";
+    };
+    QObject::connect(&m_instance, &SingleInstance::activated, &window, [this, handOver](const QStringList& arguments) {
+        // The share program left a job: imported without raising a window.
+        if (arguments.contains(QStringLiteral("--share-job"))) {
+            if (ShareHub* hub = ShareHub::shared())
+                hub->kick();
+            return;
+        }
+        showMainWindow();
+        handOver(arguments);
+    });
+    handOver(QApplication::arguments().mid(1));
+    // Links clicked in the views: channel links are taken here, the rest go to the system.
+    LinkifiedText::setApplicationOpenURL([&linkRouting](const QUrl& url) {
+        if (!linkRouting.openInApp(url))
+            QDesktopServices::openUrl(url);
+    });
+    // The card of a user another page asks for, over the main window.
+    new UserCardHost(window, UserCardRouter::shared(), UserCardWiring::factory(*services, m_mainState));
+    // The own profile, over the main window while the router is open.
+    MainState* mainState = &m_mainState;
+    new MyProfileSheetHost(window, ProfileRouter::shared(),
+                           [services, mainState] { return ProfileWiring::context(*services, *mainState); });
+}
+
+void AppRoot::buildShell()
+{
+    MainWindow& window = *m_window;
+    AppServices* services = m_services.get();
+    m_tray = std::make_unique<TrayIcon>(*services);
+    QObject::connect(m_tray.get(), &TrayIcon::openRequested, &window, [this] { showMainWindow(); });
+    QObject::connect(m_tray.get(), &TrayIcon::chatRequested, &window, [this] { showMainWindow(); });
+    // Without a tray icon nothing on the desktop could bring a closed window back.
+    if (!m_tray->isShown())
+        window.setOnClosed([] { QCoreApplication::quit(); });
+    QObject::connect(&m_app, &QGuiApplication::applicationStateChanged, services, [services](Qt::ApplicationState s) {
+        const bool active = s == Qt::ApplicationActive;
+        if (active == services->appIsActive())
+            return;
+        if (active) {
+            services->setAppIsActive(true);
+            services->didBecomeActive();
+        } else {
+            services->didResignActive();
+        }
+    });
+}
+
+void AppRoot::startWhenLaunched()
+{
+    AppServices* services = m_services.get();
+    // The call hooks start calls in the signed-in account's call center.
+    QTimer::singleShot(0, services, [this, services] {
+        FeatureWiring::install(FeatureLinks::shared(), &services->callStarter());
+        m_updater->start();
+        services->notifier().attach();
+        services->start();
+        m_wake = std::make_unique<WakeWatcher>();
+        QObject::connect(m_wake.get(), &WakeWatcher::woke, services, &AppServices::handleWake);
+    });
+    // A quit, from the menu, the window or a signal, ends the account while its windows are there.
+    QObject::connect(&m_app, &QCoreApplication::aboutToQuit, services, [services] { services->endForQuit(); });
+    m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
+}
+
+} // namespace qelt

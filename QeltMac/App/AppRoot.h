@@ -1,0 +1,133 @@
+#pragma once
+
+// The program's one composition root: it builds the process's services (the container,
+// which makes each signed-in account's session and scope), the media files and what reads
+// them, the main window and its hosts, and hands each the context it needs. Made once in
+// main() after the single-instance check; destroyed before the application object, in the
+// reverse order of its making.
+
+#include "Services/AppServices.h"
+
+#include "MainState/MainState.h"
+#include "Settings/UserDefaults.h"
+#include "Shell/SystemColorScheme.h"
+
+#include <QtCore/QPointer>
+
+#include <memory>
+
+class QApplication;
+class QNetworkAccessManager;
+
+namespace qelt {
+
+class AppContactCards;
+class AppMediaAutoDownload090;
+class AppUpdater;
+class AttachmentFileOpener;
+class CallCommands;
+class ChannelLinkRouting;
+class DesktopNotifier;
+class LowPowerMode;
+class MainWindow;
+class MediaAutoDownloadEngine090;
+class MediaAutoDownloadSettings090;
+class MediaDownloads;
+class MediaDownloadsLink;
+class MediaFileService;
+class MediaImageLoader;
+class MediaViewerLink;
+class MediaViewerWindow;
+class NetworkImageSource;
+class NoChannelLinks;
+class PresenceAvatarDecorations;
+class QeltCommands;
+class QuitSignals;
+class RootView;
+class ScreenAwake;
+class ScreenSaverInhibitor;
+class SettingsWindowHost;
+class SingleInstance;
+class SystemMotion;
+class ThemeBridge;
+class TrayIcon;
+class WakeWatcher;
+
+class AppRoot {
+public:
+    AppRoot(QApplication& app, SingleInstance& instance);
+    ~AppRoot();
+    AppRoot(const AppRoot&) = delete;
+    AppRoot& operator=(const AppRoot&) = delete;
+
+private:
+    AppServices::Options servicesOptions();
+    void buildLook();
+    void buildMedia();
+    void buildAutoDownload();
+    void buildViewer();
+    void buildMotion();
+    void buildWindow();
+    void buildMenus();
+    void buildLinks();
+    void buildShell();
+    // When launching has finished: the feature hooks, the updater, the desktop notifier,
+    // the container (whose session, read meanwhile, may be restored at once), then the
+    // wake observer.
+    void startWhenLaunched();
+    void showMainWindow();
+
+    QApplication& m_app;
+    SingleInstance& m_instance;
+
+    UserDefaults m_defaults;
+    SystemColorScheme m_colorScheme;
+    // The main window's state outlives the container, which resets it on sign-out.
+    MainState m_mainState;
+    QPointer<MainWindow> m_mainWindow;
+    // Owned by the container, made here as its neighbours.
+    DesktopNotifier* m_notifier = nullptr;
+    MediaViewerLink* m_viewerLink = nullptr;
+    MediaDownloadsLink* m_downloadsLink = nullptr;
+    // The container exists, with every store it owns, before any window.
+    std::unique_ptr<AppServices> m_services;
+
+    std::unique_ptr<ThemeBridge> m_bridge;
+    std::unique_ptr<QNetworkAccessManager> m_imageNetwork;
+    std::unique_ptr<NetworkImageSource> m_images;
+    std::unique_ptr<PresenceAvatarDecorations> m_decorations;
+    std::unique_ptr<MediaFileService> m_mediaFiles;
+    QPointer<MediaImageLoader> m_sentPictures;
+    std::unique_ptr<MediaAutoDownloadSettings090> m_autoDownloadSettings;
+    std::unique_ptr<MediaAutoDownloadEngine090> m_autoDownloadEngine;
+    std::unique_ptr<AppMediaAutoDownload090> m_autoDownload;
+    std::unique_ptr<MediaImageLoader> m_attachmentPictures;
+    std::unique_ptr<AppContactCards> m_contactCards;
+    std::unique_ptr<AttachmentFileOpener> m_receivedFiles;
+    std::unique_ptr<MediaDownloads> m_mediaDownloads;
+    // Voice messages are read through the media files; the link goes before they do.
+    struct VoiceFilesLink {
+        AppServices& services;
+        ~VoiceFilesLink();
+    };
+    std::unique_ptr<VoiceFilesLink> m_voiceFilesLink;
+    std::unique_ptr<MediaViewerWindow> m_mediaViewer;
+    std::unique_ptr<SystemMotion> m_systemMotion;
+    std::unique_ptr<LowPowerMode> m_lowPower;
+    std::unique_ptr<AppUpdater> m_updater;
+    std::unique_ptr<MainWindow> m_window;
+    RootView* m_root = nullptr;
+    std::unique_ptr<QObject> m_probe;
+    std::unique_ptr<QeltCommands> m_commands;
+    std::unique_ptr<CallCommands> m_callCommands;
+    std::unique_ptr<SettingsWindowHost> m_settingsWindow;
+    std::unique_ptr<ScreenSaverInhibitor> m_displaySleep;
+    std::unique_ptr<ScreenAwake> m_screenAwake;
+    std::unique_ptr<NoChannelLinks> m_channelLinks;
+    std::unique_ptr<ChannelLinkRouting> m_linkRouting;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<WakeWatcher> m_wake;
+    std::unique_ptr<QuitSignals> m_quitSignals;
+};
+
+} // namespace qelt
