@@ -158,9 +158,7 @@ AppRoot::~AppRoot()
     AvatarDecorationSource::setCurrent(nullptr);
     FeedPictureSource::setCurrent(nullptr);
     FeedContactCards::setCurrent(nullptr);
-    AttachmentFileOpener::setCurrent(nullptr);
     mediaViewerHook() = nullptr;
-    MediaViewerWindow::setCurrent(nullptr);
     LinkifiedText::setApplicationOpenURL({});
     m_defaults.flush();
 }
@@ -289,14 +287,12 @@ void AppRoot::buildViewer()
     });
     FeedContactCards::setCurrent(m_contactCards.get());
     m_receivedFiles = std::make_unique<AttachmentFileOpener>(*m_mediaFiles);
-    AttachmentFileOpener::setCurrent(m_receivedFiles.get());
     m_mediaDownloads = std::make_unique<MediaDownloads>(*m_mediaFiles, &m_defaults);
     m_services->setVoiceMediaFiles(m_mediaFiles.get());
     m_voiceFilesLink.reset(new VoiceFilesLink{*m_services});
     m_mediaViewer = std::make_unique<MediaViewerWindow>(*m_mediaFiles);
     MediaViewerWindow& viewer = *m_mediaViewer;
     viewer.setDownloads(m_mediaDownloads.get());
-    MediaViewerWindow::setCurrent(&viewer);
     ViewerFavorites favorites;
     favorites.load = [services]() -> QCoro::Task<QSet<QString>> {
         ChatStore* store = services->chatStore();
@@ -313,7 +309,7 @@ void AppRoot::buildViewer()
         return store->toggleMediaFavorite(std::move(messageId));
     };
     viewer.setFavorites(std::move(favorites));
-    m_viewerLink->attach(&viewer);
+    m_viewerLink->attach(&viewer, m_receivedFiles.get());
     endMediaWithEachAccount(*m_services, m_mediaFiles.get(), m_mediaDownloads.get(), m_receivedFiles.get());
     mediaViewerHook() = [&viewer](const std::vector<ChatGalleryItem>& items, qsizetype position) {
         std::vector<ViewerItem> shown;
@@ -517,7 +513,7 @@ void AppRoot::startWhenLaunched()
     QTimer::singleShot(0, services, [this, services] {
         FeatureWiring::install(FeatureLinks::shared(), &services->callStarter());
         m_updater->start();
-        services->notifier().attach();
+        services->notifier().attach(*services);
         services->start();
         m_wake = std::make_unique<WakeWatcher>();
         QObject::connect(m_wake.get(), &WakeWatcher::woke, services, &AppServices::handleWake);

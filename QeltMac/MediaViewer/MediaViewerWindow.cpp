@@ -23,12 +23,7 @@ bool isTextField(const QWidget* widget)
            || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
-MediaViewerWindow* g_current = nullptr;
-
 } // namespace
-
-MediaViewerWindow* MediaViewerWindow::current() { return g_current; }
-void MediaViewerWindow::setCurrent(MediaViewerWindow* viewer) { g_current = viewer; }
 
 MediaViewerWindow::MediaViewerWindow(MediaFiles& files, QObject* parent)
     : QObject(parent)
@@ -38,8 +33,6 @@ MediaViewerWindow::MediaViewerWindow(MediaFiles& files, QObject* parent)
 
 MediaViewerWindow::~MediaViewerWindow()
 {
-    if (g_current == this)
-        g_current = nullptr;
     if (m_window)
         delete m_window.data();
 }

@@ -26,9 +26,6 @@ public:
     explicit MediaViewerWindow(MediaFiles& files, QObject* parent = nullptr);
     ~MediaViewerWindow() override;
 
-    // The program's viewer, for the panes that open it; none in tests that set none.
-    static MediaViewerWindow* current();
-    static void setCurrent(MediaViewerWindow* viewer);
 
     // Where the favourite marks are read and written; none hides the star.
     void setFavorites(ViewerFavorites favorites) { m_favorites = std::move(favorites); }

@@ -207,7 +207,8 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         return controller;
     };
     std::shared_ptr<MacCallDevices> devices = deps.devices;
-    windows.makeScreen = [state, devices, videoThread](CallScreenControllerPort& port) -> QWidget* {
+    std::function<ChatWallpaperChoice()> wallpaperChoice = deps.wallpaperChoice;
+    windows.makeScreen = [state, devices, videoThread, wallpaperChoice](CallScreenControllerPort& port) -> QWidget* {
         const auto call = state.lock();
         auto* controller = dynamic_cast<CallScreenController*>(&port);
         if (!call || !controller)
@@ -224,10 +225,8 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
             const ChatBackground::WallpaperMaker& wallpaper = ChatBackground::wallpaperMaker();
             return wallpaper ? wallpaper() : nullptr;
         };
-        makers.scrim = [] {
-            AppServices* services = AppServices::shared();
-            const ChatWallpaperChoice choice =
-                services ? services->localSettings().chatWallpaperChoice() : ChatWallpaperChoice::theme;
+        makers.scrim = [wallpaperChoice] {
+            const ChatWallpaperChoice choice = wallpaperChoice ? wallpaperChoice() : ChatWallpaperChoice::theme;
             return CallUI::Wallpaper::scrim(ViewTheme::current().colors().palette, choice);
         };
         makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };

@@ -59,8 +59,6 @@ namespace qelt {
 
 namespace {
 
-AppServices* g_shared = nullptr;
-
 template<typename T, typename Placeholder>
 void fill(std::unique_ptr<T>& slot)
 {
@@ -78,18 +76,11 @@ QString trimmedBase(QString base)
 
 } // namespace
 
-AppServices* AppServices::shared()
-{
-    return g_shared;
-}
-
 AppServices::AppServices(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_n(m_options.neighbours), m_build(m_options.build)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     Q_ASSERT(m_options.defaults);
-    if (!g_shared)
-        g_shared = this;
 
     fill<ChannelDiscoveryPort, PlaceholderChannelDiscovery>(m_n.discovery);
     fill<ChannelsPort, PlaceholderChannels>(m_n.channels);
@@ -200,10 +191,13 @@ AppServices::AppServices(Options options, QObject* parent)
     noteBuilt(QStringLiteral("serverSettings"));
     // Every chat pane's background, and the call screen's, is the chat wallpaper over the
     // settings of the container in force.
-    ChatBackground::setWallpaperMaker([]() -> QWidget* {
-        AppServices* services = AppServices::shared();
-        return services ? new MacWallpaper(services->localSettings(), &services->serverSettings()) : nullptr;
-    });
+    // The first container of the process registers it, for as long as it lives.
+    if (!ChatBackground::wallpaperMaker()) {
+        m_ownsWallpaper = true;
+        ChatBackground::setWallpaperMaker([services = QPointer<AppServices>(this)]() -> QWidget* {
+            return services ? new MacWallpaper(services->localSettings(), &services->serverSettings()) : nullptr;
+        });
+    }
     m_sectionUnread = std::make_unique<SectionUnreadStore>(*m_api, m_socket.get());
     noteBuilt(QStringLiteral("sectionUnread"));
 
@@ -267,8 +261,8 @@ AppServices::~AppServices()
         delete player.data();
     m_endingLanes.clear();
     m_chatStore.reset();
-    if (g_shared == this)
-        g_shared = nullptr;
+    if (m_ownsWallpaper)
+        ChatBackground::setWallpaperMaker({});
 }
 
 ChatGIFMedia116& AppServices::gifMedia()

@@ -1,8 +1,9 @@
 #pragma once
 // The application's composition root: builds every core store and client once, in a
 // fixed order, wires them to each other, switches them on sign-in and sign-out and
-// catches them up on activation and wake. One instance for the process, made by
-// main() before any window and reached through AppServices::shared(); main thread only.
+// catches them up on activation and wake. One instance for the process, made by the
+// program's root (App/AppRoot) before any window and handed to what needs it; main
+// thread only.
 //
 // The message database opens on its own worker, so it is built by open(), which
 // start() awaits first; everything else is built by the constructor. Each sign-in makes an AccountSession,
@@ -142,14 +143,13 @@ public:
     explicit AppServices(Options options, QObject* parent = nullptr);
     ~AppServices() override;
 
-    // The instance main() made; null before and after.
-    static AppServices* shared();
-
     // MARK: Services
 
     UserDefaults& defaults() const { return *m_defaults; }
     LocalSettings& settings() const { return *m_settings; }
     LocalSettingsStore& localSettings() const { return *m_localSettings; }
+    // The media viewer and the file opener the panes open attachments with.
+    MediaViewerPort& mediaViewer() const { return *m_n.mediaViewer; }
     TokenStore& tokens() const { return *m_tokens; }
     JSONDiskCache& cache() const { return *m_cache; }
     APIClient& api() const { return *m_api; }
@@ -397,6 +397,8 @@ private:
     AccountCallStarter m_callStarter{*this};
 
     bool m_closing = false;
+    // This container registered the chat panes' wallpaper and takes it back at its end.
+    bool m_ownsWallpaper = false;
     bool m_opening = false;
     bool m_opened = false;
     bool m_started = false;

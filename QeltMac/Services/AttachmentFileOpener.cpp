@@ -171,20 +171,6 @@ AttachmentFileOpener::AttachmentFileOpener(MediaFiles& files, Hooks hooks, QStri
 
 AttachmentFileOpener::~AttachmentFileOpener() = default;
 
-namespace {
-AttachmentFileOpener* g_opener = nullptr;
-}
-
-AttachmentFileOpener* AttachmentFileOpener::current()
-{
-    return g_opener;
-}
-
-void AttachmentFileOpener::setCurrent(AttachmentFileOpener* opener)
-{
-    g_opener = opener;
-}
-
 void openFilesOf(ChatFeedView& feed, AttachmentFileOpener& opener, std::function<void(QString)> toast)
 {
     QPointer<AttachmentFileOpener> target(&opener);

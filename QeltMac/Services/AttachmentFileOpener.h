@@ -65,10 +65,6 @@ public:
     // The sign-in ended: files still being fetched are neither copied nor opened.
     void endAccount() { ++m_generation; }
 
-    // The application's one opener (none in tests unless set).
-    static AttachmentFileOpener* current();
-    static void setCurrent(AttachmentFileOpener* opener);
-
 private:
     // The copy's path, or the errno.
     QCoro::Task<std::variant<QString, int>> save(QString messageKey, QString name, QString source);

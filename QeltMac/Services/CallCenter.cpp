@@ -24,6 +24,7 @@
 #include "SocketRouting/RouterCallPort.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "Services/SystemRecipient066.h"
+#include "Account/LocalSettingsStore.h"
 #include "Settings/LocalSettings.h"
 #include "Support/Error.h"
 
@@ -319,6 +320,8 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     CallPresenterDependencies deps;
     deps.textScale = &m_services.textScale();
     deps.theme = &m_services.theme();
+    LocalSettingsStore* settings = &m_services.localSettings();
+    deps.wallpaperChoice = [settings] { return settings->chatWallpaperChoice(); };
     deps.inviteDirectory = InviteDirectory::fromAPI(m_services.api());
     QPointer<CallCenter> self(this);
     deps.myId = [self] { return self ? self->myId() : std::nullopt; };

@@ -17,6 +17,7 @@
 #include "CallPorts/CallUI.h"
 #include "CallWindows/CallSnapshot.h"
 #include "Notifications/NotificationCenterPort.h"
+#include "Settings/ChatWallpaperChoice.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -71,6 +72,8 @@ struct CallPresenterDependencies {
     // The account's side of the call's snapshots (its session, chats and rooms); the
     // windows add the rest.
     CallSnapshots::Ports snapshots;
+    // The chat wallpaper chosen on this device, under the call screen's tint; none: the theme's.
+    std::function<ChatWallpaperChoice()> wallpaperChoice;
     // The desktop's notification service the message notices use; none posts no call notice.
     QPointer<NotificationCenterPort> notices;
     // Whether the program is the active application; none: the application's state.

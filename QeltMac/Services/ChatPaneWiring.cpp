@@ -282,7 +282,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         if (VoiceRecorder* recorder = container->voiceRecorder())
             pane->media()->setVoiceRecorder(recorder);
         pane->setLinks(paneLinks(*pane, mainState, *container));
-        if (MediaViewerWindow* viewer = MediaViewerWindow::current()) {
+        if (MediaViewerWindow* viewer = container->mediaViewer().viewer()) {
             openMediaOf(*pane->feed(), *viewer, me ? me->id : QString());
             if (MediaDownloads* downloads = viewer->downloads()) {
                 QPointer<ChatPane> shown(pane);
@@ -292,7 +292,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 });
             }
         }
-        if (AttachmentFileOpener* opener = AttachmentFileOpener::current()) {
+        if (AttachmentFileOpener* opener = container->mediaViewer().fileOpener()) {
             QPointer<ChatPane> shown(pane);
             openFilesOf(*pane->feed(), *opener, [shown](const QString& text) {
                 if (shown)

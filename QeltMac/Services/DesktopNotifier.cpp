@@ -131,7 +131,7 @@ QCoro::Task<bool> DesktopNotifier::askInWindow(QPointer<QWidget> window)
 
 QWidget* DesktopNotifier::settingsPage(QWidget* parent)
 {
-    AppServices* s = AppServices::shared();
+    AppServices* s = m_services.data();
     if (!s || !m_permission || !m_devices)
         return nullptr;
     MessageSoundSettingsBlock::Links soundLinks;
@@ -203,7 +203,7 @@ std::optional<QString> DesktopNotifier::openChatId() const
 
 void DesktopNotifier::indexChats()
 {
-    AppServices* s = AppServices::shared();
+    AppServices* s = m_services.data();
     m_chats = s && s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
     m_chatIndex.clear();
     for (qsizetype i = qsizetype(m_chats.size()) - 1; i >= 0; --i)
@@ -213,7 +213,7 @@ void DesktopNotifier::indexChats()
 
 void DesktopNotifier::writeSnapshot()
 {
-    AppServices* s = AppServices::shared();
+    AppServices* s = m_services.data();
     if (!s)
         return;
     const std::optional<User> user = s->auth().user();
@@ -226,12 +226,13 @@ void DesktopNotifier::writeSnapshot()
                                          false);
 }
 
-void DesktopNotifier::attach()
+void DesktopNotifier::attach(AppServices& services)
 {
-    AppServices* s = AppServices::shared();
-    if (m_attached || !s)
+    if (m_attached)
         return;
     m_attached = true;
+    m_services = &services;
+    AppServices* s = &services;
     m_worker = std::make_unique<SerialQueue>(QStringLiteral("notices"), SerialQueue::Priority::utility);
     // Inside a sandbox the portal is the one that can name us; elsewhere the
     // notification service, which also offers a text field and sound control.

@@ -18,6 +18,7 @@
 
 namespace qelt {
 
+class AppServices;
 class MainState;
 class NotificationPermission;
 class PushDeviceRegistration;
@@ -61,7 +62,7 @@ public:
     // The window-modal question over `window`.
     static QCoro::Task<bool> askInWindow(QPointer<QWidget> window);
 
-    void attach() override;
+    void attach(AppServices& services) override;
     QCoro::Task<void> unregisterPushDevice() override;
     void registerForRemoteNotifications() override;
     NotificationCenterPort* notificationCenter() const override { return m_centre.get(); }
@@ -83,6 +84,7 @@ private:
     QString m_activationToken;
     QPointer<QWidget> m_window;
     bool m_attached = false;
+    QPointer<AppServices> m_services;
     std::unique_ptr<SerialQueue> m_worker;
     std::unique_ptr<NotificationCenterPort> m_centre;
     std::unique_ptr<NotificationPermission> m_permission;

@@ -31,15 +31,22 @@ void endMediaWithEachAccount(AppServices& services, MediaFileService* files, Med
 
 class MediaViewerLink final : public MediaViewerPort {
 public:
-    void attach(MediaViewerWindow* viewer) { m_viewer = viewer; }
+    void attach(MediaViewerWindow* viewer, AttachmentFileOpener* opener = nullptr)
+    {
+        m_viewer = viewer;
+        m_opener = opener;
+    }
     void close() override
     {
         if (m_viewer)
             m_viewer->close();
     }
+    MediaViewerWindow* viewer() const override { return m_viewer.data(); }
+    AttachmentFileOpener* fileOpener() const override { return m_opener.data(); }
 
 private:
     QPointer<MediaViewerWindow> m_viewer;
+    QPointer<AttachmentFileOpener> m_opener;
 };
 
 } // namespace qelt

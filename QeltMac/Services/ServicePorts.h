@@ -21,6 +21,9 @@
 
 namespace qelt {
 
+class AppServices;
+class AttachmentFileOpener;
+class MediaViewerWindow;
 class ChatInboxSync120;
 class ChatPaneRoom;
 class ContactNamesStore;
@@ -124,12 +127,13 @@ public:
     virtual void setMediaFiles(MediaFiles*) {}
 };
 
-// The desktop notifier: the launch attaches it, a sign-out unregisters this
-// computer's push device, a sign-in asks for remote notifications.
+// The desktop notifier: the launch attaches it to the container it notifies for, a
+// sign-out unregisters this computer's push device, a sign-in asks for remote
+// notifications.
 class DesktopNotifierPort {
 public:
     virtual ~DesktopNotifierPort() = default;
-    virtual void attach() = 0;
+    virtual void attach(AppServices& services) = 0;
     virtual QCoro::Task<void> unregisterPushDevice() = 0;
     virtual void registerForRemoteNotifications() = 0;
     // The notification service the notices go through; null until attached, or without one.
@@ -173,10 +177,15 @@ public:
     virtual void open(const ChatRoute&) {}
 };
 
+// The media viewer and the file opener the chat panes open attachments with; the
+// program's root makes them after the container and attaches them to its link.
 class MediaViewerPort {
 public:
     virtual ~MediaViewerPort() = default;
     virtual void close() = 0;
+    // None: the panes open no viewer, or no files.
+    virtual MediaViewerWindow* viewer() const { return nullptr; }
+    virtual AttachmentFileOpener* fileOpener() const { return nullptr; }
 };
 
 // The launcher's unread badge.

@@ -15,6 +15,7 @@
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/MediaViewerWindow.h"
 #include "Services/MediaImageRequest.h"
+#include "Services/MediaViewerLink.h"
 
 #include "../PairedTimes.h"
 
@@ -137,7 +138,14 @@ void MemoryAfterChatsAndViewer(benchmark::State& state)
         return;
     }
     const QStringList benchChats = seedChats(server.base());
-    auto app = std::make_unique<SignedInApp>(server.base(), home.path());
+    // The viewer reaches the panes through the container's link, as in the program.
+    MediaViewerLink* viewerLink = nullptr;
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path(),
+                                             [&viewerLink](AppServices::Options& options, MainState&) {
+                                                 auto link = std::make_unique<MediaViewerLink>();
+                                                 viewerLink = link.get();
+                                                 options.neighbours.mediaViewer = std::move(link);
+                                             });
     if (!app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol"))) {
         state.SkipWithError("the sign-in did not come");
         return;
@@ -152,7 +160,7 @@ void MemoryAfterChatsAndViewer(benchmark::State& state)
     MediaImageLoader pictures(files);
     FeedPictureSource::setCurrent(&pictures);
     MediaViewerWindow viewer(files);
-    MediaViewerWindow::setCurrent(&viewer);
+    viewerLink->attach(&viewer);
 
     std::vector<ChatRoute> routes{
         ChatRoute::make(QStringLiteral("dm-sergey"), QStringLiteral("Сергей"), QStringLiteral("d2"),
@@ -217,7 +225,7 @@ void MemoryAfterChatsAndViewer(benchmark::State& state)
                      after[r].second);
 
     FeedPictureSource::setCurrent(nullptr);
-    MediaViewerWindow::setCurrent(nullptr);
+    viewerLink->attach(nullptr);
     app.reset();
 }
 BENCHMARK(MemoryAfterChatsAndViewer)->Iterations(1)->Unit(benchmark::kSecond);

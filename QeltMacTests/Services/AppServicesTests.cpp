@@ -169,7 +169,7 @@ struct SpyVoice final : VoicePlayerPort {
 };
 struct SpyNotifier final : DesktopNotifierPort {
     Journal j;
-    void attach() override { *j << QStringLiteral("notifier.attach"); }
+    void attach(AppServices&) override { *j << QStringLiteral("notifier.attach"); }
     QCoro::Task<void> unregisterPushDevice() override
     {
         *j << QStringLiteral("notifier.unregister");
@@ -358,7 +358,6 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     ASSERT_NE(services->chatStore(), nullptr);
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
-    EXPECT_EQ(AppServices::shared(), services.get());
     EXPECT_EQ(services->outbox(), nullptr);
 }
 
