@@ -80,6 +80,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("star.fill"), QStringLiteral("star-filled")},
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("doc.text"), QStringLiteral("file-text")},
+        // The calls pane: its technical records and its empty history.
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("qelt-file-search")},
+        {QStringLiteral("phone.down"), QStringLiteral("phone-off")},
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle-play-filled")},
         {QStringLiteral("plus"), QStringLiteral("plus")},
         {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("file-download")},
