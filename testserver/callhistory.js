@@ -33,6 +33,46 @@ function wire(entry) {
   return rest;
 }
 
+// A finished call in a user's history, newest first.
+function record(state, userId, entry) {
+  const history = book(state).get(userId) || { items: [], pageSize: 20 };
+  history.items.unshift(entry);
+  book(state).set(userId, history);
+}
+
+// The demo's calls, added at every start to a user who has no history yet (a saved state
+// from before keeps its own).
+function seedDemo(state) {
+  const now = Date.now();
+  const at = (minutes) => new Date(now - minutes * 60000).toISOString();
+  const dm = (id, chatId, peerId, title, direction, status, video, minutes, durationSec = 0, unseen = false) => ({
+    id, chatId, chatType: 'direct', chatTitle: title, peerId, direction, status, video,
+    durationSec, createdAt: at(minutes), ...(unseen ? { unseen: true } : {}),
+  });
+  const family = (id, direction, callerId, callerName, status, video, minutes, durationSec = 0) => ({
+    id, chatId: 'family', chatType: 'group', chatTitle: 'Семья', direction, callerId, callerName, status, video,
+    durationSec, createdAt: at(minutes),
+  });
+  const demo = {
+    d1: [
+      dm('demo-a1', 'dm-sergey', 'd2', 'Сергей', 'incoming', 'missed', false, 25, 0, true),
+      family('demo-a2', 'incoming', 'd3', 'Мария Ивановна', 'answered', true, 3 * 60, 840),
+      dm('demo-a3', 'dm-sergey', 'd2', 'Сергей', 'outgoing', 'answered', true, 26 * 60, 312),
+      dm('demo-a4', 'dm-mama', 'd3', 'Мария Ивановна', 'incoming', 'missed', false, 2 * 24 * 60),
+      dm('demo-a5', 'dm-mama', 'd3', 'Мария Ивановна', 'incoming', 'missed', false, 2 * 24 * 60 + 5),
+      dm('demo-a6', 'dm-mama', 'd3', 'Мария Ивановна', 'outgoing', 'missed', false, 3 * 24 * 60),
+    ],
+    d2: [
+      dm('demo-s1', 'dm-sergey', 'd1', 'Анна', 'outgoing', 'missed', false, 25),
+      family('demo-s2', 'incoming', 'd3', 'Мария Ивановна', 'answered', true, 3 * 60, 840),
+      dm('demo-s3', 'dm-sergey', 'd1', 'Анна', 'incoming', 'answered', true, 26 * 60, 312),
+    ],
+  };
+  for (const [userId, items] of Object.entries(demo)) {
+    if (!book(state).has(userId)) book(state).set(userId, { items, pageSize: 20 });
+  }
+}
+
 module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) {
   const m = req.method;
   if (url.pathname === '/api/__calls/history' && m === 'POST') {
@@ -90,3 +130,6 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
   });
   return true;
 };
+
+module.exports.record = record;
+module.exports.seedDemo = seedDemo;

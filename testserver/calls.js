@@ -206,6 +206,25 @@ function attachCalls(io, getState) {
     };
     db.messages.get(room).push(message);
     for (const member of chat.members) io.to(`user:${member}`).emit('message:new', message);
+    // Each member's call history gets the call: placed by the caller, received by the others.
+    const history = require('./callhistory');
+    const nameOfMember = (id) => {
+      const u = state.users && state.users.get(id);
+      return u ? (u.name || u.login) : id;
+    };
+    for (const member of chat.members) {
+      const direct = chat.type === 'direct';
+      const peer = direct ? chat.members.find((m) => m !== member) : null;
+      const outgoing = member === session.caller;
+      history.record(state, member, {
+        id: `${session.callId}-${member}`, chatId: room, chatType: direct ? 'direct' : chat.type,
+        chatTitle: direct ? nameOfMember(peer) : (chat.title || ''), ...(direct ? { peerId: peer } : {}),
+        direction: outgoing ? 'outgoing' : 'incoming', callerId: session.caller, callerName: nameOfMember(session.caller),
+        status: answered ? 'answered' : 'missed', video: session.video,
+        durationSec: message.call.durationSec, createdAt: message.createdAt,
+        ...(!answered && !outgoing ? { unseen: true } : {}),
+      });
+    }
   }
   function mergeIds(body) {
     const out = {};

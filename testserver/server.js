@@ -378,6 +378,7 @@ if (args.state) {
   saveNow();
 }
 if (args.demo) require('./demo-seed').placeMedia(state);
+if (args.demo) require('./callhistory').seedDemo(state);
 
 const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;
 const servers = [0, 1].map(() => {

@@ -132,7 +132,11 @@ public:
     // the start of the history or the attempts' limit does. The caller reports a miss.
     // This default pages nothing.
     virtual QCoro::Task<ChatRevealOutcome> reveal(QString messageId, std::optional<Date> at);
-    // A group call is about to start from this chat: the call banner shows at once.
+    // A group call runs in the chat ("call:ongoing" until "call:cancelled"), and whether
+    // the last one announced is a video call.
+    virtual bool callOngoing() const { return false; }
+    virtual bool callOngoingVideo() const { return false; }
+    // A group call is about to start from this chat: the running-call banner goes at once.
     virtual void willStartGroupCall() {}
     // Brings a message into the window as `reveal` does, with the room's own progress and
     // a toast of failureText when it is not reached. This default only reveals.
@@ -173,6 +177,7 @@ Q_SIGNALS:
     void pinsChanged();
     void peerReadStateChanged();
     void peerPresenceChanged();
+    void callOngoingChanged();
     void scrollRequested(const qelt::ChatScrollIntent& intent);
     void effect(const qelt::ChatRoomEffect& effect);
 };

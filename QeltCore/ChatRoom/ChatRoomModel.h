@@ -231,8 +231,8 @@ public:
     // The application came to the foreground: reconnect and catch up.
     void appDidBecomeActive() override;
 
-    bool callOngoing() const { return m_callOngoing; }
-    bool callOngoingVideo() const { return m_callOngoingVideo; }
+    bool callOngoing() const override { return m_callOngoing; }
+    bool callOngoingVideo() const override { return m_callOngoingVideo; }
     std::optional<PeerPresence> peerPresence() const override { return m_peerPresence; }
 
     // Stage timings of loads and syncs go to the log and, when set, here.
@@ -286,7 +286,6 @@ Q_SIGNALS:
     // Messages the newest-page application committed to the window, with the session
     // they were fetched in.
     void committedMedia090(const std::vector<qelt::ChatMessage>& messages, const qelt::APIRequestSession& originalSession);
-    void callOngoingChanged();
     void loadingPushTargetChanged();
 
 public:

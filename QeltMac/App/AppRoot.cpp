@@ -1,5 +1,6 @@
 #include "App/AppRoot.h"
 
+#include "Services/CallsWiring.h"
 #include "Services/AppMediaAutoDownload090.h"
 #include "Account/SettingsTexts.h"
 #include "CallWindows/MiniCallView.h"
@@ -512,6 +513,7 @@ void AppRoot::startWhenLaunched()
     // The call hooks start calls in the signed-in account's call center.
     QTimer::singleShot(0, services, [this, services] {
         FeatureWiring::install(FeatureLinks::shared(), &services->callStarter());
+        CallsWiring::installHooks(FeatureLinks::shared(), *services);
         m_updater->start();
         services->notifier().attach(*services);
         services->start();

@@ -4,6 +4,7 @@
 #include "CallLog/CallLog.h"
 #include "CallsLog/CallDiagnosticsView.h"
 #include "Support/SharedTask.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
@@ -259,10 +260,9 @@ void CallsLogView::showState()
     QPointer<CallsLogView> self(this);
     switch (shown) {
     case Shown::error: {
-        auto* retry = new QPushButton(CallsLogTexts::retry);
-        retry->setObjectName(QStringLiteral("prominent"));
-        retry->setDefault(true);
-        retry->setMinimumSize(160, 36);
+        // Prominent and large: the one way on from here.
+        auto* retry = new TextButton(CallsLogTexts::retry, TextButtonLook::primary);
+        retry->setMinimumSize(160, 38);
         connect(retry, &QPushButton::clicked, this, [this] { SharedTask::run(m_store->load()); });
         m_message = new CallsLogMessage(QStringLiteral("wifi.slash"), CallsLogTexts::errorTitle, *store.error(), retry,
                                         m_stack);
@@ -273,7 +273,7 @@ void CallsLogView::showState()
                                         m_stack);
         break;
     case Shown::empty: {
-        auto* retry = new QPushButton(CallsLogTexts::retry);
+        auto* retry = new TextButton(CallsLogTexts::retry, TextButtonLook::secondary);
         connect(retry, &QPushButton::clicked, this, [this] { SharedTask::run(m_store->refresh()); });
         m_message = new CallsLogMessage(QStringLiteral("phone.down"), CallsLogTexts::emptyTitle,
                                         CallsLogTexts::emptyText, retry, m_stack);

@@ -23,34 +23,6 @@ namespace qelt {
 
 namespace {
 
-const QString videoSymbol = QStringLiteral("video");
-
-// The video call button; draws a camera while the kit has no icon of that name.
-class VideoCallButton : public IconButton {
-public:
-    VideoCallButton(std::function<void()> action, QWidget* parent)
-        : IconButton(videoSymbol, QStringLiteral("Видеозвонок"), 15, std::nullopt, std::move(action), parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        IconButton::paintEvent(event);
-        if (KitIcons::resourceFor(videoSymbol))
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = withOpacity(ViewTheme::current().colors().text, 0.85);
-        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(7, 10.5, 11, 9), 2, 2);
-        QPolygonF lens;
-        lens << QPointF(18, 13.5) << QPointF(23, 11) << QPointF(23, 19) << QPointF(18, 16.5);
-        p.drawPolygon(lens);
-    }
-};
-
 void passClicksThrough(QWidget* widget)
 {
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -185,14 +157,7 @@ ChatHeader::ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent)
     label->addLayout(lines, 1);
     row->addWidget(m_titleButton, 1);
 
-    m_calls = new QWidget(this);
-    auto* calls = new QHBoxLayout(m_calls);
-    calls->setContentsMargins(0, 0, 0, 0);
-    calls->setSpacing(2);
-    calls->addWidget(new IconButton(QStringLiteral("phone"), QStringLiteral("Позвонить"), 15, std::nullopt,
-                                    [this] { Q_EMIT audioCallRequested(); }, m_calls));
-    calls->addWidget(new VideoCallButton([this] { Q_EMIT videoCallRequested(); }, m_calls));
-    m_calls->setVisible(callsShown());
+    m_calls = new ChatCallButtons(m_route, this);
     row->addWidget(m_calls);
 
     // The search button and the "Ещё" menu, 2 apart.
@@ -270,16 +235,15 @@ void ChatHeader::setSinglePane(bool singlePane)
     m_back->setVisible(singlePane);
 }
 
-bool ChatHeader::callsShown() const
+void ChatHeader::setCallLinks(ChatCallLinks links)
 {
-    // Calls are between two people; the system account takes none.
-    return m_callsAvailable && m_route.peerId && !m_route.isSystemAccount && !m_route.readOnly;
+    m_calls->setLinks(std::move(links));
 }
 
-void ChatHeader::setCallsAvailable(bool available)
+void ChatHeader::setSafety(ChatSafetyFlows* safety)
 {
-    m_callsAvailable = available;
-    m_calls->setVisible(callsShown());
+    m_safety = safety;
+    m_calls->setSafety(safety);
 }
 
 void ChatHeader::setSearchAvailable(bool available)

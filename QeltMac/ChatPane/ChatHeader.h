@@ -4,6 +4,7 @@
 // else presence, else the connection's state), the call buttons and the search button.
 // What the user asks for leaves as signals; the pane carries it out.
 
+#include "ChatPane/ChatCallViews.h"
 #include "ChatPane/ChatHeaderRules.h"
 #include "Chats/ChatRoute.h"
 
@@ -75,13 +76,13 @@ public:
 
     void setSinglePane(bool singlePane);
     bool singlePane() const { return m_singlePane; }
-    // Whether a call service takes the call buttons' requests; without one they are hidden.
-    void setCallsAvailable(bool available);
+    // What the call buttons ask of the application; without a place link they are hidden.
+    void setCallLinks(ChatCallLinks links);
     // Whether an in-chat search takes the search button's requests; until one does it
     // is hidden.
     void setSearchAvailable(bool available);
     // The block and report flows of the "Ещё" menu; without them it offers neither.
-    void setSafety(ChatSafetyFlows* safety) { m_safety = safety; }
+    void setSafety(ChatSafetyFlows* safety);
     // Fills the "Ещё" menu as the chat and the block list are now; the button does so
     // each time it opens it.
     void rebuildMoreMenu();
@@ -101,7 +102,7 @@ public:
     NetTitle* subtitleHost() const { return m_subtitleHost; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     const ChatHeaderRules::Subtitle& subtitle() const { return m_shownSubtitle; }
-    QWidget* callButtons() const { return m_calls; }
+    ChatCallButtons* callButtons() const { return m_calls; }
     IconButton* searchButton() const { return m_search; }
 
     QSize sizeHint() const override;
@@ -109,8 +110,6 @@ public:
 Q_SIGNALS:
     void backRequested();
     void infoToggleRequested();
-    void audioCallRequested();
-    void videoCallRequested();
     void searchRequested();
 
 protected:
@@ -119,7 +118,6 @@ protected:
 private:
     void updateSubtitle();
     void restyle();
-    bool callsShown() const;
 
     ChatRoute m_route;
     QPointer<ChatPaneRoom> m_room;
@@ -127,7 +125,6 @@ private:
     std::optional<QString> m_presence;
     ChatHeaderRules::Subtitle m_shownSubtitle;
     bool m_singlePane = false;
-    bool m_callsAvailable = true;
 
     IconButton* m_back = nullptr;
     ChatTitleButton* m_titleButton = nullptr;
@@ -135,7 +132,7 @@ private:
     ShrinkingTitle* m_title = nullptr;
     NetTitle* m_subtitleHost = nullptr;
     QLabel* m_subtitle = nullptr;
-    QWidget* m_calls = nullptr;
+    ChatCallButtons* m_calls = nullptr;
     IconButton* m_search = nullptr;
     IconButton* m_moreButton = nullptr;
     QMenu* m_more = nullptr;

@@ -63,6 +63,8 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
     m_header = new ChatHeader(m_route, room, this);
     column->addWidget(m_header);
+    m_callBanner = new ChatCallBanner(m_route, room, this);
+    column->addWidget(m_callBanner);
     m_pinned = new PinnedBar(this);
     m_pinned->follow(room);
     column->addWidget(m_pinned);
@@ -170,15 +172,6 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     // clears it when its time is up.
     connect(m_panels, &ChatPanels::toastChanged, this, [this] { m_toast->setMessage(m_panels->toast()); });
     connect(m_toast, &Toast::messageChanged, m_panels, &ChatPanels::setToast);
-    connect(m_header, &ChatHeader::audioCallRequested, this, [this] {
-        if (m_links.call)
-            m_links.call(false);
-    });
-    connect(m_header, &ChatHeader::videoCallRequested, this, [this] {
-        if (m_links.call)
-            m_links.call(true);
-    });
-    m_header->setCallsAvailable(false);
 
     connect(m_feed, &ChatFeedView::actionChosen, this, &ChatPane::handleAction);
     connect(m_feed, &ChatFeedView::quoteActivated, this, [this](const QString&, const QString& quotedId) {
@@ -233,7 +226,15 @@ ChatPane::~ChatPane()
 void ChatPane::setLinks(ChatPaneLinks links)
 {
     m_links = std::move(links);
-    m_header->setCallsAvailable(bool(m_links.call));
+    ChatCallLinks calls;
+    calls.canCall = m_links.canCall;
+    if (m_links.call)
+        calls.place = [this](bool video, bool group) {
+            if (m_links.call)
+                m_links.call(video, group);
+        };
+    m_header->setCallLinks(calls);
+    m_callBanner->setLinks(std::move(calls));
     m_mediaLinks.openCamera = nullptr;
     if (m_links.openCamera) {
         // A take joins the draft like a picked photo or video.

@@ -35,6 +35,7 @@ class ComposerBar;
 class ComposerState;
 class ComposerEmojiMenu;
 class ContactShare;
+class ChatCallBanner;
 class ChatHeader;
 class ChatPaneRoom;
 class ChatSearchBar;
@@ -61,8 +62,11 @@ struct ChatPaneLinks {
     std::function<void(const ChatRoute&)> openChat;
     std::function<void(ChatSound)> playSound;
     std::function<void(const QString& messageId)> playIncomingSound;
-    // Without it the header shows no call buttons.
-    std::function<void(bool video)> call;
+    // A press of the header's call buttons or the banner's join: the medium and whether
+    // it is a group call. Without it the header shows no call buttons.
+    std::function<void(bool video, bool group)> call;
+    // Whether the chat can be called at all; none: the route's own rules only.
+    std::function<bool(const ChatRoute&)> canCall;
     std::function<void(const ChatMessage&)> report;
     // Creating an event, an announcement or a poll from a message.
     std::function<void(ChatMessageAction::Kind, const ChatMessage&)> propose;
@@ -117,6 +121,8 @@ public:
     ChatPaneRoom* room() const { return m_room; }
     ChatPanels* panels() const { return m_panels; }
     ChatHeader* header() const { return m_header; }
+    // Under the header while a group call runs in the chat.
+    ChatCallBanner* callBanner() const { return m_callBanner; }
     // Under the header while the in-chat search is open; none otherwise.
     ChatSearchBar* searchBar() const { return m_searchBar; }
     PinnedBar* pinnedBar() const { return m_pinned; }
@@ -180,6 +186,7 @@ private:
     QWidget* m_conversation = nullptr;
     QPointer<QWidget> m_side;
     ChatHeader* m_header = nullptr;
+    ChatCallBanner* m_callBanner = nullptr;
     ChatSearchBar* m_searchBar = nullptr;
     PinnedBar* m_pinned = nullptr;
     ChatBackground* m_background = nullptr;

@@ -349,6 +349,7 @@ void AppServices::endForQuit()
 
 void AppServices::handleWake()
 {
+    Q_EMIT woke();
     if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_account)
         return;
     m_account->woke();

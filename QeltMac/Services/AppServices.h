@@ -280,6 +280,8 @@ Q_SIGNALS:
     // A sign-out wipes this computer's copy of the account: whatever keeps files of it
     // outside the container deletes them now.
     void wipingLocalData();
+    // The computer woke from sleep (told before the account catches up).
+    void woke();
 
 private:
     struct EarlyOpen;

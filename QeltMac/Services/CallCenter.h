@@ -126,6 +126,8 @@ public:
     MacCallBridge& bridge() const { return *m_bridge; }
     CallWindowPresenter* presenter() const { return m_presenter.get(); }
     MissedCallsStore& missedCalls() const { return *m_missed; }
+    // The account's microphone and camera; none without call media.
+    const std::shared_ptr<CallMediaPort>& mediaPort() const { return m_media.media; }
     IncomingCallGateBox& gate() const { return *m_gate; }
 
     // Opens the call window for a call into the chat; refused silently for the feedback

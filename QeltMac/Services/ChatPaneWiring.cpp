@@ -29,6 +29,7 @@
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
 #include "Chats/ChatDelivery.h"
+#include "Chats/SystemAccount066.h"
 #include "ChatMentionSource/ChatMentionSourceRules089.h"
 #include "ComposerBar/MacMentions089.h"
 #include "MainState/MainState.h"
@@ -159,11 +160,23 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
     links.playIncomingSound = [sounds](const QString& messageId) { sounds->playIncoming(messageId); };
     // The main window ignores the chat that is already open.
     links.openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
-    if (FeatureLinks::shared().startChatCall) {
+    if (FeatureLinks::shared().placeChatCall) {
         const ChatRoute route = pane.route();
-        links.call = [route](bool video) {
-            if (const auto& start = FeatureLinks::shared().startChatCall)
-                start(route, video);
+        QPointer<ChatPaneRoom> room(pane.room());
+        QPointer<QWidget> over(&pane);
+        links.call = [route, room, over](bool video, bool group) {
+            const auto& place = FeatureLinks::shared().placeChatCall;
+            if (!place)
+                return;
+            // A group call's banner goes once the media is granted.
+            place(route, video, group, [room] {
+                if (room)
+                    room->willStartGroupCall();
+            }, over);
+        };
+        links.canCall = [](const ChatRoute& route) {
+            const auto& test = FeatureLinks::shared().canCallChat;
+            return test ? test(route) : SystemAccount066::canCall(route);
         };
     }
     QPointer<AppServices> container(&services);

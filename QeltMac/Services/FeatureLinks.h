@@ -29,6 +29,13 @@ using PageFactory = std::function<QWidget*(QWidget* parent)>;
 struct FeatureLinks {
     std::function<void(const QString& userId, FeaturePane* nav)> openUserCard;
     std::function<void(const ChatRoute& route, bool video)> startChatCall;
+    // A press of an open chat's call buttons or banner; `beforeStart` runs once the media
+    // is granted, and notices go over `over`'s window.
+    std::function<void(const ChatRoute& route, bool video, bool group, std::function<void()> beforeStart,
+                       QWidget* over)>
+        placeChatCall;
+    // Whether a chat can be called at all; none: the route's own rules only.
+    std::function<bool(const ChatRoute& route)> canCallChat;
     std::function<void(const DirectChatTarget& target)> startDirectCall;
     PageFactory callDiagnosticsPage;
     PageFactory profilePage;

@@ -4,6 +4,7 @@
 #include "Profile/ProfileRouter.h"
 
 #include "Services/AppServices.h"
+#include "Services/CallsWiring.h"
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
@@ -285,6 +286,7 @@ QWidget* RootView::buildMain()
             return MacContacts::shared().name(userId, fallback);
         };
         ChatPaneWiring::install(m_services, m_state, list->store(), *main, names, m_drafts);
+        CallsWiring::install(m_services, m_state, *main);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {
             if (auth.status() != AuthSession::Status::authenticated)

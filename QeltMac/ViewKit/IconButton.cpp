@@ -168,6 +168,7 @@ void IconButton::paintEvent(QPaintEvent*)
     const KitColors& colors = ViewTheme::current().colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
     if (m_hovered) {
         p.setPen(Qt::NoPen);
         p.setBrush(colors.hover);
@@ -182,6 +183,14 @@ void IconButton::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(1, 1, kSide - 2, kSide - 2), 7, 7);
     }
+}
+
+void IconButton::setOpacity(double opacity)
+{
+    if (m_opacity == opacity)
+        return;
+    m_opacity = opacity;
+    update();
 }
 
 void IconButton::setSymbolColor(std::optional<QColor> color)

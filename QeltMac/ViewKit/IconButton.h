@@ -69,6 +69,10 @@ public:
     // On a surface of its own (a dark sheet) the symbol takes that surface's colour;
     // none follows the theme's text.
     void setSymbolColor(std::optional<QColor> color);
+    // The whole button drawn fainter (a call to a blocked person); it still takes clicks.
+    void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
+    double symbolSize() const { return m_size; }
 
     QSize sizeHint() const override { return {kSide, kSide}; }
 
@@ -89,6 +93,7 @@ private:
     QPointer<CountBadge> m_badge;
     bool m_hovered = false;
     std::optional<QColor> m_symbolColor;
+    double m_opacity = 1;
 };
 
 } // namespace qelt

@@ -412,11 +412,11 @@ TEST(CallsLogView, TimeStampsMoveOnAtMidnight)
     const CallLogEntry newest = view->model().group(0).newest(); // 23:49 of 10 March
     EXPECT_EQ(view->delegate().stampText(newest), QStringLiteral("23:49"));
     EXPECT_TRUE(view->midnightTimer().isActive());
-    EXPECT_LE(view->midnightTimer().remainingTime(), 31'000);
+    EXPECT_EQ(view->midnightTimer().interval(), 30'500);
     rig.now = Date::fromMilliseconds(lateEvening.milliseconds() + 60'000);
     view->dayChanged();
     EXPECT_EQ(view->delegate().stampText(newest), QStringLiteral("Вчера"));
-    EXPECT_GT(view->midnightTimer().remainingTime(), 23 * 3600 * 1000);
+    EXPECT_EQ(view->midnightTimer().interval(), (24 * 3600 - 30) * 1000 + 500);
 }
 
 TEST(CallsLogPane, OpensTheTechnicalRecordsAsASheetAndAFreshOneEachTime)

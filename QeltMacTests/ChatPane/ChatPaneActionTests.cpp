@@ -48,7 +48,9 @@ struct Recorder {
         h.openChat = [this](const ChatRoute& route) { log << u"open "_qs + route.chatId; };
         h.playSound = [this](ChatSound sound) { log << u"sound "_qs + rawValue(sound); };
         h.playIncomingSound = [this](const QString& id) { log << u"incoming "_qs + id; };
-        h.call = [this](bool video) { log << (video ? u"video call"_qs : u"audio call"_qs); };
+        h.call = [this](bool video, bool group) {
+            log << (video ? u"video call"_qs : u"audio call"_qs) + (group ? u" group"_qs : QString());
+        };
         h.report = [this](const ChatMessage& m) { log << u"report "_qs + m.id; };
         h.propose = [this](Kind kind, const ChatMessage& m) {
             log << u"propose "_qs + QString::number(int(kind)) + u" "_qs + m.id;
@@ -293,7 +295,7 @@ TEST(ChatPaneHeader, TheTitleTogglesTheInfoPanelAndTheButtonsAskForSearchAndCall
     ASSERT_EQ(buttons.size(), 2);
     QTest::mouseClick(buttons[0], Qt::LeftButton);
     QTest::mouseClick(buttons[1], Qt::LeftButton);
-    EXPECT_EQ(p.recorder.log, (QStringList{u"audio call"_qs, u"video call"_qs}));
+    EXPECT_EQ(p.recorder.log, (QStringList{u"video call"_qs, u"audio call"_qs}));
 
     // Without a call service there is nothing to press.
     p.pane->setLinks({});

@@ -198,18 +198,19 @@ TEST(ChatHeader, CallButtonsAskForTheirCall)
 {
     FakeChatRoom room;
     auto* header = new ChatHeader(directRoute(), &room);
+    QStringList asked;
+    ChatCallLinks links;
+    links.place = [&](bool video, bool group) { asked << (video ? u"video"_qs : u"audio"_qs) + (group ? u" group"_qs : QString()); };
+    header->setCallLinks(links);
     Shown shown(header);
     ASSERT_TRUE(header->callButtons()->isVisible());
     const auto buttons = header->callButtons()->findChildren<IconButton*>();
     ASSERT_EQ(buttons.size(), 2);
-    EXPECT_EQ(buttons[0]->toolTip(), u"Позвонить"_qs);
-    EXPECT_EQ(buttons[1]->toolTip(), u"Видеозвонок"_qs);
+    EXPECT_EQ(buttons[0]->toolTip(), u"Видеозвонок"_qs);
+    EXPECT_EQ(buttons[1]->toolTip(), u"Позвонить"_qs);
     EXPECT_EQ(buttons[1]->x() - buttons[0]->geometry().right() - 1, 2);
-    QSignalSpy audio(header, &ChatHeader::audioCallRequested);
-    QSignalSpy video(header, &ChatHeader::videoCallRequested);
-    QTest::mouseClick(buttons[1], Qt::LeftButton);
-    EXPECT_EQ(audio.count(), 0);
-    EXPECT_EQ(video.count(), 1);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{u"video"_qs});
 }
 
 TEST(PinnedBar, OnePinShowsNoIndicatorAndStartsWithThePin)

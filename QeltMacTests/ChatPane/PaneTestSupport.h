@@ -40,6 +40,24 @@ public:
     std::vector<PinnedMessage> pins() const override { return m_pins; }
     qint64 pinIndex() const override { return m_pinIndex; }
 
+    // A group call running in the chat, as the test sets it; the starts it was told of.
+    bool ongoing = false;
+    bool ongoingVideo = false;
+    int groupCallStarts = 0;
+    bool callOngoing() const override { return ongoing; }
+    bool callOngoingVideo() const override { return ongoingVideo; }
+    void setCallOngoing(bool running, bool video)
+    {
+        ongoing = running;
+        ongoingVideo = video;
+        Q_EMIT callOngoingChanged();
+    }
+    void willStartGroupCall() override
+    {
+        ++groupCallStarts;
+        setCallOngoing(false, ongoingVideo);
+    }
+
     void requestOlder() override {}
     void startReply(const ChatMessage& message) override
     {

@@ -284,8 +284,9 @@ TEST_F(ChatPaneTwoClientTest, TheHeadersCallsAndAProfileGoToTheApplicationsCalls
         ~Restore() { FeatureLinks::shared() = saved; }
     } restore;
     QStringList asked;
-    links.startChatCall = [&](const ChatRoute& route, bool video) {
-        asked << route.chatId + (video ? QStringLiteral(" video") : QStringLiteral(" audio"));
+    links.placeChatCall = [&](const ChatRoute& route, bool video, bool group, std::function<void()>, QWidget*) {
+        asked << route.chatId + (video ? QStringLiteral(" video") : QStringLiteral(" audio"))
+                     + (group ? QStringLiteral(" group") : QString());
     };
     links.openUserCard = [&](const QString& userId, FeaturePane*) { asked << QStringLiteral("card ") + userId; };
     // A chat opened while calls exist offers them.
@@ -303,7 +304,7 @@ TEST_F(ChatPaneTwoClientTest, TheHeadersCallsAndAProfileGoToTheApplicationsCalls
     fromBoris.id = QStringLiteral("m-b");
     fromBoris.senderId = QStringLiteral("u2");
     pane->handleAction(ChatMessageAction::of(ChatMessageAction::Kind::authorProfile), fromBoris);
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("c1 audio"), QStringLiteral("c1 video"), QStringLiteral("card u2")}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("c1 video"), QStringLiteral("c1 audio"), QStringLiteral("card u2")}));
 }
 
 TEST_F(ChatPaneTwoClientTest, ADraftLeftInAChatIsThereWhenItIsOpenedAgain)

@@ -1,0 +1,197 @@
+#include "Services/CallsWiring.h"
+
+#include "Account/AuthSession.h"
+#include "AccountScope/AccountScope.h"
+#include "Api/APIClient.h"
+#include "CallHistory/MissedCallsStore.h"
+#include "CallLog/CallLog.h"
+#include "CallPorts/CallPeerConnection.h"
+#include "CallWindows/ToastPanel.h"
+#include "Contacts/MacContacts.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
+#include "MainView/SectionRail.h"
+#include "SafetyStores/BlockListStore.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "Services/AppServices.h"
+#include "Services/CallCenter.h"
+#include "Services/FeatureLinks.h"
+#include "Services/ServicePorts.h"
+#include "Services/SystemRecipient066.h"
+#include "Support/SharedTask.h"
+
+#include <QtWidgets/QApplication>
+
+namespace qelt {
+
+namespace {
+
+// The account's own media decides; this desktop keeps no refusal of its own to read
+// before asking, so no settings page is opened.
+class AccountCallMedia final : public ChatCallMedia {
+public:
+    explicit AccountCallMedia(AppServices& services) : m_services(&services) {}
+
+    Refusals refusals(bool) const override { return {}; }
+    QCoro::Task<bool> requestAccess(bool video) override
+    {
+        CallCenter* calls = m_services ? m_services->accountCallCenter() : nullptr;
+        const std::shared_ptr<CallMediaPort> media = calls ? calls->mediaPort() : nullptr;
+        if (!media)
+            co_return true; // nothing to ask; the call center refuses what it cannot place
+        auto asking = media->requestMediaAccess(video);
+        co_return co_await std::move(asking);
+    }
+    void openSettings(ChatCallPrivacyPane) override
+    {
+        CallCenter* calls = m_services ? m_services->accountCallCenter() : nullptr;
+        if (const std::shared_ptr<CallMediaPort> media = calls ? calls->mediaPort() : nullptr)
+            media->openAccessSettings();
+    }
+
+private:
+    QPointer<AppServices> m_services;
+};
+
+std::optional<QString> myId(AppServices& services)
+{
+    const std::optional<User> user = services.auth().user();
+    return user ? std::optional<QString>(user->id) : std::nullopt;
+}
+
+QWidget* toastWindow(QPointer<QWidget> over)
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return over ? over->window() : nullptr;
+}
+
+CallsLogRepository historyOf(AppServices& services) { return CallsLogRepository::fromAPI(services.api()); }
+
+void refreshMissed(QPointer<AppServices> services)
+{
+    CallCenter* calls = services ? services->accountCallCenter() : nullptr;
+    if (calls)
+        SharedTask::run(calls->missedCalls().refresh());
+}
+
+} // namespace
+
+ChatCallStarter& CallsWiring::starter(AppServices& services)
+{
+    static QPointer<AppServices> current;
+    current = &services;
+    static ChatCallStarter* made = [] {
+        ChatCallStarter::Ports ports;
+        ports.session = [] { return current ? current->api().requestSession() : APIRequestSession{}; };
+        ports.isCurrent = [](const APIRequestSession& session) { return current && current->api().isCurrent(session); };
+        ports.listAllows = [](const QString& chatId, const std::optional<QString>& peerId) {
+            if (!current)
+                return false;
+            ChatListPort* list = current->chatList();
+            return SystemRecipient066::canCall(chatId, peerId, list ? list->chats() : std::vector<ChatSummary>{},
+                                               myId(*current));
+        };
+        ports.isBlocked = [](const QString& userId) {
+            AccountScope* account = current ? current->accountScope() : nullptr;
+            return account && account->blocks().isBlocked(userId);
+        };
+        ports.media = std::make_shared<AccountCallMedia>(*current);
+        ports.startCall = [](const QString& chatId, bool video, const std::optional<QString>& title,
+                             std::optional<bool> direct) {
+            if (CallCenter* calls = current ? current->accountCallCenter() : nullptr)
+                calls->startCall(chatId, video, title, direct);
+        };
+        return new ChatCallStarter(std::move(ports));
+    }();
+    return *made;
+}
+
+void CallsWiring::placeFromChat(AppServices& services, const ChatRoute& route, bool video, bool group,
+                                std::function<void()> beforeStart, QPointer<QWidget> over)
+{
+    ChatCallRequest request = ChatCallRequest::fromRoute(route, video, group);
+    request.beforeStart = std::move(beforeStart);
+    // Named: a closure written inside the co_await would be destroyed twice (GCC 12).
+    auto placing = [](ChatCallStarter& starter, ChatCallRequest request, QPointer<QWidget> over) -> QCoro::Task<void> {
+        auto started = starter.start(std::move(request));
+        const ChatCallOutcome outcome = co_await std::move(started);
+        if (outcome == ChatCallOutcome::blocked)
+            showToastPanel(SafetyTexts::callsBlocked, toastWindow(over));
+        else if (outcome == ChatCallOutcome::noPermission)
+            showToastPanel(CallUI::RecallPrompt::noPermission, toastWindow(over));
+    };
+    SharedTask::run(placing(starter(services), std::move(request), over));
+}
+
+void CallsWiring::installHooks(FeatureLinks& links, AppServices& services)
+{
+    QPointer<AppServices> container(&services);
+    links.placeChatCall = [container](const ChatRoute& route, bool video, bool group, std::function<void()> beforeStart,
+                                      QWidget* over) {
+        if (container)
+            placeFromChat(*container, route, video, group, std::move(beforeStart), over);
+    };
+    // The info tiles and the person card: a chat without a peer is a group call.
+    links.startChatCall = [container](const ChatRoute& route, bool video) {
+        if (container)
+            placeFromChat(*container, route, video, !route.peerId, {}, {});
+    };
+    links.canCallChat = [container](const ChatRoute& route) {
+        return container && starter(*container).callable(route);
+    };
+}
+
+CallsLogLinks CallsWiring::logLinks(AppServices& services, MainState& state)
+{
+    QPointer<AppServices> container(&services);
+    QPointer<MainState> main(&state);
+    CallsLogLinks links;
+    links.repository = historyOf(services);
+    links.refreshMissed = [container] { refreshMissed(container); };
+    ChatCallStarter* calls = &starter(services);
+    links.call = [calls](ChatCallRequest request) { return calls->start(std::move(request)); };
+    links.listRoute = [container](const QString& chatId) -> std::optional<ChatRoute> {
+        ChatListPort* list = container ? container->chatList() : nullptr;
+        if (!list)
+            return std::nullopt;
+        for (const ChatSummary& chat : list->chats())
+            if (chat.id == chatId)
+                return ChatRoute::fromChat(chat);
+        return std::nullopt;
+    };
+    links.openChat = [main](const ChatRoute& route) {
+        if (main)
+            main->open(route);
+    };
+    links.names = [](const std::optional<QString>& userId, const QString& fallback) {
+        return MacContacts::shared().name(userId, fallback);
+    };
+    links.onNamesChanged = [](QObject* context, std::function<void()> changed) {
+        return QObject::connect(&MacContacts::shared(), &MacContacts::revisionChanged, context, std::move(changed));
+    };
+    links.onWake = [container](QObject* context, std::function<void()> woke) {
+        return container ? QObject::connect(container.data(), &AppServices::woke, context, std::move(woke))
+                         : QMetaObject::Connection();
+    };
+    links.log = &CallLog::shared();
+    return links;
+}
+
+void CallsWiring::install(AppServices& services, MainState& state, MainView& main)
+{
+    AppServices* container = &services;
+    MainState* mainState = &state;
+    main.setSectionPane(MainState::Section::calls,
+                        [container, mainState] { return new CallsLogPane(logLinks(*container, *mainState)); });
+    // The rail counts the account's missed calls as the server last did.
+    if (CallCenter* calls = services.accountCallCenter()) {
+        SectionRail* rail = main.rail();
+        MissedCallsStore& missed = calls->missedCalls();
+        rail->setMissedCalls(missed.count());
+        QObject::connect(&missed, &MissedCallsStore::countChanged, rail, [rail](int count) { rail->setMissedCalls(count); });
+        SharedTask::run(missed.refresh());
+    }
+}
+
+} // namespace qelt
