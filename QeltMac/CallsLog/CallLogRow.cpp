@@ -4,6 +4,7 @@
 #include "Dates/HumanDate.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QHelpEvent>
@@ -149,7 +150,7 @@ int CallLogRowDelegate::textWidth(int rowWidth, bool button, double stampWidth)
 }
 
 const CallLogRowDelegate::Texts& CallLogRowDelegate::texts(const CallHistoryGroup098& group, const QString& title,
-                                                           const CallLogRowFacts& facts, int width) const
+                                                           int width) const
 {
     const CallLogEntry& entry = group.newest();
     const QString stamp = stampText(entry);
@@ -161,6 +162,18 @@ const CallLogRowDelegate::Texts& CallLogRowDelegate::texts(const CallHistoryGrou
         m_texts.clear();
     const Looks& l = looks();
     Texts t;
+    t.facts = CallLogRowFacts::of(entry, group.count(), title);
+    const CallLogRowFacts& facts = t.facts;
+    // The initials come from the server's title even where a kept name replaces the text.
+    const CallLogEntry::NameParts names = entry.avatarNameParts();
+    t.avatar.url = entry.chatAvatarUrl;
+    t.avatar.firstName = names.first;
+    t.avatar.lastName = names.last;
+    t.avatar.radius = kAvatar / 2.0;
+    if (entry.isDirect())
+        t.avatar.userID = entry.peerId;
+    t.avatarKey = entry.chatAvatarUrl.value_or(QString()) + u'|' + names.last.value_or(QString()) + u'|'
+                  + names.first.value_or(QString()) + u'|' + t.avatar.userID.value_or(entry.chatId);
     t.id = group.id();
     t.title = title;
     t.count = group.count();
@@ -216,10 +229,9 @@ QSize CallLogRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     const CallHistoryGroup098* group = groupOf(index);
     if (!group)
         return {option.rect.width(), 0};
-    const QString title = index.data(TitleRole).toString();
-    const CallLogRowFacts facts = CallLogRowFacts::of(group->newest(), group->count(), title);
     const Looks& l = looks();
-    const Texts& t = texts(*group, title, facts, option.rect.width());
+    const Texts& t = texts(*group, index.data(TitleRole).toString(), option.rect.width());
+    const CallLogRowFacts& facts = t.facts;
     double column = l.titleHeight + 3 + t.kindLines * l.kindHeight;
     if (facts.callerLine)
         column += 3 + l.callerHeight;
@@ -244,11 +256,9 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const CallHistoryGroup098* group = groupOf(index);
     if (!group)
         return;
-    const CallLogEntry& entry = group->newest();
-    const QString title = index.data(TitleRole).toString();
-    const CallLogRowFacts facts = CallLogRowFacts::of(entry, group->count(), title);
     const Looks& l = looks();
-    const Texts& t = texts(*group, title, facts, row.width());
+    const Texts& t = texts(*group, index.data(TitleRole).toString(), row.width());
+    const CallLogRowFacts& facts = t.facts;
     p.save();
     const double height = row.height() - 1;
     if (option.state & QStyle::State_MouseOver)
@@ -256,18 +266,7 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const double left = row.left() + kPadX;
     const double centerY = row.top() + height / 2;
 
-    // The initials come from the server's title even where a kept name replaces the text.
-    const CallLogEntry::NameParts names = entry.avatarNameParts();
-    UserAvatarInput avatar;
-    avatar.url = entry.chatAvatarUrl;
-    avatar.firstName = names.first;
-    avatar.lastName = names.last;
-    avatar.radius = kAvatar / 2.0;
-    if (entry.isDirect())
-        avatar.userID = entry.peerId;
-    const QString avatarKey = entry.chatAvatarUrl.value_or(QString()) + u'|' + names.last.value_or(QString()) + u'|'
-                              + names.first.value_or(QString()) + u'|' + avatar.userID.value_or(entry.chatId);
-    m_pictures.paintAvatar(p, QRectF(left, centerY - kAvatar / 2.0, kAvatar, kAvatar), avatar, avatarKey);
+    m_pictures.paintAvatar(p, QRectF(left, centerY - kAvatar / 2.0, kAvatar, kAvatar), t.avatar, t.avatarKey);
 
     const double textLeft = left + kAvatar + kSpacing;
     double column = l.titleHeight + 3 + t.kindLines * l.kindHeight;
@@ -292,14 +291,7 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     double right = row.right() + 1 - kPadX;
     if (const std::optional<QRect> button = buttonRect(row, facts)) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(l.buttonFill);
-        p.drawEllipse(QRectF(*button));
-        const double box = KitIcons::boxFor(16);
-        m_pictures.paintIcon(p, *facts.buttonSymbol,
-                             QRectF(button->center().x() + 0.5 - box / 2, button->center().y() + 0.5 - box / 2, box, box),
-                             l.buttonInk);
+        paintButton(p, *button, *facts.buttonSymbol);
         right = button->left() - kSpacing;
     }
     p.setPen(l.secondary);
@@ -308,6 +300,21 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     p.fillRect(QRectF(row.left() + kSeparatorInset, row.bottom() + 0.5, row.width() - kSeparatorInset, 0.5), l.divider);
     p.restore();
+}
+
+void CallLogRowDelegate::paintButton(QPainter& p, const QRect& button, const QString& symbol) const
+{
+    const Looks& l = looks();
+    const QString key = QStringLiteral("call-row-button|") + symbol + u'|' + l.buttonFill.name(QColor::HexArgb) + u'|'
+                        + l.buttonInk.name(QColor::HexArgb);
+    PaintCache::draw(p, button.topLeft(), key, QSizeF(kButton, kButton), [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(Qt::NoPen);
+        q.setBrush(l.buttonFill);
+        q.drawEllipse(QRectF(0, 0, kButton, kButton));
+        const double box = KitIcons::boxFor(16);
+        KitIcons::paint(q, symbol, QRectF((kButton - box) / 2, (kButton - box) / 2, box, box), l.buttonInk);
+    });
 }
 
 bool CallLogRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

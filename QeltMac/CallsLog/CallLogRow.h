@@ -93,10 +93,14 @@ private:
         QStaticText titleText, kindText, callerText, stampText;
         int kindLines = 1;
         double stampWidth = 0;
+        CallLogRowFacts facts;
+        UserAvatarInput avatar;
+        QString avatarKey;
     };
     const Looks& looks() const;
-    const Texts& texts(const CallHistoryGroup098& group, const QString& title, const CallLogRowFacts& facts,
-                       int width) const;
+    const Texts& texts(const CallHistoryGroup098& group, const QString& title, int width) const;
+    // The round call button with its symbol, drawn once per look.
+    void paintButton(QPainter& p, const QRect& button, const QString& symbol) const;
     static int textWidth(int rowWidth, bool button, double stampWidth);
 
     std::function<Date()> m_now;
