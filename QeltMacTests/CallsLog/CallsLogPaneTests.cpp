@@ -439,5 +439,9 @@ TEST(CallsLogPane, OpensTheTechnicalRecordsAsASheetAndAFreshOneEachTime)
     ASSERT_TRUE(eventually([&] { return !pane.diagnostics(); }));
     pane.diagnosticsButton()->click();
     ASSERT_TRUE(pane.diagnostics());
-    EXPECT_TRUE(pane.diagnostics()->findChild<CallDiagnosticsView*>()->showsProgress());
+    // A fresh sheet loads again.
+    auto* again = pane.diagnostics()->findChild<CallDiagnosticsView*>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(eventually([&] { return !again->showsProgress(); }));
+    EXPECT_EQ(again->pathLabel()->text(), dir.path() + QStringLiteral("/calls.log"));
 }
