@@ -84,6 +84,16 @@ bool clickPlay(ChatPane* pane, const ChatMessage& message)
     return true;
 }
 
+// The one sign-in's voice player, playing into `output`; `voice` names it once made.
+void playsOnce(AppServices::Options& options, UserDefaults& defaults, VoiceOutput* output, AppVoicePlayer*& voice)
+{
+    options.neighbours.makeVoicePlayer = [&defaults, output, &voice] {
+        auto player = std::make_unique<AppVoicePlayer>(defaults, std::unique_ptr<VoiceOutput>(output));
+        voice = player.get();
+        return player;
+    };
+}
+
 const ChatRoute sergey = ChatRoute::make(QStringLiteral("dm-sergey"), QStringLiteral("Сергей"), QStringLiteral("d2"),
                                          QStringLiteral("direct"));
 
@@ -98,11 +108,7 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
     HeldOutput* output = new HeldOutput;
     AppVoicePlayer* voice = nullptr;
     auto app = std::make_unique<SignedInApp>(server.base(), home.path(), [&](AppServices::Options& options, MainState&) {
-        options.neighbours.makeVoicePlayer = [&] {
-            auto player = std::make_unique<AppVoicePlayer>(voiceDefaults, std::unique_ptr<VoiceOutput>(output));
-            voice = player.get();
-            return player;
-        };
+        playsOnce(options, voiceDefaults, output, voice);
     });
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
     AppServices* services = app->services.get();
@@ -241,11 +247,7 @@ TEST(VoiceDemo, ARecordingEndsTheVoiceMessageThatPlaysAndArrivesPausedAndResumed
     AppVoicePlayer* voice = nullptr;
     FakeVoiceInput* microphone = nullptr;
     auto app = std::make_unique<SignedInApp>(server.base(), home.path(), [&](AppServices::Options& options, MainState&) {
-        options.neighbours.makeVoicePlayer = [&] {
-            auto player = std::make_unique<AppVoicePlayer>(voiceDefaults, std::unique_ptr<VoiceOutput>(output));
-            voice = player.get();
-            return player;
-        };
+        playsOnce(options, voiceDefaults, output, voice);
         options.voiceInput = [&] {
             auto input = std::make_unique<FakeVoiceInput>();
             microphone = input.get();
