@@ -3,8 +3,10 @@
 #include "ChatMedia/PhotoPreviewCache.h"
 #include "Media/PhotoEditorSession.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
@@ -68,10 +70,58 @@ private:
     QString m_symbol;
 };
 
-// The style's own checked panel is near white under the sheet's dark palette, and so is the
-// label on it; a style sheet drops that palette, so the label's white is given again.
-const QString chosenLook = QStringLiteral("* { color: white; } "
-                                          "*:checked { background: rgba(255,255,255,64); border-radius: 6px; }");
+// A filter's tile: its 64-point picture in rounded corners (a faint square until the
+// picture is made), ringed in white for the photo's filter, and its name under it.
+class FilterTile : public QAbstractButton {
+public:
+    explicit FilterTile(const QString& title, QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setText(title);
+        setCheckable(true);
+        setFocusPolicy(Qt::TabFocus);
+        setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+        const QFontMetrics metrics(font());
+        setFixedSize(std::max(picture, metrics.horizontalAdvance(title)), picture + gap + metrics.height());
+    }
+
+    QRectF pictureRect() const { return QRectF((width() - picture) / 2.0, 0, picture, picture); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF box = pictureRect();
+        QPainterPath rounded;
+        rounded.addRoundedRect(box, 6, 6);
+        const QPixmap shot = icon().pixmap(QSize(picture, picture), devicePixelRatioF());
+        if (shot.isNull()) {
+            p.fillPath(rounded, QColor(255, 255, 255, 26));
+        } else {
+            p.save();
+            p.setClipPath(rounded);
+            // Scaled to fill: the shorter side meets the square, the rest is cut off.
+            const QSizeF size = QSizeF(shot.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            p.drawPixmap(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), shot,
+                         QRectF(shot.rect()));
+            p.restore();
+        }
+        if (isChecked() || hasFocus()) {
+            p.setPen(QPen(isChecked() ? QColor(Qt::white) : QColor(255, 255, 255, 128), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 6, 6);
+        }
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, picture + gap, width(), height() - picture - gap), Qt::AlignHCenter | Qt::AlignTop,
+                   text());
+    }
+
+private:
+    static constexpr int picture = 64;
+    static constexpr int gap = 4;
+};
 
 // A filled circle of `diameter` inside a square of `side`, with an optional ring.
 QIcon circleIcon(const QColor& fill, double diameter, int side, std::optional<double> ring)
@@ -108,14 +158,8 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
     tileRow->setContentsMargins(16, 8, 16, 8);
     tileRow->setSpacing(10);
     for (PhotoFilter filter : allCases<PhotoFilter>) {
-        auto* tile = new QToolButton(tiles);
-        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        tile->setIconSize(QSize(64, 64));
-        tile->setText(title(filter));
-        tile->setCheckable(true);
-        tile->setAutoRaise(true);
-        tile->setStyleSheet(chosenLook);
-        connect(tile, &QToolButton::clicked, this, [this, filter] { chooseFilter(filter); });
+        auto* tile = new FilterTile(title(filter), tiles);
+        connect(tile, &QAbstractButton::clicked, this, [this, filter] { chooseFilter(filter); });
         tileRow->addWidget(tile);
         m_filterTiles.push_back(tile);
     }

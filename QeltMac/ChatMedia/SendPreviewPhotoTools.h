@@ -68,7 +68,7 @@ public:
     QAbstractButton* undoButton() const { return m_undo; }
     QAbstractButton* filtersButton() const { return m_filtersButton; }
     QWidget* filterStrip() const { return m_filterStrip; }
-    const std::vector<QToolButton*>& filterTiles() const { return m_filterTiles; }
+    const std::vector<QAbstractButton*>& filterTiles() const { return m_filterTiles; }
 
 Q_SIGNALS:
     void modeChanged();
@@ -100,7 +100,7 @@ private:
     std::vector<QAbstractButton*> m_swatches;
     std::vector<QAbstractButton*> m_widths;
     QWidget* m_filterStrip = nullptr;
-    std::vector<QToolButton*> m_filterTiles;
+    std::vector<QAbstractButton*> m_filterTiles;
 };
 
 } // namespace qelt

@@ -14,13 +14,13 @@
 #include "VideoKit/VideoSurface.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
 #include <QtGui/QPainter>
 #include <QtCore/QFileInfo>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileIconProvider>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -33,6 +33,45 @@
 namespace qelt {
 
 namespace {
+
+// The photos' quality switch over the dark stage: its white name, then a small switch;
+// the whole of it takes the click and the focus.
+class HDSwitch : public QAbstractButton {
+public:
+    HDSwitch(const QString& title, QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setText(title);
+        setCheckable(true);
+        setFocusPolicy(Qt::TabFocus);
+        setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
+        setFixedSize(QFontMetrics(font()).horizontalAdvance(title) + gap + track.width(),
+                     std::max(QFontMetrics(font()).height(), track.height()) + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int trackLeft = width() - track.width();
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, trackLeft - gap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        const QRectF box(trackLeft, (height() - track.height()) / 2.0, track.width(), track.height());
+        p.setPen(hasFocus() ? QPen(QColor(255, 255, 255, 160), 1.5) : QPen(Qt::NoPen));
+        p.setBrush(isChecked() ? ViewTheme::current().colors().primary : QColor(255, 255, 255, 64));
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        const double knob = box.height() - 4;
+        p.drawEllipse(QRectF(isChecked() ? box.right() - knob - 2 : box.left() + 2, box.top() + 2, knob, knob));
+    }
+
+private:
+    static constexpr int gap = 8;
+    static constexpr QSize track{32, 18};
+};
+
 
 // The selected video's first picture is decoded no larger than this.
 constexpr int stagePosterSide = 1600;
@@ -237,8 +276,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     QFont headline = m_recipient->font();
     headline.setWeight(QFont::DemiBold);
     m_recipient->setFont(headline);
-    m_hd = new QCheckBox(hdText, this);
-    connect(m_hd, &QCheckBox::toggled, this, [this](bool on) {
+    m_hd = new HDSwitch(hdText, this);
+    connect(m_hd, &QAbstractButton::toggled, this, [this](bool on) {
         if (m_draft)
             m_draft->session().setHD(on);
     });

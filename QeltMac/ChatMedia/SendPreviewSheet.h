@@ -20,7 +20,7 @@
 
 #include <optional>
 
-class QCheckBox;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -106,7 +106,7 @@ public:
     static QString recipientText(const QString& title) { return PhotoEditorTexts::recipient(title); }
 
     QLabel* recipientLabel() const { return m_recipient; }
-    QCheckBox* hdSwitch() const { return m_hd; }
+    QAbstractButton* hdSwitch() const { return m_hd; }
     QLineEdit* captionField() const { return m_caption; }
     SendPreviewStrip* strip() const { return m_strip; }
     QPushButton* sendButton() const { return m_send; }
@@ -136,7 +136,7 @@ private:
     QImage m_stagePoster;
 
     QLabel* m_recipient = nullptr;
-    QCheckBox* m_hd = nullptr;
+    QAbstractButton* m_hd = nullptr;
     SendPreviewStage* m_stage = nullptr;
     SendPreviewPhotoTools* m_tools = nullptr;
     QLineEdit* m_caption = nullptr;

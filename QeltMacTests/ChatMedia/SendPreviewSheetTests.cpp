@@ -25,7 +25,6 @@
 #include <QtMultimedia/QMediaPlayer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -420,7 +419,7 @@ TEST_F(SendPreview, AFilterTileSetsThePhotosFilterAndTheStripStaysOpen)
     EXPECT_FALSE(tools->filterStrip()->isVisible());
 }
 
-TEST_F(SendPreview, TheChosenFilterStaysDarkUnderItsWhiteLabelAndTheOpenFiltersButtonTurnsWhite)
+TEST_F(SendPreview, TheChosenFilterIsRingedInWhiteOverItsWhiteNameAndTheOpenFiltersButtonTurnsWhite)
 {
     media.stage({photo("a.png")}, {}, {});
     ASSERT_TRUE(sheet());
@@ -439,20 +438,38 @@ TEST_F(SendPreview, TheChosenFilterStaysDarkUnderItsWhiteLabelAndTheOpenFiltersB
     // The whole sheet, as its panels are translucent over the sheet's own dark ground.
     const QImage shot = sheet()->grab().toImage();
     EXPECT_GT(middle(shot), 200) << "white while open";
-    QWidget* chosen = tools->filterTiles()[4];
-    // The panel's left edge, clear of the label and of the rounded corners.
-    for (int y = chosen->height() / 3; y < chosen->height() * 2 / 3; ++y)
-        EXPECT_LT(qGray(shot.pixel(chosen->mapTo(sheet(), QPoint(5, y)))), 160) << "row " << y;
-    // And a label off its panel is still white on the dark: a tile's name is under its picture.
-    int most = 0;
-    QWidget* plain = tools->filterTiles()[0];
-    for (int y = plain->height() * 2 / 3; y < plain->height(); ++y)
-        for (int x = 0; x < plain->width(); ++x)
-            most = std::max(most, qGray(shot.pixel(plain->mapTo(sheet(), QPoint(x, y)))));
-    EXPECT_GT(most, 200);
+    // A tile's 64-point picture is centred at its top, its name under it.
+    const auto ringAt = [&](QWidget* tile) {
+        const QPoint edge((tile->width() - 64) / 2 + 1, 32);
+        return qGray(shot.pixel(tile->mapTo(sheet(), edge)));
+    };
+    EXPECT_GT(ringAt(tools->filterTiles()[4]), 220) << "the photo's filter is ringed";
+    EXPECT_LT(ringAt(tools->filterTiles()[0]), 200) << "the others are not";
+    for (QAbstractButton* tile : tools->filterTiles()) {
+        ASSERT_GE(tile->height(), 64 + 4 + 8);
+        int most = 0;
+        for (int y = 68; y < tile->height(); ++y)
+            for (int x = 0; x < tile->width(); ++x)
+                most = std::max(most, qGray(shot.pixel(tile->mapTo(sheet(), QPoint(x, y)))));
+        EXPECT_GT(most, 200) << tile->text().toStdString() << ": a white name on the dark";
+    }
     filtersButton->click();
     EXPECT_FALSE(filtersButton->isChecked());
     EXPECT_FALSE(tools->showsFilters());
+}
+
+TEST_F(SendPreview, TheQualitySwitchTakesAClickOnItsNameAndTheKeyboard)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    QAbstractButton* hd = sheet()->hdSwitch();
+    EXPECT_EQ(hd->text(), "Качество HD");
+    QTest::mouseClick(hd, Qt::LeftButton, {}, QPoint(4, hd->height() / 2));
+    EXPECT_TRUE(media.draft()->session().hd());
+    hd->setFocus();
+    QTest::keyClick(hd, Qt::Key_Space);
+    EXPECT_FALSE(media.draft()->session().hd());
+    EXPECT_EQ(hd->toolTip(), "Обычное качество");
 }
 
 TEST_F(SendPreview, AFileOverTheLimitIsWarnedOfButStillSendable)
