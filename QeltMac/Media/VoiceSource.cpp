@@ -22,6 +22,9 @@ bool isRegularFile(const QString& path)
 
 std::optional<QUrl> localFile(const QString& path, const QStringList& roots)
 {
+    // No folder given (a peer's message, any played one): refused before touching the disk.
+    if (roots.isEmpty())
+        return std::nullopt;
     const QString real = QFileInfo(path).canonicalFilePath();
     if (real.isEmpty() || !isRegularFile(real))
         return std::nullopt;
