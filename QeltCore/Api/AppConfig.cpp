@@ -67,9 +67,30 @@ std::optional<QString> AppConfig::mediaURL(const std::optional<QString>& path)
 {
     if (!path || path->isEmpty())
         return std::nullopt;
-    if (path->startsWith(QLatin1String("http")))
-        return *path;
-    return apiBaseURL() + *path;
+    const std::optional<QUrl> url = resolveMediaURL(*path, apiBaseURL());
+    if (!url)
+        return std::nullopt;
+    return url->toString(QUrl::FullyEncoded);
+}
+
+std::optional<QUrl> AppConfig::resolveMediaURL(QStringView address, QStringView baseURL)
+{
+    QString text = address.trimmed().toString();
+    if (text.startsWith(u'/')) {
+        if (text.startsWith(QLatin1String("//")))
+            return std::nullopt;
+        text = baseURL.toString() + text;
+    }
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != u"http" && scheme != u"https") || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    url.setScheme(scheme);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
 }
 
 bool containsControlCharacters(QStringView text)

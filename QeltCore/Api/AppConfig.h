@@ -7,6 +7,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
+#include <QtCore/QUrl>
 
 #include <optional>
 
@@ -23,9 +24,12 @@ struct AppConfig {
     static QString apiPrefix();
     // The realtime service's address: the API base address (the socket lives at "/socket.io/").
     static QString socketURL();
-    // None for none or ""; the text itself when it begins with "http"; otherwise
-    // apiBaseURL followed directly by the text.
+    // The one rule for a media address the server sends: a server path ("/…" but not
+    // "//…") follows apiBaseURL; an absolute address must be http or https with a host
+    // and no user part (which would let "@other.host" pick the server); anything else
+    // is none. Trimmed first; the scheme comes back in lower case.
     static std::optional<QString> mediaURL(const std::optional<QString>& path);
+    static std::optional<QUrl> resolveMediaURL(QStringView address, QStringView baseURL);
 
     // True for https, and for plain http only to a loopback host (127.0.0.0/8, ::1,
     // "localhost"); false for any other address.

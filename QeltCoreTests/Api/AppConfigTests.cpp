@@ -60,10 +60,23 @@ TEST(AppConfigTests, DerivedAddresses)
     EXPECT_EQ(AppConfig::mediaURL(QString()), std::nullopt);
     EXPECT_EQ(AppConfig::mediaURL(QStringLiteral("https://cdn/x.jpg")), QStringLiteral("https://cdn/x.jpg"));
     EXPECT_EQ(AppConfig::mediaURL(QStringLiteral("http://cdn/x.jpg")), QStringLiteral("http://cdn/x.jpg"));
-    EXPECT_EQ(AppConfig::mediaURL(QStringLiteral("httpdocs/a")), QStringLiteral("httpdocs/a")); // a plain prefix test
     EXPECT_EQ(AppConfig::mediaURL(QStringLiteral("/uploads/a.jpg")), base + "/uploads/a.jpg");
-    EXPECT_EQ(AppConfig::mediaURL(QStringLiteral("uploads/a.jpg")), base + "uploads/a.jpg");
-    EXPECT_EQ(AppConfig::mediaURL(QStringLiteral("HTTPS://x")), base + "HTTPS://x");
+    EXPECT_EQ(AppConfig::mediaURL(QStringLiteral(" /uploads/a.jpg\n")), base + "/uploads/a.jpg");
+    EXPECT_EQ(AppConfig::mediaURL(QStringLiteral("HTTPS://x/a.png")), QStringLiteral("https://x/a.png"));
+}
+
+// Addresses that would reach another host than the server or a path of this machine.
+TEST(AppConfigTests, MediaAddressesThatNameNoWebHostAreNone)
+{
+    for (const char* address : {"httpdocs/a", "uploads/a.jpg", "//evil.example/x.png", "@evil.example/x.png",
+                                "https://user@evil.example/x.png", "file:///etc/passwd", "javascript:alert(1)",
+                                "https:///nohost", "ftp://cdn/x.jpg"}) {
+        EXPECT_EQ(AppConfig::mediaURL(QString::fromLatin1(address)), std::nullopt) << address;
+    }
+    // A path never changes the host, whatever follows the slash.
+    EXPECT_EQ(AppConfig::resolveMediaURL(u"/@evil.example/x.png", u"https://api.example")->host(),
+              QStringLiteral("api.example"));
+    EXPECT_EQ(AppConfig::resolveMediaURL(u".evil.example/x.png", u"https://api.example"), std::nullopt);
 }
 
 TEST(AppConfigTests, ControlCharacters)

@@ -1,4 +1,4 @@
-#include "Media/ChannelMedia.h"
+#include "Media/ChannelMediaLoader.h"
 
 #include "Api/PrivateNetworkManager.h"
 #include "Api/SecureAddress.h"
@@ -32,14 +32,14 @@ bool hasVideoSignature(const QByteArray& head)
     return head.size() >= 12 && head.mid(4, 4) == "ftyp";
 }
 
-QByteArray acceptOf(ChannelMedia::Kind kind)
+QByteArray acceptOf(ChannelMediaLoader::Kind kind)
 {
-    return kind == ChannelMedia::Kind::image ? QByteArrayLiteral("image/*") : QByteArrayLiteral("video/mp4, video/quicktime");
+    return kind == ChannelMediaLoader::Kind::image ? QByteArrayLiteral("image/*") : QByteArrayLiteral("video/mp4, video/quicktime");
 }
 
-bool acceptsType(ChannelMedia::Kind kind, const QString& type)
+bool acceptsType(ChannelMediaLoader::Kind kind, const QString& type)
 {
-    if (kind == ChannelMedia::Kind::image)
+    if (kind == ChannelMediaLoader::Kind::image)
         return type.startsWith(QLatin1String("image/"));
     return type == QLatin1String("video/mp4") || type == QLatin1String("video/quicktime")
            || type == QLatin1String("application/octet-stream");
@@ -62,7 +62,7 @@ QString newTemporaryPath(const QString& folder)
 bool isUsableVideo(const QString& path)
 {
     QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() < 12 || info.size() > ChannelMedia::videoLimit)
+    if (info.isSymLink() || !info.isFile() || info.size() < 12 || info.size() > ChannelMediaLoader::videoLimit)
         return false;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && hasVideoSignature(file.read(12));
@@ -99,7 +99,7 @@ void ChannelMediaFile::removeFile()
     QFile::remove(m_path);
 }
 
-ChannelMedia::ChannelMedia(QString cacheFolder, QString temporaryFolder)
+ChannelMediaLoader::ChannelMediaLoader(QString cacheFolder, QString temporaryFolder)
     : m_cache(cacheFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/channel-public-v1")
                                     : std::move(cacheFolder),
               videoCacheBound)
@@ -109,9 +109,9 @@ ChannelMedia::ChannelMedia(QString cacheFolder, QString temporaryFolder)
 {
 }
 
-ChannelMedia::~ChannelMedia() = default;
+ChannelMediaLoader::~ChannelMediaLoader() = default;
 
-QCoro::Task<QByteArray> ChannelMedia::fetch(QUrl url, Kind kind, qint64 limitBytes, CancelToken cancel)
+QCoro::Task<QByteArray> ChannelMediaLoader::fetch(QUrl url, Kind kind, qint64 limitBytes, CancelToken cancel)
 {
     if (!ChannelMediaURL::isAllowed(url))
         throw ChannelMediaError(Case::invalidURL);
@@ -214,13 +214,13 @@ QCoro::Task<QByteArray> ChannelMedia::fetch(QUrl url, Kind kind, qint64 limitByt
     }
 }
 
-QCoro::Task<QByteArray> ChannelMedia::loadImageData(QUrl url, CancelToken cancel)
+QCoro::Task<QByteArray> ChannelMediaLoader::loadImageData(QUrl url, CancelToken cancel)
 {
     auto transfer = fetch(std::move(url), Kind::image, imageLimit, cancel);
     co_return co_await std::move(transfer);
 }
 
-QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMedia::loadVideo(QUrl url, CancelToken cancel)
+QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMediaLoader::loadVideo(QUrl url, CancelToken cancel)
 {
     if (!ChannelMediaURL::isAllowed(url))
         throw ChannelMediaError(Case::invalidURL);

@@ -1,4 +1,4 @@
-#include "Media/ChannelMedia.h"
+#include "Media/ChannelMediaLoader.h"
 
 #include "Harness/TestTask.h"
 
@@ -104,19 +104,19 @@ QByteArray video(int size = 64)
 
 } // namespace
 
-TEST(ChannelMedia, RefusesAddressesOutsideTheRuleWithoutARequest)
+TEST(ChannelMediaLoader, RefusesAddressesOutsideTheRuleWithoutARequest)
 {
     const char* refused[] = {"http://example.org/a.png", "https://user@example.org/a.png", "https://example.org/a.png#x",
                              "ftp://example.org/a.png", "https:///a.png", ""};
     for (const char* address : refused)
-        EXPECT_EQ(errorOf(ChannelMedia::fetch(QUrl(QString::fromLatin1(address)), ChannelMedia::Kind::image, 100)),
+        EXPECT_EQ(errorOf(ChannelMediaLoader::fetch(QUrl(QString::fromLatin1(address)), ChannelMediaLoader::Kind::image, 100)),
                   ChannelMediaError(Case::invalidURL))
             << address;
     EXPECT_TRUE(ChannelMediaURL::isAllowed(QUrl(QStringLiteral("https://example.org/a.png"))));
     EXPECT_TRUE(ChannelMediaURL::isAllowed(QUrl(QStringLiteral("http://127.0.0.1:8080/a.png"))));
 }
 
-TEST(ChannelMedia, ChecksStatusTypeAndBody)
+TEST(ChannelMediaLoader, ChecksStatusTypeAndBody)
 {
     ScriptedServer server;
     server.answer("/upper.png", {200, "IMAGE/PNG; charset=x", "png!"});
@@ -125,25 +125,25 @@ TEST(ChannelMedia, ChecksStatusTypeAndBody)
     server.answer("/empty", {200, "image/png", ""});
     server.answer("/untyped.mp4", {200, "", video()});
     server.answer("/octet.mp4", {200, "application/octet-stream", video()});
-    EXPECT_EQ(runTask(ChannelMedia::fetch(server.url("/upper.png"), ChannelMedia::Kind::image, 100)), "png!");
+    EXPECT_EQ(runTask(ChannelMediaLoader::fetch(server.url("/upper.png"), ChannelMediaLoader::Kind::image, 100)), "png!");
     EXPECT_EQ(server.accepts.value(0), "image/*");
     const struct {
         const char* path;
-        ChannelMedia::Kind kind;
+        ChannelMediaLoader::Kind kind;
         std::optional<ChannelMediaError> error;
     } cases[] = {
-        {"/page", ChannelMedia::Kind::image, ChannelMediaError(Case::unsupportedMedia)},
-        {"/gone", ChannelMedia::Kind::image, ChannelMediaError(Case::httpStatus, 404)},
-        {"/empty", ChannelMedia::Kind::image, ChannelMediaError(Case::invalidResponse)},
-        {"/untyped.mp4", ChannelMedia::Kind::video, ChannelMediaError(Case::unsupportedMedia)},
-        {"/octet.mp4", ChannelMedia::Kind::video, std::nullopt},
-        {"/upper.png", ChannelMedia::Kind::video, ChannelMediaError(Case::unsupportedMedia)},
+        {"/page", ChannelMediaLoader::Kind::image, ChannelMediaError(Case::unsupportedMedia)},
+        {"/gone", ChannelMediaLoader::Kind::image, ChannelMediaError(Case::httpStatus, 404)},
+        {"/empty", ChannelMediaLoader::Kind::image, ChannelMediaError(Case::invalidResponse)},
+        {"/untyped.mp4", ChannelMediaLoader::Kind::video, ChannelMediaError(Case::unsupportedMedia)},
+        {"/octet.mp4", ChannelMediaLoader::Kind::video, std::nullopt},
+        {"/upper.png", ChannelMediaLoader::Kind::video, ChannelMediaError(Case::unsupportedMedia)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(errorOf(ChannelMedia::fetch(server.url(c.path), c.kind, 1000)), c.error) << c.path;
+        EXPECT_EQ(errorOf(ChannelMediaLoader::fetch(server.url(c.path), c.kind, 1000)), c.error) << c.path;
 }
 
-TEST(ChannelMedia, HoldsTheByteLimitWithAndWithoutADeclaredLength)
+TEST(ChannelMediaLoader, HoldsTheByteLimitWithAndWithoutADeclaredLength)
 {
     ScriptedServer server;
     const qint64 limit = 4096;
@@ -151,46 +151,46 @@ TEST(ChannelMedia, HoldsTheByteLimitWithAndWithoutADeclaredLength)
     server.answer("/over", {200, "image/jpeg", QByteArray(limit + 1, 'x')});
     server.answer("/over-streamed", {200, "image/jpeg", QByteArray(limit + 1, 'x'), false});
     server.answer("/exact-streamed", {200, "image/jpeg", QByteArray(limit, 'x'), false});
-    EXPECT_EQ(runTask(ChannelMedia::fetch(server.url("/exact"), ChannelMedia::Kind::image, limit)).size(), limit);
-    EXPECT_EQ(runTask(ChannelMedia::fetch(server.url("/exact-streamed"), ChannelMedia::Kind::image, limit)).size(), limit);
-    EXPECT_EQ(errorOf(ChannelMedia::fetch(server.url("/over"), ChannelMedia::Kind::image, limit)),
+    EXPECT_EQ(runTask(ChannelMediaLoader::fetch(server.url("/exact"), ChannelMediaLoader::Kind::image, limit)).size(), limit);
+    EXPECT_EQ(runTask(ChannelMediaLoader::fetch(server.url("/exact-streamed"), ChannelMediaLoader::Kind::image, limit)).size(), limit);
+    EXPECT_EQ(errorOf(ChannelMediaLoader::fetch(server.url("/over"), ChannelMediaLoader::Kind::image, limit)),
               ChannelMediaError(Case::tooLarge));
-    EXPECT_EQ(errorOf(ChannelMedia::fetch(server.url("/over-streamed"), ChannelMedia::Kind::image, limit)),
+    EXPECT_EQ(errorOf(ChannelMediaLoader::fetch(server.url("/over-streamed"), ChannelMediaLoader::Kind::image, limit)),
               ChannelMediaError(Case::tooLarge));
 }
 
-TEST(ChannelMedia, FollowsFiveRedirectsAndRefusesASixthOrAStepAway)
+TEST(ChannelMediaLoader, FollowsFiveRedirectsAndRefusesASixthOrAStepAway)
 {
     ScriptedServer server;
     for (int i = 1; i <= 6; ++i)
         server.answer("/r" + QByteArray::number(i), {302, "text/html", "", true, "/r" + QByteArray::number(i - 1)});
     server.answer("/r0", {200, "image/gif", "gif!"});
     server.answer("/away", {301, "", "", true, "http://example.org/a.png"});
-    EXPECT_EQ(runTask(ChannelMedia::fetch(server.url("/r5"), ChannelMedia::Kind::image, 100)), "gif!");
+    EXPECT_EQ(runTask(ChannelMediaLoader::fetch(server.url("/r5"), ChannelMediaLoader::Kind::image, 100)), "gif!");
     EXPECT_EQ(server.accepts.size(), 6);
     EXPECT_EQ(server.accepts.count("image/*"), 6) << "every hop asks for the kind again";
-    EXPECT_EQ(errorOf(ChannelMedia::fetch(server.url("/r6"), ChannelMedia::Kind::image, 100)),
+    EXPECT_EQ(errorOf(ChannelMediaLoader::fetch(server.url("/r6"), ChannelMediaLoader::Kind::image, 100)),
               ChannelMediaError(Case::tooManyRedirects));
-    EXPECT_EQ(errorOf(ChannelMedia::fetch(server.url("/away"), ChannelMedia::Kind::image, 100)),
+    EXPECT_EQ(errorOf(ChannelMediaLoader::fetch(server.url("/away"), ChannelMediaLoader::Kind::image, 100)),
               ChannelMediaError(Case::invalidURL));
 }
 
-TEST(ChannelMedia, ACancelledTransferNeverStarts)
+TEST(ChannelMediaLoader, ACancelledTransferNeverStarts)
 {
     ScriptedServer server;
     server.answer("/a.png", {200, "image/png", "png"});
     CancelToken cancel;
     cancel.cancel();
-    EXPECT_THROW(runTask(ChannelMedia::fetch(server.url("/a.png"), ChannelMedia::Kind::image, 100, cancel)),
+    EXPECT_THROW(runTask(ChannelMediaLoader::fetch(server.url("/a.png"), ChannelMediaLoader::Kind::image, 100, cancel)),
                  CancellationError);
     EXPECT_EQ(server.requests, 0);
 }
 
-TEST(ChannelMedia, VideosComeOnceFromTheNetworkThenFromAPrivateCache)
+TEST(ChannelMediaLoader, VideosComeOnceFromTheNetworkThenFromAPrivateCache)
 {
     ScriptedServer server;
     QTemporaryDir dir;
-    ChannelMedia media(dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("copies")));
+    ChannelMediaLoader media(dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("copies")));
     server.answer("/v.mp4", {200, "video/mp4", video(2048)});
     auto first = runTask(media.loadVideo(server.url("/v.mp4")));
     auto second = runTask(media.loadVideo(server.url("/v.mp4")));
@@ -215,11 +215,11 @@ TEST(ChannelMedia, VideosComeOnceFromTheNetworkThenFromAPrivateCache)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("cache"))).entryList(QDir::Files).size(), 1);
 }
 
-TEST(ChannelMedia, ADamagedCachedVideoIsDownloadedAgainAndABadBodyLeavesNoFile)
+TEST(ChannelMediaLoader, ADamagedCachedVideoIsDownloadedAgainAndABadBodyLeavesNoFile)
 {
     ScriptedServer server;
     QTemporaryDir dir;
-    ChannelMedia media(dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("copies")));
+    ChannelMediaLoader media(dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("copies")));
     server.answer("/v.mp4", {200, "video/quicktime", video(100)});
     runTask(media.loadVideo(server.url("/v.mp4")));
     const QString cached = *media.cache().cachedFile(server.url("/v.mp4"));
@@ -243,7 +243,7 @@ TEST(ChannelMedia, ADamagedCachedVideoIsDownloadedAgainAndABadBodyLeavesNoFile)
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
 }
 
-TEST(ChannelMedia, TheVideoCacheTrimsTheOldestToItsBound)
+TEST(ChannelMediaLoader, TheVideoCacheTrimsTheOldestToItsBound)
 {
     QTemporaryDir dir;
     MediaFileCache cache(dir.filePath(QStringLiteral("cache")), 250);

@@ -65,7 +65,7 @@ private:
     bool m_removed = false;
 };
 
-class ChannelMedia {
+class ChannelMediaLoader {
 public:
     enum class Kind { image, video };
 
@@ -79,8 +79,8 @@ public:
 
     // The cache and the temporary copies live in private folders (0700) of the
     // caches folder unless given; never in the shared temporary folder.
-    explicit ChannelMedia(QString cacheFolder = {}, QString temporaryFolder = {});
-    ~ChannelMedia();
+    explicit ChannelMediaLoader(QString cacheFolder = {}, QString temporaryFolder = {});
+    ~ChannelMediaLoader();
 
     QCoro::Task<QByteArray> loadImageData(QUrl url, CancelToken cancel = {});
     QCoro::Task<std::shared_ptr<ChannelMediaFile>> loadVideo(QUrl url, CancelToken cancel = {});

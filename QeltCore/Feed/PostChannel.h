@@ -1,0 +1,55 @@
+#pragma once
+// What a channel post carries of its channel: the summary, its media items and the
+// addresses they load from.
+
+#include "Values/JSONValue.h"
+
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+namespace qelt {
+
+struct PostChannel {
+    QString id;
+    QString name;
+    std::optional<QString> avatarUrl;
+    bool likesEnabled = true;
+    bool commentsEnabled = true;
+
+    // None unless an object with a non-empty "id"; the two switches are on when missing.
+    static std::optional<PostChannel> fromJSON(const JSONValue* json);
+    JSONValue jsonValue() const;
+
+    friend bool operator==(const PostChannel&, const PostChannel&) = default;
+};
+
+// One media item of a channel post.
+struct ChannelMedia {
+    QString kind; // "image" or "video"
+    QString url;  // as the server sends it
+    std::optional<QString> thumbUrl;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    std::optional<qint64> durationMs;
+
+    // The item's identity in lists: the kind and the address joined by ":".
+    QString id() const { return kind + u':' + url; }
+    bool isVideo() const { return kind == QLatin1String("video"); }
+
+    static std::optional<ChannelMedia> fromJSON(const JSONValue& json);
+    // The items of a media array that read, in order; none for any other value.
+    static std::vector<ChannelMedia> list(const JSONValue& media);
+
+    friend bool operator==(const ChannelMedia&, const ChannelMedia&) = default;
+};
+
+namespace ChannelMediaURL {
+// The absolute address to load a media reference from, by the one media address rule.
+std::optional<QUrl> resolve(const std::optional<QString>& reference, QStringView baseURL);
+// The same against the configured server address.
+std::optional<QUrl> resolve(const std::optional<QString>& reference);
+} // namespace ChannelMediaURL
+
+} // namespace qelt
