@@ -1,33 +1,12 @@
 #include "ChatRoom/RecipientBatch.h"
 
 #include "Api/APIClient.h"
+#include "Api/APIError.h"
 #include "ChatsApi/ChatsAPI.h"
-#include "Values/Date.h"
 
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QSet>
+#include <QtCore/QUuid>
 
 namespace qelt {
-
-RecipientBatch::RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, MaySendTo maySendTo, Send send)
-    : m_maySend(std::move(maySend))
-    , m_maySendTo(std::move(maySendTo))
-{
-    QSet<QString> seen;
-    for (ChatMessage& item : items) {
-        if (seen.contains(item.id))
-            continue;
-        seen.insert(item.id);
-        m_ids << item.id;
-        m_items.push_back(std::move(item));
-    }
-    auto byId = std::make_shared<QHash<QString, ChatMessage>>();
-    for (const ChatMessage& item : m_items)
-        byId->insert(item.id, item);
-    m_send = [byId, send = std::move(send)](QString chatId, QString itemId, QString clientId) {
-        return send(std::move(chatId), byId->value(itemId), std::move(clientId));
-    };
-}
 
 RecipientBatch::RecipientBatch(QStringList itemIds, MaySend maySend, MaySendTo maySendTo, SendItem send)
     : m_maySend(std::move(maySend))
@@ -43,13 +22,44 @@ RecipientBatch::RecipientBatch(QStringList itemIds, MaySend maySend, MaySendTo m
     }
 }
 
+RecipientBatch::RecipientBatch(std::vector<ChatMessage> messages, MaySend maySend, MaySendTo maySendTo, Send send)
+    : m_maySend(std::move(maySend))
+    , m_maySendTo(std::move(maySendTo))
+{
+    auto byId = std::make_shared<QHash<QString, ChatMessage>>();
+    for (ChatMessage& message : messages) {
+        if (byId->contains(message.id))
+            continue;
+        m_ids << message.id;
+        byId->insert(message.id, message);
+        m_items.push_back(std::move(message));
+    }
+    m_send = [byId, send = std::move(send)](QString chatId, QString itemId, QString clientId) {
+        return send(std::move(chatId), byId->value(itemId), std::move(clientId));
+    };
+}
+
+bool RecipientBatch::holdsLocalFile(const ChatMessage& message)
+{
+    for (const Attachment& attachment : message.attachments) {
+        if (attachment.url.startsWith(Attachment::localFilePrefix, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<RecipientBatch> RecipientBatch::ofMessages(std::vector<ChatMessage> messages, ChatsAPI& api,
                                                            APIRequestSession session, MaySend maySend,
                                                            MaySendTo maySendTo)
 {
     ChatsAPI* chats = &api;
-    MaySend current = [chats, session, maySend = std::move(maySend)] {
-        return chats->frame.api().isCurrent(session) && (!maySend || maySend());
+    // A message still in the outbox holds paths on this machine: they would reach the
+    // other chats as broken attachments and show the sender's folders.
+    bool local = false;
+    for (const ChatMessage& message : messages)
+        local = local || holdsLocalFile(message);
+    MaySend current = [chats, session, local, maySend = std::move(maySend)] {
+        return !local && chats->frame.api().isCurrent(session) && (!maySend || maySend());
     };
     Send send = [chats, session](QString chatId, ChatMessage item, QString clientId) -> QCoro::Task<void> {
         std::optional<std::vector<Attachment>> attachments;
@@ -69,75 +79,88 @@ QString RecipientBatch::clientId(const QString& chatId, const QString& itemId)
     const QString key = chatId + QLatin1Char('|') + itemId;
     if (const auto it = m_clientIds.constFind(key); it != m_clientIds.cend())
         return *it;
-    const QString id = QStringLiteral("fwd_") + QString::number(Date::now().microsecondsSinceEpoch) + QLatin1Char('_')
-        + QString::number(QRandomGenerator::global()->generate());
+    const QString id = QStringLiteral("recipient-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_clientIds.insert(key, id);
     return id;
+}
+
+bool RecipientBatch::refuse()
+{
+    m_error = unavailableText;
+    m_sending = false;
+    Q_EMIT changed();
+    return false;
 }
 
 QCoro::Task<bool> RecipientBatch::run(QStringList targets)
 {
     if (m_sending || m_ids.isEmpty())
         co_return false;
+    // The picker keeps the batch alive while it runs; cancel() makes the next check refuse.
     const std::shared_ptr<bool> cancelled = m_cancelled;
-    if (!m_maySend || !m_maySend() || *cancelled) {
-        m_error = unavailableText;
-        co_return false;
+    const auto allowed = [&] { return !*cancelled && m_maySend && m_maySend(); };
+    if (!allowed())
+        co_return refuse();
+    if (m_targets.isEmpty()) {
+        QStringList chosen;
+        for (const QString& target : std::as_const(targets)) {
+            if (!target.isEmpty() && !chosen.contains(target))
+                chosen << target;
+        }
+        m_sending = true;
+        for (const QString& target : std::as_const(chosen)) {
+            auto asking = m_maySendTo(target);
+            const bool mayReceive = co_await std::move(asking);
+            if (!mayReceive || !allowed())
+                co_return refuse();
+        }
+        m_sending = false;
+        m_targets = chosen;
     }
+    if (m_targets.isEmpty())
+        co_return false;
     m_sending = true;
     m_error.reset();
-    m_sent = 0;
-    m_total = int(targets.size()) * int(m_ids.size());
-    bool allSent = true;
-    // A refusal just before a send ends the run as a failure, so that a sign-out
-    // between two sends never reads as everything delivered.
-    bool refused = false;
-    for (const QString& target : std::as_const(targets)) {
-        auto asking = m_maySendTo(target);
-        const bool allowed = co_await std::move(asking);
-        if (*cancelled)
-            break;
-        if (!allowed) {
-            allSent = false;
-            continue;
-        }
+    Q_EMIT changed();
+    for (const QString& target : std::as_const(m_targets)) {
         for (const QString& itemId : std::as_const(m_ids)) {
-            if (*cancelled)
-                break;
-            if (!m_maySend()) {
-                refused = true;
-                break;
-            }
             const QString key = target + QLatin1Char('|') + itemId;
-            if (m_done.contains(key)) {
-                ++m_sent;
+            if (m_done.contains(key))
                 continue;
-            }
+            if (!allowed())
+                co_return refuse();
+            auto asking = m_maySendTo(target);
+            const bool mayReceive = co_await std::move(asking);
+            if (!mayReceive || !allowed())
+                co_return refuse();
+            std::optional<QString> failure;
             try {
                 auto sending = m_send(target, itemId, clientId(target, itemId));
                 co_await std::move(sending);
-                if (*cancelled)
-                    break;
-                m_done.insert(key);
-                ++m_sent;
+            } catch (const ShareRejected& e) {
+                failure = e.text();
+            } catch (const APIError& e) {
+                failure = e.userMessage();
             } catch (...) {
-                if (*cancelled)
-                    break;
-                allSent = false;
+                failure = networkText;
             }
+            // A failure under a sign-in that ended meanwhile is the end of forwarding, not the network.
+            if (failure && !allowed())
+                co_return refuse();
+            if (failure) {
+                m_error = failure;
+                Q_EMIT changed();
+                break;
+            }
+            m_done.insert(key);
+            Q_EMIT changed();
         }
-        if (refused || *cancelled)
-            break;
     }
-    if (refused || *cancelled) {
-        m_error = unavailableText;
-        m_sending = false;
-        co_return false;
-    }
+    if (!allowed())
+        co_return refuse();
     m_sending = false;
-    if (!allSent)
-        m_error = partlyFailedText;
-    co_return allSent;
+    Q_EMIT changed();
+    co_return completedCount() == totalCount();
 }
 
 } // namespace qelt

@@ -1,17 +1,21 @@
 #pragma once
-// Sends a set of items (messages, or anything with an id and a way to send it) to the
-// chats a recipients picker chose: each item to each chosen chat, one send at a time,
-// with a client id per pair that a second run reuses, so a pair the server already
-// took is not posted twice.
+// Sends a set of items (messages, feed items, a status, a file: anything with an id and
+// a way to send it) to the chats a recipients picker chose: each item to each chosen
+// chat, one send at a time, with a client id per pair that a later run reuses, so a pair
+// the server already took is not posted twice. The first run fixes the chats; later runs
+// send only the pairs still missing.
 
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,28 +25,68 @@ namespace qelt {
 
 class ChatsAPI;
 
-class RecipientBatch {
+// A send that refuses its item for a reason of its own; the batch shows the text as it is.
+class ShareRejected final : public std::exception {
+public:
+    explicit ShareRejected(QString text) : m_text(std::move(text)), m_bytes(m_text.toUtf8()) {}
+    const QString& text() const { return m_text; }
+    const char* what() const noexcept override { return m_bytes.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_bytes;
+};
+
+class RecipientBatch final : public QObject {
+    Q_OBJECT
+
 public:
     static inline const QString unavailableText = QStringLiteral("Пересылка недоступна");
-    static inline const QString partlyFailedText = QStringLiteral("Не всё удалось переслать");
+    static inline const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
 
     using MaySend = std::function<bool()>;
     using MaySendTo = std::function<QCoro::Task<bool>(QString chatId)>;
-    using Send = std::function<QCoro::Task<void>(QString chatId, ChatMessage item, QString clientId)>;
     using SendItem = std::function<QCoro::Task<void>(QString chatId, QString itemId, QString clientId)>;
+    using Send = std::function<QCoro::Task<void>(QString chatId, ChatMessage item, QString clientId)>;
 
-    // Keeps the first of equal message ids, in the given order.
-    RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, MaySendTo maySendTo, Send send);
     // Items known by their ids only (the first of equal ids kept), each sent by `send`.
     RecipientBatch(QStringList itemIds, MaySend maySend, MaySendTo maySendTo, SendItem send);
+    // Messages, the first of equal ids kept, in the given order.
+    RecipientBatch(std::vector<ChatMessage> messages, MaySend maySend, MaySendTo maySendTo, Send send);
+
+    // Any item type: its identity by `itemId`, the first of each identity kept, in order.
+    template<typename Item>
+    static std::unique_ptr<RecipientBatch> of(std::vector<Item> items, std::function<QString(const Item&)> itemId,
+                                              MaySend maySend, MaySendTo maySendTo,
+                                              std::function<QCoro::Task<void>(QString, Item, QString)> send)
+    {
+        auto byId = std::make_shared<QHash<QString, Item>>();
+        QStringList ids;
+        for (Item& item : items) {
+            const QString id = itemId(item);
+            if (byId->contains(id))
+                continue;
+            ids << id;
+            byId->insert(id, std::move(item));
+        }
+        SendItem sendById = [byId, send = std::move(send)](QString chatId, QString id, QString clientId) {
+            return send(std::move(chatId), byId->value(id), std::move(clientId));
+        };
+        return std::make_unique<RecipientBatch>(std::move(ids), std::move(maySend), std::move(maySendTo),
+                                                std::move(sendById));
+    }
+
     // Posts each message's text and attachments anew, forwarded from its first author,
-    // under the given request session; nothing goes out once that session is stale.
+    // under the given request session; nothing goes out once that session is stale, nor
+    // a message that still holds a local file.
     static std::unique_ptr<RecipientBatch> ofMessages(std::vector<ChatMessage> messages, ChatsAPI& api,
                                                       APIRequestSession session, MaySend maySend, MaySendTo maySendTo);
+    // True when a message holds an attachment that is a file on this machine only.
+    static bool holdsLocalFile(const ChatMessage& message);
 
-    // False at once while running or without items, and with error() set when sending
-    // is not allowed; otherwise true when every pair was sent. The batch must outlive
-    // its run: the picker keeps it until the run has ended (cancel() ends it early).
+    // False at once while running or without items, and with error() set when sending is
+    // not allowed; otherwise true when every pair was delivered. The batch must outlive its
+    // run: the picker keeps it until the run has ended (cancel() ends it early).
     QCoro::Task<bool> run(QStringList targets);
     void cancel() { *m_cancelled = true; }
 
@@ -50,13 +94,21 @@ public:
     const std::vector<ChatMessage>& items() const { return m_items; }
     const QStringList& itemIds() const { return m_ids; }
     bool isSending() const { return m_sending; }
+    const QStringList& targetIds() const { return m_targets; }
+    bool hasStarted() const { return !m_targets.isEmpty(); }
+    int completedCount() const { return int(m_done.size()); }
+    int totalCount() const { return int(m_targets.size()) * int(m_ids.size()); }
     const std::optional<QString>& error() const { return m_error; }
-    int sent() const { return m_sent; }
-    int total() const { return m_total; }
     // The client id a pair was or will be sent with.
     QString clientId(const QString& chatId, const QString& itemId);
 
+Q_SIGNALS:
+    // Any of the published values changed.
+    void changed();
+
 private:
+    bool refuse();
+
     std::vector<ChatMessage> m_items;
     QStringList m_ids;
     MaySend m_maySend;
@@ -64,10 +116,9 @@ private:
     SendItem m_send;
     QHash<QString, QString> m_clientIds;
     QSet<QString> m_done;
+    QStringList m_targets;
     bool m_sending = false;
     std::optional<QString> m_error;
-    int m_sent = 0;
-    int m_total = 0;
     std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false);
 };
 

@@ -412,7 +412,7 @@ TEST_F(RoomSelectionTest, ABatchSendsEachPairOnceEvenWhenRunAgain)
     EXPECT_EQ(runTask(api->messages.messages(QStringLiteral("g1"))).size(), 2u);
     EXPECT_EQ(runTask(api->messages.messages(QStringLiteral("g2"))).size(), 2u);
     for (const ChatMessage& m : runTask(api->messages.messages(QStringLiteral("g2"))))
-        EXPECT_TRUE(m.clientId && m.clientId->startsWith(u"fwd_"));
+        EXPECT_TRUE(m.clientId && m.clientId->startsWith(u"recipient-"));
 
     room.close();
     EXPECT_FALSE(runTask(batch->run({QStringLiteral("g1")})));

@@ -2,7 +2,11 @@
 
 #include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatTexts.h"
-#include "ChatPane/ForwardSheet.h"
+#include "Recipients/RecipientsSheet.h"
+#include "ChatFeed/MacQuoteAttachment122.h"
+#include "ViewKit/ViewTheme.h"
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include "ChatRoom/ChatPaneRoom.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -121,7 +125,7 @@ void ChatMessageDialogs::forwardSelection()
 
 void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSelection)
 {
-    if (ForwardSheet* old = m_sheet.data()) {
+    if (RecipientsSheet* old = m_sheet.data()) {
         // A sheet that is sending keeps its place; another one is not stacked over it.
         if (old->isSending())
             return;
@@ -129,13 +133,31 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         old->reject();
     }
     // A new batch per presentation, bound to the sign-in current now.
-    auto* sheet = new ForwardSheet(m_room ? m_room->forwardBatch(messages) : nullptr,
+    auto* sheet = new RecipientsSheet(m_room ? m_room->forwardBatch(messages) : nullptr,
                                    m_room ? m_room->forwardTargets() : std::vector<ChatSummary>{}, m_pane);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (messages.size() == 1 && !messages.front().attachments.empty()) {
+        // The one message forwarded shows its attachment over the list.
+        auto* quote = new MacQuoteAttachment122(sheet);
+        quote->setObjectName(QStringLiteral("forwardedAttachment"));
+        quote->setMessage(messages.front());
+        auto* header = new QWidget(sheet);
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(20, 12, 20, 0);
+        row->setSpacing(6);
+        if (quote->attachment()) {
+            auto* caption = kitLabel(MacQuoteAttachment122::label(*quote->attachment()), KitTextStyle::caption,
+                                     std::nullopt, ViewTheme::current().colors().textSecondary, header);
+            row->addWidget(caption);
+        }
+        row->addStretch();
+        row->addWidget(quote);
+        sheet->setHeader(header);
+    }
     if (fromSelection) {
         // Everything delivered ends the selection, as a forward of the selection does.
-        connect(sheet, &ForwardSheet::runFinished, this, [this](bool delivered) {
+        connect(sheet, &RecipientsSheet::runFinished, this, [this](bool delivered) {
             if (delivered && m_room)
                 m_room->clearSelection();
         });

@@ -5,7 +5,7 @@
 // loop of its own; its buttons act on the messages it was presented with, and its
 // dismissal, by any button or by the window, clears what it was presented for.
 
-#include "ChatPane/ForwardSheet.h"
+#include "Recipients/RecipientsSheet.h"
 #include "Chats/ChatMessage.h"
 
 #include <QtCore/QObject>
@@ -48,7 +48,7 @@ public:
     QMessageBox* deleteDialog() const { return m_deleteBox; }
     QMessageBox* pinDialog() const { return m_pinBox; }
     QMessageBox* selectionDeleteDialog() const { return m_selectionBox; }
-    ForwardSheet* forwardSheet() const { return m_sheet; }
+    RecipientsSheet* forwardSheet() const { return m_sheet; }
 
 Q_SIGNALS:
     void deletingChanged();
@@ -67,7 +67,7 @@ private:
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QMessageBox> m_pinBox;
     QPointer<QMessageBox> m_selectionBox;
-    QPointer<ForwardSheet> m_sheet;
+    QPointer<RecipientsSheet> m_sheet;
 };
 
 } // namespace qelt

@@ -235,7 +235,7 @@ TEST(CallCaptureRecipients, ClosingTheSheetOrReplacingItDeletesItsPicture)
     const QUrl first = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), first, rig.session});
     ASSERT_TRUE(host.sheet());
-    QPointer<ForwardSheet> firstSheet = host.sheet();
+    QPointer<RecipientsSheet> firstSheet = host.sheet();
     const QUrl second = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), second, rig.session});
     EXPECT_NE(host.sheet(), firstSheet.data()) << "a new request replaces the sheet";
@@ -257,7 +257,7 @@ TEST(CallCaptureRecipients, APictureBeingSentOutlivesItsSheet)
     CallCaptureRecipientHost& host = *owned;
     const QUrl url = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), url, rig.session});
-    ForwardSheet* sheet = host.sheet();
+    RecipientsSheet* sheet = host.sheet();
     ASSERT_TRUE(sheet);
     sheet->toggle(QStringLiteral("dm-2"));
     sheet->send();

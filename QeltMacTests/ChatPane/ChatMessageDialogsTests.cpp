@@ -5,7 +5,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPaneCommands.h"
-#include "ChatPane/ForwardSheet.h"
+#include "Recipients/RecipientsSheet.h"
 #include "ChatPane/SelectionBar.h"
 #include "CommandFakes.h"
 
@@ -154,7 +154,7 @@ TEST(ChatMessageDialogs, PinningOffersTheThreeDurationsInOrderAndPinsForTheOneCh
     EXPECT_EQ(d.operations->noted, QStringList{u"pin m1 168"_qs});
 }
 
-TEST(ForwardSheet, OnlyChatsThatMayReceiveAreOfferedAndTheQueryMatchesTheirTitle)
+TEST(RecipientsSheet, OnlyChatsThatMayReceiveAreOfferedAndTheQueryMatchesTheirTitle)
 {
     ChatSummary readOnly = chat(u"r"_qs, u"Канал"_qs);
     readOnly.readOnly = true;
@@ -176,21 +176,21 @@ TEST(ForwardSheet, OnlyChatsThatMayReceiveAreOfferedAndTheQueryMatchesTheirTitle
         {system, {}, false},                        {systemOwn, {}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ForwardSheet::isCandidate(c.chat, c.query), c.shown) << c.chat.id.toStdString() << c.query.toStdString();
-    EXPECT_EQ(ForwardSheet::title(untitled), u"Чат"_qs);
-    EXPECT_EQ(ForwardSheet::sendLabel(false, 2), u"Отправить (2)"_qs);
-    EXPECT_EQ(ForwardSheet::sendLabel(true, 2), u"Повторить оставшиеся"_qs);
-    EXPECT_EQ(ForwardSheet::progressText(1, 3), u"Отправлено: 1 из 3"_qs);
+        EXPECT_EQ(RecipientsSheet::isCandidate(c.chat, RecipientsSheet::title(c.chat, nullptr), c.query), c.shown) << c.chat.id.toStdString() << c.query.toStdString();
+    EXPECT_EQ(RecipientsSheet::title(untitled, nullptr), u"Чат"_qs);
+    EXPECT_EQ(RecipientsSheet::sendLabel(false, 2), u"Отправить (2)"_qs);
+    EXPECT_EQ(RecipientsSheet::sendLabel(true, 2), u"Повторить оставшиеся"_qs);
+    EXPECT_EQ(RecipientsSheet::progressText(1, 3), u"Отправлено: 1 из 3"_qs);
 }
 
-TEST(ForwardSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward)
+TEST(RecipientsSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward)
 {
     Dialogs d;
     d.operations->targets = {chat(u"g1"_qs, u"Дача"_qs), chat(u"g2"_qs, u"Работа"_qs), chat(u"g3"_qs, u"Семья"_qs)};
     ASSERT_TRUE(d.commands->perform(ChatMessageAction::of(ChatMessageAction::Kind::forward), message(u"m1"_qs)));
-    QPointer<ForwardSheet> first = d.dialogs().forwardSheet();
+    QPointer<RecipientsSheet> first = d.dialogs().forwardSheet();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->list()->count(), 3);
+    EXPECT_EQ(first->shownIds().size(), 3);
     EXPECT_EQ(first->batch()->items().front().id, u"m1"_qs);
     EXPECT_EQ(d.dialogs().forwarding()->front().id, u"m1"_qs);
     EXPECT_FALSE(first->sendButton()->isEnabled());
@@ -204,7 +204,7 @@ TEST(ForwardSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward)
     EXPECT_FALSE(d.dialogs().forwarding().has_value());
 
     d.dialogs().forward(message(u"m2"_qs));
-    ForwardSheet* second = d.dialogs().forwardSheet();
+    RecipientsSheet* second = d.dialogs().forwardSheet();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first.data());
     EXPECT_EQ(d.operations->batchesMade, 2);
@@ -289,7 +289,7 @@ TEST(SelectionBar, ForwardingTheSelectionSendsItAllAndThenLeavesSelectionMode)
     d.room.toggleSelected(u"m1"_qs);
     d.room.toggleSelected(u"m2"_qs);
     d.commands->selectionBar()->forwardButton()->click();
-    ForwardSheet* sheet = d.dialogs().forwardSheet();
+    RecipientsSheet* sheet = d.dialogs().forwardSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->batch()->items().size(), 2u);
     sheet->toggle(u"g1"_qs);

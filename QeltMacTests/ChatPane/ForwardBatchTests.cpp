@@ -2,7 +2,7 @@
 // a sign-out while a send waits for its answer, or between two sends, stops the
 // forward and leaves the sheet open with the reason.
 
-#include "ChatPane/ForwardSheet.h"
+#include "Recipients/RecipientsSheet.h"
 
 #include "Api/FakeExchange.h"
 #include "ChatSearch/SearchClientFixture.h"
@@ -37,7 +37,7 @@ protected:
         signIn(QStringLiteral("u1"), QStringLiteral("a1"), QStringLiteral("r1"));
     }
     // As the pane makes it: bound to the session current when the sheet is built.
-    std::unique_ptr<ForwardSheet> sheet(RecipientBatch::MaySendTo maySendTo = {})
+    std::unique_ptr<RecipientsSheet> sheet(RecipientBatch::MaySendTo maySendTo = {}, std::vector<Attachment> files = {})
     {
         if (!maySendTo)
             maySendTo = [](QString) -> QCoro::Task<bool> { co_return true; };
@@ -47,6 +47,7 @@ protected:
         m.senderId = QStringLiteral("u2");
         m.senderName = QStringLiteral("Аня");
         m.text = QStringLiteral("новость");
+        m.attachments = std::move(files);
         auto batch = RecipientBatch::ofMessages({m}, *chats, client->requestSession(), {}, std::move(maySendTo));
         std::vector<ChatSummary> targets;
         for (const QString& id : {QStringLiteral("g1"), QStringLiteral("g2")}) {
@@ -55,7 +56,7 @@ protected:
             c.title = id;
             targets.push_back(c);
         }
-        auto s = std::make_unique<ForwardSheet>(std::move(batch), std::move(targets));
+        auto s = std::make_unique<RecipientsSheet>(std::move(batch), std::move(targets));
         s->show();
         s->toggle(QStringLiteral("g1"));
         s->toggle(QStringLiteral("g2"));
@@ -69,10 +70,10 @@ protected:
         return n;
     }
     // Runs the sheet's send to its end.
-    bool sendAndWait(ForwardSheet& s)
+    bool sendAndWait(RecipientsSheet& s)
     {
         std::optional<bool> delivered;
-        QObject::connect(&s, &ForwardSheet::runFinished, &s, [&](bool done) { delivered = done; });
+        QObject::connect(&s, &RecipientsSheet::runFinished, &s, [&](bool done) { delivered = done; });
         s.send();
         for (int i = 0; i < 100 && !delivered; ++i)
             QApplication::processEvents();
@@ -100,7 +101,7 @@ TEST_F(ForwardBatchTest, ASignOutWhileASendWaitsForItsAnswerSendsNothingMore)
     EXPECT_FALSE(sendAndWait(*s));
     EXPECT_EQ(posts(), 1);
     EXPECT_TRUE(s->isVisible());
-    EXPECT_EQ(s->batch()->sent(), 0);
+    EXPECT_EQ(s->batch()->completedCount(), 0);
     EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::unavailableText);
     // A second press under the new sign-in sends nothing either.
     s->send();
@@ -110,18 +111,32 @@ TEST_F(ForwardBatchTest, ASignOutWhileASendWaitsForItsAnswerSendsNothingMore)
 
 TEST_F(ForwardBatchTest, ASignOutBetweenTwoSendsIsNoDelivery)
 {
-    // Signed out while the second chat is being checked, after the first was sent.
-    auto s = sheet([this](QString chatId) -> QCoro::Task<bool> {
-        if (chatId == u"g2")
+    // Signed out while the second chat is checked just before its send, after the first was sent
+    // (the first run asks each chat once before it fixes them).
+    int asked = 0;
+    auto s = sheet([this, &asked](QString chatId) -> QCoro::Task<bool> {
+        if (chatId == u"g2" && ++asked == 2)
             signOut();
         co_return true;
     });
     EXPECT_FALSE(sendAndWait(*s));
     EXPECT_EQ(posts(), 1);
     EXPECT_TRUE(s->isVisible());
-    EXPECT_EQ(s->batch()->sent(), 1);
+    EXPECT_EQ(s->batch()->completedCount(), 1);
     EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::unavailableText);
-    EXPECT_EQ(s->progressLabel()->text(), ForwardSheet::progressText(1, 2));
+    EXPECT_EQ(s->progressLabel()->text(), RecipientsSheet::progressText(1, 2));
+}
+
+TEST_F(ForwardBatchTest, AMessageStillHoldingALocalFileIsNotForwarded)
+{
+    Attachment local;
+    local.kind = QStringLiteral("image");
+    local.url = QStringLiteral("file:///home/anna/.local/share/qelt/outbox/photo.jpg");
+    auto s = sheet({}, {local});
+    EXPECT_FALSE(sendAndWait(*s));
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::unavailableText);
+    EXPECT_FALSE(s->hasStarted());
 }
 
 } // namespace

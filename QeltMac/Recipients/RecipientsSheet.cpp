@@ -1,0 +1,371 @@
+#include "Recipients/RecipientsSheet.h"
+
+#include "Contacts/MacContacts.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/RowPictures.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include "ChatListSync/ChatsTabLayout.h"
+#include "Chats/SystemAccount066.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+namespace qelt {
+
+RecipientRows::RecipientRows(Title title, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_title(std::move(title))
+{
+}
+
+void RecipientRows::reset(const std::vector<ChatSummary>& targets, const QString& query, const QSet<QString>& ticked,
+                          bool enabled)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_enabled = enabled;
+    for (const ChatSummary& chat : targets) {
+        const QString title = m_title(chat);
+        if (!RecipientsSheet::isCandidate(chat, title, query))
+            continue;
+        m_rows.push_back({chat.id, title, chat.type == u"direct", chat.avatarURL, chat.peerId, ticked.contains(chat.id)});
+    }
+    endResetModel();
+}
+
+int RecipientRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant RecipientRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const Row& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return row.title;
+    case chatIdRole: return row.id;
+    case tickedRole: return row.ticked;
+    case directRole: return row.direct;
+    case avatarRole: return row.avatar ? QVariant(*row.avatar) : QVariant();
+    case peerRole: return row.peer ? QVariant(*row.peer) : QVariant();
+    default: return {};
+    }
+}
+
+Qt::ItemFlags RecipientRows::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return m_enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+RecipientRowDelegate::RecipientRowDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_pictures(std::make_unique<RowPictures>())
+{
+}
+
+RecipientRowDelegate::~RecipientRowDelegate() = default;
+
+namespace {
+
+constexpr int tickSide = 22;
+constexpr int gap = 12;
+
+QFont rowFont() { return ViewTheme::current().styleFont(KitTextStyle::body); }
+
+// The title on at most two lines, the second elided.
+QStringList titleLines(const QString& title, const QFont& font, int width)
+{
+    QStringList lines;
+    QTextLayout layout(title, font);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == 1) {
+            lines << QFontMetrics(font).elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << title.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+} // namespace
+
+QSize RecipientRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QFont font = rowFont();
+    const int textWidth = std::max(40, option.rect.width() - 2 * avatarRadius - tickSide - 2 * gap);
+    const int lines = int(titleLines(index.data().toString(), font, textWidth).size());
+    const int height = std::max(2 * avatarRadius, lines * QFontMetrics(font).lineSpacing());
+    return {option.rect.width(), height + 2 * padding};
+}
+
+void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool enabled = option.state.testFlag(QStyle::State_Enabled);
+    if (!enabled)
+        painter->setOpacity(0.55);
+    else if (option.state.testFlag(QStyle::State_MouseOver))
+        painter->fillRect(option.rect, colors.hover);
+    const QRect r = option.rect.adjusted(0, padding, 0, -padding);
+    const QRectF avatar(r.left(), r.center().y() - avatarRadius + 1, 2 * avatarRadius, 2 * avatarRadius);
+    const QString title = index.data().toString();
+    const AvatarNames names = AvatarNames::from(title);
+    const QVariant url = index.data(RecipientRows::avatarRole);
+    const QVariant peer = index.data(RecipientRows::peerRole);
+    const UserAvatarInput input = chatAvatarInput({names.lastName, names.firstName,
+                                                   url.isValid() ? std::optional<QString>(url.toString()) : std::nullopt,
+                                                   index.data(RecipientRows::directRole).toBool(), double(avatarRadius),
+                                                   peer.isValid() ? std::optional<QString>(peer.toString()) : std::nullopt});
+    m_pictures->paintAvatar(*painter, avatar, input, index.data(RecipientRows::chatIdRole).toString());
+
+    const QFont font = rowFont();
+    const int textLeft = int(avatar.right()) + gap;
+    const int textWidth = std::max(40, r.right() - tickSide - gap - textLeft);
+    const QStringList lines = titleLines(title, font, textWidth);
+    const QFontMetrics metrics(font);
+    int y = r.center().y() - int(lines.size()) * metrics.lineSpacing() / 2;
+    painter->setFont(font);
+    painter->setPen(colors.text);
+    for (const QString& line : lines) {
+        painter->drawText(QRect(textLeft, y, textWidth, metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += metrics.lineSpacing();
+    }
+    const bool ticked = index.data(RecipientRows::tickedRole).toBool();
+    const QRectF tick(r.right() - tickSide, r.center().y() - tickSide / 2.0, tickSide, tickSide);
+    m_pictures->paintIcon(*painter, ticked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), tick,
+                          HubTint::teal());
+    painter->restore();
+}
+
+RecipientsSheet::RecipientsSheet(std::unique_ptr<RecipientBatch> batch, std::vector<ChatSummary> targets,
+                                 QWidget* parent, MacContacts* contacts)
+    : QDialog(parent)
+    , m_batch(std::move(batch))
+    , m_targets(std::move(targets))
+    , m_contacts(contacts ? contacts : &MacContacts::shared())
+{
+    setObjectName(QStringLiteral("recipientsSheet"));
+    setWindowTitle(titleText);
+    setFixedSize(440, 580);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(18, 18, 18, 18);
+    m_column->setSpacing(12);
+
+    auto* head = new QHBoxLayout;
+    auto* title = kitLabel(titleText, KitTextStyle::title2, QFont::Bold, ViewTheme::current().colors().text, this);
+    m_close = new TextButton(closeText, TextButtonLook::secondary, this);
+    m_close->setAutoDefault(false);
+    head->addWidget(title);
+    head->addStretch();
+    head->addWidget(m_close);
+    m_column->addLayout(head);
+
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(searchPlaceholder);
+    m_search->setAccessibleName(searchPlaceholder);
+    m_search->setClearButtonEnabled(true);
+    m_column->addWidget(m_search);
+
+    m_rows = new RecipientRows([this](const ChatSummary& chat) { return this->title(chat); }, this);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("recipientsList"));
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new RecipientRowDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setUniformItemSizes(false);
+    m_list->setAccessibleName(titleText);
+    m_column->addWidget(m_list, 1);
+
+    m_progress = new QLabel(this);
+    m_progress->setTextFormat(Qt::PlainText);
+    m_progress->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    m_column->addWidget(m_progress);
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    setTextColor(m_error, ViewTheme::current().colors().danger);
+    m_column->addWidget(m_error);
+
+    auto* foot = new QHBoxLayout;
+    m_spinner = new KitSpinner(13, this);
+    foot->addWidget(m_spinner);
+    foot->addStretch();
+    m_send = new TextButton(QString(), TextButtonLook::primary, this);
+    m_send->setDefault(true);
+    foot->addWidget(m_send);
+    m_column->addLayout(foot);
+
+    connect(m_close, &QPushButton::clicked, this, &RecipientsSheet::reject);
+    connect(m_send, &QPushButton::clicked, this, &RecipientsSheet::send);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex& index) { toggle(index.data(RecipientRows::chatIdRole).toString()); });
+    connect(m_contacts, &MacContacts::revisionChanged, this, [this] { rebuild(); });
+    auto* delegate = static_cast<RecipientRowDelegate*>(m_list->itemDelegate());
+    connect(&delegate->pictures(), &RowPictures::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
+    if (m_batch)
+        connect(m_batch.get(), &RecipientBatch::changed, this, [this] { refresh(); });
+    rebuild();
+    refresh();
+}
+
+RecipientsSheet::~RecipientsSheet()
+{
+    // A send still going stops before its next pair; it keeps the batch until it ends.
+    if (m_batch) {
+        m_batch->disconnect(this);
+        m_batch->cancel();
+    }
+}
+
+QString RecipientsSheet::title(const ChatSummary& chat, const MacContacts* contacts)
+{
+    const QString title = chat.title ? *chat.title : untitledText;
+    if (chat.type == u"direct" && contacts)
+        return contacts->name(chat.peerId, title);
+    return title;
+}
+
+bool RecipientsSheet::isCandidate(const ChatSummary& chat, const QString& displayTitle, const QString& query)
+{
+    if (chat.systemKey || !SystemAccount066::canSend(chat) || SystemAccount066::isSystemPeer(chat.id))
+        return false;
+    return query.isEmpty() || displayTitle.contains(query, Qt::CaseInsensitive);
+}
+
+QString RecipientsSheet::sendLabel(bool started, int ticked)
+{
+    return started ? retryText : QStringLiteral("Отправить (") + QString::number(ticked) + QLatin1Char(')');
+}
+
+QString RecipientsSheet::progressText(int sent, int total)
+{
+    return QStringLiteral("Отправлено: ") + QString::number(sent) + QStringLiteral(" из ") + QString::number(total);
+}
+
+void RecipientsSheet::setHeader(QWidget* header)
+{
+    header->setParent(this);
+    m_column->insertWidget(0, header);
+}
+
+QStringList RecipientsSheet::shownIds() const
+{
+    QStringList ids;
+    for (int i = 0; i < m_rows->rowCount(); ++i)
+        ids << m_rows->index(i).data(RecipientRows::chatIdRole).toString();
+    return ids;
+}
+
+void RecipientsSheet::toggle(const QString& chatId)
+{
+    if (hasStarted() || isSending())
+        return;
+    if (m_ticked.contains(chatId))
+        m_ticked.remove(chatId);
+    else
+        m_ticked.insert(chatId);
+    rebuild();
+    refresh();
+}
+
+void RecipientsSheet::send()
+{
+    if (!m_batch || isSending() || m_ticked.isEmpty())
+        return;
+    QStringList chosen;
+    for (const ChatSummary& chat : m_targets) {
+        if (m_ticked.contains(chat.id) && !chosen.contains(chat.id))
+            chosen.push_back(chat.id);
+    }
+    const auto running = [](QPointer<RecipientsSheet> self, std::shared_ptr<RecipientBatch> batch,
+                            QStringList chosen) -> QCoro::Task<void> {
+        auto run = batch->run(std::move(chosen));
+        const bool delivered = co_await std::move(run);
+        if (!self)
+            co_return;
+        self->rebuild();
+        self->refresh();
+        Q_EMIT self->runFinished(delivered);
+        if (delivered && self)
+            self->accept();
+    };
+    running(QPointer<RecipientsSheet>(this), m_batch, std::move(chosen));
+    refresh();
+}
+
+void RecipientsSheet::reject()
+{
+    if (isSending())
+        return;
+    QDialog::reject();
+}
+
+void RecipientsSheet::closeEvent(QCloseEvent* event)
+{
+    if (isSending()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void RecipientsSheet::rebuild()
+{
+    m_rowsEnabled = !hasStarted() && !isSending();
+    m_rows->reset(m_targets, m_search->text(), m_ticked, m_rowsEnabled);
+}
+
+void RecipientsSheet::refresh()
+{
+    const bool sending = isSending();
+    const bool started = hasStarted();
+    m_close->setEnabled(!sending);
+    m_send->setText(sendLabel(started, int(m_ticked.size())));
+    m_send->setEnabled(m_batch && !sending && !m_ticked.isEmpty());
+    m_spinner->setVisible(sending);
+    m_progress->setVisible(started);
+    if (started)
+        m_progress->setText(progressText(m_batch->completedCount(), m_batch->totalCount()));
+    const std::optional<QString> error =
+        m_batch ? m_batch->error() : std::optional<QString>(RecipientBatch::unavailableText);
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
+    // Rows lock once the chats are fixed, and while a first run checks them.
+    const bool enabled = !started && !sending;
+    if (m_rowsEnabled != enabled)
+        rebuild();
+}
+
+} // namespace qelt

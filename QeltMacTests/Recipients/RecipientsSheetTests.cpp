@@ -1,0 +1,157 @@
+// The recipients picker over a scripted batch: which chats it lists and finds, that a
+// click anywhere on a row ticks it, that it sends in the list's order, what it shows
+// while sending and after a failure, and that a retry sends only what is missing.
+
+#include "Recipients/RecipientsSheet.h"
+
+#include "Harness/TestTask.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/KitSpinner.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qelt::test {
+namespace {
+
+ChatSummary chat(const QString& id, std::optional<QString> title)
+{
+    ChatSummary c;
+    c.id = id;
+    c.title = std::move(title);
+    return c;
+}
+
+struct Rig {
+    QStringList sent;
+    QSet<QString> failing;
+    bool maySend = true;
+    std::optional<SharedTask> gate;
+
+    std::unique_ptr<RecipientsSheet> sheet(QStringList items, std::vector<ChatSummary> targets)
+    {
+        auto batch = std::make_unique<RecipientBatch>(
+            std::move(items), [this] { return maySend; }, [](QString) -> QCoro::Task<bool> { co_return true; },
+            [this](QString chatId, QString itemId, QString) -> QCoro::Task<void> {
+                if (gate)
+                    co_await SharedTask(*gate);
+                if (failing.contains(chatId))
+                    throw std::runtime_error("offline");
+                sent << chatId + QLatin1Char('|') + itemId;
+            });
+        auto s = std::make_unique<RecipientsSheet>(std::move(batch), std::move(targets));
+        s->show();
+        return s;
+    }
+};
+
+std::vector<ChatSummary> family()
+{
+    ChatSummary section = chat(u"s"_qs, u"Мероприятия"_qs);
+    section.systemKey = u"events"_qs;
+    ChatSummary readOnly = chat(u"r"_qs, u"Новости"_qs);
+    readOnly.readOnly = true;
+    return {chat(u"g1"_qs, u"Дача"_qs), section, chat(u"g2"_qs, u"Семья"_qs), readOnly, chat(u"g3"_qs, std::nullopt)};
+}
+
+TEST(RecipientsPicker, AQueryHidesTickedChatsThatStayCountedAndAreSentInListOrder)
+{
+    Rig rig;
+    auto s = rig.sheet({u"m1"_qs}, family());
+    EXPECT_EQ(s->shownIds(), (QStringList{u"g1"_qs, u"g2"_qs, u"g3"_qs}));
+    EXPECT_EQ(s->sendButton()->text(), u"Отправить (0)"_qs);
+    EXPECT_FALSE(s->sendButton()->isEnabled());
+    EXPECT_FALSE(s->progressLabel()->isVisible());
+
+    // A click on the row's empty stretch ticks it too.
+    const QRect second = s->list()->visualRect(s->list()->model()->index(1, 0));
+    QTest::mouseClick(s->list()->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.center().y()));
+    EXPECT_TRUE(s->ticked().contains(u"g2"_qs));
+    s->toggle(u"g3"_qs);
+    s->toggle(u"g1"_qs);
+    s->toggle(u"g3"_qs);
+    EXPECT_EQ(s->sendButton()->text(), u"Отправить (2)"_qs);
+    s->toggle(u"g3"_qs);
+    s->searchField()->setText(u"ЧАТ"_qs);
+    EXPECT_EQ(s->shownIds(), QStringList{u"g3"_qs});
+    s->searchField()->setText(u"нет такого"_qs);
+    EXPECT_TRUE(s->shownIds().isEmpty());
+    EXPECT_EQ(s->sendButton()->text(), u"Отправить (3)"_qs);
+
+    s->send();
+    ASSERT_TRUE(waitUntil([&] { return !s->isVisible(); }));
+    EXPECT_EQ(rig.sent, (QStringList{u"g1|m1"_qs, u"g2|m1"_qs, u"g3|m1"_qs}));
+    EXPECT_EQ(s->result(), QDialog::Accepted);
+}
+
+TEST(RecipientsPicker, WhileSendingNothingCanBeChangedAndAFailureOffersToSendWhatIsMissing)
+{
+    Rig rig;
+    rig.gate = SharedTask();
+    rig.failing = {u"g1"_qs};
+    auto s = rig.sheet({u"a"_qs, u"b"_qs}, {chat(u"g1"_qs, u"Дача"_qs), chat(u"g2"_qs, u"Семья"_qs)});
+    s->toggle(u"g1"_qs);
+    s->toggle(u"g2"_qs);
+    s->send();
+    ASSERT_TRUE(waitUntil([&] { return s->isSending() && s->hasStarted(); }));
+    EXPECT_FALSE(s->closeButton()->isEnabled());
+    EXPECT_FALSE(s->sendButton()->isEnabled());
+    EXPECT_EQ(s->sendButton()->text(), RecipientsSheet::retryText);
+    EXPECT_TRUE(s->spinner()->isVisible());
+    EXPECT_EQ(s->progressLabel()->text(), u"Отправлено: 0 из 4"_qs);
+    EXPECT_FALSE(s->list()->model()->index(0, 0).flags().testFlag(Qt::ItemIsEnabled));
+    s->reject();
+    s->close();
+    EXPECT_TRUE(s->isVisible());
+    s->toggle(u"g1"_qs);
+    EXPECT_TRUE(s->ticked().contains(u"g1"_qs));
+
+    rig.gate->finish();
+    ASSERT_TRUE(waitUntil([&] { return !s->isSending(); }));
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(rig.sent, (QStringList{u"g2|a"_qs, u"g2|b"_qs}));
+    EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::networkText);
+    EXPECT_TRUE(s->errorLabel()->isVisible());
+    EXPECT_EQ(s->progressLabel()->text(), u"Отправлено: 2 из 4"_qs);
+    EXPECT_TRUE(s->sendButton()->isEnabled());
+    EXPECT_TRUE(s->closeButton()->isEnabled());
+    EXPECT_FALSE(s->spinner()->isVisible());
+    EXPECT_FALSE(s->list()->model()->index(0, 0).flags().testFlag(Qt::ItemIsEnabled));
+
+    rig.failing.clear();
+    s->sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !s->isVisible(); }));
+    EXPECT_EQ(rig.sent, (QStringList{u"g2|a"_qs, u"g2|b"_qs, u"g1|a"_qs, u"g1|b"_qs}));
+}
+
+TEST(RecipientsPicker, ARefusalBeforeTheStartKeepsTheChoiceEditable)
+{
+    Rig rig;
+    rig.maySend = false;
+    auto s = rig.sheet({u"a"_qs}, {chat(u"g1"_qs, u"Дача"_qs)});
+    s->toggle(u"g1"_qs);
+    s->send();
+    QApplication::processEvents();
+    EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::unavailableText);
+    EXPECT_FALSE(s->hasStarted());
+    EXPECT_FALSE(s->progressLabel()->isVisible());
+    EXPECT_EQ(s->sendButton()->text(), u"Отправить (1)"_qs);
+    EXPECT_TRUE(s->list()->model()->index(0, 0).flags().testFlag(Qt::ItemIsEnabled));
+    s->toggle(u"g1"_qs);
+    EXPECT_TRUE(s->ticked().isEmpty());
+    EXPECT_TRUE(rig.sent.isEmpty());
+
+    // No batch at all: forwarding is unavailable from the start.
+    RecipientsSheet none(nullptr, {chat(u"g1"_qs, u"Дача"_qs)});
+    EXPECT_EQ(none.errorLabel()->text(), RecipientBatch::unavailableText);
+}
+
+} // namespace
+} // namespace qelt::test
