@@ -1,13 +1,13 @@
 #pragma once
 // What a complaint is about: a message, a status, a post, a comment or a person.
 
+#include "Reports/ReportKinds.h"
+
 #include <QtCore/QString>
 
 #include <optional>
 
 namespace qelt {
-
-enum class ReportTargetType { message, status, post, comment, user };
 
 struct ReportTarget {
     ReportTargetType type = ReportTargetType::user;

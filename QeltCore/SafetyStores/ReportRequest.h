@@ -4,6 +4,7 @@
 
 #include "Api/HTTPMethod.h"
 #include "Chats/ReportTarget.h"
+#include "Reports/ReportKinds.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -14,22 +15,6 @@
 
 namespace qelt {
 
-QString rawValue(ReportTargetType type);
-// Exact raw values only.
-template<>
-std::optional<ReportTargetType> fromRawValue<ReportTargetType>(QStringView raw);
-inline constexpr std::array<ReportTargetType, 5> allReportTargetTypes{
-    ReportTargetType::message, ReportTargetType::status, ReportTargetType::post, ReportTargetType::comment,
-    ReportTargetType::user};
-
-enum class ReportReason { spam, abuse, nudity, violence, hate, other };
-// In the order the report sheet offers them.
-inline constexpr std::array<ReportReason, 6> allReportReasons{ReportReason::spam,     ReportReason::abuse,
-                                                              ReportReason::nudity,   ReportReason::violence,
-                                                              ReportReason::hate,     ReportReason::other};
-QString rawValue(ReportReason reason);
-template<>
-std::optional<ReportReason> fromRawValue<ReportReason>(QStringView raw);
 // A code as other answers carry it: spaces and tabs around it and letter case ignored
 // (line breaks are not trimmed).
 std::optional<ReportReason> reportReasonFromCode(const std::optional<QString>& code);

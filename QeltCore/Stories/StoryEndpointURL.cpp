@@ -2,7 +2,10 @@
 
 #include "Stories/StoryMediaTransport114.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+
+#include <mutex>
 
 namespace qelt {
 
@@ -53,7 +56,20 @@ QUrl makeEndpointURL(const QUrl& base, const QString& path, const QMap<QString, 
 
 bool wholeMatch(QStringView text, const QString& pattern)
 {
-    const QRegularExpression expression(QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z"));
+    // Compiled once per pattern: the readers ask the same few patterns for every item.
+    static std::mutex lock;
+    static QHash<QString, QRegularExpression> compiled;
+    QRegularExpression expression;
+    {
+        std::lock_guard guard(lock);
+        auto found = compiled.find(pattern);
+        if (found == compiled.end()) {
+            QRegularExpression made(QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z"));
+            made.optimize();
+            found = compiled.insert(pattern, made);
+        }
+        expression = *found;
+    }
     return expression.isValid() && expression.match(text).hasMatch();
 }
 

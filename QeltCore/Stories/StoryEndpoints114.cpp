@@ -121,8 +121,6 @@ QCoro::Task<JSONValue> StoryEndpoints114::readWith(APIClient& api, QString path,
     exchange.method = HTTPMethod::Get;
     exchange.maximumBytes = readAnswerLimit;
     exchange.statuses = {200};
-    exchange.requestTimeout = std::chrono::seconds(60);
-    exchange.resourceTimeout = std::chrono::seconds(60);
     const QByteArray body = co_await StoryMediaTransport114::exchange(std::move(exchange), ctx.cancel);
 
     if (!current())
@@ -177,8 +175,6 @@ QCoro::Task<JSONValue> StoryEndpoints114::writeWith(APIClient& api, StoryWriteOp
     exchange.contentType = QByteArray("application/json");
     exchange.maximumBytes = limits.answerBytes;
     exchange.statuses = limits.statuses;
-    exchange.requestTimeout = std::chrono::seconds(60);
-    exchange.resourceTimeout = std::chrono::seconds(60);
     co_return co_await steps.exchangeJSON(std::move(exchange));
 }
 

@@ -15,13 +15,24 @@ using Failure = StoryMediaTransport114::Failure;
 
 std::exception_ptr failure(Failure::Case value) { return std::make_exception_ptr(Failure(value)); }
 
-// Comma-separated directives, trimmed and lower-cased.
+// Comma-separated directives, trimmed and lower-cased, empty ones dropped.
 QList<QByteArray> directives(const QByteArray& header)
 {
     QList<QByteArray> out;
-    for (const QByteArray& piece : header.split(','))
-        out.append(piece.trimmed().toLower());
+    for (const QByteArray& piece : header.split(',')) {
+        QByteArray directive = piece.trimmed().toLower();
+        if (!directive.isEmpty())
+            out.append(std::move(directive));
+    }
     return out;
+}
+
+// The media types a probe may name; a thumbnail is never a video.
+bool isProbedMediaType(const QByteArray& type, bool thumb)
+{
+    static const QList<QByteArray> images{"image/jpeg", "image/png", "image/gif", "image/webp", "image/heif"};
+    static const QList<QByteArray> videos{"video/mp4", "video/webm", "video/x-msvideo"};
+    return images.contains(type) || (!thumb && videos.contains(type));
 }
 
 bool isPositiveDecimal(const QByteArray& text)
@@ -138,7 +149,8 @@ std::exception_ptr StoryMediaReceiver114::checkHeaders() const
         return std::make_exception_ptr(Failure::statusOf(status));
 
     const QList<QByteArray> cacheControl = directives(reply->rawHeader("Cache-Control"));
-    const bool isPrivate = cacheControl.contains("private") || cacheControl.contains("no-store");
+    // Both: a private answer that a cache may still store could reach another account.
+    const bool isPrivate = cacheControl.contains("private") && cacheControl.contains("no-store");
     const bool shared = cacheControl.contains("public");
     bool ages = false;
     for (const QByteArray& directive : cacheControl)
@@ -147,19 +159,41 @@ std::exception_ptr StoryMediaReceiver114::checkHeaders() const
         return failure(Failure::Case::invalidResponse);
     if (!directives(reply->rawHeader("Vary")).contains("authorization"))
         return failure(Failure::Case::invalidResponse);
+    if (!m_options.json && reply->rawHeader("X-Content-Type-Options").toLower() != "nosniff")
+        return failure(Failure::Case::invalidResponse);
     if (reply->hasRawHeader("Age") || reply->hasRawHeader("Content-Range"))
         return failure(Failure::Case::invalidResponse);
-    const QByteArray mediaType = reply->rawHeader("Content-Type").split(';').first().trimmed().toLower();
-    if (mediaType != "application/json")
+    if (m_options.json) {
+        QByteArray mediaType;
+        for (const QByteArray& piece : reply->rawHeader("Content-Type").split(';')) {
+            if (!piece.trimmed().isEmpty()) {
+                mediaType = piece.trimmed().toLower();
+                break;
+            }
+        }
+        if (!reply->hasRawHeader("Content-Type") || mediaType != "application/json")
+            return failure(Failure::Case::invalidResponse);
+    } else if (reply->hasRawHeader("ETag") || reply->hasRawHeader("Last-Modified")) {
         return failure(Failure::Case::invalidResponse);
-    if (reply->hasRawHeader("Content-Length")) {
-        const QByteArray length = reply->rawHeader("Content-Length").trimmed();
+    }
+    const bool declaresLength = reply->hasRawHeader("Content-Length");
+    if (declaresLength) {
+        // Digits only: "12 " or "+12" is not a length.
+        const QByteArray length = reply->rawHeader("Content-Length");
         if (!isPositiveDecimal(length))
             return failure(Failure::Case::invalidResponse);
         bool ok = false;
         const qint64 value = length.toLongLong(&ok);
-        if (!ok || value > m_options.maximumBytes)
+        if (!ok)
+            return failure(Failure::Case::invalidResponse);
+        if (value > m_options.maximumBytes)
             return failure(Failure::Case::oversized);
+    }
+    if (m_options.head) {
+        const bool thumb = m_options.expectedURL.path().section(u'/', -1) == u"thumb";
+        if (!isProbedMediaType(reply->rawHeader("Content-Type").toLower(), thumb) || !declaresLength
+            || reply->rawHeader("Accept-Ranges").toLower() != "bytes")
+            return failure(Failure::Case::invalidResponse);
     }
     return {};
 }
@@ -173,8 +207,12 @@ void StoryMediaReceiver114::onMetaData()
         settle(refused);
         return;
     }
-    if (m_reply->hasRawHeader("Content-Length"))
-        m_contentLength = m_reply->rawHeader("Content-Length").trimmed().toLongLong();
+    if (m_reply->hasRawHeader("Content-Length")) {
+        m_contentLength = m_reply->rawHeader("Content-Length").toLongLong();
+        // One buffer for the whole body: a 30 MiB video is never copied while it grows.
+        if (!m_options.head)
+            m_body.reserve(*m_contentLength);
+    }
 }
 
 void StoryMediaReceiver114::onReadyRead()
@@ -186,6 +224,10 @@ void StoryMediaReceiver114::onReadyRead()
     if (isFinished())
         return;
     const QByteArray piece = m_reply->readAll();
+    if (m_options.head && !piece.isEmpty()) {
+        settle(failure(Failure::Case::invalidResponse));
+        return;
+    }
     if (m_body.size() + piece.size() > m_options.maximumBytes) {
         settle(failure(Failure::Case::oversized));
         return;
@@ -227,6 +269,13 @@ void StoryMediaReceiver114::onFinished()
     }
     if (error != QNetworkReply::NoError) {
         settle(std::make_exception_ptr(APIError::transport(urlErrorCode(error), m_reply->errorString())));
+        return;
+    }
+    if (m_options.head) {
+        if (m_body.isEmpty())
+            settle(nullptr, QByteArray());
+        else
+            settle(failure(Failure::Case::invalidResponse));
         return;
     }
     if (m_body.isEmpty()) {

@@ -1,9 +1,11 @@
 #pragma once
-// Receives the one JSON answer of a stories exchange and accepts it only under
-// strict checks: the expected address, an accepted status, a private no-store
-// answer that varies by authorization, JSON media type, a sound length within
-// the limit. No redirect is followed and no credentials are offered. The first
-// outcome wins; a failure also stops the transfer.
+// Receives the one answer of a stories exchange and accepts it only under strict
+// checks: the expected address, an accepted status, a private no-store answer
+// that varies by authorization, no partial content and no age, a sound length
+// within the limit; JSON answers carry the JSON media type, media answers carry
+// nosniff and no cache validators, and a HEAD probe names a media type, its
+// length and byte ranges and carries no body. No redirect is followed and no
+// credentials are offered. The first outcome wins; a failure also stops the transfer.
 
 #include "Stories/StoryMediaTransport114.h"
 
@@ -31,6 +33,9 @@ public:
         StoryMediaTransport114::Admission admission;
         qint64 maximumBytes = 524288;
         QList<int> statuses{200};
+        bool json = true;
+        // A probe without a body.
+        bool head = false;
     };
 
     explicit StoryMediaReceiver114(Options options);

@@ -38,6 +38,8 @@ StoryMediaTransport114::Configuration StoryMediaTransport114::ephemeral()
 
 QCoro::Task<QByteArray> StoryMediaTransport114::exchange(Exchange exchange, CancelToken cancel)
 {
+    if (exchange.head && (exchange.json || exchange.statuses != QList<int>{200}))
+        throw Failure(Failure::Case::invalidPayload);
     if (cancel.isCancelled())
         throw CancellationError();
 
@@ -46,7 +48,7 @@ QCoro::Task<QByteArray> StoryMediaTransport114::exchange(Exchange exchange, Canc
         privateNetworkManager(exchange.configuration ? exchange.configuration() : ephemeral()());
 
     auto receiver = std::make_unique<StoryMediaReceiver114>(StoryMediaReceiver114::Options{
-        exchange.url, exchange.admission, exchange.maximumBytes, exchange.statuses});
+        exchange.url, exchange.admission, exchange.maximumBytes, exchange.statuses, exchange.json, exchange.head});
     StoryMediaReceiver114* r = receiver.get();
     QObject::connect(manager.get(), &QNetworkAccessManager::authenticationRequired, r,
                      [r](QNetworkReply*, QAuthenticator*) { r->challenged(); });
@@ -60,7 +62,8 @@ QCoro::Task<QByteArray> StoryMediaTransport114::exchange(Exchange exchange, Canc
     request.setRawHeader("Authorization", "Bearer " + exchange.bearer.toUtf8());
     request.setRawHeader("Cache-Control", "no-store");
     request.setRawHeader("Pragma", "no-cache");
-    request.setRawHeader("Accept", "application/json");
+    if (exchange.json)
+        request.setRawHeader("Accept", "application/json");
 
     CancelToken::Registration registration = cancel.onCancel([r] { r->cancelPending(); });
 
@@ -73,8 +76,11 @@ QCoro::Task<QByteArray> StoryMediaTransport114::exchange(Exchange exchange, Canc
             throw CancellationError();
         }
         const QByteArray verb = rawValue(exchange.method).toLatin1();
-        reply.reset(exchange.body ? manager->sendCustomRequest(request, verb, *exchange.body)
-                                  : manager->sendCustomRequest(request, verb));
+        if (exchange.head)
+            reply.reset(manager->head(request));
+        else
+            reply.reset(exchange.body ? manager->sendCustomRequest(request, verb, *exchange.body)
+                                      : manager->sendCustomRequest(request, verb));
         r->receive(reply.get());
         if (!r->admitsLocked()) {
             guard.unlock();

@@ -1,9 +1,13 @@
 #pragma once
 // One strict exchange of the stories contract: its own network manager per call,
 // no cache, no cookies, no credentials, no redirects, and an answer that is only
-// accepted through StoryMediaReceiver114's checks.
+// accepted through StoryMediaReceiver114's checks. It carries the stories JSON
+// calls and fetches and probes the protected media of stories with the bearer
+// of the sign-in they belong to.
 
+#include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
+#include "Api/TaskContext.h"
 #include "Api/HTTPMethod.h"
 #include "Stories/StoryContract114.h"
 #include "Support/CaseFailure.h"
@@ -53,6 +57,8 @@ public:
 
     static constexpr qint64 maximumBytes = StoryContract114::maxUploadBytes;
 
+    enum class Variant { original, thumb };
+
     // A manager with nothing shared: no cache, no cookie jar of the application.
     static Configuration ephemeral();
 
@@ -73,18 +79,38 @@ public:
         std::optional<QByteArray> body;
         // Sent first when given, before the fixed headers.
         std::optional<QByteArray> contentType;
-        // Every answer is JSON, fetched with a data task and read whole.
         qint64 maximumBytes = 524288;
         QList<int> statuses{200};
-        // Longest quiet time and longest whole exchange.
-        std::chrono::milliseconds requestTimeout{std::chrono::seconds(60)};
+        // A JSON answer (and "Accept: application/json"); else media.
+        bool json = true;
+        // A HEAD probe: not JSON, statuses exactly {200}, no body.
+        bool head = false;
+        // Longest quiet time and longest whole exchange (uploads: 60 s and 600 s).
+        std::chrono::milliseconds requestTimeout{std::chrono::seconds(20)};
         std::chrono::milliseconds resourceTimeout{std::chrono::seconds(60)};
     };
 
-    // Runs one data task and answers the body that passed the receiver's checks.
-    // Throws Failure, CancellationError (cancelled, or the admission withdrew) or
-    // APIError.transport when the exchange itself failed.
+    // Runs one data task and answers the body that passed the receiver's checks
+    // (empty for a probe). Throws Failure (invalidPayload for a probe in JSON mode
+    // or with other statuses), CancellationError (cancelled, or the admission
+    // withdrew) or APIError.transport when the exchange itself failed.
     static QCoro::Task<QByteArray> exchange(Exchange exchange, CancelToken cancel);
+
+    // The bytes of a story's media at `path`, which must be exactly that story's
+    // media path of the variant; at most maximumBytes. Throws Failure (invalidPath
+    // before any network or token work), the broker's failures, CancellationError
+    // whenever the session or the admission goes, or the exchange's failures.
+    QCoro::Task<QByteArray> fetch(QString path, QString storyID, Variant variant, APIRequestSession expectedSession,
+                                  Admission admission = {}, TaskContext ctx = {}) const;
+    // The same media probed with HEAD; returns when the server confirms it.
+    QCoro::Task<void> validate(QString path, QString storyID, Variant variant, APIRequestSession expectedSession,
+                               Admission admission = {}, TaskContext ctx = {}) const;
+
+private:
+    QCoro::Task<QByteArray> guarded(QString path, QString storyID, Variant variant, APIRequestSession expectedSession,
+                                    Admission admission, TaskContext ctx, bool head) const;
 };
+
+QString rawValue(StoryMediaTransport114::Variant variant);
 
 } // namespace qelt

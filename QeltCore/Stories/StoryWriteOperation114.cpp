@@ -48,7 +48,7 @@ QString commentPath(const QString& id, QStringView tail = {})
     return path;
 }
 
-JSONValue reportBody(StoryReportReason114 reason, const std::optional<QString>& comment)
+JSONValue reportBody(ReportReason reason, const std::optional<QString>& comment)
 {
     JSONObject body{{QStringLiteral("reason"), rawValue(reason)}};
     if (comment) {
@@ -65,16 +65,6 @@ APIRequest make(HTTPMethod method, QString path, APIRequest::Body body = APIRequ
 }
 
 } // namespace
-
-QString rawValue(StoryReportReason114 reason)
-{
-    switch (reason) {
-    case StoryReportReason114::spam: return QStringLiteral("spam");
-    case StoryReportReason114::abuse: return QStringLiteral("abuse");
-    case StoryReportReason114::nudity: return QStringLiteral("nudity");
-    }
-    return QStringLiteral("spam");
-}
 
 APIRequest StoryWriteOperation114::request() const
 {
@@ -93,10 +83,10 @@ APIRequest StoryWriteOperation114::request() const
             } else if constexpr (std::is_same_v<T, Comments>) {
                 return make(HTTPMethod::Get, storyPath(op.id, u"/comments"));
             } else if constexpr (std::is_same_v<T, AddComment>) {
-                QString path = storyPath(op.id, u"/comments");
+                // The text before the identifier: a bad text is the payload's fault whatever the id.
                 if (op.text.size() > maxCommentUnits || isBlankComment(op.text))
                     throw Failure(Failure::Case::invalidPayload);
-                return make(HTTPMethod::Post, std::move(path),
+                return make(HTTPMethod::Post, storyPath(op.id, u"/comments"),
                             Body::json(JSONValue::object({{QStringLiteral("text"), op.text}})));
             } else if constexpr (std::is_same_v<T, DeleteComment>) {
                 return make(HTTPMethod::Delete, commentPath(op.id));
@@ -109,11 +99,11 @@ APIRequest StoryWriteOperation114::request() const
             } else if constexpr (std::is_same_v<T, MatchContacts>) {
                 return make(HTTPMethod::Post, QStringLiteral("/statuses/stories/contacts/match"), Body::json(op.body));
             } else if constexpr (std::is_same_v<T, ReportStory>) {
-                QString path = storyPath(op.id, u"/report");
-                return make(HTTPMethod::Post, std::move(path), Body::json(reportBody(op.reason, op.comment)));
+                JSONValue body = reportBody(op.reason, op.comment);
+                return make(HTTPMethod::Post, storyPath(op.id, u"/report"), Body::json(std::move(body)));
             } else {
-                QString path = commentPath(op.id, u"/report");
-                return make(HTTPMethod::Post, std::move(path), Body::json(reportBody(op.reason, op.comment)));
+                JSONValue body = reportBody(op.reason, op.comment);
+                return make(HTTPMethod::Post, commentPath(op.id, u"/report"), Body::json(std::move(body)));
             }
         },
         value);

@@ -2,6 +2,7 @@
 // One write of the stories contract, and the request that carries it.
 
 #include "Api/APIRequest.h"
+#include "Reports/ReportKinds.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -11,10 +12,6 @@
 #include <variant>
 
 namespace qelt {
-
-enum class StoryReportReason114 { spam, abuse, nudity };
-
-QString rawValue(StoryReportReason114 reason);
 
 struct StoryWriteOperation114 {
     enum class Case {
@@ -57,13 +54,13 @@ struct StoryWriteOperation114 {
     struct MatchContacts { JSONValue body; friend bool operator==(const MatchContacts&, const MatchContacts&) = default; };
     struct ReportStory {
         QString id;
-        StoryReportReason114 reason;
+        ReportReason reason;
         std::optional<QString> comment;
         friend bool operator==(const ReportStory&, const ReportStory&) = default;
     };
     struct ReportComment {
         QString id;
-        StoryReportReason114 reason;
+        ReportReason reason;
         std::optional<QString> comment;
         friend bool operator==(const ReportComment&, const ReportComment&) = default;
     };

@@ -117,10 +117,13 @@ TEST_F(StoriesEndpointsTest, StrictAnswerChecks)
     const QByteArray ok = R"({"ok":true})";
     const std::vector<Case> cases{
         {"accepted", storyAnswer(200, ok), std::nullopt},
-        {"no-store only", storyAnswer(200, ok, {{"Cache-Control", "no-store"}}), std::nullopt},
-        {"public", storyAnswer(200, ok, {{"Cache-Control", "private, public"}}), Failure(Failure::Case::invalidResponse)},
-        {"max-age", storyAnswer(200, ok, {{"Cache-Control", "private, max-age=60"}}), Failure(Failure::Case::invalidResponse)},
-        {"s-maxage", storyAnswer(200, ok, {{"Cache-Control", "no-store, s-maxage=1"}}), Failure(Failure::Case::invalidResponse)},
+        // Both directives: an answer a shared cache may keep could reach another account.
+        {"no-store only", storyAnswer(200, ok, {{"Cache-Control", "no-store"}}), Failure(Failure::Case::invalidResponse)},
+        {"private only", storyAnswer(200, ok, {{"Cache-Control", "private"}}), Failure(Failure::Case::invalidResponse)},
+        {"directives in any order", storyAnswer(200, ok, {{"Cache-Control", "No-Store,  PRIVATE"}}), std::nullopt},
+        {"public", storyAnswer(200, ok, {{"Cache-Control", "private, no-store, public"}}), Failure(Failure::Case::invalidResponse)},
+        {"max-age", storyAnswer(200, ok, {{"Cache-Control", "private, no-store, max-age=0"}}), Failure(Failure::Case::invalidResponse)},
+        {"s-maxage", storyAnswer(200, ok, {{"Cache-Control", "private, no-store, s-maxage=1"}}), Failure(Failure::Case::invalidResponse)},
         {"no cache control", storyAnswer(200, ok, {{"Cache-Control", ""}}), Failure(Failure::Case::invalidResponse)},
         {"no vary", storyAnswer(200, ok, {{"Vary", ""}}), Failure(Failure::Case::invalidResponse)},
         {"vary list", storyAnswer(200, ok, {{"Vary", "Accept, AUTHORIZATION"}}), std::nullopt},
@@ -233,9 +236,9 @@ TEST_F(StoriesEndpointsTest, WriteStatusesFollowTheOperationTable)
         {"like 201", Op{Op::Like{"s1"}}, "/api/statuses/stories/s1/like", 201, true},
         {"like 200", Op{Op::Like{"s1"}}, "/api/statuses/stories/s1/like", 200, true},
         {"match 201", Op{Op::MatchContacts{match}}, "/api/statuses/stories/contacts/match", 201, false},
-        {"report 201", Op{Op::ReportStory{"s1", StoryReportReason114::spam, std::nullopt}},
+        {"report 201", Op{Op::ReportStory{"s1", ReportReason::spam, std::nullopt}},
          "/api/statuses/stories/s1/report", 201, false},
-        {"report comment 201", Op{Op::ReportComment{"c1", StoryReportReason114::abuse, std::nullopt}},
+        {"report comment 201", Op{Op::ReportComment{"c1", ReportReason::abuse, std::nullopt}},
          "/api/statuses/stories/comments/c1/report", 201, false},
         {"delete 201", Op{Op::Remove{"s1"}}, "/api/statuses/stories/s1", 201, false},
         {"delete 204", Op{Op::Remove{"s1"}}, "/api/statuses/stories/s1", 204, false},
@@ -263,7 +266,7 @@ TEST_F(StoriesEndpointsTest, EveryWriteCarriesJSONContentTypeAndTheBodyUntrimmed
 
     const JSONValue added = runTask(write(Op{Op::AddComment{"s1", "  привет\n"}}));
     EXPECT_EQ(added[u"body"][u"text"].stringValue(), std::optional<QString>("  привет\n"));
-    const JSONValue reported = runTask(write(Op{Op::ReportComment{"c9", StoryReportReason114::nudity, "зачем"}}));
+    const JSONValue reported = runTask(write(Op{Op::ReportComment{"c9", ReportReason::nudity, "зачем"}}));
     EXPECT_EQ(reported[u"body"], JSONValue::object({{"reason", "nudity"}, {"comment", "зачем"}}));
 }
 
@@ -281,7 +284,7 @@ TEST_F(StoriesEndpointsTest, WriteBodyAndAnswerLimits)
     EXPECT_EQ(failureOf(outcome(Op{Op::Contacts{body(102401)}})), Failure(Failure::Case::oversized));
 
     server->force("/api/statuses/stories/s1/report", storyAnswer(200, jsonOfSize(16385)));
-    EXPECT_EQ(failureOf(outcome(Op{Op::ReportStory{"s1", StoryReportReason114::spam, {}}})),
+    EXPECT_EQ(failureOf(outcome(Op{Op::ReportStory{"s1", ReportReason::spam, {}}})),
               Failure(Failure::Case::oversized));
     server->force("/api/statuses/stories/s1/comments", storyAnswer(200, jsonOfSize(2097152)));
     EXPECT_TRUE(outcome(Op{Op::Comments{"s1"}}).value.has_value());
@@ -322,9 +325,10 @@ TEST_F(StoriesEndpointsTest, StoriesAPIChecksTheSessionUserBeforeReading)
         ++made;
         return std::make_unique<QNetworkAccessManager>();
     };
-    const JSONValue feed = runTask(stories.feed("public", std::nullopt, 5, client->requestSession()));
+    const JSONValue feed =
+        runTask(stories.readJSON("/statuses/stories", {{"scope", "public"}, {"limit", "5"}}, client->requestSession()));
     EXPECT_EQ(feed[u"rawQuery"].stringValue(), std::optional<QString>("limit=5&scope=public"));
-    const JSONValue byAuthor = runTask(stories.stories("u2", client->requestSession()));
+    const JSONValue byAuthor = runTask(stories.readJSON("/statuses/stories/by/u2", {}, client->requestSession()));
     EXPECT_EQ(byAuthor[u"path"].stringValue(), std::optional<QString>("/api/statuses/stories/by/u2"));
     EXPECT_EQ(made, 2); // a fresh manager for every call
 }
@@ -409,9 +413,9 @@ TEST(StoryWriteOperationTest, RequestsPerCase)
         {Op{Op::Contacts{body}}, HTTPMethod::Put, "/statuses/stories/contacts", body},
         {Op{Op::SelectSource{body}}, HTTPMethod::Post, "/statuses/stories/contacts/source", body},
         {Op{Op::MatchContacts{body}}, HTTPMethod::Post, "/statuses/stories/contacts/match", body},
-        {Op{Op::ReportStory{"s", StoryReportReason114::abuse, std::nullopt}}, HTTPMethod::Post,
+        {Op{Op::ReportStory{"s", ReportReason::abuse, std::nullopt}}, HTTPMethod::Post,
          "/statuses/stories/s/report", JSONValue::object({{"reason", "abuse"}})},
-        {Op{Op::ReportComment{"c", StoryReportReason114::spam, "x"}}, HTTPMethod::Post,
+        {Op{Op::ReportComment{"c", ReportReason::spam, "x"}}, HTTPMethod::Post,
          "/statuses/stories/comments/c/report", JSONValue::object({{"reason", "spam"}, {"comment", "x"}})},
     };
     ASSERT_EQ(cases.size(), Op::allCases.size());
@@ -430,6 +434,22 @@ TEST(StoryWriteOperationTest, RequestsPerCase)
     }
 }
 
+TEST(StoryWriteOperationTest, EveryReportReasonGoesOnTheWire)
+{
+    const std::vector<std::pair<ReportReason, QString>> reasons{
+        {ReportReason::spam, "spam"},         {ReportReason::abuse, "abuse"}, {ReportReason::nudity, "nudity"},
+        {ReportReason::violence, "violence"}, {ReportReason::hate, "hate"},   {ReportReason::other, "other"}};
+    ASSERT_EQ(reasons.size(), allReportReasons.size());
+    for (const auto& [reason, wire] : reasons) {
+        const Op op{Op::ReportStory{"s", reason, std::nullopt}};
+        EXPECT_EQ(op.request().body, APIRequest::Body::json(JSONValue::object({{"reason", wire}})));
+        EXPECT_EQ(fromRawValue<ReportReason>(wire), reason);
+    }
+    const Op withComment{Op::ReportComment{"c", ReportReason::violence, ""}};
+    EXPECT_EQ(withComment.request().body,
+              APIRequest::Body::json(JSONValue::object({{"reason", "violence"}, {"comment", ""}})));
+}
+
 TEST(StoryWriteOperationTest, RefusedIdentifiersAndPayloads)
 {
     struct Case {
@@ -445,8 +465,15 @@ TEST(StoryWriteOperationTest, RefusedIdentifiersAndPayloads)
         {Op{Op::AddComment{"s", ""}}, Failure::Case::invalidPayload},
         {Op{Op::AddComment{"s", QString::fromUtf16(u" \t\u00A0\u3000\uFEFF\u2028")}}, Failure::Case::invalidPayload},
         {Op{Op::AddComment{"s", QString(1001, u'x')}}, Failure::Case::invalidPayload},
-        {Op{Op::ReportStory{"s", StoryReportReason114::spam, QString(1001, u'x')}}, Failure::Case::invalidPayload},
+        {Op{Op::ReportStory{"s", ReportReason::spam, QString(1001, u'x')}}, Failure::Case::invalidPayload},
         {Op{Op::SelectSource{std::nullopt}}, Failure::Case::invalidPayload},
+        // The text is checked before the identifier.
+        {Op{Op::AddComment{"a/b", QString(1001, u' ')}}, Failure::Case::invalidPayload},
+        {Op{Op::AddComment{"a/b", QString(3, u' ')}}, Failure::Case::invalidPayload},
+        {Op{Op::AddComment{"a/b", "hi"}}, Failure::Case::invalidPath},
+        {Op{Op::ReportStory{"a/b", ReportReason::hate, QString(1001, u'x')}}, Failure::Case::invalidPayload},
+        {Op{Op::ReportComment{"a/b", ReportReason::other, QString(1001, u'x')}}, Failure::Case::invalidPayload},
+        {Op{Op::ReportComment{"a/b", ReportReason::other, std::nullopt}}, Failure::Case::invalidPath},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         try {
