@@ -1,6 +1,7 @@
 #include "CallMedia/WebRTCEngine.h"
 
 #include "CallMedia/CallCameraBackend.h"
+#include "CallMedia/H264DecoderLibrary.h"
 #include "CallMedia/PulseAudioDeviceModule.h"
 
 #include "api/audio_codecs/audio_decoder_factory_template.h"
@@ -76,6 +77,9 @@ public:
     }
     std::unique_ptr<webrtc::VideoDecoder> CreateVideoDecoder(const webrtc::SdpVideoFormat& format) override
     {
+        // The H.264 decoder's libraries load with the first one.
+        if (absl::EqualsIgnoreCase(format.name, cricket::kH264CodecName) && !H264DecoderLibrary::load())
+            return nullptr;
         return m_base->CreateVideoDecoder(format);
     }
 

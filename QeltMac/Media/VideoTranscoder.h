@@ -7,6 +7,7 @@
 // transcode(), probe() and posterFrame() block: they belong on a worker, never on the main
 // thread; run() does the work on a "qelt.video.transcode" thread of its own.
 
+#include "Media/CodecModule.h"
 #include "Media/MediaRules.h"
 #include "Media/VideoCompressionPolicy.h"
 
@@ -15,7 +16,9 @@
 #include <QtGui/QImage>
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <stdexcept>
 #include <optional>
 
@@ -33,11 +36,8 @@ public:
 
 class VideoTranscoder final : public VideoPassEncoder {
 public:
-    enum class Failure { noVideoTrack, cannotRead, cannotWrite };
-    struct Error : std::runtime_error {
-        Failure failure;
-        Error(Failure failure, const char* what) : std::runtime_error(what), failure(failure) {}
-    };
+    using Error = VideoCodecError;
+    using Failure = VideoCodecError::Failure;
 
     // transcode() on a thread of its own.
     QCoro::Task<bool> run(QUrl input, QUrl output, MediaRules::VideoQuality quality) override;
@@ -54,7 +54,11 @@ public:
     // The whole frame rate the output is written at: the nominal rate held to 30 (30 when
     // absent or not above 0), and at least 1 so that a time-lapse still has a time base
     // and key frames every two seconds.
-    static int wholeFrameRate(std::optional<double> nominal);
+    static int wholeFrameRate(std::optional<double> nominal)
+    {
+        const double fps = MediaRules::effectiveFPS(nominal && *nominal > 0 ? nominal : std::nullopt);
+        return std::max(1, int(std::lround(fps)));
+    }
 
     // The video's facts, or none when the file has no readable video stream.
     static std::optional<MediaRules::VideoInfo> probe(const QString& path);

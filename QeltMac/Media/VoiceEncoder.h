@@ -12,6 +12,8 @@
 
 namespace qelt {
 
+class VoiceEncoding;
+
 class VoiceEncoder {
 public:
     static constexpr int sampleRate = 24'000;
@@ -33,8 +35,7 @@ public:
     std::int64_t samplesWritten() const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<VoiceEncoding> d;
 };
 
 } // namespace qelt

@@ -1,4 +1,4 @@
-#include "Media/PrivateAVOutput.h"
+#include "Media/Codecs/PrivateAVOutput.h"
 
 #include <QtCore/QFile>
 

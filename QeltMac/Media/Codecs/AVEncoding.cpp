@@ -1,4 +1,4 @@
-#include "Media/AVEncoding.h"
+#include "Media/Codecs/AVEncoding.h"
 
 #include <algorithm>
 #include <stdexcept>
