@@ -73,6 +73,8 @@ cases=(
   'app|the API client named in a comment only|0|layering holds|printf "  // Never the APIClient itself.\n" >>QeltMac/Kit/Kit.h'
   'app|view including the room model|1|QeltMac/Views/Row.cpp:4 includes ChatRoom/ChatRoomModel.h, but QeltMac Views is a view|printf "#include \"ChatRoom/ChatRoomModel.h\"\n" >>QeltMac/Views/Row.cpp'
   'app|view including the message database|1|includes ChatStore/ChatStore.h, but QeltMac Kit is a view|printf "#include \"ChatStore/ChatStore.h\"\n" >>QeltMac/Kit/Kit.h'
+  'app|view including the chat list store|1|QeltMac/Views/Row.cpp:4 includes ChatList/ChatListStore.h, but QeltMac Views is a view|printf "#include \"ChatList/ChatListStore.h\"\n" >>QeltMac/Views/Row.cpp'
+  'app|service area holding the chat list store|0|layering holds|sed -i "s/qelt_area(QeltMac Views DEPENDS/qelt_area(QeltMac Views SERVICE DEPENDS/" QeltMac/CMakeLists.txt && printf "#include \"ChatList/ChatListStore.h\"\n" >>QeltMac/Views/Row.cpp'
   'app|view including the pane port|0|layering holds|printf "#include \"ChatRoom/ChatPaneRoom.h\"\n" >>QeltMac/Views/Row.cpp'
   'app|service area holding the API client|0|layering holds|sed -i "s/qelt_area(QeltMac Views DEPENDS/qelt_area(QeltMac Views SERVICE DEPENDS/" QeltMac/CMakeLists.txt && printf "#include \"Api/APIClient.h\"\n" >>QeltMac/Views/Row.cpp'
   'app|core areas named by CORE|0|layering holds|sed -i "s/QeltMac Kit LIBS Qt6::Widgets QeltCore/QeltMac Kit CORE High Views LIBS Qt6::Widgets/" QeltMac/CMakeLists.txt'

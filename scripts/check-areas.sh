@@ -13,7 +13,7 @@
 # a view reaches the server only through the core's stores and names no APIClient.
 # Fails (status 1) on an include of an undeclared or higher area, a declared area
 # that is not included, an unlisted area folder, a link past the declaration, a
-# view naming the API client or including the room's model or the message database, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# view naming the API client or including the room's model, the chat list store or the message database, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
@@ -95,8 +95,10 @@ check_tree() {
   for dir in "$root/$tree"/*/; do
     area="$(basename "$dir")"
     [ -z "${level[$tree:$area]+x}" ] || continue
-    # A program's or a resource's folder is named by a line of its own.
-    if grep -vE '^[[:space:]]*(#|qelt_area\()' "$list" | grep -qE "(^|[[:space:](\"/])$area/"; then
+    # A program's or a resource's folder is named by a line of its own. Not grep -q: it
+    # would stop reading at the first match, and the first grep's broken pipe, under
+    # pipefail, read as no match.
+    if grep -vE '^[[:space:]]*(#|qelt_area\()' "$list" | grep -E "(^|[[:space:](\"/])$area/" >/dev/null; then
       continue
     fi
     fail "$area is a folder of $tree but not listed in $list"
@@ -161,15 +163,17 @@ check_tree() {
                  | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
     fi
 
-    # A view sees an open chat through its pane port and the database through stores:
-    # never the room's model or the message database itself.
+    # A view sees an open chat through its pane port, the chat list through its source and
+    # the database through stores: never the room's model, the list store or the message
+    # database itself.
     if [ -n "$below" ] && [ "${service[$tree:$area]}" -eq 0 ]; then
       while IFS=: read -r file line text; do
         case "$text" in
           *ChatRoom/ChatRoomModel.h*) fail "${file#"$root"/}:$line includes ChatRoom/ChatRoomModel.h, but $tree $area is a view: it sees a chat through ChatRoom/ChatPaneRoom.h" ;;
+          *ChatList/ChatListStore.h*) fail "${file#"$root"/}:$line includes ChatList/ChatListStore.h, but $tree $area is a view: it sees the chat list through its source (ChatListPane/ChatListContext.h), which the container builds" ;;
           *) fail "${file#"$root"/}:$line includes ChatStore/ChatStore.h, but $tree $area is a view: it reaches the database only through stores" ;;
         esac
-      done < <(grep -rHnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(ChatRoom/ChatRoomModel|ChatStore/ChatStore)\.h"' \
+      done < <(grep -rHnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(ChatRoom/ChatRoomModel|ChatStore/ChatStore|ChatList/ChatListStore)\.h"' \
                  --include='*.h' --include='*.cpp' "$dir" 2>/dev/null || true)
     fi
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the chat list pane and the filter panel are given: the chat list, the window's
 // state, the user's channels, the runner of the chat-list actions, the clock and the
-// names of contacts. The container builds one over the real stores; tests give fakes.
+// names of contacts. The container builds one over the real stores (Services/ChatListPaneServices);
+// tests give fakes.
 
 #include "ChatList/ChatListChange.h"
 #include "ChatListPane/ChatListChannels.h"
@@ -23,10 +24,7 @@
 
 namespace qelt {
 
-class ChatListStore;
 class MainState;
-class ChatListActionNetwork084;
-class ChatBlockList084;
 
 // The chat list as the pane reads it.
 class ChatListSource : public QObject {
@@ -49,22 +47,6 @@ Q_SIGNALS:
     void typingChanged();
 };
 
-// Over the application's chat list store.
-class StoreListSource final : public ChatListSource {
-    Q_OBJECT
-public:
-    explicit StoreListSource(ChatListStore& store, QObject* parent = nullptr);
-    const std::optional<std::vector<ChatSummary>>& chats() const override;
-    const ChatListChange& chatsChange() const override;
-    const QSet<QString>& favorites() const override;
-    const QHash<QString, ListTyping>& typing() const override;
-    std::optional<QString> myId() const override;
-    QCoro::Task<void> refresh() override;
-
-private:
-    ChatListStore& m_store;
-};
-
 // One chat-list action: a read, pin or archive entry, a further action, or marking
 // several chats read.
 struct ListAction {
@@ -82,11 +64,6 @@ struct ListAction {
 
 // Carries out the action and answers the text to show, if any.
 using ListActionRunner = std::function<QCoro::Task<std::optional<QString>>(ListAction)>;
-
-// The runner over the chat list actions: a new actions object for every run, made
-// from the list store, the chats REST calls and the block list.
-ListActionRunner chatListActionRunner(ChatListStore& store, ChatListActionNetwork084& network,
-                                      ChatBlockList084* blocks);
 
 struct ChatListContext {
     ChatListSource* list = nullptr;

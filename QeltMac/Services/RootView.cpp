@@ -15,7 +15,7 @@
 
 #include "ChatListPane/ChatListPane.h"
 #include "ChatPane/ChatPane.h"
-#include "ChatListPane/ChatListPaneServices.h"
+#include "Services/ChatListPaneServices.h"
 #include "Contacts/MacContacts.h"
 #include "Login/LoginView.h"
 #include "MainView/GlobalVoiceBar.h"

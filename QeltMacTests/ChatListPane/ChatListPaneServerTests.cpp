@@ -4,7 +4,7 @@
 
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListPane.h"
-#include "ChatListPane/ChatListPaneServices.h"
+#include "Services/ChatListPaneServices.h"
 #include "ChatPane/ChatPane.h"
 #include "ViewKit/Toast.h"
 #include "MainState/MainState.h"

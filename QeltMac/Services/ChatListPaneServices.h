@@ -1,7 +1,8 @@
 #pragma once
 // The chat list pane and the filter panel over the application's real stores: the
 // list store, the chats REST calls and the account's block list, with no channels until the
-// channel stores exist. One per main window; it installs the pane's factories.
+// channel stores exist. One per main window; it installs the pane's factories. The pane
+// sees the store only through its port (ChatListSource) and its action runner.
 
 #include "ChatListActions/ChatListActionPorts084.h"
 #include "ChatListPane/ChatListContext.h"
@@ -20,6 +21,28 @@ class MainState;
 class MainView;
 
 class BlockListStore;
+class ChatListStore;
+
+// Over the application's chat list store.
+class StoreListSource final : public ChatListSource {
+    Q_OBJECT
+public:
+    explicit StoreListSource(ChatListStore& store, QObject* parent = nullptr);
+    const std::optional<std::vector<ChatSummary>>& chats() const override;
+    const ChatListChange& chatsChange() const override;
+    const QSet<QString>& favorites() const override;
+    const QHash<QString, ListTyping>& typing() const override;
+    std::optional<QString> myId() const override;
+    QCoro::Task<void> refresh() override;
+
+private:
+    ChatListStore& m_store;
+};
+
+// The runner over the chat list actions: a new actions object for every run, made
+// from the list store, the chats REST calls and the block list.
+ListActionRunner chatListActionRunner(ChatListStore& store, ChatListActionNetwork084& network,
+                                      ChatBlockList084* blocks);
 
 // The signed-in account's block list, as the list's actions block and unblock through it.
 class StoreBlockList final : public ChatBlockList084 {
