@@ -480,7 +480,7 @@ void AppRoot::buildLinks()
     new UserCardHost(window, UserCardRouter::shared(), UserCardWiring::factory(*services, m_mainState));
     // The own profile, over the main window while the router is open.
     MainState* mainState = &m_mainState;
-    new MyProfileSheetHost(window, ProfileRouter::shared(),
+    new MyProfileSheetHost(window, services->profileRouter(),
                            [services, mainState] { return ProfileWiring::context(*services, *mainState); });
 }
 

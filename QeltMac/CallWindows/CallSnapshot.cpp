@@ -182,8 +182,13 @@ QCoro::Task<void> CallSnapshots::send(QString room, APIRequestSession session, Q
         }
     }
     if (!chat) {
+        if (!m_ports.recipients) {
+            if (m_ports.toast)
+                m_ports.toast(queueFailedText);
+            co_return;
+        }
         // The picture is not lost: the user picks where it goes.
-        CallCaptureRecipients::shared().setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), file, session});
+        m_ports.recipients->setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), file, session});
         if (m_ports.showMainWindow)
             m_ports.showMainWindow();
         co_return;
@@ -236,12 +241,6 @@ QCoro::Task<void> CallSnapshots::sendCallSnapshotToChat(QUrl file, ChatSummary c
                 co_return;
     }
     throw CancellationError();
-}
-
-CallCaptureRecipients& CallCaptureRecipients::shared()
-{
-    static CallCaptureRecipients* const instance = new CallCaptureRecipients;
-    return *instance;
 }
 
 void CallCaptureRecipients::setRequest(std::optional<Request> request)

@@ -27,6 +27,7 @@ class QWidget;
 
 namespace qelt {
 
+class CallCaptureRecipients;
 class ChatPaneRoom;
 
 class CallSnapshots final : public QObject {
@@ -50,6 +51,8 @@ public:
         // The save dialog opened on this path; none when the user cancels.
         std::function<QCoro::Task<std::optional<QString>>(QString proposed)> askSavePath;
         std::function<void()> showMainWindow;
+        // Where a picture for a chat that may not take it waits for the user's pick.
+        CallCaptureRecipients* recipients = nullptr;
         // The short pause that lets the menu close before the picture is taken.
         std::function<QCoro::Task<void>()> settle;
         std::function<Date()> now = &Date::now;
@@ -83,7 +86,8 @@ private:
     bool m_inProgress = false;
 };
 
-// The snapshot that waits for the user to pick its chats, for the main window's sheet.
+// The snapshot that waits for the user to pick its chats, for the main window's sheet: one
+// per account's call windows.
 class CallCaptureRecipients final : public QObject {
     Q_OBJECT
 public:
@@ -94,7 +98,7 @@ public:
         friend bool operator==(const Request&, const Request&) = default;
     };
 
-    static CallCaptureRecipients& shared();
+    using QObject::QObject;
     const std::optional<Request>& request() const { return m_request; }
     void setRequest(std::optional<Request> request);
 

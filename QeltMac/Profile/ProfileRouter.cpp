@@ -2,12 +2,6 @@
 
 namespace qelt {
 
-ProfileRouter& ProfileRouter::shared()
-{
-    static auto* router = new ProfileRouter;
-    return *router;
-}
-
 void ProfileRouter::setOpen(bool open)
 {
     if (m_isOpen == open)

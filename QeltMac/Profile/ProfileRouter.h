@@ -13,8 +13,7 @@ enum class ProfileScreen { personal, security, families, relatives };
 class ProfileRouter final : public QObject {
     Q_OBJECT
 public:
-    // The one router of the process, made on first use.
-    static ProfileRouter& shared();
+    using QObject::QObject;
 
     bool isOpen() const { return m_isOpen; }
     // Publishes only a real change.

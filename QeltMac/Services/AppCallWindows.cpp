@@ -177,9 +177,11 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     };
     // The menu closes first, so that the picture shows the call without it.
     snapshots.settle = [] { return QCoro::sleepFor(std::chrono::milliseconds(180)); };
+    m_recipientRequest = std::make_unique<CallCaptureRecipients>();
+    snapshots.recipients = m_recipientRequest.get();
     m_snapshots = std::make_unique<CallSnapshots>(std::move(snapshots));
     m_recipients = std::make_unique<CallCaptureRecipientHost>(
-        CallCaptureRecipients::shared(), *m_snapshots, deps.snapshots.chats, deps.snapshots.isCurrent,
+        *m_recipientRequest, *m_snapshots, deps.snapshots.chats, deps.snapshots.isCurrent,
         mainWindow ? mainWindow() : nullptr);
     windows.mainWindow = std::move(mainWindow);
     // The video views change their tracks' sinks on the media's signalling thread.

@@ -23,6 +23,7 @@ class QPushButton;
 namespace qelt {
 
 class CallCaptureRecipientHost;
+class CallCaptureRecipients;
 class IncomingCallAlert;
 class CallSnapshots;
 class CoordinatorCallState;
@@ -48,6 +49,8 @@ public:
 
 private:
     std::shared_ptr<CoordinatorCallState> m_state;
+    // The picture waiting for its chats; before the snapshots that hand it and the host that asks.
+    std::unique_ptr<CallCaptureRecipients> m_recipientRequest;
     // Before the presenter: its controllers take their snapshots here.
     std::unique_ptr<CallSnapshots> m_snapshots;
     std::unique_ptr<CallCaptureRecipientHost> m_recipients;

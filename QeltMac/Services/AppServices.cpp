@@ -34,6 +34,7 @@
 #include "SafetyStores/SafetyAPI.h"
 #include "SafetyStores/SafetyDiskFile.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "Profile/ProfileRouter.h"
 #include "SafetyViews/SafetyUI.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "Support/SerialQueue.h"
@@ -98,6 +99,7 @@ AppServices::AppServices(Options options, QObject* parent)
     if (!m_n.safety)
         m_n.safety = std::make_unique<SafetyCenter>(SafetyDiskFile::directory(), m_safetyDisk);
     m_safetyFlows = std::make_unique<SafetyUI>();
+    m_profileRouter = std::make_unique<ProfileRouter>();
     fill<CommunityPort, PlaceholderCommunity>(m_n.community);
     m_noVoicePlayer = std::make_unique<PlaceholderVoicePlayer>();
     fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);

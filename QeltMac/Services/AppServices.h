@@ -49,6 +49,7 @@ class LocalSettingsStore;
 class NetWatch;
 class PeerPresenceStore;
 class PresenceReporter;
+class ProfileRouter;
 class SafetyUI;
 class SerialQueue;
 class SecureStore;
@@ -177,6 +178,8 @@ public:
     // The block, unblock and report flows that every screen asks; they follow the
     // signed-in account's block list.
     SafetyUI& safetyFlows() const { return *m_safetyFlows; }
+    // Whether the own profile sheet is open over the main window: the rail's avatar opens it.
+    ProfileRouter& profileRouter() const { return *m_profileRouter; }
     // The signed-in account's call center, else the neighbour's port.
     CallCenterPort& callCenter() const;
     // Null while nobody is signed in or the account has no calls.
@@ -349,6 +352,7 @@ private:
     // The block list's file is read and written here, off the main thread.
     std::shared_ptr<SerialQueue> m_safetyDisk;
     std::unique_ptr<SafetyUI> m_safetyFlows;
+    std::unique_ptr<ProfileRouter> m_profileRouter;
     UserDefaults* m_defaults = nullptr;
     std::unique_ptr<LocalSettings> m_settings;
     std::unique_ptr<LocalSettingsStore> m_localSettings;

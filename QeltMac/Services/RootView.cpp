@@ -268,7 +268,8 @@ QWidget* RootView::buildMain()
         rail->setUser(auth.user());
         connect(&auth, &AuthSession::userChanged, rail, [rail, &auth] { rail->setUser(auth.user()); });
         rail->setProfileAvailable(true);
-        connect(rail, &SectionRail::profileRequested, rail, [] { ProfileRouter::shared().setOpen(true); });
+        ProfileRouter* profile = &m_services.profileRouter();
+        connect(rail, &SectionRail::profileRequested, rail, [profile] { profile->setOpen(true); });
     }
     // The real chat list once the list store runs; the view's fallback page otherwise.
     if (auto* list = dynamic_cast<StoreChatList*>(m_services.chatList())) {

@@ -76,6 +76,7 @@ struct SnapshotRig : PrivateFolders, TwoPartyCall {
     SharedTask settled = SharedTask::finished();
     int mainShown = 0;
     QLabel window{QStringLiteral("звонок")};
+    CallCaptureRecipients recipients;
     std::unique_ptr<CallSnapshots> snapshots;
 
     SnapshotRig()
@@ -102,6 +103,7 @@ struct SnapshotRig : PrivateFolders, TwoPartyCall {
             co_return std::optional<QString>(savePath); // a copy: co_return would move the member
         };
         ports.showMainWindow = [this] { ++mainShown; };
+        ports.recipients = &recipients;
         ports.settle = [this]() -> QCoro::Task<void> { co_await SharedTask(settled); };
         ports.now = [] { return Date::fromMilliseconds(1797427519000); }; // 2026-12-16 13:25:19 UTC
         snapshots = std::make_unique<CallSnapshots>(std::move(ports));
@@ -193,16 +195,14 @@ TEST(CallSnapshot, AChatThatMayNotTakeItGoesToThePicker)
 {
     SnapshotRig rig;
     rig.chats.front().systemKey = QStringLiteral("news");
-    CallCaptureRecipients::shared().setRequest(std::nullopt);
     runTask(rig.take(true));
     EXPECT_TRUE(rig.toasts.isEmpty());
     EXPECT_EQ(rig.mainShown, 1);
-    const auto& request = CallCaptureRecipients::shared().request();
+    const auto& request = rig.recipients.request();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->session, rig.session);
     EXPECT_TRUE(QFile::exists(request->url.toLocalFile())) << "the picker owns the file now";
     QFile::remove(request->url.toLocalFile());
-    CallCaptureRecipients::shared().setRequest(std::nullopt);
 }
 
 namespace {

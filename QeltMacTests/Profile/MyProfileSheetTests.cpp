@@ -180,7 +180,10 @@ TEST(MyProfileSheetHost, OneSheetWhileOpenAndEachOpeningStartsAtTheRoot)
 TEST(ProfileSettingsRow, PresentsItsOwnSheetOverTheSettingsWindow)
 {
     Pages pages;
-    ProfileRouter& router = ProfileRouter::shared();
+    // The main window's sheet, over its own router, stays shut while the row presents its own.
+    QWidget main;
+    ProfileRouter router;
+    MyProfileSheetHost mainHost(main, router, [&] { return pages.context(); });
     QWidget settings;
     auto* page = makeProfileSettingsPage([&] { return pages.context(); }, &settings);
     page->resize(700, 500);
@@ -194,6 +197,7 @@ TEST(ProfileSettingsRow, PresentsItsOwnSheetOverTheSettingsWindow)
     ASSERT_TRUE(row->sheet());
     EXPECT_EQ(row->sheet()->parentWidget(), &settings);
     EXPECT_FALSE(router.isOpen()); // the main window's flag is not this one's
+    EXPECT_EQ(mainHost.sheet(), nullptr);
 
     pressEscape(row->sheet());
     EXPECT_EQ(row->sheet(), nullptr);

@@ -1123,7 +1123,7 @@ TEST_F(AppServicesTest, TheRailOpensTheProfileWhoseNewPhotoShowsInTheRail)
     RootView view(*services, state);
     view.resize(900, 700);
     view.show();
-    ProfileRouter& router = ProfileRouter::shared();
+    ProfileRouter& router = services->profileRouter();
     MyProfileSheetHost host(view, router, [&] { return ProfileWiring::context(*services, state); });
     startSignedOut();
     ASSERT_TRUE(signIn());
