@@ -2,6 +2,7 @@
 
 #include "Shell/QtTranslations.h"
 #include "Shell/SingleInstance.h"
+#include "ViewKit/LazyStyleIcons.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QApplication>
@@ -11,6 +12,8 @@ Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Before any widget: the menu bar's arrows are read only when shown.
+    QApplication::setStyle(new qelt::LazyStyleIcons);
     // Our debug lines (the facts of a start that are no faults among them) show only
     // when asked for: QT_LOGGING_RULES comes after these rules and wins.
     QLoggingCategory::setFilterRules(QStringLiteral("ru.soluvan.qelt.*.debug=false"));
