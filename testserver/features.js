@@ -12,6 +12,7 @@
 const { parseJSON, tokenUser: bearerUser } = require('./auth');
 
 const crypto = require('crypto');
+const contract = require('./stories');
 
 function features(state) {
   if (!state.features) {
@@ -163,6 +164,14 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     if (m === 'DELETE') f.log = [];
     reply(res, 200, { entries: f.log });
     return true;
+  }
+  // The stories contract's knob, and its routes once switched on.
+  if (path === '/__features/stories' && m === 'POST') {
+    reply(res, 200, contract.configure(state, parseJSON(body) || {}));
+    return true;
+  }
+  if (contract.active(state) && (path === '/statuses/stories' || path.startsWith('/statuses/stories/'))) {
+    return contract.handle(req, res, url, state, body, path, f.log);
   }
   if (path === '/statuses/stories/upload') return upload(req, res, state, body, f);
   if (path === '/statuses/stories' || path.startsWith('/statuses/stories/')) {

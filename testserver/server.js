@@ -130,9 +130,15 @@ function send(res, status, body, headers = {}) {
     data = Buffer.from(JSON.stringify(body), 'utf8');
     if (!Object.keys(h).some((k) => k.toLowerCase() === 'content-type')) h['Content-Type'] = 'application/json';
   }
-  h['Content-Length'] = String(data.length);
+  // A forced answer may declare its own length ("none": no length at all); one that
+  // lies about it ends the connection once its bytes are out.
+  const declared = Object.keys(h).find((k) => k.toLowerCase() === 'content-length');
+  if (declared === undefined) h['Content-Length'] = String(data.length);
+  else if (h[declared] === 'none') delete h[declared];
+  const lying = declared !== undefined && h[declared] !== undefined && h[declared] !== String(data.length);
+  const socket = res.socket;
   res.writeHead(status, h);
-  res.end(data);
+  res.end(data, () => { if (lying && socket) socket.destroy(); });
 }
 
 function readBody(req) {

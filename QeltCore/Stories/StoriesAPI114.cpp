@@ -11,6 +11,8 @@ namespace qelt {
 namespace {
 
 using Failure = StoryMediaTransport114::Failure;
+// Operations are named before they are awaited: GCC 12 destroys a braced aggregate
+// argument of a co_await twice.
 using Op = StoryWriteOperation114;
 
 [[noreturn]] void refuse() { throw StoryReadError114(StoryReadError114::Case::invalidContract); }
@@ -68,7 +70,8 @@ QCoro::Task<void> StoriesAPI114::performExpectingOK(StoryWriteOperation114 opera
 QCoro::Task<StoriesAPI114::LikeResult> StoriesAPI114::toggleLike(QString storyID, APIRequestSession expectedSession,
                                                                  Admission admission, TaskContext ctx)
 {
-    const JSONValue answer = co_await perform(Op{Op::Like{storyID}}, expectedSession, admission, ctx);
+    Op operation{Op::Like{storyID}};
+    const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
     LikeResult result = LikeResult::read(answer);
     guard(expectedSession, admission, ctx);
@@ -78,21 +81,24 @@ QCoro::Task<StoriesAPI114::LikeResult> StoriesAPI114::toggleLike(QString storyID
 QCoro::Task<void> StoriesAPI114::view(QString storyID, APIRequestSession expectedSession, Admission admission,
                                       TaskContext ctx)
 {
-    co_await performExpectingOK(Op{Op::View{storyID}}, expectedSession, admission, ctx);
+    Op operation{Op::View{storyID}};
+    co_await performExpectingOK(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
 }
 
 QCoro::Task<void> StoriesAPI114::remove(QString storyID, APIRequestSession expectedSession, Admission admission,
                                         TaskContext ctx)
 {
-    co_await performExpectingOK(Op{Op::Remove{storyID}}, expectedSession, admission, ctx);
+    Op operation{Op::Remove{storyID}};
+    co_await performExpectingOK(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
 }
 
 QCoro::Task<void> StoriesAPI114::deleteComment(QString commentID, APIRequestSession expectedSession,
                                                Admission admission, TaskContext ctx)
 {
-    co_await performExpectingOK(Op{Op::DeleteComment{commentID}}, expectedSession, admission, ctx);
+    Op operation{Op::DeleteComment{commentID}};
+    co_await performExpectingOK(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
 }
 
@@ -100,7 +106,8 @@ QCoro::Task<std::vector<StoriesAPI114::Comment>> StoriesAPI114::comments(QString
                                                                          APIRequestSession expectedSession,
                                                                          Admission admission, TaskContext ctx)
 {
-    const JSONValue answer = co_await perform(Op{Op::Comments{storyID}}, expectedSession, admission, ctx);
+    Op operation{Op::Comments{storyID}};
+    const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
     const JSONArray* list = answer.array();
     if (!list || list->size() > 200)
@@ -122,7 +129,8 @@ QCoro::Task<StoriesAPI114::Comment> StoriesAPI114::addComment(QString storyID, Q
                                                               APIRequestSession expectedSession, Admission admission,
                                                               TaskContext ctx)
 {
-    const JSONValue answer = co_await perform(Op{Op::AddComment{storyID, text}}, expectedSession, admission, ctx);
+    Op operation{Op::AddComment{storyID, text}};
+    const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
     Comment comment = Comment::read(answer, storyID);
     if (comment.authorID != expectedSession.scope.user)
@@ -136,8 +144,8 @@ QCoro::Task<StoriesAPI114::ReportResult> StoriesAPI114::reportStory(QString stor
                                                                     APIRequestSession expectedSession,
                                                                     Admission admission, TaskContext ctx)
 {
-    const JSONValue answer =
-        co_await perform(Op{Op::ReportStory{storyID, reason, comment}}, expectedSession, admission, ctx);
+    Op operation{Op::ReportStory{storyID, reason, comment}};
+    const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
     ReportResult result = ReportResult::read(answer, ReportTargetType::status, storyID);
     guard(expectedSession, admission, ctx);
@@ -149,8 +157,8 @@ QCoro::Task<StoriesAPI114::ReportResult> StoriesAPI114::reportComment(QString co
                                                                       APIRequestSession expectedSession,
                                                                       Admission admission, TaskContext ctx)
 {
-    const JSONValue answer =
-        co_await perform(Op{Op::ReportComment{commentID, reason, comment}}, expectedSession, admission, ctx);
+    Op operation{Op::ReportComment{commentID, reason, comment}};
+    const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
     ReportResult result = ReportResult::read(answer, ReportTargetType::comment, commentID);
     guard(expectedSession, admission, ctx);
@@ -209,7 +217,8 @@ QCoro::Task<StoryRead114::Item> StoriesAPI114::create(PrivateAsset media, std::o
     if (!request)
         throw Failure(Failure::Case::invalidPayload);
 
-    const JSONValue answer = co_await perform(Op{Op::Create{request->body}}, expectedSession, admission, ctx);
+    Op operation{Op::Create{request->body}};
+    const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
     const JSONObject* object = answer.object();
     if (!object || !object->contains(u"item"))
@@ -344,12 +353,6 @@ QCoro::Task<StoryRead114::Capabilities> StoriesAPI114::capabilities(std::optiona
     const StoryRead114::Capabilities read = StoryRead114::Capabilities::read(answer);
     guard(session, {}, ctx);
     co_return read;
-}
-
-QCoro::Task<JSONValue> StoriesAPI114::contactSource(APIRequestSession expectedSession, TaskContext ctx)
-{
-    return readJSON(QStringLiteral("/statuses/stories/contacts/source"), {}, std::move(expectedSession),
-                    std::move(ctx));
 }
 
 } // namespace qelt

@@ -11,6 +11,7 @@
 #include "Api/APIClient.h"
 #include "Reports/ReportKinds.h"
 #include "Stories/StoryContract114.h"
+#include "Stories/StoryMatch114.h"
 #include "Stories/StoryMediaTransport114.h"
 #include "Stories/StoryRead114.h"
 #include "Stories/StoryWriteOperation114.h"
@@ -152,7 +153,28 @@ public:
                                                           TaskContext ctx = {});
     QCoro::Task<StoryRead114::Capabilities> capabilities(std::optional<APIRequestSession> expectedSession = std::nullopt,
                                                          TaskContext ctx = {});
-    QCoro::Task<JSONValue> contactSource(APIRequestSession expectedSession, TaskContext ctx = {});
+
+    // MARK: Contact calls
+
+    // The author's contact source as the server keeps it (keys it does not know are ignored).
+    QCoro::Task<StoryContract114::ContactSource>
+    contactSource(std::optional<APIRequestSession> expectedSession = std::nullopt, TaskContext ctx = {});
+    // Which users the phone numbers belong to; the receipt must account for every number.
+    QCoro::Task<StoryMatch114::Receipt> matchContacts(QStringList phones, APIRequestSession expectedSession,
+                                                      Admission admission = {}, TaskContext ctx = {});
+    // Uploads a snapshot (never one naming the session user); the answer is the record it implies.
+    QCoro::Task<StoryContract114::ContactSource> putContacts(StoryContract114::ContactsSnapshotRequest request,
+                                                             APIRequestSession expectedSession,
+                                                             Admission admission = {}, TaskContext ctx = {});
+    // Makes this device the contact source.
+    QCoro::Task<StoryContract114::ContactSource> selectContactSource(QString baseRevision,
+                                                                     APIRequestSession expectedSession,
+                                                                     Admission admission = {}, TaskContext ctx = {});
+    // The record a put or select answered, exactly as the sent body implies: the
+    // revision one past the base, this device the selected, current, writing source,
+    // availability as sent with a strict validity end exactly when available.
+    // Throws StoryReadError114 invalidContract.
+    static StoryContract114::ContactSource acceptSource(const JSONValue& answer, const JSONValue& request);
 
 private:
     // Throws CancellationError unless isAdmitted.

@@ -1,7 +1,5 @@
 #include "Stories/StoryJSON114.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QTimeZone>
 
 #include <limits>
 
@@ -102,16 +100,33 @@ bool hasTimestampForm(QStringView t)
 
 std::optional<Date> strictDate(QStringView text)
 {
+    // Read by hand: a calendar date and a time that exist, in the one canonical form, so
+    // the text is exactly what writing the instant back gives (no 30 February, hour 24
+    // or second 60). A page holds two of these per story.
     if (!hasTimestampForm(text))
         return std::nullopt;
-    const QString whole = text.toString();
-    QDateTime parsed = QDateTime::fromString(whole, Qt::ISODateWithMs);
-    if (!parsed.isValid())
+    const auto number = [&](qsizetype at, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i)
+            value = value * 10 + (text[i].unicode() - '0');
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2), millis = number(20, 3);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    parsed = parsed.toUTC();
-    if (parsed.toString(Qt::ISODateWithMs) != whole)
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > days[month - 1] + (month == 2 && leap ? 1 : 0))
         return std::nullopt;
-    return Date::fromMilliseconds(parsed.toMSecsSinceEpoch());
+    // Days since 1970-01-01 of the proleptic Gregorian calendar.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 civilDays = qint64(era) * 146097 + dayOfEra - 719468;
+    return Date::fromMilliseconds(((civilDays * 24 + hour) * 60 + minute) * 60000 + second * 1000 + millis);
 }
 
 std::optional<Date> strictDate(const JSONValue* value)

@@ -267,6 +267,11 @@ void StoryMediaReceiver114::onFinished()
         settle(std::make_exception_ptr(APIError::transport(URLErrorCode::timedOut, QStringLiteral("timed out"))));
         return;
     }
+    // A peer that closes before the length it declared has sent a short body, not lost the line.
+    if (error == QNetworkReply::RemoteHostClosedError && m_contentLength && m_body.size() < *m_contentLength) {
+        settle(failure(Failure::Case::invalidResponse));
+        return;
+    }
     if (error != QNetworkReply::NoError) {
         settle(std::make_exception_ptr(APIError::transport(urlErrorCode(error), m_reply->errorString())));
         return;

@@ -58,6 +58,15 @@ bool isLegacyMediaPath(QStringView path)
     return true;
 }
 
+// What protectedMediaPath accepts for an identifier already checked, read without building the text.
+bool isMediaPathOf(QStringView path, QStringView id, bool thumb)
+{
+    static constexpr QStringView head = u"/api/statuses/stories/media/";
+    const QStringView tail = thumb ? QStringView(u"/thumb") : QStringView(u"/original");
+    return path.size() == head.size() + id.size() + tail.size() && path.startsWith(head)
+        && path.mid(head.size(), id.size()) == id && path.endsWith(tail);
+}
+
 const JSONObject& objectOf(const JSONValue& json)
 {
     const JSONObject* object = json.object();
@@ -199,9 +208,8 @@ StoryRead114::Item StoryRead114::Item::read(const JSONValue& json)
             refuse();
         return item;
     }
-    if (!item.protectedMedia || !StoryContract114::protectedMediaPath(JSONValue(item.originalPath), item.id, false)
-        || (item.thumbnailPath
-            && !StoryContract114::protectedMediaPath(JSONValue(*item.thumbnailPath), item.id, true)))
+    if (!item.protectedMedia || !isMediaPathOf(item.originalPath, item.id, false)
+        || (item.thumbnailPath && !isMediaPathOf(*item.thumbnailPath, item.id, true)))
         refuse();
     if (item.kind == StoryContract114::Kind::photo) {
         if (!item.thumbnailPath || item.durationMs != 5000)

@@ -176,6 +176,22 @@ TEST(StoryReadTest, StrictDates)
     };
     for (const Case& c : cases)
         EXPECT_EQ(story114::strictDate(QString::fromUtf8(c.text)).has_value(), c.read) << c.text;
+
+    // The same instant Qt reads from the text, and the same refusals, across the calendar.
+    const QDateTime start(QDate(1899, 12, 25), QTime(0, 0), Qt::UTC);
+    for (int step = 0; step < 80000; ++step) {
+        const QDateTime at = start.addSecs(qint64(step) * 86400 + (step * 7919) % 86400).addMSecs(step % 1000);
+        const QString text = at.toString(Qt::ISODateWithMs);
+        const auto read = story114::strictDate(text);
+        ASSERT_TRUE(read.has_value()) << text.toStdString();
+        ASSERT_EQ(read->milliseconds(), at.toMSecsSinceEpoch()) << text.toStdString();
+    }
+    for (int day = 28; day <= 32; ++day) {
+        for (int year : {1900, 2000, 2023, 2024}) {
+            const QString text = QStringLiteral("%1-02-%2T00:00:00.000Z").arg(year).arg(day, 2, 10, QChar(u'0'));
+            EXPECT_EQ(story114::strictDate(text).has_value(), QDate(year, 2, day).isValid()) << text.toStdString();
+        }
+    }
 }
 
 TEST(StoryReadTest, Cursors)
