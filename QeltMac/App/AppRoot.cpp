@@ -400,7 +400,8 @@ void AppRoot::buildMenus()
     m_commands->attach(window, *window.menuBar());
     m_callCommands = std::make_unique<CallCommands>(CallReturnState::shared());
     m_callCommands->attach(window, *window.menuBar());
-    // The settings window: the profile, the notifications, the media downloads and the calls, each on its page.
+    // The settings window: the profile, the notifications, the media downloads, the appearance and the calls,
+    // each on its page.
     DesktopNotifier* notifier = m_notifier;
     MediaAutoDownloadSettings090* downloads = m_autoDownloadSettings.get();
     MainState* mainState = &m_mainState;
@@ -413,6 +414,8 @@ void AppRoot::buildMenus()
             if (QWidget* page = notifier->settingsPage(pages))
                 pages->addTab(page, QStringLiteral("Уведомления"));
             pages->addTab(new MediaDownloadSettings(*downloads, pages), MediaDownloadSettings::kTitle);
+            pages->addTab(pageOrPending(FeatureLinks::shared().appearancePage, SettingsTexts::appearance, pages),
+                          SettingsTexts::appearance);
             // The calls' page opens the technical records on its own page stack.
             auto* calls = new PaneNavigator(
                 [services](PaneNavigator& navigator) -> QWidget* {

@@ -11,6 +11,8 @@ Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 
 int main(int argc, char** argv)
 {
+    // The video player's web engine shares its contexts; asked before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Before any widget: the menu bar's arrows are read only when shown.
     QApplication::setStyle(new qelt::LazyStyleIcons);

@@ -164,6 +164,8 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     m_jump = new JumpButton(&m_style, viewport());
     m_jump->hide();
     connect(m_jump, &QAbstractButton::clicked, this, [this] { scrollToBottom(true); });
+    // A video's title comes once per video and may change its card's height.
+    connect(&VideoCardMetadata::shared(), &VideoCardMetadata::cardArrived, this, [this] { rebuild(); });
 
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(300);
@@ -1567,6 +1569,10 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
         if (layout->quoteRect() && layout->quoteRect()->contains(local)) {
             if (msg->replyToId)
                 Q_EMIT quoteActivated(id, *msg->replyToId);
+            return;
+        }
+        if (const auto video = layout->videoAt(local)) {
+            Q_EMIT videoActivated(*video);
             return;
         }
         if (const auto url = layout->linkAt(local)) {

@@ -182,6 +182,8 @@ Q_SIGNALS:
     void menuRequested(const QString& messageId, const QPoint& globalPos);
     void actionChosen(const qelt::ChatMessageAction& action, const qelt::ChatMessage& message);
     void linkActivated(const QUrl& url);
+    // A video card was pressed.
+    void videoActivated(const qelt::VideoLink& link);
     // Opening an attachment (by its place in the message's attachments): a photo or a
     // video goes to the media viewer, a voice message to the voice player, anything
     // else to the file opening.

@@ -4,11 +4,13 @@
 #include "ChatFeed/DeliveryTicks.h"
 #include "ChatInfo/ChatLinks.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -342,8 +344,16 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         : std::vector<VideoLink>{};
     const double cardWidth = std::min(w, VideoLinks::maxCardWidth);
     for (const VideoLink& link : videos) {
+        const VideoCard* known = VideoCardMetadata::shared().card(link);
+        const QString title = known ? known->title : VideoLinks::placeholderTitle;
+        const QFont titleFont = videoTitleFont(style);
+        QStringList lines = videoTitleLines(title, titleFont, cardWidth - 2 * VideoLinks::textPadding);
+        const double height = VideoLinks::thumbnailHeight + VideoLinks::spacing
+            + lines.size() * feedLineHeight(titleFont) + VideoLinks::spacing + feedLineHeight(style.caption)
+            + VideoLinks::textPadding;
         m_videoCards.push_back({link, QRectF()});
-        items.push_back({Child::video, QSizeF(cardWidth, std::round(cardWidth * 9 / 16) + VideoLinks::captionHeight)});
+        m_videoTitles.push_back(std::move(lines));
+        items.push_back({Child::video, QSizeF(cardWidth, std::ceil(height))});
     }
     // Footer: edited mark, time, ticks.
     m_edited = m.editedAt.has_value();
@@ -445,11 +455,102 @@ int MessageRowLayout::textCursorAt(const QPointF& point) const
     return m_text.cursorAt(point - m_textRect->topLeft());
 }
 
-std::optional<QUrl> MessageRowLayout::linkAt(const QPointF& point) const
+std::optional<VideoLink> MessageRowLayout::videoAt(const QPointF& point) const
 {
     for (const auto& [link, rect] : m_videoCards)
         if (rect.contains(point))
-            return link.canonicalURL();
+            return link;
+    return std::nullopt;
+}
+
+QFont MessageRowLayout::videoTitleFont(const FeedStyle& style)
+{
+    QFont font = style.body;
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QStringList MessageRowLayout::videoTitleLines(const QString& title, const QFont& font, double width)
+{
+    QStringList lines;
+    QTextLayout layout(title, font);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == VideoLinks::maxTitleLines - 1) {
+            lines << QFontMetricsF(font).elidedText(title.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        lines << title.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+void MessageRowLayout::paintVideoCard(QPainter& painter, const VideoLink& link, const QRectF& r,
+                                      const QStringList& titleLines, const FeedStyle& style)
+{
+    const KitColors& kit = ViewTheme::current().colors();
+    painter.save();
+    QPainterPath card;
+    card.addRoundedRect(r, VideoLinks::cornerRadius, VideoLinks::cornerRadius);
+    painter.fillPath(card, withOpacity(kit.surface, 0.92));
+    const QRectF area(r.left(), r.top(), r.width(), VideoLinks::thumbnailHeight);
+    painter.setClipPath(card);
+    const QImage thumbnail = VideoCardMetadata::shared().thumbnail(link.videoID);
+    if (!thumbnail.isNull()) {
+        // Scaled to fill, its middle kept.
+        const QSizeF fill = QSizeF(thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(area.center() - QPointF(fill.width() / 2, fill.height() / 2), fill);
+        painter.setClipRect(area, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, thumbnail);
+    } else {
+        painter.fillRect(area, QColor::fromRgbF(0, 0, 0, 0.15f));
+    }
+    painter.setClipping(false);
+    // The play mark: white on a red rounded square.
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = VideoLinks::playSymbolSize;
+    const QRectF mark(area.center() - QPointF(side / 2, side * 0.36), QSizeF(side, side * 0.72));
+    QPainterPath pill;
+    pill.addRoundedRect(mark, side * 0.2, side * 0.2);
+    painter.fillPath(pill, QColor(230, 33, 23));
+    QPainterPath tri;
+    tri.moveTo(mark.center() + QPointF(-side * 0.12, -side * 0.17));
+    tri.lineTo(mark.center() + QPointF(side * 0.19, 0));
+    tri.lineTo(mark.center() + QPointF(-side * 0.12, side * 0.17));
+    tri.closeSubpath();
+    painter.fillPath(tri, Qt::white);
+
+    const QFont titleFont = videoTitleFont(style);
+    const double titleLine = feedLineHeight(titleFont);
+    double y = area.bottom() + VideoLinks::spacing;
+    const double x = r.left() + VideoLinks::textPadding;
+    const double textWidth = r.width() - 2 * VideoLinks::textPadding;
+    painter.setFont(titleFont);
+    painter.setPen(kit.text);
+    for (const QString& line : titleLines) {
+        painter.drawText(QRectF(x, y, textWidth, titleLine), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += titleLine;
+    }
+    y += VideoLinks::spacing;
+    painter.setFont(style.caption);
+    painter.setPen(kit.textSecondary);
+    painter.drawText(QRectF(x, y, textWidth, feedLineHeight(style.caption)), Qt::AlignLeft | Qt::AlignVCenter,
+                     VideoLinks::caption);
+    painter.restore();
+}
+
+std::optional<QUrl> MessageRowLayout::linkAt(const QPointF& point) const
+{
+    if (const auto video = videoAt(point))
+        return video->canonicalURL();
     if (!m_textRect || m_emojiOnly || !m_textRect->contains(point))
         return std::nullopt;
     const int cursor = m_text.cursorAt(point - m_textRect->topLeft());
@@ -639,29 +740,8 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) c
             m_attachments.paint(painter, m_attachmentsRect->topLeft(), m_colors.ink, m_colors.fill, accent(style), style);
         if (m_textRect)
             m_text.draw(painter, m_textRect->topLeft(), m_colors.ink);
-        for (const auto& [link, r] : m_videoCards) {
-            const QRectF frame(r.left(), r.top(), r.width(), r.height() - VideoLinks::captionHeight);
-            QPainterPath card;
-            card.addRoundedRect(frame, 8, 8);
-            painter.fillPath(card, QColor(24, 24, 24));
-            const QRectF mark(frame.center() - QPointF(22, 15), QSizeF(44, 30));
-            QPainterPath pill;
-            pill.addRoundedRect(mark, 9, 9);
-            painter.fillPath(pill, QColor(230, 33, 23));
-            QPainterPath tri;
-            tri.moveTo(mark.center() + QPointF(-5, -7));
-            tri.lineTo(mark.center() + QPointF(8, 0));
-            tri.lineTo(mark.center() + QPointF(-5, 7));
-            tri.closeSubpath();
-            painter.fillPath(tri, Qt::white);
-            painter.setPen(withOpacity(m_colors.ink, 0.75));
-            painter.setFont(style.caption);
-            const QRectF line(r.left() + 2, frame.bottom(), r.width() - 4, VideoLinks::captionHeight);
-            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetricsF(style.caption)
-                                 .elidedText(VideoLinks::caption + QStringLiteral(" · ") + link.videoID, Qt::ElideRight,
-                                             line.width()));
-        }
+        for (std::size_t v = 0; v < m_videoCards.size(); ++v)
+            paintVideoCard(painter, m_videoCards[v].first, m_videoCards[v].second, m_videoTitles[v], style);
         // Footer, right to left: ticks, time, edited mark.
         const QColor footerInk = withOpacity(m_colors.ink, 0.65);
         double x = m_footerRect.right();

@@ -167,6 +167,13 @@ public:
     // The text's links as written, in order.
     const QStringList& linkUrls() const { return m_linkUrls; }
     const std::vector<std::pair<VideoLink, QRectF>>& videoCards() const { return m_videoCards; }
+    // The video card under the point.
+    std::optional<VideoLink> videoAt(const QPointF& point) const;
+    // The lines of each video card's title, as painted.
+    const std::vector<QStringList>& videoTitles() const { return m_videoTitles; }
+    static QFont videoTitleFont(const FeedStyle& style);
+    // At most two lines, the second elided.
+    static QStringList videoTitleLines(const QString& title, const QFont& font, double width);
 
     void paint(QPainter& painter, const QPointF& origin, const MessageRowState& state, const FeedStyle& style) const;
     // The same, with everything but the highlight and the hover button drawn once into a
@@ -214,7 +221,10 @@ private:
     std::vector<QRectF> m_attachmentRects;
     MessageAttachmentsLayout m_attachments;
     std::optional<QRectF> m_attachmentsRect;
+    static void paintVideoCard(QPainter& painter, const VideoLink& link, const QRectF& rect,
+                               const QStringList& titleLines, const FeedStyle& style);
     std::vector<std::pair<VideoLink, QRectF>> m_videoCards;
+    std::vector<QStringList> m_videoTitles;
     QRectF m_footerRect;
     bool m_edited = false;
     QString m_time;

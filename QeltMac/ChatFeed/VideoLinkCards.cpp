@@ -2,6 +2,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QDesktopServices>
 
 namespace qelt {
 
@@ -71,5 +72,89 @@ std::vector<VideoLink> extract(const QString& text)
 }
 
 } // namespace VideoLinks
+
+VideoCardMetadata& VideoCardMetadata::shared()
+{
+    static VideoCardMetadata* metadata = new VideoCardMetadata;
+    return *metadata;
+}
+
+void VideoCardMetadata::setSource(Source source)
+{
+    m_source = std::move(source);
+    forget();
+}
+
+const VideoCard* VideoCardMetadata::card(const VideoLink& link)
+{
+    if (const auto it = m_cards.constFind(link.videoID); it != m_cards.cend())
+        return &*it;
+    if (m_source && !m_asked.contains(link.videoID)) {
+        m_asked.insert(link.videoID);
+        load(QPointer<VideoCardMetadata>(this), m_source, link, m_generation);
+    }
+    return nullptr;
+}
+
+QImage VideoCardMetadata::thumbnail(const QString& videoID)
+{
+    if (const auto it = m_thumbnails.constFind(videoID); it != m_thumbnails.cend())
+        return *it;
+    const auto card = m_cards.constFind(videoID);
+    if (card == m_cards.cend())
+        return {};
+    // The bytes are a small picture the cache already holds; decoded once, kept with the card.
+    const QImage image = card->thumbnailData.isEmpty() ? QImage() : QImage::fromData(card->thumbnailData);
+    m_thumbnails.insert(videoID, image);
+    return image;
+}
+
+void VideoCardMetadata::forget()
+{
+    ++m_generation;
+    m_cards.clear();
+    m_thumbnails.clear();
+    m_asked.clear();
+}
+
+QCoro::Task<void> VideoCardMetadata::load(QPointer<VideoCardMetadata> self, Source source, VideoLink link,
+                                          quint64 generation)
+{
+    std::optional<VideoCard> card;
+    try {
+        auto asking = source(link);
+        card = co_await std::move(asking);
+    } catch (...) {
+        card.reset();
+    }
+    if (!self || self->m_generation != generation || !card || card->title.isEmpty())
+        co_return;
+    self->m_cards.insert(link.videoID, *card);
+    // Told after the turn: a source that answers at once does so inside a feed's layout.
+    QMetaObject::invokeMethod(
+        self.data(), [self, id = link.videoID] { if (self) Q_EMIT self->cardArrived(id); }, Qt::QueuedConnection);
+}
+
+namespace VideoPlayer {
+
+namespace {
+Open& registered()
+{
+    static Open open;
+    return open;
+}
+} // namespace
+
+void setOpener(Open open) { registered() = std::move(open); }
+
+void open(const VideoLink& link, QWidget* over)
+{
+    if (const Open& opener = registered())
+        opener(link, over);
+    else
+        QDesktopServices::openUrl(link.canonicalURL());
+}
+
+} // namespace VideoPlayer
 
 } // namespace qelt

@@ -1,12 +1,25 @@
 #pragma once
 // Cards for video links in a message's text: at most three distinct videos, in the order
-// found. The card is still, a dark frame with a play mark and the address; pressing it
-// opens the video in the browser (no web engine per row).
+// found. The feed paints each card (thumbnail, play mark, title, "YouTube"); pressing it
+// opens the player sheet the container registers, or the browser without one (no web
+// engine per row). Titles and thumbnails come from one process-wide source, empty until
+// a card cache gives it answers.
 
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QCoro/QCoroTask>
 
+#include <functional>
+#include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace qelt {
 
@@ -17,11 +30,20 @@ struct VideoLink {
     friend bool operator==(const VideoLink&, const VideoLink&) = default;
 };
 
+// What a card shows of its video; the title is never empty.
+struct VideoCard {
+    QString title;
+    QByteArray thumbnailData;
+};
+
 namespace VideoLinks {
 inline constexpr qsizetype maxTextBytes = 65536;
 inline constexpr int maxLinks = 3;
-inline constexpr double maxCardWidth = 280, captionHeight = 24;
+inline constexpr double maxCardWidth = 280, thumbnailHeight = 150, spacing = 6, textPadding = 8, cornerRadius = 12,
+                        playSymbolSize = 38;
+inline constexpr int maxTitleLines = 2;
 inline const QString caption = QStringLiteral("YouTube");
+inline const QString placeholderTitle = QStringLiteral("Видео YouTube");
 // None for a text over 65536 UTF-8 bytes or holding "<" or ">"; otherwise the words
 // (split at white space, trimmed of "()[],.!") that name a video on youtube.com,
 // m.youtube.com, www.youtube.com or youtu.be, without repeats, at most three.
@@ -29,5 +51,45 @@ std::vector<VideoLink> extract(const QString& text);
 // The video's identifier in one word; empty when the word names none.
 QString videoIdOf(const QString& word);
 } // namespace VideoLinks
+
+// The cards' titles and thumbnails for the process. Each video is asked of the source once
+// while it is unknown; an answer that comes after forget() (a sign-out, another account)
+// is dropped. Main thread only.
+class VideoCardMetadata final : public QObject {
+    Q_OBJECT
+public:
+    using Source = std::function<QCoro::Task<std::optional<VideoCard>>(VideoLink)>;
+
+    static VideoCardMetadata& shared();
+
+    // None: every card keeps its placeholder.
+    void setSource(Source source);
+    // The known card, or none; asking for an unknown video starts its one load.
+    const VideoCard* card(const VideoLink& link);
+    // The thumbnail decoded once per video; null when there are no bytes or they are no picture.
+    QImage thumbnail(const QString& videoID);
+    // Drops what is known and every load under way.
+    void forget();
+
+Q_SIGNALS:
+    void cardArrived(const QString& videoID);
+
+private:
+    static QCoro::Task<void> load(QPointer<VideoCardMetadata> self, Source source, VideoLink link, quint64 generation);
+
+    Source m_source;
+    QHash<QString, VideoCard> m_cards;
+    QHash<QString, QImage> m_thumbnails;
+    QSet<QString> m_asked;
+    quint64 m_generation = 0;
+};
+
+// How a pressed card opens its video: the registered player over `over`'s window, else the
+// canonical address in the browser.
+namespace VideoPlayer {
+using Open = std::function<void(const VideoLink& link, QWidget* over)>;
+void setOpener(Open open);
+void open(const VideoLink& link, QWidget* over);
+} // namespace VideoPlayer
 
 } // namespace qelt

@@ -16,6 +16,7 @@
 #include "ComposerBar/ComposerTextView.h"
 #include "ContactShareButton/ContactShare.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/LinkifiedText.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -174,6 +175,10 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     connect(m_toast, &Toast::messageChanged, m_panels, &ChatPanels::setToast);
 
     connect(m_feed, &ChatFeedView::actionChosen, this, &ChatPane::handleAction);
+    // Addresses of the text go to the application's open action; a video card opens its player.
+    connect(m_feed, &ChatFeedView::linkActivated, this, [](const QUrl& url) { LinkifiedText::openWithApplication(url); });
+    connect(m_feed, &ChatFeedView::videoActivated, this,
+            [this](const VideoLink& link) { VideoPlayer::open(link, this); });
     connect(m_feed, &ChatFeedView::quoteActivated, this, [this](const QString&, const QString& quotedId) {
         if (m_room && !quotedId.isEmpty())
             m_room->showHighlight(quotedId);

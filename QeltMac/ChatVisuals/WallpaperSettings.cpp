@@ -13,6 +13,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QVBoxLayout>
 
@@ -169,6 +170,22 @@ bool WallpaperSettings::eventFilter(QObject* watched, QEvent* event)
         m_preview->setMask(QRegion(path.toFillPolygon().toPolygon()));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* wallpaperSettingsPage(LocalSettingsStore& settings, ServerSettingsStore* server, QWidget* parent)
+{
+    QScrollArea* scroll = plainScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("appearancePage"));
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(8);
+    column->addWidget(kitLabel(WallpaperSettings::kTitle, KitTextStyle::headline, std::nullopt,
+                               ViewTheme::current().colors().text, page));
+    column->addWidget(new WallpaperSettings(settings, server, page));
+    column->addStretch();
+    scroll->setWidget(page);
+    return scroll;
 }
 
 } // namespace qelt

@@ -74,4 +74,8 @@ private:
     QLabel* m_note = nullptr;
 };
 
+// The appearance page of the settings window as it stands: the block under its section
+// heading, in a column that scrolls.
+QWidget* wallpaperSettingsPage(LocalSettingsStore& settings, ServerSettingsStore* server, QWidget* parent);
+
 } // namespace qelt

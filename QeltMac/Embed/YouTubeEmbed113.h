@@ -19,6 +19,8 @@ struct YouTubeHosts {
     static inline const QString bare = QStringLiteral("youtube.com");
     static inline const QString mobile = QStringLiteral("m.youtube.com");
     static inline const QString shortLink = QStringLiteral("youtu.be");
+    // The privacy-mode embed host, whose frames the player may load.
+    static inline const QString privacy = QStringLiteral("www.youtube-nocookie.com");
 };
 
 // One label of a host: 1 to 63 bytes of "a"-"z", "0"-"9" and "-", not at either end.

@@ -10,6 +10,9 @@
 #include "ChatsApi/StrictMessageReaders.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatVisuals/MacWallpaper.h"
+#include "ChatVisuals/WallpaperSettings.h"
+#include "ChatFeed/VideoLinkCards.h"
+#include "LinkCards/YouTubePlayerDialog.h"
 
 #include "Account/ProfileStore.h"
 #include "Account/LegalStore.h"
@@ -199,6 +202,15 @@ AppServices::AppServices(Options options, QObject* parent)
         ChatBackground::setWallpaperMaker([services = QPointer<AppServices>(this)]() -> QWidget* {
             return services ? new MacWallpaper(services->localSettings(), &services->serverSettings()) : nullptr;
         });
+        // Video cards play in the player sheet over their window.
+        VideoPlayer::setOpener([](const VideoLink& link, QWidget* over) {
+            YouTubePlayerDialog::present(link.videoID, link.canonicalURL(), over);
+        });
+        FeatureLinks::shared().appearancePage = [services = QPointer<AppServices>(this)](QWidget* parent) -> QWidget* {
+            if (!services)
+                return nullptr;
+            return wallpaperSettingsPage(services->localSettings(), &services->serverSettings(), parent);
+        };
     }
     m_sectionUnread = std::make_unique<SectionUnreadStore>(*m_api, m_socket.get());
     noteBuilt(QStringLiteral("sectionUnread"));
@@ -263,8 +275,11 @@ AppServices::~AppServices()
         delete player.data();
     m_endingLanes.clear();
     m_chatStore.reset();
-    if (m_ownsWallpaper)
+    if (m_ownsWallpaper) {
         ChatBackground::setWallpaperMaker({});
+        VideoPlayer::setOpener({});
+        FeatureLinks::shared().appearancePage = {};
+    }
 }
 
 ChatGIFMedia116& AppServices::gifMedia()

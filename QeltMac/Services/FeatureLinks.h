@@ -43,6 +43,8 @@ struct FeatureLinks {
     PageFactory launchAtLoginPage;
     PageFactory blockedUsersPage;
     PageFactory shortcutsPage;
+    // The settings window's appearance page: for now the chat background's block.
+    PageFactory appearancePage;
     // The media viewer's hook belongs to the viewer's own item type; it is added with it.
 
     // The process's table; main thread only.

@@ -23,6 +23,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
+#include "Support/SharedTask.h"
+
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -1227,11 +1229,58 @@ TEST(ChatFeedView, AVideoLinkGetsACardThatOpensTheVideo)
     const QRectF card = row->videoCards()[0].second;
     EXPECT_GT(card.top(), row->textRect()->bottom());
     EXPECT_LE(card.width(), VideoLinks::maxCardWidth);
-    QSignalSpy opened(feed.view.get(), &ChatFeedView::linkActivated);
+    // Until its title is known the card says what it is, on one line.
+    EXPECT_EQ(row->videoTitles()[0], QStringList{VideoLinks::placeholderTitle});
+    EXPECT_GE(card.height(), VideoLinks::thumbnailHeight + 2 * VideoLinks::spacing + VideoLinks::textPadding);
+    QSignalSpy opened(feed.view.get(), &ChatFeedView::videoActivated);
+    QSignalSpy links(feed.view.get(), &ChatFeedView::linkActivated);
     const QPointF at = card.center() + QPointF(ChatFeedView::horizontalPadding, feed.view->rowRect(u"v"_qs)->top());
     QTest::mouseClick(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
     ASSERT_EQ(opened.count(), 1);
-    EXPECT_EQ(opened.at(0).at(0).toUrl(), QUrl(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs));
+    EXPECT_EQ(opened.at(0).at(0).value<VideoLink>().videoID, u"dQw4w9WgXcQ"_qs);
+    EXPECT_EQ(links.count(), 0);
+}
+
+TEST(VideoCardMetadata, EachVideoIsAskedOnceItsTitleReachesTheCardAndALateAnswerAfterForgettingIsDropped)
+{
+    VideoCardMetadata& metadata = VideoCardMetadata::shared();
+    QStringList asked;
+    std::optional<SharedTask> gate;
+    metadata.setSource([&](VideoLink link) -> QCoro::Task<std::optional<VideoCard>> {
+        asked << link.videoID;
+        if (gate)
+            co_await SharedTask(*gate);
+        if (link.videoID == u"BBBBBBBBBBB"_qs)
+            co_return std::nullopt;
+        co_return VideoCard{u"Очень длинное название ролика о том, как мы ездили на дачу всей семьёй и что из этого вышло"_qs,
+                            QByteArray("not a picture")};
+    });
+    {
+        Feed feed({withAttachments(u"v"_qs, {}, u"https://youtu.be/AAAAAAAAAAA https://youtu.be/BBBBBBBBBBB"_qs)});
+        settle();
+        const MessageRowLayout* row = feed.view->rowLayout(u"v"_qs);
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->videoTitles().size(), 2u);
+        // Two lines at most, the second cut; the unknown one keeps its placeholder.
+        EXPECT_EQ(row->videoTitles()[0].size(), 2);
+        EXPECT_TRUE(row->videoTitles()[0][1].endsWith(u'…'));
+        EXPECT_EQ(row->videoTitles()[1], QStringList{VideoLinks::placeholderTitle});
+        // Bytes that are no picture leave the placeholder's dark rectangle under the real title.
+        EXPECT_TRUE(metadata.thumbnail(u"AAAAAAAAAAA"_qs).isNull());
+        feed.view->refreshRows();
+        settle();
+    }
+    EXPECT_EQ(asked, (QStringList{u"AAAAAAAAAAA"_qs, u"BBBBBBBBBBB"_qs}));
+
+    // Signed out while a load waits: its answer is not kept.
+    gate = SharedTask();
+    metadata.forget();
+    EXPECT_EQ(metadata.card({u"CCCCCCCCCCC"_qs}), nullptr);
+    metadata.forget();
+    gate->finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(metadata.card({u"CCCCCCCCCCC"_qs}), nullptr);
+    metadata.setSource({});
 }
 
 TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace)

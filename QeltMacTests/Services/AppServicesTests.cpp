@@ -1,4 +1,9 @@
 #include "Services/AppServices.h"
+
+#include "Account/SettingsTexts.h"
+#include "ChatVisuals/WallpaperSettings.h"
+#include "Settings/ChatWallpaperChoice.h"
+#include <QtWidgets/QComboBox>
 #include "Services/MediaViewerLink.h"
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
@@ -359,6 +364,24 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
     EXPECT_EQ(services->outbox(), nullptr);
+}
+
+TEST_F(AppServicesTest, TheSettingsWindowsAppearancePageIsTheChatBackgroundBlockWhileTheContainerLives)
+{
+    build();
+    ASSERT_TRUE(FeatureLinks::shared().appearancePage);
+    QWidget host;
+    QWidget* page = pageOrPending(FeatureLinks::shared().appearancePage, SettingsTexts::appearance, &host);
+    ASSERT_TRUE(page);
+    auto* block = page->findChild<WallpaperSettings*>();
+    ASSERT_TRUE(block);
+    // The block edits the container's own settings.
+    block->picker()->setCurrentIndex(3);
+    EXPECT_EQ(services->localSettings().chatWallpaperChoice(), ChatWallpaperChoice::autumnLandscape);
+    services.reset();
+    EXPECT_FALSE(FeatureLinks::shared().appearancePage);
+    EXPECT_TRUE(qobject_cast<PendingScreen*>(pageOrPending(FeatureLinks::shared().appearancePage,
+                                                           SettingsTexts::appearance, &host)));
 }
 
 TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
