@@ -1,5 +1,6 @@
 #include "Services/AppServices.h"
 
+#include "Account/LocalSettingsStore.h"
 #include "Account/SettingsTexts.h"
 #include "ChatVisuals/WallpaperSettings.h"
 #include "Settings/ChatWallpaperChoice.h"
