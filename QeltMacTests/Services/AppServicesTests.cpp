@@ -377,7 +377,9 @@ TEST_F(AppServicesTest, TheSettingsWindowsAppearancePageIsTheChatBackgroundBlock
     auto* block = page->findChild<WallpaperSettings*>();
     ASSERT_TRUE(block);
     // The block edits the container's own settings.
-    block->picker()->setCurrentIndex(3);
+    const int autumn = block->picker()->findData(int(ChatWallpaperChoice::autumnLandscape));
+    block->picker()->setCurrentIndex(autumn);
+    Q_EMIT block->picker()->activated(autumn);
     EXPECT_EQ(services->localSettings().chatWallpaperChoice(), ChatWallpaperChoice::autumnLandscape);
     services.reset();
     EXPECT_FALSE(FeatureLinks::shared().appearancePage);
