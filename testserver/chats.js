@@ -128,6 +128,7 @@ function summary(state, db, chat, userId) {
     avatarUrl: chat.avatarUrl ?? null,
     peerId: peer,
     readOnly: !!chat.readOnly,
+    systemKey: chat.systemKey ?? null,
     isPrivate: chat.type === 'private',
     familyId: chat.familyId ?? null,
     unread,

@@ -86,6 +86,42 @@ function placeMedia(state) {
   const voice = require('fs').readFileSync(require('path').join(__dirname, 'demo-voice.m4a'));
   media.place(state, { path: DEMO_VOICE.path, base64: voice.toString('base64'), contentType: 'audio/mp4' });
   placeVideo(state, require('fs').readFileSync(require('path').join(__dirname, 'demo-video.mp4')));
+  placeProposalsAndVideoLink(state);
+}
+
+// The three proposals chats of «Семья» (one per community section, told by its system key)
+// and a YouTube link from Дмитрий; a state saved before them gets them at the next start too.
+const PROPOSALS = [
+  { id: 'proposals-events', systemKey: 'events', title: 'Семья · предложения мероприятий',
+    text: 'Предлагаю в июле сходить всей семьёй в поход на озеро.' },
+  { id: 'proposals-announcements', systemKey: 'announcements', title: 'Семья · предложения объявлений',
+    text: 'Можно объявить о сборе фотографий для семейного альбома?' },
+  { id: 'proposals-voting', systemKey: 'voting', title: 'Семья · вопросы для голосования',
+    text: 'Давайте проголосуем, где встречать Новый год.' },
+];
+const DEMO_YOUTUBE = { id: 'dm-youtube-link', text: 'Смотрите, какой ролик про нашу деревню: https://youtu.be/dQw4w9WgXcQ' };
+
+function placeProposalsAndVideoLink(state) {
+  const db = state.chats;
+  if (!db || !db.chats || !db.messages) return;
+  const family = db.chats.get('family');
+  const members = family ? family.members : ['d1', 'd2', 'd3', 'd4', 'd5'];
+  const at = (minutesAgo) => new Date(Date.now() - minutesAgo * 60000).toISOString();
+  PROPOSALS.forEach((p, i) => {
+    if (db.chats.has(p.id)) return;
+    db.chats.set(p.id, { id: p.id, type: 'group', title: p.title, systemKey: p.systemKey, members: [...members],
+      roles: { d3: 'owner' }, createdAt: at(7 * 24 * 60) });
+    db.messages.set(p.id, [{ id: `${p.id}-1`, chatId: p.id, senderId: 'd3',
+      sender: { id: 'd3', firstName: 'Мария', avatarUrl: null }, text: p.text, createdAt: at(26 * 60 + i * 7),
+      attachments: [], reactions: {}, type: 'text' }]);
+  });
+  const messages = db.messages.get('family');
+  if (messages && !messages.some((m) => m.id === DEMO_YOUTUBE.id)) {
+    messages.push({ id: DEMO_YOUTUBE.id, chatId: 'family', senderId: 'd4',
+      sender: { id: 'd4', firstName: 'Дмитрий', avatarUrl: null }, text: DEMO_YOUTUBE.text, createdAt: at(5),
+      attachments: [], reactions: {}, type: 'text' });
+    messages.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
+  }
 }
 
 function populate(state) {

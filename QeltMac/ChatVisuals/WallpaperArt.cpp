@@ -1,5 +1,7 @@
 #include "ChatVisuals/WallpaperArt.h"
 
+#include "ChatVisuals/MacBirdAssets.h"
+
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QCoreApplication>
@@ -50,6 +52,9 @@ std::array<QImage, WallpaperArt::pictureCount> renderAll()
     for (int i = 0; i < WallpaperArt::pictureCount; ++i) {
         const WallpaperArt::Picture picture = WallpaperArt::Picture(i);
         QImage image = WallpaperArt::render(picture);
+        // The bird is placed and sized by its outline, not by its canvas.
+        if (picture == WallpaperArt::Picture::flightBird)
+            image = MacBirdAssets::trimmed(image);
         images[size_t(i)] = isShape(picture) ? image.convertToFormat(QImage::Format_Alpha8) : std::move(image);
     }
     return images;

@@ -1,5 +1,9 @@
 #include "Services/RootView.h"
 
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneStack.h"
+#include "SectionKit/FamilySections.h"
+
 #include "MainView/SectionRail.h"
 #include "Profile/ProfileRouter.h"
 
@@ -288,6 +292,34 @@ QWidget* RootView::buildMain()
         };
         ChatPaneWiring::install(m_services, m_state, list->store(), *main, names, m_drafts);
         CallsWiring::install(m_services, m_state, *main);
+        // The families section: its three community sections, each a kit page whose
+        // proposals button opens the section's chat.
+        FamilySections::setChats([services] {
+            ChatListPort* chats = services->chatList();
+            return chats ? chats->chats() : std::vector<ChatSummary>();
+        });
+        MainState* state = &m_state;
+        main->setSectionPane(MainState::Section::families, [state]() -> QWidget* {
+            auto* holder = new QWidget;
+            auto* column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* navigator = new PaneNavigator(
+                [state](PaneNavigator& nav) -> QWidget* {
+                    PaneNavigator* stack = &nav;
+                    return FamilySections::sectionsOverview(
+                        [state, stack](FamilySection key) {
+                            stack->push(
+                                [state, key](PaneNavigator& top) -> QWidget* {
+                                    return FamilySections::sectionPage(key, QString(), *state, top.close(), nullptr);
+                                },
+                                title(key));
+                        },
+                        nullptr);
+                },
+                title(MainState::Section::families), {}, holder);
+            column->addWidget(new PaneStack(*navigator, holder));
+            return holder;
+        });
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {
             if (auth.status() != AuthSession::Status::authenticated)

@@ -1,0 +1,137 @@
+#include "SectionKit/FamilySections.h"
+
+#include "MainState/MainState.h"
+#include "SectionKit/SectionLayout.h"
+#include "SectionKit/SectionMenus.h"
+#include "SectionKit/SectionStates.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt::FamilySections {
+
+namespace {
+
+Chats& registered()
+{
+    static Chats chats;
+    return chats;
+}
+
+QString sectionHint(FamilySection key)
+{
+    switch (key) {
+    case FamilySection::events: return QStringLiteral("Календарь мероприятий семьи появится здесь.");
+    case FamilySection::announcements: return QStringLiteral("Объявления семьи появятся здесь.");
+    case FamilySection::voting: return QStringLiteral("Голосования семьи появятся здесь.");
+    }
+    return {};
+}
+
+QString sectionSymbol(FamilySection key)
+{
+    switch (key) {
+    case FamilySection::events: return QStringLiteral("clock");
+    case FamilySection::announcements: return QStringLiteral("megaphone");
+    case FamilySection::voting: return QStringLiteral("chart.bar.fill");
+    }
+    return {};
+}
+
+} // namespace
+
+QString proposalsTitle(FamilySection key)
+{
+    switch (key) {
+    case FamilySection::events: return QStringLiteral("Предложить мероприятие");
+    case FamilySection::announcements: return QStringLiteral("Предложить объявление");
+    case FamilySection::voting: return QStringLiteral("Предложить вопрос");
+    }
+    return {};
+}
+
+std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<ChatSummary>& chats)
+{
+    const QString raw = rawValue(key);
+    for (const ChatSummary& chat : chats) {
+        if (chat.systemKey && *chat.systemKey == raw)
+            return chat;
+    }
+    return std::nullopt;
+}
+
+ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat)
+{
+    return ChatRoute::make(chat.id, proposalsTitle(key), std::nullopt, QStringLiteral("group"), rawValue(key));
+}
+
+void setChats(Chats chats) { registered() = std::move(chats); }
+
+void openProposals(FamilySection key, MainState& state, const std::function<void()>& closePane)
+{
+    const std::vector<ChatSummary> chats = registered() ? registered()() : std::vector<ChatSummary>();
+    const std::optional<ChatSummary> chat = proposalsChat(key, chats);
+    if (!chat)
+        return;
+    if (closePane)
+        closePane();
+    state.open(proposalsRoute(key, *chat));
+}
+
+QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state, std::function<void()> closePane,
+                     QWidget* parent)
+{
+    Q_UNUSED(familyId);
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("familySection-") + rawValue(key));
+    page->setProperty(SectionRefreshButton::pageProperty, true);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 10, 12, 6);
+    header->addWidget(kitLabel(title(key), KitTextStyle::headline, std::nullopt, ViewTheme::current().colors().text, page));
+    header->addStretch();
+    // Events and polls keep an archive; the section's own pages open it once they exist.
+    std::function<void()> archive;
+    if (key != FamilySection::announcements)
+        archive = [] {};
+    MainState* main = &state;
+    auto* buttons = new SectionHeaderButtons(
+        key, false, [] {}, std::move(archive),
+        [key, main, closePane] { openProposals(key, *main, closePane); }, page);
+    header->addWidget(buttons);
+    column->addLayout(header);
+    auto* body = new SectionColumn(page);
+    body->add(new SectionEmptyView(sectionSymbol(key), QStringLiteral("Раздел в разработке"), sectionHint(key), body));
+    column->addWidget(body, 1);
+    return page;
+}
+
+QWidget* sectionsOverview(std::function<void(FamilySection)> push, QWidget* parent)
+{
+    auto* page = new SectionColumn(parent);
+    page->setObjectName(QStringLiteral("familySections"));
+    const KitColors& colors = ViewTheme::current().colors();
+    for (FamilySection key : allCases<FamilySection>) {
+        auto* card = new SectionCard(14, page);
+        card->setObjectName(QStringLiteral("familySectionCard-") + rawValue(key));
+        auto* row = new QHBoxLayout;
+        row->addWidget(kitLabel(title(key), KitTextStyle::headline, std::nullopt, colors.text, card));
+        row->addStretch();
+        auto* open = new QPushButton(QStringLiteral("Открыть"), card);
+        open->setObjectName(QStringLiteral("openSection-") + rawValue(key));
+        QObject::connect(open, &QPushButton::clicked, card, [push, key] { if (push) push(key); });
+        row->addWidget(open);
+        card->content()->addLayout(row);
+        card->content()->addWidget(kitLabel(sectionHint(key), KitTextStyle::subheadline, std::nullopt,
+                                            colors.textSecondary, card));
+        page->add(card);
+    }
+    return page;
+}
+
+} // namespace qelt::FamilySections

@@ -1,0 +1,47 @@
+#pragma once
+// The links between a family's community sections and their chats: the page of one
+// section (a kit column with the section's header buttons until the section's own page
+// is built) and the opening of a section's proposals chat, the first chat of the list
+// whose system key is the section's raw value.
+
+#include "ChatListSync/FamilyHub.h"
+#include "Chats/ChatRoute.h"
+#include "Chats/ChatSummary.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace qelt {
+
+class MainState;
+
+namespace FamilySections {
+
+// "Предложить мероприятие", "Предложить объявление", "Предложить вопрос".
+QString proposalsTitle(FamilySection key);
+// The first chat of the list whose system key is the key's raw value.
+std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<ChatSummary>& chats);
+// The route of a proposals chat: the proposals title, a group without a peer, the section's key.
+ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat);
+
+// The signed-in account's chat list as the container gives it; none: no chats.
+using Chats = std::function<std::vector<ChatSummary>()>;
+void setChats(Chats chats);
+
+// Opens the section's proposals chat in the main window, closing the side pane first when
+// a close is given; with no such chat nothing happens and the pane stays.
+void openProposals(FamilySection key, MainState& state, const std::function<void()>& closePane);
+
+// The page of one section of a family, for a side pane's stack.
+QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state,
+                     std::function<void()> closePane, QWidget* parent);
+// The families section's page until the family hub exists: the three sections as cards
+// that push their pages through `push`.
+QWidget* sectionsOverview(std::function<void(FamilySection)> push, QWidget* parent);
+
+} // namespace FamilySections
+
+} // namespace qelt

@@ -1,0 +1,191 @@
+#include "SectionKit/SectionStates.h"
+
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QKeySequence>
+#include <QtGui/QPainter>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+namespace qelt {
+
+namespace {
+
+// The state's large symbol, in the primary colour at 40 %.
+class StateSymbol final : public QWidget {
+public:
+    StateSymbol(QString symbol, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
+    {
+        setFixedSize(60, 60);
+        setAccessibleName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(p, m_symbol, QRectF(4, 4, 52, 52), withOpacity(ViewTheme::current().colors().primary, 0.4));
+    }
+
+private:
+    QString m_symbol;
+};
+
+QVBoxLayout* centredColumn(QWidget* widget, int spacing)
+{
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    return column;
+}
+
+QLabel* centredText(const QString& text, KitTextStyle style, const QColor& color, QWidget* parent)
+{
+    QLabel* label = kitLabel(text, style, std::nullopt, color, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+}
+
+} // namespace
+
+SectionEmptyView::SectionEmptyView(const QString& systemImage, const QString& title,
+                                   const std::optional<QString>& hint, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sectionEmpty"));
+    const KitColors& colors = ViewTheme::current().colors();
+    QVBoxLayout* column = centredColumn(this, 10);
+    column->addWidget(new StateSymbol(systemImage, this), 0, Qt::AlignHCenter);
+    m_title = centredText(title, KitTextStyle::body, colors.text, this);
+    column->addWidget(m_title);
+    if (hint) {
+        m_hint = centredText(*hint, KitTextStyle::subheadline, colors.textSecondary, this);
+        column->addWidget(m_hint);
+    }
+    column->addStretch(1);
+    // Read as one: the title, then the hint.
+    setAccessibleName(hint ? title + QStringLiteral(". ") + *hint : title);
+}
+
+SectionErrorView::SectionErrorView(const QString& message, std::function<void()> retry, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sectionError"));
+    QVBoxLayout* column = centredColumn(this, 12);
+    column->addWidget(centredText(message, KitTextStyle::body, ViewTheme::current().colors().text, this));
+    if (retry) {
+        m_retry = new QPushButton(SectionTexts::retry, this);
+        connect(m_retry, &QPushButton::clicked, this, [retry = std::move(retry)] { retry(); });
+        column->addWidget(m_retry, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+}
+
+SectionLoadingView::SectionLoadingView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sectionLoading"));
+    QVBoxLayout* column = centredColumn(this, 0);
+    column->addWidget(new KitSpinner(24, this), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+SectionRefreshButton::SectionRefreshButton(bool loading, std::function<void()> action, QWidget* parent)
+    : QWidget(parent)
+    , m_action(std::move(action))
+{
+    setObjectName(QStringLiteral("sectionRefresh"));
+    setFixedSize(IconButton::kSide, IconButton::kSide);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_icon = new IconButton(QStringLiteral("arrow.clockwise"), SectionTexts::refreshHelp, 14, std::nullopt,
+                            [this] { if (m_action) m_action(); }, this);
+    auto* holder = new QWidget(this);
+    auto* centre = new QVBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new KitSpinner(13, holder);
+    centre->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_stack->addWidget(m_icon);
+    m_stack->addWidget(holder);
+    // The page's shortcut, moved onto the page once the button is shown in it.
+    m_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    m_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_shortcut, &QShortcut::activated, this, [this] { if (m_action) m_action(); });
+    setLoading(loading);
+}
+
+SectionRefreshButton::~SectionRefreshButton()
+{
+    // The shortcut may live on the page, which outlives the button.
+    delete m_shortcut.data();
+}
+
+QWidget* SectionRefreshButton::page() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->property(pageProperty).toBool())
+            return w;
+    }
+    return window();
+}
+
+void SectionRefreshButton::showEvent(QShowEvent* event)
+{
+    // Scoped to the page, so that two section pages on screen do not make Ctrl+R ambiguous.
+    QWidget* scope = page();
+    if (!m_shortcut || m_shortcut->parent() != scope) {
+        delete m_shortcut.data();
+        m_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), scope);
+        m_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(m_shortcut, &QShortcut::activated, this, [this] { if (m_action) m_action(); });
+    }
+    QWidget::showEvent(event);
+}
+
+void SectionRefreshButton::setLoading(bool loading)
+{
+    m_loading = loading;
+    m_stack->setCurrentIndex(loading ? 1 : 0);
+}
+
+void onFirstAppear(QWidget* widget, std::function<QCoro::Task<void>()> action)
+{
+    struct Once final : QObject {
+        std::function<QCoro::Task<void>()> action;
+        bool done = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && !done) {
+                done = true;
+                // Not cancelled when the page hides: it runs to its end.
+                const auto run = [](std::function<QCoro::Task<void>()> action) -> QCoro::Task<void> {
+                    co_await action();
+                };
+                run(action);
+            }
+            return QObject::eventFilter(watched, event);
+        }
+    };
+    auto* once = new Once;
+    once->setParent(widget);
+    once->action = std::move(action);
+    widget->installEventFilter(once);
+    if (widget->isVisible()) {
+        QEvent show(QEvent::Show);
+        once->eventFilter(widget, &show);
+    }
+}
+
+} // namespace qelt

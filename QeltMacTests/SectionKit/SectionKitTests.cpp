@@ -1,0 +1,278 @@
+// The section kit: the column's geometry and the pill's place as tables, the pieces'
+// interaction (hover, menus, the header, Ctrl+R, the first load, the confirmation) and
+// the opening of a section's proposals chat.
+
+#include "SectionKit/FamilySections.h"
+#include "SectionKit/SectionLayout.h"
+#include "SectionKit/SectionMenus.h"
+#include "SectionKit/SectionStates.h"
+
+#include "Harness/TestTask.h"
+#include "Support/SharedTask.h"
+#include "MainState/MainState.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitSpinner.h"
+
+#include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt::test {
+namespace {
+
+TEST(SectionMetrics, TheColumnIsCentredInsideItsLimitAndThePillKeepsItsDistances)
+{
+    struct Case {
+        double pane;
+        double width;
+        double left;
+    };
+    const Case cases[] = {{1000, 720, 140}, {760, 720, 20}, {500, 460, 20}, {30, 0, 20}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(SectionMetrics::cardWidth(c.pane), c.width) << c.pane;
+        const QRectF column = SectionMetrics::columnRect(c.pane, 600);
+        EXPECT_DOUBLE_EQ(column.left(), c.left) << c.pane;
+        EXPECT_DOUBLE_EQ(column.top(), 14) << c.pane;
+        // The last card ends 72 above the bottom of the scrolled content.
+        EXPECT_DOUBLE_EQ(600 - column.bottom(), 72) << c.pane;
+    }
+    const QRectF pill = SectionMetrics::actionRect(QRectF(0, 0, 500, 400), QSizeF(120, 38));
+    EXPECT_DOUBLE_EQ(500 - pill.right(), 20);
+    EXPECT_DOUBLE_EQ(400 - pill.bottom(), 18);
+    EXPECT_DOUBLE_EQ(SectionMetrics::pressOpacity(true), 0.7);
+    EXPECT_DOUBLE_EQ(SectionMetrics::pressOpacity(false), 1.0);
+}
+
+TEST(SectionLayout, CardsSpanTheColumnAndThePillFloatsAtTheCornerAndLightensOnHover)
+{
+    for (const auto& [pane, width] : {std::pair{1000, 720}, std::pair{500, 460}}) {
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* column = new SectionColumn(&page);
+        layout->addWidget(column);
+        auto* card = new SectionCard(14);
+        card->content()->addWidget(new QLabel(QStringLiteral("коротко")));
+        column->add(card);
+        int pressed = 0;
+        auto* action = new SectionActionButton(QStringLiteral("Создать"), QStringLiteral("plus"), [&] { ++pressed; },
+                                               &page);
+        page.resize(pane, 500);
+        page.show();
+        QApplication::processEvents();
+        EXPECT_NEAR(card->width(), width, 1) << pane;
+        EXPECT_NEAR(card->mapTo(&page, QPoint(0, 0)).x(), (pane - std::min(pane, 760)) / 2 + 20, 1) << pane;
+        EXPECT_EQ(action->toolTip(), QStringLiteral("Создать"));
+        EXPECT_DOUBLE_EQ(action->fillOpacity(), 1.0);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(action, &enter);
+        EXPECT_DOUBLE_EQ(action->fillOpacity(), 0.88);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(action, &leave);
+        EXPECT_DOUBLE_EQ(action->fillOpacity(), 1.0);
+        QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
+        EXPECT_EQ(pressed, 1);
+        // A click on the shadow's margin is no press.
+        QTest::mouseClick(action, Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_EQ(pressed, 1);
+        EXPECT_GE(action->geometry().right(), pane - 20 - 8);
+        EXPECT_LE(action->geometry().right(), pane - 20 + 8);
+    }
+}
+
+TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
+{
+    QStringList ran;
+    std::vector<SectionMenuItem> items{
+        SectionMenuItem::make(QStringLiteral("Подробнее"), QStringLiteral("info.circle"), false,
+                              [&] { ran << QStringLiteral("details"); }),
+        SectionMenuItem::make(QStringLiteral("В архив"), QStringLiteral("archivebox"), false, [&] { ran << "archive"; }),
+        SectionMenuItem::make(QStringLiteral("Удалить навсегда"), QStringLiteral("trash"), true,
+                              [&] { ran << "delete"; }),
+    };
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    auto* button = new SectionMenuButton(items, &host);
+    row->addWidget(button, 1);
+    host.resize(400, 80);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(button->size(), QSize(28, 28));
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("image: none")));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Меню"));
+    const QList<QAction*> entries = button->menu()->actions();
+    ASSERT_EQ(entries.size(), 3);
+    QStringList titles;
+    for (QAction* a : entries)
+        titles << a->text() + (isDestructiveEntry(a) ? QStringLiteral("!") : QString());
+    EXPECT_EQ(titles, (QStringList{"Подробнее", "В архив", "Удалить навсегда!"}));
+    entries[2]->trigger();
+    EXPECT_EQ(ran, QStringList{"delete"});
+
+    QWidget card, bare;
+    sectionContextMenu(&card, items);
+    sectionContextMenu(&bare, {});
+    EXPECT_EQ(card.contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_NE(bare.contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST(SectionHeaderButtons, RefreshArchiveAndProposalsTwoApartAndCtrlRRefreshesInBothStates)
+{
+    int refreshed = 0, proposals = 0;
+    QWidget page;
+    page.setProperty(SectionRefreshButton::pageProperty, true);
+    auto* layout = new QHBoxLayout(&page);
+    auto* withArchive = new SectionHeaderButtons(FamilySection::events, false, [&] { ++refreshed; }, [] {},
+                                                 [&] { ++proposals; }, &page);
+    layout->addWidget(withArchive);
+    page.resize(300, 60);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QApplication::processEvents();
+    ASSERT_TRUE(withArchive->archiveButton());
+    EXPECT_EQ(withArchive->archiveButton()->x() - withArchive->refreshButton()->geometry().right() - 1, 2);
+    EXPECT_EQ(withArchive->proposalsButton()->toolTip(), QStringLiteral("Предложения"));
+    withArchive->proposalsButton()->click();
+    EXPECT_EQ(proposals, 1);
+    EXPECT_EQ(withArchive->refreshButton()->shortcut()->parent(), &page);
+    page.setFocus();
+    for (bool loading : {false, true}) {
+        withArchive->refreshButton()->setLoading(loading);
+        EXPECT_EQ(withArchive->refreshButton()->spinner()->isVisible(), loading);
+        EXPECT_EQ(withArchive->refreshButton()->iconButton()->isVisible(), !loading);
+        Q_EMIT withArchive->refreshButton()->shortcut()->activated();
+    }
+    EXPECT_EQ(refreshed, 2);
+    SectionHeaderButtons announcements(FamilySection::announcements, false, [] {}, {}, [] {});
+    EXPECT_FALSE(announcements.archiveButton());
+}
+
+TEST(SectionStates, EmptyAndErrorShowOnlyWhatTheyAreGivenAndTheFirstLoadRunsOnce)
+{
+    SectionEmptyView bare(QStringLiteral("clock"), QStringLiteral("Пока пусто"), std::nullopt);
+    EXPECT_FALSE(bare.hintLabel());
+    SectionEmptyView hinted(QStringLiteral("clock"), QStringLiteral("Пока пусто"), QStringLiteral("Создайте первое"));
+    ASSERT_TRUE(hinted.hintLabel());
+    EXPECT_EQ(hinted.accessibleName(), QStringLiteral("Пока пусто. Создайте первое"));
+    SectionErrorView noRetry(QStringLiteral("Ошибка сети. Проверьте подключение."), {});
+    EXPECT_FALSE(noRetry.retryButton());
+    int retried = 0;
+    SectionErrorView withRetry(QStringLiteral("Ошибка"), [&] { ++retried; });
+    ASSERT_TRUE(withRetry.retryButton());
+    withRetry.retryButton()->click();
+    EXPECT_EQ(retried, 1);
+
+    // Hidden while its load waits, the page keeps the load and shows start nothing more.
+    int started = 0, finished = 0;
+    auto gate = std::make_shared<SharedTask>();
+    QWidget page;
+    onFirstAppear(&page, [&, gate]() -> QCoro::Task<void> {
+        ++started;
+        co_await SharedTask(*gate);
+        ++finished;
+    });
+    EXPECT_EQ(started, 0);
+    page.show();
+    page.hide();
+    page.show();
+    EXPECT_EQ(started, 1);
+    gate->finish();
+    EXPECT_EQ(finished, 1);
+}
+
+TEST(SectionConfirm, CancelCallsNothingAndConfirmingHandsBackTheValueShown)
+{
+    const SectionConfirm archive{SectionConfirm::Kind::archive, QStringLiteral("e1")};
+    const SectionConfirm remove{SectionConfirm::Kind::deleteForever, QStringLiteral("e1")};
+    EXPECT_EQ(archive.id(), QStringLiteral("archive:e1"));
+    EXPECT_EQ(remove.id(), QStringLiteral("delete:e1"));
+    EXPECT_NE(archive, remove);
+    EXPECT_EQ(archive, (SectionConfirm{SectionConfirm::Kind::archive, QStringLiteral("e1")}));
+    EXPECT_EQ(sectionConfirmTitle(std::nullopt), QString());
+    EXPECT_EQ(sectionConfirmTitle(archive), QStringLiteral("Удалить и сохранить историю?"));
+    EXPECT_EQ(sectionConfirmTitle(remove), QStringLiteral("Удалить безвозвратно?"));
+
+    struct Case {
+        SectionConfirm value;
+        QString press;
+        int performed;
+        QMessageBox::ButtonRole role;
+    };
+    const Case cases[] = {
+        {archive, QStringLiteral("Отмена"), 0, QMessageBox::AcceptRole},
+        {archive, QStringLiteral("В архив"), 1, QMessageBox::AcceptRole},
+        {remove, QStringLiteral("Удалить"), 1, QMessageBox::DestructiveRole},
+    };
+    for (const Case& c : cases) {
+        QWidget over;
+        std::vector<SectionConfirm> performed;
+        int closed = 0;
+        QMessageBox* box = sectionConfirm(&over, c.value, QStringLiteral("Архив сохранит историю."),
+                                          QStringLiteral("Это нельзя отменить."),
+                                          [&](const SectionConfirm& v) { performed.push_back(v); }, [&] { ++closed; });
+        QAbstractButton* second = nullptr;
+        QAbstractButton* pressed = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == c.press)
+                pressed = b;
+            if (box->buttonRole(b) != QMessageBox::RejectRole)
+                second = b;
+        }
+        ASSERT_TRUE(pressed && second);
+        EXPECT_EQ(box->buttonRole(second), c.role);
+        pressed->click();
+        QApplication::processEvents();
+        EXPECT_EQ(int(performed.size()), c.performed) << c.press.toStdString();
+        if (c.performed) {
+            EXPECT_EQ(performed.front(), c.value);
+        }
+        EXPECT_EQ(closed, 1);
+    }
+}
+
+ChatSummary chat(const QString& id, std::optional<QString> key, const QString& title)
+{
+    ChatSummary c;
+    c.id = id;
+    c.systemKey = std::move(key);
+    c.title = title;
+    c.type = QStringLiteral("direct");
+    return c;
+}
+
+TEST(FamilySections, AProposalsButtonOpensTheFirstChatOfItsSectionAndNothingWithoutOne)
+{
+    MainState state;
+    std::vector<ChatSummary> chats{chat(u"g"_qs, std::nullopt, u"Семья"_qs),
+                                   chat(u"v1"_qs, u"voting"_qs, u"Вопросы"_qs),
+                                   chat(u"v2"_qs, u"voting"_qs, u"Другие вопросы"_qs)};
+    FamilySections::setChats([&] { return chats; });
+    int closed = 0;
+    FamilySections::openProposals(FamilySection::events, state, [&] { ++closed; });
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(state.openChat());
+
+    FamilySections::openProposals(FamilySection::voting, state, {});
+    ASSERT_TRUE(state.openChat());
+    const ChatRoute route = *state.openChat();
+    EXPECT_EQ(route.chatId, u"v1"_qs);
+    EXPECT_EQ(route.title, u"Предложить вопрос"_qs);
+    EXPECT_EQ(route.systemKey, std::optional<QString>(u"voting"_qs));
+    EXPECT_EQ(route.type, u"group"_qs);
+    EXPECT_FALSE(route.peerId);
+
+    chats.push_back(chat(u"e"_qs, u"events"_qs, u"Мероприятия"_qs));
+    FamilySections::openProposals(FamilySection::events, state, [&] { ++closed; });
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(state.openChat()->title, u"Предложить мероприятие"_qs);
+    FamilySections::setChats({});
+}
+
+} // namespace
+} // namespace qelt::test
