@@ -43,8 +43,17 @@ TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
     chatsRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     const QJsonArray chats = exchange(network, chatsRequest).array();
     QStringList types;
-    for (const QJsonValue& chat : chats)
-        types << chat.toObject().value(QStringLiteral("type")).toString();
+    QStringList sectionKeys;
+    for (const QJsonValue& chat : chats) {
+        const QJsonObject row = chat.toObject();
+        // The community sections' proposals chats are groups told by their system key.
+        if (row.value(QStringLiteral("systemKey")).isString())
+            sectionKeys << row.value(QStringLiteral("systemKey")).toString();
+        else
+            types << row.value(QStringLiteral("type")).toString();
+    }
+    sectionKeys.sort();
+    EXPECT_EQ(sectionKeys, (QStringList{u"announcements"_qs, u"events"_qs, u"voting"_qs}));
     EXPECT_GE(types.count(QStringLiteral("direct")), 2);
     EXPECT_EQ(types.count(QStringLiteral("group")), 1);
     EXPECT_EQ(types.count(QStringLiteral("channel")), 1);
