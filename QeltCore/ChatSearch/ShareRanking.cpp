@@ -90,4 +90,13 @@ ShareSections ShareRanking::sections(const std::vector<ChatSummary>& chats,
     return out;
 }
 
+std::vector<ChatSummary> ShareRanking::suggestionTargets(const std::vector<ChatSummary>& chats,
+                                                        const QHash<QString, MyChatActivity>& activity, int max)
+{
+    std::vector<ChatSummary> all = sections(chats, activity, QString()).all();
+    if (all.size() > size_t(std::max(0, max)))
+        all.resize(size_t(std::max(0, max)));
+    return all;
+}
+
 } // namespace qelt

@@ -28,6 +28,9 @@ struct ShareRanking {
     static std::vector<ChatSummary> targets(const std::vector<ChatSummary>& chats);
     static ShareSections sections(const std::vector<ChatSummary>& chats, const QHash<QString, MyChatActivity>& activity,
                                   const QString& query);
+    // The first `max` chats of the unfiltered sections, frequent ones first.
+    static std::vector<ChatSummary> suggestionTargets(const std::vector<ChatSummary>& chats,
+                                                      const QHash<QString, MyChatActivity>& activity, int max);
 
     ShareRanking() = delete;
 };

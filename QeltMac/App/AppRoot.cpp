@@ -197,6 +197,7 @@ AppServices::Options AppRoot::servicesOptions()
     options.neighbours.callMedia = [this] { return desktopCallMedia(m_defaults); };
     options.neighbours.callWindows = appCallWindows([this]() -> QWidget* { return m_mainWindow.data(); });
     options.neighbours.showMainWindow = [this] { showMainWindow(); };
+    options.neighbours.makeShareBridge = &ShareHub::desktopBridge;
     return options;
 }
 
@@ -437,7 +438,10 @@ void AppRoot::buildMenus()
                                                   [displaySleep](bool awake) { displaySleep->setInhibited(awake); });
     m_screenAwake->followViewer(&m_mediaViewer->state());
     m_screenAwake->followShell(&window);
-    window.show();
+    // Started by the share program to import what was shared: no window takes the
+    // desktop's focus; the tray brings it up (buildShell shows it when there is no tray).
+    if (!QApplication::arguments().contains(QStringLiteral("--background")))
+        window.show();
 }
 
 void AppRoot::buildLinks()
@@ -492,6 +496,8 @@ void AppRoot::buildShell()
     MainWindow& window = *m_window;
     AppServices* services = m_services.get();
     m_tray = std::make_unique<TrayIcon>(*services);
+    if (QApplication::arguments().contains(QStringLiteral("--background")) && !m_tray->isShown())
+        window.show();
     QObject::connect(m_tray.get(), &TrayIcon::openRequested, &window, [this] { showMainWindow(); });
     QObject::connect(m_tray.get(), &TrayIcon::chatRequested, &window, [this] { showMainWindow(); });
     // Without a tray icon nothing on the desktop could bring a closed window back.

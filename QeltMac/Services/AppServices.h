@@ -101,7 +101,7 @@ public:
         std::function<void()> showMainWindow;
         // The share program's bridge over the share folder; none: no share folder, and
         // the process imports no share jobs.
-        std::function<std::unique_ptr<ShareBridgePort>()> makeShareBridge;
+        std::function<std::unique_ptr<ShareBridgePort>(AppServices&)> makeShareBridge;
     };
 
     struct Options {

@@ -5,6 +5,8 @@
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatStore.h"
 #include "Services/AppServices.h"
+#include "Services/ServicePorts.h"
+#include "Share/ShareBridge.h"
 #include "Support/Error.h"
 
 #include <QtCore/QLoggingCategory>
@@ -80,15 +82,64 @@ ShareHub::Links linksOf(AppServices& services)
     return links;
 }
 
+// The core's bridge, fed the container's database, user and chat list.
+class DesktopShareBridge final : public ShareBridgePort {
+public:
+    DesktopShareBridge(const QString& root, AppServices& services)
+    {
+        QPointer<AppServices> container(&services);
+        ShareBridge::Links links;
+        links.store = [container]() -> ChatStore* { return container ? container->chatStore() : nullptr; };
+        links.me = [container]() -> std::optional<User> {
+            if (!container || container->auth().status() != AuthSession::Status::authenticated)
+                return std::nullopt;
+            return container->auth().user();
+        };
+        links.watchChats = [container](std::function<void(std::vector<ChatSummary>)> deliver) {
+            if (!container)
+                return;
+            auto follow = [container, deliver] {
+                ChatListPort* list = container ? container->chatList() : nullptr;
+                if (!list)
+                    return;
+                QObject::connect(list, &ChatListPort::chatsChanged, list, [list, deliver] { deliver(list->chats()); });
+                // A list loaded before the watch began counts as published.
+                if (list->appBadgeCount())
+                    deliver(list->chats());
+            };
+            QObject::connect(container.data(), &AppServices::accountStarted, container.data(), follow);
+            follow();
+        };
+        m_bridge = std::make_unique<ShareBridge>(root, std::move(links));
+    }
+    void start() override { m_bridge->start(); }
+    QCoro::Task<int> collect() override { return m_bridge->collect(); }
+    void signedOut() override { m_bridge->signedOut(); }
+
+private:
+    std::unique_ptr<ShareBridge> m_bridge;
+};
+
 } // namespace
 
-void ShareHub::make(AppServices& services, const std::function<std::unique_ptr<ShareBridgePort>()>& makeBridge)
+std::unique_ptr<ShareBridgePort> ShareHub::desktopBridge(AppServices& services)
+{
+    const QString root = ShareJobStore::defaultRoot();
+    if (!ShareJobStore::isUsableRoot(root)) {
+        qCWarning(lcShareHub) << "the share folder is a link or not this user's; sharing stays off";
+        return nullptr;
+    }
+    return std::make_unique<DesktopShareBridge>(root, services);
+}
+
+void ShareHub::make(AppServices& services,
+                    const std::function<std::unique_ptr<ShareBridgePort>(AppServices&)>& makeBridge)
 {
     Slot& hub = slot();
     if (hub.made)
         return;
     // No share folder: this process imports no share jobs.
-    std::unique_ptr<ShareBridgePort> bridge = makeBridge ? makeBridge() : nullptr;
+    std::unique_ptr<ShareBridgePort> bridge = makeBridge ? makeBridge(services) : nullptr;
     if (!bridge)
         return;
     hub.made = true;

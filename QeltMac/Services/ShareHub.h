@@ -61,7 +61,12 @@ public:
 
     // Once per process: builds the hub over the bridge `makeBridge` gives (none: no share
     // folder, no hub) and installs its wake-ups. A second call changes nothing.
-    static void make(AppServices& services, const std::function<std::unique_ptr<ShareBridgePort>()>& makeBridge);
+    static void make(AppServices& services,
+                     const std::function<std::unique_ptr<ShareBridgePort>(AppServices&)>& makeBridge);
+    // The bridge over this user's share folder ($XDG_DATA_HOME/qelt/Share) and the
+    // container's database, sign-in and chat list; none when the folder is a link or
+    // another user's.
+    static std::unique_ptr<ShareBridgePort> desktopBridge(AppServices& services);
     // The hub, or none before it is made or when there is no share folder.
     static ShareHub* shared();
 
