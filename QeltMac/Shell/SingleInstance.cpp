@@ -1,5 +1,7 @@
 #include "Shell/SingleInstance.h"
 
+#include "Shell/InstanceClient.h"
+
 #include "Support/AppPaths.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -23,28 +25,6 @@ namespace qelt {
 
 Q_LOGGING_CATEGORY(lcInstance, "ru.soluvan.qelt.instance")
 
-namespace {
-
-bool isPrivateFolder(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-bool fitsSocketPath(const QString& folder)
-{
-    // sun_path holds the whole path with its terminating zero.
-    return QFile::encodeName(folder + QStringLiteral("/instance.sock")).size() < qsizetype(sizeof(sockaddr_un::sun_path));
-}
-
-QByteArray encode(const QStringList& arguments)
-{
-    return QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact) + '\n';
-}
-
-} // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
@@ -61,30 +41,18 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime)) {
-        const QString folder = runtime + QStringLiteral("/qelt");
-        if (fitsSocketPath(folder) && AppPaths::makePrivateDirectory(folder) && isPrivateFolder(folder))
-            return folder;
-    }
-    const QString caches = AppPaths::cachesDirectory();
-    if (!caches.isEmpty()) {
-        const QString folder = caches + QStringLiteral("/run");
-        if (fitsSocketPath(folder) && AppPaths::makePrivateDirectory(folder) && isPrivateFolder(folder))
-            return folder;
-    }
-    return {};
+    return InstanceClient::defaultFolder();
 }
 
 QString SingleInstance::socketPath() const
 {
-    return m_folder + QStringLiteral("/instance.sock");
+    return InstanceClient::socketPath(m_folder);
 }
 
 SingleInstance::Role SingleInstance::start(const QStringList& arguments, std::chrono::milliseconds timeout)
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (m_folder.isEmpty() || !isPrivateFolder(m_folder)) {
+    if (m_folder.isEmpty() || !InstanceClient::isPrivateFolder(m_folder)) {
         qCWarning(lcInstance) << "no private folder for the instance socket";
         return Role::failed;
     }
@@ -119,24 +87,7 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments, std::ch
 
 bool SingleInstance::handOver(const QStringList& arguments, std::chrono::milliseconds timeout) const
 {
-    // The first instance may hold the lock a moment before it listens.
-    const QDeadlineTimer deadline(timeout);
-    while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (!socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            QThread::msleep(50);
-            continue;
-        }
-        socket.write(encode(arguments));
-        if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return false;
-        while (!socket.canReadLine() && socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            ;
-        return socket.readLine().trimmed() == "ok";
-    }
-    qCWarning(lcInstance) << "the running instance did not answer";
-    return false;
+    return InstanceClient::handOver(m_folder, arguments, timeout);
 }
 
 void SingleInstance::onConnection()

@@ -27,6 +27,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("circle.dashed"), QStringLiteral("circle-dashed")},
         {QStringLiteral("newspaper"), QStringLiteral("news")},
         {QStringLiteral("person.2"), QStringLiteral("users")},
+        // The share window's sign-in panel and its text-only thumbnail.
+        {QStringLiteral("person.crop.circle.badge.exclamationmark"), QStringLiteral("user-circle")},
+        {QStringLiteral("text.bubble"), QStringLiteral("message-filled")},
         {QStringLiteral("house"), QStringLiteral("home")},
         {QStringLiteral("gearshape"), QStringLiteral("settings")},
         {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},

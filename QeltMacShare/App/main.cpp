@@ -1,15 +1,64 @@
-// The share program: other applications hand it items to send into chats.
-// Until the sharing flow exists it opens its empty window.
+// The share program: other programs hand it files, addresses and text ("Open with →
+// Отправить в VAMO", send-to menus, a drop on its window, or
+// `QeltMacShare <files> [--text T | --text -] [--title T]`); it lets the user pick chats,
+// prepares the items, leaves one share job in the share folder and wakes the
+// application, which sends it. It calls no server but for chat avatars. Status 0 once
+// handed to the application, 1 when the share was closed.
+#include "Api/AppConfig.h"
+#include "Extension/ShareComponents.h"
+#include "Share/ShareJobStore.h"
+#include "Extension/ShareMediaPreparer.h"
+#include "Extension/ShareViewController.h"
+#include "Extension/ShareWindow.h"
+#include "Shell/QtTranslations.h"
+#include "Shell/SystemColorScheme.h"
+#include "ViewKit/NetworkImageSource.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QFile>
+#include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qelt"));
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("VAMO"));
-    window.resize(440, 580);
-    window.show();
-    return QApplication::exec();
+    QApplication::setOrganizationName(QStringLiteral("Qelt"));
+    QApplication::setDesktopFileName(QStringLiteral("qelt-share"));
+    qelt::installQtTranslations(app);
+
+    qelt::SystemColorScheme scheme;
+    auto dark = [&scheme] { return scheme.isDark(); };
+    auto retheme = [&] {
+        qelt::ViewTheme::current().setColors(
+            qelt::KitColors::fromPalette(dark() ? qelt::Palette::darkDefault() : qelt::Palette::lightDefault()));
+    };
+    retheme();
+    QObject::connect(&scheme, &qelt::SystemColorScheme::preferenceChanged, &app, retheme);
+
+    const QString root = qelt::ShareJobStore::defaultRoot();
+    QNetworkAccessManager network;
+    qelt::NetworkImageSource avatars(network, qelt::ShareChatRowDelegate::avatarSide * 2,
+                                     [](const std::optional<QString>& path) { return qelt::AppConfig::mediaURL(path); });
+    qelt::ShareMediaPreparer media;
+    qelt::ShareViewController::Setup setup;
+    // A share folder that is a link or another user's is never written to.
+    if (qelt::ShareJobStore::isUsableRoot(root))
+        setup.root = root;
+    setup.media = &media;
+    setup.handOff = [] { qelt::ShareWake::notifyShareJob(); };
+    setup.images = &avatars;
+    setup.dark = dark;
+    qelt::ShareViewController controller(std::move(setup));
+    int status = 1;
+    QObject::connect(&controller, &qelt::ShareViewController::finished, &app,
+                     [&status](qelt::MacShareModel::Closing closing) {
+                         status = qelt::ShareViewController::exitCode(closing);
+                         QCoreApplication::exit(status);
+                     });
+    QFile input;
+    input.open(stdin, QIODevice::ReadOnly);
+    controller.load(qelt::ShareInputs::fromArguments(QApplication::arguments().mid(1), &input));
+    QApplication::exec();
+    return status;
 }

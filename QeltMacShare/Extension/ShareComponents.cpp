@@ -1,0 +1,368 @@
+#include "Extension/ShareComponents.h"
+
+#include "Appearance/Palette.h"
+#include "Media/ImageProcessor.h"
+#include "Media/VideoTranscoder.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QTextBoundaryFinder>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace qelt {
+
+namespace {
+
+SerialQueue& thumbnails()
+{
+    static SerialQueue queue(QStringLiteral("qelt.share.thumbnail"));
+    return queue;
+}
+
+QString firstGrapheme(const QString& word)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    const qsizetype end = finder.toNextBoundary();
+    return word.left(end > 0 ? end : 1);
+}
+
+const KitColors& colors()
+{
+    return ViewTheme::current().colors();
+}
+
+} // namespace
+
+QColor shareAccent(bool dark)
+{
+    return kitColor((dark ? Palette::darkDefault() : Palette::lightDefault()).systemTint());
+}
+
+QString ShareChatAvatar::initials(const QString& title)
+{
+    QString out;
+    int taken = 0;
+    for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
+        if (taken++ == 2)
+            break;
+        out += firstGrapheme(word);
+    }
+    return out.toUpper();
+}
+
+void ShareListModel::setRows(std::vector<ShareListRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int ShareListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ShareListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const ShareListRow& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.text;
+    case Qt::AccessibleTextRole:
+        return row.kind == ShareListRow::Kind::chat && row.selected ? row.text + QStringLiteral(", выбран") : row.text;
+    case RowRole:
+        return index.row();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ShareListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return Qt::NoItemFlags;
+    return m_rows[size_t(index.row())].kind == ShareListRow::Kind::chat ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                                                        : Qt::ItemIsEnabled;
+}
+
+ShareChatRowDelegate::ShareChatRowDelegate(KitImageSource* images, std::function<bool()> dark, QObject* parent)
+    : QStyledItemDelegate(parent), m_images(images), m_dark(std::move(dark))
+{
+}
+
+QSize ShareChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ShareListModel*>(index.model());
+    if (!model)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const ShareListRow& row = model->rows()[size_t(index.row())];
+    const int width = option.rect.width();
+    const QFont sub = ViewTheme::current().styleFont(KitTextStyle::subheadline);
+    const QFontMetrics m(sub);
+    switch (row.kind) {
+    case ShareListRow::Kind::chat:
+        return {width, rowHeight};
+    case ShareListRow::Kind::problem:
+        return {width, m.height() + 8};
+    case ShareListRow::Kind::copying:
+        return {width, m.height() + 16};
+    case ShareListRow::Kind::heading:
+        return {width, m.height() + 14};
+    case ShareListRow::Kind::empty:
+        return {width, m.height() + 48};
+    }
+    return {width, rowHeight};
+}
+
+void ShareChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ShareListModel*>(index.model());
+    if (!model)
+        return;
+    const ShareListRow& row = model->rows()[size_t(index.row())];
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const QFont sub = ViewTheme::current().styleFont(KitTextStyle::subheadline);
+    switch (row.kind) {
+    case ShareListRow::Kind::problem:
+        p.setFont(sub);
+        p.setPen(colors().danger);
+        p.drawText(r.adjusted(16, 4, -16, -4), Qt::AlignVCenter | Qt::AlignLeft, row.text);
+        break;
+    case ShareListRow::Kind::copying:
+        p.setFont(sub);
+        p.setPen(colors().textSecondary);
+        p.drawText(r.adjusted(16 + 13 + 10, 8, -16, -8), Qt::AlignVCenter | Qt::AlignLeft, row.text);
+        break;
+    case ShareListRow::Kind::heading:
+        p.setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+        p.setPen(colors().textSecondary);
+        p.drawText(r.adjusted(16, 10, -16, -4), Qt::AlignVCenter | Qt::AlignLeft, row.text);
+        break;
+    case ShareListRow::Kind::empty:
+        p.setFont(sub);
+        p.setPen(colors().textSecondary);
+        p.drawText(r.adjusted(0, 24, 0, -24), Qt::AlignCenter, row.text);
+        break;
+    case ShareListRow::Kind::chat:
+        paintChat(p, r, row, option.state.testFlag(QStyle::State_MouseOver));
+        break;
+    }
+    p.restore();
+}
+
+void ShareChatRowDelegate::paintChat(QPainter& p, const QRect& r, const ShareListRow& row, bool hover) const
+{
+    const KitColors& c = colors();
+    if (hover)
+        p.fillRect(r, withOpacity(c.primary, 0.12));
+    const QRectF avatar(r.left() + 16, r.center().y() - avatarSide / 2.0 + 0.5, avatarSide, avatarSide);
+    QPainterPath circle;
+    circle.addEllipse(avatar);
+    p.fillPath(circle, withOpacity(c.text, 0.1));
+    const ChatSummary& chat = *row.chat;
+    QImage picture;
+    if (m_images && chat.avatarURL) {
+        if (const std::optional<QString> address = m_images->address(*chat.avatarURL)) {
+            const QUrl url(*address);
+            picture = m_images->peek(url);
+            if (picture.isNull()) {
+                QPointer<const ShareChatRowDelegate> self(this);
+                m_images->load(url, const_cast<ShareChatRowDelegate*>(this), [self](const QImage&) {
+                    if (self)
+                        Q_EMIT const_cast<ShareChatRowDelegate*>(self.data())->imageArrived();
+                });
+            }
+        }
+    }
+    if (!picture.isNull()) {
+        p.save();
+        p.setClipPath(circle);
+        const QSizeF fill = QSizeF(picture.size()).scaled(avatar.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(avatar.center() - QPointF(fill.width() / 2, fill.height() / 2), fill), picture);
+        p.restore();
+    } else if (chat.type == u"direct") {
+        p.setFont(ViewTheme::current().sizeFont(15, QFont::DemiBold));
+        p.setPen(c.textSecondary);
+        p.drawText(avatar, Qt::AlignCenter, ShareChatAvatar::initials(row.text));
+    } else {
+        KitIcons::paint(p, QStringLiteral("person.2.fill"), avatar.adjusted(10, 10, -10, -10), c.textSecondary);
+    }
+    const int markSide = 20;
+    const QRectF mark(r.right() - 16 - markSide, r.center().y() - markSide / 2.0, markSide, markSide);
+    if (row.selected)
+        KitIcons::paint(p, QStringLiteral("checkmark.circle.fill"), mark, shareAccent(m_dark && m_dark()));
+    else
+        KitIcons::paint(p, QStringLiteral("circle"), mark, withOpacity(c.text, 0.3));
+
+    const int textLeft = int(avatar.right()) + 12;
+    const int textRight = int(mark.left()) - 12;
+    const QString last = chat.lastText.value_or(QString());
+    bool hasLast = false;
+    for (QChar ch : last)
+        if (ch != u' ' && ch != u'\t' && ch.category() != QChar::Separator_Space) {
+            hasLast = true;
+            break;
+        }
+    const QFont titleFont = ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium);
+    const QFont subFont = ViewTheme::current().styleFont(KitTextStyle::subheadline);
+    const QFontMetrics tm(titleFont);
+    const QFontMetrics sm(subFont);
+    const int width = std::max(0, textRight - textLeft);
+    const int block = tm.height() + (hasLast ? 2 + sm.height() : 0);
+    int y = r.center().y() - block / 2;
+    p.setFont(titleFont);
+    p.setPen(c.text);
+    p.drawText(QRect(textLeft, y, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(QString(row.text).replace(u'\n', u' '), Qt::ElideRight, width));
+    if (hasLast) {
+        y += tm.height() + 2;
+        p.setFont(subFont);
+        p.setPen(c.textSecondary);
+        p.drawText(QRect(textLeft, y, width, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   sm.elidedText(QString(last).replace(u'\n', u' '), Qt::ElideRight, width));
+    }
+}
+
+ShareThumbnail::ShareThumbnail(std::function<bool()> dark, QWidget* parent)
+    : QWidget(parent), m_dark(std::move(dark)), m_spinner(new KitSpinner(13, this))
+{
+    setFixedSize(side + 4, side + 4);
+    m_spinner->move((side - m_spinner->width()) / 2, (side - m_spinner->height()) / 2);
+    m_spinner->hide();
+    setAccessibleName(QStringLiteral("Текст"));
+}
+
+ShareThumbnail::~ShareThumbnail()
+{
+    ++*m_generation;
+}
+
+void ShareThumbnail::show(const std::vector<ShareIncoming>& items, bool copying)
+{
+    m_items = items;
+    m_copying = copying;
+    m_spinner->setVisible(copying);
+    reload();
+    setAccessibleName(placeholderName().isEmpty() ? QStringLiteral("Фото") : placeholderName());
+    update();
+}
+
+bool ShareThumbnail::isSpinning() const
+{
+    return m_copying;
+}
+
+std::optional<int> ShareThumbnail::badge() const
+{
+    return m_items.size() >= 2 ? std::optional<int>(int(m_items.size())) : std::nullopt;
+}
+
+QString ShareThumbnail::placeholderName() const
+{
+    if (m_copying || !m_image.isNull())
+        return {};
+    if (m_items.empty())
+        return QStringLiteral("Текст");
+    return m_items.front().kind == ShareKind::file ? QStringLiteral("Файл") : QStringLiteral("Фото");
+}
+
+QImage ShareThumbnail::loadThumbnail(const std::optional<ShareIncoming>& item)
+{
+    if (!item)
+        return {};
+    switch (item->kind) {
+    case ShareKind::image: {
+        QFile file(item->url);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return ImageProcessor::thumbnail(file.readAll(), 160);
+    }
+    case ShareKind::video:
+        return VideoTranscoder::posterFrame(item->url, 160);
+    case ShareKind::file:
+        break;
+    }
+    return {};
+}
+
+void ShareThumbnail::reload()
+{
+    const std::optional<QString> first = m_items.empty() ? std::nullopt : std::optional<QString>(m_items.front().url);
+    if (first == m_loading)
+        return;
+    m_loading = first;
+    if (!first) {
+        m_image = QImage();
+        return;
+    }
+    const int generation = ++*m_generation;
+    std::shared_ptr<int> current = m_generation;
+    QPointer<ShareThumbnail> self(this);
+    const ShareIncoming item = m_items.front();
+    [](QPointer<ShareThumbnail> self, ShareIncoming item, int generation, std::shared_ptr<int> current) -> QCoro::Task<void> {
+        auto loading = awaitOnWorker(thumbnails(), [item] { return loadThumbnail(item); });
+        QImage image = co_await std::move(loading);
+        // A newer first item, or a thumbnail gone, drops this one.
+        if (!self || *current != generation)
+            co_return;
+        self->m_image = std::move(image);
+        self->setAccessibleName(self->placeholderName().isEmpty() ? QStringLiteral("Фото") : self->placeholderName());
+        self->update();
+        Q_EMIT self->imageLoaded();
+    }(self, item, generation, current);
+}
+
+void ShareThumbnail::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KitColors& c = colors();
+    const QRectF box(0, 0, side, side);
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, 8, 8);
+    p.fillPath(rounded, withOpacity(c.text, 0.1));
+    if (!m_copying) {
+        if (!m_image.isNull()) {
+            p.save();
+            p.setClipPath(rounded);
+            const QSizeF fill = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            p.drawImage(QRectF(box.center() - QPointF(fill.width() / 2, fill.height() / 2), fill), m_image);
+            p.restore();
+            if (!m_items.empty() && m_items.front().kind == ShareKind::video)
+                KitIcons::paint(p, QStringLiteral("play.circle.fill"), box.adjusted(13, 13, -13, -13), Qt::white);
+        } else {
+            const QString name = placeholderName();
+            const QString symbol = name == u"Файл" ? QStringLiteral("doc.fill")
+                : name == u"Фото"                  ? QStringLiteral("photo")
+                                                   : QStringLiteral("text.bubble");
+            KitIcons::paint(p, symbol, box.adjusted(12, 12, -12, -12), c.textSecondary);
+        }
+    }
+    if (const std::optional<int> count = badge()) {
+        QFont font = ViewTheme::current().styleFont(KitTextStyle::caption2, QFont::Bold);
+        p.setFont(font);
+        const QString text = QString::number(*count);
+        const QFontMetricsF m(font);
+        const QSizeF size(m.horizontalAdvance(text) + 10, m.height() + 2);
+        const QRectF capsule(side + 2 - size.width(), side + 2 - size.height(), size.width(), size.height());
+        QPainterPath pill;
+        pill.addRoundedRect(capsule, size.height() / 2, size.height() / 2);
+        p.fillPath(pill, shareAccent(m_dark && m_dark()));
+        p.setPen(Qt::white);
+        p.drawText(capsule, Qt::AlignCenter, text);
+    }
+}
+
+} // namespace qelt

@@ -1,0 +1,242 @@
+#include "Extension/ShareComponents.h"
+#include "Extension/ShareWindow.h"
+#include "Share/ShareRules.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/SearchField.h"
+
+#include "ShareTestParts.h"
+
+#include <QtGui/QImageWriter>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+QStringList rowTexts(const ShareWindow& window)
+{
+    QStringList out;
+    for (const ShareListRow& row : window.listModel()->rows())
+        out << row.text;
+    return out;
+}
+
+bool hasKind(const ShareWindow& window, ShareListRow::Kind kind)
+{
+    for (const ShareListRow& row : window.listModel()->rows())
+        if (row.kind == kind)
+            return true;
+    return false;
+}
+
+class ShareWindowTest : public ::testing::Test {
+protected:
+    void open(std::vector<ChatSummary> chats, std::vector<MyChatActivity> activity = {}, bool signedIn = true)
+    {
+        if (signedIn)
+            folder.signIn(QStringLiteral("u1"), std::move(chats), std::move(activity));
+        model = std::make_unique<MacShareModel>(folder.deps(media, &handOffs));
+        model->start();
+        window = std::make_unique<ShareWindow>(*model, nullptr, [] { return false; });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // For a look at the window: QELT_SHARE_SHOTS names a folder.
+    void shot(const QString& name)
+    {
+        const QString folderPath = qEnvironmentVariable("QELT_SHARE_SHOTS");
+        if (!folderPath.isEmpty())
+            window->grab().save(folderPath + u'/' + name + QStringLiteral(".png"));
+    }
+
+    ShareFolder folder;
+    FakePreparer media;
+    int handOffs = 0;
+    std::unique_ptr<MacShareModel> model;
+    std::unique_ptr<ShareWindow> window;
+};
+
+} // namespace
+
+TEST(ShareChatAvatar, InitialsTakeWholeLettersOfTheFirstTwoWords)
+{
+    struct Case {
+        QString title;
+        QString initials;
+    } cases[] = {
+        {QStringLiteral("анна петровна иванова"), QStringLiteral("АП")},
+        {QStringLiteral("мама"), QStringLiteral("М")},
+        {QStringLiteral("анна  петрова"), QStringLiteral("АП")},
+        {QStringLiteral("анна\tпетрова"), QStringLiteral("А")},
+        {QStringLiteral("Чат"), QStringLiteral("Ч")},
+        // A letter outside the basic plane and an emoji with its modifier stay whole.
+        {QStringLiteral("𝔸лекс 👍🏽друг"), QStringLiteral("𝔸👍🏽")},
+        {QStringLiteral("straße"), QStringLiteral("S")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShareChatAvatar::initials(c.title), c.initials) << c.title.toStdString();
+}
+
+TEST_F(ShareWindowTest, TheListShowsLoadingNoMatchAndSections)
+{
+    open({});
+    EXPECT_EQ(rowTexts(*window), QStringList{ShareTexts::loadingChats});
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("VAMO — отправить"));
+    window->search()->setText(QStringLiteral("   "));
+    EXPECT_EQ(rowTexts(*window), QStringList{ShareTexts::loadingChats});
+    EXPECT_TRUE(window->search()->clearButton()->isVisibleTo(window.get()));
+    window->search()->setText(QString());
+    EXPECT_FALSE(window->search()->clearButton()->isVisibleTo(window.get()));
+
+    model.reset();
+    window.reset();
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"), QStringLiteral("direct")),
+          shareChat(QStringLiteral("b"), QStringLiteral("Семья")), shareChat(QStringLiteral("c"), QStringLiteral("Работа"))},
+         {MyChatActivity{QStringLiteral("b"), 4, std::nullopt}});
+    shot(QStringLiteral("chats"));
+    EXPECT_EQ(rowTexts(*window), (QStringList{ShareTexts::frequent, QStringLiteral("Семья"), ShareTexts::recent,
+                                              QStringLiteral("Анна"), QStringLiteral("Работа")}));
+    window->search()->setText(QStringLiteral("зз"));
+    EXPECT_EQ(rowTexts(*window), QStringList{ShareTexts::nothingFound});
+    shot(QStringLiteral("no-match"));
+    window->search()->setText(QStringLiteral("АН"));
+    EXPECT_EQ(rowTexts(*window), (QStringList{ShareTexts::recent, QStringLiteral("Анна")}));
+}
+
+TEST_F(ShareWindowTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"), QStringLiteral("direct")),
+          shareChat(QStringLiteral("b"), QStringLiteral("Семья"))});
+    const std::optional<QString> staging = model->beginCopying();
+    ASSERT_TRUE(staging);
+    EXPECT_TRUE(hasKind(*window, ShareListRow::Kind::copying));
+    EXPECT_TRUE(window->thumbnail()->isSpinning());
+    model->setIncoming({folder.stage(*staging, QStringLiteral("a.pdf"), ShareKind::file),
+                        folder.stage(*staging, QStringLiteral("b.pdf"), ShareKind::file),
+                        folder.stage(*staging, QStringLiteral("c.pdf"), ShareKind::file)},
+                       std::nullopt, {}, 0);
+    EXPECT_FALSE(hasKind(*window, ShareListRow::Kind::copying));
+    EXPECT_EQ(window->thumbnail()->badge(), 3);
+    EXPECT_EQ(window->thumbnail()->placeholderName(), QStringLiteral("Файл"));
+    EXPECT_EQ(window->namesLine()->text(), QStringLiteral(" "));
+    EXPECT_FALSE(window->sendButton()->isEnabled());
+
+    // Rows: recent heading, Анна, Семья; clicking takes the whole row.
+    const QRect second = window->list()->visualRect(window->listModel()->index(2));
+    QTest::mouseClick(window->list()->viewport(), Qt::LeftButton, {}, second.center() + QPoint(second.width() / 3, 0));
+    const QRect first = window->list()->visualRect(window->listModel()->index(1));
+    QTest::mouseClick(window->list()->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(model->selected(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(window->namesLine()->text(), QStringLiteral("Семья, Анна"));
+    EXPECT_TRUE(window->sendButton()->isEnabled());
+    EXPECT_EQ(window->listModel()->index(1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Анна, выбран"));
+    model->toggle(QStringLiteral("a"));
+    EXPECT_EQ(window->listModel()->index(1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Анна"));
+    shot(QStringLiteral("selection"));
+}
+
+TEST_F(ShareWindowTest, SignedOutShowsThePanelAndReturnCloses)
+{
+    open({}, {}, false);
+    EXPECT_FALSE(window->showsList());
+    EXPECT_FALSE(window->search()->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->signInPanel()->isVisibleTo(window.get()));
+    const QList<QLabel*> labels = window->signInPanel()->findChildren<QLabel*>();
+    QStringList texts;
+    for (QLabel* l : labels)
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Войдите в VAMO на этом компьютере")));
+    shot(QStringLiteral("signed-out"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
+}
+
+TEST_F(ShareWindowTest, TheOverlayCoversASendAndEscapeCancelsItWithoutClosing)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    model->setProgress(ShareProgress{-0.2, QStringLiteral("Готовим…")});
+    EXPECT_TRUE(window->overlay()->isVisible());
+    EXPECT_EQ(window->overlay()->barValue(), 0);
+    EXPECT_FALSE(window->closeButton()->isEnabled());
+    model->setProgress(ShareProgress{1.7, QStringLiteral("Готовим 2 из 3…")});
+    EXPECT_EQ(window->overlay()->barValue(), 1000);
+    EXPECT_EQ(window->overlay()->label(), QStringLiteral("Готовим 2 из 3…"));
+    model->setProgress(ShareProgress{0.4, QStringLiteral("Готовим 2 из 3…")});
+    shot(QStringLiteral("sending"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(model->progress());
+    EXPECT_FALSE(window->overlay()->isVisible());
+    EXPECT_FALSE(model->closing());
+    EXPECT_TRUE(window->closeButton()->isEnabled());
+    // Without a send under way Escape closes the share.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
+}
+
+TEST_F(ShareWindowTest, AFailureAlertClosesTheShareOnlyWhenItMust)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    model->toggle(QStringLiteral("a"));
+    model->setError(QStringLiteral("Не удалось подготовить отправку. Попробуйте ещё раз."));
+    ASSERT_TRUE(window->alert());
+    EXPECT_EQ(window->alert()->text(), ShareTexts::notSent);
+    EXPECT_EQ(window->alert()->informativeText(), QStringLiteral("Не удалось подготовить отправку. Попробуйте ещё раз."));
+    shot(QStringLiteral("failure"));
+    window->alert()->buttons().first()->click();
+    EXPECT_FALSE(model->error());
+    EXPECT_FALSE(model->closing());
+    EXPECT_EQ(model->selected(), QStringList{QStringLiteral("a")});
+
+    const std::optional<QString> staging = model->beginCopying();
+    model->setIncoming({}, std::nullopt, {}, 0);
+    ASSERT_TRUE(window->alert());
+    window->alert()->buttons().first()->click();
+    EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
+    EXPECT_FALSE(QDir(*staging).exists());
+}
+
+TEST_F(ShareWindowTest, TheWindowNeverGetsSmallerThanItsMinimum)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    EXPECT_EQ(window->size(), QSize(440, 580));
+    window->resize(300, 200);
+    EXPECT_GE(window->width(), 440);
+    EXPECT_GE(window->height(), 420);
+    window->resize(700, 900);
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->list()->height(), 500);
+}
+
+TEST(ShareThumbnail, ShowsThePictureOfTheFirstItemOrItsPlaceholder)
+{
+    QTemporaryDir dir;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString photo = dir.filePath(QStringLiteral("in_a.jpg"));
+    ASSERT_TRUE(picture.save(photo, "JPEG"));
+    ShareThumbnail thumbnail([] { return false; });
+    thumbnail.show({}, false);
+    EXPECT_EQ(thumbnail.placeholderName(), QStringLiteral("Текст"));
+    EXPECT_FALSE(thumbnail.badge());
+    QSignalSpy loaded(&thumbnail, &ShareThumbnail::imageLoaded);
+    thumbnail.show({ShareIncoming{photo, QStringLiteral("a.jpg"), QStringLiteral("image/jpeg"), ShareKind::image, 1}}, false);
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(thumbnail.image().width(), 160);
+    EXPECT_FALSE(thumbnail.badge());
+    thumbnail.show({ShareIncoming{photo, {}, {}, ShareKind::image, 1}}, true);
+    EXPECT_TRUE(thumbnail.isSpinning());
+    EXPECT_EQ(thumbnail.placeholderName(), QString());
+    // A file the decoder cannot read gives the placeholder of its kind.
+    EXPECT_TRUE(ShareThumbnail::loadThumbnail(ShareIncoming{dir.filePath(QStringLiteral("none")), {}, {}, ShareKind::image, 1}).isNull());
+    EXPECT_TRUE(ShareThumbnail::loadThumbnail(std::nullopt).isNull());
+}
