@@ -258,7 +258,7 @@ TEST_F(ShareInboxTest, TheChatListIsWrittenOnceABurstSettlesAndDeletedAtSignOut)
     system.peerId = QStringLiteral("vamo-system");
     for (int i = 0; i < 5; ++i)
         publish({chat(QStringLiteral("c1")), system, chat(QStringLiteral("c%1").arg(i + 2))});
-    ASSERT_TRUE(written.wait(5000));
+    ASSERT_TRUE(!written.isEmpty() || written.wait(5000));
     bridge->drainForTests();
     EXPECT_FALSE(written.wait(100));
     EXPECT_EQ(written.size(), 1);
@@ -294,7 +294,7 @@ TEST_F(ShareInboxTest, ASignOutWhileTheListIsCountedLeavesNoChatListBehind)
 
     // The next sign-in's list is written again.
     publish({chat(QStringLiteral("c1"))});
-    ASSERT_TRUE(written.wait(5000));
+    ASSERT_TRUE(!written.isEmpty() || written.wait(5000));
     bridge->drainForTests();
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/chats.json")));
 }

@@ -122,7 +122,7 @@ TEST_F(MacShareModelTest, LoadsThatBringNothingOrOnlyProblems)
     ASSERT_TRUE(other.canSend());
     QSignalSpy closing(&other, &MacShareModel::closingChanged);
     other.send();
-    ASSERT_TRUE(closing.wait(5000));
+    ASSERT_TRUE(!closing.isEmpty() || closing.wait(5000));
     const std::vector<ShareJob> jobs = folder.jobs.all();
     ASSERT_EQ(jobs.size(), 1u);
     ASSERT_EQ(jobs[0].messages.size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(MacShareModelTest, ASendPreparesEachItemWritesTheJobAndHandsItOver)
     EXPECT_EQ(*model->progress(), (ShareProgress{1.0, MacShareModel::handedOffLabel}));
     EXPECT_FALSE(QDir(staging).exists());
     EXPECT_FALSE(model->closing());
-    ASSERT_TRUE(closing.wait(5000));
+    ASSERT_TRUE(!closing.isEmpty() || closing.wait(5000));
     EXPECT_EQ(model->closing(), MacShareModel::Closing::handedOff);
 
     const std::vector<ShareJob> jobs = folder.jobs.all();

@@ -230,7 +230,7 @@ TEST(ShareThumbnail, ShowsThePictureOfTheFirstItemOrItsPlaceholder)
     EXPECT_FALSE(thumbnail.badge());
     QSignalSpy loaded(&thumbnail, &ShareThumbnail::imageLoaded);
     thumbnail.show({ShareIncoming{photo, QStringLiteral("a.jpg"), QStringLiteral("image/jpeg"), ShareKind::image, 1}}, false);
-    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(5000));
     EXPECT_EQ(thumbnail.image().width(), 160);
     EXPECT_FALSE(thumbnail.badge());
     thumbnail.show({ShareIncoming{photo, {}, {}, ShareKind::image, 1}}, true);
