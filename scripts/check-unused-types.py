@@ -3,7 +3,8 @@
 
 A type that only tests, benchmarks or the screenshot tools use is unfinished work, or a
 stand-in that has to say why it exists. The check follows the application's own code from
-its program (the sources of QeltMac/ outside the area folders, Tools/ and Bench/ aside):
+its programs (the sources of QeltMac/ outside the area folders, Tools/ and Bench/ aside, and the
+share program QeltMacShare/):
 a header's group (Type.h with Type.cpp and Type+Aspect.cpp, and a .cpp of its folder that
 has no header of its own and includes it) is reached when a reached group names one of the
 types, functions or constants declared at namespace scope in the header and includes it,
@@ -23,7 +24,7 @@ import re
 import sys
 from collections import defaultdict
 
-TREES = ("QeltCore", "QeltMac")
+TREES = ("QeltCore", "QeltMac", "QeltMacShare")
 # Program folders whose code is no caller: the screenshot tools and the benchmark programs.
 NOT_CALLERS = {("QeltMac", "Tools"), ("QeltMac", "Bench")}
 ALLOW = os.path.join("scripts", "unused-types.allow")
@@ -177,7 +178,7 @@ def main():
 
     def resolve(f, included):
         tree = f.split("/")[0]
-        for candidate in (tree + "/" + included, "QeltCore/" + included,
+        for candidate in (tree + "/" + included, "QeltCore/" + included, "QeltMac/" + included,
                           os.path.normpath(os.path.join(os.path.dirname(f), included))):
             if candidate in fileset:
                 return candidate
