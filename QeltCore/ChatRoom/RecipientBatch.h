@@ -7,6 +7,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
+#include "Chats/ShareRejected.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -24,18 +25,6 @@
 namespace qelt {
 
 class ChatsAPI;
-
-// A send that refuses its item for a reason of its own; the batch shows the text as it is.
-class ShareRejected final : public std::exception {
-public:
-    explicit ShareRejected(QString text) : m_text(std::move(text)), m_bytes(m_text.toUtf8()) {}
-    const QString& text() const { return m_text; }
-    const char* what() const noexcept override { return m_bytes.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_bytes;
-};
 
 class RecipientBatch final : public QObject {
     Q_OBJECT

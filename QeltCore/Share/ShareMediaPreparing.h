@@ -3,6 +3,7 @@
 // progress it shows, a refusal worded for the user, and the one operation through which
 // a share model has an item prepared for sending.
 
+#include "Chats/ShareRejected.h"
 #include "Share/ShareJob.h"
 #include "Support/Error.h"
 
@@ -30,17 +31,6 @@ struct ShareProgress {
     double fraction = 0; // 0 to 1
     QString label;
     friend bool operator==(const ShareProgress&, const ShareProgress&) = default;
-};
-
-// A refusal the user reads as worded.
-class ShareRejected final : public Error {
-public:
-    explicit ShareRejected(QString message) : m_message(std::move(message)) {}
-    QString description() const override { return QStringLiteral("share rejected: ") + m_message; }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 // The cancellation of one send: whoever works for it looks at it, or hears it.

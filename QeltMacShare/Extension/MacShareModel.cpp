@@ -233,7 +233,7 @@ QCoro::Task<void> MacShareModel::runSend(QString userId, std::vector<ShareIncomi
     } catch (const CancellationError&) {
         quiet = true;
     } catch (const ShareRejected& e) {
-        failure = e.message();
+        failure = e.text();
     } catch (const std::exception&) {
         failure = ShareTexts::prepareFailed;
     }

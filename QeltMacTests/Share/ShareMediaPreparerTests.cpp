@@ -94,7 +94,7 @@ TEST_F(ShareMediaPreparerTest, PhotosAreProcessedOrSentAsTheyCameWithinTheLimit)
             prepare(preparer, it);
             ADD_FAILURE() << "not refused";
         } catch (const ShareRejected& e) {
-            EXPECT_EQ(e.message(), r.message);
+            EXPECT_EQ(e.text(), r.message);
         }
     }
     ShareIncoming unnamed = item(QStringLiteral("d.jpg"), ShareKind::image, "broken");
@@ -113,7 +113,7 @@ TEST_F(ShareMediaPreparerTest, AGIFTheServerWouldRefuseIsRefusedHere)
         prepare(preparer, item(QStringLiteral("big.gif"), ShareKind::image, gif));
         ADD_FAILURE() << "not refused";
     } catch (const ShareRejected& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("GIF «big.gif» тяжелее 23 МБ — отправить не получится."));
+        EXPECT_EQ(e.text(), QStringLiteral("GIF «big.gif» тяжелее 23 МБ — отправить не получится."));
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(ShareMediaPreparerTest, FilesAreCopiedWithinTheLimit)
         prepare(preparer, item(QStringLiteral("b.pdf"), ShareKind::file, "%PDF", ShareLimits::maxFileBytes + 1));
         ADD_FAILURE() << "not refused";
     } catch (const ShareRejected& e) {
-        EXPECT_EQ(e.message(), ShareTexts::tooBig(QStringLiteral("b.pdf"), ShareLimits::maxFileBytes + 1));
+        EXPECT_EQ(e.text(), ShareTexts::tooBig(QStringLiteral("b.pdf"), ShareLimits::maxFileBytes + 1));
     }
     ShareIncoming bare = item(QStringLiteral("noext"), ShareKind::file, "x");
     bare.url = staging.filePath(QStringLiteral("in_noext"));
@@ -180,7 +180,7 @@ TEST_F(ShareMediaPreparerTest, VideosGoThroughTheVideoProcessor)
         prepare(preparer, clip);
         ADD_FAILURE() << "not refused";
     } catch (const ShareRejected& e) {
-        EXPECT_EQ(e.message(), ShareTexts::videoTooBig(31'457'280));
+        EXPECT_EQ(e.text(), ShareTexts::videoTooBig(31'457'280));
     }
     for (VideoPreparation::Kind kind : {VideoPreparation::Kind::cancelled, VideoPreparation::Kind::busyOtherOwner}) {
         answer = VideoPreparation{kind, {}, false, {}};
