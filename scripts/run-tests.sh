@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs scripts/run with stand-ins for cmake, dpkg-query and the application (a small
 # client of the demo server), and checks that without a display it says how to get
-# one before building, that it builds the application only, that the demo server
+# one before building, that it builds the application and the share program only, that the demo server
 # of a second run still knows the first run's session and messages, and that the
 # second window of --pair ends with the first.
 set -euo pipefail
@@ -83,7 +83,7 @@ chmod +x "$work/bin/"* "$work/build/QeltMac/QeltMac"
 
 state="$work/state/qelt/demo-server.json"
 
-build="--build $work/build -j 1 --target QeltMac"
+build="--build $work/build -j 1 --target QeltMac QeltMacShare"
 # name | display | locale | status | text in the output | the stand-in app's report | done first
 # (in order: the runs share the state file)
 cases=(
