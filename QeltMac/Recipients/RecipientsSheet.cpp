@@ -113,13 +113,24 @@ QStringList titleLines(const QString& title, const QFont& font, int width)
 
 } // namespace
 
-QSize RecipientRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize RecipientRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const QFont font = rowFont();
-    const int textWidth = std::max(40, option.rect.width() - 2 * avatarRadius - tickSide - 2 * gap);
-    const int lines = int(titleLines(index.data().toString(), font, textWidth).size());
-    const int height = std::max(2 * avatarRadius, lines * QFontMetrics(font).lineSpacing());
+    // Every row has room for two lines of title: one height for all rows keeps scrolling
+    // over thousands of chats from measuring each.
+    const int height = std::max(2 * avatarRadius, 2 * QFontMetrics(rowFont()).lineSpacing());
     return {option.rect.width(), height + 2 * padding};
+}
+
+const QStringList& RecipientRowDelegate::linesOf(const QString& title, int width) const
+{
+    if (m_linesWidth != width || m_lines.size() > 20000) {
+        m_lines.clear();
+        m_linesWidth = width;
+    }
+    auto it = m_lines.find(title);
+    if (it == m_lines.end())
+        it = m_lines.insert(title, titleLines(title, rowFont(), width));
+    return *it;
 }
 
 void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -147,7 +158,7 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFont font = rowFont();
     const int textLeft = int(avatar.right()) + gap;
     const int textWidth = std::max(40, r.right() - tickSide - gap - textLeft);
-    const QStringList lines = titleLines(title, font, textWidth);
+    const QStringList& lines = linesOf(title, textWidth);
     const QFontMetrics metrics(font);
     int y = r.center().y() - int(lines.size()) * metrics.lineSpacing() / 2;
     painter->setFont(font);
@@ -202,7 +213,7 @@ RecipientsSheet::RecipientsSheet(std::unique_ptr<RecipientBatch> batch, std::vec
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
-    m_list->setUniformItemSizes(false);
+    m_list->setUniformItemSizes(true);
     m_list->setAccessibleName(titleText);
     m_column->addWidget(m_list, 1);
 

@@ -9,6 +9,7 @@
 #include "Chats/ChatSummary.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QStyledItemDelegate>
@@ -71,7 +72,12 @@ public:
     RowPictures& pictures() const { return *m_pictures; }
 
 private:
+    // The title's lines at the rows' width, kept while the width stays.
+    const QStringList& linesOf(const QString& title, int width) const;
+
     std::unique_ptr<RowPictures> m_pictures;
+    mutable QHash<QString, QStringList> m_lines;
+    mutable int m_linesWidth = -1;
 };
 
 class RecipientsSheet final : public QDialog {
