@@ -26,7 +26,7 @@ from collections import defaultdict
 
 TREES = ("QeltCore", "QeltMac", "QeltMacShare")
 # Program folders whose code is no caller: the screenshot tools and the benchmark programs.
-NOT_CALLERS = {("QeltMac", "Tools"), ("QeltMac", "Bench")}
+NOT_CALLERS = {("QeltMac", "Tools"), ("QeltMac", "Bench"), ("QeltMacShare", "Tools")}
 ALLOW = os.path.join("scripts", "unused-types.allow")
 
 KEYWORDS = set(
