@@ -22,7 +22,7 @@ std::optional<PushTarget076> target(const JSONValue& payload)
     return PushTarget076::validated(*chatId->stringValue(), messageId);
 }
 
-bool enqueue(const JSONValue& payload, const APIRequestSession& session, const Account& account,
+bool enqueue(const JSONValue& payload, const APIRequestSession& session, const PushAccount& account,
              const std::function<bool(const APIRequestSession&)>& isCurrent, ChatInboxSync120& inbox)
 {
     if (!account.authenticated || !account.userId)

@@ -18,14 +18,14 @@ namespace qelt::PushInboxHandOff {
 // empty text, null or a missing member meaning no message); none for anything else.
 std::optional<PushTarget076> target(const JSONValue& payload);
 
-struct Account {
+struct PushAccount {
     bool authenticated = false;
     std::optional<QString> userId;
 };
 
 // Queues the pushed chat with priority when the account is signed in, the session names
 // that very user and is still the client's current one; whether it was handed on.
-bool enqueue(const JSONValue& payload, const APIRequestSession& session, const Account& account,
+bool enqueue(const JSONValue& payload, const APIRequestSession& session, const PushAccount& account,
              const std::function<bool(const APIRequestSession&)>& isCurrent, ChatInboxSync120& inbox);
 
 } // namespace qelt::PushInboxHandOff

@@ -64,11 +64,11 @@ TEST(PushInboxHandOff, OnlyTheSignedInAccountsCurrentSessionQueuesItsChatWithPri
     APIRequestSession another = current;
     another.scope.user = u"u2"_qs;
     const auto isCurrent = [current](const APIRequestSession& s) { return s == current; };
-    const PushInboxHandOff::Account signedIn{true, u"u1"_qs};
+    const PushInboxHandOff::PushAccount signedIn{true, u"u1"_qs};
     const JSONValue message = payload({{"type", "message"}, {"chatId", "c1"}, {"messageId", "m1"}});
     struct Case {
         const char* name;
-        PushInboxHandOff::Account account;
+        PushInboxHandOff::PushAccount account;
         APIRequestSession session;
         bool queued;
     };

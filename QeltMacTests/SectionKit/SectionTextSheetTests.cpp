@@ -1,0 +1,78 @@
+// The text sheet: the limit in user-perceived characters with its counter, the trimmed
+// confirmation, the cancel without a value, and Return and Ctrl+Return in the editor.
+
+#include "SectionKit/SectionTextSheet.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt::test {
+namespace {
+
+TEST(SectionTextSheet, TheSingleLineFieldKeepsItsLimitInCharactersAndConfirmsTheTrimmedText)
+{
+    std::vector<std::optional<QString>> done;
+    SectionTextSheet unlimited(u"Свой ответ"_qs, u"Ответ"_qs, u"Добавить"_qs, false, std::nullopt,
+                               [&](std::optional<QString> v) { done.push_back(v); });
+    EXPECT_FALSE(unlimited.counter());
+    unlimited.field()->setText(QString(300, u'а'));
+    EXPECT_EQ(unlimited.field()->text().size(), 300);
+
+    SectionTextSheet sheet(u"Свой ответ"_qs, u"Ответ"_qs, u"Добавить"_qs, false, 200,
+                           [&](std::optional<QString> v) { done.push_back(v); });
+    sheet.show();
+    sheet.field()->setText(QString(250, u'я'));
+    EXPECT_EQ(sheet.field()->text().size(), 200);
+    EXPECT_EQ(sheet.counter()->text(), u"200/200"_qs);
+    // A family made of several code points is one character.
+    const QString family = u"👨‍👩‍👧‍👦"_qs;
+    EXPECT_EQ(SectionTextSheet::characterCount(family + u"а"_qs), 2);
+    sheet.field()->setText(family);
+    EXPECT_EQ(sheet.counter()->text(), u"1/200"_qs);
+
+    sheet.field()->setText(u"  дача у озера \n"_qs);
+    QTest::keyClick(sheet.field(), Qt::Key_Return);
+    sheet.field()->setText(u" \n  "_qs);
+    sheet.actionButton()->click();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_EQ(done[0], std::optional<QString>(u"дача у озера"_qs));
+    EXPECT_EQ(done[1], std::optional<QString>(QString()));
+    EXPECT_FALSE(done[2]);
+    // It never closes itself.
+    EXPECT_TRUE(sheet.isVisible());
+}
+
+TEST(SectionTextSheet, TheEditorTakesReturnAsALineConfirmsOnCtrlReturnAndMayPassItsLimit)
+{
+    std::vector<std::optional<QString>> done;
+    SectionTextSheet sheet(u"Новое объявление"_qs, u"Текст объявления"_qs, u"Опубликовать"_qs, true, 200,
+                           [&](std::optional<QString> v) { done.push_back(v); });
+    sheet.show();
+    QLabel* hint = nullptr;
+    for (QLabel* label : sheet.editor()->findChildren<QLabel*>())
+        if (label->text() == u"Текст объявления"_qs)
+            hint = label;
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible());
+    sheet.editor()->setFocus();
+    QTest::keyClicks(sheet.editor(), "ab");
+    EXPECT_FALSE(hint->isVisible());
+    QTest::keyClick(sheet.editor(), Qt::Key_Return);
+    QTest::keyClicks(sheet.editor(), "c");
+    EXPECT_EQ(sheet.editor()->toPlainText(), u"ab\nc"_qs);
+    EXPECT_TRUE(done.empty());
+    sheet.editor()->setPlainText(QString(205, u'ы'));
+    EXPECT_EQ(sheet.counter()->text(), u"205/200"_qs);
+    QTest::keyClick(sheet.editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0]->size(), 205);
+}
+
+} // namespace
+} // namespace qelt::test
