@@ -87,6 +87,7 @@ function placeMedia(state) {
   media.place(state, { path: DEMO_VOICE.path, base64: voice.toString('base64'), contentType: 'audio/mp4' });
   placeVideo(state, require('fs').readFileSync(require('path').join(__dirname, 'demo-video.mp4')));
   placeProposalsAndVideoLink(state);
+  placeStories(state);
 }
 
 // The three proposals chats of «Семья» (one per community section, told by its system key)
@@ -122,6 +123,25 @@ function placeProposalsAndVideoLink(state) {
       attachments: [], reactions: {}, type: 'text' });
     messages.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
   }
+}
+
+// The stories of the day: Сергей's photo, мама's short clip and Дмитрий's photo, which
+// Анна has already viewed. Seeded at every start: stories live a day, not in the state file.
+function placeStories(state) {
+  const media = require('./media');
+  const photo = (from, to) => media.gradientPNG(720, 1280, from, to).toString('base64');
+  const clip = require('fs').readFileSync(require('path').join(__dirname, 'demo-video.mp4')).toString('base64');
+  require('./stories').configure(state, {
+    contract: true,
+    stories: [
+      { id: 'story-sergey', authorId: 'd2', minutesAgo: 50, caption: 'Утро на рыбалке', type: 'image/png',
+        bytes: photo([120, 180, 255], [20, 40, 120]) },
+      { id: 'story-mama', authorId: 'd3', kind: 'video', minutesAgo: 95, caption: 'Пирог готов!', durationMs: 4000,
+        width: 640, height: 360, bytes: clip },
+      { id: 'story-dima', authorId: 'd4', minutesAgo: 300, caption: 'Дача', type: 'image/png',
+        bytes: photo([255, 200, 120], [140, 60, 40]), viewedBy: ['d1'], views: 1 },
+    ],
+  });
 }
 
 function populate(state) {

@@ -74,7 +74,8 @@ function seedStory(s, now) {
     durationMs: kind === 'photo' ? 5000 : (s.durationMs ?? null), width: s.width ?? null, height: s.height ?? null,
     views: s.views ?? 0, viewedBy: s.viewedBy ?? [], likedBy: s.likedBy ?? [], hasThumb: kind === 'photo' || !!s.thumb,
     original: { type: s.type || (kind === 'photo' ? 'image/jpeg' : 'video/mp4'), bytes: s.bytes || JPEG.toString('base64') },
-    thumb: { type: 'image/jpeg', bytes: s.thumb || s.bytes || JPEG.toString('base64') },
+    thumb: s.thumb ? { type: 'image/jpeg', bytes: s.thumb }
+      : { type: s.type || 'image/jpeg', bytes: s.bytes || JPEG.toString('base64') },
   };
 }
 
@@ -155,6 +156,8 @@ function configure(state, json) {
     d.items = json.stories.map((s) => seedStory(s, now));
     d.comments = [];
     d.reports = [];
+    d.source = { revision: '0', selected: false, isCurrentSource: false, canWrite: false, available: false,
+      complete: false, validUntil: null };
   }
   return { ok: true, contract: d.contract, stories: d.items.length };
 }

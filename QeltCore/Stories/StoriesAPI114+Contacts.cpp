@@ -19,7 +19,7 @@ using Op = StoryWriteOperation114;
 } // namespace
 
 QCoro::Task<StoryContract114::ContactSource> StoriesAPI114::contactSource(std::optional<APIRequestSession> expectedSession,
-                                                                          TaskContext ctx)
+                                                                          TaskContext ctx) const
 {
     const APIRequestSession session = expectedSession ? *expectedSession : requestSession(ctx);
     const JSONValue answer =
@@ -33,7 +33,7 @@ QCoro::Task<StoryContract114::ContactSource> StoriesAPI114::contactSource(std::o
 }
 
 QCoro::Task<StoryMatch114::Receipt> StoriesAPI114::matchContacts(QStringList phones, APIRequestSession expectedSession,
-                                                                 Admission admission, TaskContext ctx)
+                                                                 Admission admission, TaskContext ctx) const
 {
     guard(expectedSession, admission, ctx);
     const std::optional<StoryMatch114::Request> request = StoryMatch114::Request::make(phones);
@@ -50,7 +50,7 @@ QCoro::Task<StoryMatch114::Receipt> StoriesAPI114::matchContacts(QStringList pho
 
 QCoro::Task<StoryContract114::ContactSource> StoriesAPI114::putContacts(StoryContract114::ContactsSnapshotRequest request,
                                                                         APIRequestSession expectedSession,
-                                                                        Admission admission, TaskContext ctx)
+                                                                        Admission admission, TaskContext ctx) const
 {
     guard(expectedSession, {}, ctx);
     // The own identifier never goes out in a snapshot.
@@ -71,7 +71,7 @@ QCoro::Task<StoryContract114::ContactSource> StoriesAPI114::putContacts(StoryCon
 
 QCoro::Task<StoryContract114::ContactSource> StoriesAPI114::selectContactSource(QString baseRevision,
                                                                                 APIRequestSession expectedSession,
-                                                                                Admission admission, TaskContext ctx)
+                                                                                Admission admission, TaskContext ctx) const
 {
     Op operation{Op::SelectSource{StoryContract114::sourceSelectionBody(baseRevision)}};
     const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);

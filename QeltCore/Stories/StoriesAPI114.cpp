@@ -39,7 +39,7 @@ void StoriesAPI114::guard(const APIRequestSession& session, const Admission& adm
 // MARK: - Writes
 
 QCoro::Task<JSONValue> StoriesAPI114::perform(StoryWriteOperation114 operation, APIRequestSession expectedSession,
-                                              Admission admission, TaskContext ctx)
+                                              Admission admission, TaskContext ctx) const
 {
     guard(expectedSession, admission, ctx);
     JSONValue answer;
@@ -57,7 +57,7 @@ QCoro::Task<JSONValue> StoriesAPI114::perform(StoryWriteOperation114 operation, 
 
 QCoro::Task<void> StoriesAPI114::performExpectingOK(StoryWriteOperation114 operation,
                                                     APIRequestSession expectedSession, Admission admission,
-                                                    TaskContext ctx)
+                                                    TaskContext ctx) const
 {
     const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
     guard(expectedSession, admission, ctx);
@@ -68,7 +68,7 @@ QCoro::Task<void> StoriesAPI114::performExpectingOK(StoryWriteOperation114 opera
 }
 
 QCoro::Task<StoriesAPI114::LikeResult> StoriesAPI114::toggleLike(QString storyID, APIRequestSession expectedSession,
-                                                                 Admission admission, TaskContext ctx)
+                                                                 Admission admission, TaskContext ctx) const
 {
     Op operation{Op::Like{storyID}};
     const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
@@ -79,7 +79,7 @@ QCoro::Task<StoriesAPI114::LikeResult> StoriesAPI114::toggleLike(QString storyID
 }
 
 QCoro::Task<void> StoriesAPI114::view(QString storyID, APIRequestSession expectedSession, Admission admission,
-                                      TaskContext ctx)
+                                      TaskContext ctx) const
 {
     Op operation{Op::View{storyID}};
     co_await performExpectingOK(std::move(operation), expectedSession, admission, ctx);
@@ -87,7 +87,7 @@ QCoro::Task<void> StoriesAPI114::view(QString storyID, APIRequestSession expecte
 }
 
 QCoro::Task<void> StoriesAPI114::remove(QString storyID, APIRequestSession expectedSession, Admission admission,
-                                        TaskContext ctx)
+                                        TaskContext ctx) const
 {
     Op operation{Op::Remove{storyID}};
     co_await performExpectingOK(std::move(operation), expectedSession, admission, ctx);
@@ -95,7 +95,7 @@ QCoro::Task<void> StoriesAPI114::remove(QString storyID, APIRequestSession expec
 }
 
 QCoro::Task<void> StoriesAPI114::deleteComment(QString commentID, APIRequestSession expectedSession,
-                                               Admission admission, TaskContext ctx)
+                                               Admission admission, TaskContext ctx) const
 {
     Op operation{Op::DeleteComment{commentID}};
     co_await performExpectingOK(std::move(operation), expectedSession, admission, ctx);
@@ -104,7 +104,7 @@ QCoro::Task<void> StoriesAPI114::deleteComment(QString commentID, APIRequestSess
 
 QCoro::Task<std::vector<StoriesAPI114::Comment>> StoriesAPI114::comments(QString storyID,
                                                                          APIRequestSession expectedSession,
-                                                                         Admission admission, TaskContext ctx)
+                                                                         Admission admission, TaskContext ctx) const
 {
     Op operation{Op::Comments{storyID}};
     const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
@@ -127,7 +127,7 @@ QCoro::Task<std::vector<StoriesAPI114::Comment>> StoriesAPI114::comments(QString
 
 QCoro::Task<StoriesAPI114::Comment> StoriesAPI114::addComment(QString storyID, QString text,
                                                               APIRequestSession expectedSession, Admission admission,
-                                                              TaskContext ctx)
+                                                              TaskContext ctx) const
 {
     Op operation{Op::AddComment{storyID, text}};
     const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
@@ -142,7 +142,7 @@ QCoro::Task<StoriesAPI114::Comment> StoriesAPI114::addComment(QString storyID, Q
 QCoro::Task<StoriesAPI114::ReportResult> StoriesAPI114::reportStory(QString storyID, ReportReason reason,
                                                                     std::optional<QString> comment,
                                                                     APIRequestSession expectedSession,
-                                                                    Admission admission, TaskContext ctx)
+                                                                    Admission admission, TaskContext ctx) const
 {
     Op operation{Op::ReportStory{storyID, reason, comment}};
     const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
@@ -155,7 +155,7 @@ QCoro::Task<StoriesAPI114::ReportResult> StoriesAPI114::reportStory(QString stor
 QCoro::Task<StoriesAPI114::ReportResult> StoriesAPI114::reportComment(QString commentID, ReportReason reason,
                                                                       std::optional<QString> comment,
                                                                       APIRequestSession expectedSession,
-                                                                      Admission admission, TaskContext ctx)
+                                                                      Admission admission, TaskContext ctx) const
 {
     Op operation{Op::ReportComment{commentID, reason, comment}};
     const JSONValue answer = co_await perform(std::move(operation), expectedSession, admission, ctx);
@@ -167,7 +167,7 @@ QCoro::Task<StoriesAPI114::ReportResult> StoriesAPI114::reportComment(QString co
 
 QCoro::Task<StoriesAPI114::PrivateAsset> StoriesAPI114::upload(QByteArray data, StoryContract114::Kind kind,
                                                                APIRequestSession expectedSession, Admission admission,
-                                                               TaskContext ctx)
+                                                               TaskContext ctx) const
 {
     guard(expectedSession, admission, ctx);
     if (data.isEmpty() || data.size() > StoryContract114::maxUploadBytes)
@@ -198,7 +198,7 @@ QCoro::Task<StoryRead114::Item> StoriesAPI114::create(PrivateAsset media, std::o
                                                       QString caption, std::optional<qint64> durationMs,
                                                       StoryContract114::Audience audience,
                                                       APIRequestSession expectedSession, Admission admission,
-                                                      TaskContext ctx)
+                                                      TaskContext ctx) const
 {
     using Kind = StoryContract114::Kind;
     guard(expectedSession, admission, ctx);
@@ -247,7 +247,7 @@ QCoro::Task<StoryRead114::Item> StoriesAPI114::create(PrivateAsset media, std::o
 // MARK: - Reads
 
 QCoro::Task<JSONValue> StoriesAPI114::readJSON(QString path, QMap<QString, QString> query,
-                                               APIRequestSession expectedSession, TaskContext ctx)
+                                               APIRequestSession expectedSession, TaskContext ctx) const
 {
     guard(expectedSession, {}, ctx);
     JSONValue answer;
@@ -265,7 +265,7 @@ QCoro::Task<JSONValue> StoriesAPI114::readJSON(QString path, QMap<QString, QStri
 QCoro::Task<StoryRead114::Page> StoriesAPI114::readPage(std::optional<StoryRead114::Scope> scope,
                                                         std::optional<QString> authorID,
                                                         std::optional<StoryRead114::Cursor> cursor, qint64 limit,
-                                                        APIRequestSession expectedSession, TaskContext ctx)
+                                                        APIRequestSession expectedSession, TaskContext ctx) const
 {
     guard(expectedSession, {}, ctx);
     if (limit < 1 || limit > 30)
@@ -299,7 +299,7 @@ QCoro::Task<StoryRead114::Page> StoriesAPI114::readPage(std::optional<StoryRead1
 
 QCoro::Task<StoryRead114::Page> StoriesAPI114::feed(StoryRead114::Scope scope,
                                                     std::optional<StoryRead114::Cursor> cursor, qint64 limit,
-                                                    std::optional<APIRequestSession> expectedSession, TaskContext ctx)
+                                                    std::optional<APIRequestSession> expectedSession, TaskContext ctx) const
 {
     const APIRequestSession session = expectedSession ? *expectedSession : requestSession(ctx);
     StoryRead114::Page page = co_await readPage(scope, std::nullopt, std::move(cursor), limit, session, ctx);
@@ -309,7 +309,7 @@ QCoro::Task<StoryRead114::Page> StoriesAPI114::feed(StoryRead114::Scope scope,
 
 QCoro::Task<std::vector<StoryRead114::Item>> StoriesAPI114::byAuthor(QString authorID,
                                                                      std::optional<APIRequestSession> expectedSession,
-                                                                     TaskContext ctx)
+                                                                     TaskContext ctx) const
 {
     constexpr std::size_t budget = 100;
     const APIRequestSession session = expectedSession ? *expectedSession : requestSession(ctx);
@@ -345,7 +345,7 @@ QCoro::Task<std::vector<StoryRead114::Item>> StoriesAPI114::byAuthor(QString aut
 }
 
 QCoro::Task<StoryRead114::Capabilities> StoriesAPI114::capabilities(std::optional<APIRequestSession> expectedSession,
-                                                                    TaskContext ctx)
+                                                                    TaskContext ctx) const
 {
     const APIRequestSession session = expectedSession ? *expectedSession : requestSession(ctx);
     const JSONValue answer = co_await readJSON(QStringLiteral("/statuses/stories/capabilities"), {}, session, ctx);

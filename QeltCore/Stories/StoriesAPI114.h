@@ -99,77 +99,77 @@ public:
 
     // The guarded write of one operation: the server's JSON.
     QCoro::Task<JSONValue> perform(StoryWriteOperation114 operation, APIRequestSession expectedSession,
-                                   Admission admission = {}, TaskContext ctx = {});
+                                   Admission admission = {}, TaskContext ctx = {}) const;
     // A write whose answer must be exactly {"ok": true}.
     QCoro::Task<void> performExpectingOK(StoryWriteOperation114 operation, APIRequestSession expectedSession,
-                                         Admission admission = {}, TaskContext ctx = {});
+                                         Admission admission = {}, TaskContext ctx = {}) const;
 
     QCoro::Task<LikeResult> toggleLike(QString storyID, APIRequestSession expectedSession, Admission admission = {},
-                                       TaskContext ctx = {});
+                                       TaskContext ctx = {}) const;
     QCoro::Task<void> view(QString storyID, APIRequestSession expectedSession, Admission admission = {},
-                           TaskContext ctx = {});
+                           TaskContext ctx = {}) const;
     QCoro::Task<void> remove(QString storyID, APIRequestSession expectedSession, Admission admission = {},
-                             TaskContext ctx = {});
+                             TaskContext ctx = {}) const;
     // At most 200, no identifier twice, in the server's order.
     QCoro::Task<std::vector<Comment>> comments(QString storyID, APIRequestSession expectedSession,
-                                               Admission admission = {}, TaskContext ctx = {});
+                                               Admission admission = {}, TaskContext ctx = {}) const;
     // The new comment, which must be the session user's.
     QCoro::Task<Comment> addComment(QString storyID, QString text, APIRequestSession expectedSession,
-                                    Admission admission = {}, TaskContext ctx = {});
+                                    Admission admission = {}, TaskContext ctx = {}) const;
     QCoro::Task<void> deleteComment(QString commentID, APIRequestSession expectedSession, Admission admission = {},
-                                    TaskContext ctx = {});
+                                    TaskContext ctx = {}) const;
     QCoro::Task<ReportResult> reportStory(QString storyID, ReportReason reason, std::optional<QString> comment,
                                           APIRequestSession expectedSession, Admission admission = {},
-                                          TaskContext ctx = {});
+                                          TaskContext ctx = {}) const;
     QCoro::Task<ReportResult> reportComment(QString commentID, ReportReason reason, std::optional<QString> comment,
                                             APIRequestSession expectedSession, Admission admission = {},
-                                            TaskContext ctx = {});
+                                            TaskContext ctx = {}) const;
     // 1 to StoryContract114::maxUploadBytes bytes; the receipt must name this kind and size.
     QCoro::Task<PrivateAsset> upload(QByteArray data, StoryContract114::Kind kind, APIRequestSession expectedSession,
-                                     Admission admission = {}, TaskContext ctx = {});
+                                     Admission admission = {}, TaskContext ctx = {}) const;
     // The created story, which must match what was asked for.
     QCoro::Task<StoryRead114::Item> create(PrivateAsset media, std::optional<PrivateAsset> thumbnail, QString caption,
                                            std::optional<qint64> durationMs, StoryContract114::Audience audience,
                                            APIRequestSession expectedSession, Admission admission = {},
-                                           TaskContext ctx = {});
+                                           TaskContext ctx = {}) const;
 
     // MARK: Reads
 
     // The guarded read of one of the read paths.
     QCoro::Task<JSONValue> readJSON(QString path, QMap<QString, QString> query, APIRequestSession expectedSession,
-                                    TaskContext ctx = {});
+                                    TaskContext ctx = {}) const;
     // One page (limit 1 to 30) of the feed or of one author, checked against the request.
     QCoro::Task<StoryRead114::Page> readPage(std::optional<StoryRead114::Scope> scope,
                                              std::optional<QString> authorID,
                                              std::optional<StoryRead114::Cursor> cursor, qint64 limit,
-                                             APIRequestSession expectedSession, TaskContext ctx = {});
+                                             APIRequestSession expectedSession, TaskContext ctx = {}) const;
     // Without a session: the context's, else the client's current one.
     QCoro::Task<StoryRead114::Page> feed(StoryRead114::Scope scope, std::optional<StoryRead114::Cursor> cursor,
                                          qint64 limit, std::optional<APIRequestSession> expectedSession = std::nullopt,
-                                         TaskContext ctx = {});
+                                         TaskContext ctx = {}) const;
     // All of one author's current stories, at most 100, over as many pages as needed.
     QCoro::Task<std::vector<StoryRead114::Item>> byAuthor(QString authorID,
                                                           std::optional<APIRequestSession> expectedSession = std::nullopt,
-                                                          TaskContext ctx = {});
+                                                          TaskContext ctx = {}) const;
     QCoro::Task<StoryRead114::Capabilities> capabilities(std::optional<APIRequestSession> expectedSession = std::nullopt,
-                                                         TaskContext ctx = {});
+                                                         TaskContext ctx = {}) const;
 
     // MARK: Contact calls
 
     // The author's contact source as the server keeps it (keys it does not know are ignored).
     QCoro::Task<StoryContract114::ContactSource>
-    contactSource(std::optional<APIRequestSession> expectedSession = std::nullopt, TaskContext ctx = {});
+    contactSource(std::optional<APIRequestSession> expectedSession = std::nullopt, TaskContext ctx = {}) const;
     // Which users the phone numbers belong to; the receipt must account for every number.
     QCoro::Task<StoryMatch114::Receipt> matchContacts(QStringList phones, APIRequestSession expectedSession,
-                                                      Admission admission = {}, TaskContext ctx = {});
+                                                      Admission admission = {}, TaskContext ctx = {}) const;
     // Uploads a snapshot (never one naming the session user); the answer is the record it implies.
     QCoro::Task<StoryContract114::ContactSource> putContacts(StoryContract114::ContactsSnapshotRequest request,
                                                              APIRequestSession expectedSession,
-                                                             Admission admission = {}, TaskContext ctx = {});
+                                                             Admission admission = {}, TaskContext ctx = {}) const;
     // Makes this device the contact source.
     QCoro::Task<StoryContract114::ContactSource> selectContactSource(QString baseRevision,
                                                                      APIRequestSession expectedSession,
-                                                                     Admission admission = {}, TaskContext ctx = {});
+                                                                     Admission admission = {}, TaskContext ctx = {}) const;
     // The record a put or select answered, exactly as the sent body implies: the
     // revision one past the base, this device the selected, current, writing source,
     // availability as sent with a strict validity end exactly when available.

@@ -56,6 +56,8 @@ void StoryMediaReceiver114::receive(QNetworkReply* reply)
     connect(reply, &QNetworkReply::metaDataChanged, this, &StoryMediaReceiver114::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &StoryMediaReceiver114::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &StoryMediaReceiver114::onFinished);
+    // While a body goes out the caller may withdraw too.
+    connect(reply, &QNetworkReply::uploadProgress, this, [this] { admitted(); });
 }
 
 bool StoryMediaReceiver114::isFinished() const
