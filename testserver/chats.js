@@ -12,7 +12,8 @@
 //   GET  /api/__chats/log            every chats request seen: method, path, body
 //   POST /api/__chats/chat           {id, type, title, members, readOnly, peerId, owner} adds a chat
 //   POST /api/__chats/presence       {userId, ...fields} sets a user's presence answer
-//   POST /api/__chats/refuse         {path, method?, status, body, times?} logs and refuses the next matching requests
+//   POST /api/__chats/refuse         {path, method?, status, body, times?, skip?} logs and refuses the next matching
+//                                    requests, after letting `skip` of them through (the n-th upload of a share)
 'use strict';
 const { parseJSON, bearerUser } = require('./auth');
 
@@ -258,7 +259,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     }
     if (route === 'refuse' && req.method === 'POST') {
       db.refusals = db.refusals || [];
-      db.refusals.push({ path: json.path, method: json.method || null, status: json.status ?? 500, body: json.body ?? null, times: json.times ?? 1 });
+      db.refusals.push({ path: json.path, method: json.method || null, status: json.status ?? 500, body: json.body ?? null, times: json.times ?? 1, skip: json.skip ?? 0 });
       reply(res, 200, { ok: true });
       return true;
     }
@@ -277,7 +278,9 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
 
   db.log.push({ method: req.method, path: url.pathname, rawPath: req.url, body: body.toString('utf8') });
   const refusal = (db.refusals || []).find((r) => r.path === url.pathname && (!r.method || r.method === req.method));
-  if (refusal) {
+  if (refusal && refusal.skip > 0) {
+    refusal.skip -= 1;
+  } else if (refusal) {
     if (--refusal.times <= 0) db.refusals.splice(db.refusals.indexOf(refusal), 1);
     reply(res, refusal.status, refusal.body);
     return true;

@@ -178,3 +178,35 @@ TEST(ShareSession, TheApplicationsAccountIsReadAndItsItemsAreNeverDeleted)
     tokens.store->save(QStringLiteral("a2"), QStringLiteral("r2"));
     EXPECT_EQ(keychain.read(TokenStore::Key::refresh), QStringLiteral("r2"));
 }
+
+TEST_F(ShareSenderTest, AFailedUploadKeepsWhatWasDoneForTheNextRun)
+{
+    const QString a = makeGroup();
+    const ShareJob j = job({a}, {ShareJob::Message{{file(QStringLiteral("prep_a.jpg"), 40), file(QStringLiteral("prep_b.jpg"), 50)},
+                                                   QStringLiteral("альбом")}});
+    // The first upload goes through, the second is refused with the server's words.
+    server->control("POST", QStringLiteral("/api/__chats/refuse"),
+                    QJsonObject{{"path", "/api/chats/upload"}, {"status", 413}, {"skip", 1},
+                                {"body", QJsonObject{{"message", "Файл слишком большой"}}}});
+    ShareSender sender(alice->chats, jobs, {});
+    const int before = int(uploads().size());
+    EXPECT_EQ(run(sender, j.id), ShareSender::Outcome::deferred);
+    EXPECT_EQ(sender.failureMessage(), QStringLiteral("Файл слишком большой"));
+    const std::optional<ShareJob> kept = jobs.load(j.id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->uploads.size(), 1u);
+    EXPECT_TRUE(kept->uploads.count(QStringLiteral("prep_a.jpg")));
+    EXPECT_FALSE(kept->leaseUntil);
+    EXPECT_FALSE(kept->paused);
+    EXPECT_TRUE(kept->sent.isEmpty());
+    EXPECT_EQ(requests(QStringLiteral("POST"), QStringLiteral("/api/chats/") + a + QStringLiteral("/messages")), 0);
+
+    // The next run uploads only the second file and sends the album once.
+    EXPECT_EQ(run(sender, j.id), ShareSender::Outcome::sent);
+    EXPECT_EQ(int(uploads().size()) - before, 2);
+    EXPECT_EQ(lastBody(QStringLiteral("POST"), QStringLiteral("/api/chats/") + a + QStringLiteral("/messages"))[QStringLiteral("attachments")]
+                  .toArray()
+                  .size(),
+              2);
+    EXPECT_FALSE(jobs.load(j.id));
+}
