@@ -1,7 +1,7 @@
 // The video player's sheet: the navigation rules as one table, the sheet's own page
 // load, the outside link, and the teardown that replaces the page with an empty one.
 
-#include "LinkCards/YouTubePlayerDialog.h"
+#include "LinkCards/Player/YouTubePlayerDialog.h"
 
 #include "Harness/TestTask.h"
 

@@ -1,4 +1,4 @@
-#include "LinkCards/YouTubePlayerDialog.h"
+#include "LinkCards/Player/YouTubePlayerDialog.h"
 
 #include "Embed/YouTubeEmbed113.h"
 
