@@ -6,12 +6,13 @@
 // handed to the application, 1 when the share was closed.
 #include "Api/AppConfig.h"
 #include "Extension/ShareComponents.h"
-#include "Share/ShareJobStore.h"
 #include "Extension/ShareMediaPreparer.h"
 #include "Extension/ShareViewController.h"
 #include "Extension/ShareWindow.h"
+#include "Share/ShareJobStore.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/SystemColorScheme.h"
+#include "Support/SerialQueue.h"
 #include "ViewKit/NetworkImageSource.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     retheme();
     QObject::connect(&scheme, &qelt::SystemColorScheme::preferenceChanged, &app, retheme);
 
+    qelt::SerialQueue wake(QStringLiteral("qelt.share.wake"));
     const QString root = qelt::ShareJobStore::defaultRoot();
     QNetworkAccessManager network;
     qelt::NetworkImageSource avatars(network, qelt::ShareChatRowDelegate::avatarSide * 2,
@@ -46,7 +48,9 @@ int main(int argc, char** argv)
     if (qelt::ShareJobStore::isUsableRoot(root))
         setup.root = root;
     setup.media = &media;
-    setup.handOff = [] { qelt::ShareWake::notifyShareJob(); };
+    // The hand-over waits up to a second for the application: off the window's thread.
+    // The worker goes last, so that a hand-over under way finishes before the program ends.
+    setup.handOff = [&wake] { wake.submit([] { qelt::ShareWake::notifyShareJob(); }); };
     setup.images = &avatars;
     setup.dark = dark;
     qelt::ShareViewController controller(std::move(setup));
