@@ -354,7 +354,7 @@ void AppRoot::buildWindow()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new CallReturnBar(CallReturnState::shared(), m_services->localSettings(),
+    column->addWidget(new CallReturnBar(m_services->callReturnState(), m_services->localSettings(),
                                         [] { return Date::now(); }, content));
     m_root = new RootView(*m_services, m_mainState, {}, content);
     column->addWidget(m_root, 1);
@@ -399,7 +399,7 @@ void AppRoot::buildMenus()
     m_commands = std::make_unique<QeltCommands>(m_mainState, services->auth(),
                                                 [services] { return services->legal().links(); });
     m_commands->attach(window, *window.menuBar());
-    m_callCommands = std::make_unique<CallCommands>(CallReturnState::shared());
+    m_callCommands = std::make_unique<CallCommands>(m_services->callReturnState());
     m_callCommands->attach(window, *window.menuBar());
     // The settings window: the profile, the notifications, the media downloads, the appearance and the calls,
     // each on its page.
@@ -434,7 +434,7 @@ void AppRoot::buildMenus()
     // The display stays awake while a video call or the viewer is in front.
     m_displaySleep = std::make_unique<ScreenSaverInhibitor>();
     ScreenSaverInhibitor* displaySleep = m_displaySleep.get();
-    m_screenAwake = std::make_unique<ScreenAwake>(CallReturnState::shared(),
+    m_screenAwake = std::make_unique<ScreenAwake>(m_services->callReturnState(),
                                                   [displaySleep](bool awake) { displaySleep->setInhibited(awake); });
     m_screenAwake->followViewer(&m_mediaViewer->state());
     m_screenAwake->followShell(&window);

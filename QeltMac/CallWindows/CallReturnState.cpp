@@ -15,12 +15,6 @@ void store(CallReturnState& state, T& field, const T& value, Signal signal)
 
 } // namespace
 
-CallReturnState& CallReturnState::shared()
-{
-    static CallReturnState* const instance = new CallReturnState;
-    return *instance;
-}
-
 void CallReturnState::setActive(bool value) { store(*this, m_active, value, &CallReturnState::activeChanged); }
 void CallReturnState::setMinimized(bool value) { store(*this, m_minimized, value, &CallReturnState::minimizedChanged); }
 void CallReturnState::setTitle(const QString& value) { store(*this, m_title, value, &CallReturnState::titleChanged); }

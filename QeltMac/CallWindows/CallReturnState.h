@@ -1,6 +1,6 @@
 #pragma once
 // The running call as everything outside its window sees it (the return bar, the call
-// menu): one instance for the process, written only by the call window presenter,
+// menu): one for the process (the container's), written only by the call window presenter,
 // property by property and only on real changes. Its target is the presenter the call
 // menu speaks to, held weakly. Main thread only.
 
@@ -29,7 +29,6 @@ public:
 class CallReturnState final : public QObject {
     Q_OBJECT
 public:
-    static CallReturnState& shared();
     CallReturnState() = default;
 
     bool active() const { return m_active; }

@@ -37,7 +37,8 @@ void dispose(QWidget* widget)
 } // namespace
 
 CallUIPresenter::CallUIPresenter(std::shared_ptr<CallScreenState> call, Dependencies deps, QObject* parent)
-    : CallMenuTarget(parent), m_call(std::move(call)), m_deps(std::move(deps))
+    : CallMenuTarget(parent), m_call(std::move(call)), m_deps(std::move(deps)),
+      m_ownReturnState(m_deps.returnState ? nullptr : std::make_unique<CallReturnState>())
 {
     if (m_deps.localSettings)
         connect(m_deps.localSettings, &LocalSettingsStore::callReturnStyleChanged, this, &CallUIPresenter::refresh,
@@ -59,7 +60,7 @@ CallUIPresenter::~CallUIPresenter()
 
 CallReturnState& CallUIPresenter::returnState() const
 {
-    return m_deps.returnState ? *m_deps.returnState : CallReturnState::shared();
+    return m_deps.returnState ? *m_deps.returnState : *m_ownReturnState;
 }
 
 bool CallUIPresenter::screenHosted() const { return m_callWindow && m_callWindow->isVisible() && m_controller; }

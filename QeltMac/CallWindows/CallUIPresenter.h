@@ -103,6 +103,7 @@ public:
         rtc::Thread* videoThread = nullptr;
         IncomingCallAlert* alert = nullptr;
         std::function<void(const QString&)> announce;
+        // The process's, which the return bar and the call menu follow; none: the presenter's own.
         CallReturnState* returnState = nullptr;
     };
 
@@ -166,6 +167,8 @@ private:
 
     const std::shared_ptr<CallScreenState> m_call;
     const Dependencies m_deps;
+    // Written when no state was given, which nothing outside follows.
+    std::unique_ptr<CallReturnState> m_ownReturnState;
     QPointer<CallWindow> m_callWindow;
     QString m_frameKey;
     std::unique_ptr<CallScreenControllerPort> m_controller;

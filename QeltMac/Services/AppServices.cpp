@@ -37,6 +37,7 @@
 #include "SafetyStores/SafetyAPI.h"
 #include "SafetyStores/SafetyDiskFile.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "CallWindows/CallReturnState.h"
 #include "Profile/ProfileRouter.h"
 #include "SafetyViews/SafetyUI.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -103,6 +104,7 @@ AppServices::AppServices(Options options, QObject* parent)
         m_n.safety = std::make_unique<SafetyCenter>(SafetyDiskFile::directory(), m_safetyDisk);
     m_safetyFlows = std::make_unique<SafetyUI>();
     m_profileRouter = std::make_unique<ProfileRouter>();
+    m_callReturnState = std::make_unique<CallReturnState>();
     fill<CommunityPort, PlaceholderCommunity>(m_n.community);
     m_noVoicePlayer = std::make_unique<PlaceholderVoicePlayer>();
     fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);

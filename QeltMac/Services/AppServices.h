@@ -49,6 +49,7 @@ class LocalSettingsStore;
 class NetWatch;
 class PeerPresenceStore;
 class PresenceReporter;
+class CallReturnState;
 class ProfileRouter;
 class SafetyUI;
 class SerialQueue;
@@ -180,6 +181,8 @@ public:
     SafetyUI& safetyFlows() const { return *m_safetyFlows; }
     // Whether the own profile sheet is open over the main window: the rail's avatar opens it.
     ProfileRouter& profileRouter() const { return *m_profileRouter; }
+    // The running call as the return bar, the call menu and the screen's wake follow it, over every account.
+    CallReturnState& callReturnState() const { return *m_callReturnState; }
     // The signed-in account's call center, else the neighbour's port.
     CallCenterPort& callCenter() const;
     // Null while nobody is signed in or the account has no calls.
@@ -353,6 +356,7 @@ private:
     std::shared_ptr<SerialQueue> m_safetyDisk;
     std::unique_ptr<SafetyUI> m_safetyFlows;
     std::unique_ptr<ProfileRouter> m_profileRouter;
+    std::unique_ptr<CallReturnState> m_callReturnState;
     UserDefaults* m_defaults = nullptr;
     std::unique_ptr<LocalSettings> m_settings;
     std::unique_ptr<LocalSettingsStore> m_localSettings;

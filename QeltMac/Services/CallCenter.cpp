@@ -319,6 +319,7 @@ CallPresenterDependencies CallCenter::presenterDependencies()
 {
     CallPresenterDependencies deps;
     deps.textScale = &m_services.textScale();
+    deps.returnState = &m_services.callReturnState();
     deps.theme = &m_services.theme();
     LocalSettingsStore* settings = &m_services.localSettings();
     deps.wallpaperChoice = [settings] { return settings->chatWallpaperChoice(); };

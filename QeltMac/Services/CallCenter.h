@@ -29,6 +29,7 @@
 namespace qelt {
 
 class AppServices;
+class CallReturnState;
 class MacCallDevices;
 class CallPeopleSource;
 class MissedCallsStore;
@@ -78,6 +79,8 @@ struct CallPresenterDependencies {
     QPointer<NotificationCenterPort> notices;
     // Whether the program is the active application; none: the application's state.
     std::function<bool()> appActive;
+    // The process's running call as the return bar and the call menu follow it.
+    CallReturnState* returnState = nullptr;
 };
 
 // The call windows as the call center drives them: the call window, the incoming panel,

@@ -6,6 +6,7 @@
 
 #include "ChatPaneServerFixture.h"
 
+#include "CallWindows/CallReturnState.h"
 #include "Services/CallCenter.h"
 #include "Services/AppCallWindows.h"
 #include "Services/MacCallBridge.h"
@@ -289,12 +290,15 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
         << "the call window opened";
     EXPECT_FALSE(presenter_->desktop->incoming().model()) << "the panel went";
     QPointer<CallWindow> window = presenter_->desktop->callWindow();
+    // The process's running call, which the return bar and the call menu follow, is this account's.
+    EXPECT_TRUE(waitUntil([&] { return app->services->callReturnState().active(); }));
 
     journal.clear();
     runTask(app->services->auth().logout());
     EXPECT_EQ(journal, QStringList{QStringLiteral("closeAll")});
     EXPECT_TRUE(!window || !window->isVisible()) << "the call window closed";
     EXPECT_TRUE(waitUntil([&] { return !boris->engine->active(); })) << "the peer saw the call end";
+    EXPECT_TRUE(waitUntil([&] { return !app->services->callReturnState().active(); }));
 }
 
 // A call joined before the list held its chat (an answer right after the sign-in) starts
