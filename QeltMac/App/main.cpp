@@ -11,11 +11,6 @@ Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 
 int main(int argc, char** argv)
 {
-    // The video player's web engine, loaded with the first video opened, shares its contexts
-    // and draws through OpenGL; both are asked before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (!qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
-        qputenv("QSG_RHI_BACKEND", "opengl");
     QApplication app(argc, argv);
     // Before any widget: the menu bar's arrows are read only when shown.
     QApplication::setStyle(new qelt::LazyStyleIcons);

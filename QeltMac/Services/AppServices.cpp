@@ -12,7 +12,7 @@
 #include "ChatVisuals/MacWallpaper.h"
 #include "ChatVisuals/WallpaperSettings.h"
 #include "ChatFeed/VideoLinkCards.h"
-#include "LinkCards/WebPlayerModule.h"
+#include "LinkCards/VideoPlayerProcess.h"
 
 #include "Account/ProfileStore.h"
 #include "Account/LegalStore.h"
@@ -206,7 +206,7 @@ AppServices::AppServices(Options options, QObject* parent)
         });
         // Video cards play in the player sheet over their window.
         VideoPlayer::setOpener([](const VideoLink& link, QWidget* over) {
-            WebPlayerModule::open(link.videoID, link.canonicalURL(), over);
+            VideoPlayerProcess::open(link.videoID, link.canonicalURL(), over);
         });
         FeatureLinks::shared().appearancePage = [services = QPointer<AppServices>(this)](QWidget* parent) -> QWidget* {
             if (!services)

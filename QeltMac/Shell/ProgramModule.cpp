@@ -23,6 +23,14 @@ QStringList candidates(const QString& name)
 
 } // namespace
 
+QString ProgramModule::locate(const char* fileName)
+{
+    for (const QString& path : candidates(QString::fromLatin1(fileName)))
+        if (QFileInfo(path).isFile())
+            return QDir::cleanPath(path);
+    return {};
+}
+
 void ProgramModule::load(const char* fileName, const char* entryName, const std::function<bool(void*)>& accept,
                          const char* what)
 {

@@ -1,6 +1,8 @@
 #pragma once
-// A module of this program, built beside it and opened on first use, so that the libraries
-// only it needs (FFmpeg, the web engine) are not loaded and searched at every start.
+// A module or helper program of this program, built beside it and opened on first use, so
+// that the libraries only it needs (FFmpeg, the web engine) are not loaded at every start.
+
+#include <QtCore/QString>
 
 #include <functional>
 
@@ -13,6 +15,8 @@ struct ProgramModule {
     // std::runtime_error naming `what` and each refusal otherwise.
     static void load(const char* fileName, const char* entryName, const std::function<bool(void* entry)>& accept,
                      const char* what);
+    // The first of those places that holds `fileName`, or nothing.
+    static QString locate(const char* fileName);
 };
 
 } // namespace qelt

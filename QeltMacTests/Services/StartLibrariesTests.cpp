@@ -1,19 +1,30 @@
 // What the program loads to start: its codecs come later, from the codec module and on the
-// first H.264 call video, and the web engine with the first video link opened, so that each
-// start does not load and search their libraries.
+// first H.264 call video, and the web engine only in the video player's own program, so
+// that each start does not load and search their libraries.
 
-#include "LinkCards/WebPlayerModule.h"
+#include "LinkCards/VideoPlayerProcess.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
-#include <QtWidgets/QDialog>
+#include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+QString besideTheProgram(const char* file)
+{
+    return QFileInfo(QStringLiteral(QELT_APP_BINARY)).dir().filePath(QString::fromLatin1(file));
+}
+
+const QUrl canonical(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
+
+} // namespace
 
 TEST(StartLibraries, TheProgramStartsWithoutFFmpegAndItsCodecModuleSitsBesideIt)
 {
@@ -29,47 +40,40 @@ TEST(StartLibraries, TheProgramStartsWithoutFFmpegAndItsCodecModuleSitsBesideIt)
     EXPECT_FALSE(loaded.contains(ffmpeg)) << loaded.toStdString();
     EXPECT_FALSE(loaded.contains(QStringLiteral("libQt6WebEngine"))) << loaded.toStdString();
 
-    // The modules loaded on first use are built beside the program.
-    for (const char* module : {"libqelt-codecs.so", "libqelt-webplayer.so"})
-        EXPECT_TRUE(QFileInfo::exists(QFileInfo(QStringLiteral(QELT_APP_BINARY)).dir().filePath(
-            QString::fromLatin1(module))))
-            << module;
+    // The codec module and the video player are built beside the program.
+    for (const char* file : {"libqelt-codecs.so", qelt::VideoPlayerProcess::programName})
+        EXPECT_TRUE(QFileInfo::exists(besideTheProgram(file))) << file;
 }
 
-namespace {
-
-// Before the application is made, as the program's main does: the web engine shares its
-// contexts, draws through OpenGL, and as root runs only without Chromium's sandbox.
-[[maybe_unused]] const bool engineReady = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("QSG_RHI_BACKEND", "opengl");
+TEST(StartLibraries, AVideoPlaysInThePlayerProgramUntilItsWindowHides)
+{
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-}();
-
-bool mapped(const QString& library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && QString::fromLatin1(maps.readAll()).contains(library);
-}
-
-} // namespace
-
-TEST(StartLibraries, TheWebEngineLoadsWithTheFirstVideoLinkOpenedAndItsSheetShows)
-{
-    ASSERT_FALSE(mapped(QStringLiteral("libQt6WebEngineCore"))) << "loaded before any video was opened";
     QWidget window;
     window.resize(800, 600);
     window.show();
     std::vector<QUrl> outside;
-    const QUrl canonical(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
-    qelt::WebPlayerModule::open(QStringLiteral("dQw4w9WgXcQ"), canonical, &window,
-                                [&](const QUrl& url) { outside.push_back(url); });
-    EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
-    EXPECT_TRUE(outside.empty()) << "played in the sheet, not sent to the browser";
-    auto* sheet = window.findChild<QDialog*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_GE(sheet->minimumWidth(), 520);
-    sheet->reject();
+    QPointer<qelt::VideoPlayerProcess> player = qelt::VideoPlayerProcess::open(
+        QStringLiteral("dQw4w9WgXcQ"), canonical, &window, [&](const QUrl& url) { outside.push_back(url); },
+        besideTheProgram(qelt::VideoPlayerProcess::programName));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->process()->waitForStarted(10'000));
+    // Up with its page, not fallen over: it stays until told.
+    EXPECT_FALSE(player->process()->waitForFinished(1500)) << "exit " << player->process()->exitCode();
+    EXPECT_TRUE(outside.empty());
+    QPointer<QProcess> process = player->process();
+    window.hide();
+    EXPECT_TRUE(!process || process->state() == QProcess::NotRunning);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player; }, 5000)) << "ended with its process";
+}
+
+TEST(StartLibraries, APlayerProgramThatCannotStartSendsTheVideoToTheBrowser)
+{
+    QWidget window;
+    std::vector<QUrl> outside;
+    auto* player = qelt::VideoPlayerProcess::open(QStringLiteral("dQw4w9WgXcQ"), canonical, &window,
+                                                  [&](const QUrl& url) { outside.push_back(url); },
+                                                  QStringLiteral("/dev/null"));
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !outside.empty(); }, 5000));
+    EXPECT_EQ(outside, std::vector<QUrl>{canonical});
 }
