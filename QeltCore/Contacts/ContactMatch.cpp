@@ -1,5 +1,7 @@
 #include "Contacts/ContactMatch.h"
 
+#include <QtCore/QStringList>
+
 namespace qelt {
 
 std::optional<ContactMatch> ContactMatch::fromJSON(const JSONValue& json)
@@ -47,6 +49,29 @@ std::vector<ContactMatch> ContactMatch::listFromJSON(const std::optional<JSONVal
             matches.push_back(std::move(*match));
     }
     return matches;
+}
+
+QString ContactMatch::name() const
+{
+    const auto part = [](const std::optional<QString>& text) { return text ? text->trimmed() : QString(); };
+    const QString last = part(lastName);
+    const QString maiden = part(maidenName);
+    QString surname = last;
+    if (!last.isEmpty() && !maiden.isEmpty())
+        surname = last + QStringLiteral(" (") + maiden + u')';
+    else if (last.isEmpty())
+        surname = maiden;
+    QStringList words;
+    for (const QString& word : {part(firstName), part(middleName), surname}) {
+        if (!word.isEmpty())
+            words << word;
+    }
+    return words.join(u' ');
+}
+
+QString ContactMatch::loginLabel() const
+{
+    return QStringLiteral("@") + login.value_or(QString());
 }
 
 } // namespace qelt

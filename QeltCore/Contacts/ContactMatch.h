@@ -29,6 +29,12 @@ struct ContactMatch {
     // The elements of an array that read as matches; anything but an array gives none.
     static std::vector<ContactMatch> listFromJSON(const std::optional<JSONValue>& json);
 
+    // First name, patronymic and the surname part ("Last (Maiden)", the maiden name
+    // alone, else the last name), each trimmed, blank ones left out; may be empty.
+    QString name() const;
+    // "@" and the login; "@" alone without one.
+    QString loginLabel() const;
+
     friend bool operator==(const ContactMatch&, const ContactMatch&) = default;
 };
 

@@ -118,6 +118,7 @@ void ContactNamesStore::forgetOwnerNames()
     m_refreshAgain = false;
     if (!m_matchedPhones.isEmpty())
         assignMatchedPhones({});
+    assignMatches({});
     if (!m_names.isEmpty())
         assignNames({});
     m_cache.remove(namesKey);
@@ -137,7 +138,9 @@ void ContactNamesStore::setUser(const std::optional<QString>& userId)
     m_owner = userId;
     if (!userId || denied() || m_cache.currentUser() != userId)
         return;
-    assignMatchedPhones(ContactPhone::matchedPhones(cachedMatches()), true);
+    const std::vector<ContactMatch> remembered = cachedMatches();
+    assignMatchedPhones(ContactPhone::matchedPhones(remembered), true);
+    assignMatches(remembered);
     const std::optional<JSONValue> stored = m_cache.read(namesKey, m_cache.scope());
     if (const JSONObject* object = stored ? stored->object() : nullptr) {
         Names names;
@@ -163,6 +166,7 @@ void ContactNamesStore::startOver()
     m_refreshAgain = false;
     // Always, so that observers hear of the change even when the maps were empty.
     assignMatchedPhones({}, true);
+    assignMatches({});
     assignNames({}, true);
 }
 
@@ -203,9 +207,18 @@ void ContactNamesStore::assignMatchedPhones(Names phones, bool always)
     Q_EMIT matchedPhonesChanged();
 }
 
+void ContactNamesStore::assignMatches(std::vector<ContactMatch> matches)
+{
+    if (matches == m_matches)
+        return;
+    m_matches = std::move(matches);
+    Q_EMIT matchesChanged();
+}
+
 void ContactNamesStore::publish(const Names& names, const std::vector<ContactMatch>& matches, const QString& owner)
 {
     assignMatchedPhones(ContactPhone::matchedPhones(matches));
+    assignMatches(matches);
     assignNames(names);
     std::vector<JSONObject::Member> members;
     members.reserve(names.size());

@@ -52,6 +52,8 @@ public:
     const Names& names() const { return m_names; }
     const Names& aliases080() const { return m_aliases; }
     const Names& matchedPhones() const { return m_matchedPhones; }
+    // The matches the names were last published from, for the owner.
+    const std::vector<ContactMatch>& matches() const { return m_matches; }
     const std::optional<QString>& owner() const { return m_owner; }
     qint64 generation() const { return m_generation; }
     PhoneBook& phoneBook() const { return *m_phoneBook; }
@@ -84,6 +86,7 @@ Q_SIGNALS:
     void namesChanged();
     void aliasesChanged();
     void matchedPhonesChanged();
+    void matchesChanged();
     // On every assignment of the names or the aliases: views that show names redraw.
     void presentationChanged();
 
@@ -98,6 +101,7 @@ private:
     void assignNames(Names names, bool always = false);
     void assignAliases(Names aliases);
     void assignMatchedPhones(Names phones, bool always = false);
+    void assignMatches(std::vector<ContactMatch> matches);
     void publish(const Names& names, const std::vector<ContactMatch>& matches, const QString& owner);
     void finishRefresh(qint64 generation);
     std::vector<ContactMatch> cachedMatches();
@@ -109,6 +113,7 @@ private:
     Names m_aliases;
     std::optional<JSONDiskCache::Scope> m_aliasScope;
     Names m_matchedPhones;
+    std::vector<ContactMatch> m_matches;
     std::optional<QString> m_owner;
     qint64 m_generation = 0;
     bool m_refreshing = false;

@@ -36,7 +36,8 @@ struct FakePhoneBook final : PhoneBook {
         }
         if (unreadable)
             throw std::runtime_error("unreadable");
-        co_return book;
+        // A copy: co_return of a member moves it out.
+        co_return std::vector<PhoneBookEntry>(book);
     }
     QCoro::Task<PhoneBookAccess> requestAccess() override { co_return access; }
     QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList(); }
@@ -409,6 +410,33 @@ TEST_F(ContactNamesStoreTest, RequestsDuringARunYieldOneMoreRun)
     EXPECT_EQ(book->reads, 2);
 }
 
+TEST_F(ContactNamesStoreTest, TheFollowUpRunPublishesTheMatchesItFound)
+{
+    signIn("me");
+    book->book = {{"+79001234567", "Мама"}};
+    server.users = {{"+79001234567", "u-mom"}};
+    QSignalSpy published(&store, &ContactNamesStore::matchesChanged);
+    std::optional<std::vector<ContactMatch>> second;
+    // The book changes while the server answers; the caller of that refresh hears nothing back.
+    server.meanwhile = [this, &second] {
+        book->book.push_back({"+79007654321", "Серёжа"});
+        server.users.insert("+79007654321", "u-son");
+        second = runTask(store.refresh());
+    };
+    ASSERT_TRUE(runTask(store.refresh()));
+    EXPECT_EQ(second, std::nullopt);
+    settle();
+    EXPECT_EQ(server.asked.size(), 2u);
+    EXPECT_EQ(book->reads, 2);
+    ASSERT_EQ(store.matches().size(), 2u);
+    EXPECT_EQ(store.matches()[1].id, QStringLiteral("u-son"));
+    EXPECT_GE(published.count(), 2);
+    // Denied: the matches go with the names.
+    book->access = PhoneBookAccess::denied;
+    store.validatePermission();
+    EXPECT_TRUE(store.matches().empty());
+}
+
 TEST_F(ContactNamesStoreTest, SignInChangeDuringTheLookupWritesNothing)
 {
     struct Case {
@@ -478,6 +506,26 @@ TEST(ContactMatchJSON, RemembersPresentFieldsOnly)
     EXPECT_EQ(ContactMatch::listFromJSON(JSONValue::array({full.json(), JSONValue::object({{"id", ""}}), 5})),
               std::vector<ContactMatch>{full});
     EXPECT_TRUE(ContactMatch::listFromJSON(JSONValue::object({})).empty());
+}
+
+TEST(ContactMatchNames, FullNameAndLoginLabel)
+{
+    struct Case {
+        ContactMatch match;
+        QString name;
+        QString login;
+    };
+    const Case cases[] = {
+        {ContactMatch{"1", "anna", " Анна ", "Смирнова", {}, {}, {}, {}}, "Анна Смирнова", "@anna"},
+        {ContactMatch{"2", {}, "Мария", "Петрова", "Ивановна", "Сидорова", {}, {}}, "Мария Ивановна Петрова (Сидорова)",
+         "@"},
+        {ContactMatch{"3", {}, "Ольга", {}, {}, "Петрова", {}, {}}, "Ольга Петрова", "@"},
+        {ContactMatch{"4", "x", {}, "  ", {}, {}, {}, {}}, "", "@x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.match.name(), c.name) << c.match.id.toStdString();
+        EXPECT_EQ(c.match.loginLabel(), c.login) << c.match.id.toStdString();
+    }
 }
 
 struct NumbersOnly final : PhoneBook {

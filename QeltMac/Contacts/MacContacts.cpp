@@ -1,6 +1,7 @@
 #include "Contacts/MacContacts.h"
 
 #include "Contacts/MacPhoneBook.h"
+#include "Settings/UserDefaults.h"
 #include "Contacts/PhoneBook.h"
 
 namespace qelt {
@@ -11,11 +12,27 @@ MacContacts& MacContacts::shared()
     return *instance;
 }
 
-MacContacts::MacContacts(std::shared_ptr<PhoneBook> book, QObject* parent) : QObject(parent), m_book(std::move(book)) {}
+MacContacts::MacContacts(std::shared_ptr<PhoneBook> book, QObject* parent) : QObject(parent), m_book(std::move(book))
+{
+    if (MacPhoneBook* desktop = desktopBook())
+        connect(desktop, &MacPhoneBook::changed, this, [this] { run(QPointer<MacContacts>(this), false); });
+}
+
+MacPhoneBook* MacContacts::desktopBook() const
+{
+    return dynamic_cast<MacPhoneBook*>(m_book.get());
+}
+
+void MacContacts::start(UserDefaults* defaults)
+{
+    if (MacPhoneBook* desktop = desktopBook())
+        desktop->setDefaults(defaults);
+}
 
 MacContacts::~MacContacts()
 {
     QObject::disconnect(m_names);
+    QObject::disconnect(m_found);
 }
 
 void MacContacts::setStore(ContactNamesStore* store)
@@ -23,11 +40,18 @@ void MacContacts::setStore(ContactNamesStore* store)
     if (store == m_store)
         return;
     QObject::disconnect(m_names);
+    QObject::disconnect(m_found);
     m_store = store;
-    if (store)
+    if (store) {
         m_names = connect(store, &ContactNamesStore::presentationChanged, this, [this] { advance(); });
-    else
+        // Also the follow-up run the store makes of refreshes that came while one ran.
+        m_found = connect(store, &ContactNamesStore::matchesChanged, this, [this] {
+            if (m_store && !m_denied)
+                setMatches(m_store->matches());
+        });
+    } else {
         setMatches({});
+    }
     Q_EMIT storeChanged();
     advance();
     run(QPointer<MacContacts>(this), false);
@@ -58,9 +82,11 @@ void MacContacts::setDenied(bool denied)
         Q_EMIT deniedChanged();
 }
 
-void MacContacts::setLoading(bool loading)
+void MacContacts::wait(int delta)
 {
-    if (std::exchange(m_loading, loading) != loading)
+    const bool was = loading();
+    m_waiting += delta;
+    if (was != loading())
         Q_EMIT loadingChanged();
 }
 
@@ -86,7 +112,8 @@ QCoro::Task<void> MacContacts::run(QPointer<MacContacts> self, bool askAccess)
         self->advance();
         co_return;
     }
-    self->setLoading(true);
+    // Counted: an overlapping refresh that ends at once must not end the wait of another.
+    self->wait(+1);
     if (const QPointer<ContactNamesStore> store = self->m_store) {
         auto refreshing = store->refresh();
         std::optional<std::vector<ContactMatch>> found = co_await std::move(refreshing);
@@ -97,7 +124,7 @@ QCoro::Task<void> MacContacts::run(QPointer<MacContacts> self, bool askAccess)
             self->setMatches(std::move(*found));
     }
     self->advance();
-    self->setLoading(false);
+    self->wait(-1);
 }
 
 } // namespace qelt

@@ -3,7 +3,8 @@
 // account's names store (none while nobody is signed in), the phone book it reads, and
 // what the last refresh found. Views that name people ask name() and redraw when
 // revision moves: on every publication of the store's names or aliases, at every change
-// of store and at the end of every refresh. Main thread only.
+// of store and at the end of every refresh. A desktop phone book's changes (another
+// source chosen, the file edited or gone) refresh it. Main thread only.
 
 #include "Contacts/ContactMatch.h"
 #include "Contacts/ContactNamesStore.h"
@@ -18,7 +19,9 @@
 
 namespace qelt {
 
+class MacPhoneBook;
 class PhoneBook;
+class UserDefaults;
 
 class MacContacts final : public QObject {
     Q_OBJECT
@@ -30,6 +33,10 @@ public:
     ~MacContacts() override;
 
     const std::shared_ptr<PhoneBook>& book() const { return m_book; }
+    // The book as the desktop's chooser of sources, when it is one.
+    MacPhoneBook* desktopBook() const;
+    // The preference store in which the chosen source is kept.
+    void start(UserDefaults* defaults);
     ContactNamesStore* store() const { return m_store; }
     // The signed-in account's store, or none at its sign-out; a refresh follows.
     void setStore(ContactNamesStore* store);
@@ -41,7 +48,8 @@ public:
     const std::vector<ContactMatch>& matches() const { return m_matches; }
     // The phone book was not granted at the last refresh.
     bool denied() const { return m_denied; }
-    bool loading() const { return m_loading; }
+    // While any refresh waits for the names store.
+    bool loading() const { return m_waiting > 0; }
 
     // Asks for access first when told to, then refreshes the store's names.
     QCoro::Task<void> refresh(bool askAccess);
@@ -58,15 +66,16 @@ private:
     void advance();
     void setMatches(std::vector<ContactMatch> matches);
     void setDenied(bool denied);
-    void setLoading(bool loading);
+    void wait(int delta);
 
     std::shared_ptr<PhoneBook> m_book;
     QPointer<ContactNamesStore> m_store;
     QMetaObject::Connection m_names;
+    QMetaObject::Connection m_found;
     quint64 m_revision = 0;
     std::vector<ContactMatch> m_matches;
     bool m_denied = false;
-    bool m_loading = false;
+    int m_waiting = 0;
 };
 
 } // namespace qelt
