@@ -8,12 +8,12 @@ const LOGIN = 'anna';
 const PASSWORD = 'demo-parol';
 
 const users = [
-  { id: 'd1', login: LOGIN, password: PASSWORD, name: 'Анна', firstName: 'Анна', lastName: 'Смирнова',
+  { id: 'd1', login: LOGIN, password: PASSWORD, name: 'Анна', firstName: 'Анна', lastName: 'Смирнова', phone: '+79991000001',
     themeId: 'sky', settings: { appearance: { mode: 'schedule', from: '21:00', to: '07:00' } } },
-  { id: 'd2', login: 'sergey', password: 'sergey-demo', name: 'Сергей', firstName: 'Сергей', lastName: 'Смирнов' },
-  { id: 'd3', login: 'mama', password: 'mama-demo', name: 'Мария Ивановна', firstName: 'Мария', lastName: 'Петрова', middleName: 'Ивановна' },
-  { id: 'd4', login: 'dima', password: 'dima-demo', name: 'Дмитрий', firstName: 'Дмитрий', lastName: 'Петров' },
-  { id: 'd5', login: 'olya', password: 'olya-demo', name: 'Ольга', firstName: 'Ольга', lastName: 'Петрова' },
+  { id: 'd2', login: 'sergey', password: 'sergey-demo', name: 'Сергей', firstName: 'Сергей', lastName: 'Смирнов', phone: '+79991000002' },
+  { id: 'd3', login: 'mama', password: 'mama-demo', name: 'Мария Ивановна', firstName: 'Мария', lastName: 'Петрова', middleName: 'Ивановна', phone: '+79991000003' },
+  { id: 'd4', login: 'dima', password: 'dima-demo', name: 'Дмитрий', firstName: 'Дмитрий', lastName: 'Петров', phone: '+79991000004' },
+  { id: 'd5', login: 'olya', password: 'olya-demo', name: 'Ольга', firstName: 'Ольга', lastName: 'Петрова', phone: '+79991000005' },
 ];
 
 const seed = { users, appVersion: { version: '1.0.0', minVersion: '1.0.0' } };
@@ -188,4 +188,28 @@ function populate(state) {
   state.chats = db;
 }
 
-module.exports = { seed, populate, placeMedia, login: LOGIN, password: PASSWORD };
+// The relatives' phone numbers, which the phone-book matching finds, and a contact card
+// that Мама sent Анна: given to a saved state too. The demo's phone book names them as a
+// phone would (demo-contacts.vcf).
+const DEMO_CARD = { id: 'dm-card-olya', path: '/uploads/demo/olya.vcf', name: 'Ольга Петрова.vcf' };
+const DEMO_CARD_BODY = 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Петрова;Ольга;;;\r\nFN:Ольга Петрова\r\n'
+  + 'TEL;TYPE=CELL:+7 999 100-00-05\r\nTEL;TYPE=HOME:+7 495 123-45-67\r\nEND:VCARD\r\n';
+
+function seedContacts(state) {
+  for (const u of users) {
+    const known = state.users.get(u.id);
+    if (known && !known.phone) known.phone = u.phone;
+  }
+  const body = Buffer.from(DEMO_CARD_BODY, 'utf8');
+  require('./media').place(state, { path: DEMO_CARD.path, base64: body.toString('base64'), contentType: 'text/vcard' });
+  const mama = state.chats && state.chats.messages && state.chats.messages.get('dm-mama');
+  if (!mama || mama.some((m) => m.id === DEMO_CARD.id)) return;
+  mama.push({
+    id: DEMO_CARD.id, chatId: 'dm-mama', senderId: 'd3', sender: { id: 'd3', firstName: 'Мария Ивановна', avatarUrl: null },
+    text: 'Вот новый номер Оли', createdAt: new Date(Date.now() - 80 * 60000).toISOString(), reactions: {}, type: 'text',
+    attachments: [{ kind: 'file', url: DEMO_CARD.path, name: DEMO_CARD.name, mime: 'text/vcard', size: body.length }],
+  });
+  mama.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
+}
+
+module.exports = { seed, populate, placeMedia, seedContacts, login: LOGIN, password: PASSWORD };

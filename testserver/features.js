@@ -155,6 +155,26 @@ function matchOf(phone) {
   return { id: `p${m[1]}`, login: `user${m[1]}`, firstName: 'Имя', lastName: null, phone };
 }
 
+// A user of the server whose own phone has the number's key.
+function phoneKey(phone) {
+  let digits = String(phone).replace(/[^0-9]/g, '');
+  if (!String(phone).trim().startsWith('+')) {
+    if (digits.length === 10) digits = `7${digits}`;
+    else if (digits.length === 11 && digits[0] === '8') digits = `7${digits.slice(1)}`;
+  }
+  return digits;
+}
+
+function userMatch(state, phone) {
+  if (typeof phone !== 'string' || !phone) return null;
+  const key = phoneKey(phone);
+  const user = [...state.users.values()].find((u) => typeof u.phone === 'string' && phoneKey(u.phone) === key);
+  if (!user) return null;
+  const match = { id: user.id, login: user.login, firstName: user.firstName ?? user.name, phone };
+  for (const field of ['lastName', 'middleName', 'maidenName', 'avatarUrl']) if (user[field]) match[field] = user[field];
+  return match;
+}
+
 function handler(req, res, url, state, body = Buffer.alloc(0)) {
   const f = features(state);
   const path = url.pathname.slice('/api'.length);
@@ -255,7 +275,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     const phones = json && Array.isArray(json.phones) ? json.phones : null;
     if (!phones) { reply(res, 400, { message: 'phones required' }); return true; }
     f.log.push({ kind: 'match', count: phones.length, first: phones[0] ?? null, last: phones[phones.length - 1] ?? null });
-    reply(res, 200, phones.map(matchOf).filter((x) => x));
+    reply(res, 200, phones.map((phone) => userMatch(state, phone) || matchOf(phone)).filter((x) => x));
     return true;
   }
   if (path === '/app/installation-metadata' && m === 'POST') {

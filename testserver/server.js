@@ -384,6 +384,7 @@ if (args.state) {
   saveNow();
 }
 if (args.demo) require('./demo-seed').placeMedia(state);
+if (args.demo) require('./demo-seed').seedContacts(state);
 if (args.demo) require('./callhistory').seedDemo(state);
 
 const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;

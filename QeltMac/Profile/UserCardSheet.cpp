@@ -85,27 +85,29 @@ UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks
     : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_close(std::move(close))
 {
     setObjectName(QStringLiteral("userCardSheet"));
-    setFixedSize(420, 520);
     fillWithBackground(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(14, 14, 14, 0);
-    header->addStretch(1);
-    m_done = new TextButton(doneText, TextButtonLook::secondary, this);
-    connect(m_done, &QPushButton::clicked, this, [this] {
-        if (m_close)
-            m_close();
-    });
-    header->addWidget(m_done);
-    column->addLayout(header);
+    if (m_close) {
+        setFixedSize(kSheetWidth, kSheetHeight);
+        auto* header = new QHBoxLayout;
+        header->setContentsMargins(14, 14, 14, 0);
+        header->addStretch(1);
+        m_done = new TextButton(doneText, TextButtonLook::secondary, this);
+        connect(m_done, &QPushButton::clicked, this, [this] {
+            if (m_close)
+                m_close();
+        });
+        header->addWidget(m_done);
+        column->addLayout(header);
+    }
     // Tab goes from "Готово" straight to the card's actions.
     QScrollArea* scroll = plainScrollArea(this);
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(24, 0, 24, 24);
+    m_column->setContentsMargins(24, m_close ? 0 : 28, 24, 28);
     m_column->setSpacing(0);
     scroll->setWidget(m_content);
     column->addWidget(scroll, 1);
@@ -137,12 +139,17 @@ void UserCardSheet::showEvent(QShowEvent* event)
 QCoro::Task<void> UserCardSheet::loadOnce()
 {
     QPointer<UserCardSheet> self(this);
+    const FetchState<PublicProfile> before = m_store->state();
     auto loading = m_store->load();
     co_await std::move(loading);
     if (!self)
         co_return;
-    // The local block list follows what the server says of the person.
+    // The local block list follows what the server says of the person, but only of a
+    // profile this load brought: a failed reload keeps an older one on show, whose
+    // flag would undo a block or unblock made since.
     const std::optional<PublicProfile> profile = m_store->state().value();
+    if (before.value() && m_store->state() == before)
+        co_return;
     if (profile && profile->blockedByMe && m_links.noteBlocked)
         m_links.noteBlocked(profile->id, *profile->blockedByMe, profile->name());
 }
@@ -191,13 +198,14 @@ void UserCardSheet::rebuild()
     avatar.url = profile->avatarUrl;
     avatar.firstName = profile->firstName;
     avatar.lastName = profile->lastName;
-    avatar.radius = 44;
+    avatar.radius = 52;
     avatar.userID = profile->id;
     m_column->addWidget(new UserAvatar(avatar, m_content), 0, Qt::AlignHCenter);
-    m_column->addSpacing(12);
+    m_column->addSpacing(14);
     std::optional<QString> shownName = m_links.contactName ? m_links.contactName(profile->id) : std::nullopt;
     m_name = kitLabel(shownName.value_or(profile->name()), KitTextStyle::title3, QFont::Bold, colors.text, m_content);
-    m_name->setFont(ViewTheme::current().sizeFont(20, QFont::Bold));
+    m_name->setFont(ViewTheme::current().sizeFont(21, QFont::Bold));
+    m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
     m_column->addWidget(m_name);
@@ -289,11 +297,23 @@ void UserCardSheet::write()
 {
     if (m_busy)
         return;
+    // A chat the list holds opens at once.
+    if (m_links.directChat) {
+        if (const std::optional<ChatRoute> known = m_links.directChat(m_store->userId())) {
+            const std::function<void(const ChatRoute&)> open = m_links.openChat;
+            const std::function<void()> close = m_close;
+            if (close)
+                close();
+            if (open)
+                open(*known);
+            return;
+        }
+    }
     m_busy = true;
     rebuild();
     // Not tied to the sheet: a chat that opens after the sheet closed still opens.
     auto run = [](QPointer<UserCardSheet> self, UserCardStore* store, std::function<void()> close,
-                  std::function<void(const ChatRoute&)> open) -> QCoro::Task<void> {
+                  std::function<void(const ChatRoute&)> open, std::function<void()> refreshChats) -> QCoro::Task<void> {
         auto opening = store->openChat();
         const DirectChatOutcome outcome = co_await std::move(opening);
         if (self) {
@@ -305,12 +325,19 @@ void UserCardSheet::write()
                 self->m_toast->setMessage(failure->message());
             co_return;
         }
+        ChatRoute route = directRoute(std::get<DirectChatTarget>(outcome));
+        if (self) {
+            if (const std::optional<PublicProfile> profile = self->m_store->state().value())
+                route.avatarURL = profile->avatarUrl;
+        }
         if (close)
             close();
         if (open)
-            open(directRoute(std::get<DirectChatTarget>(outcome)));
+            open(route);
+        if (refreshChats)
+            refreshChats();
     };
-    run(QPointer<UserCardSheet>(this), m_store.get(), m_close, m_links.openChat);
+    run(QPointer<UserCardSheet>(this), m_store.get(), m_close, m_links.openChat, m_links.refreshChats);
 }
 
 void UserCardSheet::call()

@@ -1,6 +1,7 @@
 #pragma once
-// Another person's card as a sheet: avatar, name and login, the details the person
-// opened to others, and "Написать", "Позвонить", "Пожаловаться" and the block toggle.
+// Another person's card, as a sheet or in the people section: avatar, name and login,
+// the details the person opened to others, and "Написать", "Позвонить", "Пожаловаться"
+// and the block toggle.
 // Loading and opening the chat are the card store's; blocking and reporting go to the
 // application's safety flows through `UserCardLinks`.
 
@@ -39,6 +40,10 @@ struct UserCardLinks {
     std::function<void(const QString& userId, const QString& name)> unblock;
     std::function<void(const ReportTarget& target)> report;
     std::function<void(const ChatRoute& route)> openChat;
+    // The direct chat with the person the chat list already holds; it opens without a request.
+    std::function<std::optional<ChatRoute>(const QString& userId)> directChat;
+    // A new chat was opened: the list fetches it soon.
+    std::function<void()> refreshChats;
     std::function<void(const ChatRoute& route)> startCall;
     // The phone book's name for the person, if any.
     std::function<std::optional<QString>(const QString& userId)> contactName;
@@ -47,7 +52,8 @@ struct UserCardLinks {
 class UserCardSheet final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString doneText = QStringLiteral("Готово");
+    static inline const QString doneText = QStringLiteral("Закрыть");
+    static constexpr int kSheetWidth = 440, kSheetHeight = 600;
     static inline const QString& reportText = SafetyTexts::report;
     static inline const QString& blockText = SafetyTexts::block;
     static inline const QString& unblockText = SafetyTexts::unblock;
@@ -68,7 +74,8 @@ public:
     };
     static Actions actions(bool isMe, bool blocked, bool writeBusy, bool blockBusy);
 
-    // The sheet loads the card when first shown.
+    // The sheet loads the card when first shown. Without `close` it is the card embedded
+    // in a pane: no close button, and opening a chat leaves it in place.
     UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
                   QWidget* parent = nullptr);
     ~UserCardSheet() override;

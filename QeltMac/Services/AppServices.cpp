@@ -109,7 +109,8 @@ AppServices::AppServices(Options options, QObject* parent)
     m_noVoicePlayer = std::make_unique<PlaceholderVoicePlayer>();
     fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);
     fill<CallCenterPort, PlaceholderCallCenter>(m_n.callCenter);
-    fill<ContactsPort, AppContacts>(m_n.contacts);
+    if (!m_n.contacts)
+        m_n.contacts = std::make_unique<AppContacts>([this] { return m_defaults; });
     fill<MainStatePort, PlaceholderMainState>(m_n.mainState);
     fill<MediaViewerPort, PlaceholderMediaViewer>(m_n.mediaViewer);
     fill<LauncherBadgePort, PlaceholderBadge>(m_n.badge);

@@ -9,6 +9,7 @@
 
 #include "Services/AppServices.h"
 #include "Services/CallsWiring.h"
+#include "Services/PeopleWiring.h"
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
@@ -320,6 +321,7 @@ QWidget* RootView::buildMain()
             column->addWidget(new PaneStack(*navigator, holder));
             return holder;
         });
+        PeopleWiring::install(m_services, m_state, *main);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {
             if (auth.status() != AuthSession::Status::authenticated)

@@ -63,6 +63,21 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
         links.unblock = [safety](const QString& id, const QString& name) { safety->unblock(id, name); };
         links.report = [safety](const ReportTarget& target) { safety->report(target); };
         links.openChat = [main](const ChatRoute& route) { main->open(route); };
+        QPointer<AppServices> services(container);
+        links.directChat = [services](const QString& id) -> std::optional<ChatRoute> {
+            ChatListPort* list = services ? services->chatList() : nullptr;
+            if (!list)
+                return std::nullopt;
+            for (const ChatSummary& chat : list->chats()) {
+                if (chat.type == u"direct" && chat.peerId && *chat.peerId == id)
+                    return ChatRoute::fromChat(chat);
+            }
+            return std::nullopt;
+        };
+        links.refreshChats = [services] {
+            if (ChatListPort* list = services ? services->chatList() : nullptr)
+                list->refreshSoon();
+        };
         links.contactName = [](const QString& id) -> std::optional<QString> {
             const QString known = MacContacts::shared().name(id, QString());
             return known.isEmpty() ? std::nullopt : std::optional<QString>(known);

@@ -2,12 +2,18 @@
 #include "Contacts/MacPhoneBook.h"
 #include "Contacts/PhoneBook.h"
 
+#include "Contacts/VCardBook.h"
 #include "Harness/TestTask.h"
+#include "Settings/UserDefaults.h"
 #include "Support/SharedTask.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +37,8 @@ struct FakeBook final : PhoneBook {
             const SharedTask waiting = *gate;
             co_await waiting;
         }
-        co_return book;
+        // A copy: co_return of a member moves it out.
+        co_return std::vector<PhoneBookEntry>(book);
     }
     QCoro::Task<PhoneBookAccess> requestAccess() override
     {
@@ -156,6 +163,141 @@ TEST_F(MacContactsTest, RefreshOutcomes)
         EXPECT_TRUE(shown.matches().empty()) << "signed out: emptied at once";
         settle();
     }
+}
+
+TEST_F(MacContactsTest, LoadingLastsUntilTheLastWaitingRefreshEnds)
+{
+    book->access = PhoneBookAccess::granted;
+    book->book = {{"+79001234567", "Мама"}};
+    book->gate = SharedTask();
+    contacts.setStore(&store);
+    EXPECT_TRUE(contacts.loading());
+    // A second refresh while the first waits: the store answers it at once with nothing.
+    runTask(contacts.refresh(false));
+    EXPECT_TRUE(contacts.loading()) << "the first refresh still waits";
+    const SharedTask gate = *book->gate;
+    book->gate.reset();
+    gate.finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !contacts.loading(); }, 5000));
+    settle();
+    EXPECT_EQ(contacts.matches().size(), 1u);
+}
+
+void writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    ASSERT_TRUE(file.commit());
+}
+
+QByteArray card(const QByteArray& name, const QByteArray& phone)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nTEL:" + phone + "\r\nEND:VCARD\r\n";
+}
+
+PhoneBookSource vcard(const QString& path)
+{
+    PhoneBookSource source;
+    source.kind = PhoneBookSource::Kind::vcard;
+    source.path = path;
+    return source;
+}
+
+TEST(MacPhoneBook, NothingIsReadBeforeTheUserChoseAFile)
+{
+    MacPhoneBook book;
+    EXPECT_EQ(book.currentAccess(), PhoneBookAccess::denied);
+    EXPECT_EQ(runTask(book.requestAccess()), PhoneBookAccess::denied);
+    EXPECT_TRUE(runTask(book.entries()).empty());
+
+    UserDefaults defaults(UserDefaults::inMemory);
+    book.setDefaults(&defaults);
+    int prompts = 0;
+    std::optional<PhoneBookSource> answer;
+    book.setPrompt([&]() -> QCoro::Task<std::optional<PhoneBookSource>> {
+        ++prompts;
+        co_return answer;
+    });
+    // "Не сейчас": declined, and not asked again by itself.
+    EXPECT_EQ(runTask(book.requestAccess()), PhoneBookAccess::denied);
+    EXPECT_EQ(runTask(book.requestAccess()), PhoneBookAccess::denied);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(defaults.boolValue(PhoneBookSource::decisionKey));
+    EXPECT_EQ(PhoneBookSource::stored(defaults).kind, PhoneBookSource::Kind::none);
+    // Asked on purpose, the user picks a file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.vcf"));
+    writeAtomically(path, card("Мама", "+79001234567"));
+    answer = vcard(path);
+    EXPECT_TRUE(runTask(book.askAgain()));
+    EXPECT_EQ(book.currentAccess(), PhoneBookAccess::granted);
+    EXPECT_EQ(runTask(book.entries()), (std::vector<PhoneBookEntry>{{"+79001234567", "Мама"}}));
+    // Remembered: another start reads the same file without asking.
+    MacPhoneBook later;
+    later.setDefaults(&defaults);
+    EXPECT_EQ(later.source(), vcard(path));
+    EXPECT_EQ(later.currentAccess(), PhoneBookAccess::granted);
+}
+
+TEST(MacPhoneBook, RefusesAStoredSourceThatIsNotAnAbsoluteFile)
+{
+    UserDefaults defaults(UserDefaults::inMemory);
+    for (const QVariantMap& stored : {QVariantMap{{"kind", "vcard"}, {"path", "relative/book.vcf"}},
+                                      QVariantMap{{"kind", "carrier-pigeon"}, {"path", "/tmp/book.vcf"}},
+                                      QVariantMap{{"kind", "vcard"}}}) {
+        defaults.set(PhoneBookSource::key, UserDefaults::Value(stored));
+        EXPECT_EQ(PhoneBookSource::stored(defaults).kind, PhoneBookSource::Kind::none);
+    }
+    defaults.set(PhoneBookSource::key, QStringLiteral("vcard"));
+    EXPECT_EQ(PhoneBookSource::stored(defaults).kind, PhoneBookSource::Kind::none);
+}
+
+TEST(MacPhoneBook, FollowsTheFileThroughEditsReplacementAndRemoval)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.vcf"));
+    writeAtomically(path, card("Мама", "+79001234567"));
+    UserDefaults defaults(UserDefaults::inMemory);
+    auto book = std::make_shared<MacPhoneBook>();
+    book->setDefaults(&defaults);
+    book->choose(vcard(path));
+
+    JSONDiskCache cache(dir.filePath(QStringLiteral("cache_json")));
+    cache.setUser(QStringLiteral("me"));
+    cache.whenLoaded().waitForFinished();
+    ContactNamesStore store(book, cache, [](QStringList phones) -> QCoro::Task<std::vector<ContactMatch>> {
+        std::vector<ContactMatch> found;
+        for (const QString& phone : phones)
+            found.push_back(ContactMatch{QStringLiteral("u") + phone, {}, {}, {}, {}, {}, {}, phone});
+        co_return found;
+    });
+    store.setUser(QStringLiteral("me"));
+    MacContacts contacts(book);
+    contacts.setStore(&store);
+    const QString mom = QStringLiteral("u+79001234567");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.name(mom, "Сервер") == QStringLiteral("Мама"); }, 5000));
+    EXPECT_EQ(contacts.matches().size(), 1u);
+
+    // An editor that saves by replacing the file: the new name arrives without a refresh of ours.
+    writeAtomically(path, card("Мамочка", "+79001234567") + card("Серёжа", "+79007654321"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.name(mom, "Сервер") == QStringLiteral("Мамочка"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contacts.matches().size() == 2; }, 5000));
+    // Once more: the watch survived the replacement.
+    writeAtomically(path, card("Мама", "+79001234567"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.name(mom, "Сервер") == QStringLiteral("Мама"); }, 5000));
+
+    // Gone: nothing can be read, the book's names and matches go.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.denied(); }, 5000));
+    EXPECT_TRUE(book->missing());
+    EXPECT_EQ(contacts.name(mom, "Сервер"), QStringLiteral("Сервер"));
+    EXPECT_TRUE(contacts.matches().empty());
+    // Back: read again.
+    writeAtomically(path, card("Мама", "+79001234567"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.name(mom, "Сервер") == QStringLiteral("Мама"); }, 5000));
+    EXPECT_FALSE(contacts.denied());
+    EXPECT_FALSE(book->missing());
 }
 
 TEST(MacPhoneBook, ThisDesktopHasNoPhoneBookToRead)

@@ -1,0 +1,186 @@
+#include "Contacts/MacContactsButton.h"
+
+#include "Contacts/ContactSourceDialog.h"
+#include "Contacts/MacContacts.h"
+#include "Contacts/MacPhoneBook.h"
+#include "Contacts/PeopleRows.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(const QString&)> select,
+                                     QWidget* parent)
+    : QWidget(parent), m_contacts(&contacts), m_select(std::move(select))
+{
+    setObjectName(QStringLiteral("macContactsButton"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    m_header = new QToolButton(this);
+    m_header->setObjectName(QStringLiteral("contactsSectionHeader"));
+    m_header->setText(title);
+    m_header->setCheckable(true);
+    m_header->setAutoRaise(true);
+    m_header->setArrowType(Qt::RightArrow);
+    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_header->setCursor(Qt::PointingHandCursor);
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+    connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(chooseText, this, [this] { choose(); });
+        MacPhoneBook* book = m_contacts ? m_contacts->desktopBook() : nullptr;
+        if (book && book->source().kind != PhoneBookSource::Kind::none)
+            menu.addAction(forgetText, this, [this] { forget(); });
+        menu.exec(m_header->mapToGlobal(at));
+    });
+    column->addWidget(m_header, 0, Qt::AlignLeft);
+
+    m_body = new QWidget(this);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(8);
+    m_spinner = new KitSpinner(13, m_body);
+    body->addWidget(m_spinner, 0, Qt::AlignLeft);
+    m_caption = new QLabel(m_body);
+    m_caption->setWordWrap(true);
+    body->addWidget(m_caption);
+    m_choose = new TextButton(chooseText, TextButtonLook::secondary, m_body);
+    connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
+    body->addWidget(m_choose, 0, Qt::AlignLeft);
+    m_model = new PeopleRowModel(this);
+    m_delegate = new PeopleRowDelegate(14, this);
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("contactMatches"));
+    m_list->setAccessibleName(title);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    connect(m_delegate, &PeopleRowDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (m_select)
+            m_select(index.data(PeopleRowModel::idRole).toString());
+    });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (m_select)
+            m_select(index.data(PeopleRowModel::idRole).toString());
+    });
+    body->addWidget(m_list);
+    column->addWidget(m_body);
+
+    connect(&contacts, &MacContacts::revisionChanged, this, &MacContactsButton::update);
+    connect(&contacts, &MacContacts::matchesChanged, this, &MacContactsButton::update);
+    connect(&contacts, &MacContacts::deniedChanged, this, &MacContactsButton::update);
+    connect(&contacts, &MacContacts::loadingChanged, this, &MacContactsButton::update);
+    if (MacPhoneBook* book = contacts.desktopBook())
+        connect(book, &MacPhoneBook::missingChanged, this, &MacContactsButton::update);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &MacContactsButton::restyle);
+    restyle();
+    update();
+}
+
+MacContactsButton::~MacContactsButton() = default;
+
+void MacContactsButton::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    {
+        const QSignalBlocker quiet(m_header);
+        m_header->setChecked(expanded);
+    }
+    m_header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    update();
+    // Each opening asks for the book (the question only while nothing was decided).
+    if (expanded && m_contacts)
+        m_contacts->refresh(true);
+}
+
+void MacContactsButton::choose()
+{
+    QPointer<MacContactsButton> self(this);
+    [](QPointer<MacContactsButton> self) -> QCoro::Task<void> {
+        auto asking = ContactSourceDialog::ask(self->window());
+        const std::optional<PhoneBookSource> chosen = co_await std::move(asking);
+        if (!self || !chosen || !self->m_contacts)
+            co_return;
+        if (MacPhoneBook* book = self->m_contacts->desktopBook())
+            book->choose(*chosen);
+        self->setExpanded(true);
+    }(self);
+}
+
+void MacContactsButton::forget()
+{
+    if (MacPhoneBook* book = m_contacts ? m_contacts->desktopBook() : nullptr)
+        book->choose(PhoneBookSource());
+}
+
+void MacContactsButton::update()
+{
+    m_body->setVisible(m_expanded);
+    if (!m_contacts || !m_expanded)
+        return;
+    const MacContacts& contacts = *m_contacts;
+    m_spinner->setVisible(contacts.loading());
+    const MacPhoneBook* book = contacts.desktopBook();
+    if (contacts.denied()) {
+        m_caption->setText(book && book->missing() ? missingText : noSourceText);
+        m_caption->show();
+        m_choose->show();
+    } else if (contacts.matches().empty() && !contacts.loading()) {
+        m_caption->setText(emptyText);
+        m_caption->show();
+        m_choose->hide();
+    } else {
+        m_caption->hide();
+        m_choose->hide();
+    }
+    std::vector<PeopleRow> rows;
+    rows.reserve(contacts.matches().size());
+    for (const ContactMatch& match : contacts.matches()) {
+        PeopleRow row;
+        row.id = match.id;
+        row.name = contacts.name(match.id, match.name());
+        if (row.name.isEmpty())
+            row.name = match.loginLabel();
+        if (match.login && !match.login->isEmpty())
+            row.subtitle = match.loginLabel();
+        row.avatarUrl = match.avatarUrl;
+        row.firstName = match.firstName;
+        row.lastName = match.lastName;
+        rows.push_back(std::move(row));
+    }
+    m_model->setRows(std::move(rows));
+    const int shown = qMin(int(m_model->rowCount()), kVisibleRows);
+    const int rowHeight = m_delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
+    m_list->setFixedHeight(shown * rowHeight + (shown ? 2 : 0));
+    m_list->setVisible(shown > 0);
+}
+
+void MacContactsButton::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    m_header->setFont(theme.styleFont(KitTextStyle::headline));
+    setTextColor(m_header, theme.colors().text);
+    m_caption->setFont(theme.styleFont(KitTextStyle::caption));
+    setTextColor(m_caption, theme.colors().textSecondary);
+    m_delegate->pictures().invalidate();
+    update();
+}
+
+} // namespace qelt

@@ -1,0 +1,71 @@
+#pragma once
+// The collapsible section "Контакты этого компьютера" above the people search: opening
+// it asks for the phone book (the source question while none was chosen) and refreshes;
+// it shows the wait, why nothing can be read ("Выбрать источник…" then asks again), or
+// the people of the service found for the book's numbers, named as the book names them.
+// A click hands the person's id to the host. The list is painted: a book may match
+// hundreds of people.
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QToolButton;
+
+namespace qelt {
+
+class KitSpinner;
+class MacContacts;
+class PeopleRowDelegate;
+class PeopleRowModel;
+
+class MacContactsButton final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString title = QStringLiteral("Контакты этого компьютера");
+    static inline const QString noSourceText =
+        QStringLiteral("Источник контактов не выбран. Выберите файл vCard с телефонной книгой.");
+    static inline const QString missingText = QStringLiteral("Файл контактов не найден");
+    static inline const QString chooseText = QStringLiteral("Выбрать источник…");
+    static inline const QString forgetText = QStringLiteral("Забыть источник");
+    static inline const QString emptyText = QStringLiteral("Знакомых в VAMO пока не найдено");
+    static constexpr int kVisibleRows = 8;
+
+    MacContactsButton(MacContacts& contacts, std::function<void(const QString& userId)> select,
+                      QWidget* parent = nullptr);
+    ~MacContactsButton() override;
+
+    bool expanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+
+    QToolButton* header() const { return m_header; }
+    KitSpinner* spinner() const { return m_spinner; }
+    QLabel* caption() const { return m_caption; }
+    QPushButton* chooseButton() const { return m_choose; }
+    QListView* list() const { return m_list; }
+    PeopleRowModel* model() const { return m_model; }
+
+private:
+    void update();
+    void restyle();
+    void choose();
+    void forget();
+
+    QPointer<MacContacts> m_contacts;
+    std::function<void(const QString&)> m_select;
+    bool m_expanded = false;
+    QToolButton* m_header = nullptr;
+    QWidget* m_body = nullptr;
+    KitSpinner* m_spinner = nullptr;
+    QLabel* m_caption = nullptr;
+    QPushButton* m_choose = nullptr;
+    QListView* m_list = nullptr;
+    PeopleRowModel* m_model = nullptr;
+    PeopleRowDelegate* m_delegate = nullptr;
+};
+
+} // namespace qelt
