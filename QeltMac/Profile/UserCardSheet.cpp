@@ -132,6 +132,7 @@ void UserCardSheet::keyPressEvent(QKeyEvent* event)
 void UserCardSheet::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Each time it comes on screen, the shown profile staying while it loads.
     if (!std::exchange(m_loadStarted, true))
         loadOnce();
 }
@@ -144,6 +145,7 @@ QCoro::Task<void> UserCardSheet::loadOnce()
     co_await std::move(loading);
     if (!self)
         co_return;
+    self->m_loadStarted = false;
     // The local block list follows what the server says of the person, but only of a
     // profile this load brought: a failed reload keeps an older one on show, whose
     // flag would undo a block or unblock made since.

@@ -208,3 +208,62 @@ TEST_F(UserCardSheetTest, WorksFromTheKeyboardAloneInsideItsDialog)
     ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 10000)); // the chat opened, the card closed
     EXPECT_EQ(opened.size(), 1u);
 }
+
+TEST_F(UserCardSheetTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
+{
+    struct Case {
+        const char* what;
+        bool embedded;
+        bool listed;
+    };
+    for (const Case c : {Case{"sheet, listed chat", false, true}, Case{"card, listed chat", true, true},
+                         Case{"card, new chat", true, false}}) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        closes = 0;
+        int refreshes = 0;
+        UserCardLinks withList = links;
+        withList.directChat = [&](const QString& id) -> std::optional<ChatRoute> {
+            if (!c.listed)
+                return std::nullopt;
+            return ChatRoute::make(QStringLiteral("listed-") + id, QStringLiteral("Борис"), id, QStringLiteral("direct"));
+        };
+        withList.refreshChats = [&] { ++refreshes; };
+        std::function<void()> close;
+        if (!c.embedded)
+            close = [this] { ++closes; };
+        UserCardSheet s(profile.makeUserCard(QStringLiteral("u2")), withList, close);
+        s.show();
+        ASSERT_TRUE(loaded(s));
+        EXPECT_EQ(s.doneButton() == nullptr, c.embedded);
+        const int before = chats.calls;
+        if (!c.listed)
+            chats.gate.start();
+        QTest::mouseClick(s.writeButton(), Qt::LeftButton);
+        if (!c.listed)
+            chats.gate.finish();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
+        EXPECT_EQ(opened.front().chatId, c.listed ? QStringLiteral("listed-u2") : QStringLiteral("chat-u2"));
+        EXPECT_EQ(chats.calls - before, c.listed ? 0 : 1) << "a listed chat needs no request";
+        EXPECT_EQ(refreshes, c.listed ? 0 : 1);
+        EXPECT_EQ(closes, c.embedded ? 0 : 1);
+        EXPECT_FALSE(s.isBusy());
+        chats.gate = QPromise<void>();
+    }
+}
+
+TEST_F(UserCardSheetTest, AReloadThatBringsNothingNewDoesNotUndoABlockMadeMeanwhile)
+{
+    updateUser(QStringLiteral("u2"), {{QStringLiteral("blockedByMe"), true}});
+    auto s = sheet(QStringLiteral("u2"));
+    ASSERT_TRUE(loaded(*s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocked.contains(QStringLiteral("u2")); }, 5000));
+    // Unblocked here; the server cannot be reached when the card comes back on screen.
+    blocked.remove(QStringLiteral("u2"));
+    server->force(QStringLiteral("/api/users/u2"), {500, "down"});
+    s->hide();
+    s->show();
+    QTest::qWait(300);
+    EXPECT_TRUE(s->store().state().value().has_value()) << "the older profile stays on show";
+    EXPECT_FALSE(blocked.contains(QStringLiteral("u2")));
+}

@@ -1,0 +1,235 @@
+#include "People/PeoplePane.h"
+
+#include "Contacts/MacContacts.h"
+#include "Contacts/MacContactsButton.h"
+#include "Contacts/PeopleRows.h"
+#include "Contacts/PhoneBook.h"
+#include "Harness/AccessibleTree.h"
+#include "Harness/ContactNamesRig.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/SearchField.h"
+#include "ViewKit/SocialPaneParts.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using People = PeopleSearchModel::People;
+
+UserBrief person(const QString& id, const QString& first, std::optional<QString> login)
+{
+    return UserBrief{id, std::move(login), first, QStringLiteral("Петров"), std::nullopt};
+}
+
+struct Book final : PhoneBook {
+    PhoneBookAccess access = PhoneBookAccess::granted;
+    std::vector<PhoneBookEntry> book;
+    PhoneBookAccess currentAccess() const override { return access; }
+    QCoro::Task<std::vector<PhoneBookEntry>> entries() override { co_return std::vector<PhoneBookEntry>(book); }
+    QCoro::Task<PhoneBookAccess> requestAccess() override { co_return access; }
+    QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList(); }
+};
+
+void settle()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+}
+
+class PeoplePaneTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Book> book = std::make_shared<Book>();
+    test::ContactNamesRig rig{book, [](QStringList phones) -> QCoro::Task<std::vector<ContactMatch>> {
+                                  std::vector<ContactMatch> found;
+                                  for (const QString& phone : phones)
+                                      found.push_back(ContactMatch{QStringLiteral("c") + phone, QStringLiteral("kin"),
+                                                                   QStringLiteral("Родня"), {}, {}, {}, {}, phone});
+                                  co_return found;
+                              }};
+    MacContacts contacts{book};
+    People answer{person("u1", "Сергей", QStringLiteral("sergey")), person("u2", "Дмитрий", std::nullopt),
+                  person("u3", "Ольга", QStringLiteral("olya"))};
+    QSet<QString> hidden;
+    std::function<void()> hiddenChanged;
+    std::vector<QString> cards;
+
+    std::unique_ptr<PeoplePane> pane(int width)
+    {
+        PeopleLinks links;
+        links.search = [this](QString) -> QCoro::Task<People> { co_return People(answer); };
+        links.myId = [] { return std::optional<QString>(QStringLiteral("me")); };
+        links.hides = [this](const QString& id) { return hidden.contains(id); };
+        links.onHiddenChanged = [this](QObject*, std::function<void()> changed) {
+            hiddenChanged = changed;
+            return QMetaObject::Connection();
+        };
+        links.card = [this](const QString& id, QWidget* parent) {
+            cards.push_back(id);
+            auto* card = new QLabel(QStringLiteral("card ") + id, parent);
+            card->setObjectName(QStringLiteral("card-") + id);
+            return card;
+        };
+        links.contacts = &contacts;
+        auto p = std::make_unique<PeoplePane>(std::move(links));
+        p->resize(width, 600);
+        p->show();
+        settle();
+        return p;
+    }
+    static QStringList names(const PeoplePane& p)
+    {
+        QStringList out;
+        for (const PeopleRow& row : p.rows()->rows())
+            out << row.name + u'|' + row.subtitle;
+        return out;
+    }
+};
+
+TEST_F(PeoplePaneTest, SplitsFromSevenHundredTwentyAndTakesTurnsBelow)
+{
+    struct Case {
+        int width;
+        bool wide;
+    };
+    for (const Case c : {Case{720, true}, Case{719, false}}) {
+        SCOPED_TRACE(c.width);
+        auto p = pane(c.width);
+        EXPECT_EQ(p->isWide(), c.wide);
+        EXPECT_TRUE(p->listColumn()->isVisible());
+        EXPECT_EQ(p->detailArea()->isVisible(), c.wide) << "narrow: the list alone until a pick";
+        EXPECT_EQ(p->backButton()->isVisible(), false);
+        QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(p->rows()->index(1)).center());
+        EXPECT_EQ(p->selected(), QStringLiteral("u2"));
+        EXPECT_EQ(p->detailArea()->isVisible(), true);
+        EXPECT_EQ(p->listColumn()->isVisible(), c.wide);
+        EXPECT_EQ(p->backButton()->isVisible(), !c.wide);
+        if (!c.wide) {
+            p->searchField()->setText(QStringLiteral("Ол"));
+            settle();
+            QTest::mouseClick(p->backButton(), Qt::LeftButton);
+            EXPECT_EQ(p->selected(), std::nullopt);
+            EXPECT_TRUE(p->listColumn()->isVisible());
+            EXPECT_EQ(p->searchField()->text(), QStringLiteral("Ол")) << "the query stays";
+            EXPECT_EQ(p->rows()->rowCount(), 3);
+        }
+    }
+}
+
+TEST_F(PeoplePaneTest, ShowsThePeopleNotHiddenByTheirPhoneBookNames)
+{
+    auto p = pane(900);
+    EXPECT_EQ(names(*p), (QStringList{"Сергей Петров|@sergey", "Дмитрий Петров|", "Ольга Петров|@olya"}));
+    // The phone book knows Сергей as "Серёжа": the row follows without a new search.
+    book->book = {{"+79991000002", "Серёжа"}};
+    answer.push_back(person("c+79991000002", "Сергей", QStringLiteral("kin")));
+    p->refresh();
+    settle();
+    contacts.setStore(&rig.store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(*p).contains(QStringLiteral("Серёжа|@kin")); }, 5000));
+    // Blocked or reported people leave; Return skips to the first one shown.
+    hidden = {QStringLiteral("u1")};
+    hiddenChanged();
+    EXPECT_FALSE(names(*p).join(u',').contains(QStringLiteral("@sergey")));
+    QTest::keyClick(p->searchField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(p->selected(), QStringLiteral("u2"));
+    EXPECT_EQ(cards.back(), QStringLiteral("u2"));
+    test::expectReadable(p.get());
+}
+
+TEST_F(PeoplePaneTest, EmptyResultsSayWhyAndReturnDoesNothing)
+{
+    answer = {person("u1", "Сергей", std::nullopt)};
+    hidden = {QStringLiteral("u1")};
+    auto p = pane(900);
+    EXPECT_EQ(p->emptyLabel()->text(), PeoplePane::nobodyYet);
+    EXPECT_TRUE(p->emptyLabel()->isVisible());
+    // Spaces only are a query all the same.
+    p->searchField()->setText(QStringLiteral("  "));
+    p->model().endPauseForTesting();
+    settle();
+    EXPECT_EQ(p->emptyLabel()->text(), PeoplePane::nobodyFound);
+    QTest::keyClick(p->searchField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(p->selected(), std::nullopt);
+    EXPECT_TRUE(cards.empty());
+}
+
+TEST_F(PeoplePaneTest, APhoneBookContactOpensItsCardOutsideTheResults)
+{
+    book->book = {{"+79991000003", "Мама"}};
+    contacts.setStore(&rig.store);
+    auto p = pane(900);
+    MacContactsButton* section = p->contactsSection();
+    ASSERT_TRUE(section);
+    EXPECT_FALSE(section->list()->isVisible()) << "closed at first";
+    QTest::mouseClick(section->header(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->model()->rowCount() == 1; }, 5000));
+    EXPECT_EQ(section->model()->rowAt(0)->name, QStringLiteral("Мама"));
+    const QModelIndex mom = section->model()->index(0);
+    QTest::mouseClick(section->list()->viewport(), Qt::LeftButton, {}, section->list()->visualRect(mom).center());
+    EXPECT_EQ(p->selected(), QStringLiteral("c+79991000003"));
+    EXPECT_TRUE(section->expanded()) << "the section stays open";
+    for (const PeopleRow& row : p->rows()->rows())
+        EXPECT_FALSE(p->rows()->index(&row - p->rows()->rows().data()).data(PeopleRowModel::selectedRole).toBool());
+}
+
+TEST_F(PeoplePaneTest, TheContactsSectionTellsWhyNothingIsListed)
+{
+    struct Case {
+        const char* what;
+        PhoneBookAccess access;
+        std::vector<PhoneBookEntry> entries;
+        QString caption;
+        bool choose;
+    };
+    const Case cases[] = {
+        {"no source chosen", PhoneBookAccess::denied, {}, MacContactsButton::noSourceText, true},
+        {"nobody found", PhoneBookAccess::granted, {}, MacContactsButton::emptyText, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        book->access = c.access;
+        book->book = c.entries;
+        MacContacts shown(book);
+        shown.setStore(&rig.store);
+        MacContactsButton section(shown, {});
+        section.show();
+        section.setExpanded(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.loading(); }, 5000));
+        settle();
+        EXPECT_EQ(section.caption()->text(), c.caption);
+        EXPECT_TRUE(section.caption()->isVisible());
+        EXPECT_EQ(section.chooseButton()->isVisible(), c.choose);
+        EXPECT_FALSE(section.list()->isVisible());
+        shown.setStore(nullptr);
+    }
+}
+
+TEST(SocialStateView, TheSpinnerAloneWhileLoadingElseTheTextAndItsRetry)
+{
+    SocialStateView view;
+    view.QWidget::show();
+    int retries = 0;
+    view.show(std::nullopt, [&] { ++retries; });
+    EXPECT_TRUE(view.spinner()->isVisible());
+    EXPECT_FALSE(view.retryButton()->isVisible());
+    EXPECT_FALSE(view.messageLabel()->isVisible());
+    view.show(QStringLiteral("Ошибка: нет связи"), {});
+    EXPECT_FALSE(view.spinner()->isVisible());
+    EXPECT_FALSE(view.retryButton()->isVisible());
+    view.show(QStringLiteral("Ошибка: нет связи"), [&] { ++retries; });
+    ASSERT_TRUE(view.retryButton()->isVisible());
+    QTest::mouseClick(view.retryButton(), Qt::LeftButton);
+    EXPECT_EQ(retries, 1);
+}
+
+} // namespace
+} // namespace qelt
