@@ -25,9 +25,16 @@ bool ContactNamesStore::stillFor(const std::optional<QString>& owner, qint64 gen
     return m_generation == generation && m_owner && m_owner == owner;
 }
 
+bool ContactNamesStore::bookNamesShown() const
+{
+    // Also the cache's user: between another sign-in and its binding of this store, the
+    // previous account's names must not show.
+    return m_owner && !denied() && m_cache.currentUser() == m_owner;
+}
+
 std::optional<QString> ContactNamesStore::localName(const std::optional<QString>& userId) const
 {
-    if (!m_owner || !userId || denied())
+    if (!userId || !bookNamesShown())
         return std::nullopt;
     const auto found = m_names.constFind(*userId);
     if (found == m_names.cend())
@@ -41,7 +48,7 @@ QString ContactNamesStore::name(const std::optional<QString>& userId, const QStr
         return systemName;
     if (!m_owner || !userId)
         return fallback;
-    if (!denied()) {
+    if (bookNamesShown()) {
         const auto found = m_names.constFind(*userId);
         if (found != m_names.cend())
             return *found;

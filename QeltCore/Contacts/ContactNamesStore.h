@@ -93,6 +93,7 @@ Q_SIGNALS:
 private:
     static QCoro::Task<std::optional<std::vector<ContactMatch>>> run(QPointer<ContactNamesStore> self);
     bool denied() const;
+    bool bookNamesShown() const;
     bool stillFor(const std::optional<QString>& owner, qint64 generation) const;
     void forgetOwnerNames();
     // Drops the aliases and the maps and supersedes every running refresh.

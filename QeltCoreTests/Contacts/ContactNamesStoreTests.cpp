@@ -178,6 +178,20 @@ TEST_F(ContactNamesStoreTest, LocalNameNeedsOwnerAndReadableBook)
     EXPECT_EQ(store.localName(QStringLiteral("u1")), std::nullopt);
 }
 
+TEST_F(ContactNamesStoreTest, TheBooksNamesShowOnlyWhileTheCacheIsTheOwners)
+{
+    signIn("me");
+    remember("me", {}, JSONValue::object({{"u1", "Книга"}}));
+    store.setUser(std::nullopt);
+    store.setUser(QStringLiteral("me"));
+    ASSERT_EQ(store.name(QStringLiteral("u1"), "Сервер"), QStringLiteral("Книга"));
+    // Another account signs in; its binding of the store comes a moment later.
+    cache.setUser(QStringLiteral("other"));
+    cache.whenLoaded().waitForFinished();
+    EXPECT_EQ(store.name(QStringLiteral("u1"), "Сервер"), QStringLiteral("Сервер"));
+    EXPECT_EQ(store.localName(QStringLiteral("u1")), std::nullopt);
+}
+
 TEST_F(ContactNamesStoreTest, AliasesOfAnEarlierSessionAreIgnoredThenDropped)
 {
     signIn("me");

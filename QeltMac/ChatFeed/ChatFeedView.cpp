@@ -1,6 +1,7 @@
 #include "ChatFeed/ChatFeedView.h"
 
 #include "ChatFeed/ChatWindowVisibility121.h"
+#include "ChatFeed/ContactCardSheet.h"
 #include "ChatFeed/FeedContactCards.h"
 #include "ChatFeed/UploadRing.h"
 
@@ -1722,7 +1723,20 @@ void ChatFeedView::openAttachment(const QString& messageId, int index)
         || (m_options.isReported && m_options.isReported(messageId)))
         return;
     const ChatMessage copy = *msg;
-    switch (AttachmentRules::openingOf(copy.attachments[std::size_t(index)])) {
+    const Attachment& attachment = copy.attachments[std::size_t(index)];
+    // A contact card shows its details first; its import hands the file on.
+    if (FeedContactCards::shows(attachment)) {
+        QPointer<ChatFeedView> self(this);
+        auto* sheet = new ContactCardSheet(FeedContactCards::of(attachment), [self, copy, index] {
+            if (self)
+                Q_EMIT self->fileOpenRequested(copy, index);
+        }, window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+        return;
+    }
+    switch (AttachmentRules::openingOf(attachment)) {
     case AttachmentOpening::viewer: Q_EMIT mediaOpenRequested(copy, index); break;
     case AttachmentOpening::voice:
         if (m_options.voice)

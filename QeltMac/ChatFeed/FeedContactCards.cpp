@@ -27,4 +27,14 @@ std::optional<ContactCard110> FeedContactCards::of(const Attachment& attachment)
     return g_cards->card(attachment);
 }
 
+bool FeedContactCards::shows(const Attachment& attachment)
+{
+    return attachment.contactCard110() || (ContactCard110::isContact(attachment) && g_cards);
+}
+
+bool FeedContactCards::failedToRead(const Attachment& attachment)
+{
+    return !attachment.contactCard110() && g_cards && g_cards->failed(attachment);
+}
+
 } // namespace qelt

@@ -370,11 +370,15 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
                        : qelt::durationText(playing.current ? std::optional<qint64>(playing.durationMs) : a.durationMs);
         t.bars = placeholderWaveform(a.waveform, a.url);
         t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
-    } else if (const auto card = FeedContactCards::of(a)) {
+    } else if (FeedContactCards::shows(a)) {
+        // Before the card is read, and when it cannot be, the tile says what it is.
+        const auto card = FeedContactCards::of(a);
         t.kind = AttachmentTile::Kind::contact;
-        t.title = card->name.isEmpty() ? contactTitle : card->name;
-        t.detail = card->phones.isEmpty() ? QString() : card->phones.front();
-        t.rect = QRectF(0, y, std::min(width, 240.0), fileHeight);
+        t.title = card && !card->name.isEmpty() ? card->name : contactTitle;
+        t.detail = card && !card->phones.isEmpty() ? card->phones.front()
+            : FeedContactCards::failedToRead(a)    ? contactUnreadText
+                                                   : contactCardText;
+        t.rect = QRectF(0, y, std::min(width, contactTileWidth), fileHeight);
     } else {
         t.kind = AttachmentTile::Kind::file;
         t.title = fileName(a);
@@ -487,7 +491,7 @@ void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& atta
         if (!m_tiles.empty())
             y += blockSpacing;
         AttachmentTile t;
-        if (FeedContactCards::of(a)) {
+        if (FeedContactCards::shows(a)) {
             t = rowTile(a, i, y, style, width, voices);
         } else if (a.isGIF116() || a.isLocalSticker116()) {
             // Animations play once sent; until then their first picture stands still.

@@ -77,6 +77,9 @@ inline const QString videoTitle = QStringLiteral("Видео");
 inline const QString voiceTitle = QStringLiteral("Голосовое сообщение");
 inline const QString fileTitle = QStringLiteral("Файл");
 inline const QString contactTitle = QStringLiteral("Контакт");
+inline const QString contactCardText = QStringLiteral("Карточка контакта");
+inline const QString contactUnreadText = QStringLiteral("Открыть файл контакта");
+inline constexpr double contactTileWidth = 275;
 
 bool isVisual(const Attachment& attachment);
 // "0:07", "12:30", "1:02:03"; none for an absent or negative duration.

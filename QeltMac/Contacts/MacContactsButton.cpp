@@ -176,7 +176,8 @@ void MacContactsButton::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
     m_header->setFont(theme.styleFont(KitTextStyle::headline));
-    setTextColor(m_header, theme.colors().text);
+    m_header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
+                                .arg(theme.colors().text.name()));
     m_caption->setFont(theme.styleFont(KitTextStyle::caption));
     setTextColor(m_caption, theme.colors().textSecondary);
     m_delegate->pictures().invalidate();

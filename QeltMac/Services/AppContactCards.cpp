@@ -60,10 +60,11 @@ std::optional<ContactCard110> AppContactCards::card(const Attachment& attachment
         if (!self || self->m_presentation.get() != presentation.data())
             co_return;
         self->m_reading.remove(url);
-        if (!card) {
+        if (!card)
             self->m_missed.insert(url, QDateTime::currentMSecsSinceEpoch());
-            co_return;
-        }
+        else
+            self->m_missed.remove(url);
+        // Either way the tile says something new.
         Q_EMIT self->changed();
     }(self, presentation, url, std::move(read));
     return std::nullopt;

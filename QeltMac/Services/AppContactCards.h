@@ -30,6 +30,7 @@ public:
     ~AppContactCards() override;
 
     std::optional<ContactCard110> card(const Attachment& attachment) override;
+    bool failed(const Attachment& attachment) const override { return m_missed.contains(attachment.url); }
 
 private:
     ContactCardPresentation110* presentationFor(const QString& owner);

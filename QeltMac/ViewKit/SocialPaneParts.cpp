@@ -60,7 +60,12 @@ SocialEmptyPane::SocialEmptyPane(const QString& systemImage, const QString& titl
         m_text->setAlignment(Qt::AlignCenter);
         m_text->setWordWrap(true);
         m_text->setMaximumWidth(420);
-        column->addWidget(m_text, 0, Qt::AlignHCenter);
+        // Centred by stretches, not by an alignment, so the wrapped text gets its height.
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(m_text, 100);
+        row->addStretch(1);
+        column->addLayout(row);
     }
     column->addStretch(1);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &SocialEmptyPane::restyle);
@@ -84,7 +89,7 @@ void SocialEmptyPane::restyle()
     auto* symbol = new SymbolMark(m_systemImage, withOpacity(colors.primary, 0.55), 60, KitIcons::boxFor(46), this);
     layout->insertWidget(at, symbol, 0, Qt::AlignHCenter);
     layout->removeWidget(m_symbol);
-    m_symbol->deleteLater();
+    delete m_symbol;
     m_symbol = symbol;
     m_title->setFont(theme.styleFont(KitTextStyle::title3, QFont::DemiBold));
     setTextColor(m_title, colors.text);

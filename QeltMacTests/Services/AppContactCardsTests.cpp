@@ -90,17 +90,22 @@ TEST(AppContactCards, AVCardFileShowsItsContactOnceReadAndForItsSignInOnly)
     FeedContactCards::setCurrent(nullptr);
 }
 
-TEST(AppContactCards, AFileWithoutACardStaysAFileAndIsNotFetchedAgainAtOnce)
+TEST(AppContactCards, AFileWithoutACardIsToldUnreadAndIsNotFetchedAgainAtOnce)
 {
     FolderFiles files;
     files.put(QStringLiteral("notes.vcf"), "just some notes\n");
     AppContactCards cards(files, [] { return std::optional<QString>(QStringLiteral("u1")); });
     FeedContactCards::setCurrent(&cards);
+    QSignalSpy told(&cards, &FeedContactCards::changed);
     const Attachment file = vcard(QStringLiteral("notes.vcf"));
     EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    EXPECT_TRUE(FeedContactCards::shows(file)) << "a contact tile while it is read";
+    EXPECT_FALSE(FeedContactCards::failedToRead(file));
     ASSERT_TRUE(waitUntil([&] { return files.fetched.size() == 1; }));
     QTest::qWait(100);
     EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    EXPECT_TRUE(FeedContactCards::failedToRead(file));
+    EXPECT_EQ(told.count(), 1) << "the tile redraws to say so";
     EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
     QTest::qWait(100);
     EXPECT_EQ(files.fetched.size(), 1);

@@ -1,0 +1,117 @@
+// A contact card in a message: what its tile says before, after and without a read card,
+// and the details sheet with its import.
+
+#include "ChatFeed/ContactCardSheet.h"
+#include "ChatFeed/FeedContactCards.h"
+#include "ChatFeed/MessageAttachments.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+// Cards by address, and the addresses whose read failed.
+class ScriptedCards final : public FeedContactCards {
+public:
+    QHash<QString, ContactCard110> cards;
+    QSet<QString> failures;
+    std::optional<ContactCard110> card(const Attachment& a) override
+    {
+        const auto found = cards.constFind(a.url);
+        return found == cards.cend() ? std::nullopt : std::optional<ContactCard110>(*found);
+    }
+    bool failed(const Attachment& a) const override { return failures.contains(a.url); }
+};
+
+Attachment vcard(const QString& url)
+{
+    Attachment a;
+    a.kind = QStringLiteral("file");
+    a.name = QStringLiteral("contact.vcf");
+    a.url = url;
+    return a;
+}
+
+} // namespace
+
+TEST(ContactCardTile, SaysWhatItIsBeforeAndWithoutACard)
+{
+    ScriptedCards source;
+    source.cards.insert(QStringLiteral("/uploads/named.vcf"),
+                        ContactCard110{QStringLiteral("Ольга Петрова"), {QStringLiteral("+7 999 100-00-05")}});
+    source.cards.insert(QStringLiteral("/uploads/nameless.vcf"), ContactCard110{QString(), {QStringLiteral("+7 900")}});
+    source.cards.insert(QStringLiteral("/uploads/phoneless.vcf"), ContactCard110{QStringLiteral("Дима"), {}});
+    source.failures.insert(QStringLiteral("/uploads/broken.vcf"));
+    FeedContactCards::setCurrent(&source);
+    struct Case {
+        const char* url;
+        QString title;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"/uploads/named.vcf", QStringLiteral("Ольга Петрова"), QStringLiteral("+7 999 100-00-05")},
+        {"/uploads/nameless.vcf", AttachmentRules::contactTitle, QStringLiteral("+7 900")},
+        {"/uploads/phoneless.vcf", QStringLiteral("Дима"), AttachmentRules::contactCardText},
+        {"/uploads/reading.vcf", AttachmentRules::contactTitle, AttachmentRules::contactCardText},
+        {"/uploads/broken.vcf", AttachmentRules::contactTitle, AttachmentRules::contactUnreadText},
+    };
+    const FeedStyle style = FeedStyle::light();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const MessageAttachmentsLayout layout({vcard(QString::fromLatin1(c.url))}, {QImage()}, style, 500);
+        ASSERT_EQ(layout.tiles().size(), 1u);
+        const AttachmentTile& tile = layout.tiles().front();
+        EXPECT_EQ(tile.kind, AttachmentTile::Kind::contact);
+        EXPECT_EQ(tile.title, c.title);
+        EXPECT_EQ(tile.detail, c.detail);
+        EXPECT_EQ(tile.rect.width(), AttachmentRules::contactTileWidth);
+    }
+    // Without a source a vCard file is a file.
+    FeedContactCards::setCurrent(nullptr);
+    const MessageAttachmentsLayout plain({vcard(QStringLiteral("/uploads/named.vcf"))}, {QImage()}, style, 500);
+    EXPECT_EQ(plain.tiles().front().kind, AttachmentTile::Kind::file);
+}
+
+TEST(ContactCardSheet, ShowsTheCardAndClosesBeforeItHandsTheFileOn)
+{
+    struct Case {
+        const char* what;
+        std::optional<ContactCard110> card;
+        QString heading;
+        int phones;
+    };
+    const Case cases[] = {
+        {"a card", ContactCard110{QStringLiteral("Ольга"), {QStringLiteral("+7 1"), QStringLiteral("+7 2")}},
+         QStringLiteral("Ольга"), 2},
+        {"a card without a name: an empty heading", ContactCard110{QString(), {QStringLiteral("+7 1")}}, QString(), 1},
+        {"no card", std::nullopt, AttachmentRules::contactTitle, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool shownWhenOpened = true;
+        int opens = 0;
+        ContactCardSheet* sheet = nullptr;
+        ContactCardSheet dialog(c.card, [&] {
+            ++opens;
+            shownWhenOpened = sheet->isVisible();
+        });
+        sheet = &dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.heading()->text(), c.heading);
+        ASSERT_EQ(dialog.phoneLabels().size(), c.phones);
+        for (QLabel* phone : dialog.phoneLabels())
+            EXPECT_TRUE(phone->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QTest::mouseClick(dialog.importButton(), Qt::LeftButton);
+        EXPECT_EQ(opens, 1);
+        EXPECT_FALSE(shownWhenOpened) << "the sheet closes first";
+        dialog.show();
+        QTest::mouseClick(dialog.doneButton(), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(opens, 1) << "Готово only closes";
+    }
+}
