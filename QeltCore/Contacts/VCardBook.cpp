@@ -21,6 +21,8 @@ QString decodedFile(const QByteArray& bytes)
 // for itself.
 QString unescaped(QStringView value)
 {
+    if (!value.contains(u'\\'))
+        return value.toString();
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -37,9 +39,37 @@ QString unescaped(QStringView value)
     return out;
 }
 
+// Already clean: no control or format character, no space but single inner ones.
+bool isClean(const QString& text, qsizetype limit)
+{
+    if (text.size() > limit)
+        return false;
+    bool space = true; // at the start a space is not clean
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ') {
+            if (space)
+                return false;
+            space = true;
+            continue;
+        }
+        space = false;
+        if (u < 0x20 || u == 0x7f)
+            return false;
+        if (u >= 0x80) {
+            const QChar::Category category = c.category();
+            if (category == QChar::Other_Control || category == QChar::Other_Format || c.isSpace())
+                return false;
+        }
+    }
+    return !space || text.isEmpty();
+}
+
 // Control and format characters become spaces; the result is trimmed and cut.
 QString cleaned(const QString& text, qsizetype limit)
 {
+    if (isClean(text, limit))
+        return text;
     QString out;
     out.reserve(qMin(text.size(), limit));
     for (const QChar c : text) {
@@ -163,25 +193,35 @@ public:
     {
         if (line.isEmpty())
             return true;
-        if (line.compare(u"BEGIN:VCARD", Qt::CaseInsensitive) == 0) {
+        const QChar first = line.front();
+        if (line.size() == 11 && (first == u'B' || first == u'b') && line.compare(u"BEGIN:VCARD", Qt::CaseInsensitive) == 0) {
             // A card that never ended is dropped with the next one's start.
             startCard();
             return true;
         }
         if (!m_inCard)
             return true;
-        if (line.compare(u"END:VCARD", Qt::CaseInsensitive) == 0) {
+        if (line.size() == 9 && (first == u'E' || first == u'e') && line.compare(u"END:VCARD", Qt::CaseInsensitive) == 0) {
             endCard();
             return ++m_cards < VCardBook::maxCards;
         }
+        // The name first: most lines are of properties that are not read.
+        qsizetype nameEnd = 0;
+        while (nameEnd < line.size() && line[nameEnd] != u':' && line[nameEnd] != u';')
+            ++nameEnd;
+        QStringView name = line.left(nameEnd);
+        if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
+            name = name.sliced(dot + 1);
+        const bool fn = name.size() == 2 && name.compare(u"FN", Qt::CaseInsensitive) == 0;
+        const bool n = name.size() == 1 && (name.front() == u'N' || name.front() == u'n');
+        const bool tel = name.size() == 3 && name.compare(u"TEL", Qt::CaseInsensitive) == 0;
+        if (!fn && !n && !tel)
+            return true;
         const qsizetype colon = valueColon(line);
         if (colon <= 0)
             return true;
         const Head head = headOf(line.left(colon));
-        const bool fn = head.name.compare(u"FN", Qt::CaseInsensitive) == 0;
-        const bool n = !fn && head.name.compare(u"N", Qt::CaseInsensitive) == 0;
-        const bool tel = !fn && !n && head.name.compare(u"TEL", Qt::CaseInsensitive) == 0;
-        if ((!fn && !n && !tel) || head.otherEncoding)
+        if (head.otherEncoding)
             return true;
         if (tel && m_phones.size() >= VCardBook::maxPhonesPerCard)
             return true;
@@ -194,7 +234,8 @@ public:
         if (fn) {
             m_formatted = cleaned(unescaped(raw), VCardBook::maxNameCharacters);
         } else if (n) {
-            m_structured = structuredName(raw);
+            // Composed at the card's end, only when it has no FN.
+            m_structured = raw.toString();
         } else {
             QStringView number = raw.trimmed();
             if (number.startsWith(u"tel:", Qt::CaseInsensitive))
@@ -245,7 +286,9 @@ private:
     void endCard()
     {
         m_inCard = false;
-        const QString& name = m_formatted.isEmpty() ? m_structured : m_formatted;
+        if (m_phones.empty())
+            return;
+        const QString name = m_formatted.isEmpty() ? structuredName(m_structured) : m_formatted;
         for (QString& phone : m_phones)
             m_out.push_back(PhoneBookEntry{std::move(phone), name});
         m_phones.clear();
