@@ -10,7 +10,7 @@
 // Test helpers (no bearer needed):
 //   GET  /api/__chats/uploads        the parsed multipart parts received, newest last
 //   GET  /api/__chats/log            every chats request seen: method, path, body
-//   POST /api/__chats/chat           {id, type, title, members, readOnly, peerId, owner} adds a chat
+//   POST /api/__chats/chat           {id, type, title, members, readOnly, peerId, owner, systemKey, messages} adds a chat
 //   POST /api/__chats/presence       {userId, ...fields} sets a user's presence answer
 //   POST /api/__chats/refuse         {path, method?, status, body, times?, skip?} logs and refuses the next matching
 //                                    requests, after letting `skip` of them through (the n-th upload of a share)
@@ -132,6 +132,7 @@ function summary(state, db, chat, userId) {
     systemKey: chat.systemKey ?? null,
     isPrivate: chat.type === 'private',
     familyId: chat.familyId ?? null,
+    systemKey: chat.systemKey ?? null,
     unread,
     membersCount: chat.members.length,
     pinnedAt: mine.pinnedAt ?? null,
@@ -250,10 +251,18 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     if (route === 'uploads') { reply(res, 200, { uploads: db.uploads }); return true; }
     if (route === 'log') { reply(res, 200, { log: db.log }); return true; }
     if (route === 'chat' && req.method === 'POST') {
-      const chat = { roles: {}, createdAt: nowISO(db), ...json };
+      const { messages, ...fields } = json;
+      const chat = { roles: {}, createdAt: nowISO(db), ...fields };
       if (chat.owner) chat.roles[chat.owner] = 'owner';
       db.chats.set(chat.id, chat);
       if (!db.messages.has(chat.id)) db.messages.set(chat.id, []);
+      // {senderId, text} each: unread for everyone else.
+      for (const m of Array.isArray(messages) ? messages : []) {
+        db.seq = (db.seq || 0) + 1;
+        db.messages.get(chat.id).push({ id: `cm${db.seq}`, chatId: chat.id, senderId: m.senderId,
+          sender: { id: m.senderId, firstName: userName(state, m.senderId), avatarUrl: null }, text: m.text ?? '',
+          createdAt: nowISO(db), attachments: [], reactions: {}, type: 'text' });
+      }
       reply(res, 200, { ok: true });
       return true;
     }

@@ -38,6 +38,25 @@ LegalLinks LegalLinks::fallback(const QUrl& apiBaseURL)
             joined(apiBaseURL, "/legal/support")};
 }
 
+std::optional<QUrl> LegalLinks::openable(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto")
+        return url.path().isEmpty() ? std::nullopt : std::optional<QUrl>(url);
+    if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty())
+        return url;
+    return std::nullopt;
+}
+
+LegalLinks LegalLinks::openableOr(const LegalLinks& fallback) const
+{
+    const auto pick = [](const QString& link, const QString& other) { return openable(link) ? link : other; };
+    return {pick(terms, fallback.terms), pick(privacy, fallback.privacy), pick(support, fallback.support)};
+}
+
 std::optional<LegalMeta> LegalMeta::fromJSON(const JSONValue& json, const LegalLinks& fallback)
 {
     if (!json.object())

@@ -28,8 +28,9 @@ public:
     bool accepting() const { return m_accepting; }
     const std::optional<QString>& acceptError() const { return m_acceptError; }
 
-    // The loaded metadata's links, else the built-in ones.
-    LegalLinks links() const { return m_meta ? m_meta->links : m_fallback; }
+    // The loaded metadata's links, else the built-in ones; a loaded link that may not be
+    // opened gives way to the built-in one of its kind.
+    LegalLinks links() const { return m_meta ? m_meta->links.openableOr(m_fallback) : m_fallback; }
     QString developerName() const;
 
     // GET "/legal/meta" without the bearer; publishes and answers a parsable answer.

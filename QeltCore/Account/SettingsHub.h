@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include <array>
+#include <concepts>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,12 @@ template<typename Chat>
 concept SystemKeyedChat = requires(const Chat& chat) {
     chat.systemKey;
     chat.title;
+};
+
+// A system-keyed chat that counts unread messages.
+template<typename Chat>
+concept UnreadSystemChat = SystemKeyedChat<Chat> && requires(const Chat& chat) {
+    { chat.unread } -> std::convertible_to<qint64>;
 };
 
 struct SettingsHub {
@@ -37,6 +44,29 @@ struct SettingsHub {
 
     static constexpr SecondsRange statusPhotoSecondsRange{2, 30};
     static int sliderSeconds(qint64 seconds);
+
+    struct ServiceChatUnread {
+        qint64 admins = 0;
+        qint64 suggestions = 0;
+        friend bool operator==(const ServiceChatUnread&, const ServiceChatUnread&) = default;
+    };
+    // The unread messages of every chat keyed "admins" (counted for administrators
+    // only) and of every chat keyed "suggestions"; one pass, nothing allocated.
+    template<UnreadSystemChat Chat>
+    static ServiceChatUnread serviceChatUnread(const std::vector<Chat>& chats, bool isAdmin)
+    {
+        ServiceChatUnread sums;
+        for (const Chat& chat : chats) {
+            const QString* key = textOf(chat.systemKey);
+            if (!key || key->isEmpty())
+                continue;
+            if (isAdmin && *key == adminsKey)
+                sums.admins += chat.unread;
+            else if (*key == suggestionsKey)
+                sums.suggestions += chat.unread;
+        }
+        return sums;
+    }
 
     static inline const QString suggestionsKey = QStringLiteral("suggestions");
     static inline const QString adminsKey = QStringLiteral("admins");

@@ -74,4 +74,30 @@ TEST(SettingsHubTests, SystemChatTitlesOfOptionalTitles)
         EXPECT_EQ(SettingsHub::adminChatTitle(ListedChat{QStringLiteral("admins"), title}), shown);
 }
 
+// The two chat shortcuts' badges: every keyed chat counts, unkeyed and other keys
+// never, and the administrators' count only for an administrator.
+TEST(SettingsHubTests, ServiceChatUnreadSumsEveryKeyedChat)
+{
+    struct UnreadChat {
+        std::optional<QString> systemKey;
+        std::optional<QString> title;
+        qint64 unread = 0;
+    };
+    const std::vector<UnreadChat> chats{{QStringLiteral("admins"), std::nullopt, 3},
+                                        {QStringLiteral("admins"), std::nullopt, 4},
+                                        {QStringLiteral("suggestions"), std::nullopt, 2},
+                                        {std::nullopt, std::nullopt, 50},
+                                        {QString(), std::nullopt, 8},
+                                        {QStringLiteral("Admins"), std::nullopt, 9},
+                                        {QStringLiteral("suggestions"), std::nullopt, 0}};
+    struct Case {
+        bool admin;
+        SettingsHub::ServiceChatUnread sums;
+    };
+    const Case cases[] = {{true, {7, 2}}, {false, {0, 2}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsHub::serviceChatUnread(chats, c.admin), c.sums) << c.admin;
+    EXPECT_EQ(SettingsHub::serviceChatUnread(std::vector<UnreadChat>{}, true), SettingsHub::ServiceChatUnread{});
+}
+
 } // namespace

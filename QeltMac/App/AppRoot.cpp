@@ -24,6 +24,9 @@
 #include "SafetyViews/SafetyUI.h"
 #include "Services/ScreenAwake.h"
 #include "Services/SettingsWindowHost.h"
+#include "Services/SettingsWiring.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/HubKit.h"
 #include "Services/TrayMenu.h"
 #include "Services/UserCardHost.h"
 #include "Services/UserCardWiring.h"
@@ -401,34 +404,36 @@ void AppRoot::buildMenus()
     m_commands->attach(window, *window.menuBar());
     m_callCommands = std::make_unique<CallCommands>(m_services->callReturnState());
     m_callCommands->attach(window, *window.menuBar());
-    // The settings window: the profile, the notifications, the media downloads, the appearance and the calls,
-    // each on its page.
+    // The pages the settings hub takes from other features: the profile, the notifications,
+    // the media downloads and the updates, each under its title.
     DesktopNotifier* notifier = m_notifier;
     MediaAutoDownloadSettings090* downloads = m_autoDownloadSettings.get();
     MainState* mainState = &m_mainState;
-    m_settingsWindow = std::make_unique<SettingsWindowHost>(
-        [notifier, downloads, services, mainState](QWidget* parent) -> QWidget* {
-            auto* pages = new QTabWidget(parent);
-            pages->addTab(makeProfileSettingsPage(
-                              [services, mainState] { return ProfileWiring::context(*services, *mainState); }, pages),
-                          SettingsTexts::profile);
-            if (QWidget* page = notifier->settingsPage(pages))
-                pages->addTab(page, QStringLiteral("Уведомления"));
-            pages->addTab(new MediaDownloadSettings(*downloads, pages), MediaDownloadSettings::kTitle);
-            pages->addTab(pageOrPending(FeatureLinks::shared().appearancePage, SettingsTexts::appearance, pages),
-                          SettingsTexts::appearance);
-            // The calls' page opens the technical records on its own page stack.
-            auto* calls = new PaneNavigator(
-                [services](PaneNavigator& navigator) -> QWidget* {
-                    return new CallsSettingsPage(services->localSettings(), &navigator, [](QWidget* parent) {
-                        return pageOrPending(FeatureLinks::shared().callDiagnosticsPage,
-                                             SettingsTexts::callDiagnostics, parent);
-                    });
-                },
-                SettingsTexts::calls, {}, pages);
-            pages->addTab(new PaneStack(*calls, pages), SettingsTexts::calls);
-            return pages;
-        });
+    FeatureLinks& hooks = FeatureLinks::shared();
+    const auto titled = [](const QString& title, QWidget* content, QWidget* parent) -> QWidget* {
+        auto* page = new HubPage(620);
+        page->addBlock(content);
+        return new PaneScaffold(nullptr, title, std::nullopt, nullptr, page, parent);
+    };
+    hooks.profilePage = [services, mainState](QWidget* parent) {
+        return makeProfileSettingsPage([services, mainState] { return ProfileWiring::context(*services, *mainState); },
+                                       parent);
+    };
+    hooks.notificationsPage = [notifier, titled](QWidget* parent) -> QWidget* {
+        if (QWidget* page = notifier->settingsPage(nullptr))
+            return titled(SettingsTexts::notifications, page, parent);
+        return new PendingScreen(SettingsTexts::notifications, parent);
+    };
+    hooks.storagePage = [downloads](QWidget* parent) -> QWidget* { return new MediaDownloadSettings(*downloads, parent); };
+    hooks.updatesPage = [&updater, titled](QWidget* parent) -> QWidget* {
+        return titled(SettingsPages::updatesTitle,
+                      new UpdateSettingsPage(updater, QStringLiteral(QELT_APP_VERSION), QStringLiteral(QELT_APP_BUILD)),
+                      parent);
+    };
+    hooks.showMainWindow = [this] { showMainWindow(); };
+    m_settingsWindow = std::make_unique<SettingsWindowHost>([services, mainState](QWidget* parent) {
+        return SettingsWiring::makeWindowContent(*services, *mainState, parent);
+    });
     m_settingsWindow->attach(window, *window.menuBar());
     m_settingsWindow->follow(m_mainState);
     // The display stays awake while a video call or the viewer is in front.

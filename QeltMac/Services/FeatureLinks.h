@@ -45,6 +45,17 @@ struct FeatureLinks {
     PageFactory shortcutsPage;
     // The settings window's appearance page: for now the chat background's block.
     PageFactory appearancePage;
+    // The settings hub's pages that other features own: the media downloads, the updates,
+    // and the safety and administration pages, placeholders until those are built.
+    PageFactory storagePage;
+    PageFactory updatesPage;
+    PageFactory privacyPage;
+    PageFactory securityPage;
+    PageFactory moderationPage;
+    PageFactory reportsPage;
+    PageFactory adminPanelPage;
+    // Shows and raises the main window; none in a process without one.
+    std::function<void()> showMainWindow;
     // The media viewer's hook belongs to the viewer's own item type; it is added with it.
 
     // The process's table; main thread only.

@@ -10,6 +10,7 @@
 #include "Services/AppServices.h"
 #include "Services/CallsWiring.h"
 #include "Services/PeopleWiring.h"
+#include "Services/SettingsWiring.h"
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
@@ -322,6 +323,7 @@ QWidget* RootView::buildMain()
             return holder;
         });
         PeopleWiring::install(m_services, m_state, *main);
+        SettingsWiring::install(m_services, m_state, *main);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {
             if (auth.status() != AuthSession::Status::authenticated)

@@ -31,7 +31,8 @@ void SettingsWindowHost::show()
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_content ? m_content(window) : new PendingScreen(kTitle, window));
-        window->resize(640, 480);
+        window->setMinimumSize(minimumSize);
+        window->resize(idealSize);
         m_window = window;
     }
     m_window->show();

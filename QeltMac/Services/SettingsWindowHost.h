@@ -2,11 +2,12 @@
 // The settings window: one top-level window, made when it is first asked for and
 // brought forward on later asks; closing it releases it. It shows the settings
 // pages, or the pending page while they are not built, under the main window's
-// theme, with no minimum size. Every way in reaches it: "Правка" → "Параметры…"
+// theme, at least 760 x 560 and first 860 x 640. Every way in reaches it: "Правка" → "Параметры…"
 // (Ctrl+,), the rail's gear and "Вид" → "Настройки" (the main state's openSettings).
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSize>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -24,6 +25,8 @@ public:
     static inline const QString kTitle = QStringLiteral("Параметры");
     static inline const QString commandTitle = QStringLiteral("Параметры…");
     using ContentFactory = std::function<QWidget*(QWidget* parent)>;
+    static constexpr QSize minimumSize{760, 560};
+    static constexpr QSize idealSize{860, 640};
 
     explicit SettingsWindowHost(ContentFactory content = {}, QObject* parent = nullptr);
     ~SettingsWindowHost() override;

@@ -163,6 +163,26 @@ const QHash<QString, QString>& table()
         {QStringLiteral("photo.on.rectangle"), QStringLiteral("library-photo")},
         {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("hierarchy")},
         {QStringLiteral("circle"), QStringLiteral("circle")},
+        // The settings hub's sidebar and the account notices.
+        {QStringLiteral("paintpalette.fill"), QStringLiteral("palette-filled")},
+        {QStringLiteral("internaldrive.fill"), QStringLiteral("database")},
+        {QStringLiteral("calendar"), QStringLiteral("calendar-filled")},
+        {QStringLiteral("eye.fill"), QStringLiteral("eye-filled")},
+        {QStringLiteral("lock.fill"), QStringLiteral("lock-filled")},
+        {QStringLiteral("checkmark.shield.fill"), QStringLiteral("shield-check-filled")},
+        {QStringLiteral("exclamationmark.bubble.fill"), QStringLiteral("message-report-filled")},
+        {QStringLiteral("timer"), QStringLiteral("stopwatch")},
+        {QStringLiteral("person.crop.circle.badge.checkmark"), QStringLiteral("user-check")},
+        {QStringLiteral("command"), QStringLiteral("command")},
+        {QStringLiteral("power"), QStringLiteral("power")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("file-text-filled")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle-filled")},
+        {QStringLiteral("shield.fill"), QStringLiteral("shield-filled")},
+        {QStringLiteral("lightbulb.fill"), QStringLiteral("bulb-filled")},
+        {QStringLiteral("hand.raised.fill"), QStringLiteral("hand-stop")},
+        {QStringLiteral("questionmark.circle.fill"), QStringLiteral("help-circle-filled")},
+        {QStringLiteral("nosign"), QStringLiteral("ban")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
     };
     return names;
 }

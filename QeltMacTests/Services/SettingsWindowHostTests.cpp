@@ -27,6 +27,8 @@ TEST(SettingsWindowHost, OneWindowWhileOpenAndANewOneAfterItClosed)
     EXPECT_TRUE(first->isWindow());
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), SettingsWindowHost::kTitle);
+    EXPECT_EQ(first->minimumSize(), QSize(760, 560));
+    EXPECT_EQ(first->size(), QSize(860, 640));
     auto* pending = first->findChild<PendingScreen*>();
     ASSERT_NE(pending, nullptr); // no settings pages yet
     EXPECT_EQ(pending->title(), SettingsWindowHost::kTitle);

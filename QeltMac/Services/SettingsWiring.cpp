@@ -1,0 +1,146 @@
+#include "Services/SettingsWiring.h"
+
+#include "Services/AppServices.h"
+#include "Services/FeatureLinks.h"
+
+#include "Account/AuthSession.h"
+#include "Account/LegalStore.h"
+#include "Account/SettingsTexts.h"
+#include "CallsLog/CallsSettingsPage.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "Realtime/ConnectivityStatus.h"
+#include "SettingsViews/SettingsViews.h"
+#include "ViewKit/HubKit.h"
+
+#include <QtGui/QDesktopServices>
+
+#include <memory>
+
+namespace qelt {
+
+namespace {
+
+// A page of its own under the page's title, at most `maxWidth` wide.
+QWidget* titled(PaneNavigator& navigator, const QString& title, QWidget* content, int maxWidth = 620)
+{
+    auto* page = new HubPage(maxWidth);
+    page->addBlock(content);
+    return new PaneScaffold(&navigator, title, std::nullopt, nullptr, page);
+}
+
+} // namespace
+
+SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
+{
+    AppServices* s = &services;
+    MainState* main = &state;
+    SettingsHubLinks links;
+    links.user = [s] { return s->auth().user(); };
+    links.signedIn = [s] { return s->auth().status() == AuthSession::Status::authenticated; };
+    links.chats = [s] {
+        ChatListPort* list = s->chatList();
+        return list ? list->chats() : std::vector<ChatSummary>{};
+    };
+    // The administrators' complaint store is not built yet: no open complaints to count.
+    links.openReports = [] { return qint64(0); };
+    links.netStatus = [s] { return s->connectivity().status(); };
+    links.legalLinks = [s] { return s->legal().links(); };
+    links.page = [s](SettingsPage page, PaneNavigator& navigator) { return SettingsWiring::page(*s, page, navigator); };
+    links.openChat = [main](const ChatRoute& route) {
+        main->open(route);
+        if (const auto& show = FeatureLinks::shared().showMainWindow)
+            show();
+    };
+    links.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    links.logout = [s] { return s->signOut(); };
+    links.follow = [s](QObject* context, std::function<void()> changed) {
+        // The chat list is the signed-in account's: followed anew with each account.
+        auto list = std::make_shared<QMetaObject::Connection>();
+        const auto attach = [s, context, changed, list] {
+            QObject::disconnect(*list);
+            if (ChatListPort* chats = s->chatList())
+                *list = QObject::connect(chats, &ChatListPort::chatsChanged, context, changed);
+            changed();
+        };
+        QObject::connect(s, &AppServices::accountStarted, context, attach);
+        QObject::connect(s, &AppServices::accountEnding, context, [list] { QObject::disconnect(*list); });
+        QObject::connect(&s->auth(), &AuthSession::statusChanged, context, changed);
+        QObject::connect(&s->auth(), &AuthSession::userChanged, context, changed);
+        QObject::connect(&s->connectivity(), &ConnectivityStatus::statusChanged, context, changed);
+        if (ChatListPort* chats = s->chatList())
+            *list = QObject::connect(chats, &ChatListPort::chatsChanged, context, changed);
+    };
+    links.version = s->build().version;
+    links.build = s->build().build;
+    return links;
+}
+
+QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavigator& navigator)
+{
+    const FeatureLinks& hooks = FeatureLinks::shared();
+    const QString title = SettingsPages::title(page);
+    const auto hooked = [&](const PageFactory& hook) { return pageOrPending(hook, title, nullptr); };
+    switch (page) {
+    case SettingsPage::appearance:
+        return titled(navigator, title, new AppearanceSection(services.theme(), services.textScale()), 720);
+    case SettingsPage::calls:
+        return new CallsSettingsPage(services.localSettings(), &navigator, [](QWidget* parent) {
+            return pageOrPending(FeatureLinks::shared().callDiagnosticsPage, SettingsTexts::callDiagnostics, parent);
+        });
+    case SettingsPage::profile: return hooked(hooks.profilePage);
+    case SettingsPage::notifications: return hooked(hooks.notificationsPage);
+    case SettingsPage::storage: return hooked(hooks.storagePage);
+    case SettingsPage::privacy: return hooked(hooks.privacyPage);
+    case SettingsPage::security: return hooked(hooks.securityPage);
+    case SettingsPage::moderation: return hooked(hooks.moderationPage);
+    case SettingsPage::reports: return hooked(hooks.reportsPage);
+    case SettingsPage::adminPanel: return hooked(hooks.adminPanelPage);
+    case SettingsPage::shortcuts: return hooked(hooks.shortcutsPage);
+    case SettingsPage::launchAtLogin: return hooked(hooks.launchAtLoginPage);
+    case SettingsPage::updates: return hooked(hooks.updatesPage);
+    case SettingsPage::events:
+    case SettingsPage::statuses:
+    case SettingsPage::rules:
+    case SettingsPage::about:
+        return new PendingScreen(title);
+    }
+    return new PendingScreen(title);
+}
+
+SettingsHubView* SettingsWiring::makeHub(bool compact, AppServices& services, MainState& state, QWidget* parent)
+{
+    return new SettingsHubView(compact, links(services, state), services.localSettings(), services.theme(), parent);
+}
+
+QWidget* SettingsWiring::makeWindowContent(AppServices& services, MainState& state, QWidget* parent)
+{
+    AppServices* s = &services;
+    MainState* main = &state;
+    SettingsWindow::Links links;
+    // While the rules wait for acceptance only the appearance is offered here: the hub's
+    // chats and server settings stay behind the gate as the main window's do.
+    links.showsHub = [s] {
+        return s->auth().status() == AuthSession::Status::authenticated && !s->legal().termsRequired();
+    };
+    links.makeHub = [s, main](QWidget* parent) { return makeHub(true, *s, *main, parent); };
+    links.makeAppearance = [s](QWidget* parent) -> QWidget* {
+        return new AppearanceSection(s->theme(), s->textScale(), parent);
+    };
+    links.follow = [s](QObject* context, std::function<void()> changed) {
+        QObject::connect(&s->auth(), &AuthSession::statusChanged, context, changed);
+        QObject::connect(&s->legal(), &LegalStore::termsRequiredChanged, context, changed);
+    };
+    return new SettingsWindow(std::move(links), parent);
+}
+
+void SettingsWiring::install(AppServices& services, MainState& state, MainView& main)
+{
+    AppServices* s = &services;
+    MainState* m = &state;
+    main.setSectionPane(MainState::Section::settings, [s, m] { return makeHub(false, *s, *m, nullptr); });
+}
+
+} // namespace qelt

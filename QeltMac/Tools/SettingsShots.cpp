@@ -1,0 +1,142 @@
+// Renders the settings hub (wide and compact, a member and an administrator), its pages and
+// the settings window signed out, light and dark, at the window's width and narrow:
+// SettingsShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when
+// none is given.
+
+#include "Account/LocalSettingsStore.h"
+#include "Account/SettingsTexts.h"
+#include "CallsLog/CallsSettingsPage.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "SettingsViews/SettingsHubView.h"
+#include "SettingsViews/SettingsViews.h"
+#include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
+#include "ViewKit/HubKit.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+using namespace qelt;
+
+namespace {
+
+struct Fixture {
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store{settings};
+    TextScaleSetting textScale{defaults};
+    ThemeController theme{Palette::lightDefault(), nullptr, nullptr, [] { return false; }};
+};
+
+ChatSummary serviceChat(QString id, QString key, qint64 unread)
+{
+    ChatSummary chat;
+    chat.id = std::move(id);
+    chat.systemKey = std::move(key);
+    chat.unread = unread;
+    return chat;
+}
+
+QWidget* page(Fixture& f, SettingsPage page, PaneNavigator& navigator)
+{
+    const QString title = SettingsPages::title(page);
+    switch (page) {
+    case SettingsPage::appearance: {
+        auto* content = new HubPage(720);
+        content->addBlock(new AppearanceSection(f.theme, f.textScale));
+        return new PaneScaffold(&navigator, title, std::nullopt, nullptr, content);
+    }
+    case SettingsPage::calls: return new CallsSettingsPage(f.store, &navigator, {});
+    default: {
+        auto* content = new HubPage(620);
+        content->addBlock(new QLabel(title));
+        return new PaneScaffold(&navigator, title, std::nullopt, nullptr, content);
+    }
+    }
+}
+
+SettingsHubLinks links(Fixture& f, bool admin)
+{
+    SettingsHubLinks l;
+    l.user = [admin] {
+        User u;
+        u.id = admin ? QStringLiteral("d4") : QStringLiteral("d1");
+        u.firstName = admin ? QStringLiteral("Дмитрий") : QStringLiteral("Анна");
+        u.lastName = admin ? QStringLiteral("Петров") : QStringLiteral("Смирнова");
+        u.isAdmin = admin;
+        return std::optional<User>(u);
+    };
+    l.signedIn = [] { return true; };
+    l.chats = [] {
+        return std::vector<ChatSummary>{serviceChat(QStringLiteral("admins"), QStringLiteral("admins"), 4),
+                                        serviceChat(QStringLiteral("suggestions"), QStringLiteral("suggestions"), 2)};
+    };
+    l.openReports = [] { return qint64(3); };
+    l.netStatus = [] { return NetStatus::online; };
+    l.legalLinks = [] { return LegalLinks{}; };
+    l.page = [&f](SettingsPage p, PaneNavigator& navigator) { return page(f, p, navigator); };
+    l.openChat = [](const ChatRoute&) {};
+    l.openURL = [](const QUrl&) {};
+    l.logout = []() -> QCoro::Task<void> { co_return; };
+    l.follow = [](QObject*, std::function<void()>) {};
+    l.version = QStringLiteral("1.0.0");
+    l.build = QStringLiteral("1");
+    return l;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    const ShotFolder shots = shotFolder(argc, argv, "SettingsShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    ShotTheme theme;
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const auto path = [&](const QString& name) { return shots.dir.filePath(name + u'-' + look + QStringLiteral(".png")); };
+        Fixture f;
+        for (const auto& [name, admin, compact, width] :
+             {std::tuple{QStringLiteral("hub-member"), false, false, 1100},
+              std::tuple{QStringLiteral("hub-admin"), true, false, 1100},
+              std::tuple{QStringLiteral("hub-window"), true, true, 860},
+              std::tuple{QStringLiteral("hub-window-narrow"), false, true, 760}}) {
+            SettingsHubView hub(compact, links(f, admin), f.store, f.theme);
+            hub.resize(width, 760);
+            hub.show();
+            QTest::qWait(20);
+            failures += !saveShot(hub, path(name));
+        }
+        {
+            SettingsHubView hub(true, links(f, true), f.store, f.theme);
+            hub.resize(860, 640);
+            hub.show();
+            for (SettingsPage p : SettingsPages::all()) {
+                hub.select(p);
+                QTest::qWait(10);
+                failures += !saveShot(hub, path(QStringLiteral("page-") + SettingsPages::raw(p)));
+            }
+        }
+        SettingsWindow::Links window;
+        window.showsHub = [] { return false; };
+        window.makeHub = [](QWidget*) -> QWidget* { return nullptr; };
+        window.makeAppearance = [&f](QWidget* parent) -> QWidget* {
+            return new AppearanceSection(f.theme, f.textScale, parent);
+        };
+        window.follow = [](QObject*, std::function<void()>) {};
+        SettingsWindow signedOut(std::move(window));
+        signedOut.resize(860, 640);
+        signedOut.show();
+        QTest::qWait(20);
+        failures += !saveShot(signedOut, path(QStringLiteral("window-signed-out")));
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,452 @@
+#include "SettingsViews/SettingsHubView.h"
+#include "SettingsViews/SettingsViews.h"
+
+#include "Account/LocalSettingsStore.h"
+#include "Account/SettingsTexts.h"
+#include "Appearance/Palette.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneStack.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "Shell/TextScaleSetting.h"
+#include "Shell/ThemeController.h"
+#include "ViewKit/NetStatusLine.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QCoro/QCoroSignal>
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QSlider>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+ChatSummary chat(QString id, std::optional<QString> key, qint64 unread, std::optional<QString> title = std::nullopt)
+{
+    ChatSummary c;
+    c.id = std::move(id);
+    c.systemKey = std::move(key);
+    c.unread = unread;
+    c.title = std::move(title);
+    return c;
+}
+
+// A hub over fakes: the user, the chats and the connection are the fixture's fields, and
+// `changed()` tells the hub as the session or the list would.
+class HubTest : public ::testing::Test {
+protected:
+    HubTest() : theme(Palette::lightDefault(), nullptr, nullptr, [] { return false; }) {}
+
+    SettingsHubLinks links()
+    {
+        SettingsHubLinks l;
+        l.user = [this] { return user; };
+        l.signedIn = [this] { return signedIn; };
+        l.chats = [this] { return chats; };
+        l.openReports = [this] { return reports; };
+        l.netStatus = [this] { return net; };
+        l.legalLinks = [] {
+            return LegalLinks{QStringLiteral("https://vamo.example/terms"), QStringLiteral("https://vamo.example/privacy"),
+                              QStringLiteral("file:///etc/passwd")};
+        };
+        l.page = [this](SettingsPage page, PaneNavigator&) -> QWidget* {
+            built.push_back(page);
+            auto* w = new QLabel(SettingsPages::title(page));
+            w->setObjectName(SettingsPages::raw(page));
+            return w;
+        };
+        l.openChat = [this](const ChatRoute& route) { opened.push_back(route); };
+        l.openURL = [this](const QUrl& url) { urls.push_back(url); };
+        l.logout = [this]() -> QCoro::Task<void> {
+            ++logouts;
+            co_await qCoro(this->release, &QAction::triggered);
+        };
+        l.follow = [this](QObject* context, std::function<void()> c) {
+            QObject::connect(&notifier, &QAction::triggered, context, std::move(c));
+        };
+        l.version = QStringLiteral("2.3");
+        l.build = QStringLiteral("145");
+        return l;
+    }
+    std::unique_ptr<SettingsHubView> make(bool compact = false)
+    {
+        auto hub = std::make_unique<SettingsHubView>(compact, links(), store, theme);
+        hub->resize(900, 700);
+        hub->show();
+        return hub;
+    }
+    void changed() { notifier.trigger(); }
+    QString shownPage(SettingsHubView& hub)
+    {
+        auto* stack = hub.findChild<PaneStack*>();
+        return stack && stack->page() ? stack->page()->objectName() : QString();
+    }
+
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store{settings};
+    ThemeController theme;
+    std::optional<User> user = [] {
+        User u;
+        u.id = QStringLiteral("u1");
+        u.firstName = QStringLiteral("Анна");
+        u.lastName = QStringLiteral("Петрова");
+        return u;
+    }();
+    bool signedIn = true;
+    std::vector<ChatSummary> chats;
+    qint64 reports = 0;
+    NetStatus net = NetStatus::online;
+    std::vector<SettingsPage> built;
+    std::vector<ChatRoute> opened;
+    std::vector<QUrl> urls;
+    int logouts = 0;
+    QAction notifier;
+    QAction* release = new QAction(&notifier);
+};
+
+TEST(SettingsPages, RawValuesAreExactAndTitlesAreTheCatalogues)
+{
+    ASSERT_EQ(SettingsPages::all().size(), 17u);
+    for (SettingsPage page : SettingsPages::all())
+        EXPECT_EQ(SettingsPages::fromRaw(SettingsPages::raw(page)), page);
+    for (const char* text : {"adminpanel", "AdminPanel", "Appearance", " about", "", "settings"})
+        EXPECT_FALSE(SettingsPages::fromRaw(QString::fromLatin1(text))) << text;
+    const std::pair<SettingsPage, const char*> titles[] = {
+        {SettingsPage::storage, "Данные и хранилище"}, {SettingsPage::security, "Безопасность"},
+        {SettingsPage::reports, "Жалобы"},             {SettingsPage::adminPanel, "Админ-панель"},
+        {SettingsPage::shortcuts, "Горячие клавиши"},  {SettingsPage::launchAtLogin, "Запуск при входе"},
+        {SettingsPage::rules, "Правила VAMO"},         {SettingsPage::updates, "Обновление"},
+    };
+    for (const auto& [page, title] : titles)
+        EXPECT_EQ(SettingsPages::title(page), QString::fromUtf8(title));
+    const std::pair<ThemeMode, const char*> modes[] = {{ThemeMode::system, "Как в системе"},
+                                                       {ThemeMode::light, "Светлая"},
+                                                       {ThemeMode::dark, "Тёмная"},
+                                                       {ThemeMode::schedule, "По расписанию"}};
+    for (const auto& [mode, text] : modes)
+        EXPECT_EQ(SettingsPages::appearanceValue(mode), QString::fromUtf8(text));
+}
+
+TEST(SidebarRow, BadgeAndValueEdgeCases)
+{
+    struct Case {
+        qint64 badge;
+        std::optional<QString> value;
+        std::optional<QString> badgeText;
+        QString accessible;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, std::nullopt, QString()},
+        {-3, QString(), std::nullopt, QString()},
+        {99, std::nullopt, QStringLiteral("99"), QStringLiteral("99 новых сообщений")},
+        {100, std::nullopt, QStringLiteral("99+"), QStringLiteral("100 новых сообщений")},
+        {150, QStringLiteral("Тёмная"), QStringLiteral("99+"), QStringLiteral("Тёмная, 150 новых сообщений")},
+        {3, QString(), QStringLiteral("3"), QStringLiteral("3 новых сообщения")},
+    };
+    for (const Case& c : cases) {
+        SidebarRow row(QStringLiteral("Оформление"), QStringLiteral("paintpalette.fill"), QColor(Qt::red));
+        row.resize(240, SidebarRow::kHeight);
+        row.setBadge(c.badge);
+        row.setValue(c.value);
+        EXPECT_EQ(SidebarRow::badgeText(c.badge), c.badgeText) << c.badge;
+        EXPECT_EQ(row.accessibleValue(), c.accessible) << c.badge;
+        if (!c.value || c.value->isEmpty()) {
+            EXPECT_FALSE(row.shownValue()) << c.badge; // an empty value draws nothing
+        }
+    }
+}
+
+TEST(SidebarRow, TheTitleKeepsItsRoomBeforeTheValue)
+{
+    SidebarRow row(QStringLiteral("Мероприятия"), QStringLiteral("calendar"), QColor(Qt::red));
+    row.setValue(QStringLiteral("очень длинное значение справа, которое не влезет"));
+    row.resize(200, SidebarRow::kHeight);
+    EXPECT_EQ(row.shownTitle(), QStringLiteral("Мероприятия"));
+    ASSERT_TRUE(row.shownValue());
+    EXPECT_TRUE(row.shownValue()->endsWith(QChar(0x2026)));
+}
+
+TEST(SidebarRow, ASelectedRowKeepsItsSelectionUnderThePointer)
+{
+    SidebarRow row(QStringLiteral("Звонки"), QStringLiteral("phone.fill"), QColor(Qt::green));
+    row.resize(240, SidebarRow::kHeight);
+    row.show();
+    row.setSelected(true);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.isHovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.isHovered());
+    EXPECT_TRUE(row.isSelected());
+}
+
+TEST_F(HubTest, StartsOnTheAppearancePageAndReplacesTheWholeStackOnEachChoice)
+{
+    auto hub = make();
+    EXPECT_EQ(hub->page(), SettingsPage::appearance);
+    EXPECT_EQ(shownPage(*hub), QStringLiteral("appearance"));
+    EXPECT_TRUE(hub->row(SettingsPage::appearance)->isSelected());
+    EXPECT_FALSE(hub->profileCard()->isSelected());
+
+    hub->row(SettingsPage::calls)->click();
+    EXPECT_EQ(shownPage(*hub), QStringLiteral("calls"));
+    EXPECT_TRUE(hub->row(SettingsPage::calls)->isSelected());
+    EXPECT_FALSE(hub->row(SettingsPage::appearance)->isSelected());
+
+    // A page pushed by the page itself goes when a page is chosen, even the same one.
+    hub->navigator().push([](PaneNavigator&) { return new QLabel; }, QStringLiteral("глубже"));
+    ASSERT_EQ(hub->navigator().stack().size(), 2u);
+    const QUuid before = hub->navigator().current().id;
+    hub->row(SettingsPage::calls)->click();
+    ASSERT_EQ(hub->navigator().stack().size(), 1u);
+    EXPECT_NE(hub->navigator().current().id, before);
+    EXPECT_EQ(hub->navigator().current().title, SettingsTexts::calls);
+
+    hub->profileCard()->click();
+    EXPECT_EQ(shownPage(*hub), QStringLiteral("profile"));
+    EXPECT_TRUE(hub->profileCard()->isSelected());
+    for (SettingsPage page : SettingsPages::all())
+        if (SidebarRow* r = hub->row(page)) {
+            EXPECT_FALSE(r->isSelected()) << SettingsPages::raw(page).toStdString();
+        }
+}
+
+TEST_F(HubTest, TheAdministrationGroupAndItsBadgesAreForAdministratorsOnly)
+{
+    chats = {chat(QStringLiteral("a1"), QStringLiteral("admins"), 3), chat(QStringLiteral("a2"), QStringLiteral("admins"), 4),
+             chat(QStringLiteral("s1"), QStringLiteral("suggestions"), 2), chat(QStringLiteral("f"), std::nullopt, 9)};
+    reports = 5;
+    auto hub = make();
+    EXPECT_FALSE(hub->adminGroup()->isVisible());
+    EXPECT_EQ(hub->adminChatRow()->badge(), 0);
+    EXPECT_EQ(hub->row(SettingsPage::reports)->badge(), 0);
+    EXPECT_EQ(hub->suggestionsRow()->badge(), 2);
+
+    user->isAdmin = true;
+    changed();
+    EXPECT_TRUE(hub->adminGroup()->isVisible());
+    EXPECT_EQ(hub->adminChatRow()->badge(), 7);
+    EXPECT_EQ(hub->row(SettingsPage::reports)->badge(), 5);
+
+    // The first of the two opens, with the section's key.
+    hub->adminChatRow()->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].chatId, QStringLiteral("a1"));
+    EXPECT_EQ(opened[0].title, QStringLiteral("Админы"));
+    EXPECT_EQ(opened[0].systemKey, QStringLiteral("admins"));
+
+    // An administrator's page does not stay on screen once the flag goes.
+    hub->row(SettingsPage::statuses)->click();
+    EXPECT_EQ(hub->page(), SettingsPage::statuses);
+    user->isAdmin = false;
+    changed();
+    EXPECT_FALSE(hub->adminGroup()->isVisible());
+    EXPECT_EQ(hub->page(), SettingsPage::appearance);
+    EXPECT_EQ(shownPage(*hub), QStringLiteral("appearance"));
+}
+
+TEST_F(HubTest, AMissingServiceChatIsToldAndNothingElseChanges)
+{
+    auto hub = make();
+    hub->row(SettingsPage::rules)->click();
+    hub->suggestionsRow()->click();
+    EXPECT_EQ(hub->toast()->message(), SettingsTexts::suggestionsUnavailable);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(hub->page(), SettingsPage::rules);
+    user->isAdmin = true;
+    changed();
+    hub->adminChatRow()->click();
+    EXPECT_EQ(hub->toast()->message(), SettingsTexts::adminChatUnavailable);
+
+    chats = {chat(QStringLiteral("s1"), QStringLiteral("suggestions"), 0, QStringLiteral("Идеи"))};
+    hub->suggestionsRow()->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].title, QStringLiteral("Идеи"));
+    EXPECT_EQ(opened[0].systemKey, QStringLiteral("suggestions"));
+}
+
+TEST_F(HubTest, RowValuesFollowTheirSettingsWithoutReopening)
+{
+    auto hub = make();
+    EXPECT_EQ(hub->row(SettingsPage::appearance)->value(), QStringLiteral("Как в системе"));
+    theme.setAppearanceKind(ThemeMode::dark);
+    EXPECT_EQ(hub->row(SettingsPage::appearance)->value(), QStringLiteral("Тёмная"));
+
+    store.setWeakNetMode(true);
+    EXPECT_EQ(hub->row(SettingsPage::calls)->value(), SettingsTexts::weakNetOn);
+    store.setWeakNetMode(false);
+    EXPECT_EQ(hub->row(SettingsPage::calls)->value(), std::nullopt); // no value, not an empty one
+
+    store.setEventBadgeDays(1);
+    EXPECT_EQ(hub->row(SettingsPage::events)->value(), QStringLiteral("1 дн."));
+    EXPECT_EQ(hub->row(SettingsPage::about)->value(), QStringLiteral("2.3"));
+    EXPECT_EQ(hub->footer()->text(), QStringLiteral("VAMO · Версия 2.3 (145)"));
+}
+
+TEST_F(HubTest, SidebarWidthsHeaderLineAndProfileName)
+{
+    auto wide = make(false);
+    auto compact = make(true);
+    wide->resize(1400, 700);
+    EXPECT_EQ(wide->sidebar()->width(), SettingsHubView::kWideSidebar);
+    EXPECT_EQ(compact->sidebar()->width(), SettingsHubView::kCompactSidebar);
+
+    EXPECT_FALSE(wide->netStatusLabel()->isVisible());
+    net = NetStatus::connecting;
+    changed();
+    EXPECT_TRUE(wide->netStatusLabel()->isVisible());
+    EXPECT_EQ(wide->netStatusLabel()->status(), NetStatus::connecting);
+
+    EXPECT_EQ(wide->profileCard()->nameLabel()->text(), QStringLiteral("Анна Петрова"));
+    const std::pair<std::optional<QString>, QString> names[] = {
+        {QStringLiteral("   "), SettingsTexts::profileCardFallbackName},
+        {QStringLiteral(" \t "), SettingsTexts::profileCardFallbackName},
+        {QStringLiteral("Ия"), QStringLiteral("Ия")},
+    };
+    for (const auto& [first, shown] : names) {
+        User u;
+        u.id = QStringLiteral("u9");
+        u.firstName = *first;
+        EXPECT_EQ(ProfileCard::displayName(u), shown) << first->toStdString();
+    }
+    EXPECT_EQ(ProfileCard::displayName(std::nullopt), SettingsTexts::profileCardFallbackName);
+}
+
+TEST_F(HubTest, LinksOpenOnlyAddressesTheSystemMayBeHanded)
+{
+    auto hub = make();
+    hub->privacyRow()->click();
+    hub->supportRow()->click(); // a file address: never handed over
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0], QUrl(QStringLiteral("https://vamo.example/privacy")));
+    EXPECT_FALSE(hub->privacyRow()->isSelected());
+}
+
+TEST_F(HubTest, SignOutAsksFirstAndStaysDisabledUntilItHasReturned)
+{
+    auto hub = make();
+    ASSERT_TRUE(hub->logoutButton()->isVisible());
+    hub->logoutButton()->click();
+    QMessageBox* box = hub->logoutConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), SettingsHubView::logoutMessage);
+    EXPECT_EQ(box->windowTitle(), SettingsTexts::logoutTitle);
+    // "Остаться" only closes.
+    box->escapeButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(logouts, 0);
+    EXPECT_EQ(hub->logoutButton()->text(), SettingsTexts::logout);
+
+    hub->logoutButton()->click();
+    box = hub->logoutConfirmation();
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* leave = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QMessageBox::DestructiveRole)
+            leave = b;
+    ASSERT_NE(leave, nullptr);
+    EXPECT_EQ(leave->text(), SettingsTexts::logout);
+    leave->click();
+    EXPECT_EQ(logouts, 1);
+    EXPECT_TRUE(hub->isLoggingOut());
+    EXPECT_EQ(hub->logoutButton()->text(), SettingsTexts::loggingOut);
+    EXPECT_FALSE(hub->logoutButton()->isEnabled());
+    hub->confirmLogout(); // no second question while one runs
+    hub->logout();
+    EXPECT_EQ(logouts, 1);
+
+    release->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hub->isLoggingOut(); }));
+    EXPECT_TRUE(hub->logoutButton()->isEnabled());
+    signedIn = false;
+    changed();
+    EXPECT_FALSE(hub->logoutButton()->isVisible());
+}
+
+TEST_F(HubTest, ASignOutThatOutlivesItsHubTouchesNothing)
+{
+    auto hub = make();
+    hub->logout();
+    EXPECT_EQ(logouts, 1);
+    hub.reset();
+    release->trigger(); // would touch the freed hub
+    QTest::qWait(20);
+    SUCCEED();
+}
+
+// The settings window: the hub while `showsHub`, a fresh one after each sign-in, the
+// appearance group otherwise.
+TEST_F(HubTest, TheSettingsWindowFollowsTheSignIn)
+{
+    TextScaleSetting textScale(defaults);
+    bool showsHub = false;
+    int hubs = 0;
+    SettingsWindow::Links l;
+    l.showsHub = [&] { return showsHub; };
+    l.makeHub = [&](QWidget* parent) -> QWidget* {
+        ++hubs;
+        return new SettingsHubView(true, links(), store, theme, parent);
+    };
+    l.makeAppearance = [&](QWidget* parent) -> QWidget* { return new AppearanceSection(theme, textScale, parent); };
+    l.follow = [this](QObject* context, std::function<void()> c) {
+        QObject::connect(&notifier, &QAction::triggered, context, std::move(c));
+    };
+    SettingsWindow window(std::move(l));
+    EXPECT_EQ(window.minimumWidth(), SettingsWindow::kMinWidth);
+    EXPECT_EQ(window.minimumHeight(), SettingsWindow::kMinHeight);
+    EXPECT_EQ(window.hub(), nullptr);
+    EXPECT_EQ(window.currentWidget(), window.appearance());
+
+    showsHub = true;
+    changed();
+    ASSERT_NE(window.hub(), nullptr);
+    EXPECT_EQ(window.currentWidget(), window.hub());
+    auto* hub = qobject_cast<SettingsHubView*>(window.hub());
+    hub->row(SettingsPage::calls)->click();
+
+    showsHub = false;
+    changed();
+    EXPECT_EQ(window.hub(), nullptr);
+    EXPECT_EQ(window.currentWidget(), window.appearance());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    showsHub = true;
+    changed();
+    EXPECT_EQ(hubs, 2);
+    EXPECT_EQ(qobject_cast<SettingsHubView*>(window.hub())->page(), SettingsPage::appearance);
+}
+
+TEST_F(HubTest, TheAppearanceGroupSetsTheModeAndTheTextSize)
+{
+    TextScaleSetting textScale(defaults);
+    AppearanceSection section(theme, textScale);
+    ASSERT_EQ(section.modeMenu()->count(), 4);
+    const char* items[] = {"Как в системе", "Всегда светлая", "Всегда тёмная", "По расписанию"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(section.modeMenu()->itemText(i), QString::fromUtf8(items[i]));
+    section.modeMenu()->setCurrentIndex(2);
+    Q_EMIT section.modeMenu()->activated(2);
+    EXPECT_EQ(theme.appearance().mode, ThemeMode::dark);
+
+    const std::tuple<int, double, const char*> steps[] = {{0, 0.9, "Мелкий"}, {4, 1.5, "Огромный"}, {1, 1.0, "Обычный"}};
+    for (const auto& [index, value, label] : steps) {
+        section.sizeSlider()->setValue(index);
+        EXPECT_DOUBLE_EQ(textScale.scale().value, value);
+        EXPECT_EQ(section.sizeLabel()->text(), QString::fromUtf8(label));
+    }
+    // Another window's change shows here at once.
+    theme.setAppearanceKind(ThemeMode::schedule);
+    EXPECT_EQ(section.modeMenu()->currentIndex(), 3);
+    textScale.set(1.3);
+    EXPECT_EQ(section.sizeSlider()->value(), 3);
+}
+
+} // namespace
