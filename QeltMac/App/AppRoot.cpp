@@ -40,6 +40,7 @@
 #include "MainState/QeltCommands.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
+#include "Shell/DesktopPrefs.h"
 #include "Services/ShareHub.h"
 #include "Shell/SingleInstance.h"
 #include "Services/MediaImageRequest.h"
@@ -74,6 +75,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QApplication>
@@ -419,11 +421,13 @@ void AppRoot::buildMenus()
         return makeProfileSettingsPage([services, mainState] { return ProfileWiring::context(*services, *mainState); },
                                        parent);
     };
-    hooks.notificationsPage = [notifier, titled](QWidget* parent) -> QWidget* {
-        if (QWidget* page = notifier->settingsPage(nullptr))
-            return titled(SettingsTexts::notifications, page, parent);
-        return new PendingScreen(SettingsTexts::notifications, parent);
+    hooks.notificationsPage = [services, notifier](QWidget* parent) {
+        return SettingsWiring::desktopPage(*services, notifier, SettingsTexts::notifications, parent);
     };
+    hooks.launchAtLoginPage = [services, notifier](QWidget* parent) {
+        return SettingsWiring::desktopPage(*services, notifier, SettingsPages::launchAtLoginTitle, parent);
+    };
+    hooks.shortcutsPage = [services](QWidget* parent) { return SettingsWiring::shortcutsPage(*services, parent); };
     hooks.storagePage = [downloads](QWidget* parent) -> QWidget* { return new MediaDownloadSettings(*downloads, parent); };
     hooks.updatesPage = [&updater, titled](QWidget* parent) -> QWidget* {
         return titled(SettingsPages::updatesTitle,
@@ -445,7 +449,11 @@ void AppRoot::buildMenus()
     m_screenAwake->followShell(&window);
     // Started by the share program to import what was shared: no window takes the
     // desktop's focus; the tray brings it up (buildShell shows it when there is no tray).
-    if (!QApplication::arguments().contains(QStringLiteral("--background")))
+    // Started with the desktop session, the program waits in the tray; with no tray to
+    // wait in, the window shows as at any start.
+    const bool waitsInTray = QApplication::arguments().contains(XdgAutostartLoginItem::hiddenFlag)
+                             && services->desktopPrefs().menuBarIcon() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!QApplication::arguments().contains(QStringLiteral("--background")) && !waitsInTray)
         window.show();
 }
 
@@ -505,9 +513,13 @@ void AppRoot::buildShell()
         window.show();
     QObject::connect(m_tray.get(), &TrayIcon::openRequested, &window, [this] { showMainWindow(); });
     QObject::connect(m_tray.get(), &TrayIcon::chatRequested, &window, [this] { showMainWindow(); });
-    // Without a tray icon nothing on the desktop could bring a closed window back.
-    if (!m_tray->isShown())
-        window.setOnClosed([] { QCoreApplication::quit(); });
+    // Without a tray icon nothing on the desktop could bring a closed window back; the icon
+    // comes and goes with its switch, so it is asked at each close.
+    TrayIcon* tray = m_tray.get();
+    window.setOnClosed([tray] {
+        if (!tray->isShown())
+            QCoreApplication::quit();
+    });
     QObject::connect(&m_app, &QGuiApplication::applicationStateChanged, services, [services](Qt::ApplicationState s) {
         const bool active = s == Qt::ApplicationActive;
         if (active == services->appIsActive())

@@ -13,13 +13,14 @@ namespace qelt {
 
 NotificationSettingsPage::NotificationSettingsPage(NotificationPermission& permission, Switch notices, Switch preview,
                                                    QWidget* sound, QWidget* parent)
-    : QWidget(parent), m_permission(permission)
+    : QWidget(parent), m_permission(permission), m_noticesSwitch(notices), m_previewSwitch(preview)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
     column->setAlignment(Qt::AlignTop);
     auto* heading = new QLabel(QStringLiteral("Уведомления"), this);
+    m_heading = heading;
     QFont font = heading->font();
     font.setBold(true);
     heading->setFont(font);
@@ -40,10 +41,13 @@ NotificationSettingsPage::NotificationSettingsPage(NotificationPermission& permi
 
     m_notices->setChecked(notices.read && notices.read());
     m_preview->setChecked(preview.read && preview.read());
-    connect(m_notices, &QCheckBox::toggled, this, [write = notices.write](bool on) {
+    connect(m_notices, &QCheckBox::toggled, this, [this, write = notices.write](bool on) {
         if (write)
             write(on);
+        // The text switch keeps its value while notices are off.
+        m_preview->setEnabled(on);
     });
+    m_preview->setEnabled(m_notices->isChecked());
     connect(m_preview, &QCheckBox::toggled, this, [write = preview.write](bool on) {
         if (write)
             write(on);
@@ -53,6 +57,43 @@ NotificationSettingsPage::NotificationSettingsPage(NotificationPermission& permi
     refresh();
     // The service may have come or gone since the answer was last read.
     m_permission.refreshAuthorization();
+}
+
+void NotificationSettingsPage::addDoNotDisturb(Switch doNotDisturb)
+{
+    if (m_doNotDisturb)
+        return;
+    m_dndSwitch = std::move(doNotDisturb);
+    m_doNotDisturb = new QCheckBox(doNotDisturbTitle, this);
+    m_doNotDisturb->setToolTip(doNotDisturbHelp);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(m_notices) + 1, m_doNotDisturb);
+    m_doNotDisturb->setChecked(m_dndSwitch.read && m_dndSwitch.read());
+    connect(m_doNotDisturb, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_dndSwitch.write)
+            m_dndSwitch.write(on);
+    });
+}
+
+void NotificationSettingsPage::setGrouped()
+{
+    m_heading->hide();
+    layout()->setContentsMargins(0, 0, 0, 0);
+    static_cast<QVBoxLayout*>(layout())->setSpacing(10);
+}
+
+void NotificationSettingsPage::reread()
+{
+    const auto show = [](QCheckBox* box, const Switch& value) {
+        if (!box || !value.read)
+            return;
+        const QSignalBlocker quiet(box);
+        box->setChecked(value.read());
+    };
+    show(m_notices, m_noticesSwitch);
+    show(m_preview, m_previewSwitch);
+    show(m_doNotDisturb, m_dndSwitch);
+    m_preview->setEnabled(m_notices->isChecked());
 }
 
 void NotificationSettingsPage::refresh()

@@ -27,6 +27,19 @@ public:
     NotificationSettingsPage(NotificationPermission& permission, Switch notices, Switch preview, QWidget* sound,
                              QWidget* parent = nullptr);
 
+    static inline const QString doNotDisturbTitle = QStringLiteral("Не беспокоить");
+    static inline const QString doNotDisturbHelp =
+        QStringLiteral("Сообщения приходят как обычно, но уведомления не появляются");
+
+    // Adds "Не беспокоить" under the notices switch.
+    void addDoNotDisturb(Switch doNotDisturb);
+    // Inside a titled group the page's own heading and margins go.
+    void setGrouped();
+    // Shows the switches' values again after a change made elsewhere.
+    void reread();
+
+    QLabel* heading() const { return m_heading; }
+    QCheckBox* doNotDisturbSwitch() const { return m_doNotDisturb; }
     QLabel* problem() const { return m_problem; }
     QPushButton* allowButton() const { return m_allow; }
     QCheckBox* noticesSwitch() const { return m_notices; }
@@ -36,6 +49,11 @@ private:
     void refresh();
 
     NotificationPermission& m_permission;
+    Switch m_noticesSwitch;
+    Switch m_previewSwitch;
+    Switch m_dndSwitch;
+    QLabel* m_heading = nullptr;
+    QCheckBox* m_doNotDisturb = nullptr;
     QLabel* m_problem = nullptr;
     QPushButton* m_allow = nullptr;
     QCheckBox* m_notices = nullptr;

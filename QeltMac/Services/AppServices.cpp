@@ -46,6 +46,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "Shell/DesktopPrefs.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeController.h"
 #include "Account/UserSettingsWriter.h"
@@ -237,6 +238,8 @@ AppServices::AppServices(Options options, QObject* parent)
     m_theme = std::make_unique<ThemeController>(first, m_n.themeAPI.get(), m_themeStore.get(), systemDark);
     noteBuilt(QStringLiteral("theme"));
     m_textScale = std::make_unique<TextScaleSetting>(*m_defaults);
+    m_desktopPrefs = std::make_unique<DesktopPrefs>(
+        *m_defaults, m_options.loginItem ? std::move(m_options.loginItem) : std::make_unique<XdgAutostartLoginItem>());
     noteBuilt(QStringLiteral("textScale"));
     // Complaints go out under the sign-in current when the sheet sends them.
     m_safetyFlows->setReport([api = m_api.get()](ReportTarget target, ReportReason reason,

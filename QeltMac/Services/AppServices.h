@@ -41,6 +41,8 @@ class ChatGIFMedia116;
 class ChatStore;
 class ChatsAPI;
 class ConnectivityStatus;
+class DesktopPrefs;
+class LoginItemPort;
 class HTTPSession;
 class JSONDiskCache;
 class LegalStore;
@@ -135,6 +137,8 @@ public:
         ApiNetworkManager::Intercept transport;
         // The microphone of each account's voice recorder; the system's default input when none.
         std::function<std::unique_ptr<VoiceAudioInput>()> voiceInput;
+        // The desktop's start-with-the-session entry; the XDG autostart entry when none.
+        std::unique_ptr<LoginItemPort> loginItem;
         Neighbours neighbours;
     };
 
@@ -175,6 +179,8 @@ public:
     ThemeController& theme() const { return *m_theme; }
     ThemeAPI& themes() const { return *m_n.themeAPI; }
     TextScaleSetting& textScale() const { return *m_textScale; }
+    // The desktop-only switches, which the notifier, the tray and the settings read.
+    DesktopPrefs& desktopPrefs() const { return *m_desktopPrefs; }
     SafetyPort& safety() const { return *m_n.safety; }
     // The block, unblock and report flows that every screen asks; they follow the
     // signed-in account's block list.
@@ -384,6 +390,7 @@ private:
     std::unique_ptr<UserSettingsWriter> m_settingsWriter;
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<TextScaleSetting> m_textScale;
+    std::unique_ptr<DesktopPrefs> m_desktopPrefs;
     std::unique_ptr<PeerPresenceStore> m_peerPresence;
     std::shared_ptr<const PushMessageReaders076> m_readers;
     std::unique_ptr<ChatStore> m_chatStore;

@@ -1,5 +1,7 @@
 #include "Services/DesktopNotifier.h"
 
+#include "Shell/DesktopPrefs.h"
+
 #include "Services/AppServices.h"
 #include "Services/ChatPaneWiring.h"
 
@@ -129,7 +131,7 @@ QCoro::Task<bool> DesktopNotifier::askInWindow(QPointer<QWidget> window)
     co_return allowed;
 }
 
-QWidget* DesktopNotifier::settingsPage(QWidget* parent)
+NotificationSettingsPage* DesktopNotifier::settingsPage(QWidget* parent)
 {
     AppServices* s = m_services.data();
     if (!s || !m_permission || !m_devices)
@@ -144,12 +146,12 @@ QWidget* DesktopNotifier::settingsPage(QWidget* parent)
     };
     auto* sound = new MessageSoundSettingsBlock(s->localSettings(), m_devices->sync(), std::move(soundLinks));
     connect(m_devices.get(), &PushDeviceRegistration::syncChanged, sound, &MessageSoundSettingsBlock::setSync);
-    UserDefaults* defaults = &s->defaults();
-    auto key = [defaults](QString key) {
-        return NotificationSettingsPage::Switch{[defaults, key] { return preference(*defaults, key, true); },
-                                                [defaults, key](bool on) { defaults->set(key, on); }};
-    };
-    return new NotificationSettingsPage(*m_permission, key(notificationsKey), key(previewKey), sound, parent);
+    // Through the desktop preferences, so that the tray and the settings see each change.
+    DesktopPrefs* prefs = &s->desktopPrefs();
+    return new NotificationSettingsPage(
+        *m_permission,
+        {[prefs] { return prefs->notificationsOn(); }, [prefs](bool on) { prefs->setNotificationsOn(on); }},
+        {[prefs] { return prefs->showPreview(); }, [prefs](bool on) { prefs->setShowPreview(on); }}, sound, parent);
 }
 
 void DesktopNotifier::registerForRemoteNotifications()

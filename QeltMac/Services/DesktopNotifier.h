@@ -21,6 +21,7 @@ namespace qelt {
 class AppServices;
 class MainState;
 class NotificationPermission;
+class NotificationSettingsPage;
 class PushDeviceRegistration;
 class SerialQueue;
 class UserDefaults;
@@ -58,7 +59,7 @@ public:
     // Null until attached.
     NotificationPermission* permission() const { return m_permission.get(); }
     // The notification settings over this notifier; null until attached.
-    QWidget* settingsPage(QWidget* parent);
+    NotificationSettingsPage* settingsPage(QWidget* parent);
     // The window-modal question over `window`.
     static QCoro::Task<bool> askInWindow(QPointer<QWidget> window);
 

@@ -1,6 +1,7 @@
 #include "Services/SettingsWiring.h"
 
 #include "Services/AppServices.h"
+#include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
@@ -11,11 +12,19 @@
 #include "MainView/MainView.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "PaneNavigation/PaneSheet.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "SettingsViews/DesktopSettings.h"
+#include "Shell/DesktopPrefs.h"
+#include "ViewKit/ViewTheme.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "SettingsViews/SettingsViews.h"
 #include "ViewKit/HubKit.h"
 
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 #include <memory>
 
@@ -134,6 +143,36 @@ QWidget* SettingsWiring::makeWindowContent(AppServices& services, MainState& sta
         QObject::connect(&s->legal(), &LegalStore::termsRequiredChanged, context, changed);
     };
     return new SettingsWindow(std::move(links), parent);
+}
+
+QWidget* SettingsWiring::desktopPage(AppServices& services, DesktopNotifier* notifier, const QString& title,
+                                     QWidget* parent)
+{
+    DesktopSettingsSections::Links links;
+    if (notifier)
+        links.notifications = [notifier](QWidget* parent) { return notifier->settingsPage(parent); };
+    links.showBlocked = [](QWidget* over) {
+        auto* sheet = new PaneSheet(SafetyTexts::blockedTitle, 420, 360, [](PaneNavigator&) -> QWidget* {
+            return pageOrPending(FeatureLinks::shared().blockedUsersPage, SafetyTexts::blockedTitle, nullptr);
+        }, over);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    links.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    auto* sections = new DesktopSettingsSections(services.desktopPrefs(), std::move(links));
+    // A column 640 wide at most, inset by 24: the hub page's column keeps wrapped text whole.
+    auto* page = new HubPage(640 + 48);
+    page->addBlock(sections);
+    return new PaneScaffold(nullptr, title, std::nullopt, nullptr, page, parent);
+}
+
+QWidget* SettingsWiring::shortcutsPage(AppServices& services, QWidget* parent)
+{
+    auto* group = new SettingsGroup(SettingsPages::shortcutsTitle);
+    group->addRow(new ShortcutsList(services.desktopPrefs().menuBarIcon()));
+    auto* page = new HubPage(620);
+    page->addBlock(group);
+    return new PaneScaffold(nullptr, SettingsPages::shortcutsTitle, std::nullopt, nullptr, page, parent);
 }
 
 void SettingsWiring::install(AppServices& services, MainState& state, MainView& main)

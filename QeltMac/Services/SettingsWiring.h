@@ -9,6 +9,7 @@
 namespace qelt {
 
 class AppServices;
+class DesktopNotifier;
 class MainState;
 class MainView;
 
@@ -21,6 +22,11 @@ SettingsHubView* makeHub(bool compact, AppServices& services, MainState& state, 
 // The settings window's content: the compact hub while signed in with the rules accepted,
 // else the appearance group.
 QWidget* makeWindowContent(AppServices& services, MainState& state, QWidget* parent);
+// The desktop settings (notices, the session start, the tray, the blocked people, sharing,
+// the shortcuts) under the page's title, as the notifications and the session-start pages.
+QWidget* desktopPage(AppServices& services, DesktopNotifier* notifier, const QString& title, QWidget* parent);
+// The shortcuts page: the list in a titled group.
+QWidget* shortcutsPage(AppServices& services, QWidget* parent);
 // Registers the wide hub as the main window's settings section.
 void install(AppServices& services, MainState& state, MainView& main);
 } // namespace SettingsWiring

@@ -1,5 +1,7 @@
 #include "Services/TrayMenu.h"
 
+#include "Shell/DesktopPrefs.h"
+
 #include "Services/AppServices.h"
 
 #include "Settings/UserDefaults.h"
@@ -69,21 +71,10 @@ QString TrayMenu::label(std::optional<qint64> badge)
 TrayIcon::TrayIcon(AppServices& services, QObject* parent)
     : QObject(parent), m_services(services), m_menu(std::make_unique<QMenu>())
 {
-    const auto wanted = m_services.defaults().boolValue(TrayMenu::menuBarIconKey);
-    const bool off = m_services.defaults().object(TrayMenu::menuBarIconKey).has_value() && !wanted;
-    if (off) {
-        qCInfo(lcTray) << "the tray icon is turned off";
-    } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        qCDebug(lcTray) << "no tray host on this desktop; the tray icon is off";
-    } else {
-        m_icon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme(QStringLiteral("mail-message-new")));
-        m_icon->setContextMenu(m_menu.get());
-        connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                Q_EMIT openRequested();
-        });
-        m_icon->show();
-    }
+    DesktopPrefs& prefs = m_services.desktopPrefs();
+    follow(prefs.menuBarIcon());
+    connect(&prefs, &DesktopPrefs::menuBarIconChanged, this, &TrayIcon::follow);
+    connect(&prefs, &DesktopPrefs::doNotDisturbChanged, this, &TrayIcon::refresh);
     connect(&m_services.auth(), &AuthSession::statusChanged, this, &TrayIcon::refresh);
     // Each account's list, while it lives.
     connect(&m_services, &AppServices::accountStarted, this, [this] {
@@ -95,9 +86,31 @@ TrayIcon::TrayIcon(AppServices& services, QObject* parent)
 
 TrayIcon::~TrayIcon() = default;
 
+void TrayIcon::follow(bool shown)
+{
+    if (!shown) {
+        if (m_icon)
+            qCInfo(lcTray) << "the tray icon is turned off";
+        m_icon.reset();
+        return;
+    }
+    if (m_icon)
+        return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qCDebug(lcTray) << "no tray host on this desktop now; the icon shows when one comes";
+    m_icon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme(QStringLiteral("mail-message-new")));
+    m_icon->setContextMenu(m_menu.get());
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            Q_EMIT openRequested();
+    });
+    m_icon->show();
+    refresh();
+}
+
 bool TrayIcon::isShown() const
 {
-    return m_icon && m_icon->isVisible();
+    return m_icon && m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayIcon::refresh()
@@ -106,7 +119,7 @@ void TrayIcon::refresh()
     const auto chats = list ? list->chats() : std::vector<ChatSummary>{};
     const auto badge = list ? list->appBadgeCount() : std::nullopt;
     const bool signedIn = m_services.auth().status() == AuthSession::Status::authenticated;
-    const bool dnd = m_services.defaults().boolValue(TrayMenu::doNotDisturbKey);
+    const bool dnd = m_services.desktopPrefs().doNotDisturb();
     m_menu->clear();
     for (const TrayMenuItem& entry : TrayMenu::items(chats, badge, signedIn, dnd)) {
         switch (entry.kind) {
@@ -129,7 +142,7 @@ void TrayIcon::refresh()
             toggle->setCheckable(true);
             toggle->setChecked(entry.checked);
             connect(toggle, &QAction::toggled, this, [this](bool on) {
-                m_services.defaults().set(TrayMenu::doNotDisturbKey, on);
+                m_services.desktopPrefs().setDoNotDisturb(on);
             });
             break;
         }

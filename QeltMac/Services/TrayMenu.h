@@ -44,7 +44,9 @@ QString label(std::optional<qint64> badge);
 class TrayIcon final : public QObject {
     Q_OBJECT
 public:
-    // Shown while "desktop.menuBarIcon" is not false and the desktop has a tray host.
+    // Shown while the desktop preference asks for it (off unless chosen) and the desktop
+    // has a tray host; it follows the preference's changes at once. A tray host that goes
+    // away for a while (a panel restart) changes no preference: the icon comes back with it.
     TrayIcon(AppServices& services, QObject* parent = nullptr);
     ~TrayIcon() override;
 
@@ -58,6 +60,8 @@ Q_SIGNALS:
     void chatRequested(const QString& chatId);
 
 private:
+    void follow(bool shown);
+
     AppServices& m_services;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;

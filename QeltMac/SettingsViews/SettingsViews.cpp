@@ -53,7 +53,6 @@ SettingsGroup::SettingsGroup(const QString& title, QWidget* parent) : QWidget(pa
     m_rows = new QVBoxLayout(m_card);
     m_rows->setContentsMargins(14, 14, 14, 14);
     m_rows->setSpacing(10);
-    m_rows->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     column->addWidget(m_card);
     restyle();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &SettingsGroup::restyle);

@@ -10,7 +10,11 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "Notifications/NotificationPermission.h"
+#include "Notifications/NotificationSettingsPage.h"
+#include "SettingsViews/DesktopSettings.h"
 #include "SettingsViews/SettingsHubView.h"
+#include "Shell/DesktopPrefs.h"
 #include "SettingsViews/SettingsViews.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
@@ -19,6 +23,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 using namespace qelt;
 
@@ -26,6 +33,12 @@ namespace {
 
 struct Fixture {
     UserDefaults defaults{UserDefaults::inMemory};
+    DesktopPrefs prefs{defaults, std::make_unique<XdgAutostartLoginItem>(QStringLiteral("/nonexistent/autostart"))};
+    NotificationPermission permission{defaults, [] {
+                                          NotificationPermission::Links links;
+                                          links.serviceAvailable = [] { return true; };
+                                          return links;
+                                      }()};
     LocalSettings settings{defaults};
     LocalSettingsStore store{settings};
     TextScaleSetting textScale{defaults};
@@ -51,6 +64,28 @@ QWidget* page(Fixture& f, SettingsPage page, PaneNavigator& navigator)
         return new PaneScaffold(&navigator, title, std::nullopt, nullptr, content);
     }
     case SettingsPage::calls: return new CallsSettingsPage(f.store, &navigator, {});
+    case SettingsPage::notifications:
+    case SettingsPage::launchAtLogin: {
+        DesktopSettingsSections::Links links;
+        links.notifications = [&f](QWidget* parent) {
+            DesktopPrefs* p = &f.prefs;
+            return new NotificationSettingsPage(
+                f.permission, {[p] { return p->notificationsOn(); }, [p](bool on) { p->setNotificationsOn(on); }},
+                {[p] { return p->showPreview(); }, [p](bool on) { p->setShowPreview(on); }}, nullptr, parent);
+        };
+        auto* sections = new DesktopSettingsSections(f.prefs, std::move(links));
+        // A column 640 wide at most, inset by 24 (the hub page's column keeps wrapped text whole).
+        auto* page = new HubPage(640 + 48);
+        page->addBlock(sections);
+        return new PaneScaffold(&navigator, title, std::nullopt, nullptr, page);
+    }
+    case SettingsPage::shortcuts: {
+        auto* group = new SettingsGroup(title);
+        group->addRow(new ShortcutsList(true));
+        auto* content = new HubPage(620);
+        content->addBlock(group);
+        return new PaneScaffold(&navigator, title, std::nullopt, nullptr, content);
+    }
     default: {
         auto* content = new HubPage(620);
         content->addBlock(new QLabel(title));

@@ -39,6 +39,7 @@
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/KeychainQueue.h"
 #include "Settings/UserDefaults.h"
+#include "Shell/DesktopPrefs.h"
 #include "Shell/ThemeController.h"
 
 #include "Harness/TempHome.h"
@@ -1310,10 +1311,14 @@ TEST_F(AppServicesTest, TheTrayMenuFollowsTheSessionAndStaysOffWithoutATrayHost)
     build();
     std::optional<test::LogCapture> log(std::in_place, "ru.soluvan.qelt.tray", true);
     TrayIcon tray(*services);
+    EXPECT_FALSE(tray.isShown()); // off until the user turns it on
+    EXPECT_TRUE(log->captured().empty());
+    services->desktopPrefs().setMenuBarIcon(true);
     EXPECT_FALSE(tray.isShown()); // offscreen: no tray host
-    // A desktop without a tray host is no fault.
+    // A desktop without a tray host is no fault, and changes no preference.
     EXPECT_EQ(log->of(QtDebugMsg).size(), 1u);
     EXPECT_EQ(log->captured().size(), 1u);
+    EXPECT_TRUE(services->desktopPrefs().menuBarIcon());
     log.reset();
     auto titles = [&] {
         QStringList list;
