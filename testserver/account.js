@@ -79,9 +79,16 @@ module.exports = function account(req, res, url, state, body = Buffer.alloc(0)) 
     const user = requireUser(req, res, state);
     return user ? send(res, 200, publicUser(user)) : true;
   }
+  // The deletion switch: {status: 404 | 405} makes the server one without deletion, null undoes it.
+  if (path === '/__account/deletion' && req.method === 'POST') {
+    const json = parseJSON(body) || {};
+    a.deletionStatus = [404, 405].includes(json.status) ? json.status : null;
+    return send(res, 200, { status: a.deletionStatus });
+  }
   if (path === '/users/me' && req.method === 'DELETE') {
     const user = requireUser(req, res, state);
     if (!user) return true;
+    if (a.deletionStatus) return send(res, a.deletionStatus, { message: 'Not found' });
     const json = parseJSON(body) || {};
     if (json.confirm !== 'УДАЛИТЬ') return send(res, 400, { message: 'Подтвердите удаление' });
     user.deleted = true;

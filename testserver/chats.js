@@ -132,7 +132,6 @@ function summary(state, db, chat, userId) {
     systemKey: chat.systemKey ?? null,
     isPrivate: chat.type === 'private',
     familyId: chat.familyId ?? null,
-    systemKey: chat.systemKey ?? null,
     unread,
     membersCount: chat.members.length,
     pinnedAt: mine.pinnedAt ?? null,

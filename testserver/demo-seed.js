@@ -212,4 +212,46 @@ function seedContacts(state) {
   mama.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
 }
 
-module.exports = { seed, populate, placeMedia, seedContacts, login: LOGIN, password: PASSWORD };
+
+// The settings' demo, also over a saved demo state (each step only adds what is missing):
+// Дмитрий is the server's administrator, everyone but Ольга has accepted the current rules
+// (so she meets the rules gate), the administrators' and the suggestions chats carry unread
+// messages, and a fourth theme family joins the server's three.
+const TERMS_VERSION = '2024-05';
+
+function seedSettings(state) {
+  const dima = state.users.get('d4');
+  if (dima && dima.isAdmin === undefined) dima.isAdmin = true;
+  for (const id of ['d1', 'd2', 'd3', 'd4']) {
+    const user = state.users.get(id);
+    if (user && !user.termsAcceptedVersion) user.termsAcceptedVersion = TERMS_VERSION;
+  }
+  const db = state.chats;
+  if (db && db.chats) {
+    const now = Date.now();
+    const add = (chat, lines) => {
+      if (db.chats.has(chat.id)) return;
+      db.chats.set(chat.id, { roles: {}, createdAt: new Date(now - 3 * 24 * 3600000).toISOString(), ...chat });
+      const list = [];
+      for (const [senderId, minutesAgo, text] of lines) {
+        db.seq = (db.seq || 0) + 1;
+        const sender = state.users.get(senderId);
+        list.push({ id: `dm${db.seq}`, chatId: chat.id, senderId, sender: { id: senderId, firstName: sender ? sender.name : 'VAMO', avatarUrl: null },
+          text, createdAt: new Date(now - minutesAgo * 60000).toISOString(), attachments: [], reactions: {}, type: 'text' });
+      }
+      db.messages.set(chat.id, list);
+    };
+    add({ id: 'admins', type: 'group', title: 'Админы', systemKey: 'admins', members: ['d3', 'd4'], roles: { d4: 'owner' } }, [
+      ['d3', 240, 'Дима, в ленте появилась реклама — посмотри жалобу, пожалуйста.'],
+      ['d3', 200, 'И ещё: Ольга просила напомнить про новые правила.'],
+    ]);
+    add({ id: 'suggestions', type: 'group', title: 'Предложения', systemKey: 'suggestions', members: ['d1', 'd2', 'd3', 'd4', 'd5'] }, [
+      ['d2', 600, 'Хорошо бы календарь дней рождения прямо в чате семьи.'],
+      ['d5', 90, 'А можно тёмную тему по расписанию? Вечером глаза устают.'],
+    ]);
+  }
+  const themes = require('./themes');
+  if (themes.addDemoFamily) themes.addDemoFamily(state);
+}
+
+module.exports = { seed, populate, placeMedia, seedContacts, seedSettings, login: LOGIN, password: PASSWORD };

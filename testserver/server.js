@@ -386,6 +386,7 @@ if (args.state) {
 if (args.demo) require('./demo-seed').placeMedia(state);
 if (args.demo) require('./demo-seed').seedContacts(state);
 if (args.demo) require('./callhistory').seedDemo(state);
+if (args.demo) require('./demo-seed').seedSettings(state);
 
 const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;
 const servers = [0, 1].map(() => {

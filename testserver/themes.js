@@ -35,6 +35,21 @@ const PRESETS = [
     palette: palette('dark', 'lavender', '#B39CCD', '#211B34', '#EFE8F8') },
 ];
 
+// The demo's fourth family, beside the three presets.
+const DEMO_FAMILY = [
+  { id: 'sunset', name: 'Закат', isDefault: false, isPreset: false,
+    palette: palette('light', 'sunset', '#E0703A', '#FFF6F0', '#2B1A12') },
+  { id: 'sunset-night', name: 'Ночной закат', isDefault: false, isPreset: false,
+    palette: palette('dark', 'sunset', '#F08A5A', '#24150F', '#F6E9E2') },
+];
+
+function addDemoFamily(state) {
+  const themes = themesOf(state);
+  for (const theme of DEMO_FAMILY) {
+    if (!themes.list.some((t) => t.id === theme.id)) themes.list.push(JSON.parse(JSON.stringify(theme)));
+  }
+}
+
 function themesOf(state) {
   if (!state.themes) state.themes = { list: PRESETS.map((t) => JSON.parse(JSON.stringify(t))), applied: [] };
   return state.themes;
@@ -118,3 +133,4 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
 handler.attach = (socketServer) => { io = socketServer; };
 
 module.exports = handler;
+module.exports.addDemoFamily = addDemoFamily;

@@ -60,6 +60,8 @@ public:
     // PATCH "/users/me" with the form; the answer becomes the session's user. After a
     // success `isSaving` stays set (the editor closes). Never fails.
     QCoro::Task<ProfileSaveResult> save();
+    // Ends the saving state a success leaves, for an editor that stays on screen after it.
+    void finishSave() { setSaving(false); }
 
 Q_SIGNALS:
     void formChanged();

@@ -160,6 +160,9 @@ AppRoot::AppRoot(QApplication& app, SingleInstance& instance)
 
 AppRoot::~AppRoot()
 {
+    // The hooks that name this root's parts go with them.
+    FeatureLinks::shared().updater = nullptr;
+    FeatureLinks::shared().showMainWindow = {};
     KitImageSource::setCurrent(nullptr);
     AvatarDecorationSource::setCurrent(nullptr);
     FeedPictureSource::setCurrent(nullptr);
@@ -435,6 +438,7 @@ void AppRoot::buildMenus()
                       parent);
     };
     hooks.showMainWindow = [this] { showMainWindow(); };
+    hooks.updater = &updater;
     m_settingsWindow = std::make_unique<SettingsWindowHost>([services, mainState](QWidget* parent) {
         return SettingsWiring::makeWindowContent(*services, *mainState, parent);
     });

@@ -247,6 +247,22 @@ std::optional<QRect> CallLogRowDelegate::buttonRect(const QRect& row, const Call
     return QRect(row.right() + 1 - kPadX - kButton, row.top() + (height - kButton) / 2, kButton, kButton);
 }
 
+std::optional<QString> CallLogRowDelegate::personOf(const QModelIndex& index)
+{
+    if (index.data(ProgressRole).toBool())
+        return std::nullopt;
+    const CallHistoryGroup098* group = groupOf(index);
+    if (!group || !group->newest().isDirect())
+        return std::nullopt;
+    return group->newest().peerId;
+}
+
+QRectF CallLogRowDelegate::avatarCircle(const QRect& row)
+{
+    const double height = row.height() - 1;
+    return QRectF(row.left() + kPadX, row.top() + height / 2 - kAvatar / 2.0, kAvatar, kAvatar);
+}
+
 void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QPainter& p = *painter;
@@ -266,7 +282,8 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const double left = row.left() + kPadX;
     const double centerY = row.top() + height / 2;
 
-    m_pictures.paintAvatar(p, QRectF(left, centerY - kAvatar / 2.0, kAvatar, kAvatar), t.avatar, t.avatarKey);
+    m_pictures.paintAvatar(p, avatarCircle(row), t.avatar, t.avatarKey,
+                           m_decorations ? m_decorations->look(t.avatar.userID) : AvatarDecorationLook{});
 
     const double textLeft = left + kAvatar + kSpacing;
     double column = l.titleHeight + 3 + t.kindLines * l.kindHeight;

@@ -8,6 +8,7 @@
 
 #include "CallHistory/CallHistoryGroup098.h"
 #include "Values/Date.h"
+#include "ViewKit/RowAvatarDecorations.h"
 #include "ViewKit/RowPictures.h"
 
 #include <QtCore/QHash>
@@ -73,6 +74,13 @@ public:
     // Forgets what it laid out: after a change of theme, text scale or day.
     void invalidate();
 
+    // The person a row's avatar stands for (a direct call's peer), none for a group's.
+    static std::optional<QString> personOf(const QModelIndex& index);
+    // Where a row paints its avatar's circle.
+    static QRectF avatarCircle(const QRect& row);
+    // What each person's avatar wears (presence, stories); none: nothing.
+    void setDecorations(const RowAvatarDecorations* decorations) { m_decorations = decorations; }
+
 Q_SIGNALS:
     void photoArrived();
 
@@ -109,6 +117,7 @@ private:
     mutable QHash<QString, Texts> m_texts;
     mutable QHash<qint64, QString> m_stamps;
     RowPictures m_pictures;
+    const RowAvatarDecorations* m_decorations = nullptr;
 };
 
 // The centred placeholder: a symbol (or, without one, a progress indicator), a title, a

@@ -150,6 +150,9 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
                          m_links.zone.value_or(QTimeZone::systemTimeZone()));
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
+    // A direct call's avatar wears its person's presence and stories, as the chat list's do.
+    m_delegate->setDecorations(
+        RowAvatarDecorations::forView(*m_list, &CallLogRowDelegate::personOf, &CallLogRowDelegate::avatarCircle));
     m_list->installEventFilter(this);
     m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);

@@ -10,6 +10,7 @@
 // which owns the account's chat list and scope (open chats, inbox prefetch, outbox) and
 // switches the services on; the sign-out destroys it and switches them off.
 
+#include "Shell/DesktopPrefs.h"
 #include "Services/ClientIdentity.h"
 #include "Services/AccountSession.h"
 #include "Services/CallCenter.h"
@@ -41,8 +42,6 @@ class ChatGIFMedia116;
 class ChatStore;
 class ChatsAPI;
 class ConnectivityStatus;
-class DesktopPrefs;
-class LoginItemPort;
 class HTTPSession;
 class JSONDiskCache;
 class LegalStore;

@@ -15,6 +15,8 @@
 
 namespace qelt {
 
+class AppUpdater;
+
 // The pane a view lives in, as the hooks see it: its page stack and the action that closes it.
 class FeaturePane {
 public:
@@ -54,6 +56,8 @@ struct FeatureLinks {
     PageFactory moderationPage;
     PageFactory reportsPage;
     PageFactory adminPanelPage;
+    // The application's one updater, for the about page; none in a process without one.
+    AppUpdater* updater = nullptr;
     // Shows and raises the main window; none in a process without one.
     std::function<void()> showMainWindow;
     // The media viewer's hook belongs to the viewer's own item type; it is added with it.

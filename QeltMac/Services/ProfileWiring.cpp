@@ -6,6 +6,10 @@
 #include "Account/AuthSession.h"
 #include "MainState/MainState.h"
 #include "Profile/MyProfileSheet.h"
+#include "SettingsViews/EditProfilePane.h"
+
+#include "Account/ProfileEditStore.h"
+#include "Account/ProfileStore.h"
 
 namespace qelt {
 
@@ -17,8 +21,12 @@ MyProfileContext ProfileWiring::context(AppServices& services, MainState& state)
     context.followUser = [auth](QObject* receiver, std::function<void()> changed) {
         QObject::connect(auth, &AuthSession::userChanged, receiver, std::move(changed));
     };
-    // The editor, the security page and the relatives tree are later screens.
-    context.page = [](ProfileScreen screen, std::function<void()>, QWidget* parent) -> QWidget* {
+    // The personal data's editor; the security page and the relatives tree are later screens.
+    ProfileStore* profile = &services.profile();
+    context.page = [profile](ProfileScreen screen, std::function<void()> saved, QWidget* parent) -> QWidget* {
+        if (screen == ProfileScreen::personal)
+            return new EditProfilePane(std::shared_ptr<ProfileEditStore>(profile->makeEditor()), std::move(saved),
+                                       parent);
         return new PendingScreen(MyProfileSheet::title(screen), parent);
     };
     MainState* main = &state;

@@ -15,6 +15,7 @@
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
 #include "Services/TermsGate.h"
+#include "SettingsViews/LegalViews.h"
 
 #include "Account/LegalStore.h"
 #include "Realtime/ConnectivityStatus.h"
@@ -31,6 +32,7 @@
 #include "ViewKit/NetStatusLine.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QLineEdit>
@@ -247,13 +249,11 @@ QWidget* RootView::buildSignIn()
 
 QWidget* RootView::buildBlocked()
 {
-    auto* title = wrapped(QStringLiteral("Аккаунт заблокирован"), m_stack);
-    auto* text = wrapped(QStringLiteral("Войти в этот аккаунт нельзя. Если это ошибка, напишите в поддержку."), m_stack);
-    auto* other = new TextButton(QStringLiteral("Войти в другой аккаунт"), TextButtonLook::primary, m_stack);
-    connect(other, &QPushButton::clicked, this, [this] { m_services.auth().dismissEndNotice(); });
-    QWidget* page = centred(m_stack, {title, text, other});
-    page->setObjectName(QStringLiteral("blockedPage"));
-    return page;
+    AuthSession* auth = &m_services.auth();
+    LegalStore* legal = &m_services.legal();
+    // "Понятно" clears the notice: the sign-in follows.
+    return new AccountBlockedView([legal] { return legal->links(); }, [auth] { auth->dismissEndNotice(); },
+                                  [](const QUrl& url) { QDesktopServices::openUrl(url); }, m_stack);
 }
 
 QWidget* RootView::buildStartProblem()

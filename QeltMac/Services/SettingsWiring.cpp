@@ -15,6 +15,10 @@
 #include "PaneNavigation/PaneSheet.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "SettingsViews/DesktopSettings.h"
+#include "SettingsViews/LegalViews.h"
+#include "SettingsViews/SettingsPages.h"
+#include "Account/LegalTexts.h"
+#include "Account/SecurityTexts.h"
 #include "Shell/DesktopPrefs.h"
 #include "ViewKit/ViewTheme.h"
 #include "Realtime/ConnectivityStatus.h"
@@ -38,6 +42,40 @@ QWidget* titled(PaneNavigator& navigator, const QString& title, QWidget* content
     auto* page = new HubPage(maxWidth);
     page->addBlock(content);
     return new PaneScaffold(&navigator, title, std::nullopt, nullptr, page);
+}
+
+void openURL(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+// The security page until the safety pages come: only its "Удалить аккаунт", which opens
+// the deletion on the page's stack.
+QWidget* deletionEntry(AppServices& services, PaneNavigator& navigator)
+{
+    AppServices* s = &services;
+    auto* page = new HubPage(620);
+    auto* section = new HubSection(std::nullopt, std::nullopt, page->column());
+    HubRowContent row;
+    row.title = LegalTexts::deleteRow;
+    row.systemImage = QStringLiteral("trash");
+    row.color = HubTint::red();
+    row.chevron = true;
+    row.titleColor = ViewTheme::current().colors().danger;
+    PaneNavigator* nav = &navigator;
+    section->addRow(new HubLinkRow(row, [s, nav] {
+        nav->push([s](PaneNavigator& inner) -> QWidget* {
+            DeleteAccountView::Links links;
+            links.links = [s] { return s->legal().links(); };
+            links.deleteAccount = [s] { return s->auth().deleteAccount(); };
+            links.open = openURL;
+            auto* body = new HubPage(520 + 48);
+            body->addBlock(new DeleteAccountView(std::move(links)));
+            return new PaneScaffold(&inner, LegalTexts::deleteTitle, std::nullopt, nullptr, body);
+        }, LegalTexts::deleteTitle);
+    }, section->card()));
+    page->addBlock(section);
+    return new PaneScaffold(&navigator, SecurityTexts::title, std::nullopt, nullptr, page);
 }
 
 } // namespace
@@ -103,18 +141,22 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
     case SettingsPage::notifications: return hooked(hooks.notificationsPage);
     case SettingsPage::storage: return hooked(hooks.storagePage);
     case SettingsPage::privacy: return hooked(hooks.privacyPage);
-    case SettingsPage::security: return hooked(hooks.securityPage);
+    case SettingsPage::security:
+        return hooks.securityPage ? hooks.securityPage(nullptr) : deletionEntry(services, navigator);
     case SettingsPage::moderation: return hooked(hooks.moderationPage);
     case SettingsPage::reports: return hooked(hooks.reportsPage);
     case SettingsPage::adminPanel: return hooked(hooks.adminPanelPage);
     case SettingsPage::shortcuts: return hooked(hooks.shortcutsPage);
     case SettingsPage::launchAtLogin: return hooked(hooks.launchAtLoginPage);
     case SettingsPage::updates: return hooked(hooks.updatesPage);
-    case SettingsPage::events:
-    case SettingsPage::statuses:
-    case SettingsPage::rules:
+    case SettingsPage::events: return new EventsSettingsPage(services.localSettings(), &navigator);
+    case SettingsPage::statuses: return new StatusSettingsPage(services.serverSettings(), &navigator);
+    case SettingsPage::rules: return new RulesPage(services.legal(), &navigator, openURL);
     case SettingsPage::about:
-        return new PendingScreen(title);
+        if (!hooks.updater)
+            return new PendingScreen(title);
+        return new AboutPage(*hooks.updater, services.legal(), services.build().version, services.build().build,
+                             &navigator, openURL);
     }
     return new PendingScreen(title);
 }

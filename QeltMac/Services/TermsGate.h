@@ -1,8 +1,8 @@
 #pragma once
-// The rules-acceptance gate over the main interface: while the signed-in user has
-// to accept the current rules it covers the interface and takes every click, with
-// the links to the rules and two ways out, accepting them or signing out. It cannot be
-// dismissed.
+// The rules-acceptance gate over the main interface: while the signed-in user has to accept
+// the current rules it covers the interface, takes every click and shows a sheet of at most
+// 560 x 560 with the rules in short, the links to their full texts, the last refusal, and two
+// ways out, accepting them or signing out. It cannot be dismissed.
 
 #include <QtWidgets/QWidget>
 
@@ -14,27 +14,49 @@ class QPushButton;
 namespace qelt {
 
 class LegalStore;
+class PrimaryButton;
 
 class TermsGate final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kSheetSide = 560;
+
     // The store outlives the gate. `signOut` starts the application's sign-out; without
     // it the gate has no "Выйти".
     explicit TermsGate(LegalStore& legal, QWidget* parent = nullptr, std::function<void()> signOut = {});
 
-    QPushButton* acceptButton() const { return m_accept; }
+    PrimaryButton* acceptButton() const { return m_accept; }
     // Null without a sign-out.
     QPushButton* signOutButton() const { return m_signOut; }
     QLabel* errorLabel() const { return m_error; }
+    QWidget* sheet() const { return m_sheet; }
+    const std::vector<QLabel*>& pointLabels() const { return m_points; }
+    QLabel* termsLink() const { return m_termsLink; }
+    QLabel* privacyLink() const { return m_privacyLink; }
     // Follows the store's state.
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void restyle();
+    void place();
+
     LegalStore& m_legal;
-    QLabel* m_links = nullptr;
+    QWidget* m_sheet = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_lead = nullptr;
+    QLabel* m_fullTexts = nullptr;
+    std::vector<QLabel*> m_points;
+    QLabel* m_termsLink = nullptr;
+    QLabel* m_privacyLink = nullptr;
     QLabel* m_error = nullptr;
-    QPushButton* m_accept = nullptr;
+    PrimaryButton* m_accept = nullptr;
     QPushButton* m_signOut = nullptr;
+    bool m_loggingOut = false;
 };
 
 } // namespace qelt

@@ -1,5 +1,5 @@
-// Renders the settings hub (wide and compact, a member and an administrator), its pages and
-// the settings window signed out, light and dark, at the window's width and narrow:
+// Renders the settings hub (wide and compact, a member and an administrator), its pages, the
+// blocked-account notice and the settings window signed out, light and dark, at the window's width and narrow:
 // SettingsShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when
 // none is given.
 
@@ -10,7 +10,17 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "Account/CurrentUserSource.h"
+#include "Account/LegalStore.h"
+#include "Account/ServerSettingsStore.h"
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
 #include "Notifications/NotificationPermission.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "SettingsViews/LegalViews.h"
+#include "SettingsViews/SettingsPages.h"
+#include "Shell/AppUpdater.h"
 #include "Notifications/NotificationSettingsPage.h"
 #include "SettingsViews/DesktopSettings.h"
 #include "SettingsViews/SettingsHubView.h"
@@ -31,7 +41,25 @@ using namespace qelt;
 
 namespace {
 
+// Nothing answers here: the pages show what their stores hold before any answer.
+struct Offline {
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache{std::nullopt};
+    APIClient api{QUrl(QStringLiteral("http://127.0.0.1:1/api")), tokens, nullptr, cache};
+    struct NoUser final : CurrentUserSource {
+        std::optional<User> user() const override { return std::nullopt; }
+        void setUser(const User&) override {}
+    } nobody;
+    LegalStore legal{api, nobody};
+    ServerSettingsStore server{api, RoutedEvents()};
+    AppUpdater updater;
+};
+
 struct Fixture {
+    Offline offline;
     UserDefaults defaults{UserDefaults::inMemory};
     DesktopPrefs prefs{defaults, std::make_unique<XdgAutostartLoginItem>(QStringLiteral("/nonexistent/autostart"))};
     NotificationPermission permission{defaults, [] {
@@ -78,6 +106,22 @@ QWidget* page(Fixture& f, SettingsPage page, PaneNavigator& navigator)
         auto* page = new HubPage(640 + 48);
         page->addBlock(sections);
         return new PaneScaffold(&navigator, title, std::nullopt, nullptr, page);
+    }
+    case SettingsPage::events: return new EventsSettingsPage(f.store, &navigator);
+    case SettingsPage::statuses: return new StatusSettingsPage(f.offline.server, &navigator);
+    case SettingsPage::rules: return new RulesPage(f.offline.legal, &navigator, {});
+    case SettingsPage::about:
+        return new AboutPage(f.offline.updater, f.offline.legal, QStringLiteral("1.0.0"), QStringLiteral("1"), &navigator,
+                             {});
+    case SettingsPage::security: {
+        DeleteAccountView::Links links;
+        links.links = [&f] { return f.offline.legal.links(); };
+        links.deleteAccount = []() -> QCoro::Task<AuthSession::DeleteAccountOutcome> {
+            co_return AuthSession::DeleteAccountOutcome::notSupported();
+        };
+        auto* content = new HubPage(520 + 48);
+        content->addBlock(new DeleteAccountView(std::move(links)));
+        return new PaneScaffold(&navigator, title, std::nullopt, nullptr, content);
     }
     case SettingsPage::shortcuts: {
         auto* group = new SettingsGroup(title);
@@ -159,6 +203,16 @@ int main(int argc, char** argv)
                 QTest::qWait(10);
                 failures += !saveShot(hub, path(QStringLiteral("page-") + SettingsPages::raw(p)));
             }
+        }
+        {
+            AccountBlockedView blocked([&f] { return f.offline.legal.links(); }, [] {}, {});
+            blocked.resize(760, 560);
+            blocked.show();
+            QTest::qWait(10);
+            failures += !saveShot(blocked, path(QStringLiteral("blocked-notice")));
+            blocked.resize(380, 560);
+            QTest::qWait(10);
+            failures += !saveShot(blocked, path(QStringLiteral("blocked-notice-narrow")));
         }
         SettingsWindow::Links window;
         window.showsHub = [] { return false; };

@@ -183,6 +183,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("questionmark.circle.fill"), QStringLiteral("help-circle-filled")},
         {QStringLiteral("nosign"), QStringLiteral("ban")},
         {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
+        {QStringLiteral("exclamationmark.circle"), QStringLiteral("alert-circle")},
+        {QStringLiteral("checkmark.shield"), QStringLiteral("shield-check")},
+        {QStringLiteral("minus.circle"), QStringLiteral("circle-minus")},
+        {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-filled")},
     };
     return names;
 }

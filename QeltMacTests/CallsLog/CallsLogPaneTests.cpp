@@ -445,3 +445,44 @@ TEST(CallsLogPane, OpensTheTechnicalRecordsAsASheetAndAFreshOneEachTime)
     EXPECT_TRUE(eventually([&] { return !again->showsProgress(); }));
     EXPECT_EQ(again->pathLabel()->text(), dir.path() + QStringLiteral("/calls.log"));
 }
+
+namespace {
+
+// The people whose avatars are on screen, as the rows tell the source, and one online.
+class WatchingSource final : public AvatarDecorationSource {
+public:
+    AvatarDecorationState state(const QString& userID) const override
+    {
+        return AvatarDecorationState{userID == QStringLiteral("d2"), AvatarStoryState115::none};
+    }
+    void track(QSet<QString> userIDs, QUuid) override { tracked = std::move(userIDs); }
+    QSet<QString> tracked;
+};
+
+} // namespace
+
+// A direct call's avatar wears its person's presence; a group call's stands for nobody.
+TEST(CallsLogView, DirectRowsAvatarsWearTheirPersonsDecoration)
+{
+    WatchingSource source;
+    AvatarDecorationSource::setCurrent(&source);
+    {
+        Rig rig;
+        auto view = rig.shown();
+        ASSERT_EQ(rig.server.requests.size(), 1u);
+        rig.server.reply(0, pageJSON(family));
+        ASSERT_TRUE(eventually([&] { return view->message() == nullptr; }));
+        ASSERT_TRUE(eventually([&] { return !source.tracked.isEmpty(); }));
+        EXPECT_EQ(source.tracked, (QSet<QString>{QStringLiteral("d2"), QStringLiteral("d9")}));
+        QAbstractItemModel* model = view->listView()->model();
+        std::vector<std::optional<QString>> people;
+        for (int row = 0; row < model->rowCount(); ++row)
+            people.push_back(CallLogRowDelegate::personOf(model->index(row, 0)));
+        EXPECT_EQ(people, (std::vector<std::optional<QString>>{std::nullopt, QStringLiteral("d2"), QStringLiteral("d9")}));
+        const QRect row = view->listView()->visualRect(model->index(1, 0));
+        const QRectF circle = CallLogRowDelegate::avatarCircle(row);
+        EXPECT_EQ(circle.size(), QSizeF(CallLogRowDelegate::kAvatar, CallLogRowDelegate::kAvatar));
+        EXPECT_DOUBLE_EQ(circle.center().y(), row.top() + (row.height() - 1) / 2.0);
+    }
+    AvatarDecorationSource::setCurrent(nullptr);
+}

@@ -17,6 +17,8 @@
 #include "ViewKit/UserAvatar.h"
 #include "MainView/SectionRail.h"
 #include "Services/TermsGate.h"
+#include "ViewKit/FormControls.h"
+#include "Account/LegalTexts.h"
 #include "ChatSearch/ConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "Services/TrayMenu.h"
@@ -71,6 +73,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -1206,6 +1209,10 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
     TermsGate* gate = view.termsGate();
     EXPECT_EQ(test::systemStyledButtons(*gate), QStringList{});
     EXPECT_EQ(gate->geometry(), gate->parentWidget()->rect());
+    // A sheet of at most 560 square with the five points of the rules.
+    EXPECT_EQ(gate->sheet()->size(), QSize(TermsGate::kSheetSide, TermsGate::kSheetSide));
+    ASSERT_EQ(gate->pointLabels().size(), 5u);
+    EXPECT_EQ(gate->pointLabels()[4]->text(), LegalTexts::rulesPoints[4].text);
 
     // A refusal is shown and the gate stays.
     server.force(QStringLiteral("/api/users/me/accept-terms"), TestServer::Answer(500, R"({"message":"сбой"})"));
@@ -1238,8 +1245,18 @@ TEST_F(AppServicesTest, TheRulesGateSignsOutThroughTheApplicationsSignOut)
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->text(), QStringLiteral("Выйти"));
     const AccountLifetime account = services->accountScope()->lifetime();
+    QPointer<TermsGate> gate = view.termsGate();
+    // Escape closes nothing: the gate has only its two ways out.
+    QTest::keyClick(gate.data(), Qt::Key_Escape);
+    EXPECT_TRUE(gate->isVisible());
     out->click();
     EXPECT_FALSE(account.alive()) << "the account outlived the click";
+    // Until the signed-in page goes with it, the gate says so and takes no acceptance.
+    if (gate) {
+        EXPECT_EQ(out->text(), QStringLiteral("Выходим…"));
+        EXPECT_FALSE(out->isEnabled());
+        EXPECT_FALSE(gate->acceptButton()->isEnabled());
+    }
     EXPECT_EQ(services->chatList(), nullptr);
     ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
     EXPECT_TRUE(eventually([&] { return view.page() == RootPage::signIn; }));

@@ -53,8 +53,9 @@ TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
             types << row.value(QStringLiteral("type")).toString();
     }
     sectionKeys.sort();
-    EXPECT_EQ(sectionKeys, (QStringList{u"announcements"_qs, u"events"_qs, u"voting"_qs}));
+    EXPECT_EQ(sectionKeys, (QStringList{u"announcements"_qs, u"events"_qs, u"suggestions"_qs, u"voting"_qs}));
     EXPECT_GE(types.count(QStringLiteral("direct")), 2);
+    // Beside the suggestions chat (the administrators' one is not hers), one group chat.
     EXPECT_EQ(types.count(QStringLiteral("group")), 1);
     EXPECT_EQ(types.count(QStringLiteral("channel")), 1);
 

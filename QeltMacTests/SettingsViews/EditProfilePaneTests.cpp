@@ -1,0 +1,154 @@
+#include "SettingsViews/EditProfilePane.h"
+
+#include "Account/ProfileFixture.h"
+#include "Account/ProfileEditStore.h"
+#include "Account/ProfileStore.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/SocialPill.h"
+#include "ViewKit/Toast.h"
+
+#include <QtGui/QShortcut>
+#include <QtTest/QTest>
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+// Typing as the user does: the field's text, then its edit signal (the test keyboard types ASCII only).
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setText(edit->text() + text);
+    Q_EMIT edit->textEdited(edit->text());
+}
+
+class EditProfilePaneTest : public ProfileTest {
+protected:
+    std::unique_ptr<EditProfilePane> make()
+    {
+        auto pane = std::make_unique<EditProfilePane>(std::shared_ptr<ProfileEditStore>(profile.makeEditor()),
+                                                      [this] { ++savedRuns; });
+        pane->resize(620, 800);
+        pane->show();
+        return pane;
+    }
+    ProfileStore profile{*client, nullptr, session};
+    int savedRuns = 0;
+};
+
+TEST(BirthDayText, TwoDigitDayAndMonthAndADashWithoutADay)
+{
+    EXPECT_EQ(birthDayText(BirthDay{1985, 3, 7}), QStringLiteral("07.03.1985"));
+    EXPECT_EQ(birthDayText(BirthDay{912, 12, 31}), QStringLiteral("31.12.0912"));
+    EXPECT_EQ(birthDayText(std::nullopt), QStringLiteral("—"));
+}
+
+TEST_F(EditProfilePaneTest, TheFieldsWriteTheFormAndTheErrorsFollowItLive)
+{
+    auto pane = make();
+    EXPECT_EQ(pane->firstName()->text(), session.current->firstName);
+    pane->lastName()->clear();
+    type(pane->lastName(), QStringLiteral("Иванова"));
+    type(pane->middleName(), QStringLiteral("Ивановна"));
+    EXPECT_EQ(pane->store().form().middleName, QStringLiteral("Ивановна"));
+    pane->firstName()->selectAll();
+    QTest::keyClick(pane->firstName(), Qt::Key_Delete);
+    EXPECT_EQ(pane->firstNameField()->error(), std::nullopt); // nothing until a save found it
+
+    pane->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->firstNameField()->error().has_value(); }));
+    EXPECT_EQ(pane->firstNameField()->error(), QStringLiteral("Укажите имя"));
+    EXPECT_EQ(pane->lastNameField()->error(), std::nullopt);
+    EXPECT_EQ(pane->toast()->message(), std::nullopt); // an invalid form says so under its fields only
+    type(pane->firstName(), QStringLiteral("Алиса"));
+    EXPECT_EQ(pane->firstNameField()->error(), std::nullopt);
+    pane->firstName()->clear();
+    Q_EMIT pane->firstName()->textEdited(QString());
+    EXPECT_EQ(pane->firstNameField()->error(), QStringLiteral("Укажите имя"));
+
+    // A stored gender none of the pills names: none is chosen until one is clicked.
+    ProfileForm form = pane->store().form();
+    form.gender = QStringLiteral("other");
+    pane->store().setForm(form);
+    for (SocialPill* pill : pane->genderPills())
+        EXPECT_FALSE(pill->isSelected());
+    pane->genderPills()[1]->click();
+    EXPECT_EQ(pane->store().form().gender, QStringLiteral("female"));
+    EXPECT_FALSE(pane->genderPills()[0]->isSelected());
+    EXPECT_TRUE(pane->genderPills()[1]->isSelected());
+    EXPECT_FALSE(pane->genderPills()[2]->isSelected());
+}
+
+TEST_F(EditProfilePaneTest, TheCalendarChangesTheDayOnlyWhenConfirmed)
+{
+    auto pane = make();
+    ProfileForm form = pane->store().form();
+    form.birthDay.reset();
+    pane->store().setForm(form);
+    EXPECT_EQ(pane->dateButton()->text(), QStringLiteral("—"));
+    pane->dateButton()->click();
+    ASSERT_TRUE(pane->calendar());
+    EXPECT_EQ(pane->calendar()->selectedDate(), QDate(1990, 1, 1));
+    EXPECT_EQ(pane->calendar()->minimumDate(), QDate(1900, 1, 1));
+    EXPECT_EQ(pane->calendar()->maximumDate(), QDate::currentDate());
+    pane->calendar()->setSelectedDate(QDate(1985, 3, 7));
+    pane->datePopover()->close(); // any other way out changes nothing
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pane->dateButton()->text(), QStringLiteral("—"));
+
+    pane->dateButton()->click();
+    ASSERT_TRUE(pane->calendar());
+    pane->calendar()->setSelectedDate(QDate(1985, 3, 7));
+    pane->confirmDate();
+    EXPECT_EQ(pane->dateButton()->text(), QStringLiteral("07.03.1985"));
+    ASSERT_TRUE(pane->store().form().birthDay);
+    EXPECT_EQ(pane->store().form().birthDay->day, 7);
+}
+
+TEST_F(EditProfilePaneTest, ASaveToastsThenItsPageGoesOnceAndAFailureKeepsTheEdits)
+{
+    auto pane = make();
+    pane->lastName()->clear();
+    type(pane->lastName(), QStringLiteral("Иванова"));
+    pane->firstName()->clear();
+    type(pane->firstName(), QStringLiteral("Алиса"));
+    type(pane->middleName(), QStringLiteral("Петровна"));
+    server->force(QStringLiteral("/api/users/me"), TestServer::Answer(400, R"({"message":"сбой"})", {}, 0, "PATCH"));
+    // Ctrl+S saves as the button does.
+    QShortcut* shortcut = nullptr;
+    for (QShortcut* candidate : pane->findChildren<QShortcut*>())
+        if (candidate->key() == QKeySequence(QKeySequence::Save))
+            shortcut = candidate;
+    ASSERT_NE(shortcut, nullptr);
+    Q_EMIT shortcut->activated();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toast()->message().has_value(); }));
+    EXPECT_TRUE(pane->toast()->message()->startsWith(QStringLiteral("Ошибка: ")));
+    EXPECT_FALSE(pane->saveButton()->isLoading());
+    EXPECT_EQ(pane->middleName()->text(), QStringLiteral("Петровна"));
+
+    pane->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toast()->message() == QStringLiteral("Профиль обновлён"); }));
+    EXPECT_TRUE(pane->saveButton()->isLoading());
+    EXPECT_EQ(savedRuns, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedRuns == 1; }));
+    // The caller kept the page: it is usable again rather than busy for good.
+    EXPECT_FALSE(pane->saveButton()->isLoading());
+    QTest::qWait(100);
+    EXPECT_EQ(savedRuns, 1);
+}
+
+TEST_F(EditProfilePaneTest, APageClosedDuringItsSaveIsLeftAlone)
+{
+    auto pane = make();
+    pane->save();
+    pane.reset();
+    QTest::qWait(1200);
+    EXPECT_EQ(savedRuns, 0);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "SettingsViews/LegalViews.h"
+
+#include "Account/LegalTexts.h"
+#include "Harness/KitButtons.h"
+#include "ViewKit/FormControls.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QCoro/QCoroSignal>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+using Outcome = AuthSession::DeleteAccountOutcome;
+
+TEST(AccountBlockedView, OpensTheSupportOfTheMomentAndDismissesTheNotice)
+{
+    LegalLinks links{QStringLiteral("https://built.in/terms"), QStringLiteral("https://built.in/privacy"),
+                     QStringLiteral("https://built.in/support")};
+    int dismissed = 0;
+    std::vector<QUrl> opened;
+    AccountBlockedView view([&] { return links; }, [&] { ++dismissed; }, [&](const QUrl& url) { opened.push_back(url); });
+    EXPECT_EQ(view.titleLabel()->text(), LegalTexts::bannedTitle);
+    EXPECT_EQ(view.textLabel()->text(), LegalTexts::bannedText);
+    EXPECT_EQ(view.understoodButton()->text(), LegalTexts::understood);
+    EXPECT_EQ(test::systemStyledButtons(view), QStringList{});
+    view.supportLink()->click();
+    // The metadata came meanwhile: its address is the one opened next.
+    links.support = QStringLiteral("https://server.example/help");
+    view.supportLink()->click();
+    links.support = QStringLiteral("file:///etc/passwd");
+    view.supportLink()->click();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://built.in/support")));
+    EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://server.example/help")));
+    view.understoodButton()->click();
+    EXPECT_EQ(dismissed, 1);
+}
+
+// The session's answers, released one at a time by the test.
+struct Deletion {
+    QAction release;
+    std::vector<Outcome> answers;
+    int asked = 0;
+    std::vector<QUrl> opened;
+
+    DeleteAccountView::Links links()
+    {
+        DeleteAccountView::Links l;
+        l.links = [] {
+            return LegalLinks{QString(), QString(), QStringLiteral("https://vamo.example/support")};
+        };
+        l.deleteAccount = [this]() -> QCoro::Task<Outcome> {
+            const int n = asked++;
+            co_await qCoro(&release, &QAction::triggered);
+            co_return answers.at(std::size_t(n));
+        };
+        l.open = [this](const QUrl& url) { opened.push_back(url); };
+        return l;
+    }
+};
+
+TEST(DeleteAccountView, TheWordEnablesTheButtonInAnyCaseAndNothingElseDoes)
+{
+    Deletion d;
+    DeleteAccountView view(d.links());
+    const std::pair<const char*, bool> words[] = {
+        {"УДАЛИТЬ", true},   {"удалить", true},   {"уДаЛиТь", true},  {"  удалить \n", true},
+        {"УДАЛИТЬ!", false}, {"УДА ЛИТЬ", false}, {"DELETE", false},   {"УДAЛИТЬ", false}, // Latin A
+        {"", false},
+    };
+    for (const auto& [word, enabled] : words) {
+        view.field()->setText(QString::fromUtf8(word));
+        EXPECT_EQ(view.deleteButton()->isEnabled(), enabled) << word;
+        EXPECT_DOUBLE_EQ(view.buttonOpacity(), enabled ? 1.0 : 0.45) << word;
+    }
+    view.submit(); // the empty field: nothing is asked
+    EXPECT_EQ(d.asked, 0);
+}
+
+TEST(DeleteAccountView, EachAnswerShowsItsOwnLineAndADeletionStaysBusy)
+{
+    Deletion d;
+    d.answers = {Outcome::notSupported(), Outcome::failed(QStringLiteral("сервер недоступен")), Outcome::deleted()};
+    DeleteAccountView view(d.links());
+    view.show();
+    view.field()->setText(QStringLiteral("удалить"));
+
+    view.submit();
+    EXPECT_TRUE(view.isDeleting());
+    EXPECT_FALSE(view.field()->isEnabled());
+    EXPECT_TRUE(view.deleteButton()->isLoading());
+    view.field()->setText(QStringLiteral("удали")); // the word no longer matches: still full while busy
+    EXPECT_DOUBLE_EQ(view.buttonOpacity(), 1.0);
+    view.submit(); // a second press while one runs does nothing
+    EXPECT_EQ(d.asked, 1);
+    view.field()->setEnabled(true);
+    view.field()->setText(QStringLiteral("удалить"));
+
+    d.release.trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isDeleting(); }));
+    EXPECT_TRUE(view.notSupportedLabel()->isVisibleTo(&view));
+    EXPECT_TRUE(view.supportLink()->isVisibleTo(&view));
+    EXPECT_FALSE(view.errorLabel()->isVisibleTo(&view));
+    view.supportLink()->click();
+    ASSERT_EQ(d.opened.size(), 1u);
+    EXPECT_TRUE(view.deleteButton()->isEnabled());
+
+    // A failure after it shows only the failure line.
+    view.submit();
+    EXPECT_FALSE(view.notSupportedLabel()->isVisibleTo(&view));
+    d.release.trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isDeleting(); }));
+    EXPECT_TRUE(view.errorLabel()->isVisibleTo(&view));
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Не удалось удалить: сервер недоступен"));
+    EXPECT_FALSE(view.notSupportedLabel()->isVisibleTo(&view));
+    EXPECT_EQ(view.field()->text(), QStringLiteral("удалить")); // the word stays for another try
+
+    // Enter presses the button; a deletion keeps the view busy until it goes.
+    QTest::keyClick(view.field(), Qt::Key_Return);
+    EXPECT_EQ(d.asked, 3);
+    d.release.trigger();
+    QTest::qWait(20);
+    EXPECT_TRUE(view.isDeleting());
+    EXPECT_TRUE(view.deleteButton()->isLoading());
+}
+
+TEST(DeleteAccountView, AnAnswerAfterTheViewWentTouchesNothing)
+{
+    Deletion d;
+    d.answers = {Outcome::failed(QStringLiteral("нет"))};
+    auto view = std::make_unique<DeleteAccountView>(d.links());
+    view->field()->setText(QStringLiteral("УДАЛИТЬ"));
+    view->submit();
+    view.reset();
+    d.release.trigger();
+    QTest::qWait(20);
+    SUCCEED();
+}
+
+} // namespace
