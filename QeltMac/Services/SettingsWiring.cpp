@@ -14,6 +14,8 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "PaneNavigation/PaneSheet.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "ChatVisuals/WallpaperSettings.h"
+#include "SettingsViews/AppearancePage.h"
 #include "SettingsViews/DesktopSettings.h"
 #include "SettingsViews/LegalViews.h"
 #include "SettingsViews/SettingsPages.h"
@@ -35,14 +37,6 @@
 namespace qelt {
 
 namespace {
-
-// A page of its own under the page's title, at most `maxWidth` wide.
-QWidget* titled(PaneNavigator& navigator, const QString& title, QWidget* content, int maxWidth = 620)
-{
-    auto* page = new HubPage(maxWidth);
-    page->addBlock(content);
-    return new PaneScaffold(&navigator, title, std::nullopt, nullptr, page);
-}
 
 void openURL(const QUrl& url)
 {
@@ -131,8 +125,15 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
     const QString title = SettingsPages::title(page);
     const auto hooked = [&](const PageFactory& hook) { return pageOrPending(hook, title, nullptr); };
     switch (page) {
-    case SettingsPage::appearance:
-        return titled(navigator, title, new AppearanceSection(services.theme(), services.textScale()), 720);
+    case SettingsPage::appearance: {
+        AppearancePage::Links links;
+        AppServices* s = &services;
+        links.wallpaper = [s](QWidget* parent) -> QWidget* {
+            return new WallpaperSettings(s->localSettings(), &s->serverSettings(), parent);
+        };
+        return new AppearancePage(services.theme(), services.textScale(), services.themes(), services.auth(),
+                                  &navigator, std::move(links));
+    }
     case SettingsPage::calls:
         return new CallsSettingsPage(services.localSettings(), &navigator, [](QWidget* parent) {
             return pageOrPending(FeatureLinks::shared().callDiagnosticsPage, SettingsTexts::callDiagnostics, parent);

@@ -22,7 +22,10 @@
 #include "SettingsViews/SettingsPages.h"
 #include "Shell/AppUpdater.h"
 #include "Notifications/NotificationSettingsPage.h"
+#include "ChatVisuals/WallpaperSettings.h"
+#include "SettingsViews/AppearancePage.h"
 #include "SettingsViews/DesktopSettings.h"
+#include "Themes/ThemeAPI.h"
 #include "SettingsViews/SettingsHubView.h"
 #include "Shell/DesktopPrefs.h"
 #include "SettingsViews/SettingsViews.h"
@@ -58,8 +61,40 @@ struct Offline {
     AppUpdater updater;
 };
 
+// Four theme families, remembered: the tiles show at once.
+class ShotThemes final : public ThemeAPI {
+public:
+    QCoro::Task<QList<ServerTheme>> fetchThemes() override { co_return list(); }
+    QCoro::Task<void> applyTheme(QString) override { co_return; }
+    std::optional<QList<ServerTheme>> savedThemes() override { return list(); }
+    static QList<ServerTheme> list()
+    {
+        QList<ServerTheme> out;
+        const char* families[][4] = {{"emerald", "Изумруд", "#5FC596", "#F8FCFA"},
+                                     {"sky", "Небо", "#3A7BD5", "#F0F7FF"},
+                                     {"lavender", "Лаванда", "#8A63C9", "#F7F1FF"},
+                                     {"sunset", "Закат", "#E0703A", "#FFF6F0"}};
+        for (const auto& f : families)
+            for (const bool dark : {false, true}) {
+                const QByteArray json =
+                    QStringLiteral(R"({"id":"%1%2","name":"%3","isDefault":%4,"palette":{"mode":"%5","family":"%1",)"
+                                   R"("primary":"%6","background":"%7","surface":"%7","card":"%7","text":"%8"}})")
+                        .arg(QString::fromLatin1(f[0]), dark ? QStringLiteral("-night") : QString(),
+                             QString::fromUtf8(f[1]),
+                             QString::fromLatin1(f[0]) == u"emerald" && !dark ? QStringLiteral("true") : QStringLiteral("false"),
+                             dark ? QStringLiteral("dark") : QStringLiteral("light"), QString::fromLatin1(f[2]),
+                             dark ? QStringLiteral("#1A1F24") : QString::fromLatin1(f[3]),
+                             dark ? QStringLiteral("#E9EDEF") : QStringLiteral("#111B21"))
+                        .toUtf8();
+                out.push_back(ServerTheme::fromJSON(JSONValue::fromData(json)));
+            }
+        return out;
+    }
+};
+
 struct Fixture {
     Offline offline;
+    ShotThemes themes;
     UserDefaults defaults{UserDefaults::inMemory};
     DesktopPrefs prefs{defaults, std::make_unique<XdgAutostartLoginItem>(QStringLiteral("/nonexistent/autostart"))};
     NotificationPermission permission{defaults, [] {
@@ -87,9 +122,9 @@ QWidget* page(Fixture& f, SettingsPage page, PaneNavigator& navigator)
     const QString title = SettingsPages::title(page);
     switch (page) {
     case SettingsPage::appearance: {
-        auto* content = new HubPage(720);
-        content->addBlock(new AppearanceSection(f.theme, f.textScale));
-        return new PaneScaffold(&navigator, title, std::nullopt, nullptr, content);
+        AppearancePage::Links links;
+        links.wallpaper = [&f](QWidget* parent) -> QWidget* { return new WallpaperSettings(f.store, nullptr, parent); };
+        return new AppearancePage(f.theme, f.textScale, f.themes, f.offline.nobody, &navigator, std::move(links));
     }
     case SettingsPage::calls: return new CallsSettingsPage(f.store, &navigator, {});
     case SettingsPage::notifications:

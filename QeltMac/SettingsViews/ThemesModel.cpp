@@ -1,0 +1,91 @@
+#include "SettingsViews/ThemesModel.h"
+
+#include "Account/AppearanceTexts.h"
+#include "Account/CurrentUserSource.h"
+#include "Api/APIError.h"
+#include "Shell/ThemeController.h"
+#include "Themes/ThemeAPI.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QPointer>
+
+namespace qelt {
+
+ThemesModel::ThemesModel(ThemeAPI& api, QObject* parent) : QObject(parent), m_api(api)
+{
+    if (std::optional<QList<ServerTheme>> saved = m_api.savedThemes()) {
+        m_state = State{Phase::loaded, std::move(*saved), {}};
+        m_loadedOnce = true;
+    }
+}
+
+void ThemesModel::setState(State state)
+{
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<void> ThemesModel::load()
+{
+    QPointer<ThemesModel> self = this;
+    const quint64 generation = ++m_generation;
+    if (!m_loadedOnce)
+        setState(State{Phase::loading, {}, {}});
+    QString failure;
+    bool failed = false;
+    QList<ServerTheme> themes;
+    try {
+        themes = co_await m_api.fetchThemes();
+    } catch (const APIError& error) {
+        failed = true;
+        failure = error.userMessage();
+    } catch (...) {
+        failed = true;
+        failure = QStringLiteral("Ошибка сети. Проверьте подключение.");
+    }
+    // Gone, or overtaken by a later load: that one decides.
+    if (!self || generation != m_generation)
+        co_return;
+    if (!failed) {
+        m_loadedOnce = true;
+        setState(State{Phase::loaded, std::move(themes), {}});
+    } else if (!m_loadedOnce) {
+        setState(State{Phase::failed, {}, QStringLiteral("Ошибка: ") + failure});
+    }
+}
+
+QCoro::Task<std::optional<QString>> ThemesModel::apply(ThemeGroup group, ThemeController& theme,
+                                                       CurrentUserSource& auth)
+{
+    if (m_state.phase != Phase::loaded)
+        co_return std::nullopt;
+    // The user it is chosen for: an answer that comes after another sign-in writes nothing.
+    const std::optional<User> chooser = auth.user();
+    const ThemeController::Selection selection = co_await theme.selectTheme(group, m_state.themes);
+    if (!selection.accepted)
+        co_return AppearanceTexts::notSaved;
+    const std::optional<User> now = auth.user();
+    if (!chooser || !now || now->id != chooser->id)
+        co_return std::nullopt;
+    if (const std::optional<User> rewritten = user(*now, selection.themeId))
+        auth.setUser(*rewritten);
+    co_return std::nullopt;
+}
+
+std::optional<User> ThemesModel::user(const User& user, const std::optional<QString>& themeId)
+{
+    try {
+        // Through the user's own encoding, so that every other member stays as it is.
+        const JSONValue json = JSONValue::fromData(user.toJSON().encoded());
+        const JSONObject* object = json.object();
+        if (!object)
+            return std::nullopt;
+        const JSONValue changed(
+            object->setting(QStringLiteral("themeId"), themeId ? JSONValue(*themeId) : JSONValue()));
+        return User::fromJSON(changed);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace qelt

@@ -1,0 +1,236 @@
+#include "SettingsViews/AppearancePage.h"
+#include "SettingsViews/ThemesModel.h"
+
+#include "Account/AppearanceTexts.h"
+#include "Account/CurrentUserSource.h"
+#include "Api/APIError.h"
+#include "Settings/UserDefaults.h"
+#include "Shell/TextScaleSetting.h"
+#include "Shell/ThemeController.h"
+#include "Harness/TestTask.h"
+#include "Support/SharedTask.h"
+#include "Themes/ThemeAPI.h"
+#include "ViewKit/Toast.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTimeEdit>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace qelt;
+using qelt::test::runTask;
+
+namespace {
+
+ServerTheme theme(QString id, QString family, bool dark, bool isDefault = false)
+{
+    const QByteArray json = QStringLiteral(R"({"id":"%1","name":"%1","isDefault":%2,"isPreset":true,)"
+                                           R"("palette":{"mode":"%3","family":"%4","primary":"#3A7BD5",)"
+                                           R"("background":"%5","text":"#10213A"}})")
+                                .arg(id, isDefault ? QStringLiteral("true") : QStringLiteral("false"),
+                                     dark ? QStringLiteral("dark") : QStringLiteral("light"), family,
+                                     dark ? QStringLiteral("#122237") : QStringLiteral("#F0F7FF"))
+                                .toUtf8();
+    return ServerTheme::fromJSON(JSONValue::fromData(json));
+}
+
+const QList<ServerTheme> twoFamilies{theme(u"sky"_qs, u"sky"_qs, false, true), theme(u"sky-night"_qs, u"sky"_qs, true),
+                                     theme(u"sunset"_qs, u"sunset"_qs, false),
+                                     theme(u"sunset-night"_qs, u"sunset"_qs, true)};
+
+// The themes service: each fetch waits until the test answers it, in any order.
+class ScriptedThemes final : public ThemeAPI {
+public:
+    struct Fetch {
+        SharedTask gate;
+        std::optional<QList<ServerTheme>> answer;
+    };
+    QCoro::Task<QList<ServerTheme>> fetchThemes() override
+    {
+        auto fetch = std::make_shared<Fetch>();
+        fetches.push_back(fetch);
+        co_await fetch->gate;
+        if (!fetch->answer)
+            throw APIError::http(503, JSONValue::object({{QStringLiteral("message"), JSONValue(u"Сервер занят"_qs)}}));
+        co_return *fetch->answer;
+    }
+    QCoro::Task<void> applyTheme(QString id) override
+    {
+        applied.push_back(id);
+        co_await applyGate;
+        if (refuseApply)
+            throw std::runtime_error("offline");
+    }
+    std::optional<QList<ServerTheme>> savedThemes() override { return saved; }
+    void answer(std::size_t i, std::optional<QList<ServerTheme>> list)
+    {
+        fetches.at(i)->answer = std::move(list);
+        fetches.at(i)->gate.finish();
+    }
+    std::vector<std::shared_ptr<Fetch>> fetches;
+    std::vector<QString> applied;
+    SharedTask applyGate = SharedTask::finished();
+    bool refuseApply = false;
+    std::optional<QList<ServerTheme>> saved;
+};
+
+class FakeSession final : public CurrentUserSource {
+public:
+    std::optional<User> user() const override { return current; }
+    void setUser(const User& user) override
+    {
+        current = user;
+        ++installs;
+    }
+    std::optional<User> current;
+    int installs = 0;
+};
+
+User person(QString id)
+{
+    User u;
+    u.id = std::move(id);
+    u.firstName = QStringLiteral("Анна");
+    u.themeId = QStringLiteral("emerald");
+    return u;
+}
+
+TEST(ThemesModel, ALaterLoadWinsAndAFailedReloadKeepsTheList)
+{
+    ScriptedThemes api;
+    ThemesModel model(api);
+    EXPECT_EQ(model.state().phase, ThemesModel::Phase::loading);
+    auto first = model.load();
+    auto second = model.load();
+    ASSERT_EQ(api.fetches.size(), 2u);
+    api.answer(1, twoFamilies);
+    EXPECT_EQ(model.state().themes.size(), 4);
+    api.answer(0, QList<ServerTheme>{}); // older: its list never comes back
+    EXPECT_EQ(model.state().themes.size(), 4);
+    auto third = model.load();
+    api.answer(2, std::nullopt);
+    EXPECT_EQ(model.state().phase, ThemesModel::Phase::loaded); // a reload's failure is silent
+}
+
+TEST(ThemesModel, AFirstLoadsFailureIsWordedAndARememberedListShowsAtOnce)
+{
+    ScriptedThemes api;
+    ThemesModel model(api);
+    auto load = model.load();
+    api.answer(0, std::nullopt);
+    EXPECT_EQ(model.state().phase, ThemesModel::Phase::failed);
+    EXPECT_EQ(model.state().message, QStringLiteral("Ошибка: Сервер занят"));
+
+    ScriptedThemes remembered;
+    remembered.saved = twoFamilies;
+    ThemesModel shown(remembered);
+    EXPECT_EQ(shown.state().phase, ThemesModel::Phase::loaded);
+    EXPECT_TRUE(shown.loadedOnce());
+}
+
+TEST(ThemesModel, AChoiceWritesTheThemeIntoItsOwnUserOnly)
+{
+    ScriptedThemes api;
+    api.saved = twoFamilies;
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    ThemesModel model(api);
+    FakeSession session;
+    session.current = person(u"u1"_qs);
+    const ThemeGroup sunset = ThemePairs::groups(twoFamilies)[1];
+
+    EXPECT_EQ(runTask(model.apply(sunset, controller, session)), std::nullopt);
+    ASSERT_TRUE(session.current);
+    EXPECT_EQ(session.current->themeId, QStringLiteral("sunset"));
+    EXPECT_EQ(session.current->firstName, QStringLiteral("Анна")); // the rest of the record stays
+
+    // Another account signs in while the server answers: nothing of the first reaches it.
+    api.applyGate = SharedTask();
+    auto choosing = model.apply(ThemePairs::groups(twoFamilies)[0], controller, session);
+    session.current = person(u"u2"_qs);
+    const int installs = session.installs;
+    api.applyGate.finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session.installs, installs);
+    EXPECT_EQ(session.current->themeId, QStringLiteral("emerald"));
+
+    // Refused by the server: the not-saved words, the pair still applied.
+    api.applyGate = SharedTask::finished();
+    api.refuseApply = true;
+    EXPECT_EQ(runTask(model.apply(ThemePairs::groups(twoFamilies)[0], controller, session)),
+              AppearanceTexts::notSaved);
+    EXPECT_EQ(controller.pair().key, QStringLiteral("sky"));
+}
+
+TEST(AppearancePage, ModesScheduleTimesAndTiles)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale(defaults);
+    ScriptedThemes api;
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    AppearancePage page(controller, textScale, api, session, nullptr, {});
+    page.resize(720, 900);
+    page.show();
+    ASSERT_EQ(page.modeRows().size(), 4u);
+    EXPECT_TRUE(page.modeRows()[0]->isCurrent());
+    EXPECT_EQ(page.modeRows()[0]->subtitle(), QStringLiteral("Меняется вместе с системой · сейчас светлая"));
+    EXPECT_FALSE(page.scheduleRow()->isVisibleTo(&page));
+
+    page.modeRows()[3]->click();
+    EXPECT_EQ(controller.appearance().mode, ThemeMode::schedule);
+    EXPECT_TRUE(page.scheduleRow()->isVisibleTo(&page));
+    EXPECT_EQ(page.darkFrom()->time(), QTime(21, 0));
+    EXPECT_EQ(page.lightFrom()->time(), QTime(7, 0));
+    EXPECT_EQ(page.modeRows()[3]->subtitle(), QStringLiteral("Тёмная с 21:00 до 07:00"));
+    page.darkFrom()->setTime(QTime(2, 30)); // a time of day, whatever the day's clock change
+    EXPECT_EQ(controller.appearance().from.hour, 2);
+    EXPECT_EQ(controller.appearance().from.minute, 30);
+    EXPECT_EQ(controller.appearance().mode, ThemeMode::schedule);
+    page.modeRows()[1]->click();
+    EXPECT_FALSE(page.scheduleRow()->isVisibleTo(&page));
+    EXPECT_EQ(controller.appearance().from.hour, 2); // kept for a later return
+
+    // The tiles come with the load of its showing; a click applies the pair.
+    ASSERT_EQ(api.fetches.size(), 1u);
+    EXPECT_EQ(page.themesArea()->currentIndex(), 0);
+    api.answer(0, twoFamilies);
+    ASSERT_EQ(page.grid()->tiles().size(), 2u);
+    EXPECT_EQ(page.themesArea()->currentIndex(), 2);
+    EXPECT_TRUE(page.grid()->tiles()[0].isDefault);
+    const QPoint centre = page.grid()->tileRect(1).center();
+    QTest::mouseClick(page.grid(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.pair().key == QStringLiteral("sunset"); }));
+    ASSERT_FALSE(api.applied.empty());
+
+    // Text size: the slider's steps.
+    page.textSize()->slider()->setValue(4);
+    EXPECT_DOUBLE_EQ(textScale.scale().value, 1.5);
+    EXPECT_EQ(page.textSize()->valueLabel()->text(), QStringLiteral("Огромный"));
+}
+
+TEST(AppearancePage, AFailedFirstLoadOffersRetry)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale(defaults);
+    ScriptedThemes api;
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    AppearancePage page(controller, textScale, api, session, nullptr, {});
+    page.show();
+    api.answer(0, std::nullopt);
+    EXPECT_EQ(page.themesArea()->currentIndex(), 1);
+    EXPECT_EQ(page.failureLabel()->text(), QStringLiteral("Ошибка: Сервер занят"));
+    page.retryButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.themesArea()->currentIndex(), 0); // busy again before the next outcome
+    ASSERT_EQ(api.fetches.size(), 2u);
+    api.answer(1, twoFamilies);
+    EXPECT_EQ(page.themesArea()->currentIndex(), 2);
+}
+
+} // namespace
