@@ -5,6 +5,10 @@
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Contacts/PhoneBook.h"
+#include "Support/AppPaths.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QDir>
 
 namespace qelt {
 
@@ -14,6 +18,24 @@ namespace {
 struct UnreadablePhoneBook final : PhoneBook {
     QCoro::Task<PhoneBookAccess> requestAccess() override { co_return PhoneBookAccess::denied; }
     QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList(); }
+};
+
+// The account as the feed knows it: its id; its other fields are not the feed's.
+class ScopeUser final : public CurrentUserSource {
+public:
+    explicit ScopeUser(std::optional<QString> id)
+    {
+        if (id) {
+            User user;
+            user.id = *id;
+            m_user = user;
+        }
+    }
+    std::optional<User> user() const override { return m_user; }
+    void setUser(const User& user) override { m_user = user; }
+
+private:
+    std::optional<User> m_user;
 };
 
 void note(const std::function<void(const QString&)>& built, const QString& name)
@@ -71,6 +93,16 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     // owner), so the store's aliases stay empty, bound to this sign-in's cache scope.
     m_contactNames->applyAliasSnapshot080(std::nullopt, false, std::nullopt, m_accountId);
     note(built, QStringLiteral("contactNames"));
+    m_user = std::make_unique<ScopeUser>(m_accountId);
+    m_feed = std::make_unique<FeedStore>(std::nullopt, FeedAPI(*client), shared.events, *m_user);
+    note(built, QStringLiteral("feed"));
+    m_videoDisk = std::make_shared<SerialQueue>(QStringLiteral("video-cards"), SerialQueue::Priority::utility);
+    m_videoCards = std::make_unique<YouTubeCardCache113>(
+        m_accountId.value_or(QString()), QDir(cachesDirectory()).filePath(YouTubeCardCache113::filePrefix),
+        [] { return Date::now(); }, 5,
+        [](YouTubeLink113 link, CancelToken cancel) { return YouTubeMetadata113::fetch(std::move(link), std::move(cancel)); },
+        m_videoDisk);
+    note(built, QStringLiteral("videoCards"));
 }
 
 AccountScope::~AccountScope()
@@ -85,6 +117,11 @@ AccountScope::~AccountScope()
             room->close();
         delete room.data();
     }
+    // Cards still being fetched end with none; the feed's threads end with it.
+    m_videoCards.reset();
+    if (m_feed)
+        m_feed->reset();
+    m_feed.reset();
     // Forgets the account's names; a refresh still running writes nothing.
     if (m_contactNames)
         m_contactNames->reset();

@@ -23,9 +23,11 @@
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "Contacts/ContactNamesStore.h"
+#include "FeedStore/FeedStore.h"
 #include "PushJournal/InstallationServices.h"
 #include "SafetyStores/BlockListStore.h"
 #include "Themes/AppearanceSync.h"
+#include "VideoLinks/YouTubeCardCache113.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -120,6 +122,13 @@ public:
     // The names under which this account knows people (phone book, contact aliases);
     // bound to the account when the scope is made, reset at its end.
     ContactNamesStore& contactNames() const { return *m_contactNames; }
+    // The feed of all the account's families, following the feed's live events from its
+    // making; its pane starts it.
+    FeedStore& feed() const { return *m_feed; }
+    // The cards of the video links this account's chats show, with the account as their
+    // fixed owner, so no view can get another account's cards. The sign-out clears it
+    // (its file goes); the end of the program keeps the file.
+    YouTubeCardCache113& videoCards() const { return *m_videoCards; }
 
     // A room of one of this account's chats over deps, with the account's open-chat
     // registry and write lane. The holder may let it go first (a pane that closes);
@@ -145,6 +154,10 @@ private:
     std::unique_ptr<BlockListStore> m_blocks;
     std::shared_ptr<InstallationServices> m_installation;
     std::unique_ptr<ContactNamesStore> m_contactNames;
+    std::unique_ptr<CurrentUserSource> m_user;
+    std::unique_ptr<FeedStore> m_feed;
+    std::shared_ptr<SerialQueue> m_videoDisk;
+    std::unique_ptr<YouTubeCardCache113> m_videoCards;
     std::vector<QPointer<ChatRoomModel>> m_rooms;
 };
 

@@ -22,4 +22,16 @@ bool hasNonPrintableASCII(QStringView text) { return hasUnitOutside<32, 126>(tex
 bool hasNonDigitASCII(QStringView text) { return hasUnitOutside<u'0', u'9'>(text); }
 bool hasNonVisibleASCII(QStringView text) { return hasUnitOutside<33, 126>(text); }
 
+bool containsNonTokenByte(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool token = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_'
+            || u == '-';
+        if (!token)
+            return true;
+    }
+    return false;
+}
+
 } // namespace qelt

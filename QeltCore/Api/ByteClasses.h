@@ -13,5 +13,7 @@ bool hasNonPrintableASCII(QStringView text);
 bool hasNonDigitASCII(QStringView text);
 // Outside 33 ... 126 (printable ASCII without space).
 bool hasNonVisibleASCII(QStringView text);
+// Outside ASCII letters, digits, "_" and "-" (the token alphabet of ids in links).
+bool containsNonTokenByte(QStringView text);
 
 } // namespace qelt

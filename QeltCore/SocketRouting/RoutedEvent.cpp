@@ -23,6 +23,13 @@ enum class Name {
     presenceUpdate,
     theme,
     settingsUpdated,
+    postNew,
+    postDeleted,
+    postReaction,
+    commentNew,
+    commentDeleted,
+    commentReaction,
+    notification,
 };
 
 const QHash<QString, Name>& names()
@@ -47,6 +54,13 @@ const QHash<QString, Name>& names()
         {QStringLiteral("theme:created"), Name::theme},
         {QStringLiteral("theme:deleted"), Name::theme},
         {QStringLiteral("settings:updated"), Name::settingsUpdated},
+        {QStringLiteral("post:new"), Name::postNew},
+        {QStringLiteral("post:deleted"), Name::postDeleted},
+        {QStringLiteral("post:reaction"), Name::postReaction},
+        {QStringLiteral("comment:new"), Name::commentNew},
+        {QStringLiteral("comment:deleted"), Name::commentDeleted},
+        {QStringLiteral("comment:reaction"), Name::commentReaction},
+        {QStringLiteral("notification"), Name::notification},
     };
     return table;
 }
@@ -149,6 +163,25 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
         return OtherEvent{};
     case Name::settingsUpdated:
         return SettingsEvent{};
+    case Name::postNew:
+        return FeedEvent{FeedEvent::PostNew{Post::fromJSON(data, Date::now())}};
+    case Name::postDeleted:
+        return FeedEvent{FeedEvent::PostDeleted{text(data, u"postId")}};
+    case Name::postReaction: {
+        const JSONValue* count = data.find(u"count");
+        return FeedEvent{FeedEvent::PostReaction{text(data, u"postId"), count ? count->intValue() : std::nullopt}};
+    }
+    case Name::commentNew: {
+        const JSONValue* comment = data.find(u"comment");
+        return FeedEvent{FeedEvent::CommentNew{text(data, u"postId"),
+                                               comment ? FeedComment::fromJSON(*comment, Date::now()) : std::nullopt}};
+    }
+    case Name::commentDeleted:
+        return FeedEvent{FeedEvent::CommentDeleted{text(data, u"commentId"), text(data, u"postId")}};
+    case Name::commentReaction:
+        return FeedEvent{FeedEvent::CommentReaction{text(data, u"commentId"), text(data, u"postId")}};
+    case Name::notification:
+        return FeedEvent{FeedEvent::Notification{text(data, u"type"), text(data, u"postId"), text(data, u"statusId")}};
     }
     return OtherEvent{};
 }

@@ -8,6 +8,7 @@
 #include "CallModel/CallEvent.h"
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
+#include "Feed/Post.h"
 #include "Realtime/SocketEvent.h"
 
 #include <QtCore/QString>
@@ -107,6 +108,50 @@ struct SettingsEvent {
     friend bool operator==(const SettingsEvent&, const SettingsEvent&) = default;
 };
 
+// "post:*", "comment:*" and "notification", read once; the payload stays on the event for
+// the reaction summaries its subscribers read from it. Texts read as the feed reads them.
+struct FeedEvent {
+    struct PostNew {
+        std::optional<Post> post;
+        friend bool operator==(const PostNew&, const PostNew&) = default;
+    };
+    struct PostDeleted {
+        std::optional<QString> postId;
+        friend bool operator==(const PostDeleted&, const PostDeleted&) = default;
+    };
+    struct PostReaction {
+        std::optional<QString> postId;
+        std::optional<qint64> count;
+        friend bool operator==(const PostReaction&, const PostReaction&) = default;
+    };
+    struct CommentNew {
+        std::optional<QString> postId;
+        std::optional<FeedComment> comment;
+        friend bool operator==(const CommentNew&, const CommentNew&) = default;
+    };
+    struct CommentDeleted {
+        std::optional<QString> commentId;
+        std::optional<QString> postId;
+        friend bool operator==(const CommentDeleted&, const CommentDeleted&) = default;
+    };
+    struct CommentReaction {
+        std::optional<QString> commentId;
+        std::optional<QString> postId;
+        friend bool operator==(const CommentReaction&, const CommentReaction&) = default;
+    };
+    // "comment" for a feed post, "status_comment" and others for other features.
+    struct Notification {
+        std::optional<QString> type;
+        std::optional<QString> postId;
+        std::optional<QString> statusId;
+        friend bool operator==(const Notification&, const Notification&) = default;
+    };
+    using Value = std::variant<PostNew, PostDeleted, PostReaction, CommentNew, CommentDeleted, CommentReaction,
+                               Notification>;
+    Value value;
+    friend bool operator==(const FeedEvent&, const FeedEvent&) = default;
+};
+
 // Any event of no family above.
 struct OtherEvent {
     friend bool operator==(const OtherEvent&, const OtherEvent&) = default;
@@ -114,7 +159,7 @@ struct OtherEvent {
 
 struct RoutedEvent {
     using Value = std::variant<ConnectionEvent, MessageEvent, ChatEvent, TypingEvent, PresenceEvent, CallEvent,
-                               ThemeUpdateEvent, SettingsEvent, OtherEvent>;
+                               ThemeUpdateEvent, SettingsEvent, FeedEvent, OtherEvent>;
 
     SocketEvent event;
     Value value;

@@ -47,6 +47,8 @@ void SocketEventRouter::route(const SocketEvent& event)
                 Q_EMIT themes(event, value);
             else if constexpr (std::is_same_v<Value, SettingsEvent>)
                 Q_EMIT settings(event, value);
+            else if constexpr (std::is_same_v<Value, FeedEvent>)
+                Q_EMIT feed(event, value);
             else
                 Q_EMIT other(event, value);
         },
@@ -142,6 +144,11 @@ void SocketEventRouter::callSignalling(const SocketEvent& event, const CallEvent
         m_callSubscribers[i].handler(event, value);
     }
     --m_dispatching;
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeFeed(QObject* context, Handler<FeedEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::feed, context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeOther(QObject* context, Handler<OtherEvent> handler)

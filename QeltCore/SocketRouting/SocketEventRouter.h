@@ -37,6 +37,7 @@ public:
     QMetaObject::Connection subscribeCalls(QObject* context, Handler<CallEvent> handler);
     QMetaObject::Connection subscribeThemes(QObject* context, Handler<ThemeUpdateEvent> handler);
     QMetaObject::Connection subscribeSettings(QObject* context, Handler<SettingsEvent> handler);
+    QMetaObject::Connection subscribeFeed(QObject* context, Handler<FeedEvent> handler);
     QMetaObject::Connection subscribeOther(QObject* context, Handler<OtherEvent> handler);
     // The call layer's stream: the call family and the link's connection and loss (as the
     // call kinds `connected` and `disconnected`), each handed on after the subscribers of its
@@ -63,6 +64,7 @@ Q_SIGNALS:
     void calls(const qelt::SocketEvent& event, const qelt::CallEvent& value);
     void themes(const qelt::SocketEvent& event, const qelt::ThemeUpdateEvent& value);
     void settings(const qelt::SocketEvent& event, const qelt::SettingsEvent& value);
+    void feed(const qelt::SocketEvent& event, const qelt::FeedEvent& value);
     void other(const qelt::SocketEvent& event, const qelt::OtherEvent& value);
 
 protected:

@@ -44,12 +44,9 @@ inline constexpr double maxCardWidth = 280, thumbnailHeight = 150, spacing = 6, 
 inline constexpr int maxTitleLines = 2;
 inline const QString caption = QStringLiteral("YouTube");
 inline const QString placeholderTitle = QStringLiteral("Видео YouTube");
-// None for a text over 65536 UTF-8 bytes or holding "<" or ">"; otherwise the words
-// (split at white space, trimmed of "()[],.!") that name a video on youtube.com,
-// m.youtube.com, www.youtube.com or youtu.be, without repeats, at most three.
+// The videos the core's link rule finds in the text (YouTubeLink113::extract): whole
+// https links of the site's known shapes, without repeats, at most three.
 std::vector<VideoLink> extract(const QString& text);
-// The video's identifier in one word; empty when the word names none.
-QString videoIdOf(const QString& word);
 } // namespace VideoLinks
 
 // The cards' titles and thumbnails for the process. Each video is asked of the source once

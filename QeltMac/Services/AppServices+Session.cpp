@@ -1,5 +1,8 @@
 #include "Services/AppServices.h"
 
+#include "ChatFeed/VideoLinkCards.h"
+#include "VideoLinks/YouTubeCardCache113.h"
+
 #include "Services/AccountSession.h"
 #include "Services/PlaceholderServices.h"
 
@@ -62,6 +65,23 @@ void AppServices::signedIn()
     m_signInEnded = false;
     m_account = std::make_unique<AccountSession>(*this);
     m_account->switchOn();
+    // The chat feeds' video cards come from this account's card cache.
+    VideoCardMetadata::shared().forget();
+    VideoCardMetadata::shared().setSource(
+        [cards = QPointer<YouTubeCardCache113>(&m_account->scope().videoCards())](
+            VideoLink link) -> QCoro::Task<std::optional<VideoCard>> {
+            if (!cards)
+                co_return std::nullopt;
+            const YouTubeLink113 video{link.videoID};
+            auto fetching = cards->fetch(video);
+            const std::optional<YouTubeCard113> card = co_await std::move(fetching);
+            if (!card)
+                co_return std::nullopt;
+            VideoCard shown;
+            shown.title = card->title;
+            shown.thumbnailData = card->thumbnailData.value_or(QByteArray());
+            co_return shown;
+        });
     Q_EMIT accountStarted();
 }
 
@@ -84,6 +104,9 @@ void AppServices::endAccount()
         return;
     // The views of the account retire before its list goes.
     Q_EMIT accountEnding();
+    // No card of this account reaches the next one.
+    VideoCardMetadata::shared().setSource({});
+    VideoCardMetadata::shared().forget();
     m_account->deferEnd();
     m_account.reset();
 }
@@ -224,8 +247,11 @@ void AppServices::endSignIn()
     if (std::exchange(m_signInEnded, true))
         return;
     // Its registration is retired by the sign-out while the tokens are still stored.
-    if (m_account)
+    if (m_account) {
         m_leavingInstallation = m_account->scope().takeInstallation();
+        // A signed-out account leaves no video cards on this computer.
+        m_account->scope().videoCards().clear();
+    }
     // First: the account's tasks see it gone at their next resumption, whatever the
     // switch-off wakes.
     endAccount();

@@ -1200,6 +1200,7 @@ TEST(ChatFeedView, TheLayerOverTheFeedHearsTheBubbleFramesAndStaysOutOfTheWay)
 
 TEST(VideoLinks, AtMostThreeDistinctVideosOfTheVideoSiteInOrder)
 {
+    // The chat feed's cards follow the core's link rule: whole https links of the known shapes only.
     using VideoLinks::extract;
     const auto ids = [](const QString& text) {
         QStringList out;
@@ -1207,16 +1208,17 @@ TEST(VideoLinks, AtMostThreeDistinctVideosOfTheVideoSiteInOrder)
             out << l.videoID;
         return out;
     };
-    EXPECT_EQ(ids(u"Смотри https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=10 и (youtu.be/abcdefghijk)."_qs),
+    EXPECT_EQ(ids(u"Смотри https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=10 и (https://youtu.be/abcdefghijk)."_qs),
               (QStringList{u"dQw4w9WgXcQ"_qs, u"abcdefghijk"_qs}));
     EXPECT_EQ(ids(u"https://m.youtube.com/shorts/AAAAAAAAAAA https://youtube.com/embed/BBBBBBBBBBB "
                   "https://youtu.be/AAAAAAAAAAA https://www.youtube.com/live/CCCCCCCCCCC https://youtu.be/DDDDDDDDDDD"_qs),
-              (QStringList{u"AAAAAAAAAAA"_qs, u"BBBBBBBBBBB"_qs, u"CCCCCCCCCCC"_qs}));
+              (QStringList{u"AAAAAAAAAAA"_qs, u"BBBBBBBBBBB"_qs, u"DDDDDDDDDDD"_qs}));
+    EXPECT_TRUE(ids(u"youtu.be/abcdefghijk"_qs).isEmpty());
     EXPECT_TRUE(ids(u"https://youtube.com.evil.example/watch?v=dQw4w9WgXcQ"_qs).isEmpty());
     EXPECT_TRUE(ids(u"https://www.youtube.com/watch?v=short"_qs).isEmpty());
     EXPECT_TRUE(ids(u"<b>https://youtu.be/dQw4w9WgXcQ</b>"_qs).isEmpty());
     EXPECT_TRUE(ids(QString(70000, u'a') + u" https://youtu.be/dQw4w9WgXcQ"_qs).isEmpty());
-    EXPECT_EQ(extract(u"youtu.be/dQw4w9WgXcQ"_qs).front().canonicalURL(),
+    EXPECT_EQ(extract(u"https://youtu.be/dQw4w9WgXcQ"_qs).front().canonicalURL(),
               QUrl(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs));
 }
 

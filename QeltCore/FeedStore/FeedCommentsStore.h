@@ -1,0 +1,161 @@
+#pragma once
+// The comment thread of one post, for the family feed and for channel posts alike:
+// shows the remembered discussion at once, loads and merges the post and its
+// comments, sends, reacts, deletes and hides, and takes the owner's live events
+// (it never listens to the socket itself). Every request is bound to the sign-in
+// that made the store; an answer that comes back after the thread was invalidated
+// or reset, or after that sign-in ended, changes nothing (and a changed sign-in
+// ends the store). Reactions and deletions show only once the server answered.
+// Held by its view through a shared pointer; work still waiting when the store
+// goes away returns without touching it.
+
+#include "Account/User.h"
+#include "Api/APIRequestSession.h"
+#include "Cache/JSONDiskCache.h"
+#include "Feed/FeedInteraction.h"
+#include "Feed/Post.h"
+#include "FeedApi/FeedAPI.h"
+#include "Presentation/FetchState.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace qelt {
+
+struct FeedCommentSendResult {
+    struct Failed {
+        QString message;
+        friend bool operator==(const Failed&, const Failed&) = default;
+    };
+    struct Sent {
+        friend bool operator==(const Sent&, const Sent&) = default;
+    };
+    struct Ignored {
+        friend bool operator==(const Ignored&, const Ignored&) = default;
+    };
+    std::variant<Failed, Sent, Ignored> value;
+    // Made by calls, not braces: a braced temporary returned from a coroutine is destroyed twice (GCC 12).
+    static FeedCommentSendResult failed(QString message) { return {Failed{std::move(message)}}; }
+    static FeedCommentSendResult sent() { return {Sent{}}; }
+    static FeedCommentSendResult ignored() { return {Ignored{}}; }
+    friend bool operator==(const FeedCommentSendResult&, const FeedCommentSendResult&) = default;
+};
+
+class FeedCommentsStore : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString unavailableText = QStringLiteral("Запись недоступна");
+    static inline const QString commentUnavailableText = QStringLiteral("Комментарий недоступен");
+
+    using MaySend = std::function<bool()>;
+    using OnRemoved = std::function<void(const QString& postId)>;
+    using OnPostChanged = std::function<void(const Post& post)>;
+    using OnAdded = std::function<void(const QString& postId, const FeedComment& comment)>;
+
+    // Fills itself from what was remembered; starts no request.
+    FeedCommentsStore(QString postId, FeedAPI api, std::optional<Post> originalPost,
+                      std::optional<QString> expectedChannelID, MaySend maySend, OnRemoved onRemoved,
+                      OnPostChanged onPostChanged, OnAdded onAdded, QObject* parent = nullptr);
+
+    // MARK: Published
+    const FetchState<std::vector<FeedComment>>& state() const { return m_state; }
+    const std::optional<Post>& originalPost() const { return m_originalPost; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool isLoading() const { return m_isLoading; }
+    bool initialLoadFinished() const { return m_initialLoadFinished; }
+    bool isSending() const { return m_isSending; }
+    const std::optional<QString>& lastSentCommentID() const { return m_lastSentCommentID; }
+    const std::optional<QString>& replyToID() const { return m_replyToID; }
+    const QSet<QString>& reactionsInFlight() const { return m_reactionsInFlight; }
+    const QSet<QString>& deletionsInFlight() const { return m_deletionsInFlight; }
+
+    // MARK: Derived
+    const QString& postId() const { return m_postId; }
+    std::vector<FeedComment> comments() const;
+    qint64 commentsCount() const;
+    bool hasAccess() const { return isLive() && m_originalPost.has_value(); }
+    bool canSend() const;
+    std::optional<FeedCommentQuote> replyQuote() const;
+    bool isLive() const;
+    bool isActive() const { return m_active; }
+    bool isAccessDenied() const { return m_accessDenied; }
+
+    // MARK: Operations
+    QCoro::Task<void> load();
+    QCoro::Task<FeedCommentSendResult> send(QString text, std::optional<QString> parentId = std::nullopt);
+    void beginReply(const FeedComment& comment);
+    void cancelReply();
+    std::optional<FeedCommentQuote> quote(const FeedComment& comment, const QSet<QString>& hiddenIDs) const;
+    void hideComments(const QSet<QString>& ids);
+    bool canDelete(const FeedComment& comment, const std::optional<User>& user, bool moderator) const;
+    // Each answers the failure's text, or none.
+    QCoro::Task<std::optional<QString>> react(FeedComment comment, FeedReaction type);
+    QCoro::Task<std::optional<QString>> deleteComment(FeedComment comment);
+    QCoro::Task<std::optional<QString>> reactOriginal(FeedReaction type);
+    void invalidate();
+    void reset();
+
+    // MARK: The owner's live events
+    void applyAdded(const FeedComment& comment);
+    void applyRemoved(const QString& commentId);
+    void applyCommentReaction(const QString& commentId, const JSONValue& payload);
+    void applyPostChange(const FeedReactionSummary& summary);
+
+Q_SIGNALS:
+    void stateChanged();
+    void originalPostChanged();
+    // error, the busy flags, the reply target, the last sent comment and the in-flight sets.
+    void statusChanged();
+
+private:
+    bool matchesExpectedChannel(const Post& post) const;
+    bool ownerIsCurrent() const;
+    bool isCurrent(quint64 generation);
+    TaskContext context() const { return TaskContext(m_session, CancelToken()); }
+    void setState(FetchState<std::vector<FeedComment>> state);
+    void setComments(std::vector<FeedComment> comments) { setState(FetchState<std::vector<FeedComment>>::loaded(std::move(comments))); }
+    void setPost(std::optional<Post> post);
+    void status() { Q_EMIT statusChanged(); }
+    void persistComments();
+    bool rememberOriginal();
+    void applyLoadFailure(const std::exception_ptr& failure);
+    void applyCommentSummary(const FeedReactionSummary& summary, const QString& commentId);
+    static QString failureText(const std::exception_ptr& failure);
+
+    QString m_postId;
+    std::optional<QString> m_expectedChannelID;
+    FetchState<std::vector<FeedComment>> m_state = FetchState<std::vector<FeedComment>>::idle();
+    std::optional<Post> m_originalPost;
+    std::optional<QString> m_error;
+    bool m_isLoading = false;
+    bool m_initialLoadFinished = false;
+    bool m_isSending = false;
+    std::optional<QString> m_lastSentCommentID;
+    std::optional<QString> m_replyToID;
+    QSet<QString> m_reactionsInFlight;
+    QSet<QString> m_deletionsInFlight;
+    QSet<QString> m_removedIDs;
+    QSet<QString> m_hiddenIDs;
+    QHash<QString, quint64> m_reactionVersions;
+    quint64 m_originalInteractionVersion = 0;
+    quint64 m_generation = 0;
+    bool m_active = true;
+    bool m_accessDenied = false;
+    JSONDiskCache::Scope m_owner;
+    APIRequestSession m_session;
+    FeedAPI m_api;
+    MaySend m_maySend;
+    OnRemoved m_onRemoved;
+    OnPostChanged m_onPostChanged;
+    OnAdded m_onAdded;
+    QSet<QString> m_liveIDs;
+};
+
+} // namespace qelt

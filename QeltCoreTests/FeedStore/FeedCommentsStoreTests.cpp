@@ -1,0 +1,214 @@
+#include "FeedApi/FeedFixture.h"
+
+#include "Feed/FeedForwardItem.h"
+#include "FeedStore/FeedCommentsStore.h"
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class FeedCommentsStoreTest : public FeedTest {
+protected:
+    std::unique_ptr<FeedCommentsStore> make(std::optional<Post> original = std::nullopt,
+                                            std::optional<QString> channel = std::nullopt)
+    {
+        return std::make_unique<FeedCommentsStore>(
+            QStringLiteral("p1"), *api, std::move(original), std::move(channel), [this] { return maySend; },
+            [this](const QString&) { ++removed; }, [this](const Post& post) { changedPosts.push_back(post); },
+            [this](const QString&, const FeedComment& c) { added.push_back(c.id); });
+    }
+    static std::vector<QString> ids(const FeedCommentsStore& store)
+    {
+        std::vector<QString> out;
+        for (const FeedComment& c : store.comments())
+            out.push_back(c.id);
+        return out;
+    }
+    static FeedComment comment(const char* id, const char* text = "x")
+    {
+        return FeedComment::fromJSON(JSONValue::object({{QStringLiteral("id"), id}, {QStringLiteral("text"), text}}),
+                                     Date{})
+            .value();
+    }
+    void serve(const char* post, const char* comments)
+    {
+        answer(QStringLiteral("/posts/p1"), 200, post);
+        answer(QStringLiteral("/posts/p1/comments"), 200, comments);
+    }
+
+    bool maySend = true;
+    int removed = 0;
+    std::vector<Post> changedPosts;
+    std::vector<QString> added;
+};
+
+} // namespace
+
+TEST_F(FeedCommentsStoreTest, ShowsTheRememberedThreadThenLoadsAndRemembersIt)
+{
+    api->rememberComments(QStringLiteral("p1"), json(R"([{"id": "old"}])"), cache->scope(), std::nullopt);
+    auto store = make();
+    EXPECT_EQ(ids(*store), (std::vector<QString>{"old"}));
+    serve(R"({"id": "p1", "_count": {"comments": 5}})", R"([{"id": "c1"}, {"id": "c2", "isDeleted": true}, {"id": "c3"}])");
+    runTask(store->load());
+    EXPECT_EQ(ids(*store), (std::vector<QString>{"c1", "c3"}));
+    EXPECT_TRUE(store->initialLoadFinished());
+    EXPECT_FALSE(store->isLoading());
+    EXPECT_EQ(store->commentsCount(), 5);
+    EXPECT_EQ(api->savedComments(QStringLiteral("p1"))->size(), 2u);
+    EXPECT_EQ(api->savedPost(QStringLiteral("p1"))->id, "p1");
+
+    // A second store starts from what the first remembered.
+    auto next = make();
+    EXPECT_EQ(ids(*next), (std::vector<QString>{"c1", "c3"}));
+    EXPECT_TRUE(next->hasAccess());
+}
+
+TEST_F(FeedCommentsStoreTest, LiveChangesDuringALoadSurviveItsAnswer)
+{
+    serve(R"({"id": "p1", "_count": {"comments": 2}})", R"([{"id": "c1"}, {"id": "c2"}])");
+    auto store = make();
+    runTask(store->load());
+    serve(R"({"id": "p1", "_count": {"comments": 2}})",
+          R"([{"id": "c1", "reactionGroups": []}, {"id": "c2"}, {"id": "gone"}])");
+    during[QStringLiteral("/posts/p1/comments")] = [&] {
+        store->applyRemoved(QStringLiteral("gone"));
+        store->applyAdded(comment("live"));
+        store->applyCommentReaction(QStringLiteral("c1"), json(R"({"count": 3, "reactionGroups": [{"type": "wow", "count": 3}]})"));
+    };
+    runTask(store->load());
+    EXPECT_EQ(ids(*store), (std::vector<QString>{"c1", "c2", "live"}));
+    EXPECT_EQ(store->comments()[0].reactionsCount, 3);
+    EXPECT_EQ(added, (std::vector<QString>{"live"}));
+    EXPECT_EQ(removed, 0); // "gone" was not on screen
+
+    // A post change while the post itself is fetched keeps the local count and reactions.
+    serve(R"({"id": "p1", "_count": {"comments": 1, "reactions": 0}})", R"([{"id": "c1"}])");
+    during[QStringLiteral("/posts/p1")] = [&] {
+        store->applyPostChange(FeedReactionSummary::make(4, std::nullopt, QStringLiteral("like")));
+    };
+    runTask(store->load());
+    EXPECT_EQ(store->originalPost()->reactionsCount, 4);
+    EXPECT_EQ(store->originalPost()->myReaction, "like");
+    EXPECT_GE(store->commentsCount(), qint64(store->comments().size()));
+}
+
+TEST_F(FeedCommentsStoreTest, AGoneOrForeignPostDeniesTheThread)
+{
+    answer(QStringLiteral("/posts/p1"), 404, R"({"message": "Пост не найден"})");
+    auto store = make();
+    runTask(store->load());
+    EXPECT_EQ(store->state().errorMessage(), "Ошибка: Пост не найден");
+    EXPECT_FALSE(store->hasAccess());
+    store->applyAdded(comment("late"));
+    EXPECT_TRUE(store->comments().empty());
+    // A new store for the same post starts denied, from the invalidation mark.
+    EXPECT_TRUE(make()->isAccessDenied());
+
+    Post foreign;
+    foreign.id = QStringLiteral("p1");
+    foreign.channelId = QStringLiteral("other");
+    api->rememberComments(QStringLiteral("p1"), json(R"([{"id": "c1"}])"), cache->scope(), std::nullopt);
+    auto channel = make(foreign, QStringLiteral("news"));
+    EXPECT_EQ(channel->originalPost(), std::nullopt);
+    EXPECT_TRUE(channel->comments().empty());
+    serve(R"({"id": "p1", "channelId": "other"})", "[]");
+    runTask(channel->load());
+    EXPECT_EQ(channel->state().errorMessage(), FeedCommentsStore::unavailableText);
+    EXPECT_EQ(channel->error(), FeedCommentsStore::unavailableText);
+}
+
+TEST_F(FeedCommentsStoreTest, ASignOutBetweenRequestAndAnswerEndsTheStore)
+{
+    serve(R"({"id": "p1"})", R"([{"id": "c1"}])");
+    auto store = make();
+    beforeAnswer = [this] { signOut(); };
+    runTask(store->load());
+    EXPECT_FALSE(store->isActive());
+    EXPECT_TRUE(store->comments().empty());
+    signIn();
+    EXPECT_EQ(api->savedComments(QStringLiteral("p1")), std::nullopt);
+    EXPECT_EQ(runTask(store->send(QStringLiteral("привет"))), FeedCommentSendResult{FeedCommentSendResult::Ignored{}});
+}
+
+TEST_F(FeedCommentsStoreTest, SendsCommentsAndRepliesOnlyWhenTheyCanLand)
+{
+    serve(R"({"id": "p1"})", R"([{"id": "c1", "author": {"firstName": "Анна"}}, {"id": "c2"}])");
+    auto store = make();
+    runTask(store->load());
+    using R = FeedCommentSendResult;
+    EXPECT_EQ(runTask(store->send(QStringLiteral("  \n "))), R{R::Ignored{}});
+    store->hideComments({QStringLiteral("c2")});
+    EXPECT_EQ(runTask(store->send(QStringLiteral("ответ"), QStringLiteral("c2"))),
+              R{R::Failed{FeedCommentsStore::commentUnavailableText}});
+
+    answer(QStringLiteral("/posts/p1/comments"), 201, R"({"id": "c9", "text": "ответ", "parentId": "c1"})");
+    store->beginReply(store->comments()[0]);
+    EXPECT_EQ(store->replyQuote()->authorName, "Анна");
+    EXPECT_EQ(runTask(store->send(QStringLiteral(" ответ "))), R{R::Sent{}});
+    EXPECT_EQ(sent.back().body, json(R"({"text": "ответ", "parentId": "c1"})"));
+    EXPECT_EQ(store->lastSentCommentID(), "c9");
+    EXPECT_EQ(store->replyToID(), std::nullopt);
+    EXPECT_EQ(ids(*store), (std::vector<QString>{"c1", "c9"}));
+
+    answer(QStringLiteral("/posts/p1/comments"), 500, R"({"message": "Сбой"})");
+    EXPECT_EQ(runTask(store->send(QStringLiteral("ещё"))), R{R::Failed{"Ошибка: Сбой"}});
+    EXPECT_EQ(store->error(), "Ошибка: Сбой");
+    EXPECT_FALSE(store->isSending());
+
+    maySend = false;
+    EXPECT_EQ(runTask(store->send(QStringLiteral("нельзя"))), R{R::Ignored{}});
+}
+
+TEST_F(FeedCommentsStoreTest, ReactionsAndDeletionsShowOnlyTheServersAnswer)
+{
+    serve(R"({"id": "p1", "_count": {"comments": 2}})",
+          R"([{"id": "c1", "myReaction": "like", "reactionGroups": [{"type": "like", "count": 1}]}, {"id": "c2"}])");
+    auto store = make();
+    runTask(store->load());
+
+    answer(QStringLiteral("/posts/p1/comments/c1/react"), 200, R"({"count": 0, "reactionGroups": [], "myReaction": null})");
+    EXPECT_EQ(runTask(store->react(store->comments()[0], FeedReaction::like)), std::nullopt);
+    EXPECT_EQ(sent.back().method, HTTPMethod::Delete); // the same reaction again withdraws it
+    EXPECT_EQ(store->comments()[0].reactionsCount, 0);
+    EXPECT_TRUE(store->reactionsInFlight().isEmpty());
+
+    answer(QStringLiteral("/posts/p1/comments/c1/react"), 404, R"({})");
+    EXPECT_EQ(runTask(store->react(store->comments()[0], FeedReaction::fire)), FeedInteractionFailure::notFoundText);
+    EXPECT_EQ(store->error(), FeedInteractionFailure::notFoundText);
+
+    // A reaction answered after the store ended changes nothing.
+    answer(QStringLiteral("/posts/p1/comments/c1/react"), 200, R"({"count": 9})");
+    beforeAnswer = [&] { store->reset(); };
+    EXPECT_EQ(runTask(store->react(comment("c1"), FeedReaction::fire)), std::nullopt);
+    EXPECT_TRUE(store->comments().empty());
+
+    auto second = make();
+    runTask(second->load());
+    answer(QStringLiteral("/posts/p1/comments/c2"), 200, R"({"ok": true})");
+    runTask(second->deleteComment(second->comments()[1]));
+    EXPECT_EQ(ids(*second), (std::vector<QString>{"c1"}));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(second->originalPost()->commentsCount, 1);
+    second->applyRemoved(QStringLiteral("c2"));
+    second->applyRemoved(QStringLiteral("never-shown"));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(second->originalPost()->commentsCount, 1);
+}
+
+TEST_F(FeedCommentsStoreTest, DeletionRightsFollowThePostBeforeTheModeratorFlag)
+{
+    serve(R"({"id": "p1", "canModerateComments": false})", R"([{"id": "c1", "author": {"id": "me"}}, {"id": "c2"}])");
+    auto store = make();
+    runTask(store->load());
+    User me;
+    me.id = QStringLiteral("me");
+    User admin;
+    admin.id = QStringLiteral("boss");
+    admin.isAdmin = true;
+    EXPECT_TRUE(store->canDelete(store->comments()[0], me, false));
+    EXPECT_FALSE(store->canDelete(store->comments()[1], me, true));
+    EXPECT_FALSE(store->canDelete(store->comments()[1], admin, true)); // no administrator rule here
+    EXPECT_FALSE(store->canDelete(store->comments()[0], std::nullopt, true));
+}
