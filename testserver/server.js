@@ -159,6 +159,7 @@ function bearerUser(req) {
 function control(req, res, url, body) {
   const json = parseJSON(body) || {};
   const route = url.pathname.slice('/__test/'.length);
+  if (route === 'feed/switch' && req.method === 'POST') return require('./feed').control(res, state, body);
   switch (route) {
     case 'info':
       return send(res, 200, { port: servers[0].address().port, altPort: servers[1].address().port });
@@ -316,6 +317,7 @@ async function api(req, res, url, body, server) {
   if ((path.startsWith('/runtime/') || path.startsWith('/__runtime/'))
       && require('./runtime')(req, res, url, state, body)) return;
   if (require('./blocklist').control(req, res, url, state, body)) return;
+  if (require('./feed')(req, res, url, state, body)) return;
   if (require('./media').control(req, res, url, state, body)) return;
   if (require('./features')(req, res, url, state, body)) return;
   if (require('./callhistory')(req, res, url, state, body)) return;
@@ -368,6 +370,7 @@ async function handle(req, res, server) {
     return;
   }
   if (url.pathname === '/api' || url.pathname.startsWith('/api/')) return api(req, res, url, body, server);
+  if (require('./feed').videoSite(req, res, url, state)) return;
   if (url.pathname.startsWith('/uploads/')) return require('./media').serve(req, res, url, state);
   return send(res, 404, { message: 'Not found' });
 }
@@ -399,6 +402,7 @@ const servers = [0, 1].map(() => {
 
 const io = new SocketServer(servers[0], { cors: { origin: false } });
 require('./realtime')(io, () => state);
+require('./feed').attach(io);
 require('./themes').attach(io);
 require('./chatlist')(io, () => state);
 require('./listpane')(io, () => state);

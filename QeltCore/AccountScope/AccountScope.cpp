@@ -98,7 +98,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     note(built, QStringLiteral("feed"));
     m_videoDisk = std::make_shared<SerialQueue>(QStringLiteral("video-cards"), SerialQueue::Priority::utility);
     m_videoCards = std::make_unique<YouTubeCardCache113>(
-        m_accountId.value_or(QString()), QDir(cachesDirectory()).filePath(YouTubeCardCache113::filePrefix),
+        m_accountId.value_or(QString()), QDir(AppPaths::cachesDirectory()).filePath(YouTubeCardCache113::filePrefix),
         [] { return Date::now(); }, 5,
         [](YouTubeLink113 link, CancelToken cancel) { return YouTubeMetadata113::fetch(std::move(link), std::move(cancel)); },
         m_videoDisk);

@@ -279,7 +279,7 @@ TEST_F(OutboxSwitchTest, NothingOfTheOldAccountLeavesWithTheNewTokenNorStaysPend
         // Whatever left, left once, in order, as alice's.
         const QStringList sent = arrived(chat);
         EXPECT_EQ(sent, expected.mid(0, sent.size()));
-        for (const Post& p : posts(chat))
+        for (const SentPost& p : posts(chat))
             EXPECT_EQ(p.senderId, QStringLiteral("u1"));
         EXPECT_EQ(postsWith(borisTokens.first), 0);
 

@@ -111,7 +111,7 @@ TEST_F(OutboxTest, NotedMessagesWaitForTheUserAndTheRestLeaveOldestFirst)
     queued(chat, QStringLiteral("local_e"), OutboxNotes::lostFileText);
 
     runTask(outbox->drain(true));
-    const std::vector<Post> sent = posts(chat);
+    const std::vector<SentPost> sent = posts(chat);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].clientId, QStringLiteral("local_c"));
     EXPECT_EQ(sent[1].clientId, QStringLiteral("local_d"));

@@ -30,7 +30,7 @@ TEST_F(OutboxTest, ANoticeReplyArrivesOnceUnderTheReceivingAccount)
     ASSERT_TRUE(queued);
     EXPECT_TRUE(queued->isPending());
     ASSERT_TRUE(waitUntil([&] { return drains == 1 && !outbox->isDraining(); }));
-    const std::vector<Post> sent = posts(chat);
+    const std::vector<SentPost> sent = posts(chat);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].senderId, QStringLiteral("u1"));
     EXPECT_EQ(sent[0].text, QStringLiteral("иду"));
@@ -47,7 +47,7 @@ TEST_F(OutboxTest, ANoticeReplyGoesOutTrimmedOfWhiteSpaceAndLineBreaks)
     ASSERT_TRUE(queued);
     EXPECT_EQ(queued->text, QStringLiteral("иду"));
     ASSERT_TRUE(waitUntil([&] { return drains == 1 && !outbox->isDraining(); }));
-    const std::vector<Post> sent = posts(chat);
+    const std::vector<SentPost> sent = posts(chat);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].text, QStringLiteral("иду"));
 }

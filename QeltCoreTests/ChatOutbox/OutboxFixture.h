@@ -20,7 +20,7 @@
 namespace qelt::test {
 
 // One message as the server stored it.
-struct Post {
+struct SentPost {
     QString clientId;
     QString senderId;
     QString text;
@@ -88,9 +88,9 @@ protected:
         return m;
     }
 
-    std::vector<Post> posts(const QString& chat)
+    std::vector<SentPost> posts(const QString& chat)
     {
-        std::vector<Post> out;
+        std::vector<SentPost> out;
         const QJsonObject answer =
             server->control("GET", QStringLiteral("/api/__outbox/posts?chatId=") + QUrl::toPercentEncoding(chat));
         for (const QJsonValue& p : answer[QStringLiteral("posts")].toArray())
@@ -101,7 +101,7 @@ protected:
     QStringList arrived(const QString& chat)
     {
         QStringList ids;
-        for (const Post& p : posts(chat))
+        for (const SentPost& p : posts(chat))
             ids << p.clientId;
         return ids;
     }

@@ -1,3 +1,6 @@
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
 #include "VideoLinks/YouTubeLink113.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +110,27 @@ TEST(YouTubeMetadata113, AnswersBecomeCardsOnlyWhenEveryCheckPasses)
     big += QByteArray(16384 - big.size() - 2, 'x') + "\"}";
     EXPECT_TRUE(YouTubeMetadata113::cardFromJSON(big, id, now, site));
     EXPECT_FALSE(YouTubeMetadata113::cardFromJSON(big + " ", id, now, site));
+}
+
+// Against the fake server's stand-in of the video site: the whole fetch with its bounded downloads.
+TEST(YouTubeMetadata113, FetchesTitleAndThumbnailWithBoundedChecks)
+{
+    std::unique_ptr<qelt::test::TestServer> server = qelt::test::TestServer::withSeed(qelt::test::TestServer::twoUsersSeed());
+    const std::optional<YouTubeSite113> site = YouTubeSite113::standIn(server->url(QStringLiteral("/")).toString());
+    ASSERT_TRUE(site);
+    const auto fetch = [&] { return qelt::test::runTask(YouTubeMetadata113::fetch(YouTubeLink113{id}, {}, {}, &*site)); };
+    const std::optional<YouTubeCard113> card = fetch();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title, "Видео с дачи: закат над рекой");
+    ASSERT_TRUE(card->thumbnailData);
+    EXPECT_TRUE(YouTubeCards113::isValidThumbnailJPEG(*card->thumbnailData));
+
+    for (const char* refusal : {"type", "big", "redirect"}) {
+        server->control("POST", QStringLiteral("/__test/feed/switch"), QJsonObject{{"oembed", refusal}});
+        EXPECT_EQ(fetch(), std::nullopt) << refusal;
+    }
+    // A site that does not answer gives no card.
+    server->control("POST", QStringLiteral("/__test/feed/switch"), QJsonObject{{"oembed", ""}});
+    const std::optional<YouTubeSite113> elsewhere = YouTubeSite113::standIn(QStringLiteral("http://localhost:9"));
+    EXPECT_EQ(qelt::test::runTask(YouTubeMetadata113::fetch(YouTubeLink113{id}, {}, {}, &*elsewhere)), std::nullopt);
 }
