@@ -46,7 +46,8 @@ FeedStore::~FeedStore()
 const std::vector<Post>& FeedStore::posts() const
 {
     static const std::vector<Post> none;
-    return m_state.value() ? m_posts : none;
+    const std::vector<Post>* list = loadedList();
+    return list ? *list : none;
 }
 
 std::optional<QString> FeedStore::userId() const
@@ -64,13 +65,30 @@ FeedStore::RequestScope FeedStore::requestScope() const
 void FeedStore::setState(FetchState<std::vector<Post>> state)
 {
     m_state = std::move(state);
-    if (const auto* loaded = std::get_if<FetchState<std::vector<Post>>::Loaded>(&m_state.state))
-        m_posts = loaded->value;
-    else
-        m_posts.clear();
     m_index.clear();
-    for (qsizetype i = qsizetype(m_posts.size()) - 1; i >= 0; --i)
-        m_index.insert(m_posts[std::size_t(i)].id, i);
+    if (const std::vector<Post>* list = loadedList()) {
+        for (qsizetype i = qsizetype(list->size()) - 1; i >= 0; --i)
+            m_index.insert((*list)[std::size_t(i)].id, i);
+    }
+    Q_EMIT stateChanged();
+}
+
+std::vector<Post>* FeedStore::loadedList()
+{
+    auto* loaded = std::get_if<FetchState<std::vector<Post>>::Loaded>(&m_state.state);
+    return loaded ? &loaded->value : nullptr;
+}
+
+const std::vector<Post>* FeedStore::loadedList() const
+{
+    const auto* loaded = std::get_if<FetchState<std::vector<Post>>::Loaded>(&m_state.state);
+    return loaded ? &loaded->value : nullptr;
+}
+
+void FeedStore::changePost(qsizetype at, const std::function<void(Post&)>& change)
+{
+    // In place: a count or a reaction changes no id, so the index stands.
+    change((*loadedList())[std::size_t(at)]);
     Q_EMIT stateChanged();
 }
 
@@ -81,7 +99,7 @@ void FeedStore::setPosts(std::vector<Post> posts)
 
 qsizetype FeedStore::indexOf(const QString& id) const
 {
-    if (!m_state.value())
+    if (!loadedList())
         return -1;
     return m_index.value(id, -1);
 }
@@ -110,7 +128,7 @@ QCoro::Task<void> FeedStore::load()
     m_reachedEnd = false;
     m_isLoadingMore = false;
     Q_EMIT statusChanged();
-    if (!m_state.value())
+    if (!loadedList())
         setState(FetchState<std::vector<Post>>::loading());
     const RequestScope scope = requestScope();
     QCoro::Task<void> families = loadModeratorOf(scope);
@@ -128,7 +146,7 @@ QCoro::Task<void> FeedStore::load()
             m_reachedEnd = page.size() < std::size_t(FeedAPI::pageSize);
             setPosts(std::move(page));
             Q_EMIT statusChanged();
-        } else if (!m_state.value()) {
+        } else if (!loadedList()) {
             setState(FetchState<std::vector<Post>>::failed(messageOf(failure)));
         }
     }
@@ -160,7 +178,7 @@ QCoro::Task<std::optional<QString>> FeedStore::refresh()
     m_reachedEnd = false;
     m_isLoadingMore = false;
     Q_EMIT statusChanged();
-    if (!m_state.value())
+    if (!loadedList())
         setState(FetchState<std::vector<Post>>::loading());
     FeedAPI api = m_api;
     try {
@@ -176,7 +194,7 @@ QCoro::Task<std::optional<QString>> FeedStore::refresh()
         if (!self || m_generation != my)
             co_return std::nullopt;
         const QString message = messageOf(std::current_exception());
-        if (!m_state.value())
+        if (!loadedList())
             setState(FetchState<std::vector<Post>>::failed(message));
         co_return FeedTexts::error(message);
     }
@@ -184,18 +202,18 @@ QCoro::Task<std::optional<QString>> FeedStore::refresh()
 
 QCoro::Task<void> FeedStore::loadMore()
 {
-    if (m_isLoadingMore || m_reachedEnd || !m_state.value() || m_posts.empty())
+    if (m_isLoadingMore || m_reachedEnd || !loadedList() || posts().empty())
         co_return;
     QPointer<FeedStore> self(this);
     m_isLoadingMore = true;
     Q_EMIT statusChanged();
     const quint64 my = m_generation;
-    const Date before = m_posts.back().createdAt;
+    const Date before = posts().back().createdAt;
     FeedAPI api = m_api;
     try {
         std::vector<Post> page = co_await api.feed(m_familyId, before);
-        if (self && m_generation == my && m_state.value()) {
-            std::vector<Post> list = m_posts;
+        if (self && m_generation == my && loadedList()) {
+            std::vector<Post> list = posts();
             for (Post& post : page) {
                 if (!m_index.contains(post.id))
                     list.push_back(post);
@@ -231,7 +249,7 @@ QCoro::Task<std::optional<QString>> FeedStore::react(Post post, FeedReaction typ
     m_likesInFlight.insert(id);
     Q_EMIT statusChanged();
     const qsizetype at = indexOf(id);
-    const Post& current = at >= 0 ? m_posts[std::size_t(at)] : post;
+    const Post& current = at >= 0 ? posts()[std::size_t(at)] : post;
     const std::optional<FeedReaction> send =
         current.myReaction == rawValue(type) ? std::nullopt : std::optional<FeedReaction>(type);
     FeedAPI api = m_api;
@@ -263,9 +281,7 @@ void FeedStore::applyReactionSummary(const FeedReactionSummary& summary, const Q
     const qsizetype at = indexOf(postId);
     if (at < 0)
         return;
-    std::vector<Post> list = m_posts;
-    summary.apply(list[std::size_t(at)]);
-    setPosts(std::move(list));
+    changePost(at, [&](Post& changed) { summary.apply(changed); });
 }
 
 void FeedStore::finishReaction(const QString& postId, quint64 operation)
@@ -311,18 +327,18 @@ QCoro::Task<std::optional<QString>> FeedStore::deletePost(Post post)
 
 void FeedStore::removePost(const QString& id)
 {
-    if (!m_state.value())
+    if (!loadedList())
         return;
-    std::vector<Post> list = m_posts;
+    std::vector<Post> list = posts();
     std::erase_if(list, [&](const Post& p) { return p.id == id; });
     setPosts(std::move(list));
 }
 
 void FeedStore::removeLocal(const QSet<QString>& ids)
 {
-    if (!m_state.value())
+    if (!loadedList())
         return;
-    std::vector<Post> list = m_posts;
+    std::vector<Post> list = posts();
     const std::size_t before = list.size();
     std::erase_if(list, [&](const Post& p) { return ids.contains(p.id); });
     if (list.size() != before)
@@ -333,9 +349,9 @@ void FeedStore::didPublish(const Post& post)
 {
     if (m_familyId && post.familyId != m_familyId)
         return;
-    if (!m_state.value())
+    if (!loadedList())
         return;
-    std::vector<Post> list = m_posts;
+    std::vector<Post> list = posts();
     const qsizetype at = indexOf(post.id);
     if (at >= 0) {
         Post replaced = post;
@@ -371,7 +387,7 @@ std::shared_ptr<FeedCommentsStore> FeedStore::commentsStore(const QString& postI
     const qsizetype at = indexOf(postId);
     std::optional<Post> original;
     if (at >= 0)
-        original = m_posts[std::size_t(at)];
+        original = posts()[std::size_t(at)];
     return openCommentsStore(postId, std::move(original), std::move(expectedChannelID));
 }
 
@@ -408,9 +424,7 @@ void FeedStore::bumpCommentsCount(const QString& postId)
     const qsizetype at = indexOf(postId);
     if (at < 0)
         return;
-    std::vector<Post> list = m_posts;
-    list[std::size_t(at)].commentsCount += 1;
-    setPosts(std::move(list));
+    changePost(at, [](Post& post) { post.commentsCount += 1; });
 }
 
 void FeedStore::dropCommentsCount(const QString& postId)
@@ -418,10 +432,7 @@ void FeedStore::dropCommentsCount(const QString& postId)
     const qsizetype at = indexOf(postId);
     if (at < 0)
         return;
-    std::vector<Post> list = m_posts;
-    Post& post = list[std::size_t(at)];
-    post.commentsCount = std::max<qint64>(0, post.commentsCount - 1);
-    setPosts(std::move(list));
+    changePost(at, [](Post& post) { post.commentsCount = std::max<qint64>(0, post.commentsCount - 1); });
 }
 
 void FeedStore::countComment(const QString& postId, const std::optional<QString>& commentId)
@@ -440,9 +451,7 @@ void FeedStore::replacePost(const Post& post)
     const qsizetype at = indexOf(post.id);
     if (at < 0)
         return;
-    std::vector<Post> list = m_posts;
-    list[std::size_t(at)] = post;
-    setPosts(std::move(list));
+    changePost(at, [&](Post& replaced) { replaced = post; });
 }
 
 void FeedStore::reset()
@@ -471,11 +480,10 @@ void FeedStore::applyReactionEvent(const QString& postId, qint64 count, const JS
     const qsizetype at = indexOf(postId);
     if (at < 0)
         return;
-    std::vector<Post> list = m_posts;
-    Post& post = list[std::size_t(at)];
-    post.reactionsCount = count;
-    post.reactionGroups = FeedReactionGroup::parse(payload.find(u"reactionGroups"));
-    setPosts(std::move(list));
+    changePost(at, [&](Post& post) {
+        post.reactionsCount = count;
+        post.reactionGroups = FeedReactionGroup::parse(payload.find(u"reactionGroups"));
+    });
 }
 
 void FeedStore::handleFeedEvent(const SocketEvent& event, const FeedEvent& value)
@@ -499,7 +507,7 @@ void FeedStore::handleFeedEvent(const SocketEvent& event, const FeedEvent& value
         applyReactionEvent(id, *reaction->count, data);
         if (FeedCommentsStore* thread = openThread(id)) {
             const qsizetype at = indexOf(id);
-            const std::optional<QString> mine = at >= 0 ? m_posts[std::size_t(at)].myReaction : std::nullopt;
+            const std::optional<QString> mine = at >= 0 ? posts()[std::size_t(at)].myReaction : std::nullopt;
             try {
                 thread->applyPostChange(FeedReactionSummary::fromJSON(data, mine));
             } catch (const APIError&) {
@@ -528,7 +536,7 @@ void FeedStore::handleFeedEvent(const SocketEvent& event, const FeedEvent& value
         if (notice->type != QStringLiteral("comment") || !notice->postId)
             return;
         const qsizetype at = indexOf(*notice->postId);
-        if (at < 0 || m_posts[std::size_t(at)].familyId)
+        if (at < 0 || posts()[std::size_t(at)].familyId)
             return;
         if (const std::shared_ptr<FeedCommentsStore> thread = m_openComments.lock();
             thread && thread->postId() == *notice->postId) {
@@ -541,7 +549,7 @@ void FeedStore::handleFeedEvent(const SocketEvent& event, const FeedEvent& value
 
 void FeedStore::handleConnected()
 {
-    if (!m_state.value() || m_syncing)
+    if (!loadedList() || m_syncing)
         return;
     m_syncing = true;
     QPointer<FeedStore> self(this);
@@ -565,7 +573,7 @@ QCoro::Task<void> FeedStore::syncAfterReconnect()
     if (!self || m_syncRun != run)
         co_return;
     m_syncing = false;
-    if (!page || m_generation != my || !m_state.value())
+    if (!page || m_generation != my || !loadedList())
         co_return;
     if (page->size() > std::size_t(FeedAPI::pageSize - 1)) {
         const Date cutoff = page->back().createdAt;
@@ -573,7 +581,7 @@ QCoro::Task<void> FeedStore::syncAfterReconnect()
         for (const Post& post : *page)
             pageIds.insert(post.id);
         std::vector<Post> merged = std::move(*page);
-        for (const Post& post : m_posts) {
+        for (const Post& post : posts()) {
             if (post.createdAt < cutoff && !pageIds.contains(post.id))
                 merged.push_back(post);
         }

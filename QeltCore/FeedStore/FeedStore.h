@@ -18,6 +18,7 @@
 #include <QtCore/QSet>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,9 @@ private:
     std::optional<QString> userId() const;
     void setPosts(std::vector<Post> posts);
     void setState(FetchState<std::vector<Post>> state);
+    std::vector<Post>* loadedList();
+    const std::vector<Post>* loadedList() const;
+    void changePost(qsizetype at, const std::function<void(Post&)>& change);
     // The index of the first post with the id, or -1.
     qsizetype indexOf(const QString& id) const;
     QCoro::Task<void> loadModeratorOf(RequestScope scope);
@@ -103,8 +107,7 @@ private:
 
     std::optional<QString> m_familyId;
     FetchState<std::vector<Post>> m_state = FetchState<std::vector<Post>>::idle();
-    // The posts of a loaded state, and the first index of each id beside them.
-    std::vector<Post> m_posts;
+    // The first index of each id of the loaded list.
     QHash<QString, qsizetype> m_index;
     bool m_isLoadingMore = false;
     bool m_reachedEnd = false;

@@ -1,0 +1,172 @@
+#include "Channels/WeatherView.h"
+
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QTimeZone>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cstdio>
+
+namespace qelt {
+
+namespace {
+
+QString formatted(const char* format, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return QString::fromUtf8(buffer);
+}
+
+QString localStamp(Date date, QLocale::FormatType type, bool timeOnly)
+{
+    const QDateTime local = date.toUTCDateTime().toTimeZone(QTimeZone::systemTimeZone());
+    const QLocale russian(QLocale::Russian);
+    return timeOnly ? russian.toString(local.time(), type) : russian.toString(local, type);
+}
+
+} // namespace
+
+QString WeatherTexts::temperature(std::optional<double> degrees)
+{
+    return degrees ? formatted("%.0f", *degrees) + QStringLiteral("°") : dash;
+}
+
+QString WeatherTexts::low(std::optional<double> degrees)
+{
+    return degrees ? formatted("%.0f", *degrees) : dash;
+}
+
+QString WeatherTexts::wind(std::optional<double> metresPerSecond)
+{
+    return QStringLiteral("Ветер: ") + (metresPerSecond ? formatted("%.1f м/с", *metresPerSecond) : dash);
+}
+
+QString WeatherTexts::range(const ChannelWeather::Day& day)
+{
+    return low(day.low) + QStringLiteral("…") + temperature(day.high);
+}
+
+bool WeatherTexts::isStale(Date updatedAt, Date now)
+{
+    return double(now.microsecondsSinceEpoch - updatedAt.microsecondsSinceEpoch) / 1e6 > staleAfterSeconds;
+}
+
+bool WeatherTexts::isOpenable(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty();
+}
+
+WeatherView::WeatherView(ChannelWeather weather, OpenURL open, std::function<Date()> now, QWidget* parent)
+    : QScrollArea(parent), m_weather(std::move(weather)),
+      m_open(open ? std::move(open) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); }))
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    const Date at = now ? now() : Date::now();
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setAccessibleName(m_weather.city);
+    viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(28, 28, 28, 28);
+    stack->setSpacing(24);
+    stack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+
+    stack->addWidget(kitLabel(m_weather.city, KitTextStyle::largeTitle, QFont::Bold, colors.text, content));
+    stack->addWidget(kitLabel(WeatherTexts::temperature(m_weather.temperature), theme.sizeFont(76, QFont::Light),
+                              colors.text, content));
+    stack->addWidget(kitLabel(m_weather.description.value_or(WeatherTexts::modelForecast), KitTextStyle::body,
+                              std::nullopt, colors.text, content));
+    stack->addWidget(kitLabel(WeatherTexts::wind(m_weather.wind), KitTextStyle::body, std::nullopt, colors.text, content));
+    stack->addWidget(kitLabel(QStringLiteral("Обновлено: ") + localStamp(m_weather.updatedAt, QLocale::ShortFormat, false),
+                              KitTextStyle::caption, std::nullopt, colors.textSecondary, content));
+    if (WeatherTexts::isStale(m_weather.updatedAt, at)) {
+        m_stale = kitLabel(WeatherTexts::staleNote, KitTextStyle::body, std::nullopt, QColor(255, 149, 0), content);
+        stack->addWidget(m_stale);
+    }
+
+    auto* hours = new QScrollArea(content);
+    hours->setFrameShape(QFrame::NoFrame);
+    hours->setWidgetResizable(true);
+    hours->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hours->setAccessibleName(QStringLiteral("Прогноз по часам"));
+    hours->viewport()->setAutoFillBackground(false);
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(24);
+    for (const ChannelWeather::Hour& hour : m_weather.hourly) {
+        auto* entry = new QVBoxLayout;
+        entry->setAlignment(Qt::AlignHCenter);
+        entry->addWidget(kitLabel(localStamp(hour.time, QLocale::ShortFormat, true), KitTextStyle::caption, std::nullopt,
+                                  colors.textSecondary, strip), 0, Qt::AlignHCenter);
+        entry->addWidget(kitLabel(WeatherTexts::temperature(hour.temperature), KitTextStyle::body, std::nullopt,
+                                  colors.text, strip), 0, Qt::AlignHCenter);
+        row->addLayout(entry);
+    }
+    row->addStretch(1);
+    hours->setWidget(strip);
+    stack->addWidget(hours);
+
+    for (const ChannelWeather::Day& day : m_weather.daily) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(kitLabel(day.date, KitTextStyle::body, std::nullopt, colors.text, content));
+        line->addStretch(1);
+        line->addWidget(kitLabel(WeatherTexts::range(day), KitTextStyle::body, std::nullopt, colors.text, content));
+        stack->addLayout(line);
+    }
+    stack->addWidget(kitLabel(WeatherTexts::modelNote, KitTextStyle::caption, std::nullopt, colors.textSecondary, content));
+    auto* links = new QHBoxLayout;
+    links->addWidget(link(QStringLiteral("MET Norway"), m_weather.sourceURL, content));
+    links->addWidget(link(QStringLiteral("CC BY 4.0"), m_weather.licenseURL, content));
+    links->addStretch(1);
+    stack->addLayout(links);
+    setWidget(content);
+}
+
+QLabel* WeatherView::link(const QString& title, const QUrl& url, QWidget* parent)
+{
+    const ViewTheme& theme = ViewTheme::current();
+    auto* label = new QLabel(parent);
+    label->setFont(theme.styleFont(KitTextStyle::caption));
+    label->setAccessibleName(title);
+    if (!WeatherTexts::isOpenable(url)) {
+        // Not a web address: the title alone, nothing to open.
+        label->setText(title);
+        return label;
+    }
+    label->setTextFormat(Qt::RichText);
+    label->setOpenExternalLinks(false);
+    label->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+                       .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), theme.colors().primary.name(),
+                            title.toHtmlEscaped()));
+    connect(label, &QLabel::linkActivated, this, [this, url](const QString&) { m_open(url); });
+    return label;
+}
+
+bool WeatherView::showsStaleNote() const
+{
+    return m_stale != nullptr;
+}
+
+void WeatherView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    QLinearGradient gradient(0, 0, 0, viewport()->height());
+    gradient.setColorAt(0, QColor::fromRgbF(0, 0.48, 1, 0.25));
+    gradient.setColorAt(1, QColor::fromRgbF(0, 0.78, 0.9, 0.08));
+    painter.fillRect(viewport()->rect(), gradient);
+    QScrollArea::paintEvent(event);
+}
+
+} // namespace qelt

@@ -1,0 +1,97 @@
+#include "Channels/WeatherView.h"
+
+#include "Harness/AccessibleTree.h"
+
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+const Date now = Date::fromMilliseconds(1'800'000'000'000);
+
+ChannelWeather forecast(qint64 ageSeconds)
+{
+    ChannelWeather w;
+    w.city = QStringLiteral("Калуга");
+    w.temperature = -0.4;
+    w.wind = 3.26;
+    w.updatedAt = Date::fromMilliseconds(now.milliseconds() - ageSeconds * 1000);
+    w.hourly = {{now, 1.6}, {Date::fromMilliseconds(now.milliseconds() + 3'600'000), std::nullopt}};
+    w.daily = {{QStringLiteral("2027-01-15"), -3.2, 4.4}, {QStringLiteral("2027-01-16"), std::nullopt, 4.4}};
+    w.sourceURL = QUrl(QStringLiteral("https://api.met.no/doc/"));
+    w.licenseURL = QUrl(QStringLiteral("file:///etc/passwd"));
+    return w;
+}
+
+QStringList texts(const QWidget& view)
+{
+    QStringList out;
+    for (const QLabel* label : view.findChildren<QLabel*>())
+        out << label->text();
+    return out;
+}
+
+} // namespace
+
+TEST(WeatherTexts, NumbersInTheCFormatWhateverTheLocale)
+{
+    struct Case {
+        std::optional<double> value;
+        const char* temperature;
+        const char* wind;
+    };
+    const Case cases[] = {
+        {0.4, "0°", "Ветер: 0.4 м/с"},
+        {-0.4, "-0°", "Ветер: -0.4 м/с"},
+        {3.26, "3°", "Ветер: 3.3 м/с"},
+        {7, "7°", "Ветер: 7.0 м/с"},
+        {std::nullopt, "—", "Ветер: —"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WeatherTexts::temperature(c.value), QString::fromUtf8(c.temperature));
+        EXPECT_EQ(WeatherTexts::wind(c.value), QString::fromUtf8(c.wind));
+    }
+    EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), -3.2, 4.4}), "-3…4°");
+    EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), std::nullopt, 4.4}), "—…4°");
+}
+
+TEST(WeatherTexts, StaleOnlyPastThreeHours)
+{
+    const auto ago = [](qint64 ms) { return Date::fromMilliseconds(now.milliseconds() - ms); };
+    EXPECT_FALSE(WeatherTexts::isStale(ago(10'800'000), now));
+    EXPECT_TRUE(WeatherTexts::isStale(ago(10'801'000), now));
+    EXPECT_FALSE(WeatherTexts::isStale(ago(-60'000), now));
+}
+
+TEST(WeatherView, ShowsTheForecastAndOpensOnlyWebLinks)
+{
+    std::vector<QUrl> opened;
+    WeatherView view(forecast(10'801), [&](const QUrl& url) { opened.push_back(url); }, [] { return now; });
+    view.resize(400, 800);
+    EXPECT_TRUE(view.showsStaleNote());
+    const QStringList shown = texts(view);
+    for (const char* expected : {"Калуга", "-0°", "Модельный прогноз", "Ветер: 3.3 м/с", "2027-01-15", "-3…4°", "—…4°",
+                                 "Модельный прогноз, не показания станции", "CC BY 4.0", "Данные устарели"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected;
+
+    // The source opens through the caller's opener; the licence of another scheme is no link.
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text().contains(u"MET Norway"))
+            Q_EMIT label->linkActivated(label->text());
+        EXPECT_FALSE(label->text().contains(u"file:"));
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://api.met.no/doc/")));
+    EXPECT_FALSE(WeatherTexts::isOpenable(QUrl(QStringLiteral("javascript:alert(1)"))));
+    test::expectReadable(&view);
+
+    WeatherView fresh(forecast(10'800), {}, [] { return now; });
+    EXPECT_FALSE(fresh.showsStaleNote());
+    ChannelWeather described = forecast(0);
+    described.description = QString();
+    WeatherView empty(described, {}, [] { return now; });
+    EXPECT_FALSE(texts(empty).contains(WeatherTexts::modelForecast));
+}
