@@ -1,5 +1,8 @@
 #include "Shell/ScreenSaverInhibitor.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QLockFile>
+
 #include "../Services/Eventually.h"
 
 #include <QtDBus/QDBusConnection>
@@ -76,6 +79,10 @@ public Q_SLOTS:
 };
 
 struct Bus {
+    // The suite's tests share one session bus: the fake services' names are held by one
+    // test at a time, through a lock in the suite's own temporary folder.
+    QLockFile names{QDir::tempPath() + QStringLiteral("/fake-screensaver-names.lock")};
+    bool locked = (names.setStaleLockTime(0), names.lock());
     QDBusConnection services = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-awake"));
     ~Bus()
     {
