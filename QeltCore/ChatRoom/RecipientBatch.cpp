@@ -74,6 +74,30 @@ std::unique_ptr<RecipientBatch> RecipientBatch::ofMessages(std::vector<ChatMessa
                                             std::move(send));
 }
 
+std::unique_ptr<RecipientBatch> RecipientBatch::ofText(QString text, ChatsAPI& api, APIRequestSession session,
+                                                       MaySend maySend)
+{
+    ChatsAPI* chats = &api;
+    MaySend current = [chats, session, maySend = std::move(maySend)] {
+        return chats->frame.api().isCurrent(session) && (!maySend || maySend());
+    };
+    MaySendTo everyChat = [](QString) -> QCoro::Task<bool> { co_return true; };
+    SendItem send = [chats, session, text](QString chatId, QString, QString clientId) -> QCoro::Task<void> {
+        if (!chats->frame.api().isCurrent(session))
+            throw CancellationError();
+        auto checking = chats->frame.checkChatPolicy(chatId, nullptr, TaskContext(session, CancelToken()));
+        co_await std::move(checking);
+        std::optional<QString> body;
+        if (!text.isEmpty())
+            body = text;
+        auto sending = chats->messages.send(chatId, body, std::nullopt, std::nullopt, std::nullopt, clientId,
+                                            TaskContext(session, CancelToken()));
+        co_await std::move(sending);
+    };
+    return std::make_unique<RecipientBatch>(QStringList{QStringLiteral("text")}, std::move(current),
+                                            std::move(everyChat), std::move(send));
+}
+
 QString RecipientBatch::clientId(const QString& chatId, const QString& itemId)
 {
     const QString key = chatId + QLatin1Char('|') + itemId;

@@ -70,6 +70,10 @@ public:
     // a message that still holds a local file.
     static std::unique_ptr<RecipientBatch> ofMessages(std::vector<ChatMessage> messages, ChatsAPI& api,
                                                       APIRequestSession session, MaySend maySend, MaySendTo maySendTo);
+    // One text to every chosen chat under the given request session; each chat is checked
+    // before its post, so a read-only chat or the system account's refuses it.
+    static std::unique_ptr<RecipientBatch> ofText(QString text, ChatsAPI& api, APIRequestSession session,
+                                                  MaySend maySend);
     // True when a message holds an attachment that is a file on this machine only.
     static bool holdsLocalFile(const ChatMessage& message);
 

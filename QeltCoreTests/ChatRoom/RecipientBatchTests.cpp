@@ -3,6 +3,7 @@
 // what is missing, with the client ids of the first; a refusal stops everything.
 
 #include "ChatRoom/RecipientBatch.h"
+#include "ChatRoom/RecipientNames.h"
 
 #include "Api/APIError.h"
 #include "Harness/TestTask.h"
@@ -188,6 +189,44 @@ TEST(RecipientBatch, OnlyAttachmentsOnThisMachineMarkAMessageAsLocal)
         EXPECT_EQ(RecipientBatch::holdsLocalFile(m), c.local) << c.url.toStdString();
     }
     EXPECT_FALSE(RecipientBatch::holdsLocalFile(ChatMessage()));
+}
+
+
+TEST(RecipientNames, AChatIsNamedBySystemThenLocalNameThenTitleThenFallback)
+{
+    const auto localName = [](const QString& peer) -> std::optional<QString> {
+        if (peer == u"u7")
+            return u"Мама"_qs;
+        if (peer == u"u8")
+            return u"  \n "_qs;
+        return std::nullopt;
+    };
+    const struct {
+        const char* name;
+        QString type;
+        std::optional<QString> title;
+        std::optional<QString> peer;
+        QString shown;
+        std::optional<QString> directPeer;
+    } cases[] = {
+        {"the system account whatever its title", u"direct"_qs, u"Анна"_qs, u"vamo-system"_qs, u"Система"_qs,
+         u"vamo-system"_qs},
+        {"a direct chat by the user's own name", u"direct"_qs, u"Ольга Петрова"_qs, u"u7"_qs, u"Мама"_qs, u"u7"_qs},
+        {"a blank own name falls back to the title", u"direct"_qs, u"Сергей"_qs, u"u8"_qs, u"Сергей"_qs, u"u8"_qs},
+        {"a group keeps its title untrimmed", u"group"_qs, u" Семья "_qs, u"u7"_qs, u" Семья "_qs, std::nullopt},
+        {"a blank title and no name", u"group"_qs, u"  "_qs, std::nullopt, u"Чат"_qs, std::nullopt},
+        {"a direct chat with an empty peer", u"direct"_qs, std::nullopt, u""_qs, u"Чат"_qs, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatSummary chat;
+        chat.id = u"c"_qs;
+        chat.type = c.type;
+        chat.title = c.title;
+        chat.peerId = c.peer;
+        EXPECT_EQ(RecipientNames::title(chat, localName), c.shown);
+        EXPECT_EQ(RecipientNames::directPeerId(chat), c.directPeer);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include "ChatListSync/ChatsTabLayout.h"
+#include "ChatRoom/RecipientNames.h"
 #include "Chats/SystemAccount066.h"
 
 #include <QtCore/QPointer>
@@ -262,10 +263,11 @@ RecipientsSheet::~RecipientsSheet()
 
 QString RecipientsSheet::title(const ChatSummary& chat, const MacContacts* contacts)
 {
-    const QString title = chat.title ? *chat.title : untitledText;
-    if (chat.type == u"direct" && contacts)
-        return contacts->name(chat.peerId, title);
-    return title;
+    return RecipientNames::title(chat, [contacts](const QString& peer) -> std::optional<QString> {
+        if (!contacts)
+            return std::nullopt;
+        return contacts->name(peer, QString());
+    });
 }
 
 bool RecipientsSheet::isCandidate(const ChatSummary& chat, const QString& displayTitle, const QString& query)

@@ -87,7 +87,6 @@ public:
     static inline const QString titleText = QStringLiteral("Получатели");
     static inline const QString closeText = QStringLiteral("Закрыть");
     static inline const QString searchPlaceholder = QStringLiteral("Поиск");
-    static inline const QString untitledText = QStringLiteral("Чат");
     static inline const QString retryText = QStringLiteral("Повторить оставшиеся");
 
     // Without a batch the sheet says that forwarding is unavailable and sends nothing.
