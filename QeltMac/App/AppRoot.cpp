@@ -39,6 +39,7 @@
 #include "MainState/MainState.h"
 #include "MainState/QeltCommands.h"
 #include "Settings/UserDefaults.h"
+#include "Shell/StartMode.h"
 #include "Shell/AppUpdater.h"
 #include "Shell/DesktopPrefs.h"
 #include "Services/ShareHub.h"
@@ -457,7 +458,7 @@ void AppRoot::buildMenus()
     // wait in, the window shows as at any start.
     const bool waitsInTray = QApplication::arguments().contains(XdgAutostartLoginItem::hiddenFlag)
                              && services->desktopPrefs().menuBarIcon() && QSystemTrayIcon::isSystemTrayAvailable();
-    if (!QApplication::arguments().contains(QStringLiteral("--background")) && !waitsInTray)
+    if (StartMode::showsWindowAtStart(QApplication::arguments(), waitsInTray))
         window.show();
 }
 
@@ -486,7 +487,7 @@ void AppRoot::buildLinks()
     };
     QObject::connect(&m_instance, &SingleInstance::activated, &window, [this, handOver](const QStringList& arguments) {
         // The share program left a job: imported without raising a window.
-        if (arguments.contains(QStringLiteral("--share-job"))) {
+        if (StartMode::importsOnly(arguments)) {
             if (ShareHub* hub = ShareHub::shared())
                 hub->kick();
             return;
@@ -513,7 +514,7 @@ void AppRoot::buildShell()
     MainWindow& window = *m_window;
     AppServices* services = m_services.get();
     m_tray = std::make_unique<TrayIcon>(*services);
-    if (QApplication::arguments().contains(QStringLiteral("--background")) && !m_tray->isShown())
+    if (StartMode::showsWindowWithoutTray(QApplication::arguments(), m_tray->isShown()))
         window.show();
     QObject::connect(m_tray.get(), &TrayIcon::openRequested, &window, [this] { showMainWindow(); });
     QObject::connect(m_tray.get(), &TrayIcon::chatRequested, &window, [this] { showMainWindow(); });
