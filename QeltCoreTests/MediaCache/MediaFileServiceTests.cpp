@@ -396,15 +396,20 @@ TEST_F(MediaFileServiceTest, ACappedTransferMapsEveryAnswerAndLeavesNoFileOnFail
         {"/uploads/t/busy.jpg", Failure::transport, 0},      {"/uploads/t/partial.jpg", Failure::invalidResponse, 0},
         {"/uploads/t/ranged.jpg", Failure::invalidResponse, 0}, {"/uploads/t/empty.jpg", Failure::invalidResponse, 0},
         {"/uploads/t/declared.jpg", Failure::tooLarge, 0},
-        // The chunk that overflowed counts.
-        {"/uploads/t/streamed.jpg", Failure::tooLarge, 1400},
+        // The chunk that overflowed counts (-1: more than the cap, however the chunks arrived).
+        {"/uploads/t/streamed.jpg", Failure::tooLarge, -1},
         {"/uploads/t/moved.jpg", Failure::invalidResponse, 0},
     };
     for (const Row& row : rows) {
         const auto outcome = runTask(files->transfer({at(QString::fromUtf8(row.path)), "auto-token"}, 1000, {}));
         EXPECT_FALSE(outcome.isDownloaded()) << row.path;
         EXPECT_EQ(outcome.failure, row.failure) << row.path;
-        EXPECT_EQ(outcome.bytes, row.bytes) << row.path;
+        if (row.bytes < 0) {
+            EXPECT_GT(outcome.bytes, 1000) << row.path;
+            EXPECT_LE(outcome.bytes, 2000) << row.path;
+        } else {
+            EXPECT_EQ(outcome.bytes, row.bytes) << row.path;
+        }
     }
     EXPECT_EQ(hits("/uploads/t/real.jpg"), 0); // the redirect is never followed
     EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
