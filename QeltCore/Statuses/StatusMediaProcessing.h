@@ -1,0 +1,33 @@
+#pragma once
+// How publishing asks the platform to inspect and prepare media files. The application
+// implements it; the statuses store holds it as an optional port.
+
+#include "Statuses/StatusItem.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace qelt {
+
+class StatusMediaProcessing {
+public:
+    virtual ~StatusMediaProcessing() = default;
+
+    // The length in whole milliseconds, rounded; none when unreadable or not positive.
+    virtual QCoro::Task<std::optional<qint64>> videoDurationMs(QString path) = 0;
+    // A compressed copy in a new temporary file, its path; throws when it cannot be made.
+    virtual QCoro::Task<QString> compressVideo(QString path, StatusVideoQuality quality) = 0;
+    // The first frame as a JPEG file; none on failure.
+    virtual QCoro::Task<std::optional<QString>> videoThumbnail(QString path) = 0;
+    // A thumbnail of a photo; none by default.
+    virtual QCoro::Task<std::optional<QString>> photoThumbnail(QString path)
+    {
+        Q_UNUSED(path);
+        co_return std::nullopt;
+    }
+    // Removes compressed copies earlier publishing left behind.
+    virtual QCoro::Task<void> purgeTemporaryFiles() = 0;
+};
+
+} // namespace qelt
