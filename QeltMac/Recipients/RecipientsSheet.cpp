@@ -15,7 +15,9 @@
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QStaticText>
 #include <QtGui/QTextLayout>
+#include <cmath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -37,13 +39,20 @@ void RecipientRows::reset(const std::vector<ChatSummary>& targets, const QString
                           bool enabled)
 {
     beginResetModel();
+    if (m_targets != &targets || m_titles.size() != targets.size()) {
+        m_targets = &targets;
+        m_titles.clear();
+        m_titles.reserve(targets.size());
+        for (const ChatSummary& chat : targets)
+            m_titles.push_back(m_title(chat));
+    }
     m_rows.clear();
     m_enabled = enabled;
-    for (const ChatSummary& chat : targets) {
-        const QString title = m_title(chat);
-        if (!RecipientsSheet::isCandidate(chat, title, query))
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const ChatSummary& chat = targets[i];
+        if (!RecipientsSheet::isCandidate(chat, m_titles[i], query))
             continue;
-        m_rows.push_back({chat.id, title, chat.type == u"direct", chat.avatarURL, chat.peerId, ticked.contains(chat.id)});
+        m_rows.push_back({int(i), ticked.contains(chat.id)});
     }
     endResetModel();
 }
@@ -55,14 +64,15 @@ QVariant RecipientRows::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     const Row& row = m_rows[size_t(index.row())];
+    const ChatSummary& chat = (*m_targets)[size_t(row.target)];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return row.title;
-    case chatIdRole: return row.id;
+    case Qt::AccessibleTextRole: return m_titles[size_t(row.target)];
+    case chatIdRole: return chat.id;
     case tickedRole: return row.ticked;
-    case directRole: return row.direct;
-    case avatarRole: return row.avatar ? QVariant(*row.avatar) : QVariant();
-    case peerRole: return row.peer ? QVariant(*row.peer) : QVariant();
+    case directRole: return chat.type == u"direct";
+    case avatarRole: return chat.avatarURL ? QVariant(*chat.avatarURL) : QVariant();
+    case peerRole: return chat.peerId ? QVariant(*chat.peerId) : QVariant();
     default: return {};
     }
 }
@@ -122,15 +132,23 @@ QSize RecipientRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     return {option.rect.width(), height + 2 * padding};
 }
 
-const QStringList& RecipientRowDelegate::linesOf(const QString& title, int width) const
+const std::vector<QStaticText>& RecipientRowDelegate::linesOf(const QString& title, int width) const
 {
     if (m_linesWidth != width || m_lines.size() > 20000) {
         m_lines.clear();
         m_linesWidth = width;
     }
     auto it = m_lines.find(title);
-    if (it == m_lines.end())
-        it = m_lines.insert(title, titleLines(title, rowFont(), width));
+    if (it == m_lines.end()) {
+        const QFont font = rowFont();
+        std::vector<QStaticText> laid;
+        for (const QString& line : titleLines(title, font, width)) {
+            QStaticText text(line);
+            text.setTextFormat(Qt::PlainText);
+            laid.push_back(std::move(text));
+        }
+        it = m_lines.insert(title, std::move(laid));
+    }
     return *it;
 }
 
@@ -159,17 +177,20 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFont font = rowFont();
     const int textLeft = int(avatar.right()) + gap;
     const int textWidth = std::max(40, r.right() - tickSide - gap - textLeft);
-    const QStringList& lines = linesOf(title, textWidth);
+    const std::vector<QStaticText>& lines = linesOf(title, textWidth);
     const QFontMetrics metrics(font);
     int y = r.center().y() - int(lines.size()) * metrics.lineSpacing() / 2;
     painter->setFont(font);
     painter->setPen(colors.text);
-    for (const QString& line : lines) {
-        painter->drawText(QRect(textLeft, y, textWidth, metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    for (const QStaticText& line : lines) {
+        // Centred in its line box as the box's vertical centring would.
+        const int top = y + (metrics.lineSpacing() - int(std::ceil(line.size().height()))) / 2;
+        painter->drawStaticText(QPoint(textLeft, top), line);
         y += metrics.lineSpacing();
     }
     const bool ticked = index.data(RecipientRows::tickedRole).toBool();
-    const QRectF tick(r.right() - tickSide, r.center().y() - tickSide / 2.0, tickSide, tickSide);
+    // On whole pixels: a picture at a fractional place is resampled at every paint.
+    const QRectF tick(r.right() - tickSide, r.center().y() - tickSide / 2, tickSide, tickSide);
     m_pictures->paintIcon(*painter, ticked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), tick,
                           HubTint::teal());
     painter->restore();
@@ -243,7 +264,10 @@ RecipientsSheet::RecipientsSheet(std::unique_ptr<RecipientBatch> batch, std::vec
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex& index) { toggle(index.data(RecipientRows::chatIdRole).toString()); });
-    connect(m_contacts, &MacContacts::revisionChanged, this, [this] { rebuild(); });
+    connect(m_contacts, &MacContacts::revisionChanged, this, [this] {
+        m_rows->forgetTitles();
+        rebuild();
+    });
     auto* delegate = static_cast<RecipientRowDelegate*>(m_list->itemDelegate());
     connect(&delegate->pictures(), &RowPictures::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     if (m_batch)

@@ -12,9 +12,11 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtWidgets/QDialog>
+#include <QtGui/QStaticText>
 #include <QtWidgets/QStyledItemDelegate>
 
 #include <functional>
+#include <vector>
 #include <memory>
 #include <vector>
 
@@ -39,22 +41,24 @@ public:
     using Title = std::function<QString(const ChatSummary&)>;
     explicit RecipientRows(Title title, QObject* parent = nullptr);
 
+    // The targets outlive the rows. Titles are worked out once per target and kept until
+    // forgetTitles(), so a keystroke only filters.
     void reset(const std::vector<ChatSummary>& targets, const QString& query, const QSet<QString>& ticked,
                bool enabled);
+    // The names shown may have changed (the contact names arrived).
+    void forgetTitles() { m_titles.clear(); }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     struct Row {
-        QString id;
-        QString title;
-        bool direct = false;
-        std::optional<QString> avatar;
-        std::optional<QString> peer;
+        int target = 0;
         bool ticked = false;
     };
     Title m_title;
+    const std::vector<ChatSummary>* m_targets = nullptr;
+    std::vector<QString> m_titles; // by target
     std::vector<Row> m_rows;
     bool m_enabled = true;
 };
@@ -72,11 +76,12 @@ public:
     RowPictures& pictures() const { return *m_pictures; }
 
 private:
-    // The title's lines at the rows' width, kept while the width stays.
-    const QStringList& linesOf(const QString& title, int width) const;
+    // The title's lines at the rows' width, laid out once and kept while the width stays:
+    // scrolling thousands of rows then only draws glyphs.
+    const std::vector<QStaticText>& linesOf(const QString& title, int width) const;
 
     std::unique_ptr<RowPictures> m_pictures;
-    mutable QHash<QString, QStringList> m_lines;
+    mutable QHash<QString, std::vector<QStaticText>> m_lines;
     mutable int m_linesWidth = -1;
 };
 

@@ -53,6 +53,7 @@ struct Rig {
             titles << RecipientsSheet::title(c, nullptr);
         sheet.show();
         bare.setModel(&model);
+        bare.setUniformItemSizes(true);
         bare.resize(sheet.list()->size());
         bare.show();
         QCoreApplication::processEvents();
@@ -90,8 +91,14 @@ void pickerScroll(benchmark::State& state)
     Rig rig;
     rig.sheet.searchField()->setText(QString());
     rig.bareFilter(QString());
+    // Both lists laid out (scroll ranges set, scroll bars shown) before either scrolls.
+    QCoreApplication::processEvents();
     QScrollBar* ours = rig.sheet.list()->verticalScrollBar();
     QScrollBar* theirs = rig.bare.verticalScrollBar();
+    if (ours->maximum() <= 0 || theirs->maximum() <= 0 || !theirs->isVisible()) {
+        state.SkipWithError("a list has nothing to scroll");
+        return;
+    }
     int turn = 0;
     for (auto _ : state) {
         const int step = (turn++ % 50) * 300;

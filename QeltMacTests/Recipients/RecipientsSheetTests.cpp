@@ -4,10 +4,14 @@
 
 #include "Recipients/RecipientsSheet.h"
 
+#include "Cache/JSONDiskCache.h"
+#include "Contacts/MacContacts.h"
+#include "Contacts/PhoneBook.h"
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 #include "ViewKit/KitSpinner.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -151,6 +155,50 @@ TEST(RecipientsPicker, ARefusalBeforeTheStartKeepsTheChoiceEditable)
     // No batch at all: forwarding is unavailable from the start.
     RecipientsSheet none(nullptr, {chat(u"g1"_qs, u"Дача"_qs)});
     EXPECT_EQ(none.errorLabel()->text(), RecipientBatch::unavailableText);
+}
+
+
+// A phone book with nobody in it: the user's names come from aliases alone.
+struct EmptyBook final : PhoneBook {
+    PhoneBookAccess currentAccess() const override { return PhoneBookAccess::denied; }
+    QCoro::Task<std::vector<PhoneBookEntry>> entries() override { co_return std::vector<PhoneBookEntry>(); }
+    QCoro::Task<PhoneBookAccess> requestAccess() override { co_return PhoneBookAccess::denied; }
+    QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList(); }
+};
+
+TEST(RecipientsPicker, RowsAreNamedByTheUsersOwnNamesAndFollowThemWhenTheyChange)
+{
+    QTemporaryDir dir;
+    JSONDiskCache cache(dir.filePath(QStringLiteral("cache_json")));
+    cache.setUser(QStringLiteral("me"));
+    cache.whenLoaded().waitForFinished();
+    auto book = std::make_shared<EmptyBook>();
+    ContactNamesStore store(book, cache,
+                            [](QStringList) -> QCoro::Task<std::vector<ContactMatch>> { co_return std::vector<ContactMatch>(); });
+    store.setUser(QStringLiteral("me"));
+    MacContacts contacts(book);
+    contacts.setStore(&store);
+    ChatSummary direct = chat(u"d"_qs, u"Ольга Петрова"_qs);
+    direct.type = u"direct"_qs;
+    direct.peerId = u"u7"_qs;
+    ChatSummary system = chat(u"sys"_qs, u"Уведомления"_qs);
+    system.type = u"direct"_qs;
+    system.peerId = u"vamo-system"_qs;
+    RecipientsSheet sheet(nullptr, {direct, system, chat(u"g"_qs, u"Семья"_qs)}, nullptr, &contacts);
+    QListView* list = sheet.list();
+    const auto names = [list] {
+        QStringList out;
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            out << list->model()->index(i, 0).data().toString();
+        return out;
+    };
+    // The system account is never offered.
+    EXPECT_EQ(names(), (QStringList{u"Ольга Петрова"_qs, u"Семья"_qs}));
+    ASSERT_TRUE(store.setAliases080({{QStringLiteral("u7"), QStringLiteral("Мама")}}, QStringLiteral("me")));
+    EXPECT_EQ(names(), (QStringList{u"Мама"_qs, u"Семья"_qs}));
+    // The search finds the name shown.
+    sheet.searchField()->setText(u"мам"_qs);
+    EXPECT_EQ(names(), QStringList{u"Мама"_qs});
 }
 
 } // namespace
