@@ -95,6 +95,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     note(built, QStringLiteral("contactNames"));
     m_user = std::make_unique<ScopeUser>(m_accountId);
     m_feed = std::make_unique<FeedStore>(std::nullopt, FeedAPI(*client), shared.events, *m_user);
+    m_events = &shared.events;
+    m_feedClient = client;
     note(built, QStringLiteral("feed"));
     m_videoDisk = std::make_shared<SerialQueue>(QStringLiteral("video-cards"), SerialQueue::Priority::utility);
     m_videoCards = std::make_unique<YouTubeCardCache113>(
@@ -119,6 +121,9 @@ AccountScope::~AccountScope()
     }
     // Cards still being fetched end with none; the feed's threads end with it.
     m_videoCards.reset();
+    for (auto& [id, store] : m_familyFeeds)
+        store->reset();
+    m_familyFeeds.clear();
     if (m_feed)
         m_feed->reset();
     m_feed.reset();
@@ -138,6 +143,16 @@ AccountScope::~AccountScope()
     // What was handed to the lane still runs, each write under its own guard.
     if (m_endLane)
         m_endLane(std::move(m_lane));
+}
+
+FeedStore& AccountScope::familyFeed(const QString& familyId, bool* made)
+{
+    std::unique_ptr<FeedStore>& store = m_familyFeeds[familyId];
+    if (made)
+        *made = !store;
+    if (!store)
+        store = std::make_unique<FeedStore>(familyId, FeedAPI(*m_feedClient), *m_events, *m_user);
+    return *store;
 }
 
 AccountHeld<ChatRoomModel> AccountScope::openRoom(ChatRoute route, ChatRoomDependencies deps)

@@ -33,12 +33,14 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace qelt {
 
+class APIClient;
 class ChatInboxPrefetch120;
 class ChatOutboxListPort;
 class ChatPersistQueue;
@@ -125,6 +127,10 @@ public:
     // The feed of all the account's families, following the feed's live events from its
     // making; its pane starts it.
     FeedStore& feed() const { return *m_feed; }
+    // The feed of one of the account's families, made on first use and kept while the
+    // account is signed in; `made` tells the caller it is new. Reset and dropped before
+    // the all-families feed at the scope's end.
+    FeedStore& familyFeed(const QString& familyId, bool* made = nullptr);
     // The cards of the video links this account's chats show, with the account as their
     // fixed owner, so no view can get another account's cards. The sign-out clears it
     // (its file goes); the end of the program keeps the file.
@@ -156,6 +162,9 @@ private:
     std::unique_ptr<ContactNamesStore> m_contactNames;
     std::unique_ptr<CurrentUserSource> m_user;
     std::unique_ptr<FeedStore> m_feed;
+    std::map<QString, std::unique_ptr<FeedStore>> m_familyFeeds;
+    SocketEventRouter* m_events = nullptr;
+    APIClient* m_feedClient = nullptr;
     std::shared_ptr<SerialQueue> m_videoDisk;
     std::unique_ptr<YouTubeCardCache113> m_videoCards;
     std::vector<QPointer<ChatRoomModel>> m_rooms;

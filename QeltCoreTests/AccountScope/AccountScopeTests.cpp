@@ -11,6 +11,7 @@
 #include "ChatsApi/ChatsFixture.h"
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "FeedStore/FeedCommentsStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
@@ -289,6 +290,28 @@ TEST_F(AccountScopeTest, ItsRoomsOpenInItsRegistryAndEndFirstWithIt)
     EXPECT_FALSE(next->outbox().isChatOpen(QStringLiteral("c1")));
     again->open();
     EXPECT_TRUE(next->outbox().isChatOpen(QStringLiteral("c1")));
+}
+
+TEST_F(AccountScopeTest, FamilyFeedsAreMadeOncePerFamilyAndEndedWithTheScope)
+{
+    std::unique_ptr<AccountScope> scope = makeScope();
+    bool made = false;
+    FeedStore& petrov = scope->familyFeed(QStringLiteral("fam-1"), &made);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(petrov.familyId(), std::optional<QString>(QStringLiteral("fam-1")));
+    EXPECT_EQ(&scope->familyFeed(QStringLiteral("fam-1"), &made), &petrov);
+    EXPECT_FALSE(made);
+    FeedStore& other = scope->familyFeed(QStringLiteral("fam-2"), &made);
+    EXPECT_TRUE(made);
+    EXPECT_NE(&other, &petrov);
+    EXPECT_NE(&other, &scope->feed());
+    // A thread handed out by a family's feed outlives the scope but is ended with it.
+    QPointer<FeedStore> gone(&petrov);
+    std::shared_ptr<FeedCommentsStore> thread = petrov.commentsStore(QStringLiteral("p1"), std::nullopt);
+    EXPECT_TRUE(thread->isActive());
+    scope.reset();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(thread->isActive());
 }
 
 } // namespace
