@@ -10,6 +10,7 @@
 #include "Services/AppServices.h"
 #include "Services/CallsWiring.h"
 #include "Services/PeopleWiring.h"
+#include "Services/FeedWiring.h"
 #include "Services/SettingsWiring.h"
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
@@ -323,6 +324,7 @@ QWidget* RootView::buildMain()
             return holder;
         });
         PeopleWiring::install(m_services, m_state, *main);
+        FeedWiring::install(m_services, m_state, *main);
         SettingsWiring::install(m_services, m_state, *main);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {

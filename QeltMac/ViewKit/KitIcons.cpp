@@ -112,6 +112,8 @@ const QHash<QString, QString>& table()
         // A contact card quoted in a reply.
         {QStringLiteral("person.crop.rectangle"), QStringLiteral("user")},
         {QStringLiteral("heart"), QStringLiteral("qelt-heart")},
+        // The feed card's comments button.
+        {QStringLiteral("bubble.left"), QStringLiteral("qelt-comment")},
         {QStringLiteral("info.circle"), QStringLiteral("qelt-info")},
         {QStringLiteral("trash"), QStringLiteral("qelt-trash")},
         // The participant tile's buttons.

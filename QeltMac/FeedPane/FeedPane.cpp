@@ -1,0 +1,558 @@
+#include "FeedPane/FeedPane.h"
+
+#include "Feed/FeedTexts.h"
+#include "FeedParts/CreatePostSheet.h"
+#include "FeedParts/FeedCommentsColumn.h"
+#include "FeedParts/FeedPostList.h"
+#include "FeedStore/FeedCommentsStore.h"
+#include "FeedStore/FeedStore.h"
+#include "FeedStore/PostComposerStore.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/SocialPaneParts.h"
+#include "ViewKit/SocialPill.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QClipboard>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QWidget* divider(QWidget* parent, bool vertical)
+{
+    auto* line = new QWidget(parent);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
+    line->setPalette(palette);
+    if (vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace
+
+FeedColumns::FeedColumns(FeedPaneModel& model, FeedStore& store, FeedPaneLinks links, QWidget* parent)
+    : QWidget(parent), m_model(model), m_store(&store), m_links(std::move(links))
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
+    setPalette(palette);
+
+    m_postsColumn = new QWidget(this);
+    auto* column = new QVBoxLayout(m_postsColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* buttons = new QWidget;
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(2);
+    QPointer<FeedColumns> self(this);
+    buttonRow->addWidget(new IconButton(QStringLiteral("megaphone"), FeedPaneTexts::channels, 15, std::nullopt, [self] {
+        if (self && self->m_links.openChannelCatalog)
+            self->m_links.openChannelCatalog();
+    }));
+    buttonRow->addWidget(new IconButton(QStringLiteral("arrow.clockwise"), FeedPaneTexts::refresh, 14, std::nullopt,
+                                        [self] {
+                                            if (self)
+                                                self->refresh();
+                                        }));
+    buttonRow->addWidget(new IconButton(QStringLiteral("square.and.pencil"), FeedTexts::newPost, 15, std::nullopt,
+                                        [self] {
+                                            if (self)
+                                                self->openComposer();
+                                        }));
+    const std::optional<FeedFamily> family = m_model.selectedFamily();
+    auto* header = new SocialPaneHeader(family ? family->name : FeedTexts::title, buttons, m_postsColumn);
+    m_title = header->titleLabel();
+    column->addWidget(header);
+
+    m_pillsArea = new QScrollArea(m_postsColumn);
+    m_pillsArea->setFrameShape(QFrame::NoFrame);
+    m_pillsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pillsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pillsArea->setWidgetResizable(true);
+    m_pillsArea->setFixedHeight(SocialPill::kHeight + 8);
+    m_pillsArea->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_pillsArea);
+    column->addWidget(divider(m_postsColumn, false));
+
+    m_content = new QStackedWidget(m_postsColumn);
+    m_state = new SocialStateView(m_content);
+    m_content->addWidget(m_state);
+
+    m_empty = new QWidget(m_content);
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(10);
+    empty->addStretch(1);
+    const KitColors& colors = ViewTheme::current().colors();
+    empty->addWidget(new SymbolMark(QStringLiteral("newspaper"), withOpacity(colors.primary, 0.4), 64, 54, m_empty), 0,
+                     Qt::AlignHCenter);
+    auto* emptyTitle = kitLabel(FeedTexts::emptyTitle, KitTextStyle::title3, QFont::DemiBold, colors.text, m_empty);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    empty->addWidget(emptyTitle);
+    auto* emptyText = kitLabel(FeedTexts::emptyText, KitTextStyle::body, std::nullopt, colors.textSecondary, m_empty);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setWordWrap(true);
+    empty->addWidget(emptyText);
+    m_emptyButton = new TextButton(FeedTexts::newPost, TextButtonLook::primary, m_empty);
+    connect(m_emptyButton, &QPushButton::clicked, this, &FeedColumns::openComposer);
+    empty->addSpacing(6);
+    empty->addWidget(m_emptyButton, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+    m_content->addWidget(m_empty);
+
+    FeedPostList::Actions actions;
+    actions.like = [self](const QString& id) {
+        if (self)
+            self->like(id);
+    };
+    actions.react = [self](const QString& id, FeedReaction reaction) {
+        if (self)
+            self->react(id, reaction);
+    };
+    actions.comments = [self](const QString& id) {
+        if (self)
+            self->toggleComments(id);
+    };
+    actions.author = [self](const QString& id) {
+        if (!self)
+            return;
+        const std::optional<Post> post = self->postOf(id);
+        if (post && self->m_links.views.openAuthor)
+            self->m_links.views.openAuthor(post->author.id, self);
+    };
+    actions.entry = [self](const QString& id, FeedCardEntry entry) {
+        if (self)
+            self->act(id, entry);
+    };
+    actions.openLink = [self](const QUrl& url) {
+        if (self && self->m_links.views.openLink)
+            self->m_links.views.openLink(url);
+    };
+    actions.openPhoto = [self](const QString& id, int index) {
+        if (!self || !self->m_links.views.openPhoto)
+            return;
+        if (const std::optional<Post> post = self->postOf(id))
+            self->m_links.views.openPhoto(*post, index, self);
+    };
+    actions.reachedLast = [self] {
+        QPointer<FeedStore> store = self ? self->m_store : nullptr;
+        if (!store || store->isLoadingMore() || store->reachedEnd())
+            return;
+        startDetached([store]() -> QCoro::Task<void> {
+            if (store)
+                co_await store->loadMore();
+        });
+    };
+    m_list = new FeedPostList(std::move(actions), m_content);
+    m_content->addWidget(m_list);
+    column->addWidget(m_content, 1);
+
+    m_divider = divider(this, true);
+    m_toast = new Toast(this);
+
+    connect(&store, &FeedStore::stateChanged, this, &FeedColumns::storeChanged);
+    connect(&store, &FeedStore::statusChanged, this, &FeedColumns::storeChanged);
+    connect(&m_model, &FeedPaneModel::familiesChanged, this, &FeedColumns::rebuildPills);
+    if (m_links.views.onHiddenChanged)
+        m_links.views.onHiddenChanged(this, [self] {
+            if (self)
+                self->storeChanged();
+        });
+    rebuildPills();
+    storeChanged();
+}
+
+FeedColumns::~FeedColumns()
+{
+    if (m_confirm)
+        m_confirm->deleteLater();
+}
+
+void FeedColumns::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_started && m_store) {
+        m_started = true;
+        m_store->start();
+    }
+}
+
+std::optional<Post> FeedColumns::postOf(const QString& id) const
+{
+    if (!m_store)
+        return std::nullopt;
+    for (const Post& post : m_store->posts())
+        if (post.id == id)
+            return post;
+    return std::nullopt;
+}
+
+bool FeedColumns::isMine(const Post& post) const
+{
+    const std::optional<QString> me = m_links.views.myId();
+    return me && *me == post.author.id;
+}
+
+void FeedColumns::rebuildPills()
+{
+    for (SocialPill* pill : m_pills)
+        pill->deleteLater();
+    m_pills.clear();
+    const std::vector<FeedFamily>& families = m_model.families();
+    m_pillsArea->setVisible(!families.empty());
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(14, 0, 14, 8);
+    row->setSpacing(6);
+    QPointer<FeedPaneModel> model(&m_model);
+    auto add = [&](const QString& title, std::optional<QString> id) {
+        auto* pill = new SocialPill(title, holder);
+        pill->setSelected(m_model.familyId() == id);
+        connect(pill, &QAbstractButton::clicked, this, [model, id] {
+            if (model)
+                model->setFamilyId(id);
+        });
+        row->addWidget(pill);
+        m_pills.push_back(pill);
+    };
+    add(FeedTexts::title, std::nullopt);
+    for (const FeedFamily& family : families)
+        add(family.name, family.id);
+    row->addStretch(1);
+    m_pillsArea->setWidget(holder);
+    const std::optional<FeedFamily> family = m_model.selectedFamily();
+    m_title->setText(family ? family->name : FeedTexts::title);
+}
+
+void FeedColumns::storeChanged()
+{
+    if (!m_store)
+        return;
+    const auto& state = m_store->state().state;
+    using State = FetchState<std::vector<Post>>;
+    if (const auto* failed = std::get_if<State::Failed>(&state)) {
+        QPointer<FeedStore> store = m_store;
+        m_state->show(FeedTexts::error(failed->message), [store] {
+            startDetached([store]() -> QCoro::Task<void> {
+                if (store)
+                    co_await store->load();
+            });
+        });
+        m_content->setCurrentWidget(m_state);
+    } else if (!std::holds_alternative<State::Loaded>(state)) {
+        m_state->show(std::nullopt, {});
+        m_content->setCurrentWidget(m_state);
+    } else if (m_store->posts().empty()) {
+        m_content->setCurrentWidget(m_empty);
+    } else {
+        m_content->setCurrentWidget(m_list);
+    }
+    std::vector<FeedPostCardInput> cards;
+    cards.reserve(m_store->posts().size());
+    for (const Post& post : m_store->posts()) {
+        FeedPostCardInput card;
+        card.post = post;
+        card.selected = m_openPost == post.id;
+        card.likeInFlight = m_store->likesInFlight().contains(post.id);
+        card.canDelete = m_store->canDelete(post);
+        const bool mine = isMine(post);
+        card.canReport = !mine;
+        card.hasAuthorAction = !mine && !post.author.id.isEmpty();
+        card.hasReactions = true;
+        cards.push_back(std::move(card));
+    }
+    m_list->setCards(std::move(cards));
+    m_list->setLoadingMore(m_store->isLoadingMore());
+    updateColumn();
+}
+
+void FeedColumns::updateColumn()
+{
+    // The thread's post left the list (deleted live, or hidden): the column closes.
+    if (m_comments && !postOf(m_comments->postId())) {
+        closeComments();
+        return;
+    }
+    place();
+}
+
+void FeedColumns::toggleComments(const QString& postId)
+{
+    if (m_openPost == postId) {
+        closeComments();
+        return;
+    }
+    const std::optional<Post> post = postOf(postId);
+    if (!post || !m_store)
+        return;
+    if (m_column)
+        m_column->deleteLater();
+    m_column = nullptr;
+    m_openPost = postId;
+    m_comments = m_store->commentsStore(*post);
+    QPointer<FeedColumns> self(this);
+    m_column = new FeedCommentsColumn(m_comments, *post, m_links.views, [self] {
+        if (self)
+            self->closeComments();
+    }, std::nullopt, this);
+    m_column->show();
+    storeChanged();
+}
+
+void FeedColumns::closeComments()
+{
+    m_comments.reset();
+    m_openPost.reset();
+    if (m_column) {
+        m_column->hide();
+        m_column->deleteLater();
+    }
+    m_column = nullptr;
+    storeChanged();
+}
+
+void FeedColumns::place()
+{
+    const int w = width(), h = height();
+    const bool narrow = w < narrowBelow;
+    const bool open = m_column != nullptr;
+    m_postsColumn->setVisible(!(narrow && open));
+    m_divider->setVisible(open);
+    if (!open) {
+        m_postsColumn->setGeometry(0, 0, w, h);
+        return;
+    }
+    if (narrow) {
+        m_divider->setGeometry(0, 0, 1, h);
+        m_column->setGeometry(0, 0, w, h);
+    } else {
+        const int posts = w - 1 - commentsWidth;
+        m_postsColumn->setGeometry(0, 0, posts, h);
+        m_divider->setGeometry(posts, 0, 1, h);
+        m_column->setGeometry(posts + 1, 0, commentsWidth, h);
+    }
+    m_toast->raise();
+}
+
+void FeedColumns::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void FeedColumns::like(const QString& postId)
+{
+    const std::optional<Post> post = postOf(postId);
+    QPointer<FeedStore> store = m_store;
+    if (!post || !store)
+        return;
+    startDetached([store, post = *post]() -> QCoro::Task<void> {
+        if (store)
+            co_await store->react(post, FeedReaction::like);
+    });
+}
+
+void FeedColumns::react(const QString& postId, FeedReaction reaction)
+{
+    const std::optional<Post> post = postOf(postId);
+    QPointer<FeedStore> store = m_store;
+    if (!post || !store)
+        return;
+    QPointer<FeedColumns> self(this);
+    startDetached([self, store, post = *post, reaction]() -> QCoro::Task<void> {
+        if (!store)
+            co_return;
+        const std::optional<QString> text = co_await store->react(post, reaction);
+        if (self)
+            self->setToast(text);
+    });
+}
+
+void FeedColumns::act(const QString& postId, FeedCardEntry entry)
+{
+    const std::optional<Post> post = postOf(postId);
+    if (!post)
+        return;
+    switch (entry) {
+    case FeedCardEntry::saveMedia: {
+        if (!m_links.views.saveMedia)
+            return;
+        QPointer<FeedColumns> self(this);
+        auto save = m_links.views.saveMedia;
+        startDetached([self, save, post = *post]() -> QCoro::Task<void> {
+            const std::optional<QString> notice = co_await save(post, self.data());
+            if (self && notice)
+                self->setToast(notice);
+        });
+        return;
+    }
+    case FeedCardEntry::copyText:
+        QGuiApplication::clipboard()->setText(post->text, QClipboard::Clipboard);
+        return;
+    case FeedCardEntry::comments:
+        toggleComments(postId);
+        return;
+    case FeedCardEntry::report:
+        report(*post);
+        return;
+    case FeedCardEntry::delete_:
+        askToDelete(*post);
+        return;
+    }
+}
+
+void FeedColumns::askToDelete(const Post& post)
+{
+    if (m_confirm)
+        m_confirm->deleteLater();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, FeedTexts::deleteConfirmTitle, FeedTexts::deleteConfirmTitle,
+                                QMessageBox::NoButton, this);
+    box->setInformativeText(FeedTexts::deleteConfirmText);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* cancel = box->addButton(FeedTexts::cancel, QMessageBox::RejectRole);
+    QPushButton* destroy = box->addButton(FeedTexts::deleteMenuTitle, QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QPointer<FeedColumns> self(this);
+    QPointer<FeedStore> store = m_store;
+    connect(destroy, &QPushButton::clicked, this, [self, store, post] {
+        startDetached([self, store, post]() -> QCoro::Task<void> {
+            if (!store)
+                co_return;
+            const std::optional<QString> failure = co_await store->deletePost(post);
+            if (!self)
+                co_return;
+            if (failure) {
+                self->setToast(failure);
+                co_return;
+            }
+            if (self->m_openPost == post.id)
+                self->closeComments();
+        });
+    });
+    connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
+    m_confirm = box;
+    box->open();
+}
+
+void FeedColumns::report(const Post& post)
+{
+    if (!m_links.views.report)
+        return;
+    ReportTarget target;
+    target.type = ReportTargetType::post;
+    target.id = post.id;
+    target.authorId = post.author.id;
+    target.authorName = post.author.name();
+    QPointer<FeedColumns> self(this);
+    QPointer<FeedStore> store = m_store;
+    const QString id = post.id;
+    m_links.views.report(target, this, [self, store, id] {
+        if (self) {
+            self->setToast(SafetyTexts::sent);
+            if (self->m_openPost == id)
+                self->closeComments();
+        }
+        // What the user reported leaves the feed they see.
+        if (store)
+            store->removeLocal({id});
+    });
+}
+
+void FeedColumns::openComposer()
+{
+    if (!m_store)
+        return;
+    if (m_composer)
+        m_composer->deleteLater();
+    QPointer<FeedColumns> self(this);
+    m_composer = new CreatePostSheet(m_store->makeComposer(), m_model.selectedFamily(), this);
+    m_composer->open();
+}
+
+void FeedColumns::refresh()
+{
+    QPointer<FeedColumns> self(this);
+    QPointer<FeedStore> store = m_store;
+    QPointer<FeedPaneModel> model(&m_model);
+    startDetached([self, store, model]() -> QCoro::Task<void> {
+        if (store) {
+            const std::optional<QString> text = co_await store->refresh();
+            if (self && text)
+                self->setToast(text);
+        }
+        if (model)
+            co_await model->loadFamilies();
+    });
+}
+
+void FeedColumns::setToast(std::optional<QString> text)
+{
+    m_toast->setMessage(text);
+    m_toast->raise();
+}
+
+FeedPane::FeedPane(FeedPaneModel::Sources sources, FeedPaneLinks links, QWidget* parent)
+    : QWidget(parent), m_model(std::make_unique<FeedPaneModel>(std::move(sources))), m_links(std::move(links))
+{
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_model.get(), &FeedPaneModel::familyIdChanged, this, &FeedPane::rebuild);
+    rebuild();
+}
+
+FeedPane::~FeedPane()
+{
+    // The columns observe the model: they go first.
+    delete m_columns.data();
+}
+
+void FeedPane::rebuild()
+{
+    if (m_columns) {
+        m_layout->removeWidget(m_columns);
+        m_columns->hide();
+        m_columns->deleteLater();
+    }
+    m_columns = nullptr;
+    FeedStore* store = m_model->store();
+    if (!store)
+        return;
+    m_columns = new FeedColumns(*m_model, *store, m_links, this);
+    m_layout->addWidget(m_columns);
+}
+
+void FeedPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    QPointer<FeedPaneModel> model(m_model.get());
+    startDetached([model]() -> QCoro::Task<void> {
+        if (model)
+            co_await model->loadFamilies();
+    });
+}
+
+} // namespace qelt

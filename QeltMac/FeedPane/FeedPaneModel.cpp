@@ -1,0 +1,62 @@
+#include "FeedPane/FeedPaneModel.h"
+
+#include "FeedStore/FeedStore.h"
+
+namespace qelt {
+
+FeedPaneModel::FeedPaneModel(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources)) {}
+
+void FeedPaneModel::setFamilyId(std::optional<QString> familyId)
+{
+    if (m_familyId == familyId)
+        return;
+    m_familyId = std::move(familyId);
+    Q_EMIT familyIdChanged();
+}
+
+std::optional<FeedFamily> FeedPaneModel::selectedFamily() const
+{
+    if (!m_familyId)
+        return std::nullopt;
+    for (const FeedFamily& family : m_families)
+        if (family.id == *m_familyId)
+            return family;
+    return std::nullopt;
+}
+
+FeedStore* FeedPaneModel::store()
+{
+    if (!m_familyId)
+        return m_sources.allFamilies ? m_sources.allFamilies() : nullptr;
+    auto it = m_familyStores.find(*m_familyId);
+    if (it != m_familyStores.end() && it->second)
+        return it->second;
+    bool made = false;
+    FeedStore* store = m_sources.family ? m_sources.family(*m_familyId, &made) : nullptr;
+    if (!store)
+        return nullptr;
+    if (made && m_sources.attach)
+        m_sources.attach(*store);
+    m_familyStores[*m_familyId] = store;
+    return store;
+}
+
+QCoro::Task<void> FeedPaneModel::loadFamilies()
+{
+    if (!m_sources.myFamilies)
+        co_return;
+    QPointer<FeedPaneModel> self(this);
+    std::vector<FeedFamily> answer;
+    try {
+        auto loading = m_sources.myFamilies();
+        answer = co_await std::move(loading);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || answer == self->m_families)
+        co_return;
+    self->m_families = std::move(answer);
+    Q_EMIT self->familiesChanged();
+}
+
+} // namespace qelt

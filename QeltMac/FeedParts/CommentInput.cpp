@@ -1,0 +1,180 @@
+#include "FeedParts/CommentInput.h"
+
+#include "Feed/FeedInteraction.h"
+#include "Feed/FeedTexts.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace qelt {
+
+GrowingTextEdit::GrowingTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setPlaceholderText(FeedTexts::commentHint);
+    setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    const KitColors& colors = ViewTheme::current().colors();
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                 "border-radius: 10px; padding: 5px 8px; }")
+                      .arg(colors.background.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
+                           colors.inputBorder.name(QColor::HexArgb)));
+    connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextEdit::fit);
+    fit();
+}
+
+int GrowingTextEdit::shownLines() const
+{
+    const int lines = int(std::ceil(document()->size().height()));
+    return std::clamp(lines, 1, maxLines);
+}
+
+void GrowingTextEdit::fit()
+{
+    const double line = QFontMetricsF(font()).lineSpacing();
+    const int frame = 2 * (int(document()->documentMargin()) + 6);
+    setFixedHeight(int(std::ceil(shownLines() * line)) + frame);
+    setVerticalScrollBarPolicy(std::ceil(document()->size().height()) > maxLines ? Qt::ScrollBarAsNeeded
+                                                                                 : Qt::ScrollBarAlwaysOff);
+}
+
+void GrowingTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
+        if (submit)
+            submit();
+        event->accept();
+        return;
+    }
+    if (enter) {
+        // Shift+Return: a line break, as on the desktop.
+        insertPlainText(QStringLiteral("\n"));
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+SendCircle::SendCircle(QWidget* parent) : QAbstractButton(parent)
+{
+    setFixedSize(32, 32);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(CommentInput::sendTooltip);
+    m_spin = new QTimer(this);
+    m_spin->setInterval(80);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % 12;
+        update();
+    });
+}
+
+void SendCircle::setSending(bool sending)
+{
+    m_sending = sending;
+    setEnabled(!sending);
+    if (sending)
+        m_spin->start();
+    else
+        m_spin->stop();
+    update();
+}
+
+void SendCircle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const KitColors& colors = ViewTheme::current().colors();
+    painter.setOpacity(isEnabled() || m_sending ? 1 : 0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.primary);
+    painter.drawEllipse(QRectF(rect()));
+    if (m_sending) {
+        paintSpinner(painter, QRectF(rect()).center(), 3.5, 7, 1.6, m_step, colors.onPrimary);
+        return;
+    }
+    const double box = KitIcons::boxFor(13);
+    KitIcons::paint(painter, QStringLiteral("paperplane.fill"),
+                    QRectF((width() - box) / 2, (height() - box) / 2, box, box), colors.onPrimary);
+}
+
+CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_strip = new QWidget(this);
+    auto* strip = new QHBoxLayout(m_strip);
+    strip->setContentsMargins(8, 8, 8, 8);
+    auto* quote = new QVBoxLayout;
+    quote->setSpacing(0);
+    QFont caption = ViewTheme::current().styleFont(KitTextStyle::caption);
+    QFont bold = caption;
+    bold.setBold(true);
+    m_replyName = new QLabel(m_strip);
+    m_replyName->setFont(bold);
+    m_replyText = new QLabel(m_strip);
+    m_replyText->setFont(caption);
+    m_replyText->setWordWrap(true);
+    m_replyText->setMaximumHeight(int(QFontMetricsF(caption).lineSpacing() * 2) + 2);
+    quote->addWidget(m_replyName);
+    quote->addWidget(m_replyText);
+    strip->addLayout(quote, 1);
+    auto* cancel = new QToolButton(m_strip);
+    cancel->setAutoRaise(true);
+    cancel->setText(QStringLiteral("✕"));
+    cancel->setToolTip(FeedTexts::cancel);
+    connect(cancel, &QToolButton::clicked, this, [this] {
+        if (cancelReply)
+            cancelReply();
+    });
+    strip->addWidget(cancel);
+    m_strip->hide();
+    column->addWidget(m_strip);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    m_field = new GrowingTextEdit(this);
+    m_field->submit = [this] {
+        if (send)
+            send();
+    };
+    row->addWidget(m_field, 1, Qt::AlignBottom);
+    m_send = new SendCircle(this);
+    connect(m_send, &QAbstractButton::clicked, this, [this] {
+        if (send)
+            send();
+    });
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+    column->addLayout(row);
+    Q_UNUSED(colors);
+}
+
+void CommentInput::setQuote(const std::optional<FeedCommentQuote>& quote)
+{
+    m_strip->setVisible(quote.has_value());
+    if (!quote)
+        return;
+    m_replyName->setText(quote->authorName);
+    m_replyText->setText(quote->text);
+}
+
+void CommentInput::setSending(bool sending)
+{
+    m_send->setSending(sending);
+}
+
+} // namespace qelt

@@ -1,0 +1,505 @@
+#include "FeedParts/CommentList.h"
+
+#include "ChatInfo/ChatLinks.h"
+#include "Feed/FeedTexts.h"
+#include "FeedParts/FeedCommentsColumn.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
+
+#include <QtCore/QTimeZone>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+
+namespace qelt {
+
+namespace {
+
+QFont styled(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
+{
+    return ViewTheme::current().styleFont(style, weight);
+}
+
+constexpr double postGap = 8 + 1 + 8;
+
+} // namespace
+
+QString title(CommentEntry entry)
+{
+    switch (entry) {
+    case CommentEntry::copy:
+        return QStringLiteral("Скопировать");
+    case CommentEntry::reply:
+        return CommentRowTexts::reply;
+    case CommentEntry::select:
+        return QStringLiteral("Выбрать");
+    case CommentEntry::forward:
+        return QStringLiteral("Переслать");
+    case CommentEntry::copyLink:
+        return QStringLiteral("Скопировать ссылку");
+    case CommentEntry::delete_:
+        return FeedTexts::deleteMenuTitle;
+    case CommentEntry::report:
+        return FeedCardTexts::report;
+    }
+    return {};
+}
+
+std::vector<CommentEntry> commentEntries(const CommentEntryFacts& facts)
+{
+    std::vector<CommentEntry> entries{CommentEntry::copy, CommentEntry::reply, CommentEntry::select,
+                                      CommentEntry::forward};
+    if (facts.hasLink)
+        entries.push_back(CommentEntry::copyLink);
+    if (facts.canDelete)
+        entries.push_back(CommentEntry::delete_);
+    if (facts.mayReport)
+        entries.push_back(CommentEntry::report);
+    return entries;
+}
+
+QString reactionChipText(const FeedComment& comment)
+{
+    const std::optional<FeedReaction> mine =
+        comment.myReaction ? feedReactionFromRawValue(*comment.myReaction) : std::nullopt;
+    return (mine ? emoji(*mine) : QStringLiteral("♡")) + u' ' + FeedPresentation::compactCount(comment.reactionsCount);
+}
+
+CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::move(input)), m_width(width)
+{
+    double x = 0;
+    if (m_input.selectionMode) {
+        m_check = QRectF(0, padY + 10, checkSide, checkSide);
+        x = checkSide + 8;
+    }
+    m_avatar = QRectF(x, padY, avatarSide, avatarSide);
+    const double cx = x + avatarSide + 10;
+    const double cw = std::max(1.0, width - cx);
+    double y = padY;
+    const QFontMetricsF name(styled(KitTextStyle::subheadline, QFont::DemiBold));
+    m_name = QRectF(cx, y, cw, name.height());
+    y += name.height();
+    if (m_input.quote) {
+        y += 3;
+        const QFont caption = styled(KitTextStyle::caption);
+        const QFontMetricsF quoteName(styled(KitTextStyle::caption, QFont::Bold));
+        m_quoteLines = WrappedLines::of(m_input.quote->text, caption, cw - 14, 2).lines;
+        const double h = 7 + quoteName.height() + 2 + QFontMetricsF(caption).height() * m_quoteLines.size() + 7;
+        m_quote = QRectF(cx, y, cw, h);
+        y += h;
+    }
+    if (!m_input.comment.text.isEmpty()) {
+        y += 3;
+        m_text = layoutFeedText(m_input.comment.text, styled(KitTextStyle::body), cw, 0);
+        m_links = ChatLinks::find(m_input.comment.text);
+        const QTextLine last = m_text->lineAt(m_text->lineCount() - 1);
+        const double h = m_text->lineCount() ? last.y() + last.height() : 0;
+        m_textRect = QRectF(cx, y, cw, h);
+        y += h;
+    }
+    y += 3;
+    const QFont caption = styled(KitTextStyle::caption);
+    const QFontMetricsF captionMetrics(caption);
+    const double footer = std::max(captionMetrics.height() + 6, 22.0);
+    m_footer = QRectF(cx, y, cw, footer);
+    const double age =
+        captionMetrics.horizontalAdvance(FeedPresentation::relativeTime(m_input.comment.createdAt, Date::now(),
+                                                                        QTimeZone::systemTimeZone()));
+    m_reply = QRectF(cx + age + 8, y, captionMetrics.horizontalAdvance(CommentRowTexts::reply) + 8, footer);
+    const double chip = QFontMetricsF(styled(KitTextStyle::callout)).horizontalAdvance(reactionChipText(m_input.comment)) + 14;
+    m_reactions = QRectF(cx + cw - chip, y, chip, footer);
+    y += footer;
+    m_height = std::max(y, padY + avatarSide) + padY;
+}
+
+std::pair<CommentRowLayout::Part, QUrl> CommentRowLayout::hit(QPointF point) const
+{
+    if (!m_check.isNull() && m_check.adjusted(-4, -4, 4, 4).contains(point))
+        return {Part::check, {}};
+    if (m_reply.contains(point))
+        return {Part::reply, {}};
+    if (m_reactions.contains(point))
+        return {Part::reactions, {}};
+    if (m_text && m_textRect.contains(point)) {
+        if (const std::optional<QUrl> url = feedTextLinkAt(*m_text, m_links, point - m_textRect.topLeft()))
+            return {Part::link, *url};
+    }
+    if (point.x() >= m_avatar.left() && point.y() >= 0 && point.y() <= m_height)
+        return {Part::body, {}};
+    return {Part::none, {}};
+}
+
+void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors& colors,
+                             const FeedPostCardLayout::ImageFor& image, Date now) const
+{
+    painter.save();
+    painter.translate(origin);
+    if (m_input.highlighted)
+        painter.fillRect(QRectF(0, 0, m_width, m_height), withOpacity(colors.primary, 0.15));
+    if (!m_check.isNull())
+        KitIcons::paint(painter, m_input.selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                        m_check, m_input.selected ? colors.primary : colors.textSecondary);
+    const FeedComment& comment = m_input.comment;
+    paintFeedAvatar(painter, m_avatar, comment.author, colors, image);
+    const QFont nameFont = styled(KitTextStyle::subheadline, QFont::DemiBold);
+    painter.setFont(nameFont);
+    painter.setPen(colors.text);
+    painter.drawText(m_name, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(nameFont).elidedText(comment.author.name(), Qt::ElideRight, m_name.width()));
+    if (m_input.quote) {
+        QPainterPath box;
+        box.addRoundedRect(m_quote, 6, 6);
+        painter.fillPath(box, colors.background);
+        const QFont quoteName = styled(KitTextStyle::caption, QFont::Bold);
+        const QFontMetricsF nameMetrics(quoteName);
+        painter.setFont(quoteName);
+        painter.setPen(colors.text);
+        double y = m_quote.top() + 7;
+        painter.drawText(QRectF(m_quote.left() + 7, y, m_quote.width() - 14, nameMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         nameMetrics.elidedText(m_input.quote->authorName, Qt::ElideRight, m_quote.width() - 14));
+        y += nameMetrics.height() + 2;
+        const QFont caption = styled(KitTextStyle::caption);
+        const double line = QFontMetricsF(caption).height();
+        painter.setFont(caption);
+        painter.setPen(colors.textSecondary);
+        for (const QString& text : m_quoteLines) {
+            painter.drawText(QRectF(m_quote.left() + 7, y, m_quote.width() - 14, line), Qt::AlignLeft | Qt::AlignVCenter,
+                             text);
+            y += line;
+        }
+    }
+    if (m_text)
+        paintFeedText(painter, *m_text, m_textRect.topLeft(), colors.text, m_links, colors.primary);
+    const QFont caption = styled(KitTextStyle::caption);
+    painter.setFont(caption);
+    painter.setPen(colors.textSecondary);
+    painter.drawText(m_footer, Qt::AlignLeft | Qt::AlignVCenter,
+                     FeedPresentation::relativeTime(comment.createdAt, now, QTimeZone::systemTimeZone()));
+    painter.setPen(colors.primary);
+    painter.drawText(m_reply, Qt::AlignCenter, CommentRowTexts::reply);
+    painter.setFont(styled(KitTextStyle::callout));
+    painter.setPen(colors.textSecondary);
+    painter.drawText(m_reactions, Qt::AlignCenter, reactionChipText(comment));
+    painter.restore();
+}
+
+CommentList::CommentList(FeedCommentsColumn& column, QWidget* parent)
+    : PaintedColumn(Metrics{0, 12, 6, 6, 0}, parent), m_column(column)
+{
+    m_scroll = new QVariantAnimation(this);
+    m_scroll->setDuration(200);
+    m_scroll->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scroll, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+}
+
+void CommentList::setRows(std::optional<FeedPostCardInput> post, std::vector<Row> rows)
+{
+    if (post != m_post) {
+        m_postLayout.reset();
+        m_postWidth = -1;
+    }
+    m_post = std::move(post);
+    QHash<QString, std::shared_ptr<CommentRowLayout>> kept;
+    for (const Row& row : rows) {
+        if (row.kind != Kind::comment)
+            continue;
+        auto it = m_layouts.find(row.comment.comment.id);
+        if (it != m_layouts.end() && (*it)->input() == row.comment)
+            kept.insert(row.comment.comment.id, *it);
+    }
+    m_layouts = std::move(kept);
+    m_rows = std::move(rows);
+    relayout();
+}
+
+int CommentList::itemCount() const
+{
+    return (m_post ? 1 : 0) + int(m_rows.size());
+}
+
+int CommentList::rowOf(const QString& commentId) const
+{
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        if (m_rows[i].kind == Kind::comment && m_rows[i].comment.comment.id == commentId)
+            return i;
+    return -1;
+}
+
+int CommentList::indexOf(const QString& commentId) const
+{
+    const int row = rowOf(commentId);
+    return row < 0 ? -1 : row + (m_post ? 1 : 0);
+}
+
+const CommentRowLayout* CommentList::layoutOf(const QString& commentId) const
+{
+    auto it = m_layouts.find(commentId);
+    return it == m_layouts.end() ? nullptr : it->get();
+}
+
+const FeedComment* CommentList::commentAt(int index) const
+{
+    const int row = index - (m_post ? 1 : 0);
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[row].kind != Kind::comment)
+        return nullptr;
+    return &m_rows[row].comment.comment;
+}
+
+double CommentList::itemHeight(int index, double width)
+{
+    if (m_post && index == 0) {
+        if (!m_postLayout || m_postWidth != width) {
+            m_postLayout = std::make_shared<FeedPostCardLayout>(*m_post, width);
+            m_postWidth = width;
+        }
+        return m_postLayout->height() + postGap;
+    }
+    const Row& row = m_rows[index - (m_post ? 1 : 0)];
+    if (row.kind != Kind::comment)
+        return row.kind == Kind::failed ? 88 : 44;
+    std::shared_ptr<CommentRowLayout>& layout = m_layouts[row.comment.comment.id];
+    if (!layout || m_widths.value(row.comment.comment.id, -1) != width) {
+        layout = std::make_shared<CommentRowLayout>(row.comment, width);
+        m_widths.insert(row.comment.comment.id, width);
+        ++m_layoutsMade;
+    }
+    return layout->height();
+}
+
+QImage CommentList::image(const QUrl& url)
+{
+    KitImageSource* source = KitImageSource::current();
+    if (!source)
+        return {};
+    const QImage kept = source->peek(url);
+    if (!kept.isNull() || m_loading.contains(url))
+        return kept;
+    m_loading.insert(url);
+    QPointer<CommentList> self(this);
+    source->load(url, this, [self, url](const QImage& image) {
+        if (!self)
+            return;
+        if (!image.isNull())
+            self->m_loading.remove(url);
+        self->viewport()->update();
+    });
+    return {};
+}
+
+void CommentList::paintItem(QPainter& painter, int index, const QRectF& rect)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    const auto images = [this](const QUrl& url) { return image(url); };
+    if (m_post && index == 0) {
+        if (m_postLayout) {
+            m_postLayout->paint(painter, rect.topLeft(), colors, images, Date::now());
+            painter.fillRect(QRectF(rect.left(), rect.top() + m_postLayout->height() + 8, rect.width(), 1), colors.divider);
+        }
+        return;
+    }
+    const Row& row = m_rows[index - (m_post ? 1 : 0)];
+    switch (row.kind) {
+    case Kind::comment:
+        if (const CommentRowLayout* layout = layoutOf(row.comment.comment.id))
+            layout->paint(painter, rect.topLeft(), colors, images, Date::now());
+        return;
+    case Kind::empty:
+        painter.setFont(styled(KitTextStyle::body));
+        painter.setPen(colors.textSecondary);
+        painter.drawText(rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, FeedTexts::noComments);
+        return;
+    case Kind::loading: {
+        painter.setPen(QPen(colors.textSecondary, 2));
+        painter.drawArc(QRectF(rect.center().x() - 7, rect.center().y() - 7, 14, 14), 0, 270 * 16);
+        return;
+    }
+    case Kind::failed:
+        painter.setFont(styled(KitTextStyle::body));
+        painter.setPen(colors.textSecondary);
+        painter.drawText(QRectF(rect.left(), rect.top() + 8, rect.width(), 40), Qt::AlignCenter | Qt::TextWordWrap,
+                         row.message);
+        painter.setPen(colors.primary);
+        painter.drawText(QRectF(rect.left(), rect.top() + 52, rect.width(), 28), Qt::AlignCenter,
+                         CommentRowTexts::retry);
+        return;
+    case Kind::post:
+        return;
+    }
+}
+
+bool CommentList::scrollTo(const QString& commentId, Anchor anchor, bool animated)
+{
+    const int index = indexOf(commentId);
+    if (index < 0)
+        return false;
+    const int before = verticalScrollBar()->value();
+    scrollToItem(index, anchor);
+    if (animated) {
+        const int after = verticalScrollBar()->value();
+        verticalScrollBar()->setValue(before);
+        m_scroll->stop();
+        m_scroll->setStartValue(before);
+        m_scroll->setEndValue(after);
+        m_scroll->start();
+    }
+    return true;
+}
+
+void CommentList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return PaintedColumn::mouseReleaseEvent(event);
+    QPointF local;
+    const int index = itemAt(event->position().toPoint(), &local);
+    if (index < 0)
+        return;
+    if (m_post && index == 0) {
+        if (!m_postLayout)
+            return;
+        const FeedPostCardLayout::Hit hit = m_postLayout->hit(local);
+        if (hit.part == FeedPostCardLayout::Part::like)
+            m_column.likePost();
+        else if (hit.part == FeedPostCardLayout::Part::menu) {
+            QMenu menu;
+            fillMenu(menu, feedCardActionEntries(*m_post));
+            if (QAction* chosen = menu.exec(event->globalPosition().toPoint()))
+                if (FeedCardEntry(chosen->data().toInt()) == FeedCardEntry::report)
+                    m_column.reportPost();
+        } else if (hit.part == FeedPostCardLayout::Part::link) {
+            m_column.openLink(hit.url);
+        }
+        return;
+    }
+    const int rowIndex = index - (m_post ? 1 : 0);
+    const Row& row = m_rows[rowIndex];
+    if (row.kind == Kind::failed) {
+        m_column.retryLoad();
+        return;
+    }
+    const FeedComment* comment = commentAt(index);
+    const CommentRowLayout* layout = comment ? layoutOf(comment->id) : nullptr;
+    if (!layout)
+        return;
+    const FeedComment copy = *comment;
+    const auto [part, url] = layout->hit(local);
+    switch (part) {
+    case CommentRowLayout::Part::check:
+        m_column.toggleSelection(copy.id);
+        break;
+    case CommentRowLayout::Part::reply:
+        m_column.startReply(copy);
+        break;
+    case CommentRowLayout::Part::reactions: {
+        std::unique_ptr<QMenu> menu = reactionsMenu();
+        QPointer<CommentList> self(this);
+        QAction* chosen = menu->exec(event->globalPosition().toPoint());
+        if (self && chosen)
+            m_column.react(copy, FeedReactions::allCases[chosen->data().toInt()]);
+        break;
+    }
+    case CommentRowLayout::Part::link:
+        m_column.openLink(url);
+        break;
+    case CommentRowLayout::Part::body:
+        if (!m_column.selectedComments().isEmpty())
+            m_column.toggleSelection(copy.id);
+        break;
+    case CommentRowLayout::Part::none:
+        break;
+    }
+}
+
+std::unique_ptr<QMenu> CommentList::reactionsMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    fillReactionsMenu(*menu);
+    return menu;
+}
+
+std::unique_ptr<QMenu> CommentList::contextMenu(const QString& commentId)
+{
+    const int index = indexOf(commentId);
+    const FeedComment* comment = commentAt(index);
+    if (!comment)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    CommentEntryFacts facts;
+    facts.hasLink = m_column.linkOf(*comment).has_value();
+    facts.canDelete = m_column.canDelete(*comment);
+    facts.mayReport = m_column.mayReport(*comment);
+    for (CommentEntry entry : commentEntries(facts)) {
+        QAction* action = menu->addAction(title(entry));
+        action->setData(int(entry));
+    }
+    return menu;
+}
+
+void CommentList::runEntry(const FeedComment& comment, CommentEntry entry)
+{
+    switch (entry) {
+    case CommentEntry::copy:
+        m_column.copy(comment);
+        break;
+    case CommentEntry::reply:
+        m_column.startReply(comment);
+        break;
+    case CommentEntry::select:
+        m_column.toggleSelection(comment.id);
+        break;
+    case CommentEntry::forward:
+        m_column.forwardOne(comment);
+        break;
+    case CommentEntry::copyLink:
+        m_column.copyLink(comment);
+        break;
+    case CommentEntry::delete_:
+        m_column.askToDelete(comment);
+        break;
+    case CommentEntry::report:
+        m_column.report(comment);
+        break;
+    }
+}
+
+void CommentList::contextMenuEvent(QContextMenuEvent* event)
+{
+    QPointF local;
+    const int index = itemAt(viewport()->mapFrom(this, event->pos()), &local);
+    if (m_post && index == 0) {
+        QMenu menu;
+        std::vector<FeedCardEntry> entries;
+        for (FeedCardEntry entry : feedCardContextEntries(*m_post))
+            if (entry == FeedCardEntry::copyText || entry == FeedCardEntry::report)
+                entries.push_back(entry);
+        fillMenu(menu, entries);
+        QPointer<CommentList> self(this);
+        QAction* chosen = menu.exec(event->globalPos());
+        if (!self || !chosen)
+            return;
+        if (FeedCardEntry(chosen->data().toInt()) == FeedCardEntry::report)
+            m_column.reportPost();
+        else
+            m_column.copyText(m_post->post.text);
+        return;
+    }
+    const FeedComment* comment = commentAt(index);
+    if (!comment)
+        return;
+    const FeedComment copy = *comment;
+    std::unique_ptr<QMenu> menu = contextMenu(copy.id);
+    QPointer<CommentList> self(this);
+    QAction* chosen = menu->exec(event->globalPos());
+    if (self && chosen)
+        runEntry(copy, CommentEntry(chosen->data().toInt()));
+}
+
+} // namespace qelt

@@ -1,0 +1,121 @@
+#pragma once
+// The comments column's list, painted in one scroll area: the post's card first, then
+// one row per shown comment (its avatar, name, the quote of what it answers, the text
+// with links, the age, «Ответить» and the reactions chip), or the state of the thread.
+// Rows are laid out once per comment value and width.
+
+#include "Feed/FeedInteraction.h"
+#include "FeedParts/FeedPostCard.h"
+#include "FeedParts/PaintedColumn.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace qelt {
+
+class FeedCommentsColumn;
+
+enum class CommentEntry { copy, reply, select, forward, copyLink, delete_, report };
+QString title(CommentEntry entry);
+struct CommentEntryFacts {
+    bool hasLink = false;
+    bool canDelete = false;
+    bool mayReport = false;
+};
+std::vector<CommentEntry> commentEntries(const CommentEntryFacts& facts);
+// The chip: the viewer's reaction's emoji, or "♡", a space and the count.
+QString reactionChipText(const FeedComment& comment);
+
+namespace CommentRowTexts {
+inline const QString reply = QStringLiteral("Ответить");
+inline const QString retry = QStringLiteral("Повторить");
+} // namespace CommentRowTexts
+
+class CommentRowLayout {
+public:
+    static constexpr double avatarSide = 32, checkSide = 22, padY = 8;
+    enum class Part { none, check, reply, reactions, link, body };
+    struct Input {
+        FeedComment comment;
+        std::optional<FeedCommentQuote> quote;
+        bool selectionMode = false;
+        bool selected = false;
+        bool highlighted = false;
+        friend bool operator==(const Input&, const Input&) = default;
+    };
+    CommentRowLayout(Input input, double width);
+    const Input& input() const { return m_input; }
+    double height() const { return m_height; }
+    QRectF checkRect() const { return m_check; }
+    QRectF quoteRect() const { return m_quote; }
+    QRectF replyRect() const { return m_reply; }
+    QRectF reactionsRect() const { return m_reactions; }
+    QRectF textRect() const { return m_textRect; }
+    std::pair<Part, QUrl> hit(QPointF point) const;
+    void paint(QPainter& painter, QPointF origin, const KitColors& colors, const FeedPostCardLayout::ImageFor& image,
+               Date now) const;
+
+private:
+    Input m_input;
+    double m_width = 0, m_height = 0;
+    QRectF m_check, m_avatar, m_name, m_quote, m_textRect, m_footer, m_reply, m_reactions;
+    QStringList m_quoteLines;
+    std::shared_ptr<QTextLayout> m_text;
+    QList<TextLink> m_links;
+};
+
+class CommentList final : public PaintedColumn {
+    Q_OBJECT
+public:
+    enum class Kind { post, empty, loading, failed, comment };
+    struct Row {
+        Kind kind = Kind::comment;
+        CommentRowLayout::Input comment;
+        QString message;
+    };
+    explicit CommentList(FeedCommentsColumn& column, QWidget* parent = nullptr);
+
+    void setRows(std::optional<FeedPostCardInput> post, std::vector<Row> rows);
+    const std::vector<Row>& rows() const { return m_rows; }
+    const std::optional<FeedPostCardInput>& post() const { return m_post; }
+    int rowOf(const QString& commentId) const;
+    // The list index of a comment's row, or -1.
+    int indexOf(const QString& commentId) const;
+    const CommentRowLayout* layoutOf(const QString& commentId) const;
+    const FeedPostCardLayout* postLayout() const { return m_postLayout.get(); }
+    bool scrollTo(const QString& commentId, Anchor anchor, bool animated);
+    std::unique_ptr<QMenu> contextMenu(const QString& commentId);
+    std::unique_ptr<QMenu> reactionsMenu();
+    int layoutsMade() const { return m_layoutsMade; }
+
+protected:
+    int itemCount() const override;
+    double itemHeight(int index, double width) override;
+    void paintItem(QPainter& painter, int index, const QRectF& rect) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QImage image(const QUrl& url);
+    const FeedComment* commentAt(int index) const;
+    void runEntry(const FeedComment& comment, CommentEntry entry);
+
+    FeedCommentsColumn& m_column;
+    std::optional<FeedPostCardInput> m_post;
+    std::shared_ptr<FeedPostCardLayout> m_postLayout;
+    double m_postWidth = -1;
+    std::vector<Row> m_rows;
+    QHash<QString, std::shared_ptr<CommentRowLayout>> m_layouts;
+    QHash<QString, double> m_widths;
+    QSet<QUrl> m_loading;
+    int m_layoutsMade = 0;
+    QVariantAnimation* m_scroll = nullptr;
+};
+
+} // namespace qelt

@@ -1,0 +1,181 @@
+#include "FeedParts/CreatePostSheet.h"
+
+#include "Feed/FeedTexts.h"
+#include "FeedStore/PostComposerStore.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/SocialPill.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QKeySequence>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+CreatePostSheet::CreatePostSheet(std::unique_ptr<PostComposerStore> composer, std::optional<FeedFamily> presetFamily,
+                                 QWidget* parent)
+    : QDialog(parent), m_composer(std::move(composer)), m_preset(std::move(presetFamily))
+{
+    setWindowTitle(FeedTexts::newPost);
+    setFixedSize(kWidth, kHeight);
+    setWindowModality(Qt::WindowModal);
+    const KitColors& colors = ViewTheme::current().colors();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colors.background);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(kitLabel(FeedTexts::newPost, KitTextStyle::title3, QFont::DemiBold, colors.text, this));
+    titleRow->addStretch(1);
+    m_cancel = new TextButton(FeedTexts::cancel, TextButtonLook::secondary, this);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    titleRow->addWidget(m_cancel);
+    m_publish = new TextButton(FeedTexts::publish, TextButtonLook::primary, this);
+    m_publish->setAutoDefault(false);
+    m_publish->setToolTip(FeedTexts::publish + QStringLiteral(" (Ctrl+Enter)"));
+    m_spinner = new KitSpinner(13, m_publish);
+    m_spinner->setColor(colors.onPrimary);
+    m_spinner->hide();
+    connect(m_publish, &QPushButton::clicked, this, &CreatePostSheet::publish);
+    titleRow->addWidget(m_publish);
+    column->addLayout(titleRow);
+
+    auto* pills = new QScrollArea(this);
+    pills->setFrameShape(QFrame::NoFrame);
+    pills->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pills->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pills->setWidgetResizable(true);
+    pills->setFixedHeight(SocialPill::kHeight + 4);
+    m_pillRow = new QWidget;
+    m_pillLayout = new QHBoxLayout(m_pillRow);
+    m_pillLayout->setContentsMargins(0, 0, 0, 0);
+    m_pillLayout->setSpacing(6);
+    pills->setWidget(m_pillRow);
+    column->addWidget(pills);
+
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setPlaceholderText(FeedTexts::postHint);
+    m_editor->setMinimumHeight(220);
+    m_editor->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                           "border-radius: 12px; padding: 8px; }")
+                                .arg(colors.surface.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
+                                     colors.inputBorder.name(QColor::HexArgb)));
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_editor->toPlainText() != m_composer->text())
+            m_composer->setText(m_editor->toPlainText());
+    });
+    column->addWidget(m_editor, 1);
+
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_composer->canSubmit())
+                publish();
+        });
+    }
+    m_toast = new Toast(this);
+    connect(m_composer.get(), &PostComposerStore::changed, this, &CreatePostSheet::follow);
+    follow();
+}
+
+CreatePostSheet::~CreatePostSheet() = default;
+
+void CreatePostSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_editor->setFocus();
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    QPointer<CreatePostSheet> self(this);
+    std::weak_ptr<PostComposerStore> composer = m_composer;
+    startDetached([self, composer]() -> QCoro::Task<void> {
+        // Tied to the sheet: a sheet that went takes no list.
+        if (!self)
+            co_return;
+        std::shared_ptr<PostComposerStore> held = composer.lock();
+        if (held)
+            co_await held->loadFamilies();
+    });
+}
+
+void CreatePostSheet::publish()
+{
+    if (!m_composer->canSubmit())
+        return;
+    QPointer<CreatePostSheet> self(this);
+    std::shared_ptr<PostComposerStore> composer = m_composer;
+    startDetached([self, composer]() -> QCoro::Task<void> {
+        const PostSubmitResult result = co_await composer->submit();
+        if (!self)
+            co_return;
+        if (std::holds_alternative<PostSubmitResult::Published>(result.value)) {
+            self->accept();
+        } else if (const auto* failed = std::get_if<PostSubmitResult::Failed>(&result.value)) {
+            self->m_toast->setMessage(failed->message);
+            self->m_toast->raise();
+        }
+    });
+}
+
+void CreatePostSheet::follow()
+{
+    if (m_editor->toPlainText() != m_composer->text())
+        m_editor->setPlainText(m_composer->text());
+    const bool saving = m_composer->isSaving();
+    m_publish->setEnabled(m_composer->canSubmit());
+    m_publish->setText(saving ? QString() : FeedTexts::publish);
+    m_spinner->setVisible(saving);
+    if (saving)
+        m_spinner->move((m_publish->width() - m_spinner->width()) / 2, (m_publish->height() - m_spinner->height()) / 2);
+    const std::vector<FeedFamily>& loaded = m_composer->families();
+    std::vector<FeedFamily> shown = loaded;
+    if (shown.empty() && m_preset)
+        shown.push_back(*m_preset);
+    if (shown != m_shownFamilies || m_composer->familyId() != m_shownFamilyId || m_pills.empty()) {
+        m_shownFamilies = std::move(shown);
+        m_shownFamilyId = m_composer->familyId();
+        rebuildPills();
+    }
+}
+
+void CreatePostSheet::rebuildPills()
+{
+    for (SocialPill* pill : m_pills)
+        delete pill;
+    m_pills.clear();
+    while (QLayoutItem* item = m_pillLayout->takeAt(0))
+        delete item;
+    std::weak_ptr<PostComposerStore> composer = m_composer;
+    auto add = [&](const QString& title, std::optional<QString> id) {
+        auto* pill = new SocialPill(title, m_pillRow);
+        pill->setSelected(m_composer->familyId() == id);
+        connect(pill, &QAbstractButton::clicked, this, [composer, id] {
+            if (std::shared_ptr<PostComposerStore> held = composer.lock())
+                held->setFamilyId(id);
+        });
+        m_pillLayout->addWidget(pill);
+        m_pills.push_back(pill);
+    };
+    add(FeedTexts::publicAudience, std::nullopt);
+    for (const FeedFamily& family : m_shownFamilies)
+        add(family.name, family.id);
+    m_pillLayout->addStretch(1);
+}
+
+} // namespace qelt

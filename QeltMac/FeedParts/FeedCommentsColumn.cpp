@@ -1,0 +1,465 @@
+#include "FeedParts/FeedCommentsColumn.h"
+
+#include "Feed/FeedTexts.h"
+#include "FeedParts/CommentInput.h"
+#include "FeedParts/CommentList.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QWidget* line(QWidget* parent)
+{
+    auto* rule = new QWidget(parent);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
+    rule->setPalette(palette);
+    return rule;
+}
+
+} // namespace
+
+FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedCommentsStore> store, Post post, FeedViewLinks links,
+                                       std::function<void()> close, std::optional<QString> targetCommentID,
+                                       QWidget* parent)
+    : QWidget(parent), m_store(std::move(store)), m_post(std::move(post)), m_links(std::move(links)),
+      m_close(std::move(close)), m_target(std::move(targetCommentID))
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colors.surface);
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(this);
+    header->setFixedHeight(52);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(14, 0, 14, 0);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    titles->addWidget(kitLabel(FeedTexts::comments, KitTextStyle::headline, std::nullopt, colors.text, header));
+    m_author = kitLabel(m_post.author.name(), KitTextStyle::caption, std::nullopt, colors.textSecondary, header);
+    titles->addWidget(m_author);
+    headerRow->addLayout(titles);
+    headerRow->addStretch(1);
+    QPointer<FeedCommentsColumn> self(this);
+    headerRow->addWidget(new IconButton(QStringLiteral("xmark"), CommentTexts::close, 13, std::nullopt, [self] {
+        if (self && self->m_close)
+            self->m_close();
+    }));
+    column->addWidget(header);
+    column->addWidget(line(this));
+
+    m_selectionBar = new QWidget(this);
+    auto* bar = new QHBoxLayout(m_selectionBar);
+    bar->setContentsMargins(10, 10, 10, 10);
+    m_selectionLabel = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.text, m_selectionBar);
+    bar->addWidget(m_selectionLabel);
+    bar->addStretch(1);
+    auto* forward = new QPushButton(CommentTexts::forward, m_selectionBar);
+    forward->setObjectName(QStringLiteral("forwardSelection"));
+    connect(forward, &QPushButton::clicked, this, &FeedCommentsColumn::forwardSelection);
+    bar->addWidget(forward);
+    auto* cancel = new QPushButton(CommentTexts::cancel, m_selectionBar);
+    cancel->setObjectName(QStringLiteral("cancelSelection"));
+    connect(cancel, &QPushButton::clicked, this, &FeedCommentsColumn::clearSelection);
+    bar->addWidget(cancel);
+    m_selectionBar->hide();
+    column->addWidget(m_selectionBar);
+
+    m_list = new CommentList(*this, this);
+    column->addWidget(m_list, 1);
+    column->addWidget(line(this));
+    m_input = new CommentInput(this);
+    m_input->send = [self] {
+        if (self)
+            self->sendComment();
+    };
+    m_input->cancelReply = [self] {
+        if (self)
+            self->m_store->cancelReply();
+    };
+    column->addWidget(m_input);
+    m_toast = new Toast(this);
+
+    FeedCommentsStore* raw = m_store.get();
+    connect(raw, &FeedCommentsStore::stateChanged, this, &FeedCommentsColumn::refresh);
+    connect(raw, &FeedCommentsStore::originalPostChanged, this, &FeedCommentsColumn::refresh);
+    connect(raw, &FeedCommentsStore::statusChanged, this, &FeedCommentsColumn::refresh);
+    if (m_links.onHiddenChanged)
+        m_links.onHiddenChanged(this, [self] {
+            if (self)
+                self->refresh();
+        });
+    m_lastSent = m_store->lastSentCommentID();
+    refresh();
+}
+
+FeedCommentsColumn::~FeedCommentsColumn()
+{
+    if (m_alert)
+        m_alert->deleteLater();
+}
+
+void FeedCommentsColumn::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_input->field()->setFocus();
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        // Tied to the column: the thread's store stays while the load runs.
+        QPointer<FeedCommentsColumn> self(this);
+        std::weak_ptr<FeedCommentsStore> store = m_store;
+        startDetached([self, store]() -> QCoro::Task<void> {
+            std::shared_ptr<FeedCommentsStore> held = store.lock();
+            if (!self || !held)
+                co_return;
+            co_await held->load();
+        });
+    }
+    positionInitially();
+}
+
+void FeedCommentsColumn::recomputeHidden()
+{
+    m_hidden.clear();
+    m_visible.clear();
+    const std::vector<FeedComment> all = m_store->comments();
+    m_visible.reserve(all.size());
+    for (const FeedComment& comment : all) {
+        if (m_links.isHidden(ReportTargetType::comment, comment.id, comment.author.id))
+            m_hidden.insert(comment.id);
+        else
+            m_visible.push_back(comment);
+    }
+}
+
+void FeedCommentsColumn::refresh()
+{
+    // Once per publication of the store or the safety centre, never per row.
+    recomputeHidden();
+    std::optional<FeedPostCardInput> card;
+    if (m_store->originalPost() && m_store->hasAccess()) {
+        FeedPostCardInput input;
+        input.post = *m_store->originalPost();
+        const std::optional<QString> me = m_links.myId();
+        input.canReport = !me || *me != input.post.author.id;
+        card = input;
+    }
+    std::vector<CommentList::Row> rows;
+    using State = FetchState<std::vector<FeedComment>>;
+    const auto& state = m_store->state().state;
+    if (std::holds_alternative<State::Loaded>(state)) {
+        if (m_visible.empty())
+            rows.push_back({CommentList::Kind::empty, {}, {}});
+        const bool selecting = !m_selected.isEmpty();
+        for (const FeedComment& comment : m_visible) {
+            CommentList::Row row;
+            row.comment.comment = comment;
+            row.comment.quote = m_store->quote(comment, m_hidden);
+            row.comment.selectionMode = selecting;
+            row.comment.selected = m_selected.contains(comment.id);
+            row.comment.highlighted = m_highlighted == comment.id;
+            rows.push_back(std::move(row));
+        }
+    } else if (const auto* failed = std::get_if<State::Failed>(&state)) {
+        rows.push_back({CommentList::Kind::failed, {}, failed->message});
+    } else {
+        rows.push_back({CommentList::Kind::loading, {}, {}});
+    }
+    m_list->setRows(std::move(card), std::move(rows));
+    m_input->setEnabled(m_store->canSend());
+    m_input->setQuote(m_store->replyQuote());
+    m_input->setSending(m_store->isSending());
+    publishSelection();
+
+    const std::optional<QString> sent = m_store->lastSentCommentID();
+    if (sent != m_lastSent) {
+        m_lastSent = sent;
+        if (sent)
+            m_list->scrollTo(*sent, PaintedColumn::Anchor::bottom, true);
+    }
+    positionInitially();
+}
+
+void FeedCommentsColumn::positionInitially()
+{
+    if (m_initialScrollDone || !m_store->initialLoadFinished() || !isVisible())
+        return;
+    const std::vector<FeedComment> comments = m_store->comments();
+    if (comments.empty())
+        return;
+    const QString last = comments.back().id;
+    m_initialScrollDone = true;
+    bool found = false;
+    if (m_target) {
+        for (const FeedComment& comment : comments)
+            if (comment.id == *m_target && !comment.isDeleted) {
+                found = true;
+                break;
+            }
+        m_highlighted = found ? m_target : std::nullopt;
+        if (!found)
+            setToast(FeedCommentsStore::commentUnavailableText);
+        refresh();
+    } else {
+        m_highlighted.reset();
+    }
+    const QString to = found ? *m_target : last;
+    QPointer<FeedCommentsColumn> self(this);
+    QTimer::singleShot(0, this, [self, to, found] {
+        if (self)
+            self->m_list->scrollTo(to, found ? PaintedColumn::Anchor::center : PaintedColumn::Anchor::bottom, false);
+    });
+}
+
+void FeedCommentsColumn::retryLoad()
+{
+    std::shared_ptr<FeedCommentsStore> store = m_store;
+    startDetached([store]() -> QCoro::Task<void> { co_await store->load(); });
+}
+
+void FeedCommentsColumn::setToast(std::optional<QString> text)
+{
+    m_toast->setMessage(text);
+    m_toast->raise();
+}
+
+void FeedCommentsColumn::startReply(const FeedComment& comment)
+{
+    m_store->beginReply(comment);
+    m_input->field()->setFocus();
+}
+
+void FeedCommentsColumn::react(const FeedComment& comment, FeedReaction reaction)
+{
+    QPointer<FeedCommentsColumn> self(this);
+    std::shared_ptr<FeedCommentsStore> store = m_store;
+    startDetached([self, store, comment, reaction]() -> QCoro::Task<void> {
+        const std::optional<QString> text = co_await store->react(comment, reaction);
+        if (self)
+            self->setToast(text);
+    });
+}
+
+void FeedCommentsColumn::likePost()
+{
+    QPointer<FeedCommentsColumn> self(this);
+    std::shared_ptr<FeedCommentsStore> store = m_store;
+    startDetached([self, store]() -> QCoro::Task<void> {
+        const std::optional<QString> text = co_await store->reactOriginal(FeedReaction::love);
+        if (self)
+            self->setToast(text);
+    });
+}
+
+void FeedCommentsColumn::askToDelete(const FeedComment& comment)
+{
+    if (m_alert)
+        m_alert->deleteLater();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, CommentTexts::deleteTitle, CommentTexts::deleteTitle,
+                                QMessageBox::NoButton, this);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* cancel = box->addButton(CommentTexts::cancel, QMessageBox::RejectRole);
+    QPushButton* destroy = box->addButton(CommentTexts::deleteButton, QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QPointer<FeedCommentsColumn> self(this);
+    std::shared_ptr<FeedCommentsStore> store = m_store;
+    connect(destroy, &QPushButton::clicked, this, [self, store, comment] {
+        startDetached([self, store, comment]() -> QCoro::Task<void> {
+            const std::optional<QString> text = co_await store->deleteComment(comment);
+            if (self)
+                self->setToast(text);
+        });
+    });
+    connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
+    m_alert = box;
+    box->open();
+}
+
+void FeedCommentsColumn::report(const FeedComment& comment)
+{
+    if (!m_links.report)
+        return;
+    ReportTarget target;
+    target.type = ReportTargetType::comment;
+    target.id = comment.id;
+    target.authorId = comment.author.id;
+    target.authorName = comment.author.name();
+    QPointer<FeedCommentsColumn> self(this);
+    std::weak_ptr<FeedCommentsStore> store = m_store;
+    const QString id = comment.id;
+    m_links.report(target, this, [self, store, id] {
+        if (self)
+            self->setToast(SafetyTexts::sent);
+        // What the user reported leaves the thread they see.
+        if (std::shared_ptr<FeedCommentsStore> held = store.lock())
+            held->hideComments({id});
+    });
+}
+
+void FeedCommentsColumn::reportPost()
+{
+    if (!m_links.report || !m_store->originalPost())
+        return;
+    const Post& post = *m_store->originalPost();
+    ReportTarget target;
+    target.type = ReportTargetType::post;
+    target.id = post.id;
+    target.authorId = post.author.id;
+    target.authorName = post.author.name();
+    QPointer<FeedCommentsColumn> self(this);
+    m_links.report(target, this, [self] {
+        if (self)
+            self->setToast(SafetyTexts::sent);
+    });
+}
+
+void FeedCommentsColumn::copy(const FeedComment& comment)
+{
+    copyText(comment.text);
+}
+
+void FeedCommentsColumn::copyText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+void FeedCommentsColumn::openLink(const QUrl& url)
+{
+    if (m_links.openLink && url.isValid())
+        m_links.openLink(url);
+}
+
+std::optional<QUrl> FeedCommentsColumn::linkOf(const FeedComment& comment) const
+{
+    return m_links.commentLink ? m_links.commentLink(m_post, comment.id) : std::nullopt;
+}
+
+void FeedCommentsColumn::copyLink(const FeedComment& comment)
+{
+    if (const std::optional<QUrl> url = linkOf(comment))
+        copyText(url->toString(QUrl::FullyEncoded));
+}
+
+bool FeedCommentsColumn::canDelete(const FeedComment& comment) const
+{
+    return m_store->canDelete(comment, m_links.user ? m_links.user() : std::nullopt, false);
+}
+
+bool FeedCommentsColumn::mayReport(const FeedComment& comment) const
+{
+    const std::optional<QString> me = m_links.myId();
+    return !me || *me != comment.author.id;
+}
+
+void FeedCommentsColumn::toggleSelection(const QString& commentId)
+{
+    if (m_selected.contains(commentId))
+        m_selected.remove(commentId);
+    else
+        m_selected.insert(commentId);
+    refresh();
+}
+
+void FeedCommentsColumn::clearSelection()
+{
+    m_selected.clear();
+    refresh();
+}
+
+void FeedCommentsColumn::publishSelection()
+{
+    m_selectionBar->setVisible(!m_selected.isEmpty());
+    m_selectionLabel->setText(CommentTexts::selected(int(m_selected.size())));
+}
+
+bool FeedCommentsColumn::canForward(const QSet<QString>& ids) const
+{
+    if (!m_store->hasAccess())
+        return false;
+    const std::vector<FeedComment> comments = m_store->comments();
+    for (const QString& id : ids) {
+        const auto it = std::find_if(comments.begin(), comments.end(),
+                                     [&](const FeedComment& comment) { return comment.id == id; });
+        if (it == comments.end() || it->isDeleted
+            || m_links.isHidden(ReportTargetType::comment, it->id, it->author.id))
+            return false;
+    }
+    return true;
+}
+
+void FeedCommentsColumn::forwardOne(const FeedComment& comment)
+{
+    m_selected = {comment.id};
+    refresh();
+    forwardSelection();
+}
+
+void FeedCommentsColumn::forwardSelection()
+{
+    std::vector<FeedForwardItem> items;
+    QSet<QString> ids;
+    for (const FeedComment& comment : m_store->comments()) {
+        if (!m_selected.contains(comment.id) || comment.isDeleted
+            || m_links.isHidden(ReportTargetType::comment, comment.id, comment.author.id))
+            continue;
+        ids.insert(comment.id);
+        items.push_back(FeedForwardItem::fromComment(comment, m_post.id));
+    }
+    if (!m_store->hasAccess() || ids.isEmpty() || !m_links.forward)
+        return;
+    QPointer<FeedCommentsColumn> self(this);
+    m_forwarding = true;
+    m_links.forward(
+        std::move(items), [self, ids] { return self && self->canForward(ids); }, this,
+        [self](bool byItsAction) {
+            if (!self)
+                return;
+            self->m_forwarding = false;
+            if (byItsAction)
+                self->clearSelection();
+        });
+}
+
+void FeedCommentsColumn::sendComment()
+{
+    const QString text = m_input->text();
+    QPointer<FeedCommentsColumn> self(this);
+    std::shared_ptr<FeedCommentsStore> store = m_store;
+    startDetached([self, store, text]() -> QCoro::Task<void> {
+        const FeedCommentSendResult result = co_await store->send(text);
+        if (!self)
+            co_return;
+        if (std::holds_alternative<FeedCommentSendResult::Sent>(result.value)) {
+            // Only an input the user left as it was is cleared.
+            if (self->m_input->text() == text)
+                self->m_input->setText(QString());
+        } else if (const auto* failed = std::get_if<FeedCommentSendResult::Failed>(&result.value)) {
+            self->setToast(failed->message == FeedCommentsStore::commentUnavailableText ? failed->message
+                                                                                         : CommentTexts::sendFailed);
+        }
+    });
+}
+
+} // namespace qelt

@@ -1,0 +1,124 @@
+#pragma once
+// The discussion of one post beside the feed or a channel: a header naming the
+// post's author, the post as a card, the comments as one flat painted list (a reply
+// carries a quote of what it answers), and the input with its reply strip. From it
+// start replying, reactions, confirmed deletion, reports, selection and forwarding
+// to chats. It observes the thread's store and never owns what the store holds;
+// work it started writes into it only while it still exists.
+
+#include "FeedParts/FeedViewLinks.h"
+#include "FeedStore/FeedCommentsStore.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+class QPushButton;
+class QToolButton;
+
+namespace qelt {
+
+class CommentInput;
+class CommentList;
+class Toast;
+
+namespace CommentTexts {
+inline const QString close = QStringLiteral("Закрыть");
+inline const QString deleteTitle = QStringLiteral("Удалить комментарий?");
+inline const QString deleteButton = QStringLiteral("Удалить");
+inline const QString cancel = QStringLiteral("Отмена");
+inline const QString forward = QStringLiteral("Переслать");
+inline QString selected(int count) { return QStringLiteral("Выбрано: ") + QString::number(count); }
+inline const QString sendFailed = QStringLiteral("Комментарий не отправился, попробуйте ещё раз");
+} // namespace CommentTexts
+
+class FeedCommentsColumn final : public QWidget {
+    Q_OBJECT
+public:
+    FeedCommentsColumn(std::shared_ptr<FeedCommentsStore> store, Post post, FeedViewLinks links,
+                       std::function<void()> close, std::optional<QString> targetCommentID = std::nullopt,
+                       QWidget* parent = nullptr);
+    ~FeedCommentsColumn() override;
+
+    FeedCommentsStore& store() const { return *m_store; }
+    const Post& post() const { return m_post; }
+
+    // The comments shown: the thread less what the safety centre hides (worked out once
+    // per change of either).
+    const std::vector<FeedComment>& visibleComments() const { return m_visible; }
+    const QSet<QString>& hiddenIDs() const { return m_hidden; }
+    const std::optional<QString>& highlightedCommentID() const { return m_highlighted; }
+    bool initialScrollDone() const { return m_initialScrollDone; }
+    const QSet<QString>& selectedComments() const { return m_selected; }
+    bool isForwarding() const { return m_forwarding; }
+    Toast* toast() const { return m_toast; }
+    CommentList* list() const { return m_list; }
+    CommentInput* input() const { return m_input; }
+    QWidget* selectionBar() const { return m_selectionBar; }
+    QLabel* selectionLabel() const { return m_selectionLabel; }
+    QMessageBox* deleteAlert() const { return m_alert; }
+
+    // The row's actions.
+    void startReply(const FeedComment& comment);
+    void react(const FeedComment& comment, FeedReaction reaction);
+    void askToDelete(const FeedComment& comment);
+    void report(const FeedComment& comment);
+    void reportPost();
+    void likePost();
+    void copy(const FeedComment& comment);
+    void copyText(const QString& text);
+    void openLink(const QUrl& url);
+    void copyLink(const FeedComment& comment);
+    void toggleSelection(const QString& commentId);
+    void forwardOne(const FeedComment& comment);
+    void forwardSelection();
+    void clearSelection();
+    bool canForward(const QSet<QString>& ids) const;
+    std::optional<QUrl> linkOf(const FeedComment& comment) const;
+    bool canDelete(const FeedComment& comment) const;
+    bool mayReport(const FeedComment& comment) const;
+    void setToast(std::optional<QString> text);
+    // The input's send.
+    void sendComment();
+
+    void positionInitially();
+    void retryLoad();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void recomputeHidden();
+    void publishSelection();
+
+    std::shared_ptr<FeedCommentsStore> m_store;
+    Post m_post;
+    FeedViewLinks m_links;
+    std::function<void()> m_close;
+    std::optional<QString> m_target;
+    std::vector<FeedComment> m_visible;
+    QSet<QString> m_hidden;
+    std::optional<QString> m_highlighted;
+    bool m_initialScrollDone = false;
+    bool m_loadStarted = false;
+    QSet<QString> m_selected;
+    bool m_forwarding = false;
+    std::optional<QString> m_lastSent;
+    QLabel* m_author = nullptr;
+    QWidget* m_selectionBar = nullptr;
+    QLabel* m_selectionLabel = nullptr;
+    CommentList* m_list = nullptr;
+    CommentInput* m_input = nullptr;
+    Toast* m_toast = nullptr;
+    QPointer<QMessageBox> m_alert;
+};
+
+} // namespace qelt

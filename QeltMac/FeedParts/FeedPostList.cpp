@@ -1,0 +1,341 @@
+#include "FeedParts/FeedPostList.h"
+
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimeZone>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QHelpEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolTip>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+constexpr double spinnerRow = 13 + 20;
+}
+
+FeedPostList::FeedPostList(Actions actions, QWidget* parent)
+    : PaintedColumn(Metrics{maxWidth, 20, 16, 16, 12}, parent), m_actions(std::move(actions))
+{
+    viewport()->setMouseTracking(true);
+    m_clock.setSingleShot(true);
+    connect(&m_clock, &QTimer::timeout, this, [this] {
+        viewport()->update();
+        restartClock();
+    });
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        m_layouts.clear();
+        relayout();
+    });
+}
+
+void FeedPostList::setCards(std::vector<FeedPostCardInput> cards)
+{
+    QHash<QString, Cached> kept;
+    for (const FeedPostCardInput& card : cards) {
+        auto it = m_layouts.find(card.post.id);
+        if (it != m_layouts.end() && it->layout && it->layout->input() == card)
+            kept.insert(card.post.id, *it);
+    }
+    m_layouts = std::move(kept);
+    m_cards = std::move(cards);
+    relayout();
+    restartClock();
+}
+
+void FeedPostList::setLoadingMore(bool loading)
+{
+    if (m_loadingMore == loading)
+        return;
+    m_loadingMore = loading;
+    relayout();
+}
+
+int FeedPostList::indexOf(const QString& postId) const
+{
+    for (int i = 0; i < int(m_cards.size()); ++i)
+        if (m_cards[i].post.id == postId)
+            return i;
+    return -1;
+}
+
+const FeedPostCardLayout* FeedPostList::layoutOf(const QString& postId) const
+{
+    auto it = m_layouts.find(postId);
+    return it == m_layouts.end() ? nullptr : it->layout.get();
+}
+
+QRectF FeedPostList::cardRect(const QString& postId) const
+{
+    return itemRect(indexOf(postId));
+}
+
+int FeedPostList::itemCount() const
+{
+    return int(m_cards.size()) + (m_loadingMore ? 1 : 0);
+}
+
+double FeedPostList::itemHeight(int index, double width)
+{
+    if (index >= int(m_cards.size()))
+        return spinnerRow;
+    const FeedPostCardInput& card = m_cards[index];
+    Cached& cached = m_layouts[card.post.id];
+    if (!cached.layout || cached.width != width) {
+        cached.layout = std::make_shared<FeedPostCardLayout>(card, width);
+        cached.width = width;
+        ++m_layoutsMade;
+    }
+    return cached.layout->height();
+}
+
+QImage FeedPostList::image(const QUrl& url)
+{
+    KitImageSource* source = KitImageSource::current();
+    if (!source)
+        return {};
+    const QImage kept = source->peek(url);
+    if (!kept.isNull() || m_loading.contains(url))
+        return kept;
+    m_loading.insert(url);
+    QPointer<FeedPostList> self(this);
+    source->load(url, this, [self, url](const QImage& image) {
+        if (!self)
+            return;
+        // A failure stays marked: it is not asked again on every frame.
+        if (!image.isNull())
+            self->m_loading.remove(url);
+        self->viewport()->update();
+    });
+    return {};
+}
+
+void FeedPostList::paintItem(QPainter& painter, int index, const QRectF& rect)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    if (index >= int(m_cards.size())) {
+        painter.save();
+        painter.setPen(QPen(colors.textSecondary, 2));
+        const QRectF ring(rect.center().x() - 6, rect.center().y() - 6, 12, 12);
+        painter.drawArc(ring, 0, 270 * 16);
+        painter.restore();
+        return;
+    }
+    auto it = m_layouts.find(m_cards[index].post.id);
+    if (it == m_layouts.end() || !it->layout)
+        return;
+    it->layout->paint(painter, rect.topLeft(), colors, [this](const QUrl& url) { return image(url); }, Date::now());
+}
+
+void FeedPostList::shown(int, int last)
+{
+    // As a lazily made card would: once each time the last card comes on screen, or
+    // when another post becomes the last one while it shows.
+    const bool showsLast = !m_cards.empty() && last >= int(m_cards.size()) - 1;
+    const QString lastId = m_cards.empty() ? QString() : m_cards.back().post.id;
+    const bool fresh = showsLast && (!m_lastShown || lastId != m_lastShownId);
+    m_lastShown = showsLast;
+    m_lastShownId = lastId;
+    if (!fresh || !m_actions.reachedLast)
+        return;
+    QPointer<FeedPostList> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self && self->m_actions.reachedLast)
+            self->m_actions.reachedLast();
+    }, Qt::QueuedConnection);
+}
+
+void FeedPostList::mousePressEvent(QMouseEvent* event)
+{
+    QPointF local;
+    const int index = itemAt(event->position().toPoint(), &local);
+    m_pressedId.clear();
+    m_pressedPart = FeedPostCardLayout::Part::none;
+    if (index < 0 || index >= int(m_cards.size()) || event->button() != Qt::LeftButton)
+        return PaintedColumn::mousePressEvent(event);
+    const FeedPostCardLayout* layout = layoutOf(m_cards[index].post.id);
+    if (!layout)
+        return;
+    m_pressedId = m_cards[index].post.id;
+    m_pressedPart = layout->hit(local).part;
+}
+
+void FeedPostList::mouseReleaseEvent(QMouseEvent* event)
+{
+    QPointF local;
+    const int index = itemAt(event->position().toPoint(), &local);
+    if (index < 0 || index >= int(m_cards.size()) || event->button() != Qt::LeftButton
+        || m_cards[index].post.id != m_pressedId)
+        return PaintedColumn::mouseReleaseEvent(event);
+    const FeedPostCardInput card = m_cards[index];
+    const FeedPostCardLayout* layout = layoutOf(card.post.id);
+    if (!layout)
+        return;
+    const FeedPostCardLayout::Hit hit = layout->hit(local);
+    if (hit.part != m_pressedPart)
+        return;
+    const QString id = card.post.id;
+    switch (hit.part) {
+    case FeedPostCardLayout::Part::author:
+        if (m_actions.author)
+            m_actions.author(id);
+        break;
+    case FeedPostCardLayout::Part::like:
+        if (!card.likeInFlight && m_actions.like)
+            m_actions.like(id);
+        break;
+    case FeedPostCardLayout::Part::comments:
+        if (m_actions.comments)
+            m_actions.comments(id);
+        break;
+    case FeedPostCardLayout::Part::menu: {
+        std::unique_ptr<QMenu> menu = actionsMenu(id);
+        const QRectF rect = layout->menuRect().translated(itemRect(index).topLeft());
+        runMenu(*menu, viewport()->mapToGlobal(rect.bottomLeft().toPoint()), id, false);
+        break;
+    }
+    case FeedPostCardLayout::Part::link:
+        if (m_actions.openLink)
+            m_actions.openLink(hit.url);
+        break;
+    case FeedPostCardLayout::Part::photo:
+        if (m_actions.openPhoto)
+            m_actions.openPhoto(id, hit.photoIndex);
+        break;
+    case FeedPostCardLayout::Part::none:
+        break;
+    }
+}
+
+void FeedPostList::mouseMoveEvent(QMouseEvent* event)
+{
+    QPointF local;
+    const int index = itemAt(event->position().toPoint(), &local);
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (index >= 0 && index < int(m_cards.size())) {
+        if (const FeedPostCardLayout* layout = layoutOf(m_cards[index].post.id)) {
+            const auto part = layout->hit(local).part;
+            if (part != FeedPostCardLayout::Part::none)
+                shape = Qt::PointingHandCursor;
+        }
+    }
+    viewport()->setCursor(shape);
+    PaintedColumn::mouseMoveEvent(event);
+}
+
+std::unique_ptr<QMenu> FeedPostList::contextMenu(const QString& postId)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const int index = indexOf(postId);
+    if (index >= 0)
+        fillMenu(*menu, feedCardContextEntries(m_cards[index]));
+    return menu;
+}
+
+std::unique_ptr<QMenu> FeedPostList::actionsMenu(const QString& postId)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const int index = indexOf(postId);
+    if (index >= 0)
+        fillMenu(*menu, feedCardActionEntries(m_cards[index]));
+    return menu;
+}
+
+std::unique_ptr<QMenu> FeedPostList::reactionsMenu(const QString& postId)
+{
+    const int index = indexOf(postId);
+    if (index < 0 || !m_cards[index].hasReactions)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    fillReactionsMenu(*menu);
+    return menu;
+}
+
+void FeedPostList::runMenu(QMenu& menu, const QPoint& globalPos, const QString& postId, bool reactions)
+{
+    if (menu.isEmpty())
+        return;
+    QPointer<FeedPostList> self(this);
+    QAction* chosen = menu.exec(globalPos);
+    if (!self || !chosen)
+        return;
+    const int value = chosen->data().toInt();
+    if (reactions) {
+        if (m_actions.react && value >= 0 && value < int(FeedReactions::allCases.size()))
+            m_actions.react(postId, FeedReactions::allCases[value]);
+    } else if (m_actions.entry) {
+        m_actions.entry(postId, FeedCardEntry(value));
+    }
+}
+
+void FeedPostList::contextMenuEvent(QContextMenuEvent* event)
+{
+    QPointF local;
+    const int index = itemAt(viewport()->mapFrom(this, event->pos()), &local);
+    if (index < 0 || index >= int(m_cards.size()))
+        return;
+    const QString id = m_cards[index].post.id;
+    const FeedPostCardLayout* layout = layoutOf(id);
+    if (layout && layout->hit(local).part == FeedPostCardLayout::Part::like) {
+        // The like button's secondary click offers the reactions, when there are any.
+        if (std::unique_ptr<QMenu> menu = reactionsMenu(id))
+            runMenu(*menu, event->globalPos(), id, true);
+        return;
+    }
+    std::unique_ptr<QMenu> menu = contextMenu(id);
+    runMenu(*menu, event->globalPos(), id, false);
+}
+
+bool FeedPostList::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QPointF local;
+        const int index = itemAt(help->pos(), &local);
+        QString tip;
+        if (index >= 0 && index < int(m_cards.size())) {
+            if (const FeedPostCardLayout* layout = layoutOf(m_cards[index].post.id)) {
+                if (layout->nameRect().contains(local))
+                    tip = layout->nameTooltip();
+                else if (layout->menuRect().contains(local))
+                    tip = FeedCardTexts::actions;
+                else if (layout->likeRect().contains(local))
+                    tip = FeedCardTexts::like;
+                else if (layout->commentsRect().contains(local))
+                    tip = QStringLiteral("Комментарии");
+            }
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return PaintedColumn::viewportEvent(event);
+}
+
+void FeedPostList::restartClock()
+{
+    const Date now = Date::now();
+    std::optional<Date> next;
+    for (const FeedPostCardInput& card : m_cards) {
+        const std::optional<Date> at = FeedPresentation::nextTimeUpdate(card.post.createdAt, now, QTimeZone::systemTimeZone());
+        if (at && (!next || *at < *next))
+            next = at;
+    }
+    if (!next) {
+        m_clock.stop();
+        return;
+    }
+    const qint64 ms = std::clamp<qint64>((next->microsecondsSinceEpoch - now.microsecondsSinceEpoch) / 1000 + 50, 1000,
+                                         3600 * 1000);
+    m_clock.start(int(ms));
+}
+
+} // namespace qelt

@@ -1,0 +1,87 @@
+#pragma once
+// The feed's posts as cards in one painted scroll area: a column of at most 680
+// centred, each card laid out once per post value and width, a small spinner row
+// while a next page loads, and a call for the next page whenever the last card comes
+// on screen. Clicks and menus go to the owner's actions.
+
+#include "FeedParts/FeedPostCard.h"
+#include "FeedParts/PaintedColumn.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qelt {
+
+class FeedPostList final : public PaintedColumn {
+    Q_OBJECT
+public:
+    static constexpr double maxWidth = 680;
+    struct Actions {
+        std::function<void(const QString& postId)> like;
+        std::function<void(const QString& postId, FeedReaction reaction)> react;
+        std::function<void(const QString& postId)> comments;
+        std::function<void(const QString& postId)> author;
+        std::function<void(const QString& postId, FeedCardEntry entry)> entry;
+        std::function<void(const QUrl& url)> openLink;
+        std::function<void(const QString& postId, int photoIndex)> openPhoto;
+        // The last card came on screen.
+        std::function<void()> reachedLast;
+    };
+    explicit FeedPostList(Actions actions, QWidget* parent = nullptr);
+
+    // Only the cards whose input changed are laid out again.
+    void setCards(std::vector<FeedPostCardInput> cards);
+    void setLoadingMore(bool loading);
+    bool isLoadingMore() const { return m_loadingMore; }
+    const std::vector<FeedPostCardInput>& cards() const { return m_cards; }
+    // The card of a post as laid out now; null when it is not in the list.
+    const FeedPostCardLayout* layoutOf(const QString& postId) const;
+    QRectF cardRect(const QString& postId) const;
+    int layoutsMade() const { return m_layoutsMade; }
+
+    // The menus, built from their tables (the tests trigger their actions).
+    std::unique_ptr<QMenu> contextMenu(const QString& postId);
+    std::unique_ptr<QMenu> actionsMenu(const QString& postId);
+    std::unique_ptr<QMenu> reactionsMenu(const QString& postId);
+
+protected:
+    int itemCount() const override;
+    double itemHeight(int index, double width) override;
+    void paintItem(QPainter& painter, int index, const QRectF& rect) override;
+    void shown(int first, int last) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Cached {
+        std::shared_ptr<FeedPostCardLayout> layout;
+        double width = -1;
+    };
+    int indexOf(const QString& postId) const;
+    QImage image(const QUrl& url);
+    void runMenu(QMenu& menu, const QPoint& globalPos, const QString& postId, bool reactions);
+    void restartClock();
+
+    Actions m_actions;
+    std::vector<FeedPostCardInput> m_cards;
+    QHash<QString, Cached> m_layouts;
+    bool m_loadingMore = false;
+    int m_layoutsMade = 0;
+    QString m_pressedId;
+    FeedPostCardLayout::Part m_pressedPart = FeedPostCardLayout::Part::none;
+    QSet<QUrl> m_loading;
+    bool m_lastShown = false;
+    QString m_lastShownId;
+    // Redraws the ages when the earliest of them changes.
+    QTimer m_clock;
+};
+
+} // namespace qelt

@@ -1,0 +1,143 @@
+#include "FeedParts/PaintedColumn.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPaintEvent>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+PaintedColumn::PaintedColumn(Metrics metrics, QWidget* parent) : QAbstractScrollArea(parent), m_metrics(metrics)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+double PaintedColumn::columnWidth() const
+{
+    const double full = viewport()->width();
+    const double inner = std::max(0.0, full - 2 * m_metrics.padX);
+    return m_metrics.maxWidth > 0 ? std::min(inner, m_metrics.maxWidth) : inner;
+}
+
+double PaintedColumn::columnX() const
+{
+    return std::floor((viewport()->width() - columnWidth()) / 2);
+}
+
+QRectF PaintedColumn::itemRect(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    return QRectF(columnX(), m_tops[index] - verticalScrollBar()->value(), columnWidth(), m_heights[index]);
+}
+
+int PaintedColumn::itemAt(QPoint point, QPointF* local) const
+{
+    const double y = point.y() + verticalScrollBar()->value();
+    auto it = std::upper_bound(m_tops.begin(), m_tops.end(), y);
+    if (it == m_tops.begin())
+        return -1;
+    const int index = int(it - m_tops.begin()) - 1;
+    if (y > m_tops[index] + m_heights[index] || point.x() < columnX() || point.x() > columnX() + columnWidth())
+        return -1;
+    if (local)
+        *local = QPointF(point.x() - columnX(), y - m_tops[index]);
+    return index;
+}
+
+std::pair<int, int> PaintedColumn::visibleRange() const
+{
+    const double top = verticalScrollBar()->value(), bottom = top + viewport()->height();
+    auto first = std::upper_bound(m_tops.begin(), m_tops.end(), top);
+    int from = std::max(0, int(first - m_tops.begin()) - 1);
+    int to = from;
+    while (to < count() && m_tops[to] < bottom)
+        ++to;
+    return {from, to - 1};
+}
+
+void PaintedColumn::scrollToItem(int index, Anchor anchor)
+{
+    if (index < 0 || index >= count())
+        return;
+    const double h = viewport()->height();
+    double value = m_tops[index];
+    if (anchor == Anchor::center)
+        value = m_tops[index] + m_heights[index] / 2 - h / 2;
+    else if (anchor == Anchor::bottom)
+        value = m_tops[index] + m_heights[index] + m_metrics.padBottom - h;
+    verticalScrollBar()->setValue(int(std::lround(value)));
+}
+
+void PaintedColumn::relayout()
+{
+    const int n = itemCount();
+    const double width = columnWidth();
+    m_tops.assign(n, 0);
+    m_heights.assign(n, 0);
+    double y = m_metrics.padTop;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            y += m_metrics.spacing;
+        m_tops[i] = y;
+        m_heights[i] = itemHeight(i, width);
+        y += m_heights[i];
+    }
+    m_contentHeight = y + m_metrics.padBottom;
+    m_laidWidth = width;
+    updateScrollBar();
+    viewport()->update();
+    tellShown();
+}
+
+void PaintedColumn::updateScrollBar()
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, int(std::ceil(m_contentHeight)) - viewport()->height()));
+}
+
+void PaintedColumn::tellShown()
+{
+    if (count() == 0)
+        return;
+    const auto [first, last] = visibleRange();
+    if (last >= first)
+        shown(first, last);
+}
+
+void PaintedColumn::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF dirty = event->rect();
+    const auto [first, last] = visibleRange();
+    for (int i = first; i <= last && i < count(); ++i) {
+        const QRectF rect = itemRect(i);
+        if (rect.intersects(dirty))
+            paintItem(painter, i, rect);
+    }
+}
+
+void PaintedColumn::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (columnWidth() != m_laidWidth)
+        relayout();
+    else {
+        updateScrollBar();
+        tellShown();
+    }
+}
+
+void PaintedColumn::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    tellShown();
+}
+
+} // namespace qelt

@@ -1,0 +1,223 @@
+#include "Services/FeedWiring.h"
+
+#include "Services/AppServices.h"
+#include "Services/FeatureLinks.h"
+
+#include "Account/AuthSession.h"
+#include "AccountScope/AccountScope.h"
+#include "Services/ServicePorts.h"
+#include "FeedApi/FeedAPI.h"
+#include "FeedPane/FeedPane.h"
+#include "FeedStore/FeedForwardStore.h"
+#include "FeedStore/FeedStore.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
+#include "Media/ChannelMediaLoader.h"
+#include "Recipients/RecipientsSheet.h"
+#include "SafetyStores/ReportRequest.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "SafetyViews/ReportSheet.h"
+#include "SafetyViews/SafetyUI.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
+#include "ViewKit/LinkifiedText.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSet>
+#include <QtWidgets/QFileDialog>
+
+namespace qelt {
+
+namespace {
+
+// What the safety centre says the feed leaves out, kept as its subscriptions deliver it.
+struct Hidden {
+    QSet<QString> blocked;
+    QSet<QString> reported;
+
+    bool hides(ReportTargetType type, const QString& id, const std::optional<QString>& authorId) const
+    {
+        if (reported.contains(ReportKeys::key(type, id)))
+            return true;
+        return authorId && !authorId->isEmpty()
+            && (blocked.contains(*authorId) || reported.contains(ReportKeys::key(ReportTargetType::user, *authorId)));
+    }
+};
+
+void subscribe(SafetyPort& safety, QObject* context, const std::shared_ptr<Hidden>& hidden,
+               std::function<void()> changed)
+{
+    safety.subscribeIDs(context, [hidden, changed](const QSet<QString>& ids) {
+        hidden->blocked = ids;
+        changed();
+    });
+    safety.subscribeReported(context, [hidden, changed](const QSet<QString>& keys) {
+        hidden->reported = keys;
+        changed();
+    });
+}
+
+// Keeps the posts the user reported, or whose authors they blocked or reported, out of
+// a family's feed, as long as the store lives.
+void attachSafety(SafetyPort& safety, FeedStore& store)
+{
+    auto hidden = std::make_shared<Hidden>();
+    QPointer<FeedStore> held(&store);
+    auto filter = [held, hidden] {
+        if (!held)
+            return;
+        QSet<QString> gone;
+        for (const Post& post : held->posts())
+            if (hidden->hides(ReportTargetType::post, post.id, post.author.id))
+                gone.insert(post.id);
+        if (!gone.isEmpty())
+            held->removeLocal(gone);
+    };
+    subscribe(safety, &store, hidden, filter);
+    QObject::connect(&store, &FeedStore::stateChanged, &store, filter);
+}
+
+QString savedNotice(int saved, int total)
+{
+    if (saved == total)
+        return QStringLiteral("Сохранено файлов: ") + QString::number(saved);
+    return QStringLiteral("Сохранено файлов: %1 из %2. Остальные не удалось сохранить.").arg(saved).arg(total);
+}
+
+QCoro::Task<std::optional<QString>> saveMedia(Post post, QWidget* over)
+{
+    const std::vector<std::pair<ChannelMedia, QUrl>> media = FeedForwardItem::media(post);
+    if (media.empty())
+        co_return QStringLiteral("Нет доступных фото или видео");
+    QPointer<QWidget> parent(over);
+    QFileDialog dialog(over, QStringLiteral("Сохранить фото и видео"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить здесь"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        co_return std::nullopt;
+    const QString folder = dialog.selectedFiles().constFirst();
+    static SerialQueue disk(QStringLiteral("feed-media-save"), SerialQueue::Priority::utility);
+    int saved = 0;
+    int index = 0;
+    for (const auto& [item, url] : media) {
+        ++index;
+        const bool video = item.kind == QStringLiteral("video");
+        QByteArray data;
+        try {
+            data = co_await ChannelMediaLoader::fetch(url, video ? ChannelMediaLoader::Kind::video
+                                                                 : ChannelMediaLoader::Kind::image,
+                                                      video ? ChannelMediaLoader::videoLimit
+                                                            : ChannelMediaLoader::imageLimit);
+        } catch (...) {
+            continue;
+        }
+        // The name comes from the address's last segment, never a path of its own.
+        QString name = QFileInfo(url.path()).fileName();
+        if (name.isEmpty() || name.startsWith(u'.'))
+            name = QStringLiteral("media-%1%2").arg(index).arg(video ? QStringLiteral(".mp4") : QStringLiteral(".jpg"));
+        const bool ok = co_await awaitOnWorker(disk, [folder, name, data]() {
+            QDir dir(folder);
+            QString path = dir.filePath(name);
+            for (int n = 1; QFileInfo::exists(path); ++n)
+                path = dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(" (%1).").arg(n)
+                                    + QFileInfo(name).suffix());
+            QSaveFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+        });
+        if (ok)
+            ++saved;
+    }
+    co_return savedNotice(saved, int(media.size()));
+}
+
+} // namespace
+
+void FeedWiring::install(AppServices& services, MainState& state, MainView& main)
+{
+    QPointer<AppServices> container(&services);
+    MainState* mainState = &state;
+    main.setSectionPane(MainState::Section::feed, [container, mainState]() -> QWidget* {
+        FeedPaneModel::Sources sources;
+        sources.allFamilies = [container]() -> FeedStore* {
+            AccountScope* scope = container ? container->accountScope() : nullptr;
+            return scope ? &scope->feed() : nullptr;
+        };
+        sources.family = [container](const QString& id, bool* made) -> FeedStore* {
+            AccountScope* scope = container ? container->accountScope() : nullptr;
+            return scope ? &scope->familyFeed(id, made) : nullptr;
+        };
+        sources.attach = [container](FeedStore& store) {
+            if (container)
+                attachSafety(container->safety(), store);
+        };
+        sources.myFamilies = [container]() -> QCoro::Task<std::vector<FeedFamily>> {
+            if (!container)
+                co_return std::vector<FeedFamily>();
+            FeedAPI api(container->api());
+            co_return co_await api.myFamilies();
+        };
+
+        FeedPaneLinks links;
+        links.openChannelCatalog = [mainState] { mainState->setShowChannelCatalog(true); };
+        FeedViewLinks& views = links.views;
+        views.user = [container]() -> std::optional<User> {
+            return container ? container->auth().user() : std::nullopt;
+        };
+        auto hidden = std::make_shared<Hidden>();
+        views.hides = [hidden](ReportTargetType type, const QString& id, const std::optional<QString>& authorId) {
+            return hidden->hides(type, id, authorId);
+        };
+        views.onHiddenChanged = [container, hidden](QObject* context, std::function<void()> changed) {
+            if (container)
+                subscribe(container->safety(), context, hidden, std::move(changed));
+        };
+        views.openAuthor = [](const QString& userId, QWidget*) { UserCardRouter::shared().setUserId(userId); };
+        views.report = [container](const ReportTarget& target, QWidget* over, std::function<void()> sent) {
+            if (!container)
+                return;
+            QPointer<AppServices> services = container;
+            auto* sheet = new ReportSheet(
+                target,
+                [services, target](ReportReason reason, std::optional<QString> comment)
+                    -> QCoro::Task<std::optional<QString>> {
+                    if (!services)
+                        co_return SafetyTexts::offline;
+                    co_return co_await services->safetyFlows().sendReport(target, reason, std::move(comment));
+                },
+                [sent](bool wasSent) {
+                    if (wasSent && sent)
+                        sent();
+                },
+                over ? over->window() : nullptr);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setWindowModality(Qt::WindowModal);
+            sheet->show();
+        };
+        views.forward = [container](std::vector<FeedForwardItem> items, std::function<bool()> maySend, QWidget* over,
+                                    std::function<void(bool)> closed) {
+            if (!container)
+                return;
+            // The sign-in current now is the one the batch may send under.
+            std::unique_ptr<FeedForwardStore> store =
+                FeedForwardStore::overChats(container->chatsAPI(), container->api().requestSession(), std::move(maySend));
+            std::unique_ptr<RecipientBatch> batch = store->recipientBatch(std::move(items));
+            ChatListPort* list = container->chatList();
+            auto* sheet = new RecipientsSheet(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
+                                              over ? over->window() : nullptr);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setWindowModality(Qt::WindowModal);
+            QObject::connect(sheet, &QDialog::finished, sheet,
+                             [closed](int result) { closed(result == QDialog::Accepted); });
+            sheet->show();
+        };
+        views.saveMedia = [](Post post, QWidget* over) { return saveMedia(std::move(post), over); };
+        views.openLink = [](const QUrl& url) { LinkifiedText::openWithApplication(url); };
+        return new FeedPane(std::move(sources), std::move(links));
+    });
+}
+
+} // namespace qelt

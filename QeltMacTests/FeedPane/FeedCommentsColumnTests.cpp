@@ -1,0 +1,262 @@
+#include "FeedViewFixture.h"
+
+#include "FeedParts/CommentInput.h"
+#include "FeedParts/CommentList.h"
+#include "FeedParts/FeedCommentsColumn.h"
+#include "ViewKit/Toast.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class CommentsColumnTest : public FeedViewTest {
+protected:
+    void SetUp() override
+    {
+        FeedViewTest::SetUp();
+        answer(QStringLiteral("/feed"), 200, "[" + postJSON("p1", "a1") + "]");
+        answer(QStringLiteral("/posts/p1"), 200, postJSON("p1", "a1"));
+        answer(QStringLiteral("/posts/p1/comments"), 200,
+               "[" + commentJSON("c1", "a1") + "," + commentJSON("c2", "me") + ","
+                   + commentJSON("c3", "a2", R"(, "parentId": "c1")") + "," + commentJSON("c4", "a3") + "]");
+        feed = makeStore();
+        runTask(feed->load());
+        ASSERT_EQ(feed->posts().size(), 1u);
+    }
+    void TearDown() override
+    {
+        delete column.data();
+        thread.reset();
+        feed.reset();
+        FeedViewTest::TearDown();
+    }
+    FeedCommentsColumn& open(std::optional<QString> target = std::nullopt)
+    {
+        thread = feed->commentsStore(feed->posts().front());
+        column = new FeedCommentsColumn(thread, feed->posts().front(), links, [this] { ++closes; }, target);
+        column->resize(360, 700);
+        column->show();
+        EXPECT_TRUE(settle([&] { return thread->initialLoadFinished(); }));
+        QCoreApplication::processEvents();
+        return *column;
+    }
+    std::vector<QString> shownIds() const
+    {
+        std::vector<QString> out;
+        for (const CommentList::Row& row : column->list()->rows())
+            if (row.kind == CommentList::Kind::comment)
+                out.push_back(row.comment.comment.id);
+        return out;
+    }
+    FeedComment comment(const char* id) const
+    {
+        for (const FeedComment& c : thread->comments())
+            if (c.id == QLatin1String(id))
+                return c;
+        ADD_FAILURE() << id;
+        return {};
+    }
+
+    std::unique_ptr<FeedStore> feed;
+    std::shared_ptr<FeedCommentsStore> thread;
+    QPointer<FeedCommentsColumn> column;
+    int closes = 0;
+};
+
+} // namespace
+
+TEST_F(CommentsColumnTest, ListsThePostAndTheThreadLessWhatIsHiddenWithQuotesOfShownParents)
+{
+    hiddenIds = {QStringLiteral("c4")};
+    open();
+    EXPECT_TRUE(column->list()->post().has_value());
+    EXPECT_EQ(shownIds(), (std::vector<QString>{"c1", "c2", "c3"}));
+    const int row = column->list()->rowOf(QStringLiteral("c3"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(column->list()->rows()[row].comment.quote.has_value());
+    EXPECT_EQ(column->list()->rows()[row].comment.quote->id, QStringLiteral("c1"));
+
+    // Hiding the parent takes the quote away; hiding everything shows the empty line.
+    hiddenIds = {QStringLiteral("c1"), QStringLiteral("c4")};
+    hiddenChanged();
+    EXPECT_FALSE(column->list()->rows()[column->list()->rowOf(QStringLiteral("c3"))].comment.quote.has_value());
+    hiddenIds = {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c4")};
+    hiddenChanged();
+    ASSERT_EQ(column->list()->rows().size(), 1u);
+    EXPECT_EQ(column->list()->rows()[0].kind, CommentList::Kind::empty);
+}
+
+TEST_F(CommentsColumnTest, AsksTheSafetyCentreOncePerCommentAndPublicationNotPerRowOrPaint)
+{
+    open();
+    hidesCalls = 0;
+    hiddenChanged();
+    // One pass over the four comments, quotes included.
+    EXPECT_EQ(hidesCalls, 4);
+    column->list()->viewport()->repaint();
+    EXPECT_EQ(hidesCalls, 4);
+}
+
+TEST_F(CommentsColumnTest, ContextMenuFollowsOwnershipAndReportsGoToTheSheet)
+{
+    open();
+    const auto entries = [&](const char* id) {
+        std::vector<QString> out;
+        const std::unique_ptr<QMenu> menu = column->list()->contextMenu(QString::fromLatin1(id));
+        for (QAction* action : menu->actions())
+            out.push_back(action->text());
+        return out;
+    };
+    const std::vector<QString> common{"Скопировать", "Ответить", "Выбрать", "Переслать"};
+    std::vector<QString> mine = common, others = common;
+    mine.push_back("Удалить");
+    others.push_back("Пожаловаться");
+    EXPECT_EQ(entries("c2"), mine);
+    EXPECT_EQ(entries("c1"), others);
+
+    column->report(comment("c1"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].type, ReportTargetType::comment);
+    EXPECT_EQ(reports[0].authorId, std::optional<QString>(QStringLiteral("a1")));
+    // Once sent, the reported comment leaves the list and the notice shows.
+    reportSent();
+    EXPECT_EQ(shownIds(), (std::vector<QString>{"c2", "c3", "c4"}));
+    EXPECT_EQ(column->toast()->message(), std::optional<QString>(QStringLiteral("Жалоба отправлена. Мы рассмотрим её в течение суток.")));
+}
+
+TEST_F(CommentsColumnTest, AFailedSendKeepsTheTextAndASentOneClearsOnlyAnUnchangedInput)
+{
+    open();
+    answer(QStringLiteral("/posts/p1/comments"), 500, R"({"message": "сбой"})");
+    column->input()->setText(QStringLiteral("Привет"));
+    column->sendComment();
+    ASSERT_TRUE(settle([&] { return column->toast()->message().has_value(); }));
+    EXPECT_EQ(column->toast()->message(), std::optional<QString>(CommentTexts::sendFailed));
+    EXPECT_EQ(column->input()->text(), QStringLiteral("Привет"));
+
+    answer(QStringLiteral("/posts/p1/comments"), 201, commentJSON("c9", "me"));
+    column->sendComment();
+    ASSERT_TRUE(settle([&] { return column->input()->text().isEmpty(); }));
+    EXPECT_EQ(thread->lastSentCommentID(), std::optional<QString>(QStringLiteral("c9")));
+
+    // Typed on while the send ran: the new text stays.
+    during[QStringLiteral("/posts/p1/comments")] = [&] { column->input()->setText(QStringLiteral("ещё")); };
+    answer(QStringLiteral("/posts/p1/comments"), 201, commentJSON("c10", "me"));
+    column->input()->setText(QStringLiteral("второй"));
+    column->sendComment();
+    ASSERT_TRUE(settle([&] { return thread->lastSentCommentID() == QStringLiteral("c10"); }));
+    EXPECT_EQ(column->input()->text(), QStringLiteral("ещё"));
+}
+
+TEST_F(CommentsColumnTest, ForwardsTheSelectionInThreadOrderAndRefusesOnceAnItemIsGone)
+{
+    open();
+    column->toggleSelection(QStringLiteral("c4"));
+    column->toggleSelection(QStringLiteral("c1"));
+    column->toggleSelection(QStringLiteral("c2"));
+    EXPECT_TRUE(column->selectionBar()->isVisible());
+    EXPECT_EQ(column->selectionLabel()->text(), QStringLiteral("Выбрано: 3"));
+    hiddenIds = {QStringLiteral("c2")};
+    hiddenChanged();
+    column->forwardSelection();
+    std::vector<QString> ids;
+    for (const FeedForwardItem& item : forwarded)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<QString>{"comment:p1:c1", "comment:p1:c4"}));
+    ASSERT_TRUE(mayForward);
+    EXPECT_TRUE(mayForward());
+    hiddenIds = {QStringLiteral("c2"), QStringLiteral("c4")};
+    EXPECT_FALSE(mayForward());
+
+    // A plain dismissal keeps the selection; the picker's own close ends it.
+    forwardClosed(false);
+    EXPECT_EQ(column->selectedComments().size(), 3);
+    column->forwardOne(comment("c1"));
+    EXPECT_EQ(column->selectedComments(), QSet<QString>{QStringLiteral("c1")});
+    forwardClosed(true);
+    EXPECT_TRUE(column->selectedComments().isEmpty());
+    EXPECT_FALSE(column->selectionBar()->isVisible());
+}
+
+TEST_F(CommentsColumnTest, OpensAtTheTargetOrSaysItIsGone)
+{
+    struct Case {
+        std::optional<QString> target;
+        std::optional<QString> highlighted;
+        bool toast;
+    };
+    const Case cases[] = {
+        {QStringLiteral("c3"), QStringLiteral("c3"), false},
+        {QStringLiteral("zz"), std::nullopt, true},
+        {std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        open(c.target);
+        EXPECT_TRUE(column->initialScrollDone());
+        EXPECT_EQ(column->highlightedCommentID(), c.highlighted);
+        EXPECT_EQ(column->toast()->message().has_value(), c.toast);
+        if (c.toast) {
+            EXPECT_EQ(*column->toast()->message(), QStringLiteral("Комментарий недоступен"));
+        }
+        delete column.data();
+    }
+}
+
+TEST_F(CommentsColumnTest, ADeletionConfirmedAfterTheColumnClosedStillRemovesTheComment)
+{
+    open();
+    column->askToDelete(comment("c2"));
+    QMessageBox* alert = column->deleteAlert();
+    ASSERT_NE(alert, nullptr);
+    QPushButton* destroy = nullptr;
+    for (QAbstractButton* button : alert->buttons())
+        if (alert->buttonRole(button) == QMessageBox::DestructiveRole)
+            destroy = qobject_cast<QPushButton*>(button);
+    ASSERT_NE(destroy, nullptr);
+    answer(QStringLiteral("/posts/p1/comments/c2"), 200, R"({"ok": true})");
+    // The column goes while the server is still answering.
+    during[QStringLiteral("/posts/p1/comments/c2")] = [&] { delete column.data(); };
+    destroy->click();
+    ASSERT_TRUE(settle([&] { return thread->comments().size() == 3; }));
+    EXPECT_TRUE(column.isNull());
+}
+
+TEST_F(CommentsColumnTest, ReplyStripFollowsTheStore)
+{
+    open();
+    column->startReply(comment("c1"));
+    EXPECT_TRUE(column->input()->replyStrip()->isVisibleTo(column));
+    EXPECT_EQ(column->input()->replyName()->text(), comment("c1").author.name());
+    thread->cancelReply();
+    EXPECT_FALSE(column->input()->replyStrip()->isVisibleTo(column));
+}
+
+TEST(GrowingTextEdit, GrowsToFourLinesThenScrollsAndShiftReturnBreaksTheLine)
+{
+    GrowingTextEdit field;
+    int submits = 0;
+    field.submit = [&] { ++submits; };
+    field.show();
+    const int one = field.height();
+    field.setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6"));
+    EXPECT_EQ(field.shownLines(), 4);
+    EXPECT_GT(field.height(), one);
+    field.clear();
+    QTest::keyClick(&field, Qt::Key_A);
+    QTest::keyClick(&field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(&field, Qt::Key_B);
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("a\nb"));
+    EXPECT_EQ(submits, 0);
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("a\nb"));
+}

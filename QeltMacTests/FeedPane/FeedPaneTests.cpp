@@ -1,0 +1,307 @@
+#include "FeedViewFixture.h"
+
+#include "FeedPane/FeedPane.h"
+#include "FeedParts/CreatePostSheet.h"
+#include "FeedParts/FeedCommentsColumn.h"
+#include "FeedParts/FeedPostList.h"
+#include "FeedStore/PostComposerStore.h"
+#include "ViewKit/SocialPill.h"
+#include "ViewKit/Toast.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class FeedPaneTest : public FeedViewTest {
+protected:
+    void SetUp() override
+    {
+        FeedViewTest::SetUp();
+        answer(QStringLiteral("/feed"), 200, "[" + postJSON("p1", "a1") + "," + postJSON("p2", "me") + "]");
+        answer(QStringLiteral("/posts/p1"), 200, postJSON("p1", "a1"));
+        answer(QStringLiteral("/posts/p1/comments"), 200, "[" + commentJSON("c1", "a1") + "]");
+        answer(QStringLiteral("/families/mine"), 200,
+               R"([{"status": "approved", "role": "member", "family": {"id": "f1", "name": "Петровы"}},
+                   {"status": "approved", "role": "moderator", "family": {"id": "f2", "name": "Смирновы"}}])");
+        all = makeStore();
+    }
+    void TearDown() override
+    {
+        delete pane.data();
+        families.clear();
+        all.reset();
+        FeedViewTest::TearDown();
+    }
+    FeedPaneModel::Sources sources()
+    {
+        FeedPaneModel::Sources s;
+        s.allFamilies = [this] { return all.get(); };
+        s.family = [this](const QString& id, bool* made) {
+            std::unique_ptr<FeedStore>& store = families[id];
+            *made = !store;
+            if (!store)
+                store = makeStore(id);
+            return store.get();
+        };
+        s.attach = [this](FeedStore& store) { attached.push_back(&store); };
+        s.myFamilies = [this]() -> QCoro::Task<std::vector<FeedFamily>> { co_return co_await api->myFamilies(); };
+        return s;
+    }
+    FeedColumns& show(int width = 1000)
+    {
+        FeedPaneLinks paneLinks;
+        paneLinks.views = links;
+        pane = new FeedPane(sources(), paneLinks);
+        pane->resize(width, 700);
+        pane->show();
+        EXPECT_TRUE(settle([&] {
+            return std::holds_alternative<FetchState<std::vector<Post>>::Loaded>(all->state().state)
+                && !pane->model().families().empty();
+        }));
+        return *pane->columns();
+    }
+
+    std::unique_ptr<FeedStore> all;
+    std::map<QString, std::unique_ptr<FeedStore>> families;
+    std::vector<FeedStore*> attached;
+    QPointer<FeedPane> pane;
+};
+
+QPushButton* buttonOf(QMessageBox& box, QMessageBox::ButtonRole role)
+{
+    for (QAbstractButton* button : box.buttons())
+        if (box.buttonRole(button) == role)
+            return qobject_cast<QPushButton*>(button);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(FeedPaneTest, TheModelFindsOneStorePerFamilyAndTiesEachToTheSafetyFilterOnce)
+{
+    FeedPaneModel model(sources());
+    EXPECT_EQ(model.store(), all.get());
+    EXPECT_EQ(model.store(), all.get());
+    model.setFamilyId(QStringLiteral("f1"));
+    FeedStore* first = model.store();
+    EXPECT_NE(first, all.get());
+    EXPECT_EQ(first->familyId(), std::optional<QString>(QStringLiteral("f1")));
+    model.setFamilyId(std::nullopt);
+    EXPECT_EQ(model.store(), all.get());
+    model.setFamilyId(QStringLiteral("f1"));
+    EXPECT_EQ(model.store(), first);
+    EXPECT_EQ(attached, std::vector<FeedStore*>{first});
+    EXPECT_EQ(model.familyStoreCount(), 1);
+}
+
+TEST_F(FeedPaneTest, TheFamilyListPublishesOnlyChangesAndSurvivesFailures)
+{
+    FeedPaneModel model(sources());
+    int published = 0;
+    QObject::connect(&model, &FeedPaneModel::familiesChanged, [&] { ++published; });
+    runTask(model.loadFamilies());
+    ASSERT_EQ(model.families().size(), 2u);
+    EXPECT_EQ(published, 1);
+    runTask(model.loadFamilies());
+    EXPECT_EQ(published, 1);
+    answer(QStringLiteral("/families/mine"), 500, R"({"message": "сбой"})");
+    runTask(model.loadFamilies());
+    EXPECT_EQ(model.families().size(), 2u);
+    // A chosen family missing from the list stays chosen, with no family selected.
+    model.setFamilyId(QStringLiteral("gone"));
+    EXPECT_EQ(model.selectedFamily(), std::nullopt);
+    EXPECT_NE(model.store(), nullptr);
+    model.setFamilyId(QStringLiteral("f2"));
+    EXPECT_EQ(model.selectedFamily()->name, QStringLiteral("Смирновы"));
+}
+
+TEST_F(FeedPaneTest, TheCommentsColumnSitsBesideThePostsFrom760AndAloneBelow)
+{
+    struct Case {
+        int width;
+        bool postsShown;
+        int columnWidth;
+    };
+    for (const Case& c : {Case{759, false, 759}, Case{760, true, FeedColumns::commentsWidth}}) {
+        FeedColumns& columns = show(c.width);
+        columns.toggleComments(QStringLiteral("p1"));
+        ASSERT_NE(columns.commentsColumn(), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(columns.postsColumn()->isVisible(), c.postsShown) << c.width;
+        EXPECT_EQ(columns.commentsColumn()->width(), c.columnWidth) << c.width;
+        if (c.postsShown) {
+            EXPECT_EQ(columns.postsColumn()->width() + 1 + columns.commentsColumn()->width(), c.width);
+        }
+        delete pane.data();
+    }
+}
+
+TEST_F(FeedPaneTest, TheCommentsToggleOpensReplacesAndClosesTheThread)
+{
+    FeedColumns& columns = show();
+    columns.toggleComments(QStringLiteral("p1"));
+    EXPECT_EQ(columns.openPost(), std::optional<QString>(QStringLiteral("p1")));
+    ASSERT_NE(columns.list()->layoutOf(QStringLiteral("p1")), nullptr);
+    EXPECT_TRUE(columns.list()->layoutOf(QStringLiteral("p1"))->input().selected);
+    columns.toggleComments(QStringLiteral("p2"));
+    EXPECT_EQ(columns.openPost(), std::optional<QString>(QStringLiteral("p2")));
+    EXPECT_EQ(columns.comments()->postId(), QStringLiteral("p2"));
+    columns.toggleComments(QStringLiteral("p2"));
+    EXPECT_EQ(columns.openPost(), std::nullopt);
+    EXPECT_EQ(columns.comments(), nullptr);
+}
+
+TEST_F(FeedPaneTest, CardsOfTheUsersOwnPostsOfferNoReportAndNoAuthorLink)
+{
+    FeedColumns& columns = show();
+    const FeedPostCardLayout* mine = columns.list()->layoutOf(QStringLiteral("p2"));
+    const FeedPostCardLayout* theirs = columns.list()->layoutOf(QStringLiteral("p1"));
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_FALSE(mine->input().canReport);
+    EXPECT_FALSE(mine->input().hasAuthorAction);
+    EXPECT_TRUE(theirs->input().canReport);
+    EXPECT_TRUE(theirs->input().hasAuthorAction);
+    EXPECT_TRUE(mine->input().canDelete);
+}
+
+TEST_F(FeedPaneTest, DeletingTheOpenPostClosesItsThreadOnlyWhenTheServerAgrees)
+{
+    FeedColumns& columns = show();
+    columns.toggleComments(QStringLiteral("p1"));
+    for (const bool ok : {false, true}) {
+        answer(QStringLiteral("/posts/p1"), ok ? 200 : 500, ok ? R"({"ok": true})" : R"({"message": "сбой"})");
+        columns.askToDelete(columns.store().posts().front());
+        ASSERT_NE(columns.confirm(), nullptr);
+        EXPECT_EQ(columns.confirm()->text(), QStringLiteral("Удалить запись?"));
+        EXPECT_EQ(columns.confirm()->informativeText(), QStringLiteral("Её больше никто не увидит."));
+        buttonOf(*columns.confirm(), QMessageBox::DestructiveRole)->click();
+        if (!ok) {
+            ASSERT_TRUE(settle([&] { return columns.toast()->message().has_value(); }));
+            EXPECT_TRUE(columns.toast()->message()->startsWith(QStringLiteral("Не удалось удалить: ")));
+            EXPECT_EQ(columns.openPost(), std::optional<QString>(QStringLiteral("p1")));
+        } else {
+            ASSERT_TRUE(settle([&] { return !columns.openPost(); }));
+            EXPECT_EQ(columns.store().posts().size(), 1u);
+        }
+    }
+}
+
+TEST_F(FeedPaneTest, ReportingTheOpenPostClosesItsThreadOnceSent)
+{
+    FeedColumns& columns = show();
+    columns.toggleComments(QStringLiteral("p1"));
+    columns.act(QStringLiteral("p1"), FeedCardEntry::report);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].type, ReportTargetType::post);
+    EXPECT_EQ(reports[0].id, QStringLiteral("p1"));
+    EXPECT_TRUE(columns.openPost().has_value());
+    reportSent();
+    EXPECT_FALSE(columns.openPost().has_value());
+    EXPECT_EQ(columns.store().posts().size(), 1u);
+}
+
+TEST_F(FeedPaneTest, ChoosingAFamilyMakesFreshColumnsOverThatFamilysStore)
+{
+    FeedColumns& columns = show();
+    ASSERT_EQ(columns.pills().size(), 3u);
+    columns.toggleComments(QStringLiteral("p1"));
+    QPointer<FeedColumns> before(&columns);
+    columns.pills()[2]->click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(pane->columns(), nullptr);
+    EXPECT_NE(pane->columns(), before.data());
+    EXPECT_EQ(pane->columns()->store().familyId(), std::optional<QString>(QStringLiteral("f2")));
+    EXPECT_EQ(pane->columns()->openPost(), std::nullopt);
+    EXPECT_EQ(pane->columns()->title()->text(), QStringLiteral("Смирновы"));
+}
+
+TEST_F(FeedPaneTest, AnEmptyFeedOffersTheComposerAndABlankPostCannotBePublished)
+{
+    answer(QStringLiteral("/feed"), 200, "[]");
+    FeedColumns& columns = show();
+    ASSERT_TRUE(settle([&] { return columns.content()->currentWidget() == columns.emptyState(); }));
+    columns.emptyButton()->click();
+    CreatePostSheet* sheet = columns.composer();
+    ASSERT_NE(sheet, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet->publishButton()->isEnabled());
+    sheet->editor()->setPlainText(QStringLiteral("  \n "));
+    EXPECT_FALSE(sheet->publishButton()->isEnabled());
+    QTest::keyClick(sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sentTo(QStringLiteral("/posts"), HTTPMethod::Post), 0);
+
+    answer(QStringLiteral("/posts"), 201, postJSON("p9", "me"));
+    sheet->editor()->setPlainText(QStringLiteral("Новость"));
+    EXPECT_TRUE(sheet->publishButton()->isEnabled());
+    QPointer<CreatePostSheet> held(sheet);
+    QTest::keyClick(sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(settle([&] { return !columns.store().posts().empty(); }));
+    EXPECT_EQ(columns.store().posts().front().id, QStringLiteral("p9"));
+    EXPECT_EQ(sentTo(QStringLiteral("/posts"), HTTPMethod::Post), 1);
+    EXPECT_TRUE(!held || !held->isVisible());
+}
+
+TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
+{
+    FeedStore& store = *all;
+    struct Case {
+        std::optional<FeedFamily> preset;
+        bool load;
+        std::vector<QString> pills;
+    };
+    const FeedFamily preset{QStringLiteral("f2"), QStringLiteral("Смирновы"), true};
+    const Case cases[] = {
+        {std::nullopt, false, {"Публично"}},
+        {preset, false, {"Публично", "Смирновы"}},
+        {preset, true, {"Публично", "Петровы", "Смирновы"}},
+    };
+    for (const Case& c : cases) {
+        CreatePostSheet sheet(store.makeComposer(), c.preset);
+        if (c.load)
+            runTask(sheet.composer().loadFamilies());
+        std::vector<QString> titles;
+        for (SocialPill* pill : sheet.pills())
+            titles.push_back(pill->text());
+        EXPECT_EQ(titles, c.pills);
+        EXPECT_TRUE(sheet.pills()[0]->isSelected());
+    }
+    CreatePostSheet sheet(store.makeComposer(), std::nullopt);
+    sheet.show();
+    answer(QStringLiteral("/posts"), 500, R"({"message": "сбой"})");
+    sheet.editor()->setPlainText(QStringLiteral("Текст"));
+    sheet.publish();
+    ASSERT_TRUE(settle([&] { return sheet.toast()->message().has_value(); }));
+    EXPECT_TRUE(sheet.toast()->message()->startsWith(QStringLiteral("Ошибка: ")));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("Текст"));
+}
+
+TEST_F(FeedPaneTest, TheLastCardStartsOneNextPageWhileItLoads)
+{
+    QByteArray page = "[";
+    for (int i = 0; i < 20; ++i)
+        page += (i ? "," : "") + postJSON(QByteArray("q" + QByteArray::number(i)).constData(), "a1");
+    answer(QStringLiteral("/feed"), 200, page + "]");
+    FeedColumns& columns = show();
+    ASSERT_TRUE(settle([&] { return columns.store().posts().size() == 20; }));
+    const int before = sentTo(QStringLiteral("/feed"), HTTPMethod::Get);
+    columns.list()->scrollToItem(19, PaintedColumn::Anchor::bottom);
+    columns.list()->scrollToItem(18, PaintedColumn::Anchor::bottom);
+    columns.list()->scrollToItem(19, PaintedColumn::Anchor::bottom);
+    EXPECT_TRUE(settle([&] { return sentTo(QStringLiteral("/feed"), HTTPMethod::Get) > before; }));
+    // The page brought nothing new: the same last card asks no second time.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(sentTo(QStringLiteral("/feed"), HTTPMethod::Get), before + 1);
+}

@@ -1,0 +1,144 @@
+#include "FeedViewFixture.h"
+
+#include "FeedParts/FeedPostCard.h"
+#include "FeedParts/FeedPostList.h"
+
+#include <QtWidgets/QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+Post post(const char* media = "null", const char* text = "Текст")
+{
+    Post value;
+    value.id = QStringLiteral("p1");
+    value.author.id = QStringLiteral("a1");
+    value.author.firstName = QStringLiteral("Анна");
+    value.text = QString::fromUtf8(text);
+    value.media = json(media);
+    return value;
+}
+
+std::vector<QString> titles(const std::vector<FeedCardEntry>& entries)
+{
+    std::vector<QString> out;
+    for (FeedCardEntry entry : entries)
+        out.push_back(title(entry));
+    return out;
+}
+
+} // namespace
+
+TEST(FeedPostCard, MenusFollowTheRightsAndTheMedia)
+{
+    const QString save = FeedCardTexts::saveMedia, copy = FeedCardTexts::copyText, comments = QStringLiteral("Комментарии"),
+                  report = QStringLiteral("Пожаловаться"), remove = QStringLiteral("Удалить");
+    struct Case {
+        const char* media;
+        bool canDelete, canReport;
+        std::vector<QString> context, actions;
+    };
+    const Case cases[] = {
+        {"null", false, false, {copy, comments}, {}},
+        {"null", true, true, {copy, comments, report, remove}, {report, remove}},
+        {R"([{"url": "/a.jpg"}])", false, true, {save, copy, comments, report}, {report}},
+        // A video alone offers saving, though it makes no collage.
+        {R"([{"kind": "video", "url": "/v.mp4"}])", true, false, {save, copy, comments, remove}, {remove}},
+    };
+    for (const Case& c : cases) {
+        FeedPostCardInput input;
+        input.post = post(c.media);
+        input.canDelete = c.canDelete;
+        input.canReport = c.canReport;
+        EXPECT_EQ(titles(feedCardContextEntries(input)), c.context) << c.media;
+        EXPECT_EQ(titles(feedCardActionEntries(input)), c.actions) << c.media;
+    }
+}
+
+TEST(FeedPostCard, LaysOutOnlyWhatThePostHasAndTakesClicksOnlyWhereGiven)
+{
+    FeedPostCardInput input;
+    input.post = post(R"([{"kind": "video", "url": "/v.mp4"}])", "");
+    const FeedPostCardLayout bare(input, 500);
+    EXPECT_FALSE(bare.hasText());
+    EXPECT_TRUE(bare.collageRect().isNull());
+    EXPECT_TRUE(bare.menuRect().isNull());
+    // Without an author action neither the avatar nor the name answers, and the name has no tooltip.
+    EXPECT_EQ(bare.hit(bare.avatarRect().center()).part, FeedPostCardLayout::Part::none);
+    EXPECT_TRUE(bare.nameTooltip().isEmpty());
+    EXPECT_EQ(bare.hit(bare.likeRect().center()).part, FeedPostCardLayout::Part::like);
+    EXPECT_GE(bare.likeRect().width(), FeedPostCardLayout::buttonMinWidth);
+    EXPECT_GE(bare.likeRect().height(), FeedPostCardLayout::buttonHeight);
+
+    input.post = post(R"([{"url": "/a.jpg"}, {"url": "/b.jpg"}])", "Смотрите https://example.org/x");
+    input.hasAuthorAction = true;
+    input.canReport = true;
+    const FeedPostCardLayout full(input, 500);
+    EXPECT_TRUE(full.hasText());
+    EXPECT_EQ(full.collage().tiles.size(), 2u);
+    EXPECT_EQ(full.hit(full.avatarRect().center()).part, FeedPostCardLayout::Part::author);
+    EXPECT_EQ(full.nameTooltip(), FeedCardTexts::openCard);
+    EXPECT_EQ(full.hit(full.menuRect().center()).part, FeedPostCardLayout::Part::menu);
+    const FeedPostCardLayout::Hit photo = full.hit(full.collageRect().topLeft() + QPointF(5, 5));
+    EXPECT_EQ(photo.part, FeedPostCardLayout::Part::photo);
+    EXPECT_EQ(photo.photoIndex, 0);
+    EXPECT_GT(full.height(), bare.height());
+}
+
+TEST(FeedPostList, AsksForTheNextPageWhenTheLastCardShowsAndKeepsUnchangedLayouts)
+{
+    int nextPage = 0;
+    FeedPostList::Actions actions;
+    actions.reachedLast = [&] { ++nextPage; };
+    FeedPostList list(actions);
+    list.resize(900, 400);
+    list.show();
+    std::vector<FeedPostCardInput> cards;
+    for (int i = 0; i < 30; ++i) {
+        FeedPostCardInput card;
+        card.post = post();
+        card.post.id = QStringLiteral("p%1").arg(i);
+        cards.push_back(card);
+    }
+    list.setCards(cards);
+    EXPECT_EQ(nextPage, 0);
+    EXPECT_EQ(list.columnWidth(), FeedPostList::maxWidth);
+    const int made = list.layoutsMade();
+    // A republished list with one changed card lays out only that card.
+    cards[3].post.reactionsCount = 5;
+    list.setCards(cards);
+    EXPECT_EQ(list.layoutsMade(), made + 1);
+    list.scrollToItem(29, PaintedColumn::Anchor::bottom);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nextPage, 1);
+    // Shown again without scrolling away: no second call.
+    list.setCards(cards);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nextPage, 1);
+    // The spinner row below the cards shows only while a page loads.
+    const int count = list.count();
+    list.setLoadingMore(true);
+    EXPECT_EQ(list.count(), count + 1);
+    list.setLoadingMore(false);
+    EXPECT_EQ(list.count(), count);
+}
+
+TEST(FeedPostList, OffersReactionsOnlyWithAReactionAction)
+{
+    FeedPostList list({});
+    FeedPostCardInput card;
+    card.post = post();
+    list.setCards({card});
+    EXPECT_EQ(list.reactionsMenu(QStringLiteral("p1")), nullptr);
+    card.hasReactions = true;
+    list.setCards({card});
+    const std::unique_ptr<QMenu> menu = list.reactionsMenu(QStringLiteral("p1"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 9);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("👍"));
+    EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("👎"));
+}
