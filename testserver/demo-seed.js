@@ -1,5 +1,6 @@
-// The demo family of `server.js --demo`: five relatives, two direct chats, the
-// family group and one channel, with a few days of history in Russian. The chats
+// The demo family of `server.js --demo`: five relatives, two direct chats and the
+// family group, with a few days of history in Russian (the channels, «Новости семьи»
+// among them, are the channels module's). The chats
 // go into the chats module's store in the shape it keeps them in. Анна has chosen the
 // server's sky theme and a dark schedule, so the demo shows both.
 'use strict';
@@ -36,16 +37,12 @@ const history = [
   ['family', 'd4', 180, 'Тогда в субботу в 14:00 на даче. Всех жду!'],
   ['family', 'd2', 150, 'Нашёл видео с прошлого лета: https://youtu.be/dQw4w9WgXcQ'],
   ['family', 'd5', 12, 'Возьмите тёплые вещи, вечером будет прохладно.'],
-  ['news', 'd4', 5 * 24 * 60, 'Добро пожаловать в канал «Новости семьи»! Здесь будут фотографии и главные события.'],
-  ['news', 'd4', 2 * 24 * 60, 'Нашли в архиве бабушкины письма 1962 года — скоро выложу их сюда.'],
-  ['news', 'd4', 300, 'Напоминание: в субботу празднуем день рождения мамы на даче.'],
 ];
 
 const chats = [
   { id: 'dm-sergey', type: 'direct', members: ['d1', 'd2'], roles: {} },
   { id: 'dm-mama', type: 'direct', members: ['d1', 'd3'], roles: {} },
   { id: 'family', type: 'group', title: 'Семья', members: ['d1', 'd2', 'd3', 'd4', 'd5'], roles: { d3: 'owner' } },
-  { id: 'news', type: 'channel', title: 'Новости семьи', members: ['d1', 'd2', 'd3', 'd4', 'd5'], roles: { d4: 'owner' }, readOnly: true },
 ];
 
 const DEMO_PHOTOS = [
@@ -89,6 +86,17 @@ function placeMedia(state) {
   placeVideo(state, require('fs').readFileSync(require('path').join(__dirname, 'demo-video.mp4')));
   placeProposalsAndVideoLink(state);
   placeStories(state);
+  moveNewsToChannels(state);
+}
+
+// «Новости семьи» is a real channel now: a saved state loses the old chat of that name.
+function moveNewsToChannels(state) {
+  const db = state.chats;
+  if (db && db.chats && db.chats.get('news') && db.chats.get('news').type === 'channel') {
+    db.chats.delete('news');
+    if (db.messages) db.messages.delete('news');
+  }
+  require('./channels').seed(state);
 }
 
 // The three proposals chats of «Семья» (one per community section, told by its system key)

@@ -78,11 +78,14 @@ function module_(getState) {
     return state.feed;
   };
   const familyOf = (id) => db().families.find((f) => f.id === id);
+  const channel = (post) => (post.channelId ? require('./channels').forPost(getState(), post) : null);
   const canSee = (userId, post) => {
+    if (post.channelId) return channel(post).canSee(userId);
     const f = familyOf(post.familyId);
     return post.visibility === 'public' || (f && f.members[userId]);
   };
   const membersOf = (post) => {
+    if (post.channelId) return channel(post).members();
     const f = familyOf(post.familyId);
     if (f) return Object.keys(f.members);
     return [...getState().users.keys()];
@@ -115,6 +118,7 @@ function module_(getState) {
       _count: { comments: p.comments.filter((c) => !c.deleted).length, reactions: Object.keys(p.reactions).length },
       reactionGroups: groups(p.reactions), myReaction: p.reactions[userId] ?? null,
       canDeletePost: p.authorId === userId || (f && f.members[userId] === 'moderator'),
+      ...(p.channelId ? channel(p).extra(userId) : {}),
     };
   };
 
@@ -130,7 +134,7 @@ function module_(getState) {
     if (path === '/feed' && req.method === 'GET') {
       const familyId = url.searchParams.get('familyId');
       const before = url.searchParams.get('before');
-      const list = feed.posts.filter((p) => canSee(userId, p) && (!familyId || p.familyId === familyId)
+      const list = feed.posts.filter((p) => !p.channelId && canSee(userId, p) && (!familyId || p.familyId === familyId)
         && (!before || p.createdAt < before)).sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1));
       return reply(res, 200, list.slice(0, 20).map((p) => postJSON(p, userId)));
     }
@@ -235,7 +239,7 @@ function module_(getState) {
     return reply(res, 200, { switches: db().switches });
   }
 
-  return { api, videoSite, control };
+  return { api, videoSite, control, db, postJSON };
 }
 
 function handler(req, res, url, state, body) {
@@ -262,6 +266,13 @@ handler.videoSite = function videoSite(req, res, url, state) {
   return true;
 };
 
+// The feed's posts (channel posts among them, with a channelId) and one post as a user reads it.
+handler.db = function db(state) {
+  return module_(() => state).db();
+};
+handler.postView = function postView(state, post, userId) {
+  return module_(() => state).postJSON(post, userId);
+};
 handler.attach = function attach(socketServer) {
   io = socketServer;
 };

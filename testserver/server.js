@@ -160,6 +160,7 @@ function control(req, res, url, body) {
   const json = parseJSON(body) || {};
   const route = url.pathname.slice('/__test/'.length);
   if (route === 'feed/switch' && req.method === 'POST') return require('./feed').control(res, state, body);
+  if (route === 'channels' && req.method === 'POST') return require('./channels').control(res, state, body);
   switch (route) {
     case 'info':
       return send(res, 200, { port: servers[0].address().port, altPort: servers[1].address().port });
@@ -317,6 +318,7 @@ async function api(req, res, url, body, server) {
   if ((path.startsWith('/runtime/') || path.startsWith('/__runtime/'))
       && require('./runtime')(req, res, url, state, body)) return;
   if (require('./blocklist').control(req, res, url, state, body)) return;
+  if (require('./channels')(req, res, url, state, body)) return;
   if (require('./feed')(req, res, url, state, body)) return;
   if (require('./media').control(req, res, url, state, body)) return;
   if (require('./features')(req, res, url, state, body)) return;
@@ -403,6 +405,7 @@ const servers = [0, 1].map(() => {
 const io = new SocketServer(servers[0], { cors: { origin: false } });
 require('./realtime')(io, () => state);
 require('./feed').attach(io);
+require('./channels').attach(io);
 require('./themes').attach(io);
 require('./chatlist')(io, () => state);
 require('./listpane')(io, () => state);

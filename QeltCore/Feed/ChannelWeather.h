@@ -1,8 +1,9 @@
 #pragma once
-// The forecast a weather channel carries, as far as its view shows it. The channels'
-// reader fills it from the channel's answer.
+// The forecast a weather channel carries. The channels' reader fills it from the
+// channel's answer; `raw` is the filtered document it was read from, its stored form.
 
 #include "Values/Date.h"
+#include "Values/JSONValue.h"
 
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -16,12 +17,16 @@ struct ChannelWeather {
     struct Hour {
         Date time;
         std::optional<double> temperature;
+        std::optional<double> wind;
+        std::optional<double> precipitation;
+        std::optional<QString> symbol;
         friend bool operator==(const Hour&, const Hour&) = default;
     };
     struct Day {
         QString date; // year-month-day, shown as held
         std::optional<double> low;
         std::optional<double> high;
+        std::optional<QString> symbol;
         friend bool operator==(const Day&, const Day&) = default;
     };
 
@@ -34,6 +39,11 @@ struct ChannelWeather {
     std::vector<Day> daily;
     QUrl sourceURL;
     QUrl licenseURL;
+    QString channelId;
+    std::optional<Date> modelUpdatedAt;
+    std::optional<Date> currentTime;
+    std::optional<QString> symbol;
+    JSONValue raw;
 
     friend bool operator==(const ChannelWeather&, const ChannelWeather&) = default;
 };

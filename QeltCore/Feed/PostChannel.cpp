@@ -73,7 +73,8 @@ std::optional<ChannelMedia> ChannelMedia::fromJSON(const JSONValue& json)
     if (!json.object())
         return std::nullopt;
     const std::optional<QString> kind = json["kind"].stringValue();
-    if (!kind || (*kind != QLatin1String("image") && *kind != QLatin1String("video")))
+    if (!kind
+        || (*kind != QLatin1String("image") && *kind != QLatin1String("video") && *kind != QLatin1String("photo")))
         return std::nullopt;
     const std::optional<QString> url = json["url"].nonEmptyString();
     if (!url)
@@ -87,6 +88,20 @@ std::optional<ChannelMedia> ChannelMedia::fromJSON(const JSONValue& json)
     media.height = positive(json["height"]);
     media.durationMs = positive(json["durationMs"]);
     return media;
+}
+
+JSONValue ChannelMedia::jsonValue() const
+{
+    std::vector<JSONObject::Member> members{{QStringLiteral("kind"), kind}, {QStringLiteral("url"), url}};
+    if (thumbUrl)
+        members.emplace_back(QStringLiteral("thumbUrl"), *thumbUrl);
+    if (width)
+        members.emplace_back(QStringLiteral("width"), *width);
+    if (height)
+        members.emplace_back(QStringLiteral("height"), *height);
+    if (durationMs)
+        members.emplace_back(QStringLiteral("durationMs"), *durationMs);
+    return JSONValue(JSONObject(std::move(members)));
 }
 
 std::vector<ChannelMedia> ChannelMedia::list(const JSONValue& media)

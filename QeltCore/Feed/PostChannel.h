@@ -27,7 +27,7 @@ struct PostChannel {
 
 // One media item of a channel post.
 struct ChannelMedia {
-    QString kind; // "image" or "video"
+    QString kind; // "image" or "video"; "photo" as the composer sends photos
     QString url;  // as the server sends it
     std::optional<QString> thumbUrl;
     std::optional<qint64> width;
@@ -37,7 +37,10 @@ struct ChannelMedia {
     // The item's identity in lists: the kind and the address joined by ":".
     QString id() const { return kind + u':' + url; }
     bool isVideo() const { return kind == QLatin1String("video"); }
+    JSONValue jsonValue() const;
 
+    // None unless "kind" is "image", "video" or "photo" (a photo as the composer
+    // publishes it, kept as sent) and "url" a non-empty text.
     static std::optional<ChannelMedia> fromJSON(const JSONValue& json);
     // The items of a media array that read, in order; none for any other value.
     static std::vector<ChannelMedia> list(const JSONValue& media);

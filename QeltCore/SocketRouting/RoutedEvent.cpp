@@ -30,6 +30,8 @@ enum class Name {
     commentDeleted,
     commentReaction,
     notification,
+    channelUpdated,
+    channelMemberUpdated,
 };
 
 const QHash<QString, Name>& names()
@@ -61,8 +63,26 @@ const QHash<QString, Name>& names()
         {QStringLiteral("comment:deleted"), Name::commentDeleted},
         {QStringLiteral("comment:reaction"), Name::commentReaction},
         {QStringLiteral("notification"), Name::notification},
+        {QStringLiteral("channel:updated"), Name::channelUpdated},
+        {QStringLiteral("channel:member-updated"), Name::channelMemberUpdated},
     };
     return table;
+}
+
+std::optional<QString> stringOnly(const JSONValue& data, QStringView key)
+{
+    const JSONValue* value = data.find(key);
+    if (!value || value->kind() != JSONValue::Kind::String)
+        return std::nullopt;
+    return value->nonEmptyString();
+}
+
+std::optional<bool> boolOnly(const JSONValue& data, QStringView key)
+{
+    const JSONValue* value = data.find(key);
+    if (!value || value->kind() != JSONValue::Kind::Bool)
+        return std::nullopt;
+    return value->boolValue();
 }
 
 std::optional<QString> text(const JSONValue& data, QStringView key)
@@ -182,6 +202,11 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
         return FeedEvent{FeedEvent::CommentReaction{text(data, u"commentId"), text(data, u"postId")}};
     case Name::notification:
         return FeedEvent{FeedEvent::Notification{text(data, u"type"), text(data, u"postId"), text(data, u"statusId")}};
+    case Name::channelUpdated:
+        return FeedEvent{FeedEvent::ChannelUpdated{stringOnly(data, u"channelId")}};
+    case Name::channelMemberUpdated:
+        return FeedEvent{FeedEvent::ChannelMemberUpdated{stringOnly(data, u"channelId"), boolOnly(data, u"subscribed"),
+                                                         boolOnly(data, u"pinned"), boolOnly(data, u"muted")}};
     }
     return OtherEvent{};
 }

@@ -108,7 +108,8 @@ struct SettingsEvent {
     friend bool operator==(const SettingsEvent&, const SettingsEvent&) = default;
 };
 
-// "post:*", "comment:*" and "notification", read once; the payload stays on the event for
+// "post:*", "comment:*", "notification" and the channels' "channel:updated" and
+// "channel:member-updated", read once; the payload stays on the event for
 // the reaction summaries its subscribers read from it. Texts read as the feed reads them.
 struct FeedEvent {
     struct PostNew {
@@ -146,8 +147,21 @@ struct FeedEvent {
         std::optional<QString> statusId;
         friend bool operator==(const Notification&, const Notification&) = default;
     };
+    // The channel ids only when the payload holds them as strings.
+    struct ChannelUpdated {
+        std::optional<QString> channelId;
+        friend bool operator==(const ChannelUpdated&, const ChannelUpdated&) = default;
+    };
+    // The user's own flags in a channel; each flag only when it is a JSON boolean.
+    struct ChannelMemberUpdated {
+        std::optional<QString> channelId;
+        std::optional<bool> subscribed;
+        std::optional<bool> pinned;
+        std::optional<bool> muted;
+        friend bool operator==(const ChannelMemberUpdated&, const ChannelMemberUpdated&) = default;
+    };
     using Value = std::variant<PostNew, PostDeleted, PostReaction, CommentNew, CommentDeleted, CommentReaction,
-                               Notification>;
+                               Notification, ChannelUpdated, ChannelMemberUpdated>;
     Value value;
     friend bool operator==(const FeedEvent&, const FeedEvent&) = default;
 };

@@ -1,0 +1,68 @@
+#pragma once
+// The fixed rules of channels: a post's limits, the channel address, the checks
+// before creating a channel and publishing a post, the text of a failed channel
+// request, and the actions a channel row offers in the chat list.
+
+#include "Channels/VamoChannel.h"
+#include "Values/EnumCases.h"
+
+#include <QtCore/QString>
+
+#include <array>
+#include <exception>
+#include <vector>
+
+namespace qelt {
+
+struct ChannelRules {
+    static constexpr int mediaLimit = 10;
+    static constexpr qint64 videoBytesLimit = 26'214'400;
+    static constexpr int nameLimit = 100;
+    static constexpr int descriptionLimit = 1000;
+    static constexpr int postLimit = 5000;
+
+    static bool validAddress(const QString& text);
+    static bool canCreate(const QString& name, const QString& slug, const QString& description);
+    static bool validPost(const QString& text, int mediaCount);
+    // The user's text for a failed channel request.
+    static QString error(const std::exception_ptr& failure);
+    // Characters as the user sees them.
+    static int graphemes(const QString& text);
+
+    ChannelRules() = delete;
+};
+
+// The weather channel shows only its forecast, never posts.
+struct ChannelWeatherRules {
+    static inline const QString channelID = QStringLiteral("cmur58c2o00019jz3byyebdvp");
+    static inline const QString slug = QStringLiteral("vladikavkaz_weather");
+    static constexpr qint64 refreshIntervalMilliseconds = 15 * 60 * 1000;
+    static bool widgetOnly(const QString& id, const std::optional<QString>& slug)
+    {
+        return id == channelID || (slug && *slug == ChannelWeatherRules::slug);
+    }
+    ChannelWeatherRules() = delete;
+};
+
+enum class ChannelSwipeAction { pin, unpin, mute, unmute, leave };
+
+template <>
+inline constexpr std::array<ChannelSwipeAction, 5> allCases<ChannelSwipeAction>{
+    ChannelSwipeAction::pin, ChannelSwipeAction::unpin, ChannelSwipeAction::mute, ChannelSwipeAction::unmute,
+    ChannelSwipeAction::leave};
+
+QString rawValue(ChannelSwipeAction action);
+QString title(ChannelSwipeAction action);
+template <>
+std::optional<ChannelSwipeAction> fromRawValue<ChannelSwipeAction>(QStringView raw);
+
+struct ChannelSwipeRules {
+    static constexpr bool allowsFullSwipe = false;
+    static std::vector<ChannelSwipeAction> leading(const VamoChannel& channel);
+    static std::vector<ChannelSwipeAction> trailing(const VamoChannel& channel);
+    static bool allows(ChannelSwipeAction action, const VamoChannel& channel);
+
+    ChannelSwipeRules() = delete;
+};
+
+} // namespace qelt

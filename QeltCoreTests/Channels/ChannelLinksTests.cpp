@@ -1,0 +1,102 @@
+#include "Channels/ChannelChatTimeline.h"
+#include "Channels/ChannelLinks.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+QUrl url(const QString& text)
+{
+    return QUrl(text, QUrl::StrictMode);
+}
+
+QString web(const char* rest)
+{
+    return QStringLiteral("https://") + ChannelLinks::webHost() + QString::fromUtf8(rest);
+}
+
+} // namespace
+
+TEST(ChannelLinks, Identifiers)
+{
+    EXPECT_TRUE(ChannelLinks::validID(QString(100, u'a')));
+    for (const QString& bad : {QString(101, u'a'), QString(), QStringLiteral("a b"), QStringLiteral("ид"),
+                               QStringLiteral("a%20")})
+        EXPECT_FALSE(ChannelLinks::validID(bad)) << bad.toStdString();
+    EXPECT_FALSE(ChannelLinks::shareURL(QStringLiteral("a/b")));
+    EXPECT_FALSE(ChannelLinks::contentURL(QStringLiteral("c"), QStringLiteral("p"), QStringLiteral("x y")));
+}
+
+TEST(ChannelLinks, Readers)
+{
+    using D = ChannelLinks::Destination;
+    const std::optional<QString> none;
+    struct Case {
+        QString link;
+        std::optional<D> destination;
+    };
+    const Case cases[] = {
+        {web("/api/channels/link/news"), D{QStringLiteral("news"), none, none}},
+        {QStringLiteral("HTTPS://") + ChannelLinks::webHost().toUpper() + QStringLiteral("/api/channels/link/news"),
+         D{QStringLiteral("news"), none, none}},
+        {web("/API/channels/link/news"), std::nullopt},
+        {web("/api/channels/link/news/"), std::nullopt},
+        {QStringLiteral("https://") + ChannelLinks::webHost() + QStringLiteral(":8443/api/channels/link/news"), std::nullopt},
+        {web("/api/channels/link/news#x"), std::nullopt},
+        {QStringLiteral("https://u@") + ChannelLinks::webHost() + QStringLiteral("/api/channels/link/news"), std::nullopt},
+        {QStringLiteral("https://other.example/api/channels/link/news"), std::nullopt},
+        {web("/api/channels/link/news?post=p1"), D{QStringLiteral("news"), QStringLiteral("p1"), none}},
+        {web("/api/channels/link/news?comment=c1&post=p1"), D{QStringLiteral("news"), QStringLiteral("p1"), QStringLiteral("c1")}},
+        {web("/api/channels/link/news?comment=c1"), std::nullopt},
+        {web("/api/channels/link/news?post=p1&post=p2"), std::nullopt},
+        {web("/api/channels/link/news?post=p1&"), std::nullopt},
+        {web("/api/channels/link/news?post="), std::nullopt},
+        {web("/api/channels/link/news?post=p=1"), std::nullopt},
+        {QStringLiteral("vamo://channel/news"), D{QStringLiteral("news"), none, none}},
+        {QStringLiteral("vamo://channel/"), std::nullopt},
+        {QStringLiteral("vamo://chat/news"), std::nullopt},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(ChannelLinks::destination(url(test.link)), test.destination) << test.link.toStdString();
+    EXPECT_FALSE(ChannelLinks::channelID(url(web("/api/channels/link/news?post=p1"))));
+}
+
+TEST(ChannelLinks, BuiltLinksReadBack)
+{
+    const auto link = ChannelLinks::contentURL(QStringLiteral("news"), QStringLiteral("p-1"), QStringLiteral("c_2"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(ChannelLinks::destination(*link),
+              (ChannelLinks::Destination{QStringLiteral("news"), QStringLiteral("p-1"), QStringLiteral("c_2")}));
+    EXPECT_EQ(ChannelLinks::channelID(*ChannelLinks::shareURL(QStringLiteral("news"))), QStringLiteral("news"));
+}
+
+TEST(ChannelChatTimeline, OrderAnchorAndOffset)
+{
+    auto post = [](const char* id, qint64 ms) {
+        Post p;
+        p.id = QString::fromLatin1(id);
+        p.createdAt = Date::fromMilliseconds(ms);
+        return p;
+    };
+    const std::vector<Post> posts{post("b", 2), post("z", 1), post("a", 1)};
+    std::vector<QString> ids;
+    for (const Post& p : ChannelChatTimeline::oldestFirst(posts))
+        ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("z"), QStringLiteral("b")}));
+    ids.clear();
+    for (const Post& p : ChannelChatTimeline::byCreation(posts))
+        ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("b")}));
+
+    const QHash<QString, QRectF> frames{{QStringLiteral("r1"), QRectF(0, -50, 100, 50)},
+                                        {QStringLiteral("r2"), QRectF(0, -10, 100, 40)},
+                                        {QStringLiteral("r3"), QRectF(0, 300, 100, 40)}};
+    EXPECT_EQ(ChannelChatTimeline::anchor({QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2")}, frames, 300),
+              (ChannelChatTimeline::Anchor{QStringLiteral("r2"), -10}));
+    EXPECT_FALSE(ChannelChatTimeline::anchor({QStringLiteral("r3")}, frames, 300));
+    EXPECT_EQ(ChannelChatTimeline::restoredOffset(100, 40, 340, 0, 1000), 400);
+    EXPECT_EQ(ChannelChatTimeline::restoredOffset(100, 40, 340, 0, 300), 300);
+    EXPECT_EQ(ChannelChatTimeline::restoredOffset(100, 340, 40, 0, 300), 0);
+}

@@ -1,0 +1,109 @@
+#include "Channels/ChannelWeatherReader.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+const QString channelId = QStringLiteral("w1");
+const Date now = *JSONValue::parseISODate(u"2025-01-10T12:00:00Z");
+
+JSONObject envelope()
+{
+    return JSONObject({{QStringLiteral("version"), 1},
+                       {QStringLiteral("channelId"), channelId},
+                       {QStringLiteral("timezone"), QStringLiteral("Europe/Moscow")},
+                       {QStringLiteral("source"), QStringLiteral("MET Norway")},
+                       {QStringLiteral("city"), QStringLiteral("Владикавказ")},
+                       {QStringLiteral("updatedAt"), QStringLiteral("2025-01-10T11:00:00Z")}});
+}
+
+std::optional<ChannelWeather> read(const QString& key, JSONValue value)
+{
+    return ChannelWeatherReader::read(JSONValue(envelope().setting(key, std::move(value))), channelId, now);
+}
+
+} // namespace
+
+TEST(ChannelWeatherReader, Envelope)
+{
+    EXPECT_TRUE(ChannelWeatherReader::read(JSONValue(envelope()), channelId, now));
+    struct Case {
+        const char* key;
+        JSONValue value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"version", 2, false},
+        {"version", QStringLiteral("1"), false},
+        {"channelId", QStringLiteral("other"), false},
+        {"channelId", QStringLiteral("  w1 "), true},
+        {"timezone", QStringLiteral("Europe/Berlin"), false},
+        {"source", QStringLiteral("met norway"), false},
+        {"city", QStringLiteral("   "), false},
+        {"updatedAt", QStringLiteral("2025-01-10T12:05:00Z"), true},
+        {"updatedAt", QStringLiteral("2025-01-10T12:05:01Z"), false},
+        {"updatedAt", QStringLiteral("2025-01-10T11:00:00.123+00:00"), true},
+        {"updatedAt", QStringLiteral("2025-01-10T11:00:00z"), false},
+        {"updatedAt", QStringLiteral("2025-01-10T11:00:00+03:00"), false},
+        {"updatedAt", QStringLiteral("2025-01-10T11:00:00.1234567890Z"), false},
+        {"updatedAt", QStringLiteral("2025-01-10T24:00:00Z"), false},
+        {"updatedAt", QStringLiteral("2024-02-30T11:00:00Z"), false},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(read(QString::fromLatin1(test.key), test.value).has_value(), test.accepted)
+            << test.key << " " << test.value.encoded().constData();
+}
+
+TEST(ChannelWeatherReader, ValuesCapsAndOrder)
+{
+    JSONArray hours;
+    for (int i = 300; i > 0; --i)
+        hours.push_back(JSONValue::object({{QStringLiteral("time"), ISODate::string(Date::fromMilliseconds(
+                                                                         now.milliseconds() - qint64(i) * 3'600'000))},
+                                           {QStringLiteral("temperature"), i % 2 ? 70.5 : 70.0}}));
+    JSONObject doc = envelope()
+                         .setting(QStringLiteral("hourly"), JSONValue(hours))
+                         .setting(QStringLiteral("daily"), JSONValue::fromData(QByteArray(R"([{"date": " 2025-01-11 ", "low": 5, "high": 3},
+                             {"date": "2025-01-11", "low": 1}, {"date": "2024-02-30"}, {"date": "2025-01-10", "low": -2}])")))
+                         .setting(QStringLiteral("current"), JSONValue::fromData(QByteArray(R"({"temperature": "5", "wind": -0.1})")))
+                         .setting(QStringLiteral("sourceUrl"), QStringLiteral("http://api.met.no/x"))
+                         .setting(QStringLiteral("licenseUrl"), QStringLiteral("https://CREATIVECOMMONS.ORG/l"))
+                         .setting(QStringLiteral("extra"), 1);
+    const auto weather = ChannelWeatherReader::read(JSONValue(doc), channelId, now);
+    ASSERT_TRUE(weather);
+    ASSERT_EQ(weather->hourly.size(), 240u);
+    EXPECT_TRUE(std::is_sorted(weather->hourly.begin(), weather->hourly.end(),
+                               [](const auto& a, const auto& b) { return a.time < b.time; }));
+    ASSERT_EQ(weather->daily.size(), 2u);
+    EXPECT_EQ(weather->daily[0].date, "2025-01-10");
+    EXPECT_EQ(weather->daily[1].date, "2025-01-11");
+    EXPECT_FALSE(weather->daily[1].low || weather->daily[1].high);
+    EXPECT_FALSE(weather->temperature || weather->wind);
+    EXPECT_EQ(weather->sourceURL, ChannelWeatherReader::defaultSourceURL());
+    EXPECT_EQ(weather->licenseURL.host(), "creativecommons.org");
+    EXPECT_FALSE(weather->raw.find(u"extra"));
+    EXPECT_EQ((*weather->raw["hourly"].array()).size(), 240u);
+    EXPECT_EQ(ChannelWeatherReader::read(weather->raw, channelId, now), weather);
+}
+
+TEST(ChannelWeatherReader, AgeAndIcons)
+{
+    ChannelWeather w;
+    w.updatedAt = now;
+    auto at = [](qint64 seconds) { return Date::fromMicroseconds(now.microsecondsSinceEpoch + seconds * 1'000'000); };
+    EXPECT_EQ(ChannelWeatherReader::ageText(w, at(59 * 60 + 59)), QStringLiteral("59 мин назад"));
+    EXPECT_EQ(ChannelWeatherReader::ageText(w, at(60 * 60)), QStringLiteral("1 ч 0 мин назад"));
+    EXPECT_EQ(ChannelWeatherReader::ageText(w, at(125 * 60)), QStringLiteral("2 ч 5 мин назад"));
+    EXPECT_FALSE(ChannelWeatherReader::stale(w, at(10800)));
+    EXPECT_TRUE(ChannelWeatherReader::stale(w, at(10801)));
+    w.modelUpdatedAt = at(-3600);
+    EXPECT_EQ(ChannelWeatherReader::age(w, now), 3600);
+    const std::pair<const char*, const char*> icons[] = {
+        {"rainandthunder", "cloud.bolt.rain.fill"}, {"clearsky_night", "moon.stars.fill"}, {"fair_day", "cloud.sun.fill"},
+        {"cloudy", "cloud.fill"}, {"Cloudy", "questionmark"}, {"", "questionmark"}};
+    for (const auto& [code, name] : icons)
+        EXPECT_EQ(ChannelWeatherReader::icon(QString::fromLatin1(code)), QString::fromLatin1(name)) << code;
+    EXPECT_EQ(ChannelWeatherReader::icon(std::nullopt), QStringLiteral("questionmark"));
+}

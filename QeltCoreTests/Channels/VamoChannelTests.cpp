@@ -1,0 +1,214 @@
+#include "Channels/ChannelRules.h"
+#include "Channels/ChannelWeatherReader.h"
+#include "Channels/VamoChannel.h"
+#include "Api/APIError.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+JSONValue json(const char* text)
+{
+    return JSONValue::fromData(QByteArray(text));
+}
+
+std::optional<VamoChannel> channel(const char* text)
+{
+    return VamoChannel::fromJSON(json(text));
+}
+
+} // namespace
+
+TEST(VamoChannel, AnIdAloneGivesTheDefaults)
+{
+    const auto c = channel(R"({"id": 42})");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->id, "42");
+    EXPECT_TRUE(c->name.isEmpty() && c->slug.isEmpty() && c->ownerId.isEmpty());
+    EXPECT_FALSE(c->avatarUrl || c->role || c->createdAt || c->lastPost || c->weather);
+    EXPECT_FALSE(c->subscribed || c->pinned || c->muted);
+    EXPECT_EQ(c->subscribers, 0);
+    EXPECT_TRUE(c->commentsEnabled && c->likesEnabled);
+    EXPECT_EQ(c->preview(), QStringLiteral("Канал · @"));
+}
+
+TEST(VamoChannel, RefusedRecords)
+{
+    for (const char* text : {R"({"id": ""})", R"({"id": null})", R"({"id": []})", "{}", R"([{"id": "a"}])"})
+        EXPECT_FALSE(channel(text)) << text;
+}
+
+TEST(VamoChannel, LenientFields)
+{
+    struct Case {
+        const char* json;
+        std::function<bool(const VamoChannel&)> check;
+    };
+    const Case cases[] = {
+        {R"({"id": "a", "avatarUrl": "", "role": ""})", [](auto& c) { return !c.avatarUrl && !c.role; }},
+        {R"({"id": "a", "_count": {"members": -5}})", [](auto& c) { return c.subscribers == 0; }},
+        {R"({"id": "a", "_count": {"members": "12"}})", [](auto& c) { return c.subscribers == 12; }},
+        {R"({"id": "a", "subscribers": 7})", [](auto& c) { return c.subscribers == 0; }},
+        {R"({"id": "a", "commentsEnabled": null})", [](auto& c) { return c.commentsEnabled; }},
+        {R"({"id": "a", "commentsEnabled": "yes"})", [](auto& c) { return c.commentsEnabled; }},
+        {R"({"id": "a", "commentsEnabled": 0})", [](auto& c) { return !c.commentsEnabled; }},
+        {R"({"id": "a", "likesEnabled": "FALSE"})", [](auto& c) { return !c.likesEnabled; }},
+        {R"({"id": "a", "subscribed": "True"})", [](auto& c) { return c.subscribed; }},
+        {R"({"id": "a", "subscribed": 2})", [](auto& c) { return c.subscribed; }},
+        {R"({"id": "a", "subscribed": "yes"})", [](auto& c) { return !c.subscribed; }},
+        {R"({"id": "a", "createdAt": "2024-03-05T07:08:09Z"})", [](auto& c) { return c.createdAt.has_value(); }},
+        {R"({"id": "a", "createdAt": "2024-03-05T07:08:09.120Z"})", [](auto& c) { return c.createdAt.has_value(); }},
+        {R"({"id": "a", "createdAt": "2024-03-05"})", [](auto& c) { return !c.createdAt; }},
+        {R"({"id": "a", "slug": "news", "lastPost": {"text": "x"}})",
+         [](auto& c) { return !c.lastPost && c.preview() == QStringLiteral("Канал · @news"); }},
+        {R"({"id": "a", "lastPost": {"id": "p", "text": ""}})", [](auto& c) { return c.preview().isEmpty(); }},
+        {R"({"id": "a", "createdAt": "2024-03-05T07:08:09Z", "lastPost": {"id": "p"}})",
+         [](auto& c) { return c.activityAt() == c.createdAt; }},
+        {R"({"id": "a", "role": "Owner"})", [](auto& c) { return !c.canPublish() && !c.owner(); }},
+        {R"({"id": "a", "role": "moderator"})", [](auto& c) { return !c.canPublish(); }},
+        {R"({"id": "a", "role": "admin"})", [](auto& c) { return c.canPublish() && !c.owner(); }},
+    };
+    for (const Case& test : cases) {
+        const auto c = channel(test.json);
+        ASSERT_TRUE(c) << test.json;
+        EXPECT_TRUE(test.check(*c)) << test.json;
+    }
+}
+
+TEST(VamoChannel, ALikeTakenBackEvenWithLikesOff)
+{
+    auto c = *channel(R"({"id": "a", "subscribed": true, "likesEnabled": false})");
+    Post mine;
+    mine.myReaction = QStringLiteral("like");
+    EXPECT_TRUE(c.canLike(mine));
+    EXPECT_FALSE(c.canLike(Post()));
+}
+
+TEST(VamoChannel, StoredFormReadsBackEqual)
+{
+    const auto c = channel(R"({"id": "a", "ownerId": "o", "name": "Н", "slug": "news", "description": "d",
+        "avatarUrl": "/a.png", "subscribed": true, "pinned": true, "muted": false, "role": "owner",
+        "_count": {"members": 3}, "createdAt": "2024-03-05T07:08:09.120Z",
+        "lastPost": {"id": "p", "text": "t", "createdAt": "2024-03-06T07:08:09.120Z"}})");
+    ASSERT_TRUE(c);
+    const JSONValue stored = c->storedJSON();
+    // 2024-03-05T07:08:09.120Z is 731,315,289.12 s after 2001-01-01.
+    EXPECT_NEAR(*stored["createdAt"].doubleValue(), 731'315'289.12, 1e-3);
+    EXPECT_EQ(VamoChannel::fromStoredJSON(JSONValue::fromData(stored.encoded())), c);
+}
+
+TEST(VamoChannel, StoredFormRequiredFields)
+{
+    EXPECT_FALSE(VamoChannel::fromStoredJSON(json(R"({"id": "a", "ownerId": "", "name": "", "slug": "",
+        "description": "", "subscribed": true, "commentsEnabled": true, "likesEnabled": true})")));
+    const auto c = VamoChannel::fromStoredJSON(json(R"({"id": "a", "ownerId": "", "name": "", "slug": "",
+        "description": "", "subscribed": true, "commentsEnabled": true, "likesEnabled": true, "subscribers": 1,
+        "weather": {"version": 9}})"));
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->pinned || c->muted || c->weather);
+}
+
+TEST(ChannelMembershipUpdate, StrictReaderAndApplying)
+{
+    EXPECT_FALSE(ChannelMembershipUpdate::fromJSON(json(R"({"channelId": "a", "subscribed": "true"})")));
+    const auto update = ChannelMembershipUpdate::fromJSON(json(R"({"channelId": "a", "subscribed": true, "pinned": 1})"));
+    ASSERT_TRUE(update);
+    EXPECT_FALSE(update->pinned);
+
+    auto admin = *channel(R"({"id": "a", "subscribed": true, "pinned": true, "muted": true, "role": "admin"})");
+    const ChannelMembershipUpdate leave{QStringLiteral("a"), true, true, false};
+    const VamoChannel left = leave.applying(admin);
+    EXPECT_FALSE(left.subscribed || left.pinned || left.muted || left.role);
+    admin.role = QStringLiteral("owner");
+    EXPECT_EQ(leave.applying(admin).role, QStringLiteral("owner"));
+}
+
+TEST(ChannelMedia, ReaderKindsAndNumbers)
+{
+    EXPECT_FALSE(ChannelMedia::fromJSON(json(R"({"kind": "Image", "url": "/a"})")));
+    EXPECT_FALSE(ChannelMedia::fromJSON(json(R"({"kind": "image", "url": ""})")));
+    // The composer publishes photos as "photo": they come back as photos, not dropped.
+    const auto photo = ChannelMedia::fromJSON(json(R"({"kind": "photo", "url": "/p.jpg"})"));
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->kind, "photo");
+    const auto item = ChannelMedia::fromJSON(json(R"({"kind": "video", "url": "/v", "width": "640", "height": 0,
+        "durationMs": 1500.9, "thumbUrl": ""})"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->width, 640);
+    EXPECT_FALSE(item->height || item->thumbUrl);
+    EXPECT_EQ(item->durationMs, 1500);
+    EXPECT_EQ(item->jsonValue(), json(R"({"kind": "video", "url": "/v", "width": 640, "durationMs": 1500})"));
+}
+
+TEST(ChannelRules, Addresses)
+{
+    for (const char* good : {"abcd", "a123456789012345678901234567890123456789"})
+        EXPECT_TRUE(ChannelRules::validAddress(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"abc", "a1234567890123456789012345678901234567890", "1abc", "_abc", "Abcd", "ab-cd", "ab.cd",
+                            "@abcd", "абвг", "abcd\n", ""})
+        EXPECT_FALSE(ChannelRules::validAddress(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(ChannelRules, CreateAndPostLimits)
+{
+    EXPECT_FALSE(ChannelRules::canCreate(QStringLiteral("   "), QStringLiteral("abcd"), {}));
+    EXPECT_TRUE(ChannelRules::canCreate(QString(100, u'x'), QStringLiteral("abcd"), QString(1000, u'd')));
+    EXPECT_FALSE(ChannelRules::canCreate(QString(99, u'x') + QStringLiteral("  "), QStringLiteral("abcd"), {}));
+    EXPECT_FALSE(ChannelRules::canCreate(QStringLiteral("x"), QStringLiteral("abcd"), QString(1001, u'd')));
+
+    EXPECT_FALSE(ChannelRules::validPost(QStringLiteral(" \n "), 3));
+    EXPECT_TRUE(ChannelRules::validPost(QString(5000, u'x'), 10));
+    EXPECT_FALSE(ChannelRules::validPost(QString(5001, u'x'), 0));
+    EXPECT_FALSE(ChannelRules::validPost(QStringLiteral("x"), 11));
+    EXPECT_FALSE(ChannelRules::validPost(QStringLiteral("x"), -1));
+    // A family emoji is one character however many code units it takes.
+    const QString family = QString::fromUtf8("👨‍👩‍👧");
+    EXPECT_EQ(ChannelRules::graphemes(family), 1);
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += family;
+    EXPECT_TRUE(ChannelRules::validPost(text, 0));
+}
+
+TEST(ChannelRules, ErrorTexts)
+{
+    auto of = [](auto error) { return ChannelRules::error(std::make_exception_ptr(error)); };
+    EXPECT_EQ(of(APIError::http(404, json(R"({"message": "нет"})"))), QStringLiteral("Сервер пока этого не умеет — скоро обновим"));
+    EXPECT_EQ(of(APIError::http(403, json(R"({"message": "Только владелец"})"))), QStringLiteral("Только владелец"));
+    const APIError transport = APIError::transport(URLErrorCode::timedOut, QStringLiteral("t"));
+    EXPECT_EQ(of(transport), transport.userMessage());
+    EXPECT_EQ(of(std::runtime_error("decode")), QStringLiteral("Ошибка сети. Проверьте подключение."));
+}
+
+TEST(ChannelSwipeRules, TheTable)
+{
+    VamoChannel c;
+    c.id = QStringLiteral("a");
+    using A = ChannelSwipeAction;
+    EXPECT_TRUE(ChannelSwipeRules::leading(c).empty() && ChannelSwipeRules::trailing(c).empty());
+    c.subscribed = true;
+    EXPECT_EQ(ChannelSwipeRules::leading(c), std::vector<A>{A::pin});
+    EXPECT_EQ(ChannelSwipeRules::trailing(c), (std::vector<A>{A::mute, A::leave}));
+    c.pinned = c.muted = true;
+    EXPECT_EQ(ChannelSwipeRules::leading(c), std::vector<A>{A::unpin});
+    EXPECT_EQ(ChannelSwipeRules::trailing(c), (std::vector<A>{A::unmute, A::leave}));
+    c.role = QStringLiteral("owner");
+    c.pinned = false;
+    EXPECT_EQ(ChannelSwipeRules::trailing(c), std::vector<A>{A::unmute});
+    EXPECT_FALSE(ChannelSwipeRules::allows(A::leave, c));
+    EXPECT_FALSE(ChannelSwipeRules::allows(A::unpin, c));
+    EXPECT_TRUE(ChannelSwipeRules::allows(A::pin, c));
+    EXPECT_FALSE(fromRawValue<A>(u"Pin"));
+    EXPECT_EQ(fromRawValue<A>(u"pin"), A::pin);
+}
+
+TEST(ChannelWeatherRules, WidgetOnly)
+{
+    EXPECT_TRUE(ChannelWeatherRules::widgetOnly(QStringLiteral("cmur58c2o00019jz3byyebdvp"), std::nullopt));
+    EXPECT_TRUE(ChannelWeatherRules::widgetOnly(QStringLiteral("x"), QStringLiteral("vladikavkaz_weather")));
+    EXPECT_FALSE(ChannelWeatherRules::widgetOnly(QStringLiteral("x"), QStringLiteral("Vladikavkaz_weather")));
+    EXPECT_FALSE(ChannelWeatherRules::widgetOnly(QStringLiteral("x"), QStringLiteral(" vladikavkaz_weather")));
+    EXPECT_FALSE(ChannelWeatherRules::widgetOnly(QStringLiteral("x"), std::nullopt));
+}
