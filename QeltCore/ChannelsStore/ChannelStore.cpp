@@ -464,21 +464,15 @@ QCoro::Task<std::optional<ChannelMedia>> ChannelStore::upload(QString file, QStr
         co_return std::nullopt;
     const quint64 lifetime = m_lifetime;
     QPointer<ChannelStore> self(this);
+    ChannelsAPI api = m_api;
     try {
-        ChannelsAPI api = m_api;
         ChannelMedia media = co_await api.upload(file, name, mime, kind);
         if (!self || m_lifetime != lifetime || !m_active)
             co_return std::nullopt;
         co_return media;
     } catch (const CancellationError&) {
         co_return std::nullopt;
-    } catch (...) {
-        if (self && m_lifetime == lifetime && m_active) {
-            m_error = ChannelRules::error(std::current_exception());
-            changed();
-        }
     }
-    co_return std::nullopt;
 }
 
 QCoro::Task<void> ChannelStore::loadBots()

@@ -80,7 +80,8 @@ public:
 
     // MARK: Publishing and bots
     QCoro::Task<bool> publish(QString text, std::vector<ChannelMedia> media);
-    // None without the right to publish, on failure, or when the store was left meanwhile.
+    // None without the right to publish or when the store was left meanwhile; a failed
+    // upload throws its failure for the caller to word.
     QCoro::Task<std::optional<ChannelMedia>> upload(QString file, QString name, QString mime, QString kind);
     QCoro::Task<void> loadBots();
     QCoro::Task<bool> createBot(QString name);

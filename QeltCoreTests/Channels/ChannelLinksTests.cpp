@@ -100,3 +100,43 @@ TEST(ChannelChatTimeline, OrderAnchorAndOffset)
     EXPECT_EQ(ChannelChatTimeline::restoredOffset(100, 40, 340, 0, 300), 300);
     EXPECT_EQ(ChannelChatTimeline::restoredOffset(100, 340, 40, 0, 300), 0);
 }
+
+#include "Channels/ChannelTokenFile.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <sys/stat.h>
+
+TEST(ChannelTokenFile, PrivateFromTheFirstByte)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("vamo-channel-bot.txt"));
+    // An older file of the same name, readable by everyone, is replaced.
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+    std::vector<mode_t> temporaryModes;
+    const bool written = ChannelTokenFile::write(path, QByteArray("secret-token"), [&] {
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (name == QStringLiteral("vamo-channel-bot.txt"))
+                continue;
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(name)).constData(), &info), 0);
+            temporaryModes.push_back(info.st_mode & 0777);
+        }
+    });
+    ASSERT_TRUE(written);
+    ASSERT_EQ(temporaryModes.size(), 1u);
+    EXPECT_EQ(temporaryModes[0], mode_t(0600));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode_t(0600));
+    QFile result(path);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), QByteArray("secret-token"));
+}

@@ -467,9 +467,8 @@ void AppRoot::buildLinks()
     MainWindow& window = *m_window;
     AppServices* services = m_services.get();
     RootView* root = m_root;
-    // Channel links wait until a user is signed in and the main view is shown. The
-    // channels do not read their links yet, so none is taken for now.
-    m_channelLinks = std::make_unique<NoChannelLinks>();
+    // Channel links wait until a user is signed in and the main view is shown.
+    m_channelLinks = std::make_unique<PendingChannelLink>();
     m_linkRouting = std::make_unique<ChannelLinkRouting>(
         *m_channelLinks, m_mainState,
         ChannelLinkRouting::Window{

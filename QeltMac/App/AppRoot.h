@@ -39,7 +39,7 @@ class MediaImageLoader;
 class MediaViewerLink;
 class MediaViewerWindow;
 class NetworkImageSource;
-class NoChannelLinks;
+class PendingChannelLink;
 class PresenceAvatarDecorations;
 class QeltCommands;
 class QuitSignals;
@@ -123,7 +123,7 @@ private:
     std::unique_ptr<SettingsWindowHost> m_settingsWindow;
     std::unique_ptr<ScreenSaverInhibitor> m_displaySleep;
     std::unique_ptr<ScreenAwake> m_screenAwake;
-    std::unique_ptr<NoChannelLinks> m_channelLinks;
+    std::unique_ptr<PendingChannelLink> m_channelLinks;
     std::unique_ptr<ChannelLinkRouting> m_linkRouting;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<WakeWatcher> m_wake;

@@ -16,33 +16,36 @@ std::optional<Date> ListChannel::activity() const
     return createdAt;
 }
 
-QString title(ChannelSwipeAction action)
+VamoChannel ListChannel::channel() const
 {
-    switch (action) {
-    case ChannelSwipeAction::pin: return QStringLiteral("Закрепить");
-    case ChannelSwipeAction::unpin: return QStringLiteral("Открепить");
-    case ChannelSwipeAction::mute: return QStringLiteral("Без звука");
-    case ChannelSwipeAction::unmute: return QStringLiteral("Со звуком");
-    case ChannelSwipeAction::leave: return QStringLiteral("Покинуть канал");
-    }
-    return {};
+    VamoChannel out;
+    out.id = id;
+    out.name = name;
+    out.slug = slug;
+    out.subscribed = subscribed;
+    out.pinned = pinned;
+    out.muted = muted;
+    out.role = role;
+    out.createdAt = createdAt;
+    if (lastPost)
+        out.lastPost = ChannelLastPost{lastPost->id, lastPost->text, lastPost->createdAt};
+    return out;
 }
 
-std::vector<ChannelSwipeAction> ChannelSwipeRules::leading(const ListChannel& channel)
+ListChannel ListChannel::of(const VamoChannel& channel)
 {
-    if (!channel.subscribed)
-        return {};
-    return {channel.pinned ? ChannelSwipeAction::unpin : ChannelSwipeAction::pin};
-}
-
-std::vector<ChannelSwipeAction> ChannelSwipeRules::trailing(const ListChannel& channel)
-{
-    if (!channel.subscribed)
-        return {};
-    std::vector<ChannelSwipeAction> actions{channel.muted ? ChannelSwipeAction::unmute : ChannelSwipeAction::mute};
-    if (channel.role != QStringLiteral("owner"))
-        actions.push_back(ChannelSwipeAction::leave);
-    return actions;
+    ListChannel out;
+    out.id = channel.id;
+    out.name = channel.name;
+    out.slug = channel.slug;
+    out.subscribed = channel.subscribed;
+    out.pinned = channel.pinned;
+    out.muted = channel.muted;
+    out.role = channel.role;
+    out.createdAt = channel.createdAt;
+    if (channel.lastPost)
+        out.lastPost = ListChannelPost{channel.lastPost->id, channel.lastPost->text, channel.lastPost->createdAt};
+    return out;
 }
 
 } // namespace qelt

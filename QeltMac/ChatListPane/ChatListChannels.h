@@ -1,17 +1,16 @@
 #pragma once
-// The user's own channels as the chat list sees them, and the port through which the
-// list reads and acts on them. Until the channel stores exist the port is empty, and
-// the list works without any channel.
+// The user's own channels as the chat list draws them, and the port through which the
+// list reads and acts on them; the row actions are the channels' own swipe rules. With
+// an empty port the list works without any channel.
 
+#include "Channels/ChannelRules.h"
 #include "Values/Date.h"
-#include "Values/EnumCases.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -39,24 +38,11 @@ struct ListChannel {
     QString preview() const;
     // The last post's time when it has one, else the creation time.
     std::optional<Date> activity() const;
+    // The channel as the swipe rules read it.
+    VamoChannel channel() const;
+    static ListChannel of(const VamoChannel& channel);
 
     friend bool operator==(const ListChannel&, const ListChannel&) = default;
-};
-
-enum class ChannelSwipeAction { pin, unpin, mute, unmute, leave };
-
-template <>
-inline constexpr std::array<ChannelSwipeAction, 5> allCases<ChannelSwipeAction>{
-    ChannelSwipeAction::pin, ChannelSwipeAction::unpin, ChannelSwipeAction::mute, ChannelSwipeAction::unmute,
-    ChannelSwipeAction::leave};
-
-QString title(ChannelSwipeAction action);
-
-struct ChannelSwipeRules {
-    static std::vector<ChannelSwipeAction> leading(const ListChannel& channel);
-    static std::vector<ChannelSwipeAction> trailing(const ListChannel& channel);
-
-    ChannelSwipeRules() = delete;
 };
 
 class ChatListChannels : public QObject {

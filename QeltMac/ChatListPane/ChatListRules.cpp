@@ -472,8 +472,8 @@ std::vector<ChatMenuEntry> ChatListMenus::chat(const ChatSummary& chat, bool fav
 std::vector<ChannelMenuEntry> ChatListMenus::channel(const ListChannel& channel, bool inFlight)
 {
     std::vector<ChannelMenuEntry> entries;
-    std::vector<ChannelSwipeAction> actions = ChannelSwipeRules::leading(channel);
-    const std::vector<ChannelSwipeAction> trailing = ChannelSwipeRules::trailing(channel);
+    std::vector<ChannelSwipeAction> actions = ChannelSwipeRules::leading(channel.channel());
+    const std::vector<ChannelSwipeAction> trailing = ChannelSwipeRules::trailing(channel.channel());
     actions.insert(actions.end(), trailing.begin(), trailing.end());
     for (ChannelSwipeAction action : actions)
         entries.push_back({action, qelt::title(action), !inFlight});

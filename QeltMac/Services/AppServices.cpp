@@ -1,4 +1,5 @@
 #include "Services/AppServices.h"
+#include "Services/ChannelServices.h"
 #include "Services/ShareHub.h"
 
 #include "Services/ClientVersionRuntime.h"
@@ -88,8 +89,6 @@ AppServices::AppServices(Options options, QObject* parent)
     Q_ASSERT(QThread::currentThread() == thread());
     Q_ASSERT(m_options.defaults);
 
-    fill<ChannelDiscoveryPort, PlaceholderChannelDiscovery>(m_n.discovery);
-    fill<ChannelsPort, PlaceholderChannels>(m_n.channels);
     if (!m_n.delivery) {
         // Made once the chats API and the socket exist, when the container first
         // hands it the signed-in user's id.
@@ -226,7 +225,12 @@ AppServices::AppServices(Options options, QObject* parent)
     m_readers = std::make_shared<StrictMessageReaders>();
     m_chatsAPI->frame.setPushMessageReaders076(m_readers);
     noteBuilt(QStringLiteral("chatsAPI"));
+    m_channels = std::make_unique<ChannelServices>(*m_api, *m_events);
+    if (!m_n.discovery)
+        m_n.discovery = m_channels->discoveryPort();
     noteBuilt(QStringLiteral("discovery"));
+    if (!m_n.channels)
+        m_n.channels = m_channels->listPort();
     noteBuilt(QStringLiteral("channels"));
 
     m_themeStore = std::make_shared<ThemeLocalStore>(*m_defaults);

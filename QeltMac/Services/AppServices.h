@@ -58,6 +58,7 @@ class SecureStore;
 class SectionUnreadStore;
 class ServerSettingsStore;
 class SocketEventRouter;
+class ChannelServices;
 class SocketService;
 class TextScaleSetting;
 class ThemeLocalStore;
@@ -161,6 +162,8 @@ public:
     SocketService& socket() const { return *m_socket; }
     // The one reader of the socket's events that the list and the open chats share.
     SocketEventRouter& events() const { return *m_events; }
+    // The process's channel stores: the user's channels, the catalog, the open channels.
+    ChannelServices& channelStores() const { return *m_channels; }
     PresenceReporter& presence() const { return *m_presence; }
     NetWatch& net() const { return *m_net; }
     ConnectivityStatus& connectivity() const { return *m_connectivity; }
@@ -374,6 +377,7 @@ private:
     std::unique_ptr<APIClientSocketSessionSource> m_sessionSource;
     std::unique_ptr<SocketService> m_socket;
     std::unique_ptr<SocketEventRouter> m_events;
+    std::unique_ptr<ChannelServices> m_channels;
     std::unique_ptr<PresenceReporter> m_presence;
     NetWatch* m_net = nullptr;
     std::unique_ptr<ConnectivityStatus> m_connectivity;

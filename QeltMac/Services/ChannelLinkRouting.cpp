@@ -1,8 +1,29 @@
 #include "Services/ChannelLinkRouting.h"
 
+#include "Channels/ChannelLinks.h"
+
 #include "MainState/MainState.h"
 
 namespace qelt {
+
+bool PendingChannelLink::receive(const QUrl& url)
+{
+    const std::optional<ChannelLinks::Destination> destination = ChannelLinks::destination(url);
+    if (!destination)
+        return false;
+    m_pending = ChannelDestination{destination->channelId, destination->postId, destination->commentId};
+    Q_EMIT pendingChanged();
+    return true;
+}
+
+std::optional<ChannelDestination> PendingChannelLink::takeDestinationIfReady(bool authenticated, bool navigationReady)
+{
+    if (!authenticated || !navigationReady || !m_pending)
+        return std::nullopt;
+    std::optional<ChannelDestination> taken = std::exchange(m_pending, std::nullopt);
+    Q_EMIT pendingChanged();
+    return taken;
+}
 
 ChannelLinkRouting::ChannelLinkRouting(PendingChannelLinkPort& links, MainState& state, Window window,
                                        QObject* parent)

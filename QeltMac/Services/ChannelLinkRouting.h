@@ -33,11 +33,23 @@ Q_SIGNALS:
     void pendingChanged();
 };
 
-// Until the channels read their links, no address is one.
+// No address is a channel link (a window without channels).
 class NoChannelLinks final : public PendingChannelLinkPort {
 public:
     bool receive(const QUrl&) override { return false; }
     std::optional<ChannelDestination> takeDestinationIfReady(bool, bool) override { return std::nullopt; }
+};
+
+// The process's holder of the channel link read by the channels' own reader; a newer
+// link replaces one not taken yet.
+class PendingChannelLink final : public PendingChannelLinkPort {
+public:
+    bool receive(const QUrl& url) override;
+    std::optional<ChannelDestination> takeDestinationIfReady(bool authenticated, bool navigationReady) override;
+    const std::optional<ChannelDestination>& pendingDestination() const { return m_pending; }
+
+private:
+    std::optional<ChannelDestination> m_pending;
 };
 
 class ChannelLinkRouting final : public QObject {

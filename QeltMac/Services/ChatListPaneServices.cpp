@@ -92,9 +92,10 @@ bool StoreBlockList::isBlocked(const QString& userId) const
 }
 
 ChatListPaneServices::ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI,
-                                           std::function<BlockListStore*()> blocks, MainState& state, QObject* parent)
+                                           std::function<BlockListStore*()> blocks, MainState& state, QObject* parent,
+                                           std::unique_ptr<ChatListChannels> channels)
     : QObject(parent), m_source(std::make_unique<StoreListSource>(store)),
-      m_channels(std::make_unique<NoChatListChannels>()),
+      m_channels(channels ? std::move(channels) : std::make_unique<NoChatListChannels>()),
       m_network(std::make_unique<ChatsAPIListActions084>(chatsAPI)), m_blocks(std::make_unique<StoreBlockList>(std::move(blocks))),
       m_paneState(new ChatListPaneState(state, this))
 {

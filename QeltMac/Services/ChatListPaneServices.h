@@ -62,8 +62,10 @@ private:
 class ChatListPaneServices final : public QObject {
     Q_OBJECT
 public:
+    // Without channels the list shows none.
     ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, std::function<BlockListStore*()> blocks,
-                         MainState& state, QObject* parent = nullptr);
+                         MainState& state, QObject* parent = nullptr,
+                         std::unique_ptr<ChatListChannels> channels = nullptr);
     ~ChatListPaneServices() override;
 
     const ChatListContext& context() const { return m_context; }
@@ -73,7 +75,7 @@ public:
 
 private:
     std::unique_ptr<StoreListSource> m_source;
-    std::unique_ptr<NoChatListChannels> m_channels;
+    std::unique_ptr<ChatListChannels> m_channels;
     std::unique_ptr<ChatsAPIListActions084> m_network;
     std::unique_ptr<StoreBlockList> m_blocks;
     ChatListPaneState* m_paneState = nullptr;

@@ -23,13 +23,6 @@ private:
     std::function<std::optional<QString>()> m_myId;
 };
 
-struct PlaceholderChannelDiscovery final : ChannelDiscoveryPort {
-    void setUser(std::optional<QString>) override {}
-    void refreshSoon() override {}
-};
-struct PlaceholderChannels final : ChannelsPort {
-    void reset() override {}
-};
 struct PlaceholderCommunity final : CommunityPort {
     void start() override {}
     void reset() override {}

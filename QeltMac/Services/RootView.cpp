@@ -9,6 +9,7 @@
 
 #include "Services/AppServices.h"
 #include "Services/CallsWiring.h"
+#include "Services/ChannelServices.h"
 #include "Services/PeopleWiring.h"
 #include "Services/FeedWiring.h"
 #include "Services/SettingsWiring.h"
@@ -287,7 +288,7 @@ QWidget* RootView::buildMain()
                 AccountScope* account = services->accountScope();
                 return account ? &account->blocks() : nullptr;
             },
-            m_state, main);
+            m_state, main, std::make_unique<StoreChatListChannels>(m_services.channelStores().discovery()));
         panes->install(*main);
         // The header and the info panel name people as the user knows them.
         const auto names = [](const std::optional<QString>& userId, const QString& fallback) {

@@ -19,8 +19,8 @@ ChannelWeather forecast(qint64 ageSeconds)
     w.temperature = -0.4;
     w.wind = 3.26;
     w.updatedAt = Date::fromMilliseconds(now.milliseconds() - ageSeconds * 1000);
-    w.hourly = {{now, 1.6}, {Date::fromMilliseconds(now.milliseconds() + 3'600'000), std::nullopt}};
-    w.daily = {{QStringLiteral("2027-01-15"), -3.2, 4.4}, {QStringLiteral("2027-01-16"), std::nullopt, 4.4}};
+    w.hourly = {{now, 1.6, {}, {}, {}}, {Date::fromMilliseconds(now.milliseconds() + 3'600'000), std::nullopt, {}, {}, {}}};
+    w.daily = {{QStringLiteral("2027-01-15"), -3.2, 4.4, {}}, {QStringLiteral("2027-01-16"), std::nullopt, 4.4, {}}};
     w.sourceURL = QUrl(QStringLiteral("https://api.met.no/doc/"));
     w.licenseURL = QUrl(QStringLiteral("file:///etc/passwd"));
     return w;
@@ -54,8 +54,8 @@ TEST(WeatherTexts, NumbersInTheCFormatWhateverTheLocale)
         EXPECT_EQ(WeatherTexts::temperature(c.value), QString::fromUtf8(c.temperature));
         EXPECT_EQ(WeatherTexts::wind(c.value), QString::fromUtf8(c.wind));
     }
-    EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), -3.2, 4.4}), "-3…4°");
-    EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), std::nullopt, 4.4}), "—…4°");
+    EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), -3.2, 4.4, {}}), "-3…4°");
+    EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), std::nullopt, 4.4, {}}), "—…4°");
 }
 
 TEST(WeatherTexts, StaleOnlyPastThreeHours)
