@@ -4,6 +4,7 @@
 
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/DiscoverySearch.h"
+#include "Services/ChannelServices.h"
 #include "ChatSearch/GlobalSearch093.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ChatStore/ChatStore.h"
@@ -54,8 +55,19 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
 
 ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState& state, QWidget* host)
 {
-    // Channels come from the channel subsystem once it is built; until then only people.
-    auto* discovery = new DiscoverySearch(services.api(), {}, host);
+    // The catalog's channels for the typed text, reconciled with what the discovery store
+    // knows of the user's memberships.
+    ChannelDiscoveryStore* channels = &services.channelStores().discovery();
+    DiscoverySearch::ChannelFetch fetch = [channels](QString query,
+                                                     TaskContext ctx) -> QCoro::Task<std::vector<FoundChannel>> {
+        const std::vector<VamoChannel> found = co_await channels->searchCatalog(std::move(query), std::move(ctx));
+        std::vector<FoundChannel> rows;
+        rows.reserve(found.size());
+        for (const VamoChannel& channel : found)
+            rows.push_back({channel.id, channel.name, channel.slug, channel.preview(), channel.pinned, channel.muted});
+        co_return rows;
+    };
+    auto* discovery = new DiscoverySearch(services.api(), std::move(fetch), host);
     auto* presenter = new ChatSearchPresenter(context(services, state, discovery), host);
     QObject::connect(&services.auth(), &AuthSession::statusChanged, presenter, [presenter](AuthSession::Status status) {
         if (status != AuthSession::Status::authenticated)
