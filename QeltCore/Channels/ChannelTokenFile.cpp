@@ -7,7 +7,7 @@
 
 namespace qelt::ChannelTokenFile {
 
-bool write(const QString& path, const QByteArray& token, const std::function<void()>& beforeCommit)
+bool write(const QString& path, const QByteArray& token, const std::function<void(QFileDevice&)>& beforeCommit)
 {
     const QFileInfo target(path);
     if (target.isSymLink()) {
@@ -28,7 +28,7 @@ bool write(const QString& path, const QByteArray& token, const std::function<voi
         return false;
     }
     if (beforeCommit)
-        beforeCommit();
+        beforeCommit(file);
     return file.commit();
 }
 

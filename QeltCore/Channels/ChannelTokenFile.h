@@ -9,9 +9,11 @@
 
 #include <functional>
 
+class QFileDevice;
+
 namespace qelt::ChannelTokenFile {
 
-// `beforeCommit` runs with the temporary file written, before it replaces the target.
-bool write(const QString& path, const QByteArray& token, const std::function<void()>& beforeCommit = {});
+// `beforeCommit` gets the written temporary file (possibly unnamed) before it replaces the target.
+bool write(const QString& path, const QByteArray& token, const std::function<void(QFileDevice&)>& beforeCommit = {});
 
 } // namespace qelt::ChannelTokenFile

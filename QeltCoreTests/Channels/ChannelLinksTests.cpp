@@ -120,19 +120,16 @@ TEST(ChannelTokenFile, PrivateFromTheFirstByte)
         old.write("old");
         old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     }
-    std::vector<mode_t> temporaryModes;
-    const bool written = ChannelTokenFile::write(path, QByteArray("secret-token"), [&] {
-        for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)) {
-            if (name == QStringLiteral("vamo-channel-bot.txt"))
-                continue;
-            struct stat info {};
-            ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(name)).constData(), &info), 0);
-            temporaryModes.push_back(info.st_mode & 0777);
-        }
+    // The temporary file, unnamed or not, is already private with the token in it.
+    std::optional<mode_t> temporaryMode;
+    const bool written = ChannelTokenFile::write(path, QByteArray("secret-token"), [&](QFileDevice& file) {
+        struct stat open {};
+        ASSERT_EQ(::fstat(file.handle(), &open), 0);
+        temporaryMode = open.st_mode & 0777;
+        EXPECT_EQ(open.st_size, 12);
     });
     ASSERT_TRUE(written);
-    ASSERT_EQ(temporaryModes.size(), 1u);
-    EXPECT_EQ(temporaryModes[0], mode_t(0600));
+    EXPECT_EQ(temporaryMode, mode_t(0600));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, mode_t(0600));

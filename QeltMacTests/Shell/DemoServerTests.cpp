@@ -57,7 +57,18 @@ TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
     EXPECT_GE(types.count(QStringLiteral("direct")), 2);
     // Beside the suggestions chat (the administrators' one is not hers), one group chat.
     EXPECT_EQ(types.count(QStringLiteral("group")), 1);
-    EXPECT_EQ(types.count(QStringLiteral("channel")), 1);
+    // «Новости семьи» is a real channel, not a chat: Дмитрий's, with all five subscribed.
+    EXPECT_EQ(types.count(QStringLiteral("channel")), 0);
+    QNetworkRequest mineRequest(QUrl(base + QStringLiteral("/api/channels/mine")));
+    mineRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    const QJsonArray mine = exchange(network, mineRequest).array();
+    QJsonObject news;
+    for (const QJsonValue& channel : mine) {
+        if (channel.toObject().value(QStringLiteral("name")) == QStringLiteral("Новости семьи"))
+            news = channel.toObject();
+    }
+    EXPECT_EQ(news.value(QStringLiteral("ownerId")), QStringLiteral("d4"));
+    EXPECT_EQ(news.value(QStringLiteral("_count")).toObject().value(QStringLiteral("members")), 5);
 
     QNetworkRequest historyRequest(QUrl(base + QStringLiteral("/api/chats/family/messages")));
     historyRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
