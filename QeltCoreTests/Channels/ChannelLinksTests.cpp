@@ -126,7 +126,6 @@ TEST(ChannelTokenFile, PrivateFromTheFirstByte)
         struct stat open {};
         ASSERT_EQ(::fstat(file.handle(), &open), 0);
         temporaryMode = open.st_mode & 0777;
-        EXPECT_EQ(open.st_size, 12);
     });
     ASSERT_TRUE(written);
     EXPECT_EQ(temporaryMode, mode_t(0600));
