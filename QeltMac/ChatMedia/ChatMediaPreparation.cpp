@@ -1,10 +1,12 @@
 #include "ChatMedia/ChatMediaPreparation.h"
 
 #include "Media/MediaProbe.h"
+#include "Media/HeifPicture.h"
 #include "Media/PhotoStage.h"
 #include "Media/TempMedia.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtGui/QImageReader>
 #include <QCoro/QCoroTimer>
@@ -17,23 +19,34 @@ ChatMediaPreparation::~ChatMediaPreparation() = default;
 
 ProcessedImage ChatMediaPreparation::preparePhoto(const EditorPhoto& photo, PhotoQuality quality)
 {
+    const int side = quality == PhotoQuality::hd ? hdSide : standardSide;
     QImageReader reader(photo.source.toLocalFile());
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || size.isEmpty())
-        throw std::runtime_error("photo unreadable");
-    if (qint64(size.width()) * size.height() > pixelBudget)
-        throw std::runtime_error("photo over the pixel budget");
-    // An edited photo is drawn anew: turned, cropped, filtered, with its strokes and stickers.
-    if (!photo.edits.isEmpty())
-        return PhotoStage::render(photo.source.toLocalFile(), photo.edits, quality);
-    const int side = quality == PhotoQuality::hd ? hdSide : standardSide;
-    // Decoded straight at the size it is sent at, when smaller.
-    if (size.width() > side || size.height() > side)
-        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        throw std::runtime_error("photo undecodable");
+    QImage image;
+    if ((!reader.canRead() || !size.isValid() || size.isEmpty()) && photo.edits.isEmpty()) {
+        // A phone's HEIF photo, which Qt does not read, decoded by libheif (which keeps to
+        // its own pixel limit).
+        QFile file(photo.source.toLocalFile());
+        if (file.open(QIODevice::ReadOnly) && file.size() <= 64LL * 1024 * 1024 && HeifPicture::isHeif(file.peek(16)))
+            image = HeifPicture::decode(file.readAll(), side);
+        if (image.isNull())
+            throw std::runtime_error("photo unreadable");
+    } else {
+        if (!reader.canRead() || !size.isValid() || size.isEmpty())
+            throw std::runtime_error("photo unreadable");
+        if (qint64(size.width()) * size.height() > pixelBudget)
+            throw std::runtime_error("photo over the pixel budget");
+        // An edited photo is drawn anew: turned, cropped, filtered, with its strokes and stickers.
+        if (!photo.edits.isEmpty())
+            return PhotoStage::render(photo.source.toLocalFile(), photo.edits, quality);
+        // Decoded straight at the size it is sent at, when smaller.
+        if (size.width() > side || size.height() > side)
+            reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
+        image = reader.read();
+        if (image.isNull())
+            throw std::runtime_error("photo undecodable");
+    }
 
     const bool png = image.hasAlphaChannel();
     QByteArray bytes;

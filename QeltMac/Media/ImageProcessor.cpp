@@ -1,5 +1,6 @@
 #include "Media/ImageProcessor.h"
 
+#include "Media/HeifPicture.h"
 #include "Media/MediaRules.h"
 #include "Media/TempMedia.h"
 
@@ -179,6 +180,8 @@ QByteArray ImageProcessor::encode(const QImage& image, ImageFileFormat format, d
 
 QImage ImageProcessor::thumbnail(const QByteArray& data, int maxPixelSize)
 {
+    if (HeifPicture::isHeif(data))
+        return HeifPicture::decode(data, std::max(1, maxPixelSize));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -288,6 +291,22 @@ std::optional<QByteArray> ImageProcessor::removingGPS(const QByteArray& jpeg)
 ProcessedImage ImageProcessor::process(const QByteArray& data, PhotoQuality quality)
 {
     using Kind = ImageProcessorFailure::Kind;
+    // A phone's HEIF photo is always drawn anew: no one could open it as it is, and the new
+    // file carries none of its metadata, the place it was taken at included.
+    if (HeifPicture::isHeif(data)) {
+        const QImage image = HeifPicture::decode(data, maxSide(quality));
+        if (image.isNull())
+            throw ImageProcessorFailure(Kind::unreadable);
+        const ImageFileFormat format = canEncodeWebP() ? ImageFileFormat::webp
+            : hasAlpha(image)                          ? ImageFileFormat::png
+                                                       : ImageFileFormat::jpeg;
+        const double lossy = quality == PhotoQuality::hd ? MediaRules::photoHDQuality
+            : format == ImageFileFormat::webp            ? MediaRules::photoWebPQuality
+                                                         : MediaRules::photoJPEGQuality;
+        const QByteArray out = encode(image, format, lossy);
+        const QString path = writeToTemp(out, format);
+        return ProcessedImage{QUrl::fromLocalFile(path), format, image.width(), image.height(), out.size()};
+    }
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
