@@ -255,11 +255,13 @@ QCoro::Task<bool> ChannelStore::subscribe()
         *channel = co_await api.subscribe(id, enable);
         co_return JSONValue();
     };
-    co_return co_await performGuarded(std::move(request), [this, channel](const JSONValue&) {
+    Apply apply = [this, channel](const JSONValue&) {
         m_channel = *channel;
         if (m_onListChanged)
             m_onListChanged();
-    });
+    };
+    QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));
+    co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> ChannelStore::toggleMute()
@@ -272,12 +274,14 @@ QCoro::Task<bool> ChannelStore::toggleMute()
         *update = co_await api.mute(id, mute);
         co_return JSONValue();
     };
-    co_return co_await performGuarded(std::move(request), [this, update](const JSONValue&) {
+    Apply apply = [this, update](const JSONValue&) {
         if (m_channel)
             m_channel = update->applying(*m_channel);
         if (m_onListChanged)
             m_onListChanged();
-    });
+    };
+    QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));
+    co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> ChannelStore::saveSettings(QString name, QString description, bool likesEnabled,
@@ -293,11 +297,13 @@ QCoro::Task<bool> ChannelStore::saveSettings(QString name, QString description, 
         *channel = co_await api.update(id, name, description, likesEnabled, commentsEnabled);
         co_return JSONValue();
     };
-    co_return co_await performGuarded(std::move(request), [this, channel](const JSONValue&) {
+    Apply apply = [this, channel](const JSONValue&) {
         m_channel = *channel;
         if (m_onListChanged)
             m_onListChanged();
-    });
+    };
+    QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));
+    co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> ChannelStore::deleteChannel()
@@ -309,7 +315,8 @@ QCoro::Task<bool> ChannelStore::deleteChannel()
         co_return JSONValue();
     };
     QPointer<ChannelStore> self(this);
-    const bool done = co_await performGuarded(std::move(request), [](const JSONValue&) {});
+    QCoro::Task<bool> guarded = performGuarded(std::move(request), Apply([](const JSONValue&) {}));
+    const bool done = co_await std::move(guarded);
     if (done && self) {
         if (m_onListChanged)
             m_onListChanged();
@@ -337,7 +344,7 @@ QCoro::Task<bool> ChannelStore::deletePost(QString postId)
         co_await feed.deletePost(postId);
         co_return JSONValue();
     };
-    co_return co_await performGuarded(std::move(request), [this, postId](const JSONValue&) {
+    Apply apply = [this, postId](const JSONValue&) {
         std::vector<Post> rest = posts();
         std::erase_if(rest, [&](const Post& p) { return p.id == postId; });
         setPosts(std::move(rest));
@@ -345,7 +352,9 @@ QCoro::Task<bool> ChannelStore::deletePost(QString postId)
             thread->invalidate();
         if (m_onListChanged)
             m_onListChanged();
-    });
+    };
+    QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));
+    co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
@@ -391,11 +400,11 @@ QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
     co_return true;
 }
 
-FeedCommentsStore* ChannelStore::openComments(const Post& post, QObject* owner)
+std::shared_ptr<FeedCommentsStore> ChannelStore::openComments(const Post& post)
 {
     std::erase_if(m_comments, [](const QPointer<FeedCommentsStore>& t) { return t.isNull(); });
     QPointer<ChannelStore> self(this);
-    auto* thread = new FeedCommentsStore(
+    auto thread = std::make_shared<FeedCommentsStore>(
         post.id, m_feed, post, m_id, [self] { return self && self->m_active; },
         [self](const QString& postId) {
             if (!self || !self->m_active)
@@ -431,9 +440,8 @@ FeedCommentsStore* ChannelStore::openComments(const Post& post, QObject* owner)
             }
             self->setPosts(std::move(list));
             self->changed();
-        },
-        owner);
-    m_comments.emplace_back(thread);
+        });
+    m_comments.emplace_back(thread.get());
     return thread;
 }
 
@@ -448,14 +456,16 @@ QCoro::Task<bool> ChannelStore::publish(QString text, std::vector<ChannelMedia> 
         *post = co_await api.publish(id, text, media);
         co_return JSONValue();
     };
-    co_return co_await performGuarded(std::move(request), [this, post](const JSONValue&) {
+    Apply apply = [this, post](const JSONValue&) {
         std::vector<Post> list = posts();
         std::erase_if(list, [&](const Post& p) { return p.id == post->id; });
         list.insert(list.begin(), *post);
         setPosts(std::move(list));
         if (m_onListChanged)
             m_onListChanged();
-    });
+    };
+    QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));
+    co_return co_await std::move(guarded);
 }
 
 QCoro::Task<std::optional<ChannelMedia>> ChannelStore::upload(QString file, QString name, QString mime, QString kind)
@@ -518,7 +528,7 @@ QCoro::Task<bool> ChannelStore::createBot(QString name)
         *created = co_await api.createBot(id, name);
         co_return JSONValue();
     };
-    co_return co_await performGuarded(std::move(request), [this, created, secretGeneration](const JSONValue&) {
+    Apply apply = [this, created, secretGeneration](const JSONValue&) {
         std::vector<ChannelBot> list = bots();
         std::erase_if(list, [&](const ChannelBot& b) { return b.id == created->first.id; });
         list.push_back(created->first);
@@ -526,7 +536,9 @@ QCoro::Task<bool> ChannelStore::createBot(QString name)
         // A token forgotten while the request ran (the pane went away) is not shown.
         if (m_secretGeneration == secretGeneration)
             m_botSecret = created->second;
-    });
+    };
+    QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));
+    co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> ChannelStore::revokeBot(QString botId)
@@ -537,11 +549,13 @@ QCoro::Task<bool> ChannelStore::revokeBot(QString botId)
         co_await api.revokeBot(id, botId);
         co_return JSONValue();
     };
-    co_return co_await performGuarded(std::move(request), [this, botId](const JSONValue&) {
+    Apply apply = [this, botId](const JSONValue&) {
         std::vector<ChannelBot> list = bots();
         std::erase_if(list, [&](const ChannelBot& b) { return b.id == botId; });
         m_botsState = FetchState<std::vector<ChannelBot>>::loaded(std::move(list));
-    });
+    };
+    QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));
+    co_return co_await std::move(guarded);
 }
 
 // MARK: Live events

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -75,8 +76,9 @@ public:
     QCoro::Task<bool> deletePost(QString postId);
     // The same reaction again takes it back.
     QCoro::Task<bool> react(QString postId, FeedReaction type);
-    // A thread of one post whose counts follow into this store's list; kept weakly.
-    FeedCommentsStore* openComments(const Post& post, QObject* owner);
+    // A thread of one post whose counts follow into this store's list; its holder keeps
+    // it, the store only remembers it weakly.
+    std::shared_ptr<FeedCommentsStore> openComments(const Post& post);
 
     // MARK: Publishing and bots
     QCoro::Task<bool> publish(QString text, std::vector<ChannelMedia> media);

@@ -244,8 +244,7 @@ TEST_F(ChannelStoreTest, PostDeletedOnAnUnloadedListKeepsItsState)
     runTask(store->refresh());
     Post post;
     post.id = QStringLiteral("p1");
-    QObject owner;
-    store->openComments(post, &owner);
+    const std::shared_ptr<FeedCommentsStore> thread = store->openComments(post);
     emit("post:deleted", R"({"postId": "p1"})");
     EXPECT_TRUE(store->state().errorMessage());
 }

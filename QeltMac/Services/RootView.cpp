@@ -10,6 +10,7 @@
 #include "Services/AppServices.h"
 #include "Services/CallsWiring.h"
 #include "Services/ChannelServices.h"
+#include "Services/ChannelsWiring.h"
 #include "Services/PeopleWiring.h"
 #include "Services/FeedWiring.h"
 #include "Services/SettingsWiring.h"
@@ -296,6 +297,7 @@ QWidget* RootView::buildMain()
         };
         ChatPaneWiring::install(m_services, m_state, list->store(), *main, names, m_drafts);
         CallsWiring::install(m_services, m_state, *main);
+        ChannelsWiring::install(m_services, m_state, *main);
         // The families section: its three community sections, each a kit page whose
         // proposals button opens the section's chat.
         FamilySections::setChats([services] {

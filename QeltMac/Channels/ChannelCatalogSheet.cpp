@@ -1,0 +1,270 @@
+#include "Channels/ChannelCatalogSheet.h"
+
+#include "Channels/ChannelRules.h"
+#include "ChannelsStore/ChannelsStore.h"
+#include "Dates/HumanDate.h"
+#include "MainState/MainState.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/SheetParts.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimeZone>
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+
+Q_DECLARE_METATYPE(qelt::VamoChannel)
+
+namespace qelt {
+
+ChannelListModel::ChannelListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void ChannelListModel::setChannels(std::vector<VamoChannel> channels, bool loadingMore)
+{
+    beginResetModel();
+    m_channels = std::move(channels);
+    m_loadingMore = loadingMore;
+    endResetModel();
+}
+
+int ChannelListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_channels.size()) + (m_loadingMore ? 1 : 0);
+}
+
+QVariant ChannelListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_channels.size())) {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return QStringLiteral("Загрузка…");
+        return {};
+    }
+    const VamoChannel& channel = m_channels[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return channel.name;
+    case channelRole: return QVariant::fromValue(channel);
+    default: return {};
+    }
+}
+
+QString ChannelRowDelegate::stamp(const VamoChannel& channel, Date now)
+{
+    const std::optional<Date> at = channel.activityAt();
+    return at ? HumanDate::chatListStamp(*at, now, QTimeZone::systemTimeZone()) : QString();
+}
+
+QSize ChannelRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    const ViewTheme& theme = ViewTheme::current();
+    const int text = QFontMetrics(theme.styleFont(KitTextStyle::body, QFont::Bold)).height()
+        + QFontMetrics(theme.styleFont(KitTextStyle::callout)).height();
+    return QSize(option.rect.width(), std::max(48, text) + 16);
+}
+
+void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row = option.rect.adjusted(8, 4, -8, -4);
+    const QVariant value = index.data(ChannelListModel::channelRole);
+    if (!value.isValid()) {
+        painter->setPen(colors.textSecondary);
+        painter->setFont(theme.styleFont(KitTextStyle::callout));
+        painter->drawText(row, Qt::AlignCenter, index.data().toString());
+        painter->restore();
+        return;
+    }
+    const VamoChannel channel = value.value<VamoChannel>();
+    if (option.state & QStyle::State_Selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors.selection);
+        painter->drawRoundedRect(row, 10, 10);
+    }
+    // Avatar: the initial on the primary colour, the megaphone badge at the bottom left.
+    const QRect avatar(row.left() + 4, row.center().y() - 24, 48, 48);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withOpacity(colors.primary, 0.85));
+    painter->drawEllipse(avatar);
+    painter->setPen(colors.onPrimary);
+    painter->setFont(theme.styleFont(KitTextStyle::headline));
+    painter->drawText(avatar, Qt::AlignCenter, channel.name.left(1).toUpper());
+    const QRect badge(avatar.left() - 2, avatar.bottom() - 16, 18, 18);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withOpacity(colors.card, 0.9));
+    painter->drawEllipse(badge);
+    KitIcons::paint(*painter, QStringLiteral("megaphone.fill"), badge.adjusted(3, 3, -3, -3), colors.primary);
+
+    const QFont caption = theme.styleFont(KitTextStyle::caption);
+    const QString time = stamp(channel, Date::now());
+    const int timeWidth = QFontMetrics(caption).horizontalAdvance(time);
+    const int right = row.right() - 4;
+    const int textLeft = avatar.right() + 12;
+    const int textRight = right - std::max(timeWidth, 36) - 4;
+    const QFont name = theme.styleFont(KitTextStyle::body, QFont::Bold);
+    const QFont preview = theme.styleFont(KitTextStyle::callout);
+    const int nameHeight = QFontMetrics(name).height();
+    const int top = row.center().y() - (nameHeight + QFontMetrics(preview).height()) / 2;
+    painter->setFont(name);
+    painter->setPen(colors.text);
+    painter->drawText(QRect(textLeft, top, textRight - textLeft, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(name).elidedText(channel.name, Qt::ElideRight, textRight - textLeft));
+    painter->setFont(preview);
+    painter->setPen(colors.textSecondary);
+    painter->drawText(QRect(textLeft, top + nameHeight, textRight - textLeft, QFontMetrics(preview).height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(preview).elidedText(channel.preview().simplified(), Qt::ElideRight, textRight - textLeft));
+    painter->setFont(caption);
+    painter->drawText(QRect(right - timeWidth, top, timeWidth, nameHeight), Qt::AlignRight | Qt::AlignVCenter, time);
+    int markRight = right;
+    const int markTop = top + nameHeight + 2;
+    if (channel.pinned) {
+        KitIcons::paint(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
+        markRight -= 16;
+    }
+    if (channel.muted)
+        KitIcons::paint(*painter, QStringLiteral("bell.slash.fill"), QRectF(markRight - 12, markTop, 12, 12),
+                        colors.textSecondary);
+    painter->restore();
+}
+
+ChannelCatalogSheet::ChannelCatalogSheet(ChannelsStore& store, MainState& state, QWidget* parent)
+    : QDialog(parent), m_store(store), m_state(state)
+{
+    setObjectName(QStringLiteral("channelCatalog"));
+    QVBoxLayout* column = SheetParts::column(*this, QStringLiteral("Каналы"), QSize(560, 600));
+    QHBoxLayout* head = SheetParts::header(*this, QStringLiteral("Каналы"), KitTextStyle::title2, QFont::Bold, 20);
+    QPushButton* toggle = SheetParts::button(head, QStringLiteral("Создать"), QStringLiteral("toggleCreate"), *this);
+    QPushButton* close = SheetParts::button(head, QStringLiteral("Закрыть"), QStringLiteral("closeCatalog"), *this);
+    column->addLayout(head);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(20, 0, 20, 20);
+    body->setSpacing(12);
+    column->addLayout(body, 1);
+    const KitColors& colors = ViewTheme::current().colors();
+
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(QStringLiteral("Название или @адрес"));
+    m_search->setAccessibleName(QStringLiteral("Название или @адрес"));
+    m_search->setClearButtonEnabled(true);
+    body->addWidget(m_search);
+
+    m_form = new QWidget(this);
+    auto* form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    m_name = new QLineEdit(m_form);
+    m_name->setPlaceholderText(QStringLiteral("Название"));
+    m_name->setAccessibleName(QStringLiteral("Название"));
+    m_slug = new QLineEdit(m_form);
+    m_slug->setPlaceholderText(QStringLiteral("Адрес канала"));
+    m_slug->setAccessibleName(QStringLiteral("Адрес канала"));
+    m_description = new QLineEdit(m_form);
+    m_description->setPlaceholderText(QStringLiteral("Описание"));
+    m_description->setAccessibleName(QStringLiteral("Описание"));
+    m_create = new QPushButton(QStringLiteral("Создать канал"), m_form);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_slug, m_description})
+        form->addWidget(w);
+    form->addWidget(m_create, 0, Qt::AlignLeft);
+    m_form->hide();
+    body->addWidget(m_form);
+
+    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.danger, this);
+    m_error->setWordWrap(true);
+    body->addWidget(m_error);
+
+    m_model = new ChannelListModel(this);
+    m_list = new QListView(this);
+    m_list->setAccessibleName(QStringLiteral("Каналы"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ChannelRowDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    body->addWidget(m_list, 1);
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(searchDelayMs);
+    QPointer<ChannelCatalogSheet> self(this);
+    ChannelsStore* channels = &m_store;
+    connect(&m_timer, &QTimer::timeout, this, &ChannelCatalogSheet::searchNow);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { m_timer.start(); });
+    connect(toggle, &QPushButton::clicked, this, [this] { m_form->setVisible(!m_form->isVisible()); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto creatable = [this] {
+        m_create->setEnabled(ChannelRules::canCreate(m_name->text(), m_slug->text(), m_description->text()));
+    };
+    for (QLineEdit* field : {m_name, m_slug, m_description})
+        connect(field, &QLineEdit::textChanged, this, creatable);
+    creatable();
+    connect(m_create, &QPushButton::clicked, this, [self, channels] {
+        if (!self)
+            return;
+        const QString name = self->m_name->text();
+        const QString slug = self->m_slug->text();
+        const QString description = self->m_description->text();
+        startDetached([self, channels, name, slug, description]() -> QCoro::Task<void> {
+            const std::optional<VamoChannel> created = co_await channels->create(name, slug, description);
+            if (created && self) {
+                self->m_state.openChannel(created->id);
+                self->accept();
+            }
+        });
+    });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QVariant value = index.data(ChannelListModel::channelRole);
+        if (!value.isValid())
+            return;
+        m_state.openChannel(value.value<VamoChannel>().id);
+        accept();
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChannelCatalogSheet::checkLastRow);
+    connect(&m_store, &ChannelsStore::stateChanged, this, &ChannelCatalogSheet::follow);
+    follow();
+}
+
+void ChannelCatalogSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The first load comes when the sheet shows, as a search of the text in the field.
+    m_timer.start();
+}
+
+void ChannelCatalogSheet::searchNow()
+{
+    m_timer.stop();
+    ChannelsStore* channels = &m_store;
+    const QString text = m_search->text();
+    startDetached([channels, text]() -> QCoro::Task<void> { co_await channels->load(text); });
+}
+
+void ChannelCatalogSheet::follow()
+{
+    m_model->setChannels(m_store.channels(), m_store.loadingMore());
+    m_error->setVisible(m_store.error().has_value());
+    m_error->setText(m_store.error().value_or(QString()));
+}
+
+void ChannelCatalogSheet::checkLastRow()
+{
+    const int rows = int(m_model->channels().size());
+    if (rows == 0 || m_store.reachedEnd() || m_store.loadingMore())
+        return;
+    const QModelIndex bottom = m_list->indexAt(QPoint(4, m_list->viewport()->height() - 2));
+    const bool lastInView = (bottom.isValid() && bottom.row() >= rows - 1)
+        || m_list->visualRect(m_model->index(rows - 1)).bottom() <= m_list->viewport()->height();
+    if (!lastInView)
+        return;
+    ChannelsStore* channels = &m_store;
+    startDetached([channels]() -> QCoro::Task<void> { co_await channels->loadMore(); });
+}
+
+} // namespace qelt

@@ -1,0 +1,95 @@
+#pragma once
+// "Каналы": the catalog searched 350 ms after typing (the first load when shown), the
+// next page when the last row comes into view, and the form that creates a channel.
+// A row opens its channel. Rows are painted by ChannelRowDelegate.
+
+#include "Channels/VamoChannel.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QTimer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+namespace qelt {
+
+class ChannelsStore;
+class MainState;
+
+// The channels of the catalog store as list rows.
+class ChannelListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { channelRole = Qt::UserRole + 1 };
+    explicit ChannelListModel(QObject* parent = nullptr);
+    void setChannels(std::vector<VamoChannel> channels, bool loadingMore);
+    const std::vector<VamoChannel>& channels() const { return m_channels; }
+    bool hasBusyRow() const { return m_loadingMore; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<VamoChannel> m_channels;
+    bool m_loadingMore = false;
+};
+
+// One channel as a row: avatar with the channel badge, name, preview, the time and the
+// mute and pin marks.
+class ChannelRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The time of the row, as the chat list shows it.
+    static QString stamp(const VamoChannel& channel, Date now);
+};
+
+class ChannelCatalogSheet final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int searchDelayMs = 350;
+
+    ChannelCatalogSheet(ChannelsStore& store, MainState& state, QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return m_search; }
+    QTimer& searchTimer() { return m_timer; }
+    QListView* list() const { return m_list; }
+    ChannelListModel* model() const { return m_model; }
+    QWidget* createForm() const { return m_form; }
+    QPushButton* createButton() const { return m_create; }
+    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* slugField() const { return m_slug; }
+    QLineEdit* descriptionField() const { return m_description; }
+    // Asks for the next page when the last row is in view.
+    void checkLastRow();
+    // The search the pause after typing runs: the catalog for the field's text.
+    void searchNow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void follow();
+
+    ChannelsStore& m_store;
+    MainState& m_state;
+    QTimer m_timer;
+    QLineEdit* m_search = nullptr;
+    QWidget* m_form = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_slug = nullptr;
+    QLineEdit* m_description = nullptr;
+    QPushButton* m_create = nullptr;
+    QLabel* m_error = nullptr;
+    QListView* m_list = nullptr;
+    ChannelListModel* m_model = nullptr;
+};
+
+} // namespace qelt

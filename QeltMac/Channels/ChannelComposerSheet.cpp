@@ -1,0 +1,112 @@
+#include "Channels/ChannelComposerSheet.h"
+
+#include "Channels/ChannelPane.h"
+#include "Channels/ChannelRules.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+
+namespace qelt {
+
+ChannelComposerSheet::ChannelComposerSheet(ChannelPane& pane, QWidget* parent) : QDialog(parent), m_pane(pane)
+{
+    setObjectName(QStringLiteral("channelComposer"));
+    setWindowTitle(QStringLiteral("Новая публикация"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(540);
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->addWidget(kitLabel(QStringLiteral("Новая публикация"), KitTextStyle::headline, std::nullopt, colors.text, this));
+    m_text = new QPlainTextEdit(this);
+    m_text->setFixedHeight(180);
+    m_text->setAccessibleName(QStringLiteral("Текст публикации"));
+    column->addWidget(m_text);
+    m_items = new QVBoxLayout;
+    m_items->setSpacing(4);
+    column->addLayout(m_items);
+    m_busy = new QProgressBar(this);
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setAccessibleName(QStringLiteral("Загрузка файлов"));
+    column->addWidget(m_busy);
+    auto* buttons = new QHBoxLayout;
+    m_pick = new QPushButton(QStringLiteral("Фото или видео"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_publish = new QPushButton(QStringLiteral("Опубликовать"), this);
+    m_publish->setObjectName(QStringLiteral("publish"));
+    buttons->addWidget(m_pick);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_publish);
+    column->addLayout(buttons);
+    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.danger, this);
+    m_error->setWordWrap(true);
+    column->addWidget(m_error);
+
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        m_pane.draftText = m_text->toPlainText();
+        follow();
+    });
+    connect(m_pick, &QPushButton::clicked, this, &ChannelComposerSheet::pickMedia);
+    // The draft stays with the pane.
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QPointer<ChannelPane> owner(&m_pane);
+    connect(m_publish, &QPushButton::clicked, this, [owner] {
+        startDetached([owner]() -> QCoro::Task<void> {
+            if (owner)
+                co_await owner->publishDraft();
+        });
+    });
+    connect(&m_pane, &ChannelPane::draftChanged, this, &ChannelComposerSheet::follow);
+    connect(m_pane.store().get(), &ChannelStore::stateChanged, this, &ChannelComposerSheet::follow);
+}
+
+void ChannelComposerSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_text->toPlainText() != m_pane.draftText)
+        m_text->setPlainText(m_pane.draftText);
+    follow();
+}
+
+void ChannelComposerSheet::pickMedia()
+{
+    const QStringList files = m_pane.pickFiles(this);
+    if (files.isEmpty())
+        return;
+    QPointer<ChannelPane> owner(&m_pane);
+    startDetached([owner, files]() -> QCoro::Task<void> {
+        if (owner)
+            co_await owner->uploadPicked(files);
+    });
+}
+
+void ChannelComposerSheet::follow()
+{
+    while (QLayoutItem* item = m_items->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    for (const ChannelMedia& item : m_pane.draftMedia) {
+        m_items->addWidget(kitLabel(item.kind == QLatin1String("video") ? QStringLiteral("Видео") : QStringLiteral("Фото"),
+                                    KitTextStyle::caption, std::nullopt, ViewTheme::current().colors().textSecondary, this));
+    }
+    const bool uploading = m_pane.uploading();
+    m_busy->setVisible(uploading);
+    m_pick->setEnabled(!uploading);
+    m_publish->setEnabled(!uploading && !m_pane.store()->busy()
+                          && ChannelRules::validPost(m_pane.draftText, int(m_pane.draftMedia.size())));
+    m_error->setVisible(m_pane.store()->error().has_value());
+    m_error->setText(m_pane.store()->error().value_or(QString()));
+}
+
+} // namespace qelt

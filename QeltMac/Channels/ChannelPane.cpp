@@ -1,0 +1,618 @@
+#include "Channels/ChannelPane.h"
+
+#include "Channels/ChannelChatTimeline.h"
+#include "Channels/ChannelComposerSheet.h"
+#include "Channels/ChannelLinks.h"
+#include "Channels/ChannelPictures.h"
+#include "Channels/ChannelRules.h"
+#include "Channels/ChannelSettingsSheet.h"
+#include "Channels/ChannelVideoSheet.h"
+#include "Channels/WeatherView.h"
+#include "ChatInfo/ChatLinks.h"
+#include "ChatMedia/MediaKind.h"
+#include "Feed/FeedForwardItem.h"
+#include "Feed/PostChannel.h"
+#include "FeedParts/FeedCommentsColumn.h"
+#include "MainState/MainState.h"
+#include "Media/TempMedia.h"
+#include "Media/ImageProcessor.h"
+#include "Media/VideoProcessor.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeDatabase>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+
+namespace qelt {
+
+namespace {
+
+const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
+
+QString subscribersText(qint64 count)
+{
+    return QStringLiteral("Канал · ") + QString::number(count) + QStringLiteral(" подписчиков");
+}
+
+// A prepared file removed on every way out of one upload step.
+struct TempFileGuard {
+    std::optional<QUrl> url;
+    ~TempFileGuard()
+    {
+        if (url)
+            removeTempMedia(url);
+    }
+};
+
+QWidget* forecastMissingPage(QWidget* parent, std::function<void()> retry)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch();
+    QLabel* text = kitLabel(QStringLiteral("Прогноз временно недоступен"), KitTextStyle::body, std::nullopt,
+                            ViewTheme::current().colors().textSecondary, page);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* again = new QPushButton(QStringLiteral("Повторить"), page);
+    QObject::connect(again, &QPushButton::clicked, page, std::move(retry));
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return page;
+}
+
+} // namespace
+
+ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent)
+    : QWidget(parent), m_channelId(std::move(channelId)), m_context(std::move(context)),
+      m_store(m_context.open(m_channelId))
+{
+    setObjectName(QStringLiteral("channelPane"));
+    setAutoFillBackground(true);
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* main = new QVBoxLayout;
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    row->addLayout(main, 1);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("channelHeader"));
+    header->setAutoFillBackground(true);
+    QPalette palette = header->palette();
+    palette.setColor(QPalette::Window, withOpacity(colors.surface, 0.85));
+    header->setPalette(palette);
+    auto* head = new QHBoxLayout(header);
+    head->setContentsMargins(14, 14, 14, 14);
+    head->setSpacing(12);
+    MainState* state = m_context.state;
+    head->addWidget(new IconButton(QStringLiteral("chevron.left"), QStringLiteral("К списку"), 16, std::nullopt,
+                                   [state] {
+                                       if (state)
+                                           state->setOpenChannelID(std::nullopt);
+                                   },
+                                   header));
+    auto* titleButton = new QPushButton(header);
+    titleButton->setObjectName(QStringLiteral("channelTitle"));
+    titleButton->setFlat(true);
+    titleButton->setCursor(Qt::PointingHandCursor);
+    titleButton->setAccessibleName(QStringLiteral("О канале"));
+    auto* titleColumn = new QVBoxLayout(titleButton);
+    titleColumn->setContentsMargins(4, 0, 4, 0);
+    titleColumn->setSpacing(0);
+    m_title = kitLabel(QStringLiteral("Канал"), KitTextStyle::headline, std::nullopt, colors.text, titleButton);
+    m_subtitle = kitLabel(subscribersText(0), KitTextStyle::caption, std::nullopt, colors.textSecondary, titleButton);
+    titleColumn->addWidget(m_title);
+    titleColumn->addWidget(m_subtitle);
+    titleButton->setMinimumHeight(40);
+    titleButton->setMinimumWidth(160);
+    connect(titleButton, &QPushButton::clicked, this, &ChannelPane::openSettings);
+    head->addWidget(titleButton, 1);
+    QPointer<ChannelPane> self(this);
+    if (const std::optional<QUrl> share = ChannelLinks::shareURL(m_channelId)) {
+        const QUrl link = *share;
+        m_share = new IconButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Поделиться"), 16, std::nullopt,
+                                 [self, link] {
+                                     if (!self)
+                                         return;
+                                     QMenu menu(self);
+                                     menu.addAction(QStringLiteral("Скопировать ссылку"), [link] {
+                                         QGuiApplication::clipboard()->setText(link.toString(QUrl::FullyEncoded));
+                                     });
+                                     menu.exec(QCursor::pos());
+                                 },
+                                 header);
+        head->addWidget(m_share);
+    }
+    std::shared_ptr<ChannelStore> store = m_store;
+    head->addWidget(new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"), 16, std::nullopt,
+                                   [store] { startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); }); },
+                                   header));
+    main->addWidget(header);
+
+    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.danger, this);
+    m_error->setObjectName(QStringLiteral("channelError"));
+    m_error->setContentsMargins(8, 8, 8, 8);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    main->addWidget(m_error);
+
+    m_content = new QStackedWidget(this);
+    ChannelPictures* pictures = m_context.pictures;
+    m_posts = new ChannelPostsView(
+        [self, pictures](const QUrl& url) -> QImage {
+            if (!pictures || !self)
+                return {};
+            ChannelPostsView* view = self->m_posts;
+            return pictures->picture(url, view, [view] { view->pictureArrived(); });
+        },
+        [](const QString& text) { return ChatLinks::find(text); },
+        [](const QString& reference) { return ChannelMediaURL::resolve(reference); }, m_content);
+    m_content->addWidget(m_posts);
+    m_forecastMissing = forecastMissingPage(m_content, [store] {
+        startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
+    });
+    m_content->addWidget(m_forecastMissing);
+    main->addWidget(m_content, 1);
+
+    m_action = new QPushButton(this);
+    m_action->setObjectName(QStringLiteral("channelAction"));
+    auto* actionRow = new QHBoxLayout;
+    actionRow->setContentsMargins(12, 12, 12, 12);
+    actionRow->addWidget(m_action);
+    main->addLayout(actionRow);
+    connect(m_action, &QPushButton::clicked, this, [this, store] {
+        const std::optional<VamoChannel>& channel = store->channel();
+        if (!channel)
+            return;
+        if (!channel->subscribed)
+            startDetached([store]() -> QCoro::Task<void> { co_await store->subscribe(); });
+        else if (channel->canPublish())
+            openComposer();
+    });
+
+    m_toast = new Toast(this);
+
+    connect(m_posts, &ChannelPostsView::loadOlderRequested, this, [store] {
+        startDetached([store]() -> QCoro::Task<void> { co_await store->loadMore(); });
+    });
+    connect(m_posts, &ChannelPostsView::reactionMenuRequested, this, &ChannelPane::showReactionMenu);
+    connect(m_posts, &ChannelPostsView::commentsRequested, this, [this](const QString& postId) {
+        if (const std::optional<Post> post = postById(postId))
+            showComments(*post);
+    });
+    connect(m_posts, &ChannelPostsView::videoRequested, this, &ChannelPane::playVideo);
+    connect(m_posts, &ChannelPostsView::linkActivated, this, [this](const QUrl& url) {
+        if (m_context.openURL)
+            m_context.openURL(url);
+    });
+    connect(m_posts, &ChannelPostsView::contextMenuRequested, this, [this](const QString& postId, QPoint globalPos) {
+        if (QMenu* menu = postMenu(postId)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(globalPos);
+        }
+    });
+    connect(m_store.get(), &ChannelStore::stateChanged, this, &ChannelPane::follow);
+    if (state) {
+        connect(state, &MainState::channelDestinationChanged, this, [self] {
+            if (self && self->isVisible())
+                startDetached([self]() -> QCoro::Task<void> {
+                    if (self)
+                        co_await self->followDestination();
+                });
+        });
+    }
+    follow();
+}
+
+ChannelPane::~ChannelPane()
+{
+    m_store->setVisible(false);
+    m_store->forgetSecret();
+}
+
+std::vector<Post> ChannelPane::visiblePosts() const
+{
+    std::vector<Post> posts = m_store->posts();
+    if (m_linkedPost
+        && std::none_of(posts.begin(), posts.end(), [&](const Post& p) { return p.id == m_linkedPost->id; }))
+        posts.push_back(*m_linkedPost);
+    return ChannelChatTimeline::byCreation(std::move(posts));
+}
+
+std::optional<Post> ChannelPane::postById(const QString& postId) const
+{
+    for (const Post& post : visiblePosts()) {
+        if (post.id == postId)
+            return post;
+    }
+    return std::nullopt;
+}
+
+bool ChannelPane::isPostShown(const QString& postId) const
+{
+    return m_store->isVisible() && postById(postId).has_value();
+}
+
+void ChannelPane::follow()
+{
+    const std::optional<VamoChannel>& channel = m_store->channel();
+    const QString name = channel ? channel->name : QStringLiteral("Канал");
+    m_title->setText(m_title->fontMetrics().elidedText(name, Qt::ElideRight, std::max(120, m_title->width())));
+    m_title->setToolTip(name);
+    m_subtitle->setText(subscribersText(channel ? channel->subscribers : 0));
+    m_error->setVisible(m_store->error().has_value());
+    m_error->setText(m_store->error().value_or(QString()));
+
+    if (m_store->weatherWidgetOnly()) {
+        m_action->hide();
+        if (const std::optional<ChannelWeather>& weather = m_store->weather()) {
+            if (!m_weather || !(m_weather->weather() == *weather)) {
+                if (m_weather)
+                    m_weather->deleteLater();
+                m_weather = new WeatherView(*weather, m_context.openURL, {}, m_content);
+                m_content->addWidget(m_weather);
+            }
+            m_content->setCurrentWidget(m_weather);
+        } else {
+            m_content->setCurrentWidget(m_forecastMissing);
+        }
+        return;
+    }
+    m_content->setCurrentWidget(m_posts);
+    if (!channel) {
+        m_action->hide();
+    } else if (!channel->subscribed) {
+        m_action->setText(QStringLiteral("Подписаться"));
+        m_action->setEnabled(!m_store->busy());
+        m_action->show();
+    } else if (channel->canPublish()) {
+        m_action->setText(QStringLiteral("Новая публикация"));
+        m_action->setEnabled(true);
+        m_action->show();
+    } else {
+        m_action->hide();
+    }
+    followPosts();
+}
+
+void ChannelPane::followPosts()
+{
+    std::vector<Post> posts = visiblePosts();
+    const bool changedShape = posts.size() != m_posts->posts().size()
+        || (!posts.empty() && !m_posts->posts().empty() && posts.front().id != m_posts->posts().front().id);
+    const bool wasEmpty = m_posts->posts().empty();
+    m_posts->setPosts(std::move(posts), !m_store->reachedEnd(), !wasEmpty && changedShape);
+    m_posts->setLoadingOlder(m_store->loadingMore());
+    if (wasEmpty && !m_posts->posts().empty() && !m_initialScroll) {
+        const std::optional<ChannelDestination> destination =
+            m_context.state ? m_context.state->channelDestination() : std::nullopt;
+        if (!(destination && destination->postId)) {
+            m_initialScroll = true;
+            m_posts->scrollToLatest();
+        }
+    }
+}
+
+void ChannelPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QPointer<ChannelPane> self(this);
+    startDetached([self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->followDestination();
+    });
+}
+
+void ChannelPane::hideEvent(QHideEvent* event)
+{
+    m_store->setVisible(false);
+    m_store->forgetSecret();
+    QWidget::hideEvent(event);
+}
+
+QCoro::Task<void> ChannelPane::followDestination()
+{
+    const quint64 run = ++m_destinationRun;
+    QPointer<ChannelPane> self(this);
+    std::shared_ptr<ChannelStore> store = m_store;
+    store->setVisible(true);
+    co_await store->refresh();
+    if (!self || run != m_destinationRun)
+        co_return;
+    const std::optional<ChannelDestination> destination =
+        m_context.state ? m_context.state->channelDestination() : std::nullopt;
+    if (!destination || destination->channelId != store->id() || !destination->postId || store->weatherWidgetOnly())
+        co_return;
+    // Any caller may set the destination: only an id that is one path segment is asked for.
+    const QString postId = *destination->postId;
+    if (!ChannelLinks::validID(postId) || !m_context.fetchPost)
+        co_return;
+    LinkedPostAnswer answer = co_await m_context.fetchPost(postId);
+    if (!self || run != m_destinationRun)
+        co_return;
+    if (answer.unavailable) {
+        setToast(unavailablePostText);
+        co_return;
+    }
+    if (!answer.post || answer.post->id != postId || answer.post->channelId != store->id())
+        co_return;
+    m_linkedPost = answer.post;
+    followPosts();
+    m_posts->centreOn(postId);
+    if (destination->commentId)
+        showComments(*m_linkedPost);
+}
+
+void ChannelPane::setToast(std::optional<QString> text)
+{
+    m_toast->setMessage(text);
+}
+
+void ChannelPane::react(const QString& postId, FeedReaction type)
+{
+    std::shared_ptr<ChannelStore> store = m_store;
+    QPointer<ChannelPane> self(this);
+    startDetached([self, store, postId, type]() -> QCoro::Task<void> {
+        const bool done = co_await store->react(postId, type);
+        if (self)
+            self->setToast(done ? std::nullopt : store->error());
+    });
+}
+
+void ChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (FeedReaction reaction : allCases<FeedReaction>)
+        menu->addAction(emoji(reaction), this, [this, postId, reaction] { react(postId, reaction); });
+    menu->popup(globalPos);
+}
+
+void ChannelPane::playVideo(const QUrl& url)
+{
+    if (!m_context.media)
+        return;
+    auto* sheet = new ChannelVideoSheet(url, *m_context.media, m_context.callInProgress, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+QMenu* ChannelPane::postMenu(const QString& postId)
+{
+    const std::optional<Post> found = postById(postId);
+    if (!found)
+        return nullptr;
+    const Post post = *found;
+    auto* menu = new QMenu(this);
+    QPointer<ChannelPane> self(this);
+    menu->addAction(QStringLiteral("Комментарии"), this, [this, post] { showComments(post); });
+    menu->addAction(QStringLiteral("Скопировать текст"), this,
+                    [post] { QGuiApplication::clipboard()->setText(post.text); });
+    if (!FeedForwardItem::media(post).empty() && m_context.saveMedia) {
+        menu->addAction(QStringLiteral("Сохранить фото и видео…"), this, [this, self, post] {
+            auto save = m_context.saveMedia;
+            startDetached([self, save, post]() -> QCoro::Task<void> {
+                const std::optional<QString> message = co_await save(post, self);
+                if (self && message)
+                    self->setToast(message);
+            });
+        });
+    }
+    if (const std::optional<QUrl> link = ChannelLinks::contentURL(m_store->id(), post.id)) {
+        const QUrl address = *link;
+        menu->addAction(QStringLiteral("Скопировать ссылку"), this,
+                        [address] { QGuiApplication::clipboard()->setText(address.toString(QUrl::FullyEncoded)); });
+        if (m_context.forward) {
+            menu->addAction(QStringLiteral("Переслать"), this, [this, self, post, address] {
+                const QString id = post.id;
+                m_context.forward(post, address, [self, id] { return self && self->isPostShown(id); }, this);
+            });
+        }
+    }
+    if (m_store->canDeletePost(post)) {
+        QAction* remove = menu->addAction(QStringLiteral("Удалить"));
+        connect(remove, &QAction::triggered, this, [this, post] {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Удалить публикацию?"),
+                            QStringLiteral("Удалить публикацию?"), QMessageBox::NoButton, this);
+            QPushButton* yes = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
+            box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+            box.exec();
+            if (box.clickedButton() != yes)
+                return;
+            std::shared_ptr<ChannelStore> store = m_store;
+            const QString id = post.id;
+            startDetached([store, id]() -> QCoro::Task<void> { co_await store->deletePost(id); });
+        });
+    }
+    const std::optional<QString> me = m_context.myId ? m_context.myId() : std::nullopt;
+    if (!(me && *me == post.author.id) && m_context.report) {
+        menu->addAction(QStringLiteral("Пожаловаться"), this, [this, post] { m_context.report(post, this); });
+    }
+    return menu;
+}
+
+void ChannelPane::showComments(const Post& post)
+{
+    m_commentsPost = post;
+    m_comments = m_store->openComments(post);
+    if (m_commentsColumn)
+        m_commentsColumn->deleteLater();
+    const std::optional<ChannelDestination> destination =
+        m_context.state ? m_context.state->channelDestination() : std::nullopt;
+    const std::optional<QString> target =
+        destination && destination->postId == post.id ? destination->commentId : std::nullopt;
+    QPointer<ChannelPane> self(this);
+    auto* column = new FeedCommentsColumn(m_comments, post, m_context.views, [self] {
+        if (self)
+            self->closeComments();
+    }, target, this);
+    column->setObjectName(QStringLiteral("channelComments"));
+    column->setFixedWidth(360);
+    m_commentsColumn = column;
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout()))
+        row->addWidget(column);
+    column->show();
+    std::shared_ptr<FeedCommentsStore> thread = m_comments;
+    startDetached([thread]() -> QCoro::Task<void> { co_await thread->load(); });
+}
+
+void ChannelPane::closeComments()
+{
+    // The thread is not told: the pane only lets go of it.
+    m_comments.reset();
+    if (m_commentsColumn) {
+        m_commentsColumn->hide();
+        m_commentsColumn->deleteLater();
+        m_commentsColumn = nullptr;
+    }
+}
+
+void ChannelPane::openSettings()
+{
+    QPointer<ChannelPane> self(this);
+    MainState* state = m_context.state;
+    auto* sheet = new ChannelSettingsSheet(m_store, [state] {
+        if (state)
+            state->setOpenChannelID(std::nullopt);
+    }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+void ChannelPane::openComposer()
+{
+    if (!m_composer) {
+        m_composer = new ChannelComposerSheet(*this, this);
+    }
+    m_composer->open();
+}
+
+QStringList ChannelPane::pickFiles(QWidget* parent)
+{
+    if (m_context.pickFiles)
+        return m_context.pickFiles(parent);
+    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Фото или видео"), QString(),
+                                         ChannelComposerSheet::fileFilter);
+}
+
+void ChannelPane::setUploading(bool uploading)
+{
+    m_uploading = uploading;
+    Q_EMIT draftChanged();
+}
+
+QCoro::Task<void> ChannelPane::uploadPicked(QStringList files)
+{
+    const int room = std::max(0, ChannelRules::mediaLimit - int(draftMedia.size()));
+    if (files.size() > room)
+        files = files.mid(0, room);
+    setUploading(true);
+    QPointer<ChannelPane> self(this);
+    std::shared_ptr<ChannelStore> store = m_store;
+    for (const QString& file : files) {
+        const QUrl picked = QUrl::fromLocalFile(file);
+        const bool video = mediaKind(picked) == MediaKind::video;
+        TempFileGuard prepared;
+        QString upload;
+        if (video) {
+            const VideoPreparation preparation =
+                co_await VideoProcessor::shared().prepare(picked, ChannelRules::videoBytesLimit, QStringLiteral("channel-media"), {});
+            if (!self)
+                co_return;
+            if (preparation.kind != VideoPreparation::Kind::ready) {
+                setToast(videoLimitText);
+                break;
+            }
+            if (preparation.compressed)
+                prepared.url = preparation.url;
+            upload = preparation.url.toLocalFile();
+            const qint64 size = QFileInfo(upload).size();
+            if (!QFileInfo::exists(upload) || size > ChannelRules::videoBytesLimit) {
+                setToast(videoLimitText);
+                break;
+            }
+        } else {
+            std::optional<ProcessedImage> image;
+            try {
+                // Re-encoded on the media worker: upright, at most the standard size, no location.
+                auto prepare = [file]() -> std::optional<ProcessedImage> {
+                    QFile source(file);
+                    if (!source.open(QIODevice::ReadOnly))
+                        return std::nullopt;
+                    return ImageProcessor::process(source.readAll(), PhotoQuality::standard);
+                };
+                auto preparing = awaitOnWorker(chatMediaWorker(), std::move(prepare));
+                image = co_await std::move(preparing);
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            if (!image) {
+                setToast(networkText);
+                break;
+            }
+            prepared.url = image->url;
+            upload = image->url.toLocalFile();
+        }
+        if (!store->isActive())
+            break;
+        QString mime = QMimeDatabase().mimeTypeForFile(upload).name();
+        if (mime.isEmpty())
+            mime = QStringLiteral("application/octet-stream");
+        std::optional<ChannelMedia> media;
+        std::optional<QString> failure;
+        try {
+            media = co_await store->upload(upload, QFileInfo(upload).fileName(), mime,
+                                           video ? QStringLiteral("video") : QStringLiteral("photo"));
+        } catch (const APIError& error) {
+            failure = error.userMessage();
+        } catch (...) {
+            failure = networkText;
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            setToast(failure);
+            break;
+        }
+        if (!media)
+            break;
+        draftMedia.push_back(std::move(*media));
+        Q_EMIT draftChanged();
+    }
+    if (self)
+        setUploading(false);
+}
+
+QCoro::Task<bool> ChannelPane::publishDraft()
+{
+    QPointer<ChannelPane> self(this);
+    std::shared_ptr<ChannelStore> store = m_store;
+    const bool done = co_await store->publish(draftText, draftMedia);
+    if (done && self) {
+        draftText.clear();
+        draftMedia.clear();
+        Q_EMIT draftChanged();
+        if (m_composer)
+            m_composer->accept();
+    }
+    co_return done;
+}
+
+} // namespace qelt

@@ -1,0 +1,152 @@
+#pragma once
+// One open channel in the main window's detail area: the header (back, the channel's
+// name and subscribers opening its settings, share, refresh), the store's error line,
+// the posts oldest first with "Загрузить предыдущие" (or the weather channel's
+// forecast), the comments of one post beside them, and the action at the bottom:
+// subscribe or write a post. Follows links to a post or comment of the channel. The
+// pane owns its channel store; the composer's draft lives as long as the pane.
+
+#include "Channels/ChannelPostsView.h"
+#include "ChannelsStore/ChannelStore.h"
+#include "Feed/FeedReaction.h"
+#include "FeedParts/FeedViewLinks.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtWidgets/QWidget>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace qelt {
+
+class ChannelComposerSheet;
+class ChannelMediaLoader;
+class ChannelPictures;
+class IconButton;
+class MainState;
+class Toast;
+class WeatherView;
+
+// A post fetched for a link: the post, or why there is none.
+struct LinkedPostAnswer {
+    std::optional<Post> post;
+    // The fetch failed while the sign-in still held: the toast says so.
+    bool unavailable = false;
+};
+
+struct ChannelPaneContext {
+    std::function<std::shared_ptr<ChannelStore>(const QString& channelId)> open;
+    MainState* state = nullptr;
+    ChannelPictures* pictures = nullptr;
+    ChannelMediaLoader* media = nullptr;
+    std::function<void(const QUrl&)> openURL;
+    // GET /posts/<id> under the sign-in taken before the request.
+    std::function<QCoro::Task<LinkedPostAnswer>(QString postId)> fetchPost;
+    std::function<bool()> callInProgress;
+    std::function<std::optional<QString>()> myId;
+    // Optional: forwarding a post with its link into chats, and reporting it.
+    std::function<void(const Post& post, const QUrl& link, std::function<bool()> maySend, QWidget* over)> forward;
+    std::function<void(const Post& post, QWidget* over)> report;
+    // Optional: saving a post's photos and videos; answers the toast.
+    std::function<QCoro::Task<std::optional<QString>>(Post post, QWidget* over)> saveMedia;
+    // The composer's file dialog; empty list when cancelled.
+    std::function<QStringList(QWidget* parent)> pickFiles;
+    // What the comments column reaches outside itself.
+    FeedViewLinks views;
+};
+
+class ChannelPane final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString unavailablePostText = QStringLiteral("Публикация недоступна");
+    static inline const QString videoLimitText = QStringLiteral("Видео не подготовлено: предел 25 МБ");
+
+    ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent = nullptr);
+    ~ChannelPane() override;
+
+    const std::shared_ptr<ChannelStore>& store() const { return m_store; }
+    // What the list shows: the store's posts and a linked post it does not hold, oldest first.
+    std::vector<Post> visiblePosts() const;
+    ChannelPostsView* postsView() const { return m_posts; }
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    QPushButton* bottomAction() const { return m_action; }
+    QLabel* errorLabel() const { return m_error; }
+    Toast* toast() const { return m_toast; }
+    WeatherView* weatherView() const { return m_weather; }
+    // The side column of the open thread; null while none is open.
+    QWidget* commentsColumn() const { return m_commentsColumn; }
+    const std::shared_ptr<FeedCommentsStore>& comments() const { return m_comments; }
+    const std::optional<Post>& linkedPost() const { return m_linkedPost; }
+    // The context menu of a post, built for its post (entries in order).
+    QMenu* postMenu(const QString& postId);
+    bool isPostShown(const QString& postId) const;
+
+    // The composer's draft, kept while the pane lives.
+    QString draftText;
+    std::vector<ChannelMedia> draftMedia;
+    bool uploading() const { return m_uploading; }
+    // Prepares and uploads picked files in order, appending to the draft.
+    QCoro::Task<void> uploadPicked(QStringList files);
+    QCoro::Task<bool> publishDraft();
+    void openComposer();
+    // The composer's files, in the order picked; empty when cancelled.
+    QStringList pickFiles(QWidget* parent);
+    void openSettings();
+    void showComments(const Post& post);
+    void closeComments();
+    void setToast(std::optional<QString> text);
+    // Runs the link's task now (the pane does it when shown and when the destination changes).
+    QCoro::Task<void> followDestination();
+
+Q_SIGNALS:
+    void draftChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void follow();
+    void followPosts();
+    void react(const QString& postId, FeedReaction type);
+    void showReactionMenu(const QString& postId, QPoint globalPos);
+    void playVideo(const QUrl& url);
+    std::optional<Post> postById(const QString& postId) const;
+    void setUploading(bool uploading);
+
+    QString m_channelId;
+    ChannelPaneContext m_context;
+    std::shared_ptr<ChannelStore> m_store;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    IconButton* m_share = nullptr;
+    QLabel* m_error = nullptr;
+    QStackedWidget* m_content = nullptr;
+    ChannelPostsView* m_posts = nullptr;
+    QWidget* m_forecastMissing = nullptr;
+    WeatherView* m_weather = nullptr;
+    QPushButton* m_action = nullptr;
+    QWidget* m_commentsColumn = nullptr;
+    std::shared_ptr<FeedCommentsStore> m_comments;
+    std::optional<Post> m_commentsPost;
+    Toast* m_toast = nullptr;
+    QPointer<ChannelComposerSheet> m_composer;
+    std::optional<Post> m_linkedPost;
+    bool m_initialScroll = false;
+    bool m_hadPosts = false;
+    bool m_uploading = false;
+    quint64 m_destinationRun = 0;
+    QString m_destinationKey;
+};
+
+} // namespace qelt

@@ -1,0 +1,438 @@
+#include "Channels/ChannelPostsView.h"
+
+#include "Channels/ChannelChatTimeline.h"
+#include "Dates/HumanDate.h"
+#include "Feed/FeedReaction.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimeZone>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+
+const QString loadOlderText = QStringLiteral("Загрузить предыдущие");
+const QString loadingOlderText = QStringLiteral("Загрузка…");
+
+QFont bodyFont()
+{
+    return ViewTheme::current().styleFont(KitTextStyle::body);
+}
+
+QFont captionFont()
+{
+    return ViewTheme::current().styleFont(KitTextStyle::caption);
+}
+
+int rowHeight()
+{
+    return QFontMetrics(bodyFont()).height() + 8;
+}
+
+} // namespace
+
+QString ChannelPostsView::reactionLabel(const Post& post)
+{
+    QString own = QStringLiteral("♡");
+    if (post.myReaction) {
+        if (const std::optional<FeedReaction> reaction = feedReactionFromRawValue(*post.myReaction))
+            own = emoji(*reaction);
+    }
+    return own + u' ' + QString::number(post.reactionsCount);
+}
+
+ChannelPostsView::ChannelPostsView(PictureSource pictures, LinkFinder links, Resolver resolve, QWidget* parent)
+    : QAbstractScrollArea(parent), m_pictures(std::move(pictures)), m_links(std::move(links)),
+      m_resolve(std::move(resolve))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Публикации канала"));
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        m_layoutCache.clear();
+        relayout();
+    });
+}
+
+ChannelPostsView::~ChannelPostsView() = default;
+
+void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool keepPlace)
+{
+    std::optional<ChannelChatTimeline::Anchor> anchor;
+    const int before = verticalScrollBar()->value();
+    if (keepPlace && !m_cards.empty()) {
+        std::vector<QString> ids;
+        QHash<QString, QRectF> frames;
+        for (const Card& card : m_cards) {
+            ids.push_back(card.id);
+            frames.insert(card.id, QRectF(card.rect.translated(0, -before)));
+        }
+        anchor = ChannelChatTimeline::anchor(ids, frames, viewport()->height());
+    }
+    m_posts = std::move(posts);
+    m_canLoadOlder = canLoadOlder;
+    QSet<QString> shown;
+    for (const Post& post : m_posts)
+        shown.insert(post.id);
+    for (auto it = m_layoutCache.begin(); it != m_layoutCache.end();) {
+        if (!shown.contains(it.key()))
+            it = m_layoutCache.erase(it);
+        else
+            ++it;
+    }
+    relayout();
+    if (anchor) {
+        if (const std::optional<QRect> card = cardRect(anchor->id)) {
+            const double newY = card->top() - before;
+            const double offset = ChannelChatTimeline::restoredOffset(before, anchor->y, newY, 0,
+                                                                      verticalScrollBar()->maximum());
+            verticalScrollBar()->setValue(int(std::lround(offset)));
+        }
+    }
+    viewport()->update();
+}
+
+void ChannelPostsView::setLoadingOlder(bool loading)
+{
+    if (m_loadingOlder == loading)
+        return;
+    m_loadingOlder = loading;
+    viewport()->update();
+}
+
+void ChannelPostsView::scrollToLatest()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+bool ChannelPostsView::centreOn(const QString& postId)
+{
+    const std::optional<QRect> card = cardRect(postId);
+    if (!card)
+        return false;
+    verticalScrollBar()->setValue(card->center().y() - viewport()->height() / 2);
+    return true;
+}
+
+std::shared_ptr<QTextLayout> ChannelPostsView::textLayout(const Post& post, int width, const QList<TextLink>& links)
+{
+    const auto cached = m_layoutCache.constFind(post.id);
+    if (cached != m_layoutCache.constEnd() && cached->first == width && cached->second->text() == post.text)
+        return cached->second;
+    auto layout = std::make_shared<QTextLayout>(post.text, bodyFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    for (const TextLink& link : links) {
+        QTextCharFormat format;
+        format.setForeground(ViewTheme::current().colors().primary);
+        format.setFontUnderline(true);
+        formats.append({int(link.location), int(link.length), format});
+    }
+    layout->setFormats(formats);
+    layout->beginLayout();
+    qreal y = 0;
+    while (true) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    m_layoutCache.insert(post.id, {width, layout});
+    return layout;
+}
+
+void ChannelPostsView::relayout()
+{
+    const int viewportWidth = viewport()->width();
+    const int column = std::max(120, std::min(kMaxColumn, viewportWidth - 2 * kPadding));
+    const int left = std::max(kPadding, (viewportWidth - column) / 2);
+    const int inner = column - 2 * kCardPadding;
+    const QFontMetrics caption(captionFont());
+    const int bottomRow = std::max(rowHeight(), caption.height());
+    int y = kPadding;
+    m_loadOlder = {};
+    if (m_canLoadOlder) {
+        m_loadOlder = QRect(left, y, column, kLoadOlderHeight);
+        y += kLoadOlderHeight + kSpacing;
+    }
+    m_cards.clear();
+    m_cards.reserve(m_posts.size());
+    const Date now = Date::now();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QFontMetrics body(bodyFont());
+    for (const Post& post : m_posts) {
+        Card card;
+        card.id = post.id;
+        card.links = m_links ? m_links(post.text) : QList<TextLink>();
+        card.text = textLayout(post, inner, card.links);
+        const int textHeight = int(std::ceil(card.text->boundingRect().height()));
+        int cy = y + kCardPadding;
+        card.textRect = QRect(left + kCardPadding, cy, inner, std::max(textHeight, body.height()));
+        cy = card.textRect.bottom() + 1 + kInner;
+        for (const ChannelMedia& item : post.channelMedia()) {
+            const std::optional<QUrl> url = m_resolve ? m_resolve(item.url) : std::nullopt;
+            if (!url)
+                continue;
+            const bool video = item.kind == QLatin1String("video");
+            const int height = video ? kVideoHeight : kImageHeight;
+            card.tiles.push_back({QRect(left + kCardPadding, cy, inner, height), *url, video});
+            cy += height + kInner;
+        }
+        card.reactionText = reactionLabel(post);
+        card.commentsText = QString::number(post.commentsCount);
+        card.timeText = HumanDate::chatListStamp(post.createdAt, now, zone);
+        const int reactionWidth = body.horizontalAdvance(card.reactionText) + 20;
+        const int commentsWidth = body.horizontalAdvance(card.commentsText) + 40;
+        card.reaction = QRect(left + kCardPadding, cy, reactionWidth, bottomRow);
+        card.comments = QRect(card.reaction.right() + 9, cy, commentsWidth, bottomRow);
+        const int timeWidth = caption.horizontalAdvance(card.timeText);
+        card.time = QRect(left + column - kCardPadding - timeWidth, cy, timeWidth, bottomRow);
+        cy += bottomRow + kCardPadding;
+        card.rect = QRect(left, y, column, cy - y);
+        y = cy + kSpacing;
+        m_cards.push_back(std::move(card));
+    }
+    // The 1-point "latest" anchor, then the padding.
+    m_contentHeight = y - kSpacing + 1 + kPadding;
+    updateScrollRange();
+}
+
+void ChannelPostsView::updateScrollRange()
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setSingleStep(40);
+    bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+}
+
+void ChannelPostsView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+std::optional<QRect> ChannelPostsView::cardRect(const QString& postId) const
+{
+    for (const Card& card : m_cards) {
+        if (card.id == postId)
+            return card.rect;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> ChannelPostsView::reactionRect(const QString& postId) const
+{
+    for (const Card& card : m_cards) {
+        if (card.id == postId)
+            return card.reaction;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> ChannelPostsView::commentsRect(const QString& postId) const
+{
+    for (const Card& card : m_cards) {
+        if (card.id == postId)
+            return card.comments;
+    }
+    return std::nullopt;
+}
+
+std::vector<QRect> ChannelPostsView::tileRects(const QString& postId) const
+{
+    std::vector<QRect> rects;
+    for (const Card& card : m_cards) {
+        if (card.id == postId) {
+            for (const Tile& tile : card.tiles)
+                rects.push_back(tile.rect);
+        }
+    }
+    return rects;
+}
+
+std::optional<QRect> ChannelPostsView::loadOlderRect() const
+{
+    if (!m_canLoadOlder)
+        return std::nullopt;
+    return m_loadOlder;
+}
+
+const ChannelPostsView::Card* ChannelPostsView::cardAt(QPoint content) const
+{
+    for (const Card& card : m_cards) {
+        if (card.rect.contains(content))
+            return &card;
+    }
+    return nullptr;
+}
+
+std::optional<QString> ChannelPostsView::postAt(QPoint viewportPoint) const
+{
+    const Card* card = cardAt(viewportPoint + QPoint(0, verticalScrollBar()->value()));
+    if (!card)
+        return std::nullopt;
+    return card->id;
+}
+
+std::optional<QUrl> ChannelPostsView::linkAt(const Card& card, QPoint content) const
+{
+    if (!card.textRect.contains(content))
+        return std::nullopt;
+    const QPointF local = content - card.textRect.topLeft();
+    for (int i = 0; i < card.text->lineCount(); ++i) {
+        const QTextLine line = card.text->lineAt(i);
+        if (!line.rect().contains(local))
+            continue;
+        const int position = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+        for (const TextLink& link : card.links) {
+            if (position >= link.location && position < link.location + link.length)
+                return QUrl(link.url);
+        }
+    }
+    return std::nullopt;
+}
+
+void ChannelPostsView::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const KitColors& colors = ViewTheme::current().colors();
+    painter.fillRect(viewport()->rect(), colors.background);
+    const int offset = verticalScrollBar()->value();
+    painter.translate(0, -offset);
+    const QRect visible = viewport()->rect().translated(0, offset);
+
+    if (m_canLoadOlder && m_loadOlder.intersects(visible)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(colors.surface, 0.85));
+        painter.drawRoundedRect(m_loadOlder, 10, 10);
+        painter.setPen(m_loadingOlder ? colors.textSecondary : colors.primary);
+        painter.setFont(bodyFont());
+        painter.drawText(m_loadOlder, Qt::AlignCenter, m_loadingOlder ? loadingOlderText : loadOlderText);
+    }
+    for (const Card& card : m_cards) {
+        if (!card.rect.intersects(visible))
+            continue;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.card);
+        painter.drawRoundedRect(card.rect, 16, 16);
+        painter.setPen(colors.text);
+        card.text->draw(&painter, card.textRect.topLeft());
+        for (const Tile& tile : card.tiles) {
+            if (!tile.rect.intersects(visible))
+                continue;
+            QPainterPath clip;
+            clip.addRoundedRect(tile.rect, 14, 14);
+            painter.save();
+            painter.setClipPath(clip);
+            if (tile.video) {
+                painter.fillRect(tile.rect, QColor(0, 0, 0, 38));
+                const double side = KitIcons::boxFor(ViewTheme::current().styleFont(KitTextStyle::largeTitle).pointSizeF() * 1.6);
+                const QRectF box(tile.rect.center().x() - side / 2, tile.rect.center().y() - side / 2, side, side);
+                KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, Qt::white);
+            } else {
+                const QImage picture = m_pictures ? m_pictures(tile.url) : QImage();
+                if (picture.isNull()) {
+                    painter.fillRect(tile.rect, colors.hover);
+                } else {
+                    // Filled like an aspect-fill: the picture covers the tile, centred.
+                    const QSizeF scaled = QSizeF(picture.size()).scaled(tile.rect.size(), Qt::KeepAspectRatioByExpanding);
+                    const QRectF target(tile.rect.center().x() - scaled.width() / 2,
+                                        tile.rect.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
+                    painter.drawImage(target, picture);
+                }
+            }
+            painter.restore();
+        }
+        painter.setFont(bodyFont());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.hover);
+        painter.drawRoundedRect(card.reaction, card.reaction.height() / 2.0, card.reaction.height() / 2.0);
+        painter.drawRoundedRect(card.comments, card.comments.height() / 2.0, card.comments.height() / 2.0);
+        painter.setPen(colors.text);
+        painter.drawText(card.reaction, Qt::AlignCenter, card.reactionText);
+        const QRect bubble(card.comments.left() + 8, card.comments.top() + (card.comments.height() - 16) / 2, 16, 16);
+        KitIcons::paint(painter, QStringLiteral("bubble.left"), bubble, colors.text);
+        painter.drawText(card.comments.adjusted(28, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, card.commentsText);
+        painter.setFont(captionFont());
+        painter.setPen(colors.textSecondary);
+        painter.drawText(card.time, Qt::AlignVCenter | Qt::AlignRight, card.timeText);
+    }
+}
+
+void ChannelPostsView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint content = event->position().toPoint() + QPoint(0, verticalScrollBar()->value());
+    bool pointing = m_canLoadOlder && m_loadOlder.contains(content);
+    if (const Card* card = cardAt(content)) {
+        pointing = pointing || card->reaction.contains(content) || card->comments.contains(content)
+            || linkAt(*card, content).has_value();
+        for (const Tile& tile : card->tiles)
+            pointing = pointing || (tile.video && tile.rect.contains(content));
+    }
+    viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void ChannelPostsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    const QPoint content = event->position().toPoint() + QPoint(0, verticalScrollBar()->value());
+    if (m_canLoadOlder && m_loadOlder.contains(content)) {
+        if (!m_loadingOlder)
+            Q_EMIT loadOlderRequested();
+        return;
+    }
+    const Card* card = cardAt(content);
+    if (!card)
+        return;
+    const QString id = card->id;
+    if (card->reaction.contains(content)) {
+        Q_EMIT reactionMenuRequested(id, viewport()->mapToGlobal(toViewport(card->reaction.bottomLeft())));
+        return;
+    }
+    if (card->comments.contains(content)) {
+        Q_EMIT commentsRequested(id);
+        return;
+    }
+    for (const Tile& tile : card->tiles) {
+        if (tile.video && tile.rect.contains(content)) {
+            Q_EMIT videoRequested(tile.url);
+            return;
+        }
+    }
+    if (const std::optional<QUrl> link = linkAt(*card, content))
+        Q_EMIT linkActivated(*link);
+}
+
+void ChannelPostsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (const std::optional<QString> id = postAt(event->pos()))
+        Q_EMIT contextMenuRequested(*id, event->globalPos());
+}
+
+bool ChannelPostsView::viewportEvent(QEvent* event)
+{
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+} // namespace qelt

@@ -1,0 +1,126 @@
+#pragma once
+// A channel's posts as cards, oldest on top, painted in one scroll area as the chat
+// feed is: each card the text with its links, the photos and videos, and a row with the
+// reaction menu, the comment count and the time; above them "Загрузить предыдущие"
+// while older posts remain. Posts added above keep the cards on screen where they are.
+// Text layouts are kept per post and width. A pure view: presses go out as signals.
+
+#include "Feed/Post.h"
+#include "Text/TextLink.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextLayout;
+
+namespace qelt {
+
+class ChannelPostsView final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // The picture of an address, null while it loads; the view repaints when told it arrived.
+    using PictureSource = std::function<QImage(const QUrl& url)>;
+    // The links of a post's text (the caller's link rule).
+    using LinkFinder = std::function<QList<TextLink>(const QString& text)>;
+    // An address the media rule resolves, none when it is unusable.
+    using Resolver = std::function<std::optional<QUrl>(const QString& reference)>;
+
+    static constexpr int kPadding = 18;
+    static constexpr int kSpacing = 12;
+    static constexpr int kCardPadding = 14;
+    static constexpr int kInner = 10;
+    static constexpr int kVideoHeight = 220;
+    static constexpr int kImageHeight = 280;
+    static constexpr int kLoadOlderHeight = 36;
+    static constexpr int kMaxColumn = 680;
+
+    ChannelPostsView(PictureSource pictures, LinkFinder links, Resolver resolve, QWidget* parent = nullptr);
+    ~ChannelPostsView() override;
+
+    // The posts in the order shown. With `keepPlace`, the first card on screen stays
+    // where it is (older posts loaded above it).
+    void setPosts(std::vector<Post> posts, bool canLoadOlder, bool keepPlace);
+    const std::vector<Post>& posts() const { return m_posts; }
+    void setLoadingOlder(bool loading);
+    void scrollToLatest();
+    // False when the post is not shown.
+    bool centreOn(const QString& postId);
+    void pictureArrived() { viewport()->update(); }
+
+    // Where things are, in content coordinates (for tests and the context menu).
+    std::optional<QRect> cardRect(const QString& postId) const;
+    std::optional<QRect> reactionRect(const QString& postId) const;
+    std::optional<QRect> commentsRect(const QString& postId) const;
+    std::vector<QRect> tileRects(const QString& postId) const;
+    std::optional<QRect> loadOlderRect() const;
+    int contentHeight() const { return m_contentHeight; }
+    QPoint toViewport(QPoint content) const { return content - QPoint(0, verticalScrollBar()->value()); }
+    // The post under a viewport point.
+    std::optional<QString> postAt(QPoint viewportPoint) const;
+
+    // The label of the reaction menu: the own reaction's emoji or "♡", then the count.
+    static QString reactionLabel(const Post& post);
+
+Q_SIGNALS:
+    void loadOlderRequested();
+    void reactionMenuRequested(const QString& postId, QPoint globalPos);
+    void commentsRequested(const QString& postId);
+    void videoRequested(const QUrl& url);
+    void linkActivated(const QUrl& url);
+    void contextMenuRequested(const QString& postId, QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Tile {
+        QRect rect;
+        QUrl url;
+        bool video = false;
+    };
+    struct Card {
+        QString id;
+        QRect rect;
+        QRect textRect;
+        std::shared_ptr<QTextLayout> text;
+        QList<TextLink> links;
+        std::vector<Tile> tiles;
+        QRect reaction;
+        QRect comments;
+        QRect time;
+        QString reactionText;
+        QString commentsText;
+        QString timeText;
+    };
+    void relayout();
+    std::shared_ptr<QTextLayout> textLayout(const Post& post, int width, const QList<TextLink>& links);
+    const Card* cardAt(QPoint content) const;
+    std::optional<QUrl> linkAt(const Card& card, QPoint content) const;
+    void updateScrollRange();
+
+    PictureSource m_pictures;
+    LinkFinder m_links;
+    Resolver m_resolve;
+    std::vector<Post> m_posts;
+    std::vector<Card> m_cards;
+    bool m_canLoadOlder = false;
+    bool m_loadingOlder = false;
+    QRect m_loadOlder;
+    int m_contentHeight = 0;
+    QHash<QString, std::pair<int, std::shared_ptr<QTextLayout>>> m_layoutCache;
+};
+
+} // namespace qelt

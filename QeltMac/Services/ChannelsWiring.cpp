@@ -1,0 +1,152 @@
+#include "Services/ChannelsWiring.h"
+
+#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/ChannelLinks.h"
+#include "Channels/ChannelPane.h"
+#include "Channels/ChannelPictures.h"
+#include "FeedApi/FeedAPI.h"
+#include "Feed/FeedForwardItem.h"
+#include "FeedStore/FeedForwardStore.h"
+#include "Recipients/RecipientsSheet.h"
+#include "SafetyViews/SafetyUI.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
+#include "Media/ChannelMediaLoader.h"
+#include "Services/AppServices.h"
+#include "Services/ChannelServices.h"
+#include "Services/ServicePorts.h"
+#include "Support/Error.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace qelt {
+
+namespace {
+
+// What the panes of one main window share: the public media loader and its pictures.
+class ChannelMediaHolder final : public QObject {
+public:
+    explicit ChannelMediaHolder(QObject* parent) : QObject(parent), pictures(loader, this) {}
+    ChannelMediaLoader loader;
+    ChannelPictures pictures;
+};
+
+} // namespace
+
+ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState& state, QWidget* holder)
+{
+    auto* media = holder->findChild<ChannelMediaHolder*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!media)
+        media = new ChannelMediaHolder(holder);
+    ChannelPaneContext context;
+    AppServices* s = &services;
+    MainState* m = &state;
+    context.open = [s](const QString& id) { return s->channelStores().list().open(id); };
+    context.state = &state;
+    context.pictures = &media->pictures;
+    context.media = &media->loader;
+    // A channel link opens its channel here; any other web address goes to the browser.
+    context.openURL = [m](const QUrl& url) {
+        if (const std::optional<ChannelLinks::Destination> link = ChannelLinks::destination(url)) {
+            m->openChannel(link->channelId, ChannelDestination{link->channelId, link->postId, link->commentId});
+            return;
+        }
+        if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+            QDesktopServices::openUrl(url);
+    };
+    context.fetchPost = [s](QString postId) -> QCoro::Task<LinkedPostAnswer> {
+        APIClient& api = s->api();
+        const APIRequestSession session = api.requestSession();
+        try {
+            FeedAPI feed(api);
+            auto [post, json] = co_await feed.fetchPost(postId, session);
+            Q_UNUSED(json);
+            if (!api.isCurrent(session))
+                co_return LinkedPostAnswer{};
+            co_return LinkedPostAnswer{std::move(post), false};
+        } catch (const CancellationError&) {
+            co_return LinkedPostAnswer{};
+        } catch (...) {
+            co_return LinkedPostAnswer{std::nullopt, api.isCurrent(session)};
+        }
+    };
+    context.callInProgress = [s] { return s->callCenter().hasActiveCall(); };
+    // Forwarding sends the post's link into the chosen chats while the post is on screen.
+    context.forward = [s](const Post& post, const QUrl& link, std::function<bool()> maySend, QWidget* over) {
+        std::shared_ptr<FeedForwardStore> store =
+            FeedForwardStore::overChats(s->chatsAPI(), s->api().requestSession(), std::move(maySend));
+        std::vector<ChatSummary> targets = s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
+        auto* sheet = new RecipientsSheet(store->recipientBatch({FeedForwardItem::fromPost(post, link)}), std::move(targets),
+                                          over);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(sheet, &QObject::destroyed, [store] { store->reset(); });
+        sheet->open();
+    };
+    // The report flow's presenter over the main window takes it from here.
+    context.report = [s](const Post& post, QWidget*) {
+        s->safetyFlows().report(ReportTarget{ReportTargetType::post, post.id, post.author.id, post.author.name()});
+    };
+    context.views.user = [s]() -> std::optional<User> { return s->auth().user(); };
+    context.views.openLink = context.openURL;
+    context.views.report = [s](const ReportTarget& target, QWidget*, std::function<void()>) {
+        s->safetyFlows().report(target);
+    };
+    context.views.forward = [s](std::vector<FeedForwardItem> items, std::function<bool()> maySend, QWidget* over,
+                                std::function<void(bool)> closed) {
+        std::shared_ptr<FeedForwardStore> store =
+            FeedForwardStore::overChats(s->chatsAPI(), s->api().requestSession(), std::move(maySend));
+        std::vector<ChatSummary> targets = s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
+        auto* sheet = new RecipientsSheet(store->recipientBatch(std::move(items)), std::move(targets),
+                                          over ? over->window() : nullptr);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(sheet, &QDialog::finished, sheet, [closed, store](int result) {
+            if (closed)
+                closed(result == QDialog::Accepted);
+        });
+        sheet->open();
+    };
+    context.views.commentLink = [](const Post& post, const QString& commentId) -> std::optional<QUrl> {
+        if (!post.channelId)
+            return std::nullopt;
+        return ChannelLinks::contentURL(*post.channelId, post.id, commentId);
+    };
+    context.myId = [s]() -> std::optional<QString> {
+        const auto user = s->auth().user();
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+    };
+    return context;
+}
+
+void ChannelsWiring::install(AppServices& services, MainState& state, MainView& main)
+{
+    AppServices* s = &services;
+    MainState* m = &state;
+    QPointer<MainView> view(&main);
+    main.setChannelPane([s, m, view](const QString& channelId) -> QWidget* {
+        return new ChannelPane(channelId, paneContext(*s, *m, view.data()));
+    });
+    auto catalog = std::make_shared<QPointer<ChannelCatalogSheet>>();
+    QObject::connect(&state, &MainState::showChannelCatalogChanged, &main, [s, m, view, catalog](bool shown) {
+        if (!view)
+            return;
+        if (!shown) {
+            if (*catalog)
+                (*catalog)->close();
+            return;
+        }
+        if (*catalog)
+            return;
+        auto* sheet = new ChannelCatalogSheet(s->channelStores().list(), *m, view->window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        *catalog = sheet;
+        QObject::connect(sheet, &QDialog::finished, view, [m] { m->setShowChannelCatalog(false); });
+        sheet->open();
+    });
+}
+
+} // namespace qelt

@@ -1,0 +1,23 @@
+#pragma once
+// The application's side of channels: the channel pane for the main window's detail
+// area, the catalog sheet while the window's state asks for it (the feed section's
+// button asks), and the pane's context over the container (the linked post's request, the
+// public media loader, links that open inside the program).
+
+class QWidget;
+
+namespace qelt {
+
+class AppServices;
+class MainState;
+class MainView;
+struct ChannelPaneContext;
+
+namespace ChannelsWiring {
+
+ChannelPaneContext paneContext(AppServices& services, MainState& state, QWidget* holder);
+void install(AppServices& services, MainState& state, MainView& main);
+
+} // namespace ChannelsWiring
+
+} // namespace qelt

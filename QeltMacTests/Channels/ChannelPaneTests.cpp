@@ -1,0 +1,345 @@
+#include "FeedApi/FeedFixture.h"
+
+#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/ChannelComposerSheet.h"
+#include "Channels/ChannelPane.h"
+#include "Channels/ChannelSettingsSheet.h"
+#include "ChannelsStore/ChannelsStore.h"
+#include "MainState/MainState.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+// Posts p<first>.. newest first, a minute apart, with a few lines of text each.
+QByteArray posts(int first, int count, const char* extra = "")
+{
+    QByteArray out = "[";
+    for (int i = 0; i < count; ++i) {
+        const qint64 minute = qint64(1'000'000) - (first + i);
+        out += (i ? "," : "") + QByteArray(R"({"id": "p)") + QByteArray::number(first + i)
+            + R"(", "text": "Публикация\nв несколько\nстрок", "channelId": "ch", "author": {"id": "a1"}, "createdAt": ")"
+            + ISODate::string(Date::fromMilliseconds(minute * 60'000)).toUtf8() + "\"" + extra + "}";
+    }
+    return out + "]";
+}
+
+QStringList entries(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* action : menu->actions())
+        out << action->text();
+    return out;
+}
+
+class ChannelPaneTest : public FeedTest {
+protected:
+    void SetUp() override
+    {
+        FeedTest::SetUp();
+        list = std::make_unique<ChannelsStore>(ChannelsAPI(*client), *api, nullptr, [] {});
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        list.reset();
+        FeedTest::TearDown();
+    }
+    ChannelPaneContext context()
+    {
+        ChannelPaneContext c;
+        c.open = [this](const QString& id) { return list->open(id); };
+        c.state = &state;
+        c.fetchPost = [this](QString postId) -> QCoro::Task<LinkedPostAnswer> {
+            fetched << postId;
+            co_return linked;
+        };
+        c.myId = [] { return std::optional<QString>(QStringLiteral("me")); };
+        c.report = [](const Post&, QWidget*) {};
+        c.forward = [](const Post&, const QUrl&, std::function<bool()>, QWidget*) {};
+        c.saveMedia = [](Post, QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        return c;
+    }
+    void show(const char* channel, QByteArray page)
+    {
+        answer(QStringLiteral("/channels/ch"), 200, channel);
+        answer(QStringLiteral("/channels/ch/posts"), 200, std::move(page));
+        pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), context());
+        pane->resize(700, 500);
+        // Showing the pane runs its link task once.
+        pane->show();
+        settle();
+    }
+    void settle()
+    {
+        QDeadlineTimer patience(5000);
+        while (!patience.hasExpired() && (pane->store()->state().isLoading()
+                                          || std::holds_alternative<FetchState<std::vector<Post>>::Idle>(
+                                              pane->store()->state().state)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+    std::vector<QString> shownIds() const
+    {
+        std::vector<QString> out;
+        for (const Post& p : pane->postsView()->posts())
+            out.push_back(p.id);
+        return out;
+    }
+
+    MainState state;
+    std::unique_ptr<ChannelsStore> list;
+    std::unique_ptr<ChannelPane> pane;
+    QStringList fetched;
+    LinkedPostAnswer linked;
+};
+
+const char* const member = R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true, "_count": {"members": 5}})";
+const char* const owner = R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true, "role": "owner"})";
+
+} // namespace
+
+TEST_F(ChannelPaneTest, OldestFirstScrolledToTheLatestOnce)
+{
+    show(member, posts(1, 20));
+    const std::vector<QString> ids = shownIds();
+    ASSERT_EQ(ids.size(), 20u);
+    EXPECT_EQ(ids.front(), "p20");
+    EXPECT_EQ(ids.back(), "p1");
+    QScrollBar* bar = pane->postsView()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(pane->postsView()->loadOlderRect());
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Новости семьи"));
+    EXPECT_EQ(pane->subtitleLabel()->text(), QStringLiteral("Канал · 5 подписчиков"));
+    // A subscriber who may not publish has no action at the bottom.
+    EXPECT_FALSE(pane->bottomAction()->isVisible());
+    EXPECT_TRUE(fetched.isEmpty());
+}
+
+TEST_F(ChannelPaneTest, OlderPostsLoadWithoutAJump)
+{
+    show(member, posts(1, 20));
+    QScrollBar* bar = pane->postsView()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const std::optional<QString> top = pane->postsView()->postAt(QPoint(350, 5));
+    ASSERT_TRUE(top);
+    const int before = pane->postsView()->cardRect(*top)->top() - bar->value();
+    answer(QStringLiteral("/channels/ch/posts"), 200, posts(21, 5));
+    runTask(pane->store()->loadMore());
+    EXPECT_EQ(shownIds().front(), "p25");
+    EXPECT_EQ(pane->postsView()->cardRect(*top)->top() - bar->value(), before);
+    EXPECT_FALSE(pane->postsView()->loadOlderRect());
+}
+
+TEST_F(ChannelPaneTest, AChannelNotYetLoadedAndTheActions)
+{
+    answer(QStringLiteral("/channels/ch"), 500, R"({"message": "сбой"})");
+    pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), context());
+    pane->show();
+    settle();
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Канал"));
+    EXPECT_EQ(pane->subtitleLabel()->text(), QStringLiteral("Канал · 0 подписчиков"));
+    EXPECT_FALSE(pane->bottomAction()->isVisible());
+    EXPECT_EQ(pane->errorLabel()->text(), QStringLiteral("сбой"));
+    pane.reset();
+
+    show(R"({"id": "ch", "subscribed": false, "role": "admin"})", posts(1, 2));
+    EXPECT_EQ(pane->bottomAction()->text(), QStringLiteral("Подписаться"));
+    pane.reset();
+    show(owner, posts(1, 2));
+    EXPECT_EQ(pane->bottomAction()->text(), QStringLiteral("Новая публикация"));
+}
+
+TEST_F(ChannelPaneTest, ALinkedPostIsAddedOnceAndCentred)
+{
+    Post old;
+    old.id = QStringLiteral("old");
+    old.channelId = QStringLiteral("ch");
+    old.text = QStringLiteral("Давняя публикация");
+    // Between p10 and p11 of the page: not in the store's list, shown in its place.
+    old.createdAt = Date::fromMilliseconds((qint64(1'000'000) - 10) * 60'000 - 30'000);
+    linked.post = old;
+    state.openChannel(QStringLiteral("ch"), ChannelDestination{QStringLiteral("ch"), QStringLiteral("old"), std::nullopt});
+    show(member, posts(1, 20));
+    EXPECT_EQ(fetched, QStringList{QStringLiteral("old")});
+    const std::vector<QString> ids = shownIds();
+    EXPECT_EQ(ids[10], "old");
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), QStringLiteral("old")), 1);
+    const QRect card = *pane->postsView()->cardRect(QStringLiteral("old"));
+    const int middle = card.center().y() - pane->postsView()->verticalScrollBar()->value();
+    EXPECT_NEAR(middle, pane->postsView()->viewport()->height() / 2, card.height() / 2 + 20);
+}
+
+TEST_F(ChannelPaneTest, LinkedPostsThatAreNotShown)
+{
+    struct Case {
+        const char* name;
+        const char* channel;
+        QString postId;
+        LinkedPostAnswer answer;
+        bool asked;
+        std::optional<QString> toast;
+    };
+    Post elsewhere;
+    elsewhere.id = QStringLiteral("p9");
+    elsewhere.channelId = QStringLiteral("other");
+    const std::vector<Case> cases = {
+        {"gone", member, QStringLiteral("p9"), LinkedPostAnswer{std::nullopt, true}, true, ChannelPane::unavailablePostText},
+        {"another channel's", member, QStringLiteral("p9"), LinkedPostAnswer{elsewhere, false}, true, std::nullopt},
+        {"no path segment", member, QStringLiteral("../admin"), LinkedPostAnswer{}, false, std::nullopt},
+        {"weather channel", R"({"id": "ch", "slug": "vladikavkaz_weather"})", QStringLiteral("p9"), LinkedPostAnswer{},
+         false, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        fetched.clear();
+        linked = test.answer;
+        state.openChannel(QStringLiteral("ch"), ChannelDestination{QStringLiteral("ch"), test.postId, std::nullopt});
+        show(test.channel, posts(1, 2));
+        EXPECT_EQ(!fetched.isEmpty(), test.asked) << test.name;
+        EXPECT_EQ(pane->toast()->message(), test.toast) << test.name;
+        EXPECT_FALSE(pane->linkedPost()) << test.name;
+        pane.reset();
+    }
+}
+
+TEST_F(ChannelPaneTest, PostMenuEntries)
+{
+    show(member, posts(1, 1, R"(, "media": [{"kind": "image", "url": "/uploads/a.png"}])"));
+    QMenu* menu = pane->postMenu(QStringLiteral("p1"));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(entries(menu), (QStringList{QStringLiteral("Комментарии"), QStringLiteral("Скопировать текст"),
+                                          QStringLiteral("Сохранить фото и видео…"), QStringLiteral("Скопировать ссылку"),
+                                          QStringLiteral("Переслать"), QStringLiteral("Пожаловаться")}));
+    pane.reset();
+    // The owner's own post without media: deletion, no report, no saving.
+    show(owner, posts(1, 1, R"(, "author": {"id": "me"}, "canDeletePost": true)"));
+    menu = pane->postMenu(QStringLiteral("p1"));
+    EXPECT_EQ(entries(menu), (QStringList{QStringLiteral("Комментарии"), QStringLiteral("Скопировать текст"),
+                                          QStringLiteral("Скопировать ссылку"), QStringLiteral("Переслать"),
+                                          QStringLiteral("Удалить")}));
+}
+
+TEST_F(ChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
+{
+    show(owner, posts(1, 1));
+    QTemporaryDir folder;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(40 + i, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        files << folder.filePath(QStringLiteral("p%1.png").arg(i));
+        ASSERT_TRUE(image.save(files.back()));
+    }
+    pane->draftText = QStringLiteral("Фото с дачи");
+    for (int i = 0; i < 8; ++i)
+        pane->draftMedia.push_back({QStringLiteral("photo"), QStringLiteral("/u/%1.jpg").arg(i), {}, {}, {}, {}});
+    // The upload answers through the runtime-free multipart route of the fake exchange.
+    answer(QStringLiteral("/chats/upload"), 200, R"({"url": "/uploads/new.jpg", "width": 40, "height": 30})");
+    runTask(pane->uploadPicked(files));
+    EXPECT_EQ(pane->draftMedia.size(), 10u);
+    EXPECT_EQ(pane->draftMedia.back().kind, "photo");
+    EXPECT_FALSE(pane->uploading());
+    pane->openComposer();
+    auto* composer = pane->findChild<ChannelComposerSheet*>();
+    ASSERT_TRUE(composer);
+    composer->reject();
+    pane->openComposer();
+    EXPECT_EQ(composer->textField()->toPlainText(), QStringLiteral("Фото с дачи"));
+    EXPECT_TRUE(composer->publishButton()->isEnabled());
+    composer->reject();
+
+    answer(QStringLiteral("/channels/ch/posts"), 200, R"({"id": "new", "text": "Фото с дачи"})");
+    EXPECT_TRUE(runTask(pane->publishDraft()));
+    EXPECT_TRUE(pane->draftText.isEmpty() && pane->draftMedia.empty());
+    const JSONValue body = *sent.back().body;
+    EXPECT_EQ(body["media"].array()->size(), 10u);
+}
+
+TEST_F(ChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
+{
+    show(member, posts(1, 1));
+    {
+        ChannelSettingsSheet sheet(pane->store(), [] {});
+        sheet.show();
+        EXPECT_EQ(sheet.subscribeButton()->text(), QStringLiteral("Покинуть канал"));
+        EXPECT_TRUE(sheet.muteButton()->isVisible());
+        EXPECT_FALSE(sheet.ownerBlock()->isVisible());
+    }
+    pane.reset();
+    show(owner, posts(1, 1));
+    answer(QStringLiteral("/channels/ch/bots"), 200, "[]");
+    ChannelSettingsSheet sheet(pane->store(), [] {});
+    sheet.show();
+    EXPECT_FALSE(sheet.subscribeButton()->isVisible());
+    EXPECT_TRUE(sheet.ownerBlock()->isVisible());
+    EXPECT_FALSE(sheet.tokenBlock()->isVisible());
+    sheet.botNameField()->setText(QStringLiteral("\n\n"));
+    EXPECT_FALSE(sheet.createBotButton()->isEnabled());
+    sheet.botNameField()->setText(QStringLiteral("Публикатор"));
+    EXPECT_TRUE(sheet.createBotButton()->isEnabled());
+    answer(QStringLiteral("/channels/ch/bots"), 200, R"({"id": "b1", "name": "Публикатор", "token": "t0k3n"})");
+    ASSERT_TRUE(runTask(pane->store()->createBot(QStringLiteral("Публикатор"))));
+    EXPECT_TRUE(sheet.tokenBlock()->isVisible());
+    EXPECT_EQ(sheet.tokenField()->echoMode(), QLineEdit::Password);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("vamo-channel-bot.txt"));
+    EXPECT_TRUE(runTask(sheet.saveToken(path)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("t0k3n"));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    sheet.hide();
+    EXPECT_FALSE(pane->store()->botSecret());
+    EXPECT_FALSE(sheet.tokenBlock()->isVisibleTo(&sheet));
+}
+
+TEST_F(ChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
+{
+    QByteArray page = "[";
+    for (int i = 0; i < 30; ++i)
+        page += (i ? "," : "") + QByteArray(R"({"id": "c)") + QByteArray::number(i) + R"(", "name": "Канал )"
+            + QByteArray::number(i) + "\"}";
+    page += "]";
+    answer(QStringLiteral("/channels"), 200, page);
+    ChannelCatalogSheet sheet(*list, state);
+    sheet.resize(560, 600);
+    sheet.show();
+    EXPECT_TRUE(sheet.searchTimer().isActive());
+    EXPECT_EQ(sheet.searchTimer().interval(), 350);
+    const std::size_t before = sent.size();
+    sheet.searchField()->setText(QStringLiteral("Но"));
+    sheet.searchField()->setText(QStringLiteral("Нов"));
+    EXPECT_EQ(sent.size(), before);
+    sheet.searchNow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back().query.value(QStringLiteral("search")), QStringLiteral("Нов"));
+    EXPECT_EQ(sheet.model()->channels().size(), 30u);
+    answer(QStringLiteral("/channels"), 200, R"([{"id": "c30", "name": "Последний"}])");
+    sheet.list()->scrollToBottom();
+    sheet.checkLastRow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.model()->channels().size(), 31u);
+
+    EXPECT_FALSE(sheet.createButton()->isEnabled());
+    sheet.nameField()->setText(QStringLiteral("Мой канал"));
+    sheet.slugField()->setText(QStringLiteral("my"));
+    EXPECT_FALSE(sheet.createButton()->isEnabled());
+    sheet.slugField()->setText(QStringLiteral("my_channel"));
+    EXPECT_TRUE(sheet.createButton()->isEnabled());
+}
