@@ -102,7 +102,7 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(Qt::NoPen);
     painter->setBrush(withOpacity(colors.card, 0.9));
     painter->drawEllipse(badge);
-    KitIcons::paint(*painter, QStringLiteral("megaphone.fill"), badge.adjusted(3, 3, -3, -3), colors.primary);
+    KitIcons::paint(*painter, QStringLiteral("megaphone"), badge.adjusted(3, 3, -3, -3), colors.primary);
 
     const QFont caption = theme.styleFont(KitTextStyle::caption);
     const QString time = stamp(channel, Date::now());

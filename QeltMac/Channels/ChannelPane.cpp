@@ -207,6 +207,15 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
             menu->popup(globalPos);
         }
     });
+    m_weatherRefresh.setSingleShot(true);
+    m_weatherRefresh.setInterval(int(ChannelWeatherRules::refreshIntervalMilliseconds));
+    connect(&m_weatherRefresh, &QTimer::timeout, this, [self, store] {
+        startDetached([self, store]() -> QCoro::Task<void> {
+            co_await store->refresh();
+            if (self && self->isVisible() && store->weatherWidgetOnly())
+                self->m_weatherRefresh.start();
+        });
+    });
     connect(m_store.get(), &ChannelStore::stateChanged, this, &ChannelPane::follow);
     if (state) {
         connect(state, &MainState::channelDestinationChanged, this, [self] {
@@ -261,6 +270,8 @@ void ChannelPane::follow()
 
     if (m_store->weatherWidgetOnly()) {
         m_action->hide();
+        if (isVisible() && !m_weatherRefresh.isActive())
+            m_weatherRefresh.start();
         if (const std::optional<ChannelWeather>& weather = m_store->weather()) {
             if (!m_weather || !(m_weather->weather() == *weather)) {
                 if (m_weather)
@@ -321,6 +332,7 @@ void ChannelPane::showEvent(QShowEvent* event)
 
 void ChannelPane::hideEvent(QHideEvent* event)
 {
+    m_weatherRefresh.stop();
     m_store->setVisible(false);
     m_store->forgetSecret();
     QWidget::hideEvent(event);

@@ -12,6 +12,7 @@
 #include "FeedParts/FeedViewLinks.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
 #include <QCoro/QCoroTask>
@@ -146,6 +147,8 @@ private:
     bool m_hadPosts = false;
     bool m_uploading = false;
     quint64 m_destinationRun = 0;
+    // The weather channel refreshes itself a quarter of an hour after each refresh ended.
+    QTimer m_weatherRefresh;
     QString m_destinationKey;
 };
 

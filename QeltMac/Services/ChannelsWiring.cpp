@@ -14,6 +14,7 @@
 #include "Media/ChannelMediaLoader.h"
 #include "Services/AppServices.h"
 #include "Services/ChannelServices.h"
+#include "Services/FeedWiring.h"
 #include "Services/ServicePorts.h"
 #include "Support/Error.h"
 #include "ViewKit/ViewTheme.h"
@@ -91,6 +92,8 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     context.report = [s](const Post& post, QWidget*) {
         s->safetyFlows().report(ReportTarget{ReportTargetType::post, post.id, post.author.id, post.author.name()});
     };
+    context.saveMedia = [](Post post, QWidget* over) { return FeedWiring::saveMedia(std::move(post), over); };
+    context.views.saveMedia = context.saveMedia;
     context.views.user = [s]() -> std::optional<User> { return s->auth().user(); };
     context.views.openLink = context.openURL;
     context.views.report = [s](const ReportTarget& target, QWidget*, std::function<void()>) {

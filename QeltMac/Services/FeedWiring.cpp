@@ -87,7 +87,7 @@ QString savedNotice(int saved, int total)
     return QStringLiteral("Сохранено файлов: %1 из %2. Остальные не удалось сохранить.").arg(saved).arg(total);
 }
 
-QCoro::Task<std::optional<QString>> saveMedia(Post post, QWidget* over)
+QCoro::Task<std::optional<QString>> saveMediaInFolder(Post post, QWidget* over)
 {
     const std::vector<std::pair<ChannelMedia, QUrl>> media = FeedForwardItem::media(post);
     if (media.empty())
@@ -135,6 +135,11 @@ QCoro::Task<std::optional<QString>> saveMedia(Post post, QWidget* over)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<QString>> FeedWiring::saveMedia(Post post, QWidget* over)
+{
+    return saveMediaInFolder(std::move(post), over);
+}
 
 void FeedWiring::install(AppServices& services, MainState& state, MainView& main)
 {
@@ -214,7 +219,7 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
                              [closed](int result) { closed(result == QDialog::Accepted); });
             sheet->show();
         };
-        views.saveMedia = [](Post post, QWidget* over) { return saveMedia(std::move(post), over); };
+        views.saveMedia = [](Post post, QWidget* over) { return saveMediaInFolder(std::move(post), over); };
         views.openLink = [](const QUrl& url) { LinkifiedText::openWithApplication(url); };
         return new FeedPane(std::move(sources), std::move(links));
     });

@@ -3,6 +3,14 @@
 // safety centre's hiding, and the sheets it opens (person card, report, recipients
 // picker, the folder for saving a post's media).
 
+#include "Feed/Post.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QWidget;
+
 namespace qelt {
 
 class AppServices;
@@ -11,6 +19,8 @@ class MainView;
 
 namespace FeedWiring {
 void install(AppServices& services, MainState& state, MainView& main);
+// Asks for a folder and saves a post's photos and videos there (the channel pane's too).
+QCoro::Task<std::optional<QString>> saveMedia(Post post, QWidget* over);
 } // namespace FeedWiring
 
 } // namespace qelt

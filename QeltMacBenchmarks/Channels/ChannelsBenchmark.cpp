@@ -99,6 +99,8 @@ void mergeChatsAndChannels(benchmark::State& state)
         chat.lastAt = Date::fromMilliseconds(kStart - qint64(i) * 13'000);
         chats.push_back(std::move(chat));
     }
+    const std::optional<std::vector<ChatSummary>> list(std::move(chats));
+    const QSet<QString> favorites;
     std::vector<ListChannel> channels;
     for (int i = 0; i < 300; ++i) {
         ListChannel c;
@@ -114,7 +116,8 @@ void mergeChatsAndChannels(benchmark::State& state)
     bench::PairedSamples samples;
     for (auto _ : state) {
         const auto a = bench::Clock::now();
-        auto merged = ChatListRules::merge(chats, channels, ChatFilter::all);
+        // As the pane merges on every redraw: rows pointing into the stores' values.
+        auto merged = ChatListRules::rowRefs(list, channels, ChatFilter::all, favorites, false);
         benchmark::DoNotOptimize(merged);
         const auto b = bench::Clock::now();
         auto sorted = rows;

@@ -4,6 +4,7 @@
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/ChannelPane.h"
 #include "Channels/ChannelSettingsSheet.h"
+#include "Channels/WeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "MainState/MainState.h"
 #include "ViewKit/Toast.h"
@@ -342,4 +343,26 @@ TEST_F(ChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
     EXPECT_FALSE(sheet.createButton()->isEnabled());
     sheet.slugField()->setText(QStringLiteral("my_channel"));
     EXPECT_TRUE(sheet.createButton()->isEnabled());
+}
+
+TEST_F(ChannelPaneTest, TheWeatherChannelShowsItsForecastOrSaysItIsMissing)
+{
+    const QByteArray updated = ISODate::string(Date::fromMilliseconds(Date::now().milliseconds() - 600'000)).toUtf8();
+    const QByteArray weather = R"({"id": "ch", "slug": "vladikavkaz_weather", "subscribed": true, "weather": {
+        "version": 1, "channelId": "ch", "city": "Владикавказ", "timezone": "Europe/Moscow", "source": "MET Norway",
+        "updatedAt": ")" + updated + R"("}})";
+    show(weather.constData(), "[]");
+    ASSERT_TRUE(pane->weatherView());
+    EXPECT_TRUE(pane->weatherView()->isVisible());
+    EXPECT_EQ(pane->weatherView()->weather().city, QStringLiteral("Владикавказ"));
+    EXPECT_FALSE(pane->bottomAction()->isVisible());
+    pane.reset();
+
+    show(R"({"id": "ch", "slug": "vladikavkaz_weather", "subscribed": true})", "[]");
+    EXPECT_FALSE(pane->weatherView());
+    bool missingShown = false;
+    for (QLabel* label : pane->findChildren<QLabel*>())
+        missingShown = missingShown || (label->text() == QStringLiteral("Прогноз временно недоступен") && label->isVisible());
+    EXPECT_TRUE(missingShown);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.path == u"/channels/ch/posts"; }), 0);
 }
