@@ -29,6 +29,11 @@ void ChannelListModel::setChannels(std::vector<VamoChannel> channels, bool loadi
 {
     beginResetModel();
     m_channels = std::move(channels);
+    m_stamps.clear();
+    m_stamps.reserve(m_channels.size());
+    const Date now = Date::now();
+    for (const VamoChannel& channel : m_channels)
+        m_stamps.push_back(ChannelRowDelegate::stamp(channel, now));
     m_loadingMore = loadingMore;
     endResetModel();
 }
@@ -50,8 +55,27 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return channel.name;
     case channelRole: return QVariant::fromValue(channel);
+    case stampRole: return m_stamps[std::size_t(index.row())];
     default: return {};
     }
+}
+
+ChannelRowDelegate::ChannelRowDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    takeTheme();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChannelRowDelegate::takeTheme);
+}
+
+void ChannelRowDelegate::takeTheme()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    m_fonts.name = theme.styleFont(KitTextStyle::body, QFont::Bold);
+    m_fonts.preview = theme.styleFont(KitTextStyle::callout);
+    m_fonts.caption = theme.styleFont(KitTextStyle::caption);
+    m_fonts.initial = theme.styleFont(KitTextStyle::headline);
+    m_fonts.nameMetrics = QFontMetrics(m_fonts.name);
+    m_fonts.previewMetrics = QFontMetrics(m_fonts.preview);
+    m_fonts.captionMetrics = QFontMetrics(m_fonts.caption);
 }
 
 QString ChannelRowDelegate::stamp(const VamoChannel& channel, Date now)
@@ -63,28 +87,26 @@ QString ChannelRowDelegate::stamp(const VamoChannel& channel, Date now)
 QSize ChannelRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     Q_UNUSED(index);
-    const ViewTheme& theme = ViewTheme::current();
-    const int text = QFontMetrics(theme.styleFont(KitTextStyle::body, QFont::Bold)).height()
-        + QFontMetrics(theme.styleFont(KitTextStyle::callout)).height();
+    const int text = m_fonts.nameMetrics.height() + m_fonts.previewMetrics.height();
     return QSize(option.rect.width(), std::max(48, text) + 16);
 }
 
 void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const ViewTheme& theme = ViewTheme::current();
-    const KitColors& colors = theme.colors();
+    const KitColors& colors = ViewTheme::current().colors();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect.adjusted(8, 4, -8, -4);
-    const QVariant value = index.data(ChannelListModel::channelRole);
-    if (!value.isValid()) {
+    // The row's channel read in place: no copy per paint.
+    const auto* model = qobject_cast<const ChannelListModel*>(index.model());
+    if (!model || index.row() >= int(model->channels().size())) {
         painter->setPen(colors.textSecondary);
-        painter->setFont(theme.styleFont(KitTextStyle::callout));
+        painter->setFont(m_fonts.preview);
         painter->drawText(row, Qt::AlignCenter, index.data().toString());
         painter->restore();
         return;
     }
-    const VamoChannel channel = value.value<VamoChannel>();
+    const VamoChannel& channel = model->channels()[std::size_t(index.row())];
     if (option.state & QStyle::State_Selected) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(colors.selection);
@@ -96,7 +118,7 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setBrush(withOpacity(colors.primary, 0.85));
     painter->drawEllipse(avatar);
     painter->setPen(colors.onPrimary);
-    painter->setFont(theme.styleFont(KitTextStyle::headline));
+    painter->setFont(m_fonts.initial);
     painter->drawText(avatar, Qt::AlignCenter, channel.name.left(1).toUpper());
     const QRect badge(avatar.left() - 2, avatar.bottom() - 16, 18, 18);
     painter->setPen(Qt::NoPen);
@@ -104,25 +126,25 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->drawEllipse(badge);
     KitIcons::paint(*painter, QStringLiteral("megaphone"), badge.adjusted(3, 3, -3, -3), colors.primary);
 
-    const QFont caption = theme.styleFont(KitTextStyle::caption);
-    const QString time = stamp(channel, Date::now());
-    const int timeWidth = QFontMetrics(caption).horizontalAdvance(time);
+    const QFont& caption = m_fonts.caption;
+    const QString time = index.data(ChannelListModel::stampRole).toString();
+    const int timeWidth = m_fonts.captionMetrics.horizontalAdvance(time);
     const int right = row.right() - 4;
     const int textLeft = avatar.right() + 12;
     const int textRight = right - std::max(timeWidth, 36) - 4;
-    const QFont name = theme.styleFont(KitTextStyle::body, QFont::Bold);
-    const QFont preview = theme.styleFont(KitTextStyle::callout);
-    const int nameHeight = QFontMetrics(name).height();
-    const int top = row.center().y() - (nameHeight + QFontMetrics(preview).height()) / 2;
+    const QFont& name = m_fonts.name;
+    const QFont& preview = m_fonts.preview;
+    const int nameHeight = m_fonts.nameMetrics.height();
+    const int previewHeight = m_fonts.previewMetrics.height();
+    const int top = row.center().y() - (nameHeight + previewHeight) / 2;
     painter->setFont(name);
     painter->setPen(colors.text);
     painter->drawText(QRect(textLeft, top, textRight - textLeft, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(name).elidedText(channel.name, Qt::ElideRight, textRight - textLeft));
+                      m_fonts.nameMetrics.elidedText(channel.name, Qt::ElideRight, textRight - textLeft));
     painter->setFont(preview);
     painter->setPen(colors.textSecondary);
-    painter->drawText(QRect(textLeft, top + nameHeight, textRight - textLeft, QFontMetrics(preview).height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(preview).elidedText(channel.preview().simplified(), Qt::ElideRight, textRight - textLeft));
+    painter->drawText(QRect(textLeft, top + nameHeight, textRight - textLeft, previewHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      m_fonts.previewMetrics.elidedText(channel.preview().simplified(), Qt::ElideRight, textRight - textLeft));
     painter->setFont(caption);
     painter->drawText(QRect(right - timeWidth, top, timeWidth, nameHeight), Qt::AlignRight | Qt::AlignVCenter, time);
     int markRight = right;

@@ -26,7 +26,7 @@ class MainState;
 class ChannelListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { channelRole = Qt::UserRole + 1 };
+    enum Role { channelRole = Qt::UserRole + 1, stampRole };
     explicit ChannelListModel(QObject* parent = nullptr);
     void setChannels(std::vector<VamoChannel> channels, bool loadingMore);
     const std::vector<VamoChannel>& channels() const { return m_channels; }
@@ -36,6 +36,8 @@ public:
 
 private:
     std::vector<VamoChannel> m_channels;
+    // The rows' times, worked out once per list rather than on every paint.
+    std::vector<QString> m_stamps;
     bool m_loadingMore = false;
 };
 
@@ -44,11 +46,20 @@ private:
 class ChannelRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ChannelRowDelegate(QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The time of the row, as the chat list shows it.
     static QString stamp(const VamoChannel& channel, Date now);
+
+private:
+    // The row's fonts and their metrics, made again when the theme changes.
+    struct Fonts {
+        QFont name, preview, caption, initial;
+        QFontMetrics nameMetrics{QFont()}, previewMetrics{QFont()}, captionMetrics{QFont()};
+    };
+    void takeTheme();
+    Fonts m_fonts;
 };
 
 class ChannelCatalogSheet final : public QDialog {

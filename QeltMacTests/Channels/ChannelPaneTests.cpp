@@ -366,3 +366,34 @@ TEST_F(ChannelPaneTest, TheWeatherChannelShowsItsForecastOrSaysItIsMissing)
     EXPECT_TRUE(missingShown);
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.path == u"/channels/ch/posts"; }), 0);
 }
+
+TEST_F(ChannelPaneTest, AForwardIsAllowedOnlyWhileThePostIsShown)
+{
+    show(owner, posts(1, 2, R"(, "canDeletePost": true)"));
+    EXPECT_TRUE(pane->isPostShown(QStringLiteral("p1")));
+    answer(QStringLiteral("/posts/p1"), 200, R"({"ok": true})");
+    ASSERT_TRUE(runTask(pane->store()->deletePost(QStringLiteral("p1"))));
+    EXPECT_FALSE(pane->isPostShown(QStringLiteral("p1")));
+    EXPECT_FALSE(pane->postMenu(QStringLiteral("p1")));
+    pane->hide();
+    EXPECT_FALSE(pane->isPostShown(QStringLiteral("p2")));
+}
+
+#include "Channels/ChannelVideoSheet.h"
+#include "Media/ChannelMediaLoader.h"
+
+TEST_F(ChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
+{
+    QTemporaryDir folder;
+    ChannelMediaLoader loader(folder.filePath(QStringLiteral("cache")), folder.filePath(QStringLiteral("copies")));
+    // Plain http to this machine is allowed; nothing listens on port 9.
+    ChannelVideoSheet sheet(QUrl(QStringLiteral("http://127.0.0.1:9/v.mp4")), loader, [] { return true; });
+    sheet.show();
+    QDeadlineTimer patience(10000);
+    while (!patience.hasExpired() && !sheet.errorLabel()->isVisible())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(sheet.errorLabel()->text(), ChannelVideoSheet::failureText);
+    EXPECT_FALSE(sheet.lease());
+    sheet.reject();
+    EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
+}
