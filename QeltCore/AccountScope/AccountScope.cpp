@@ -105,6 +105,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
         [](YouTubeLink113 link, CancelToken cancel) { return YouTubeMetadata113::fetch(std::move(link), std::move(cancel)); },
         m_videoDisk);
     note(built, QStringLiteral("videoCards"));
+    m_community = std::make_unique<CommunityServices>(*client, &shared.events);
+    note(built, QStringLiteral("community"));
 }
 
 AccountScope::~AccountScope()
@@ -119,6 +121,8 @@ AccountScope::~AccountScope()
             room->close();
         delete room.data();
     }
+    // Its stores stop and their answers on the way are dropped.
+    m_community.reset();
     // Cards still being fetched end with none; the feed's threads end with it.
     m_videoCards.reset();
     for (auto& [id, store] : m_familyFeeds)

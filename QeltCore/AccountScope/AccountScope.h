@@ -22,6 +22,7 @@
 #include "ChatInbox/ChatInboxPorts120.h"
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatRoom/ChatRoomModel.h"
+#include "CommunityServices/CommunityServices.h"
 #include "Contacts/ContactNamesStore.h"
 #include "FeedStore/FeedStore.h"
 #include "PushJournal/InstallationServices.h"
@@ -135,6 +136,9 @@ public:
     // fixed owner, so no view can get another account's cards. The sign-out clears it
     // (its file goes); the end of the program keeps the file.
     YouTubeCardCache113& videoCards() const { return *m_videoCards; }
+    // The account's community stores and the makers of the others; ended with the scope,
+    // so its stores go quiet with the sign-in.
+    CommunityServices& community() const { return *m_community; }
 
     // A room of one of this account's chats over deps, with the account's open-chat
     // registry and write lane. The holder may let it go first (a pane that closes);
@@ -167,6 +171,7 @@ private:
     APIClient* m_feedClient = nullptr;
     std::shared_ptr<SerialQueue> m_videoDisk;
     std::unique_ptr<YouTubeCardCache113> m_videoCards;
+    std::unique_ptr<CommunityServices> m_community;
     std::vector<QPointer<ChatRoomModel>> m_rooms;
 };
 

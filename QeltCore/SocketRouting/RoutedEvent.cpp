@@ -135,6 +135,8 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
         // The member events come under more names than the ones the list follows.
         if (event.name.startsWith(u"chat:member"))
             return chat(data, ChatEvent::Kind::memberChanged);
+        if (auto community = CommunityEvent::fromNameAndData(event.name, data))
+            return std::move(*community);
         return OtherEvent{};
     }
     switch (*found) {
@@ -212,6 +214,59 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
 }
 
 } // namespace
+
+bool CommunityEvent::isMembership() const
+{
+    return kind == Kind::membershipRequest || kind == Kind::membershipDecision || kind == Kind::membershipOther;
+}
+
+bool CommunityEvent::isEvent() const
+{
+    return kind == Kind::eventNew || kind == Kind::eventUpdated || kind == Kind::eventOther;
+}
+
+std::optional<CommunityEvent> CommunityEvent::fromNameAndData(const QString& name, const JSONValue& data)
+{
+    using K = Kind;
+    K kind;
+    if (name == u"event:new")
+        kind = K::eventNew;
+    else if (name == u"event:updated")
+        kind = K::eventUpdated;
+    else if (name.startsWith(u"event:"))
+        kind = K::eventOther;
+    else if (name == u"membership:request")
+        kind = K::membershipRequest;
+    else if (name == u"membership:decision")
+        kind = K::membershipDecision;
+    else if (name.startsWith(u"membership:"))
+        kind = K::membershipOther;
+    else if (name == u"family:updated")
+        kind = K::familyUpdated;
+    else if (name == u"family:decision")
+        kind = K::familyDecision;
+    else if (name == u"family:request")
+        kind = K::familyRequest;
+    else if (name.startsWith(u"family:"))
+        kind = K::familyOther;
+    else if (name.startsWith(u"tree:"))
+        kind = K::treeAny;
+    else if (name == u"moderation:request")
+        kind = K::moderationRequest;
+    else if (name.startsWith(u"moderation:"))
+        kind = K::moderationOther;
+    else
+        return std::nullopt;
+    CommunityEvent event;
+    event.name = name;
+    event.kind = kind;
+    event.eventId = text(data, u"eventId");
+    if (const JSONValue* family = data.find(u"familyId"); family && family->kind() == JSONValue::Kind::String) {
+        event.familyIdText = family->stringValue();
+        event.familyIdIsString = true;
+    }
+    return event;
+}
 
 RoutedEvent::Value RoutedEvent::readOther(const SocketEvent& event, const LiveMessageDecoder& decode)
 {

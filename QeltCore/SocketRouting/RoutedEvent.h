@@ -166,6 +166,41 @@ struct FeedEvent {
     friend bool operator==(const FeedEvent&, const FeedEvent&) = default;
 };
 
+// The community's events ("event:*", "membership:*", "family:*", "tree:*", "moderation:*"):
+// every name of the membership, family and tree groups comes here, the unknown ones as the
+// group's `...Other` / `treeAny` with their name, since some lists follow the whole group.
+struct CommunityEvent {
+    enum class Kind {
+        eventNew,
+        eventUpdated,
+        eventOther,
+        membershipRequest,
+        membershipDecision,
+        membershipOther,
+        familyUpdated,
+        familyDecision,
+        familyRequest,
+        familyOther,
+        treeAny,
+        moderationRequest,
+        moderationOther,
+    };
+    QString name;
+    Kind kind = Kind::eventOther;
+    // "eventId" read as text (a number matches too).
+    std::optional<QString> eventId;
+    // "familyId" only when it is a JSON string; a number counts as no family.
+    std::optional<QString> familyIdText;
+    bool familyIdIsString = false;
+    // The name's group: "membership:", "tree:" and so on.
+    bool isMembership() const;
+    bool isEvent() const;
+    friend bool operator==(const CommunityEvent&, const CommunityEvent&) = default;
+
+    // The event's value, or none when its name is of no community group.
+    static std::optional<CommunityEvent> fromNameAndData(const QString& name, const JSONValue& data);
+};
+
 // Any event of no family above.
 struct OtherEvent {
     friend bool operator==(const OtherEvent&, const OtherEvent&) = default;
@@ -173,7 +208,7 @@ struct OtherEvent {
 
 struct RoutedEvent {
     using Value = std::variant<ConnectionEvent, MessageEvent, ChatEvent, TypingEvent, PresenceEvent, CallEvent,
-                               ThemeUpdateEvent, SettingsEvent, FeedEvent, OtherEvent>;
+                               ThemeUpdateEvent, SettingsEvent, FeedEvent, CommunityEvent, OtherEvent>;
 
     SocketEvent event;
     Value value;

@@ -49,6 +49,8 @@ void SocketEventRouter::route(const SocketEvent& event)
                 Q_EMIT settings(event, value);
             else if constexpr (std::is_same_v<Value, FeedEvent>)
                 Q_EMIT feed(event, value);
+            else if constexpr (std::is_same_v<Value, CommunityEvent>)
+                Q_EMIT community(event, value);
             else
                 Q_EMIT other(event, value);
         },
@@ -149,6 +151,11 @@ void SocketEventRouter::callSignalling(const SocketEvent& event, const CallEvent
 QMetaObject::Connection SocketEventRouter::subscribeFeed(QObject* context, Handler<FeedEvent> handler)
 {
     return QObject::connect(this, &SocketEventRouter::feed, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeCommunity(QObject* context, Handler<CommunityEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::community, context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeOther(QObject* context, Handler<OtherEvent> handler)

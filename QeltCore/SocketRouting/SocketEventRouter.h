@@ -38,6 +38,7 @@ public:
     QMetaObject::Connection subscribeThemes(QObject* context, Handler<ThemeUpdateEvent> handler);
     QMetaObject::Connection subscribeSettings(QObject* context, Handler<SettingsEvent> handler);
     QMetaObject::Connection subscribeFeed(QObject* context, Handler<FeedEvent> handler);
+    QMetaObject::Connection subscribeCommunity(QObject* context, Handler<CommunityEvent> handler);
     QMetaObject::Connection subscribeOther(QObject* context, Handler<OtherEvent> handler);
     // The call layer's stream: the call family and the link's connection and loss (as the
     // call kinds `connected` and `disconnected`), each handed on after the subscribers of its
@@ -65,6 +66,7 @@ Q_SIGNALS:
     void themes(const qelt::SocketEvent& event, const qelt::ThemeUpdateEvent& value);
     void settings(const qelt::SocketEvent& event, const qelt::SettingsEvent& value);
     void feed(const qelt::SocketEvent& event, const qelt::FeedEvent& value);
+    void community(const qelt::SocketEvent& event, const qelt::CommunityEvent& value);
     void other(const qelt::SocketEvent& event, const qelt::OtherEvent& value);
 
 protected:

@@ -1,5 +1,6 @@
 #include "Services/AppServices.h"
 #include "Services/ChannelServices.h"
+#include "Services/ScopeCommunity.h"
 #include "Services/ShareHub.h"
 
 #include "Services/ClientVersionRuntime.h"
@@ -105,7 +106,8 @@ AppServices::AppServices(Options options, QObject* parent)
     m_safetyFlows = std::make_unique<SafetyUI>();
     m_profileRouter = std::make_unique<ProfileRouter>();
     m_callReturnState = std::make_unique<CallReturnState>();
-    fill<CommunityPort, PlaceholderCommunity>(m_n.community);
+    if (!m_n.community)
+        m_n.community = std::make_unique<ScopeCommunity>([this] { return accountScope(); });
     m_noVoicePlayer = std::make_unique<PlaceholderVoicePlayer>();
     fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);
     fill<CallCenterPort, PlaceholderCallCenter>(m_n.callCenter);

@@ -23,10 +23,6 @@ private:
     std::function<std::optional<QString>()> m_myId;
 };
 
-struct PlaceholderCommunity final : CommunityPort {
-    void start() override {}
-    void reset() override {}
-};
 struct PlaceholderVoicePlayer final : VoicePlayerPort {
     void setAccount(std::optional<QString>) override {}
     QMetaObject::Connection subscribeListened(QObject*, std::function<void(const VoiceIdentity&)>) override

@@ -101,11 +101,16 @@ public:
     virtual void setBlocks(BlockListStore*) {}
 };
 
+class CommunityServices;
+
+// The signed-in account's community: its warm-ups at sign-in, and its container for the
+// pages, none while signed out.
 class CommunityPort {
 public:
     virtual ~CommunityPort() = default;
     virtual void start() = 0;
     virtual void reset() = 0;
+    virtual CommunityServices* current() const { return nullptr; }
 };
 
 class VoicePlayerPort {
