@@ -74,6 +74,24 @@ function placeVideo(state, body) {
   family.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
 }
 
+// An animated GIF from Мария Ивановна in «Семья» (a ball bouncing, 8 frames, looping): the feed plays it;
+// a state saved before it gets the message at the next start too.
+const DEMO_GIF = { id: 'dm-gif-ball', path: '/uploads/demo/ball.gif', name: 'мяч.gif', width: 120, height: 90 };
+
+function placeGif(state) {
+  const body = require('fs').readFileSync(require('path').join(__dirname, 'demo-ball.gif'));
+  require('./media').place(state, { path: DEMO_GIF.path, base64: body.toString('base64'), contentType: 'image/gif' });
+  const family = state.chats && state.chats.messages && state.chats.messages.get('family');
+  if (!family || family.some((m) => m.id === DEMO_GIF.id)) return;
+  family.push({
+    id: DEMO_GIF.id, chatId: 'family', senderId: 'd3', sender: { id: 'd3', firstName: 'Мария', avatarUrl: null },
+    text: null, createdAt: new Date(Date.now() - 4 * 60000).toISOString(), reactions: {}, type: 'text',
+    attachments: [{ kind: 'image', url: DEMO_GIF.path, name: DEMO_GIF.name, mime: 'image/gif', size: body.length,
+      width: DEMO_GIF.width, height: DEMO_GIF.height }],
+  });
+  family.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
+}
+
 // The demo's media files, in memory: placed at every start, with or without a state file.
 function placeMedia(state) {
   const media = require('./media');
@@ -84,6 +102,7 @@ function placeMedia(state) {
   const voice = require('fs').readFileSync(require('path').join(__dirname, 'demo-voice.m4a'));
   media.place(state, { path: DEMO_VOICE.path, base64: voice.toString('base64'), contentType: 'audio/mp4' });
   placeVideo(state, require('fs').readFileSync(require('path').join(__dirname, 'demo-video.mp4')));
+  placeGif(state);
   placeProposalsAndVideoLink(state);
   placeStories(state);
   moveNewsToChannels(state);

@@ -1,5 +1,8 @@
 #include "ChatFeed/ChatFeedView.h"
 
+#include "ChatFeed/MacChatAnimation116.h"
+#include "ViewKit/AvatarDecoration.h"
+
 #include "ChatFeed/ChatWindowVisibility121.h"
 #include "ChatFeed/ContactCardSheet.h"
 #include "ChatFeed/FeedContactCards.h"
@@ -34,6 +37,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -190,6 +194,22 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
             m_spinnerTimer->stop();
     });
 
+    m_animationTimer = new QTimer(this);
+    m_animationTimer->setSingleShot(true);
+    connect(m_animationTimer, &QTimer::timeout, this, [this] {
+        for (const auto& [key, rect] : m_animationRects)
+            viewport()->update(rect.toAlignedRect().adjusted(-1, -1, 1, 1));
+    });
+    if (!m_options.motion)
+        m_options.motion = &SparkleClock::shared();
+    if (!m_options.animationClock) {
+        const auto start = std::chrono::steady_clock::now();
+        m_options.animationClock = [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+    }
+    connect(m_options.motion, &SparkleClock::motionChanged, viewport(), qOverload<>(&QWidget::update));
+
     m_ringTimer = new QTimer(this);
     m_ringTimer->setInterval(33);
     connect(m_ringTimer, &QTimer::timeout, this, [this] {
@@ -276,6 +296,9 @@ void ChatFeedView::detach()
     }
     m_visibleRows.clear();
     m_lastReport.reset();
+    m_animationTimer->stop();
+    m_animationRects.clear();
+    m_animations.clear();
 }
 
 void ChatFeedView::refreshRows()
@@ -1060,6 +1083,7 @@ void ChatFeedView::report()
                 if (const ChatMessage* m = message(id))
                     retryPictures(*m);
     m_visibleRows = visible;
+    keepAnimationsOf(visible);
     const auto& reply = m_room->replyTo();
     const std::optional<QString> replyId = reply ? std::optional<QString>(reply->id) : std::nullopt;
     // On screen in a window that is not the active one, the rows are shown but not seen.
@@ -1368,6 +1392,8 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                             m_ringTimer->start();
                     }
                 layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(), m_paintedOnce);
+                if (m_options.animations && !reported)
+                    paintAnimations(p, *layout, row.topLeft(), it.messageId);
                 if (m_textSelection && m_textSelection->messageId == it.messageId && layout->textRect()) {
                     const int a = std::min(m_textSelection->anchor, m_textSelection->cursor);
                     const int b = std::max(m_textSelection->anchor, m_textSelection->cursor);
@@ -1381,6 +1407,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
         }
     }
     paintDecorations(p, event->rect());
+    scheduleAnimations();
     m_paintedOnce = true;
     // Whatever moved the rows painted them: the scene over them follows.
     updateOverlayFrames();
@@ -1402,6 +1429,86 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
         p.setBrush(withOpacity(m_style.colors.surface, 0.85));
         p.drawEllipse(circle);
         FeedGlyphs::spinner(p, circle.adjusted(8, 8, -8, -8), m_style.colors.textSecondary, m_spinnerPhase);
+    }
+}
+
+bool ChatFeedView::motionAllowed() const
+{
+    return m_windowVisible && !m_options.motion->isPaused() && !m_options.motion->reduceMotion();
+}
+
+MacChatAnimation116* ChatFeedView::animationFor(const ChatMessage& m, std::size_t index)
+{
+    const Attachment& a = m.attachments[index];
+    const AnimationKey key{m.id, index};
+    auto found = m_animations.find(key);
+    // An edit that changed the attachment starts over.
+    if (found != m_animations.end() && !(found->second->attachment() == a)) {
+        m_animations.erase(found);
+        found = m_animations.end();
+    }
+    if (found == m_animations.end()) {
+        auto made = std::make_unique<MacChatAnimation116>(*m_options.animations, m, a, m_options.animationClock);
+        connect(made.get(), &MacChatAnimation116::changed, this, [this, key] {
+            const auto rect = m_animationRects.find(key);
+            if (rect != m_animationRects.end())
+                viewport()->update(rect->second.toAlignedRect().adjusted(-1, -1, 1, 1));
+        });
+        found = m_animations.emplace(key, std::move(made)).first;
+    }
+    return found->second.get();
+}
+
+void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
+                                   const QString& messageId)
+{
+    const std::vector<AttachmentTile>& tiles = layout.attachments().tiles();
+    const ChatMessage* m = nullptr;
+    for (std::size_t k = 0; k < tiles.size() && k < layout.attachmentRects().size(); ++k) {
+        if (!tiles[k].animated)
+            continue;
+        if (!m && !(m = message(messageId)))
+            return;
+        if (tiles[k].index >= m->attachments.size())
+            continue;
+        MacChatAnimation116* animation = animationFor(*m, tiles[k].index);
+        animation->setRunning(motionAllowed());
+        const QRectF rect = layout.attachmentRects()[k].translated(origin);
+        m_animationRects[AnimationKey{m->id, tiles[k].index}] = rect;
+        const double phase = std::fmod(m_options.animationClock() * 12.5, 12.0);
+        animation->paint(p, rect, m_style, phase);
+    }
+}
+
+void ChatFeedView::scheduleAnimations()
+{
+    std::optional<double> next;
+    for (const auto& [key, animation] : m_animations) {
+        if (!m_animationRects.count(key))
+            continue;
+        std::optional<double> in = animation->nextChange();
+        // A placeholder still loading turns its spinner.
+        if (!in && !animation->hasAnimation() && !animation->failed())
+            in = 0.08;
+        if (in)
+            next = next ? std::min(*next, *in) : *in;
+    }
+    if (!next || m_detached) {
+        m_animationTimer->stop();
+        return;
+    }
+    m_animationTimer->start(std::max(10, int(std::ceil(*next * 1000))));
+}
+
+void ChatFeedView::keepAnimationsOf(const QSet<QString>& visible)
+{
+    for (auto it = m_animations.begin(); it != m_animations.end();) {
+        if (visible.contains(it->first.first)) {
+            ++it;
+            continue;
+        }
+        m_animationRects.erase(it->first);
+        it = m_animations.erase(it);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ChatCompanions/ChatDays.h"
 #include "ChatCompanions/ChatSeries.h"
 #include "ChatFeed/FeedAccessibility.h"
+#include "ChatFeed/FeedAnimationSource.h"
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/MessageRow.h"
@@ -25,12 +26,14 @@
 #include <QtWidgets/QAbstractScrollArea>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
 
 class QMenu;
+class QPainter;
 class QAbstractButton;
 class QVariantAnimation;
 class QTimer;
@@ -39,6 +42,8 @@ namespace qelt {
 
 class ChatOpeningAnchor;
 class FeedBubbleOverlay;
+class MacChatAnimation116;
+class SparkleClock;
 class UploadProgress;
 class UploadRingProgress;
 
@@ -83,6 +88,12 @@ struct ChatFeedOptions {
     // A wallpaper lies under the feed: the feed paints no background of its own and its
     // rows' pictures stay transparent, so that the wallpaper shows between the bubbles.
     bool seeThrough = false;
+    // The animations of GIFs and stickers; without one their first picture stands still.
+    FeedAnimationSource* animations = nullptr;
+    // Whether motion is allowed (the application in front, no power saving, no reduced
+    // motion); the view kit's by default. Seconds of a steady clock for playback.
+    SparkleClock* motion = nullptr;
+    std::function<double()> animationClock;
 };
 
 class ChatWindowVisibility121;
@@ -333,6 +344,18 @@ private:
     // Repaints those of a row's rectangles (relative to its `origin`) that are on screen.
     bool updateOnScreen(const std::vector<QRectF>& rects, const QPointF& origin);
     void dropFinishedRings();
+    // The GIFs and stickers of the rows on screen, by message and attachment: painted over
+    // their tiles, each repainted when its next frame is due; a row leaving the screen lets
+    // its animations go.
+    using AnimationKey = std::pair<QString, std::size_t>; // message id, attachment index
+    std::map<AnimationKey, std::unique_ptr<MacChatAnimation116>> m_animations;
+    std::map<AnimationKey, QRectF> m_animationRects;
+    QTimer* m_animationTimer = nullptr;
+    MacChatAnimation116* animationFor(const ChatMessage& message, std::size_t index);
+    void paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin, const QString& messageId);
+    void scheduleAnimations();
+    void keepAnimationsOf(const QSet<QString>& visible);
+    bool motionAllowed() const;
     quint64 m_useClock = 0;
     // Raised whenever what a row shows may have changed (the list, the search, the theme).
     quint64 m_generation = 0;

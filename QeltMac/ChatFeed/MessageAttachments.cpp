@@ -1,5 +1,6 @@
 #include "ChatFeed/MessageAttachments.h"
 
+#include "ChatFeed/MacChatAnimation116.h"
 #include "ChatFeed/TileSizing.h"
 #include "ChatFeed/UploadRing.h"
 #include "ChatFeed/WaveformBars.h"
@@ -440,9 +441,16 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
             visual.push_back(i);
     double y = 0, w = 0;
     if (visual.size() == 1) {
-        const QSizeF s = singleVisualSize(attachments[visual[0]], width);
-        AttachmentTile t = visualTile(attachments[visual[0]], visual[0], QRectF(QPointF(0, 0), s), pictureOf(visual[0]));
-        t.load = loadOf(t);
+        const Attachment& single = attachments[visual[0]];
+        const bool animated = single.isGIF116() || single.isLocalSticker116();
+        QSizeF s = animated ? MacChatAnimation116::displaySize(single) : singleVisualSize(single, width);
+        // A narrower bubble shrinks an animation as a whole, keeping its shape.
+        if (animated && width > 0 && width < s.width())
+            s = QSizeF(width, std::round(s.height() * width / s.width()));
+        AttachmentTile t = visualTile(single, visual[0], QRectF(QPointF(0, 0), s), pictureOf(visual[0]));
+        // The animation shows its own placeholder while it loads.
+        t.load = animated ? PictureLoad::none : loadOf(t);
+        t.animated = animated;
         m_tiles.push_back(std::move(t));
         y = s.height();
         w = s.width();

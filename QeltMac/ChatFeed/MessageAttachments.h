@@ -180,6 +180,7 @@ struct AttachmentTile {
     std::optional<QRectF> ring; // where the upload ring goes, while the message is being sent
     PictureLoad load = PictureLoad::none; // a photo from the server without its picture yet
     QStringList lines;                    // a file's name as drawn, on up to two lines
+    bool animated = false;                // a GIF or sticker the feed plays over its tile
 };
 
 // Where the parts of a file's row lie.

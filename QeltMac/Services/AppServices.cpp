@@ -1,3 +1,4 @@
+#include "Services/ChatAnimationSource.h"
 #include "Services/AppServices.h"
 #include "Services/ChannelServices.h"
 #include "Services/ScopeCommunity.h"
@@ -119,6 +120,7 @@ AppServices::AppServices(Options options, QObject* parent)
     fill<MediaDownloadsPort, PlaceholderMediaDownloads>(m_n.mediaDownloads);
 
     const QString base = m_options.apiBaseURL.isEmpty() ? AppConfig::apiBaseURL() : trimmedBase(m_options.apiBaseURL);
+    m_apiBase = base;
     const QUrl prefix(base + QStringLiteral("/api"), QUrl::StrictMode);
     const QUrl socketURL(base, QUrl::StrictMode);
     if (m_options.apiBaseURL.isEmpty()) {
@@ -304,6 +306,13 @@ ChatGIFMedia116& AppServices::gifMedia()
             nullptr, m_manager.get());
     }
     return *m_gifMedia;
+}
+
+ChatAnimationSource& AppServices::chatAnimations()
+{
+    if (!m_chatAnimations)
+        m_chatAnimations = std::make_unique<ChatAnimationSource>(*this);
+    return *m_chatAnimations;
 }
 
 void AppServices::GifMediaLink::invalidate()

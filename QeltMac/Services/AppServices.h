@@ -38,6 +38,7 @@ class ProfileStore;
 class APIClientSocketSessionSource;
 class ChatPersistQueue;
 class PushMessageReaders076;
+class ChatAnimationSource;
 class ChatGIFMedia116;
 class ChatStore;
 class ChatsAPI;
@@ -159,6 +160,8 @@ public:
     TokenStore& tokens() const { return *m_tokens; }
     JSONDiskCache& cache() const { return *m_cache; }
     APIClient& api() const { return *m_api; }
+    // The server's base address ("http://host:port"), as the API client was made with.
+    const QString& apiBase() const { return m_apiBase; }
     SocketService& socket() const { return *m_socket; }
     // The one reader of the socket's events that the list and the open chats share.
     SocketEventRouter& events() const { return *m_events; }
@@ -233,6 +236,8 @@ public:
     VoiceRecorder* voiceRecorder() const { return m_account ? &m_account->voiceRecorder() : nullptr; }
     // The decoded chat GIFs of the session, built on first use.
     ChatGIFMedia116& gifMedia();
+    // The feed's animations over the GIF media, made at the first chat that shows one.
+    ChatAnimationSource& chatAnimations();
 
     // MARK: Problems the user is told about
 
@@ -374,6 +379,7 @@ private:
     std::shared_ptr<HTTPSession> m_http;
     std::unique_ptr<JSONDiskCache> m_cache;
     std::unique_ptr<APIClient> m_api;
+    QString m_apiBase;
     std::unique_ptr<APIClientSocketSessionSource> m_sessionSource;
     std::unique_ptr<SocketService> m_socket;
     std::unique_ptr<SocketEventRouter> m_events;
@@ -413,6 +419,7 @@ private:
     // retired its registration (or found no tokens to retire it with).
     std::shared_ptr<InstallationServices> m_leavingInstallation;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
+    std::unique_ptr<ChatAnimationSource> m_chatAnimations;
     std::unique_ptr<EarlyOpen> m_earlyOpen;
     AccountCallStarter m_callStarter{*this};
 

@@ -1,5 +1,6 @@
 #include "Services/ChatPaneWiring.h"
 
+#include "Services/ChatAnimationSource.h"
 #include "ChatPane/MessageInfoSheet.h"
 #include "MessageInfo/MessageInfoStore.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -289,6 +290,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         ChatFeedOptions feed;
         feed.voice = container->voicePlayer().feedPlayer(route, *model);
         feed.uploads = &container->uploadProgress();
+        feed.animations = &container->chatAnimations();
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
         // The chat records with its account's recorder, which goes at the sign-out.

@@ -43,6 +43,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x-filled")},
         {QStringLiteral("clock"), QStringLiteral("clock")},
         {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("alert-circle-filled")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("alert-circle")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
         {QStringLiteral("person"), QStringLiteral("user")},
         {QStringLiteral("lock"), QStringLiteral("lock")},

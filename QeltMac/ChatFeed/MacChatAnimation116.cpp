@@ -1,0 +1,215 @@
+#include "ChatFeed/MacChatAnimation116.h"
+
+#include "ChatFeed/FeedStyle.h"
+#include "ChatFeed/FeedText.h"
+#include "ViewKit/KitIcons.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+
+bool carries(const std::optional<ChatMessage>& message, const Attachment& attachment)
+{
+    return message && std::find(message->attachments.begin(), message->attachments.end(), attachment)
+        != message->attachments.end();
+}
+
+} // namespace
+
+QSizeF MacChatAnimation116::displaySize(const Attachment& attachment)
+{
+    if (attachment.isLocalSticker116())
+        return {stickerSide, stickerSide};
+    if (attachment.width && attachment.height && *attachment.width >= 1 && *attachment.height >= 1) {
+        const double aspect = std::clamp(double(*attachment.width) / double(*attachment.height), 0.5, 2.5);
+        const double h = 300 / aspect;
+        if (h > 380)
+            return {std::round(std::max(aspect * 380, 150.0)), 380};
+        return {300, std::round(std::max(h, 100.0))};
+    }
+    return {300, 225};
+}
+
+MacChatAnimation116::Frame MacChatAnimation116::frameAt(const QList<double>& delays, std::optional<int> repetitions,
+                                                        double elapsed)
+{
+    double total = 0;
+    for (double d : delays)
+        total += std::max(0.0, d);
+    if (delays.size() < 2 || !(total > 0))
+        return {};
+    if (repetitions && *repetitions < 1)
+        return {};
+    elapsed = std::max(0.0, elapsed);
+    const double loops = std::floor(elapsed / total);
+    if (repetitions && loops >= *repetitions)
+        return {}; // played out: the first frame stays
+    double at = elapsed - loops * total;
+    for (int i = 0; i < delays.size(); ++i) {
+        const double d = std::max(0.0, delays[i]);
+        if (at < d)
+            return {i, d - at};
+        at -= d;
+    }
+    return {0, 0};
+}
+
+MacChatAnimation116::MacChatAnimation116(FeedAnimationSource& source, ChatMessage message, Attachment attachment,
+                                         std::function<double()> clock, QObject* parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_message(std::move(message))
+    , m_attachment(std::move(attachment))
+    , m_clock(std::move(clock))
+{
+    // A sign-out empties the source's cache and leases: the frames go, the placeholder stays.
+    connect(&m_source, &FeedAnimationSource::invalidated, this, [this] { drop(); });
+    start();
+}
+
+MacChatAnimation116::~MacChatAnimation116()
+{
+    m_wanted->store(false);
+    m_source.release(m_lease);
+}
+
+bool MacChatAnimation116::admitted() const
+{
+    return m_watch && carries(m_watch->admitted(), m_attachment);
+}
+
+void MacChatAnimation116::drop()
+{
+    const bool had = m_animation.has_value();
+    m_animation.reset();
+    m_wanted->store(false);
+    m_source.release(m_lease);
+    if (had)
+        Q_EMIT changed();
+}
+
+QCoro::Task<void> MacChatAnimation116::start()
+{
+    QPointer<MacChatAnimation116> self(this);
+    auto admitting = m_source.admission(m_message);
+    const std::optional<ChatMessageAdmission121> base = co_await std::move(admitting);
+    if (!self)
+        co_return;
+    if (!base) {
+        m_failed = true;
+        Q_EMIT changed();
+        co_return;
+    }
+    // The database is asked once before anything is loaded; afterwards it is watched.
+    auto asking = base->shouldAnimate(false);
+    const std::optional<ChatMessage> first = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (!carries(first, m_attachment)) {
+        m_failed = true;
+        Q_EMIT changed();
+        co_return;
+    }
+    m_watch = std::make_unique<MacMessageAdmission121>(*base, false);
+    connect(m_watch.get(), &MacMessageAdmission121::changed, this, [this] {
+        // No longer the stored message (deleted, hidden, cleared, edited): the frames go.
+        if (m_animation && !admitted())
+            drop();
+        else
+            Q_EMIT changed();
+    });
+    FeedAnimationSource* source = &m_source;
+    const QUuid lease = m_lease;
+    const std::shared_ptr<std::atomic<bool>> wanted = m_wanted;
+    std::optional<FeedAnimation> loaded;
+    try {
+        auto loading = source->load(m_attachment, lease, [wanted] { return wanted->load(); });
+        loaded = co_await std::move(loading);
+    } catch (const std::exception&) {
+        if (self && wanted->load()) {
+            m_failed = true;
+            Q_EMIT changed();
+        }
+        co_return;
+    }
+    // Gone, or no longer wanted while it loaded: the lease goes back and nothing is shown.
+    if (!self || !wanted->load()) {
+        source->release(lease);
+        co_return;
+    }
+    m_animation = std::move(loaded);
+    m_startedAt = m_clock();
+    Q_EMIT changed();
+}
+
+void MacChatAnimation116::setRunning(bool running)
+{
+    if (running == m_running)
+        return;
+    m_running = running;
+    m_startedAt = m_clock();
+    Q_EMIT changed();
+}
+
+QImage MacChatAnimation116::frame() const
+{
+    if (!hasAnimation() || m_animation->frames.isEmpty())
+        return {};
+    if (!m_running)
+        return m_animation->frames.front();
+    const Frame f = frameAt(m_animation->delays, m_animation->repetitions, m_clock() - m_startedAt);
+    return m_animation->frames.value(f.index, m_animation->frames.front());
+}
+
+std::optional<double> MacChatAnimation116::nextChange() const
+{
+    if (!hasAnimation() || !m_running || m_animation->frames.size() < 2)
+        return std::nullopt;
+    return frameAt(m_animation->delays, m_animation->repetitions, m_clock() - m_startedAt).nextIn;
+}
+
+void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle& style, double spinnerPhase) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(rect, cornerRadius, cornerRadius);
+    p.setClipPath(clip);
+    const QImage shown = frame();
+    if (!shown.isNull()) {
+        // Kept in proportion inside the tile.
+        const QSizeF fit = QSizeF(shown.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRectF(rect.center() - QPointF(fit.width() / 2, fit.height() / 2), fit), shown);
+    } else {
+        p.fillRect(rect, QColor(128, 128, 128, int(std::lround(255 * 0.12))));
+        const double side = 18;
+        const QRectF mark(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        if (m_failed)
+            KitIcons::paint(p, QStringLiteral("exclamationmark.triangle"), mark, style.colors.textSecondary);
+        else
+            FeedGlyphs::spinner(p, mark, style.colors.textSecondary, int(spinnerPhase));
+    }
+    if (!m_attachment.isLocalSticker116()) {
+        QFont font = style.caption;
+        font.setBold(true);
+        const QFontMetricsF metrics(font);
+        const QSizeF text(metrics.horizontalAdvance(badgeText), metrics.height());
+        const QRectF badge(rect.left() + 6, rect.bottom() - 6 - text.height() - 8, text.width() + 8, text.height() + 8);
+        QPainterPath shape;
+        shape.addRoundedRect(badge, 4, 4);
+        p.fillPath(shape, QColor(0, 0, 0, 128));
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, badgeText);
+    }
+    p.restore();
+}
+
+} // namespace qelt

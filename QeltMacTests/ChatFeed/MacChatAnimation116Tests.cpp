@@ -1,0 +1,275 @@
+// A GIF or sticker in the feed: its size, which frame shows when, and its animation held
+// only while the database still holds the message, given back when it goes, when the
+// account signs out or when the tile goes.
+
+#include "ChatFeed/MacChatAnimation116.h"
+
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/FixedChatRoom.h"
+#include "FeedTestSupport.h"
+
+#include "ChatStore/ChatStoreTestSupport.h"
+#include "Harness/TestTask.h"
+#include "Support/SharedTask.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qelt::test {
+namespace {
+
+const QString chat = QStringLiteral("c");
+
+Attachment gif(std::optional<int> w = 200, std::optional<int> h = 100)
+{
+    Attachment a;
+    a.kind = QStringLiteral("image");
+    a.url = QStringLiteral("/uploads/chat/a.gif");
+    a.mime = QStringLiteral("image/gif");
+    a.width = w;
+    a.height = h;
+    return a;
+}
+
+QImage solid(QColor c)
+{
+    QImage i(8, 8, QImage::Format_ARGB32_Premultiplied);
+    i.fill(c);
+    return i;
+}
+
+class FakeAnimations final : public FeedAnimationSource {
+public:
+    QCoro::Task<std::optional<ChatMessageAdmission121>> admission(ChatMessage message) override
+    {
+        if (!store)
+            co_return std::nullopt;
+        co_return ChatMessageAdmission121{store, owner, generation, std::move(message)};
+    }
+    QCoro::Task<FeedAnimation> load(Attachment, QUuid lease, std::function<bool()> wanted) override
+    {
+        ++loads;
+        held.insert(lease);
+        if (gate)
+            co_await SharedTask(*gate);
+        if (fails)
+            throw std::runtime_error("broken");
+        Q_UNUSED(wanted);
+        co_return FeedAnimation{{solid(Qt::red), solid(Qt::green), solid(Qt::blue)}, {0.1, 0.2, 0.3}, repetitions};
+    }
+    void release(const QUuid& lease) override { held.remove(lease); }
+    void signOut() { Q_EMIT invalidated(); }
+
+    ChatStore* store = nullptr;
+    QString owner;
+    qint64 generation = -1;
+    std::optional<SharedTask> gate;
+    bool fails = false;
+    std::optional<int> repetitions;
+    int loads = 0;
+    QSet<QUuid> held;
+};
+
+class ChatAnimationTest : public AccountStoreFixture {
+public:
+    void SetUp() override
+    {
+        AccountStoreFixture::SetUp();
+        source.store = store.get();
+        source.owner = owner;
+        source.generation = generation;
+    }
+    ChatMessage stored()
+    {
+        ChatMessage m = textMessage(QStringLiteral("m1"), chat, 100, QStringLiteral("other"));
+        m.attachments = {gif()};
+        put(m);
+        return m;
+    }
+    std::unique_ptr<MacChatAnimation116> shown(const ChatMessage& m)
+    {
+        auto out = std::make_unique<MacChatAnimation116>(source, m, m.attachments.front(), [this] { return now; });
+        QObject::connect(out.get(), &MacChatAnimation116::changed, [this] { ++changes; });
+        return out;
+    }
+    void write(std::function<void(Database&)> step) { runTask(store->queue().write(std::move(step))); }
+
+    FakeAnimations source;
+    double now = 1000;
+    int changes = 0;
+};
+
+QRgb colourOf(const QImage& i) { return i.isNull() ? 0 : i.pixel(0, 0); }
+
+} // namespace
+
+TEST(ChatAnimationSize, AStickerIsSquareAndAGifKeepsItsShapeWithinItsBounds)
+{
+    Attachment sticker;
+    sticker.kind = u"image"_qs;
+    sticker.name = u"vamo-sticker116-cat.png"_qs;
+    sticker.width = 512;
+    sticker.height = 300;
+    ASSERT_TRUE(sticker.isLocalSticker116());
+    const struct {
+        const char* what;
+        Attachment a;
+        QSizeF size;
+    } cases[] = {
+        {"a sticker whatever its pixels", sticker, {160, 160}},
+        {"wide, the aspect held at 2.5", gif(1000, 100), {300, 120}},
+        {"tall, the aspect held at 0.5", gif(100, 1000), {190, 380}},
+        {"square", gif(400, 400), {300, 300}},
+        {"a little wider than high", gif(200, 180), {300, 270}},
+        {"no height", gif(400, std::nullopt), {300, 225}},
+        {"no width", gif(0, 300), {300, 225}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MacChatAnimation116::displaySize(c.a), c.size) << c.what;
+}
+
+TEST(ChatAnimationPlayback, FramesFollowTheirDelaysAndAFiniteAnimationEndsOnItsFirstFrame)
+{
+    using Frame = MacChatAnimation116::Frame;
+    const QList<double> delays{0.1, 0.2, 0.3};
+    const struct {
+        const char* what;
+        QList<double> delays;
+        std::optional<int> repetitions;
+        double at;
+        int index;
+        std::optional<double> nextIn;
+    } cases[] = {
+        {"the start", delays, {}, 0, 0, 0.1},
+        {"inside the second frame", delays, {}, 0.15, 1, 0.15},
+        {"the second loop", delays, {}, 0.65, 0, 0.05},
+        {"the second of two plays", delays, 2, 0.85, 1, 0.05},
+        {"twice played and over", delays, 2, 1.3, 0, std::nullopt},
+        {"a single frame", {0.5}, {}, 3, 0, std::nullopt},
+        {"delays that sum to nothing", {0, 0, 0}, {}, 3, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Frame f = MacChatAnimation116::frameAt(c.delays, c.repetitions, c.at);
+        EXPECT_EQ(f.index, c.index);
+        ASSERT_EQ(f.nextIn.has_value(), c.nextIn.has_value());
+        if (c.nextIn) {
+            EXPECT_NEAR(*f.nextIn, *c.nextIn, 1e-9);
+        }
+    }
+}
+
+TEST_F(ChatAnimationTest, AnAdmittedGifPlaysWhileMotionIsAllowedAndStandsStillOtherwise)
+{
+    const ChatMessage m = stored();
+    auto animation = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return animation->hasAnimation(); }));
+    EXPECT_EQ(source.loads, 1);
+    EXPECT_EQ(source.held.size(), 1);
+    // Not running: the first frame, and nothing to wait for.
+    EXPECT_EQ(colourOf(animation->frame()), QColor(Qt::red).rgb());
+    EXPECT_FALSE(animation->nextChange());
+    animation->setRunning(true);
+    now += 0.15;
+    EXPECT_EQ(colourOf(animation->frame()), QColor(Qt::green).rgb());
+    EXPECT_NEAR(*animation->nextChange(), 0.15, 1e-9);
+    // Stopped and started again: from the first frame.
+    animation->setRunning(false);
+    animation->setRunning(true);
+    EXPECT_EQ(colourOf(animation->frame()), QColor(Qt::red).rgb());
+
+    // The tile goes: its lease goes with it.
+    animation.reset();
+    EXPECT_TRUE(source.held.isEmpty());
+}
+
+TEST_F(ChatAnimationTest, AMessageTheDatabaseNoLongerHoldsLetsItsAnimationGo)
+{
+    const ChatMessage m = stored();
+    auto animation = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return animation->hasAnimation(); }));
+    write([](Database& db) { db.execute(QStringLiteral("DELETE FROM message WHERE id = 'm1'")); });
+    ASSERT_TRUE(waitUntil([&] { return !animation->hasAnimation(); }));
+    EXPECT_TRUE(source.held.isEmpty());
+    EXPECT_TRUE(animation->frame().isNull());
+    // Released, not failed: the placeholder turns, and nothing is loaded again.
+    EXPECT_FALSE(animation->failed());
+    EXPECT_EQ(source.loads, 1);
+}
+
+TEST_F(ChatAnimationTest, WhatCannotBeShownFailsAndASignOutClearsToThePlaceholder)
+{
+    // Never stored: refused before anything is loaded.
+    ChatMessage foreign = textMessage(QStringLiteral("zz"), chat, 100, QStringLiteral("other"));
+    foreign.attachments = {gif()};
+    auto unknown = shown(foreign);
+    ASSERT_TRUE(waitUntil([&] { return unknown->failed(); }));
+    EXPECT_EQ(source.loads, 0);
+
+    // A load that fails.
+    const ChatMessage m = stored();
+    source.fails = true;
+    auto broken = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return broken->failed(); }));
+    EXPECT_FALSE(broken->hasAnimation());
+
+    // Signed out while shown: back to the placeholder, the lease given back.
+    source.fails = false;
+    auto playing = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return playing->hasAnimation(); }));
+    source.signOut();
+    EXPECT_FALSE(playing->hasAnimation());
+    EXPECT_FALSE(playing->failed());
+    EXPECT_TRUE(source.held.isEmpty());
+
+    // Nobody signed in at all.
+    source.store = nullptr;
+    auto signedOut = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return signedOut->failed(); }));
+}
+
+TEST_F(ChatAnimationTest, ATileGoneWhileItsAnimationLoadsKeepsNoLease)
+{
+    const ChatMessage m = stored();
+    source.gate.emplace();
+    auto animation = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return source.loads == 1; }));
+    animation.reset();
+    source.gate->finish();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(source.held.isEmpty());
+}
+
+
+TEST_F(ChatAnimationTest, TheFeedPlaysAGifOverItsTileAndLetsItGoWithTheChat)
+{
+    const ChatMessage m = stored();
+    FixedChatRoom room;
+    room.setMessages({m});
+    FeedSetup setup = feedSetup();
+    setup.view.schedule = [](int, QObject*, std::function<void()>) {};
+    setup.view.animations = &source;
+    setup.view.animationClock = [this] { return now; };
+    room.facts = setup.room;
+    auto view = std::make_unique<ChatFeedView>(&room, setup.view);
+    view->setWindowVisibleOverride(true);
+    view->resize(600, 700);
+    view->show();
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return source.loads == 1 && source.held.size() == 1; }));
+    // The tile takes the animation's own size: 200 x 100 pixels shows 300 x 150.
+    const MessageRowLayout* row = view->rowLayout(m.id);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->attachments().tiles().size(), 1u);
+    EXPECT_TRUE(row->attachments().tiles()[0].animated);
+    EXPECT_EQ(row->attachments().tiles()[0].rect.size(), QSizeF(300, 150));
+    // Painting again loads nothing more.
+    view->viewport()->repaint();
+    settle();
+    EXPECT_EQ(source.loads, 1);
+    view->detach();
+    EXPECT_TRUE(source.held.isEmpty());
+}
+
+} // namespace qelt::test
