@@ -128,8 +128,13 @@ function module_(getState) {
     try { json = JSON.parse(body.toString('utf8') || '{}'); } catch { json = {}; }
     const feed = db();
     if (path === '/families/mine' && req.method === 'GET') {
+      const family = (f) => ({ id: f.id, name: f.name, slug: f.slug || f.id, _count: { memberships: Object.keys(f.members).length } });
+      const pending = require('./community').pendingJoins(getState(), userId)
+        .map((j) => feed.families.find((f) => f.id === j.familyId)).filter(Boolean)
+        .map((f) => ({ id: `mem-${f.id}-${userId}`, status: 'pending', role: 'user', family: family(f) }));
       return reply(res, 200, feed.families.filter((f) => f.members[userId])
-        .map((f) => ({ status: 'approved', role: f.members[userId], family: { id: f.id, name: f.name } })));
+        .map((f) => ({ id: `mem-${f.id}-${userId}`, status: 'approved', role: f.members[userId], family: family(f) }))
+        .concat(pending));
     }
     if (path === '/feed' && req.method === 'GET') {
       const familyId = url.searchParams.get('familyId');
@@ -255,6 +260,12 @@ function handler(req, res, url, state, body) {
   feed.api(req, res, url, body, userId);
   return true;
 }
+
+// The families and who is in them, made with the feed's demo data on first use.
+handler.families = function families(state) {
+  if (!state.feed) state.feed = demoFeed(state);
+  return state.feed.families;
+};
 
 handler.control = function control(res, state, body) {
   module_(() => state).control(null, res, body);

@@ -320,6 +320,7 @@ async function api(req, res, url, body, server) {
   if (require('./blocklist').control(req, res, url, state, body)) return;
   if (require('./channels')(req, res, url, state, body)) return;
   if (require('./feed')(req, res, url, state, body)) return;
+  if (require('./community')(req, res, url, state, body)) return;
   if (require('./media').control(req, res, url, state, body)) return;
   if (require('./features')(req, res, url, state, body)) return;
   if (require('./callhistory')(req, res, url, state, body)) return;
@@ -392,6 +393,7 @@ if (args.demo) require('./demo-seed').placeMedia(state);
 if (args.demo) require('./demo-seed').seedContacts(state);
 if (args.demo) require('./callhistory').seedDemo(state);
 if (args.demo) require('./demo-seed').seedSettings(state);
+if (args.demo) require('./community').seedDemo(state);
 
 const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;
 const servers = [0, 1].map(() => {
@@ -405,6 +407,7 @@ const servers = [0, 1].map(() => {
 const io = new SocketServer(servers[0], { cors: { origin: false } });
 require('./realtime')(io, () => state);
 require('./feed').attach(io);
+require('./community').attach(io);
 require('./channels').attach(io);
 require('./themes').attach(io);
 require('./chatlist')(io, () => state);

@@ -105,7 +105,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
         [](YouTubeLink113 link, CancelToken cancel) { return YouTubeMetadata113::fetch(std::move(link), std::move(cancel)); },
         m_videoDisk);
     note(built, QStringLiteral("videoCards"));
-    m_community = std::make_unique<CommunityServices>(*client, &shared.events);
+    m_community = std::make_unique<CommunityServices>(*client, &shared.events, shared.sectionUnread);
     note(built, QStringLiteral("community"));
 }
 

@@ -48,6 +48,7 @@ class ChatPersistQueue;
 class ChatStore;
 class ChatsAPI;
 class PhoneBook;
+class SectionUnreadStore;
 class SerialQueue;
 class SocketEventRouter;
 class ThemeLocalStore;
@@ -85,6 +86,8 @@ public:
         std::shared_ptr<SerialQueue> safetyDisk;
         // The device's phone book; none: one that is never readable.
         std::shared_ptr<PhoneBook> phoneBook;
+        // The sections' unread counters the community pages mark seen; none: nothing is marked.
+        SectionUnreadStore* sectionUnread = nullptr;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.

@@ -1,39 +1,61 @@
 #pragma once
 // One signed-in account's community: made by the account's scope at sign-in and destroyed
 // with it, so no store, answer or change of one account can reach another's. It holds the
-// account's community context (client, socket events, bus, sign-in) and the stores the
-// whole account shares, and makes every other community store on request for the page
-// that owns it. Its end ends the context: the stores it made stop, send nothing more and
-// publish nothing more. Main thread only.
+// account's community context (client, socket events, bus, sign-in), the REST clients, the
+// memberships store the whole account shares, and makes every other community store on
+// request for the page that owns it. Its end ends the context: the stores it made stop,
+// send nothing more and publish nothing more. Main thread only.
 
 #include "CommunityKit/CommunityBus.h"
 #include "CommunityKit/CommunityContext.h"
+#include "Events/EventsAPI.h"
+#include "Events/EventsStore.h"
+#include "Families/FamiliesAPI.h"
+#include "Families/FamiliesStores.h"
+#include "Polls/PollsAPI.h"
+#include "Polls/PollsStore.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
 #include <memory>
 
 namespace qelt {
 
 class APIClient;
+class SectionUnreadStore;
 class SocketEventRouter;
 
 class CommunityServices final : public QObject {
     Q_OBJECT
 public:
-    // api and events outlive the container.
-    CommunityServices(APIClient& api, SocketEventRouter* events, QObject* parent = nullptr);
+    // api, events and the section counters outlive the container.
+    CommunityServices(APIClient& api, SocketEventRouter* events, SectionUnreadStore* sectionUnread = nullptr,
+                      QObject* parent = nullptr);
     ~CommunityServices() override;
 
     const std::shared_ptr<CommunityContext>& context() const { return m_context; }
     CommunityBus& bus() const { return m_context->bus(); }
     APIClient& api() const { return m_context->api(); }
+    EventsAPI eventsAPI() const { return EventsAPI(api()); }
+    FamiliesAPI familiesAPI() const { return FamiliesAPI(api()); }
+    PollsAPI pollsAPI() const { return PollsAPI(api()); }
+
+    // The user's memberships, for the whole sign-in.
+    MyFamiliesStore& myFamilies() const { return *m_myFamilies; }
+
+    // Each a new store for the page that asks; it goes quiet with the account.
+    std::unique_ptr<EventsStore> eventsStore(std::optional<QString> familyId) const;
+    std::unique_ptr<PollsStore> pollsStore(std::optional<QString> familyId) const;
+    std::unique_ptr<FindFamilyStore> findFamilyStore() const;
 
     // The sign-in's warm-ups.
     void start();
 
 private:
     std::shared_ptr<CommunityContext> m_context;
+    QPointer<SectionUnreadStore> m_sectionUnread;
+    std::unique_ptr<MyFamiliesStore> m_myFamilies;
 };
 
 } // namespace qelt

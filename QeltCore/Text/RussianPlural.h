@@ -20,6 +20,8 @@ struct RussianPlural {
 
     static inline const Forms votes{QStringLiteral("голос"), QStringLiteral("голоса"),
                                     QStringLiteral("голосов")};
+    static inline const Forms participants{QStringLiteral("участник"), QStringLiteral("участника"),
+                                           QStringLiteral("участников")};
     static inline const Forms hours{QStringLiteral("час"), QStringLiteral("часа"),
                                     QStringLiteral("часов")};
     // Accusative, as after a preposition of duration (на 1 минуту).

@@ -69,6 +69,7 @@ AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort&
     shared.safetyDirectory = SafetyDiskFile::directory();
     shared.safetyDisk = services.m_safetyDisk;
     shared.phoneBook = services.m_n.contacts->phoneBook();
+    shared.sectionUnread = services.m_sectionUnread.get();
     return shared;
 }
 

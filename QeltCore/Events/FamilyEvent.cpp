@@ -1,0 +1,199 @@
+#include "Events/FamilyEvent.h"
+
+#include "Dates/RuDateFormat.h"
+
+namespace qelt {
+
+
+using namespace CommunityJSON;
+
+QString rawValue(EventRSVP rsvp)
+{
+    switch (rsvp) {
+    case EventRSVP::going: return QStringLiteral("going");
+    case EventRSVP::maybe: return QStringLiteral("maybe");
+    case EventRSVP::declined: return QStringLiteral("declined");
+    }
+    return {};
+}
+
+std::optional<EventRSVP> eventRSVPFromRawValue(QStringView raw)
+{
+    for (EventRSVP rsvp : eventRSVPCases)
+        if (raw == rawValue(rsvp))
+            return rsvp;
+    return std::nullopt;
+}
+
+QString choiceLabel(EventRSVP rsvp)
+{
+    switch (rsvp) {
+    case EventRSVP::going: return QStringLiteral("Пойду");
+    case EventRSVP::maybe: return QStringLiteral("Возможно");
+    case EventRSVP::declined: return QStringLiteral("Не смогу");
+    }
+    return {};
+}
+
+QString groupLabel(EventRSVP rsvp)
+{
+    switch (rsvp) {
+    case EventRSVP::going: return QStringLiteral("Пойдут");
+    case EventRSVP::maybe: return QStringLiteral("Возможно");
+    case EventRSVP::declined: return QStringLiteral("Не смогут");
+    }
+    return {};
+}
+
+std::optional<FamilyEvent> FamilyEvent::fromJSON(const JSONValue& json, Date now)
+{
+    std::optional<QString> id = recordId(json);
+    if (!id)
+        return std::nullopt;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    FamilyEvent event;
+    event.id = *id;
+    event.title = text(json, u"title").value_or(QString());
+    event.description = text(json, u"description");
+    event.location = text(json, u"location");
+    event.startsAt = date(json, u"startsAt", zone).value_or(now);
+    event.endsAt = date(json, u"endsAt", zone);
+    const JSONValue& family = json[u"family"];
+    event.familyId = text(json, u"familyId");
+    if (!event.familyId)
+        event.familyId = text(family, u"id");
+    event.familyName = text(family, u"name");
+    event.participantsCount = integer(json[u"_count"], u"participants").value_or(0);
+    event.myRsvp = text(json, u"myRsvp");
+    event.creatorId = text(json, u"creatorId");
+    const JSONValue* approvedAt = json.find(u"approvedAt");
+    event.isPendingModeration = approvedAt && approvedAt->isNull();
+    event.createdAt = date(json, u"createdAt", zone);
+    return event;
+}
+
+QList<FamilyEvent> FamilyEvent::list(const JSONValue& json, Date now)
+{
+    QList<FamilyEvent> events;
+    if (const JSONArray* array = json.array()) {
+        events.reserve(qsizetype(array->size()));
+        for (const JSONValue& element : *array)
+            if (std::optional<FamilyEvent> event = fromJSON(element, now))
+                events.push_back(std::move(*event));
+    }
+    return events;
+}
+
+std::optional<EventRSVP> FamilyEvent::myChoice() const
+{
+    return myRsvp ? eventRSVPFromRawValue(*myRsvp) : std::nullopt;
+}
+
+QString FamilyEvent::dayText(const QTimeZone& timeZone) const { return RuDateFormat::format(startsAt, u"dd", timeZone); }
+
+QString FamilyEvent::monthText(const QTimeZone& timeZone) const
+{
+    return RuDateFormat::format(startsAt, u"MMM", timeZone);
+}
+
+QString FamilyEvent::timeAndPlaceText(const QTimeZone& timeZone) const
+{
+    QString text = RuDateFormat::format(startsAt, u"HH:mm", timeZone);
+    if (location)
+        text += QStringLiteral(" · ") + *location;
+    return text;
+}
+
+std::optional<QString> FamilyEvent::visibleDescription() const
+{
+    return description && !description->isEmpty() ? description : std::nullopt;
+}
+
+EventParticipantInfo EventParticipantInfo::fromJSON(const JSONValue& json)
+{
+    const QString fallback = QStringLiteral("Участник");
+    const JSONObject* object = json.object();
+    if (!object || object->empty())
+        return {fallback, QStringLiteral("going")};
+    return {text(json, u"name").value_or(fallback), text(json, u"rsvp").value_or(QStringLiteral("going"))};
+}
+
+std::optional<EventDetails> EventDetails::fromJSON(const JSONValue& json, Date now)
+{
+    std::optional<QString> id = recordId(json);
+    if (!id)
+        return std::nullopt;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    EventDetails details;
+    details.id = *id;
+    details.title = text(json, u"title").value_or(QString());
+    details.description = text(json, u"description");
+    details.location = text(json, u"location");
+    details.startsAt = date(json, u"startsAt", zone).value_or(now);
+    details.endsAt = date(json, u"endsAt", zone);
+    details.familyName = text(json, u"familyName");
+    details.creatorName = text(json, u"creatorName").value_or(QStringLiteral("Участник"));
+    details.createdAt = date(json, u"createdAt", zone);
+    if (const JSONArray* people = json[u"participants"].array())
+        for (const JSONValue& person : *people)
+            details.participants.push_back(EventParticipantInfo::fromJSON(person));
+    return details;
+}
+
+QList<EventDetails::Group> EventDetails::groups() const
+{
+    QList<Group> groups;
+    for (EventRSVP rsvp : eventRSVPCases) {
+        Group group{rsvp, {}};
+        const QString wire = rawValue(rsvp);
+        for (const EventParticipantInfo& person : participants)
+            if (person.rsvp == wire)
+                group.people.push_back(person);
+        if (!group.people.isEmpty())
+            groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+QString EventDetails::startsText(const QTimeZone& timeZone) const
+{
+    return RuDateFormat::format(startsAt, u"d MMMM yyyy, EEEE, HH:mm", timeZone);
+}
+
+std::optional<QString> EventDetails::endsText(const QTimeZone& timeZone) const
+{
+    if (!endsAt)
+        return std::nullopt;
+    return QStringLiteral("до ") + RuDateFormat::format(*endsAt, u"d MMM yyyy, HH:mm", timeZone);
+}
+
+std::optional<QString> EventDetails::createdText(const QTimeZone& timeZone) const
+{
+    if (!createdAt)
+        return std::nullopt;
+    return QStringLiteral("Создано: ") + RuDateFormat::format(*createdAt, u"d MMM yyyy, HH:mm", timeZone);
+}
+
+QString EventDetails::creatorText() const { return QStringLiteral("Создал: ") + creatorName; }
+
+QString EventDetails::answersHeader() const
+{
+    return QStringLiteral("Ответы участников (%1)").arg(participants.size());
+}
+
+QString EventDetails::groupHeader(EventRSVP rsvp, qint64 count)
+{
+    return groupLabel(rsvp) + QStringLiteral(" · ") + QString::number(count);
+}
+
+std::optional<QString> EventDetails::visibleLocation() const
+{
+    return location && !location->isEmpty() ? location : std::nullopt;
+}
+
+std::optional<QString> EventDetails::visibleDescription() const
+{
+    return description && !description->isEmpty() ? description : std::nullopt;
+}
+
+} // namespace qelt

@@ -1,0 +1,58 @@
+// The account's community container: its warm-up, the stores it makes for pages, and its
+// end, after which nothing of the account's stores is fetched, sent or published.
+
+#include "Events/CommunityFixture.h"
+
+#include "CommunityServices/CommunityServices.h"
+
+namespace qelt::test {
+namespace {
+
+class CommunityServicesTest : public CommunityTest {};
+
+TEST_F(CommunityServicesTest, StartsTheMembershipsAndMakesIndependentPageStores)
+{
+    answer("/families/mine", 200, R"([{"id": "m", "status": "approved", "family": {"id": "f"}}])");
+    answer("/events", 200, R"([{"id": "e1"}])");
+    CommunityServices community(*client, router.get());
+    community.start();
+    spin(10);
+    runTask(community.myFamilies().refresh());
+    EXPECT_EQ(community.myFamilies().approved().size(), 1);
+    auto first = community.eventsStore(QStringLiteral("f"));
+    auto second = community.eventsStore(QStringLiteral("f"));
+    runTask(first->refresh());
+    runTask(second->refresh());
+    const int before = sentTo("/events");
+    // One change reaches both.
+    community.context()->publish(CommunityChange::events());
+    spin(10);
+    runTask(first->refresh());
+    EXPECT_GE(sentTo("/events") - before, 2);
+    EXPECT_NE(first.get(), second.get());
+}
+
+TEST_F(CommunityServicesTest, ItsEndSilencesTheStoresPagesStillHold)
+{
+    answer("/events", 200, R"([{"id": "e1"}])");
+    auto community = std::make_unique<CommunityServices>(*client, router.get());
+    auto events = community->eventsStore(QStringLiteral("f"));
+    int published = 0;
+    QObject watcher;
+    community->bus().subscribe(&watcher, {}, [&published](const CommunityChange&) { ++published; });
+    // The account ends while the list's answer is on its way.
+    during["/events"] = [&] { community.reset(); };
+    events->load();
+    spin(20);
+    EXPECT_FALSE(events->items());
+    const auto sentBefore = sent.size();
+    EXPECT_TRUE(failureOf(events->rsvp(QStringLiteral("e1"), EventRSVP::going)));
+    socket.push(QStringLiteral("event:new"));
+    socket.reconnect();
+    spin(10);
+    EXPECT_EQ(sent.size(), sentBefore);
+    EXPECT_EQ(published, 0);
+}
+
+} // namespace
+} // namespace qelt::test

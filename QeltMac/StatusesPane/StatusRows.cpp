@@ -1,0 +1,359 @@
+#include "StatusesPane/StatusRows.h"
+
+#include "Dates/HumanDate.h"
+#include "Text/RussianPlural.h"
+#include "ViewKit/IconButton.h"
+
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace StatusRowText {
+
+QString stamp(const std::optional<Date>& latest, Date now, const QTimeZone& timeZone)
+{
+    return latest ? HumanDate::chatListStamp(*latest, now, timeZone) : QString();
+}
+
+QString ownSubtitle(int count, const std::optional<Date>& latest, qint64 views, Date now, const QTimeZone& timeZone)
+{
+    return QString::number(count) + QLatin1Char(' ')
+        + RussianPlural::form(count, QStringLiteral("статус"), QStringLiteral("статуса"), QStringLiteral("статусов"))
+        + QStringLiteral(" · ") + stamp(latest, now, timeZone) + QStringLiteral(" · просмотров: ")
+        + QString::number(views);
+}
+
+QString ownHint(const QString& lifetimeLabel)
+{
+    // Nothing after "Исчезнет через " until the server's settings name the lifetime.
+    if (lifetimeLabel.isEmpty())
+        return QString();
+    return QStringLiteral("Исчезнет через ") + lifetimeLabel.toLower();
+}
+
+} // namespace StatusRowText
+
+namespace {
+
+constexpr double rowHeight = 70;
+constexpr double horizontalPadding = 12;
+
+Date clockNow(const std::function<Date()>& now) { return now ? now() : Date::now(); }
+
+// The rounded fill of a row: selection wins over hover.
+void paintFill(QPainter& painter, const QRectF& button, bool selected, bool hovered, const KitColors& colors)
+{
+    if (!selected && !hovered)
+        return;
+    QPainterPath shape;
+    shape.addRoundedRect(button, 8, 8);
+    painter.fillPath(shape, selected ? colors.selection : colors.hover);
+}
+
+} // namespace
+
+StatusRowModel::StatusRowModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void StatusRowModel::setRows(std::vector<StatusRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void StatusRowModel::setSelectedAuthor(std::optional<QString> authorId)
+{
+    if (m_selected == authorId)
+        return;
+    m_selected = std::move(authorId);
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole});
+}
+
+int StatusRowModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant StatusRowModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const StatusRow& row = m_rows[std::size_t(index.row())];
+    switch (role) {
+    case RowRole: return QVariant::fromValue(row);
+    case SelectedRole: return m_selected && *m_selected == row.authorId;
+    case Qt::DisplayRole: return row.name;
+    case Qt::AccessibleTextRole:
+        return row.name + QStringLiteral(", ") + StatusRowText::stamp(row.latest, Date::now(), QTimeZone::systemTimeZone());
+    default: return {};
+    }
+}
+
+StatusRowDelegate::StatusRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize StatusRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const QFontMetricsF name(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+    const QFontMetricsF time(theme.styleFont(KitTextStyle::callout));
+    const double texts = name.height() + 2 + time.height() + 16;
+    return {option.rect.width(), int(std::ceil(std::max(rowHeight, texts)))};
+}
+
+void StatusRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const StatusRow row = index.data(StatusRowModel::RowRole).value<StatusRow>();
+    const bool selected = index.data(StatusRowModel::SelectedRole).toBool();
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF button = QRectF(option.rect).adjusted(inset, 0, -inset, 0);
+    paintFill(*painter, button, selected, hovered, colors);
+
+    const double side = StatusRingPainter::frameSide(radius);
+    const QRectF frame(button.left() + horizontalPadding, button.center().y() - side / 2, side, side);
+    m_ring.paint(*painter, frame, row.segments, row.unseen, colors);
+    UserAvatarInput avatar;
+    avatar.url = row.avatarUrl;
+    avatar.firstName = row.firstName;
+    avatar.lastName = row.lastName;
+    avatar.radius = radius;
+    avatar.colorUserID = row.authorId;
+    m_pictures.paintAvatar(*painter, frame, avatar, row.authorId);
+
+    const double left = frame.right() + 12;
+    const double width = std::max(0.0, button.right() - horizontalPadding - left);
+    const QFont nameFont = theme.styleFont(KitTextStyle::body, row.unseen >= 1 ? QFont::DemiBold : QFont::Normal);
+    const QFont timeFont = theme.styleFont(KitTextStyle::callout);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF timeMetrics(timeFont);
+    const double top = button.center().y() - (nameMetrics.height() + 2 + timeMetrics.height()) / 2;
+    painter->setFont(nameFont);
+    painter->setPen(colors.text);
+    painter->drawText(QRectF(left, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      nameMetrics.elidedText(row.name, Qt::ElideRight, width));
+    painter->setFont(timeFont);
+    painter->setPen(colors.textSecondary);
+    const QString stamp = StatusRowText::stamp(row.latest, clockNow(m_now), QTimeZone::systemTimeZone());
+    painter->drawText(QRectF(left, top + nameMetrics.height() + 2, width, timeMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, timeMetrics.elidedText(stamp, Qt::ElideRight, width));
+    painter->restore();
+}
+
+StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
+    : QListView(parent), m_model(model), m_delegate(new StatusRowDelegate(this))
+{
+    setModel(model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAccessibleName(QStringLiteral("Статусы"));
+    connect(&m_delegate->pictures(), &RowPictures::photoArrived, viewport(), qOverload<>(&QWidget::update));
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        m_delegate->ring().clear();
+        m_delegate->pictures().invalidate();
+        doItemsLayout();
+        viewport()->update();
+    });
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, [this] {
+        viewport()->update();
+        scheduleMidnight();
+    });
+    scheduleMidnight();
+}
+
+void StatusRowList::scheduleMidnight()
+{
+    // "14:05" turns into yesterday's stamp at local midnight.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0, 1));
+    m_midnight.start(int(std::clamp<qint64>(now.msecsTo(midnight), 1000, 24 * 3600 * 1000)));
+}
+
+std::optional<QString> StatusRowList::authorAt(const QPoint& point) const
+{
+    // The 6-pt margins count as hovering but take no click.
+    if (point.x() < StatusRowDelegate::inset || point.x() > viewport()->width() - StatusRowDelegate::inset)
+        return std::nullopt;
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return std::nullopt;
+    return index.data(StatusRowModel::RowRole).value<StatusRow>().authorId;
+}
+
+void StatusRowList::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = indexAt(event->position().toPoint());
+    QListView::mousePressEvent(event);
+}
+
+void StatusRowList::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    if (index != QModelIndex(m_pressed))
+        return;
+    if (const std::optional<QString> author = authorAt(point))
+        Q_EMIT viewRequested(*author);
+}
+
+void StatusRowList::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex index = currentIndex();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && index.isValid()) {
+        Q_EMIT viewRequested(index.data(StatusRowModel::RowRole).value<StatusRow>().authorId);
+        return;
+    }
+    if (event->key() == Qt::Key_Menu && index.isValid()) {
+        showMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void StatusRowList::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (index.isValid())
+        showMenu(index, event->globalPos());
+}
+
+void StatusRowList::showMenu(const QModelIndex& index, const QPoint& globalPos)
+{
+    const QString author = index.data(StatusRowModel::RowRole).value<StatusRow>().authorId;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Смотреть"), this, [this, author] { Q_EMIT viewRequested(author); });
+    menu->addAction(QStringLiteral("Карточка человека"), this, [this, author] { Q_EMIT cardRequested(author); });
+    menu->popup(globalPos);
+}
+
+StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    const ViewTheme& theme = ViewTheme::current();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(int(StatusRowDelegate::inset + horizontalPadding), 8,
+                            int(StatusRowDelegate::inset + 14), 8);
+    row->setSpacing(12);
+    m_avatar = new StatusRingAvatarWidget(this);
+    m_avatar->setAddBadge(true);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_avatar);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = kitLabel(QString(), KitTextStyle::body, QFont::DemiBold, theme.colors().text, this);
+    m_subtitle = kitLabel(QString(), KitTextStyle::callout, std::nullopt, theme.colors().textSecondary, this);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    m_publish = new IconButton(QStringLiteral("plus.circle"), QStringLiteral("Выложить статус"), 17, std::nullopt,
+                               [this] { Q_EMIT publishRequested(); }, this);
+    row->addWidget(m_publish);
+    setState({}, std::nullopt, QString());
+}
+
+void StatusOwnRow::setState(UserAvatarInput user, std::optional<Own> own, QString lifetimeLabel)
+{
+    user.radius = StatusRowDelegate::radius;
+    m_own = std::move(own);
+    m_lifetime = std::move(lifetimeLabel);
+    m_avatar->setAvatar(std::move(user), m_own ? m_own->count : 0, 0);
+    refreshTexts();
+}
+
+void StatusOwnRow::refreshTexts()
+{
+    m_title->setText(m_own ? QStringLiteral("Мой статус") : QStringLiteral("Добавить статус"));
+    const QString subtitle =
+        m_own ? StatusRowText::ownSubtitle(m_own->count, m_own->latest, m_own->views, clockNow(m_now),
+                                           QTimeZone::systemTimeZone())
+              : StatusRowText::ownHint(m_lifetime);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    setAccessibleName(m_title->text() + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
+}
+
+void StatusOwnRow::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void StatusOwnRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintFill(painter, QRectF(rect()).adjusted(StatusRowDelegate::inset, 0, -StatusRowDelegate::inset, 0), m_selected,
+              m_hover, ViewTheme::current().colors());
+}
+
+void StatusOwnRow::enterEvent(QEnterEvent*)
+{
+    m_hover = true;
+    update();
+}
+
+void StatusOwnRow::leaveEvent(QEvent*)
+{
+    m_hover = false;
+    update();
+}
+
+void StatusOwnRow::activate()
+{
+    if (m_own)
+        Q_EMIT viewRequested(m_own->authorId);
+    else
+        Q_EMIT publishRequested();
+}
+
+void StatusOwnRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    const double x = event->position().x();
+    if (event->button() == Qt::LeftButton && x >= StatusRowDelegate::inset && x <= width() - StatusRowDelegate::inset)
+        activate();
+}
+
+void StatusOwnRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StatusOwnRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Фото или ролик…"), this, [this] { Q_EMIT publishRequested(); });
+    menu->popup(event->globalPos());
+}
+
+} // namespace qelt

@@ -1,0 +1,179 @@
+#pragma once
+// The rows of the statuses pane's people list and the user's own row above it. The people
+// are one QListView over a row model, painted by a delegate (a network's worth of rows,
+// no widget each); the own row is a widget. A row is highlighted while it is the viewer's
+// current group or under the pointer (selection wins), and runs its action when clicked
+// inside its 6-pt margins. The stamps age at local midnight.
+
+#include "StatusesPane/StatusRing.h"
+#include "Values/Date.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QTimer>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class IconButton;
+
+// One person's row: the author, the name the user knows them by, the statuses' count,
+// how many are unseen, and the latest status's time.
+struct StatusRow {
+    QString authorId;
+    QString name;
+    std::optional<QString> avatarUrl;
+    QString firstName;
+    QString lastName;
+    int segments = 0;
+    int unseen = 0;
+    std::optional<Date> latest;
+    friend bool operator==(const StatusRow&, const StatusRow&) = default;
+};
+
+namespace StatusRowText {
+// "14:05", "Вчера", a date: the latest status's stamp now; empty without one.
+QString stamp(const std::optional<Date>& latest, Date now, const QTimeZone& timeZone);
+// "3 статуса · 14:05 · просмотров: 12".
+QString ownSubtitle(int count, const std::optional<Date>& latest, qint64 views, Date now, const QTimeZone& timeZone);
+// "Исчезнет через 24 часа"; empty while the lifetime is not known.
+QString ownHint(const QString& lifetimeLabel);
+} // namespace StatusRowText
+
+class StatusRowModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { RowRole = Qt::UserRole + 1, SelectedRole };
+
+    explicit StatusRowModel(QObject* parent = nullptr);
+
+    void setRows(std::vector<StatusRow> rows);
+    // The author of the viewer's current group; none while the viewer holds none.
+    void setSelectedAuthor(std::optional<QString> authorId);
+    const std::vector<StatusRow>& rows() const { return m_rows; }
+    const std::optional<QString>& selectedAuthor() const { return m_selected; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<StatusRow> m_rows;
+    std::optional<QString> m_selected;
+};
+
+class StatusRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr double inset = 6;
+    static constexpr double radius = 22;
+
+    explicit StatusRowDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The clock the stamps are read at (tests).
+    void setClock(std::function<Date()> now) { m_now = std::move(now); }
+    RowPictures& pictures() { return m_pictures; }
+    StatusRingPainter& ring() { return m_ring; }
+
+private:
+    std::function<Date()> m_now;
+    mutable StatusRingPainter m_ring;
+    mutable RowPictures m_pictures;
+};
+
+class StatusRowList final : public QListView {
+    Q_OBJECT
+public:
+    explicit StatusRowList(StatusRowModel* model, QWidget* parent = nullptr);
+
+    StatusRowDelegate& delegate() const { return *m_delegate; }
+    StatusRowModel& rows() const { return *m_model; }
+
+Q_SIGNALS:
+    // "Смотреть" or a click: the viewer opens at the person's group.
+    void viewRequested(const QString& authorId);
+    // "Карточка человека".
+    void cardRequested(const QString& authorId);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    std::optional<QString> authorAt(const QPoint& point) const;
+    void showMenu(const QModelIndex& index, const QPoint& globalPos);
+    void scheduleMidnight();
+
+    StatusRowModel* m_model;
+    StatusRowDelegate* m_delegate;
+    QPersistentModelIndex m_pressed;
+    QTimer m_midnight;
+};
+
+// The user's own row: ring and avatar with the add badge, the title and the subtitle, and
+// the "plus.circle" button, which publishes without reaching the row.
+class StatusOwnRow final : public QWidget {
+    Q_OBJECT
+public:
+    struct Own {
+        QString authorId;
+        int count = 0;
+        qint64 views = 0;
+        std::optional<Date> latest;
+        friend bool operator==(const Own&, const Own&) = default;
+    };
+
+    explicit StatusOwnRow(QWidget* parent = nullptr);
+
+    // The signed-in user's picture and names (empty while signed out), the own group if any,
+    // and the server's status lifetime label.
+    void setState(UserAvatarInput user, std::optional<Own> own, QString lifetimeLabel);
+    void setSelected(bool selected);
+    void setClock(std::function<Date()> now) { m_now = std::move(now); }
+
+    QString title() const { return m_title->text(); }
+    QString subtitle() const { return m_subtitle->isHidden() ? QString() : m_subtitle->text(); }
+    bool isSelected() const { return m_selected; }
+    bool isHovered() const { return m_hover; }
+    StatusRingAvatarWidget* avatar() const { return m_avatar; }
+    IconButton* publishButton() const { return m_publish; }
+
+Q_SIGNALS:
+    void viewRequested(const QString& authorId);
+    // The publish sheet in file mode, no file chosen.
+    void publishRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void activate();
+    void refreshTexts();
+
+    std::function<Date()> m_now;
+    std::optional<Own> m_own;
+    QString m_lifetime;
+    bool m_selected = false;
+    bool m_hover = false;
+    StatusRingAvatarWidget* m_avatar;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    IconButton* m_publish;
+};
+
+} // namespace qelt
+
+Q_DECLARE_METATYPE(qelt::StatusRow)

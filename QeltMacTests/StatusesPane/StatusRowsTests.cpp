@@ -1,0 +1,222 @@
+// The ring's arcs (angles, colours, pixels), the people rows' clicks, hover and selection,
+// and the own row's texts and actions.
+
+#include "StatusesPane/StatusRing.h"
+#include "StatusesPane/StatusRows.h"
+
+#include "Dates/DartDateTime.h"
+#include "ViewKit/IconButton.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+TEST(StatusRingArcTest, ArcsSplitTheCircleClockwiseFromTheTop)
+{
+    const struct {
+        int index, count;
+        double start, span;
+    } cases[] = {
+        {0, 1, -90, 360}, {0, 2, -85, 170}, {1, 2, 95, 170}, {0, 3, -85, 110}, {1, 3, 35, 110},
+        {2, 3, 155, 110}, {3, 4, 185, 80},  {0, 30, -85, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + "/" + std::to_string(c.count));
+        const StatusRingArc arc{c.index, c.count};
+        EXPECT_NEAR(arc.startDegrees(), c.start, 1e-9);
+        EXPECT_NEAR(arc.spanDegrees(), c.span, 1e-9);
+    }
+}
+
+TEST(StatusRingArcTest, ManyStatusesStillGiveShortClockwiseArcs)
+{
+    for (int n : {36, 40, 100, 400}) {
+        SCOPED_TRACE(n);
+        const StatusRingArc arc{0, n};
+        EXPECT_GT(arc.spanDegrees(), 0);
+        EXPECT_NEAR(arc.spanDegrees() + arc.gap(), 360.0 / n, 1e-9);
+        // The path stays within its own share of the circle.
+        const QRectF box = StatusRingArc{1, n}.path(QRectF(0, 0, 54, 54)).boundingRect();
+        EXPECT_LT(box.width(), 54 * M_PI / n + 2);
+    }
+}
+
+TEST(StatusRingArcTest, SeenArcsComeFirstAndFade)
+{
+    KitColors colors = KitColors::fromPalette(Palette::lightDefault());
+    EXPECT_EQ(StatusRingPainter::arcColor(0, 3, 1, colors), withOpacity(colors.textSecondary, 0.45));
+    EXPECT_EQ(StatusRingPainter::arcColor(1, 3, 1, colors), withOpacity(colors.textSecondary, 0.45));
+    EXPECT_EQ(StatusRingPainter::arcColor(2, 3, 1, colors), colors.primary);
+    EXPECT_EQ(StatusRingPainter::arcColor(0, 2, 5, colors), colors.primary);
+}
+
+// The ring painted at 2x; a pixel on the ring at `degrees` (clockwise, y down).
+QColor ringPixel(const QImage& image, double degrees)
+{
+    const double side = 54;
+    const double radius = side / 2 - 1.5;
+    const double rad = degrees * M_PI / 180;
+    const QPointF p(side / 2 + radius * std::cos(rad), side / 2 + radius * std::sin(rad));
+    return image.pixelColor(int(p.x() * 2), int(p.y() * 2));
+}
+
+QImage paintRing(int segments, int unseen, const KitColors& colors)
+{
+    QImage image(108, 108, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    StatusRingPainter ring;
+    ring.paint(painter, QRectF(0, 0, 54, 54), segments, unseen, colors);
+    painter.end();
+    return image;
+}
+
+TEST(StatusRingPainterTest, PaintsEachArcItsColourAndLeavesTheGapsEmpty)
+{
+    KitColors colors = KitColors::fromPalette(Palette::lightDefault());
+    const QImage three = paintRing(3, 1, colors);
+    EXPECT_EQ(ringPixel(three, 210).rgb(), colors.primary.rgb());
+    EXPECT_GT(ringPixel(three, -30).alpha(), 0);
+    EXPECT_LT(ringPixel(three, -30).alpha(), 200);
+    EXPECT_EQ(ringPixel(three, 30).alpha(), 0);
+    const QImage one = paintRing(1, 1, colors);
+    for (double at : {-90.0, 0.0, 90.0, 180.0})
+        EXPECT_EQ(ringPixel(one, at).rgb(), colors.primary.rgb()) << at;
+    const QImage none = paintRing(0, 0, colors);
+    EXPECT_EQ(ringPixel(none, 0).alpha(), 0);
+}
+
+TEST(StatusRingPainterTest, OneLookIsPaintedOnceAndReused)
+{
+    KitColors colors = KitColors::fromPalette(Palette::lightDefault());
+    QImage image(108, 108, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    StatusRingPainter ring;
+    for (int i = 0; i < 50; ++i)
+        ring.paint(painter, QRectF(0, 0, 54, 54), 3, 1, colors);
+    ring.paint(painter, QRectF(0, 0, 54, 54), 3, 2, colors);
+    EXPECT_EQ(ring.cachedLooks(), 2);
+}
+
+TEST(StatusRowTextTest, SubtitlesReadAsTheRowShowsThem)
+{
+    const QTimeZone zone = QTimeZone::utc();
+    const Date now = DartDateTime::utc(2026, 3, 5, 18, 0)->date();
+    const Date at1405 = DartDateTime::utc(2026, 3, 5, 14, 5)->date();
+    EXPECT_EQ(StatusRowText::ownSubtitle(3, at1405, 12, now, zone), "3 статуса · 14:05 · просмотров: 12");
+    EXPECT_EQ(StatusRowText::ownSubtitle(1, std::nullopt, 0, now, zone), "1 статус ·  · просмотров: 0");
+    EXPECT_EQ(StatusRowText::ownSubtitle(5, at1405, 1, now, zone), "5 статусов · 14:05 · просмотров: 1");
+    EXPECT_EQ(StatusRowText::ownHint(QStringLiteral("24 Часа")), "Исчезнет через 24 часа");
+    EXPECT_EQ(StatusRowText::ownHint(QString()), "");
+    EXPECT_EQ(StatusRowText::stamp(std::nullopt, now, zone), "");
+}
+
+class StatusRowListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        model.setRows({row("a", "Анна", 2, 1), row("b", "Борис", 1, 0), row("c", "Вера", 21, 0)});
+        list = std::make_unique<StatusRowList>(&model);
+        list->resize(320, 400);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    }
+    static StatusRow row(const char* id, const char* name, int segments, int unseen)
+    {
+        StatusRow r;
+        r.authorId = QString::fromLatin1(id);
+        r.name = QString::fromUtf8(name);
+        r.segments = segments;
+        r.unseen = unseen;
+        return r;
+    }
+    QPoint inRow(int row, int x) const
+    {
+        return QPoint(x, list->visualRect(model.index(row)).center().y());
+    }
+
+    StatusRowModel model;
+    std::unique_ptr<StatusRowList> list;
+};
+
+TEST_F(StatusRowListTest, AClickRunsTheRowUnlessItFallsInTheMargin)
+{
+    QSignalSpy viewed(list.get(), &StatusRowList::viewRequested);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inRow(1, 3));
+    EXPECT_EQ(viewed.count(), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inRow(1, list->viewport()->width() - 3));
+    EXPECT_EQ(viewed.count(), 0);
+    // The empty space right of the texts belongs to the row.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inRow(1, list->viewport()->width() - 20));
+    ASSERT_EQ(viewed.count(), 1);
+    EXPECT_EQ(viewed.at(0).at(0).toString(), "b");
+}
+
+TEST_F(StatusRowListTest, RowsAreOfOneHeightAndTheViewersGroupIsSelected)
+{
+    EXPECT_GE(list->visualRect(model.index(0)).height(), 70);
+    EXPECT_EQ(list->visualRect(model.index(0)).height(), list->visualRect(model.index(2)).height());
+    model.setSelectedAuthor(QStringLiteral("c"));
+    EXPECT_TRUE(model.index(2).data(StatusRowModel::SelectedRole).toBool());
+    EXPECT_FALSE(model.index(0).data(StatusRowModel::SelectedRole).toBool());
+    model.setSelectedAuthor(std::nullopt);
+    EXPECT_FALSE(model.index(2).data(StatusRowModel::SelectedRole).toBool());
+}
+
+TEST(StatusOwnRowTest, WithoutStatusesItInvitesAndPublishes)
+{
+    StatusOwnRow own;
+    own.setState({}, std::nullopt, QStringLiteral("24 часа"));
+    own.resize(320, 70);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    EXPECT_EQ(own.title(), "Добавить статус");
+    EXPECT_EQ(own.subtitle(), "Исчезнет через 24 часа");
+    EXPECT_EQ(own.avatar()->segments(), 0);
+    EXPECT_TRUE(own.avatar()->hasAddBadge());
+    QSignalSpy published(&own, &StatusOwnRow::publishRequested);
+    QSignalSpy viewed(&own, &StatusOwnRow::viewRequested);
+    QTest::mouseClick(&own, Qt::LeftButton, {}, QPoint(3, 35));
+    EXPECT_EQ(published.count(), 0);
+    QTest::mouseClick(&own, Qt::LeftButton, {}, QPoint(150, 35));
+    EXPECT_EQ(published.count(), 1);
+    // Without a known lifetime nothing trails "Исчезнет через ".
+    own.setState({}, std::nullopt, QString());
+    EXPECT_EQ(own.subtitle(), "");
+}
+
+TEST(StatusOwnRowTest, WithStatusesItOpensTheViewerAndThePlusStillPublishes)
+{
+    StatusOwnRow own;
+    own.setClock([] { return DartDateTime::utc(2026, 3, 5, 18, 0)->date(); });
+    qputenv("TZ", "UTC");
+    own.setState({}, StatusOwnRow::Own{QStringLiteral("me"), 3, 12, DartDateTime::utc(2026, 3, 5, 14, 5)->date()},
+                 QStringLiteral("24 часа"));
+    own.resize(320, 70);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    EXPECT_EQ(own.title(), "Мой статус");
+    EXPECT_EQ(own.subtitle(), "3 статуса · 14:05 · просмотров: 12");
+    EXPECT_EQ(own.avatar()->segments(), 3);
+    EXPECT_EQ(own.avatar()->unseen(), 0);
+    QSignalSpy published(&own, &StatusOwnRow::publishRequested);
+    QSignalSpy viewed(&own, &StatusOwnRow::viewRequested);
+    QTest::mouseClick(&own, Qt::LeftButton, {}, QPoint(150, 35));
+    ASSERT_EQ(viewed.count(), 1);
+    EXPECT_EQ(viewed.at(0).at(0).toString(), "me");
+    QTest::mouseClick(own.publishButton(), Qt::LeftButton);
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(viewed.count(), 1);
+}
+
+} // namespace
+} // namespace qelt
