@@ -47,10 +47,14 @@ QString groupLabel(EventRSVP rsvp)
 
 std::optional<FamilyEvent> FamilyEvent::fromJSON(const JSONValue& json, Date now)
 {
+    return fromJSON(json, now, QTimeZone::systemTimeZone());
+}
+
+std::optional<FamilyEvent> FamilyEvent::fromJSON(const JSONValue& json, Date now, const QTimeZone& zone)
+{
     std::optional<QString> id = recordId(json);
     if (!id)
         return std::nullopt;
-    const QTimeZone zone = QTimeZone::systemTimeZone();
     FamilyEvent event;
     event.id = *id;
     event.title = text(json, u"title").value_or(QString());
@@ -77,8 +81,9 @@ QList<FamilyEvent> FamilyEvent::list(const JSONValue& json, Date now)
     QList<FamilyEvent> events;
     if (const JSONArray* array = json.array()) {
         events.reserve(qsizetype(array->size()));
+        const QTimeZone zone = QTimeZone::systemTimeZone();
         for (const JSONValue& element : *array)
-            if (std::optional<FamilyEvent> event = fromJSON(element, now))
+            if (std::optional<FamilyEvent> event = fromJSON(element, now, zone))
                 events.push_back(std::move(*event));
     }
     return events;

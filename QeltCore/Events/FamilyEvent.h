@@ -45,6 +45,8 @@ struct FamilyEvent {
 
     // None unless the value is an object with a non-empty "id"; a start that does not read is now.
     static std::optional<FamilyEvent> fromJSON(const JSONValue& json, Date now);
+    // The same with the zone already read (a list reads it once for all its events).
+    static std::optional<FamilyEvent> fromJSON(const JSONValue& json, Date now, const QTimeZone& zone);
     // The readable elements of an array answer, in order; any other answer is empty.
     static QList<FamilyEvent> list(const JSONValue& json, Date now);
 
