@@ -100,9 +100,12 @@ QCoro::Task<std::optional<QString>> BlockListStore::change(bool block, BlockedUs
     co_return outcome;
 }
 
-void BlockListStore::note(const QString& userId, bool blocked, const std::optional<QString>& name)
+void BlockListStore::note(const QString& userId, bool blocked, const std::optional<QString>& name,
+                          const std::optional<QString>& owner)
 {
     if (userId.isEmpty() || blocked == m_ids.contains(userId))
+        return;
+    if (owner && owner != m_userId)
         return;
     std::vector<BlockedUser> users;
     users.reserve(m_users.size() + 1);

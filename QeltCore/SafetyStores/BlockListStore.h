@@ -56,7 +56,9 @@ public:
     QCoro::Task<std::optional<QString>> unblock(QString userId,
                                                 std::optional<APIRequestSession> expectedSession = std::nullopt);
     // What another answer said of the person, without a request; nothing when the list agrees.
-    void note(const QString& userId, bool blocked, const std::optional<QString>& name);
+    // With an owner, the answer was made for that user's sign-in: another list ignores it.
+    void note(const QString& userId, bool blocked, const std::optional<QString>& name,
+              const std::optional<QString>& owner = std::nullopt);
 
     // Binds the store to the signed-in user, reads the file on the worker, then asks for
     // a refresh: a file of the same owner answers until the refresh lands (unless the

@@ -296,3 +296,20 @@ TEST_F(BlockListStoreTest, ANoteMirrorsWhatAnotherAnswerSaid)
 
 } // namespace
 } // namespace qelt
+
+namespace qelt {
+namespace {
+
+TEST_F(BlockListStoreTest, ANoteMadeForAnotherSignInIsIgnored)
+{
+    BlockListStore& blocks = open();
+    // A card of the last account answered after "me" signed in.
+    blocks.note(QStringLiteral("anna"), true, QStringLiteral("Анна"), QStringLiteral("someone-else"));
+    EXPECT_FALSE(blocks.isBlocked(QStringLiteral("anna")));
+    EXPECT_EQ(fileNow()->values, QStringList{});
+    blocks.note(QStringLiteral("anna"), true, QStringLiteral("Анна"), QStringLiteral("me"));
+    EXPECT_TRUE(blocks.isBlocked(QStringLiteral("anna")));
+}
+
+} // namespace
+} // namespace qelt

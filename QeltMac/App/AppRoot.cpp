@@ -432,6 +432,7 @@ void AppRoot::buildMenus()
         return SettingsWiring::desktopPage(*services, notifier, SettingsPages::launchAtLoginTitle, parent);
     };
     hooks.shortcutsPage = [services](QWidget* parent) { return SettingsWiring::shortcutsPage(*services, parent); };
+    hooks.blockedUsersPage = [services](QWidget* parent) { return SettingsWiring::blockedUsersPage(*services, parent); };
     hooks.storagePage = [downloads](QWidget* parent) -> QWidget* { return new MediaDownloadSettings(*downloads, parent); };
     hooks.updatesPage = [&updater, titled](QWidget* parent) -> QWidget* {
         return titled(SettingsPages::updatesTitle,

@@ -2,6 +2,7 @@
 
 #include "ChatFeed/MacChatAnimation116.h"
 #include "ViewKit/AvatarDecoration.h"
+#include "SafetyStores/ReportedMessage.h"
 
 #include "ChatFeed/ChatWindowVisibility121.h"
 #include "ChatFeed/ContactCardSheet.h"
@@ -512,17 +513,7 @@ const ChatMessage* ChatFeedView::message(const QString& id) const
 
 ChatMessage ChatFeedView::reportedPlaceholder(const ChatMessage& m)
 {
-    ChatMessage p;
-    p.id = m.id;
-    p.chatId = m.chatId;
-    p.senderId = m.senderId;
-    p.senderName = m.senderName;
-    p.senderAvatar = m.senderAvatar;
-    p.createdAt = m.createdAt;
-    p.status = m.status;
-    p.clientId = m.clientId;
-    p.text = reportedText;
-    return p;
+    return qelt::reportedPlaceholder(m);
 }
 
 ChatDelivery ChatFeedView::deliveryOf(const ChatMessage& m) const

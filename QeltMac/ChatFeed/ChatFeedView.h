@@ -15,6 +15,7 @@
 #include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/MessageRow.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "SafetyStores/SafetyTexts.h"
 #include "ViewKit/RowAvatarDecorations.h"
 
 #include <QtCore/QCache>
@@ -106,7 +107,7 @@ public:
     static inline const QString emptyText = QStringLiteral("Нет сообщений");
     static inline const QString loadingText = QStringLiteral("Загружаем сообщения");
     static inline const QString jumpToolTip = QStringLiteral("Вниз");
-    static inline const QString reportedText = QStringLiteral("Вы пожаловались на это сообщение");
+    static inline const QString& reportedText = SafetyTexts::reportedMessage;
 
     enum class ItemKind { older, dayChip, message, typing, bottom };
 

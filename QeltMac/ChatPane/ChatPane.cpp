@@ -299,6 +299,20 @@ void ChatPane::setDrafts(ChatDrafts* drafts, QString key)
     m_drafts = drafts;
 }
 
+void ChatPane::gateComposer(const std::function<QWidget*(QWidget* composer)>& wrap)
+{
+    if (!wrap || m_readOnlyNote)
+        return;
+    QLayout* column = m_conversation->layout();
+    const int at = column->indexOf(m_bar);
+    if (at < 0)
+        return;
+    QWidget* gate = wrap(m_bar);
+    if (!gate)
+        return;
+    static_cast<QVBoxLayout*>(column)->insertWidget(at, gate);
+}
+
 void ChatPane::restyleNotes()
 {
     const ViewTheme& theme = ViewTheme::current();

@@ -133,6 +133,9 @@ public:
     // The unsent text of this chat, its selection and focus requests.
     ComposerState* composerState() const { return m_composer; }
     ComposerBar* composer() const { return m_bar; }
+    // Puts what `wrap` makes of the composer bar in its place (the gate of a blocked
+    // person's chat); nothing in a chat nobody can write in.
+    void gateComposer(const std::function<QWidget*(QWidget* composer)>& wrap);
     // The composer bar; hidden where nobody can write.
     QWidget* inputBar() const;
     // "Официальные уведомления VAMO" in place of the field in a read-only chat or the

@@ -66,8 +66,11 @@ SafetyFlowsPresenter::~SafetyFlowsPresenter()
 void SafetyFlowsPresenter::showConfirmation()
 {
     const std::optional<BlockedUser> user = m_ui.pendingBlock();
+    if (!user && m_alert && m_alertOffer == false)
+        m_alert->done(QDialog::Rejected);
     if (!user || m_alert)
         return;
+    m_alertOffer = false;
     SafetyUI* ui = &m_ui;
     m_alert = blockAlert(
         m_host.window(), user->name, SafetyTexts::cancel, [ui, user = *user] { ui->block(user); },
@@ -81,8 +84,11 @@ void SafetyFlowsPresenter::showConfirmation()
 void SafetyFlowsPresenter::showOffer()
 {
     const std::optional<ReportTarget> target = m_ui.offerBlock();
+    if (!target && m_alert && m_alertOffer)
+        m_alert->done(QDialog::Rejected);
     if (!target || m_alert)
         return;
+    m_alertOffer = true;
     SafetyUI* ui = &m_ui;
     const BlockedUser user{target->id, target->authorName.value_or(QString()), std::nullopt};
     m_alert = blockAlert(

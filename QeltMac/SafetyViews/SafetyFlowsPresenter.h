@@ -35,6 +35,8 @@ private:
     QWidget& m_host;
     Toast* m_toast = nullptr;
     QPointer<QMessageBox> m_alert;
+    // The alert shown is the offer after a report, not the confirmation.
+    bool m_alertOffer = false;
     QPointer<ReportSheet> m_sheet;
     QString m_sheetKey;
 };

@@ -28,6 +28,11 @@ void SafetyUI::setBlocks(BlockListStore* blocks)
         disconnect(c);
     m_follow.clear();
     m_blocks = blocks;
+    // Another account: nothing asked in the last one is carried out in this one.
+    ++m_epoch;
+    setReporting(std::nullopt);
+    setPendingBlock(std::nullopt);
+    setOfferBlock(std::nullopt);
     if (blocks) {
         m_follow << connect(blocks, &BlockListStore::idsChanged, this, &SafetyUI::blocksChanged)
                  << connect(blocks, &BlockListStore::busyChanged, this, &SafetyUI::blocksChanged)
@@ -84,6 +89,12 @@ void SafetyUI::note(const QString& userId, bool blocked, const QString& name)
         m_blocks->note(userId, blocked, name);
 }
 
+void SafetyUI::note(const QString& userId, bool blocked, const QString& name, const std::optional<QString>& owner)
+{
+    if (m_blocks)
+        m_blocks->note(userId, blocked, name, owner);
+}
+
 QMetaObject::Connection SafetyUI::subscribeChanges(QObject* context, std::function<void()> handler)
 {
     return connect(this, &SafetyUI::blocksChanged, context, std::move(handler));
@@ -91,33 +102,38 @@ QMetaObject::Connection SafetyUI::subscribeChanges(QObject* context, std::functi
 
 void SafetyUI::block(const BlockedUser& user)
 {
+    // A block already on its way gives the one notice when it ends: this one would
+    // report a success that has not happened yet.
+    if (isBusy(user.id))
+        return;
     // Nothing cancels it: a screen that goes away does not stop a block it started.
-    [](QPointer<SafetyUI> self, QPointer<BlockListStore> blocks, BlockedUser user) -> QCoro::Task<void> {
+    [](QPointer<SafetyUI> self, QPointer<BlockListStore> blocks, BlockedUser user, quint64 epoch) -> QCoro::Task<void> {
         std::optional<QString> failure = SafetyTexts::networkError;
         if (blocks) {
             auto blocking = blocks->block(user);
             failure = co_await std::move(blocking);
         }
-        if (!self)
+        if (!self || self->m_epoch != epoch)
             co_return;
         self->setToast(failure ? SafetyTexts::blockFailed(*failure)
                                : SafetyTexts::blocked(SafetyTexts::targetName(user.name)));
-    }(this, m_blocks, user);
+    }(this, m_blocks, user, m_epoch);
 }
 
 void SafetyUI::unblock(const QString& userId, const QString& name)
 {
-    [](QPointer<SafetyUI> self, QPointer<BlockListStore> blocks, QString userId, QString name) -> QCoro::Task<void> {
+    [](QPointer<SafetyUI> self, QPointer<BlockListStore> blocks, QString userId, QString name,
+       quint64 epoch) -> QCoro::Task<void> {
         std::optional<QString> failure = SafetyTexts::networkError;
         if (blocks) {
             auto unblocking = blocks->unblock(userId);
             failure = co_await std::move(unblocking);
         }
-        if (!self)
+        if (!self || self->m_epoch != epoch)
             co_return;
         self->setToast(failure ? SafetyTexts::unblockFailed(*failure)
                                : SafetyTexts::unblocked(SafetyTexts::targetName(name)));
-    }(this, m_blocks, userId, name);
+    }(this, m_blocks, userId, name, m_epoch);
 }
 
 void SafetyUI::reportSent(const ReportTarget& target)
@@ -126,14 +142,14 @@ void SafetyUI::reportSent(const ReportTarget& target)
     // Only a person is offered for blocking, and only one not blocked yet.
     if (target.type != ReportTargetType::user || isBlocked(target.id))
         return;
-    [](QPointer<SafetyUI> self, Pause pause, ReportTarget target) -> QCoro::Task<void> {
+    [](QPointer<SafetyUI> self, Pause pause, ReportTarget target, quint64 epoch) -> QCoro::Task<void> {
         if (pause) {
             auto waiting = pause();
             co_await std::move(waiting);
         }
-        if (self)
+        if (self && self->m_epoch == epoch)
             self->setOfferBlock(target);
-    }(this, m_pause, target);
+    }(this, m_pause, target, m_epoch);
 }
 
 QCoro::Task<std::optional<QString>> SafetyUI::sendReport(ReportTarget target, ReportReason reason,

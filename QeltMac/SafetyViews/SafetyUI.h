@@ -37,7 +37,8 @@ public:
     explicit SafetyUI(QObject* parent = nullptr);
     ~SafetyUI() override;
 
-    // The signed-in account's block list, or none.
+    // The signed-in account's block list, or none. Another list is another account:
+    // the sheet, the alerts and what is on its way from the last one are dropped.
     void setBlocks(BlockListStore* blocks);
     BlockListStore* blocks() const { return m_blocks; }
     void setReport(Report report) { m_report = std::move(report); }
@@ -68,6 +69,8 @@ public:
     void unblock(const QString& userId, const QString& name) override;
     void report(const ReportTarget& target) override { setReporting(Reporting{target}); }
     void note(const QString& userId, bool blocked, const QString& name) override;
+    // The same for an answer made for `owner`'s sign-in: dropped when another holds the list.
+    void note(const QString& userId, bool blocked, const QString& name, const std::optional<QString>& owner);
     QMetaObject::Connection subscribeChanges(QObject* context, std::function<void()> handler) override;
 
 Q_SIGNALS:
@@ -87,6 +90,8 @@ private:
     std::optional<BlockedUser> m_confirmBlock;
     std::optional<ReportTarget> m_offerBlock;
     std::optional<QString> m_toast;
+    // Moves with every change of account; work started before it says nothing after.
+    quint64 m_epoch = 0;
 };
 
 } // namespace qelt

@@ -249,17 +249,12 @@ AppServices::AppServices(Options options, QObject* parent)
     m_desktopPrefs = std::make_unique<DesktopPrefs>(
         *m_defaults, m_options.loginItem ? std::move(m_options.loginItem) : std::make_unique<XdgAutostartLoginItem>());
     noteBuilt(QStringLiteral("textScale"));
-    // Complaints go out under the sign-in current when the sheet sends them.
-    m_safetyFlows->setReport([api = m_api.get()](ReportTarget target, ReportReason reason,
-                                                 std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
-        try {
-            const TaskContext ctx(api->requestSession(), CancelToken());
-            auto sending = SafetyAPI(*api).report(std::move(target), reason, std::move(comment), ctx);
-            co_await std::move(sending);
-        } catch (...) {
-            co_return SafetyTexts::reportError(std::current_exception());
-        }
-        co_return std::nullopt;
+    // Complaints go out under the sign-in current when the sheet sends them and are
+    // remembered by the centre once accepted.
+    m_n.safety->bind(*m_api, *m_auth);
+    m_safetyFlows->setReport([safety = m_n.safety.get()](ReportTarget target, ReportReason reason,
+                                                         std::optional<QString> comment) {
+        return safety->report(std::move(target), reason, std::move(comment));
     });
     noteBuilt(QStringLiteral("safety"));
     m_peerPresence = PeerPresenceStore::make(*m_chatsAPI, *m_socket, *m_events, *m_net, *m_n.safety);

@@ -37,6 +37,7 @@
 #include "MainView/MainView.h"
 #include "Notifications/MacNotificationAudio.h"
 #include "Realtime/SocketService.h"
+#include "SafetyViews/BlockGate.h"
 #include "SafetyViews/SafetyUI.h"
 #include "Services/MediaImageRequest.h"
 #include "Services/MediaViewerLink.h"
@@ -291,8 +292,15 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         feed.voice = container->voicePlayer().feedPlayer(route, *model);
         feed.uploads = &container->uploadProgress();
         feed.animations = &container->chatAnimations();
+        // A message the user reported shows as the placeholder, from the moment the server took it.
+        SafetyPort* reports = &container->safety();
+        feed.isReported = [reports](const QString& id) { return reports->isReportedMessage(id); };
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
+        reports->subscribeReported(pane, [pane, first = true](const QSet<QString>&) mutable {
+            if (!std::exchange(first, false))
+                pane->feed()->refreshRows();
+        });
         // The chat records with its account's recorder, which goes at the sign-out.
         if (VoiceRecorder* recorder = container->voiceRecorder())
             pane->media()->setVoiceRecorder(recorder);
@@ -341,6 +349,10 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // Block and report from the "Ещё" menu go through the application's flows.
         SafetyUI* safety = &container->safetyFlows();
         header->setSafety(safety);
+        // A blocked person's chat offers to unblock instead of the composer.
+        pane->gateComposer([safety, route](QWidget* bar) -> QWidget* {
+            return new BlockGate(*safety, route.peerId, route.title, bar);
+        });
         if (names)
             header->setNames(names);
         QObject::connect(header, &ChatHeader::backRequested, pane,
@@ -359,8 +371,10 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             model, panels, ChatInfoSide::seekInRoom(model), pane);
         pane->setSideColumn(info);
         // What the person's card says of the block mirrors into the account's list.
-        info->setNoteBlocked([safety](const QString& peer, bool blocked, const QString& name) {
-            safety->note(peer, blocked, name);
+        // The card's answer belongs to the account the pane was opened in.
+        const std::optional<QString> owner = me ? std::optional<QString>(me->id) : std::nullopt;
+        info->setNoteBlocked([safety, owner](const QString& peer, bool blocked, const QString& name) {
+            safety->note(peer, blocked, name, owner);
         });
         info->setPanelSetup([mainState, container, names, safety](ChatInfoPanel& panel) {
             panel.setSafety(safety);

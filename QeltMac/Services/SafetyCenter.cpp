@@ -1,13 +1,19 @@
 #include "Services/SafetyCenter.h"
 
+#include "Account/AuthSession.h"
+#include "Api/APIClient.h"
 #include "SafetyStores/BlockListStore.h"
+#include "SafetyStores/ReportedContentStore.h"
+#include "SafetyStores/SafetyAPI.h"
 #include "Support/SerialQueue.h"
 
 namespace qelt {
 
 SafetyCenter::SafetyCenter(std::optional<QString> directory, std::shared_ptr<SerialQueue> disk, QObject* parent)
-    : QObject(parent), m_directory(std::move(directory)), m_disk(std::move(disk))
+    : QObject(parent), m_directory(std::move(directory)), m_disk(std::move(disk)),
+      m_reported(std::make_unique<ReportedContentStore>(m_directory, m_disk))
 {
+    connect(m_reported.get(), &ReportedContentStore::keysChanged, this, &SafetyCenter::changed);
 }
 
 SafetyCenter::~SafetyCenter() = default;
@@ -21,14 +27,40 @@ void SafetyCenter::setBlocks(BlockListStore* blocks)
     publish(blocks ? blocks->ids() : QSet<QString>());
 }
 
+void SafetyCenter::bind(APIClient& api, AuthSession& auth)
+{
+    m_api = &api;
+    m_auth = &auth;
+    auth.subscribeUser(this, [this](const std::optional<User>& user) { bindUser(user); });
+}
+
+void SafetyCenter::bindUser(const std::optional<User>& user)
+{
+    std::optional<Bound> value;
+    if (user)
+        value = Bound{user->id, user->isAdmin};
+    if (m_bound && *m_bound == value)
+        return;
+    m_bound = value;
+    // A sign-out keeps the reported keys: the same user finds them again. The block
+    // list is the account's and goes with it.
+    if (value)
+        m_reported->setUser(value->id);
+}
+
 void SafetyCenter::wipe()
 {
+    m_reported->wipe();
     if (m_blocks)
         m_blocks->wipe();
     // The file goes also when no account holds the list any more.
     const SafetyDiskFile file = SafetyDiskFile::in(m_directory, BlockListStore::fileName);
     if (m_disk && file.url)
         m_disk->submit([file] { file.remove(); });
+    // A user still signed in is bound again, so the reported keys have their owner back.
+    m_bound.reset();
+    if (m_auth)
+        bindUser(m_auth->user());
 }
 
 QMetaObject::Connection SafetyCenter::subscribeIDs(QObject* context,
@@ -38,12 +70,65 @@ QMetaObject::Connection SafetyCenter::subscribeIDs(QObject* context,
     return connect(this, &SafetyCenter::idsChanged, context, std::move(handler));
 }
 
+QMetaObject::Connection SafetyCenter::subscribeReported(QObject* context,
+                                                        std::function<void(const QSet<QString>&)> handler)
+{
+    handler(m_reported->set());
+    return connect(m_reported.get(), &ReportedContentStore::keysChanged, context, std::move(handler));
+}
+
+QCoro::Task<std::optional<QString>> SafetyCenter::report(ReportTarget target, ReportReason reason,
+                                                         std::optional<QString> comment)
+{
+    if (!m_api)
+        co_return SafetyTexts::offline;
+    // Only "Другое" carries the user's words.
+    if (reason != ReportReason::other)
+        comment.reset();
+    QPointer<SafetyCenter> self(this);
+    APIClient* api = m_api;
+    const TaskContext ctx(api->requestSession(), CancelToken());
+    try {
+        auto sending = SafetyAPI(*api).report(target, reason, std::move(comment), ctx);
+        co_await std::move(sending);
+    } catch (...) {
+        co_return SafetyTexts::reportError(std::current_exception());
+    }
+    // Remembered for the user it was filed for only.
+    if (self && api->isCurrent(*ctx.session))
+        m_reported->hide(target);
+    co_return std::nullopt;
+}
+
+bool SafetyCenter::isReportedMessage(const QString& messageId) const
+{
+    return m_reported->isHidden(ReportTargetType::message, messageId);
+}
+
+bool SafetyCenter::hidesAuthor(const std::optional<QString>& userId) const
+{
+    if (!userId || userId->isEmpty())
+        return false;
+    return m_ids.contains(*userId) || m_reported->isHidden(ReportTargetType::user, *userId);
+}
+
+bool SafetyCenter::hides(ReportTargetType type, const QString& id, const std::optional<QString>& authorId) const
+{
+    return m_reported->isHidden(type, id) || hidesAuthor(authorId);
+}
+
+bool SafetyCenter::rejectsCall(const std::optional<QString>& userId) const
+{
+    return userId && !userId->isEmpty() && m_ids.contains(*userId);
+}
+
 void SafetyCenter::publish(const QSet<QString>& ids)
 {
     if (ids == m_ids)
         return;
     m_ids = ids;
     Q_EMIT idsChanged(m_ids);
+    Q_EMIT changed();
 }
 
 } // namespace qelt

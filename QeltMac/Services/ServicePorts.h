@@ -8,6 +8,8 @@
 #include "ChatOutbox/ChatOutboxPorts.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
+#include "Chats/ReportTarget.h"
+#include "SafetyStores/SafetyTexts.h"
 #include "Chats/VoicePlayback.h"
 
 #include <QtCore/QObject>
@@ -22,6 +24,8 @@
 namespace qelt {
 
 class AppServices;
+class APIClient;
+class AuthSession;
 class AttachmentFileOpener;
 class MediaViewerWindow;
 class ChatInboxSync120;
@@ -88,6 +92,25 @@ class BlockListStore;
 class SafetyPort : public BlockListSource {
 public:
     virtual void wipe() = 0;
+    // The client complaints go through and the session whose user owns what is remembered.
+    virtual void bind(APIClient&, AuthSession&) {}
+    // Files a complaint and remembers it once the server took it; else the Russian text.
+    virtual QCoro::Task<std::optional<QString>> report(ReportTarget target, ReportReason reason,
+                                                       std::optional<QString> comment)
+    {
+        Q_UNUSED(target);
+        Q_UNUSED(reason);
+        Q_UNUSED(comment);
+        co_return SafetyTexts::offline;
+    }
+    // The user reported this message on this computer.
+    virtual bool isReportedMessage(const QString&) const { return false; }
+    // Content by this person is hidden: blocked, or reported as a person.
+    virtual bool hidesAuthor(const std::optional<QString>&) const { return false; }
+    // The item was reported, or its author is hidden.
+    virtual bool hides(ReportTargetType, const QString&, const std::optional<QString>&) const { return false; }
+    // A call from this person is refused: blocked (a report never refuses calls).
+    virtual bool rejectsCall(const std::optional<QString>&) const { return false; }
     // The keys of what the user reported (`ReportKeys`), at once and then on every
     // change, like the block list. Nothing is reported unless the centre keeps reports.
     virtual QMetaObject::Connection subscribeReported(QObject* context,

@@ -14,6 +14,8 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "PaneNavigation/PaneSheet.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "SafetyViews/BlockedUsersSheet.h"
+#include "SafetyViews/SafetyUI.h"
 #include "ChatVisuals/WallpaperSettings.h"
 #include "SettingsViews/AppearancePage.h"
 #include "SettingsViews/DesktopSettings.h"
@@ -194,10 +196,9 @@ QWidget* SettingsWiring::desktopPage(AppServices& services, DesktopNotifier* not
     DesktopSettingsSections::Links links;
     if (notifier)
         links.notifications = [notifier](QWidget* parent) { return notifier->settingsPage(parent); };
-    links.showBlocked = [](QWidget* over) {
-        auto* sheet = new PaneSheet(SafetyTexts::blockedTitle, 420, 360, [](PaneNavigator&) -> QWidget* {
-            return pageOrPending(FeatureLinks::shared().blockedUsersPage, SafetyTexts::blockedTitle, nullptr);
-        }, over);
+    SafetyUI* safety = &services.safetyFlows();
+    links.showBlocked = [safety](QWidget* over) {
+        auto* sheet = new BlockedUsersSheet(safety->blocks(), over);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     };
@@ -207,6 +208,13 @@ QWidget* SettingsWiring::desktopPage(AppServices& services, DesktopNotifier* not
     auto* page = new HubPage(640 + 48);
     page->addBlock(sections);
     return new PaneScaffold(nullptr, title, std::nullopt, nullptr, page, parent);
+}
+
+QWidget* SettingsWiring::blockedUsersPage(AppServices& services, QWidget* parent)
+{
+    // The pane's header names it and goes back; the content is the list alone.
+    auto* view = new BlockedUsersView(services.safetyFlows().blocks(), {});
+    return new PaneScaffold(nullptr, SafetyTexts::blockedTitle, std::nullopt, nullptr, view, parent);
 }
 
 QWidget* SettingsWiring::shortcutsPage(AppServices& services, QWidget* parent)

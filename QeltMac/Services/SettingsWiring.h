@@ -27,6 +27,8 @@ QWidget* makeWindowContent(AppServices& services, MainState& state, QWidget* par
 QWidget* desktopPage(AppServices& services, DesktopNotifier* notifier, const QString& title, QWidget* parent);
 // The shortcuts page: the list in a titled group.
 QWidget* shortcutsPage(AppServices& services, QWidget* parent);
+// The signed-in account's blocked people as a pushed page.
+QWidget* blockedUsersPage(AppServices& services, QWidget* parent);
 // Registers the wide hub as the main window's settings section.
 void install(AppServices& services, MainState& state, MainView& main);
 } // namespace SettingsWiring

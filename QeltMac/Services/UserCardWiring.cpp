@@ -56,8 +56,11 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
         SafetyUI* safety = &container->safetyFlows();
         links.isBlocked = [safety](const QString& id) { return safety->isBlocked(id); };
         links.blockBusy = [safety](const QString& id) { return safety->isBusy(id); };
-        links.noteBlocked = [safety](const QString& id, bool blocked, const QString& name) {
-            safety->note(id, blocked, name);
+        // The card loads for the account signed in when it opens; a late answer is not another's.
+        const std::optional<User> me = container->auth().user();
+        const std::optional<QString> owner = me ? std::optional<QString>(me->id) : std::nullopt;
+        links.noteBlocked = [safety, owner](const QString& id, bool blocked, const QString& name) {
+            safety->note(id, blocked, name, owner);
         };
         links.confirmBlock = [safety](const BlockedUser& user) { safety->confirmBlock(user); };
         links.unblock = [safety](const QString& id, const QString& name) { safety->unblock(id, name); };

@@ -183,3 +183,38 @@ TEST_F(SafetyServerTest, AComplaintIsFiledWithItsCommentOrRefusedWithTheServersR
     EXPECT_EQ(runTask(flows().sendReport(person, ReportReason::spam, std::nullopt)),
               "Слишком много жалоб. Попробуйте позже.");
 }
+
+TEST_F(SafetyServerTest, AnAcceptedComplaintIsRememberedForItsUserAndARefusedOneHidesNothing)
+{
+    SafetyPort& centre = services->safety();
+    const ReportTarget message{ReportTargetType::message, "m7", "u2", "Борис"};
+    // Only "Другое" carries words, whatever the caller gave.
+    EXPECT_EQ(runTask(flows().sendReport(message, ReportReason::spam, "и ещё")), std::nullopt);
+    const QJsonArray reports = server->control("GET", "/api/__safety/reports")["reports"].toArray();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_FALSE(reports[0].toObject().contains("comment"));
+    EXPECT_TRUE(centre.isReportedMessage("m7"));
+    EXPECT_TRUE(centre.hides(ReportTargetType::message, "m7", std::nullopt));
+    EXPECT_FALSE(centre.hidesAuthor("u2"));
+
+    server->control("POST", "/api/__safety/refuse", QJsonObject{{"status", 429}});
+    EXPECT_EQ(runTask(flows().sendReport(reportUser("u3", "Вера"), ReportReason::spam, std::nullopt)),
+              "Слишком много жалоб. Попробуйте позже.");
+    EXPECT_FALSE(centre.hidesAuthor("u3"));
+    EXPECT_EQ(runTask(flows().sendReport(reportUser("u3", "Вера"), ReportReason::spam, std::nullopt)), std::nullopt);
+    // A reported person's things are hidden, but calls are refused only for the blocked.
+    EXPECT_TRUE(centre.hidesAuthor("u3"));
+    EXPECT_FALSE(centre.rejectsCall("u3"));
+    EXPECT_FALSE(centre.hidesAuthor(QString()));
+
+    // Kept in the application's own folder, for this user's eyes only.
+    const QString file = SafetyDiskFile::directory() + QStringLiteral("/reported.json");
+    EXPECT_TRUE(file.startsWith(home.path()));
+    ASSERT_TRUE(eventually([&] { return QFile::exists(file); }));
+    EXPECT_EQ(QFile(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    // Signing out wipes what this computer kept of the account, the reports with it.
+    runTask(services->auth().logout());
+    ASSERT_TRUE(eventually([&] { return services->accountScope() == nullptr; }));
+    EXPECT_TRUE(eventually([&] { return !centre.isReportedMessage("m7") && !QFile::exists(file); }));
+}

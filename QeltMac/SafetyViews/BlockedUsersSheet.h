@@ -1,0 +1,127 @@
+#pragma once
+// The people the signed-in user blocked, unblocked one by one after a confirmation,
+// with the outcome in a notice. Everything shown is the block list's own state, so it
+// follows blocks made elsewhere and "user:block-updated" live; each showing refreshes
+// the list. As a page (no close action) it is the bare content under its pane's
+// header; as a sheet it carries its title and "Готово".
+
+#include "SafetyStores/BlockedUser.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QListView;
+class QMessageBox;
+class QPushButton;
+class QStackedWidget;
+
+namespace qelt {
+
+class BlockListStore;
+class RowPictures;
+class Toast;
+
+class BlockedUsersModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { UserRole = Qt::UserRole + 1, BusyRole };
+    explicit BlockedUsersModel(BlockListStore* store, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const BlockedUser* user(int row) const;
+    // The name a row shows: "Пользователь" for an empty one, a blank one as it stands.
+    static QString shownName(const QString& name);
+
+private:
+    void reload();
+
+    QPointer<BlockListStore> m_store;
+    std::vector<BlockedUser> m_users;
+};
+
+class BlockedUserDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 50;
+    explicit BlockedUserDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    // Where the row's "Разблокировать" lies.
+    static QRect linkRect(const QRect& row);
+    // The spinner's turn, advanced by the view while a row is busy.
+    void setPhase(int phase) { m_phase = phase; }
+
+Q_SIGNALS:
+    void unblockPressed(int row);
+
+private:
+    RowPictures* m_pictures;
+    int m_phase = 0;
+};
+
+class BlockedUsersView final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString doneText = QStringLiteral("Готово");
+    static inline const QString retryText = QStringLiteral("Повторить");
+
+    // Without `close` no header is drawn: the pane around it has one.
+    BlockedUsersView(BlockListStore* store, std::function<void()> close, QWidget* parent = nullptr);
+    ~BlockedUsersView() override;
+
+    // What is shown: 0 spinner, 1 failure, 2 empty, 3 list (tests).
+    int shownState() const;
+    QListView* list() const { return m_list; }
+    BlockedUsersModel* model() const { return m_model; }
+    QLabel* failureLabel() const { return m_failure; }
+    Toast* toast() const { return m_toast; }
+    QMessageBox* confirmation() const { return m_confirm; }
+    // The confirmation of unblocking the row's person.
+    void askUnblock(int row);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refreshState();
+    void restyle();
+    void unblock(BlockedUser user);
+
+    QPointer<BlockListStore> m_store;
+    std::function<void()> m_close;
+    QLabel* m_title = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_failure = nullptr;
+    QLabel* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    BlockedUsersModel* m_model = nullptr;
+    BlockedUserDelegate* m_delegate = nullptr;
+    Toast* m_toast = nullptr;
+    QPointer<QMessageBox> m_confirm;
+    class QTimer* m_spin = nullptr;
+};
+
+// The view as a window-modal sheet, 420 by 460; "Готово" and Escape close it.
+class BlockedUsersSheet final : public QDialog {
+    Q_OBJECT
+public:
+    BlockedUsersSheet(BlockListStore* store, QWidget* parent = nullptr);
+    BlockedUsersView* view() const { return m_view; }
+
+private:
+    BlockedUsersView* m_view;
+};
+
+} // namespace qelt
