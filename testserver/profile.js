@@ -116,7 +116,8 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
     'POST /users/me/avatar', 'GET /users/me/sessions', 'DELETE /users/me/sessions', 'POST /users/me/login',
     'POST /users/me/password', 'GET /users/search'];
   const isPerson = m === 'GET' && /^\/users\/[^/]+$/.test(path) && path !== '/users/me';
-  if (!routes.includes(`${m} ${path}`) && !isPerson) return false;
+  const oneSession = /^\/users\/me\/sessions\/([^/]+)$/.exec(path);
+  if (!routes.includes(`${m} ${path}`) && !isPerson && !(oneSession && m === 'DELETE')) return false;
 
   const user = bearerUser(req, state);
   if (!user) {
@@ -167,9 +168,23 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
       if (entry.userId !== user.id || entry.expired) continue;
       const s = sessionOf(state, token, req);
       list.push({ id: s.id, userAgent: s.userAgent, ip: '127.0.0.1', createdAt: s.createdAt,
-        lastUsedAt: s.lastUsedAt, deviceName: token === bearer(req) ? 'Этот компьютер' : null });
+        lastUsedAt: s.lastUsedAt, deviceName: token === bearer(req) ? 'Этот компьютер' : null,
+        deviceKind: s.deviceKind || 'desktop' });
     }
     reply(res, 200, list);
+    return true;
+  }
+  if (oneSession && m === 'DELETE') {
+    // That one sign-in ends, with its renewal; 404 for a session the account does not have.
+    const id = decodeURIComponent(oneSession[1]);
+    for (const [token, entry] of state.access) {
+      if (entry.userId !== user.id || entry.expired || sessionOf(state, token, req).id !== id) continue;
+      entry.expired = true;
+      if (entry.refresh) state.refresh.delete(entry.refresh);
+      reply(res, 200, { ok: true });
+      return true;
+    }
+    reply(res, 404, { message: 'Сессия не найдена' });
     return true;
   }
   if (path === '/users/me/sessions' && m === 'DELETE') {

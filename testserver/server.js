@@ -65,7 +65,7 @@ function resetState() {
   for (const u of seed.users || []) {
     const { accessToken, refreshToken, ...user } = u;
     state.users.set(user.id, user);
-    if (accessToken) state.access.set(accessToken, { userId: user.id, expired: false });
+    if (accessToken) state.access.set(accessToken, { userId: user.id, expired: false, refresh: refreshToken });
     if (refreshToken) state.refresh.set(refreshToken, user.id);
   }
   if (args.demo) require('./demo-seed').populate(state);
@@ -105,7 +105,8 @@ function newToken(kind) {
 function issuePair(userId) {
   const accessToken = newToken('access');
   const refreshToken = newToken('refresh');
-  state.access.set(accessToken, { userId, expired: false });
+  // The refresh token of the pair, so that ending this one sign-in ends its renewal too.
+  state.access.set(accessToken, { userId, expired: false, refresh: refreshToken });
   state.refresh.set(refreshToken, userId);
   return { accessToken, refreshToken };
 }

@@ -92,7 +92,8 @@ QCoro::Task<void> UserFlagsStore::runSaves()
 
 void UserFlagsStore::setLastError(std::optional<QString> value)
 {
-    if (m_lastError == value)
+    // A failure is told each time, the same text again included: the page says it again.
+    if (m_lastError == value && !value)
         return;
     m_lastError = std::move(value);
     Q_EMIT lastErrorChanged();

@@ -16,6 +16,12 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "SafetyViews/BlockedUsersSheet.h"
 #include "SafetyViews/SafetyUI.h"
+#include "SecurityPages/PrivacyPage.h"
+#include "SecurityPages/SecurityPage.h"
+#include "Account/ProfileStore.h"
+#include "Account/SecurityStore.h"
+#include "Account/UserFlagsStore.h"
+#include "SafetyStores/BlockListStore.h"
 #include "ChatVisuals/WallpaperSettings.h"
 #include "SettingsViews/AppearancePage.h"
 #include "SettingsViews/DesktopSettings.h"
@@ -45,33 +51,49 @@ void openURL(const QUrl& url)
     QDesktopServices::openUrl(url);
 }
 
-// The security page until the safety pages come: only its "Удалить аккаунт", which opens
-// the deletion on the page's stack.
-QWidget* deletionEntry(AppServices& services, PaneNavigator& navigator)
+// The account's deletion behind its word, as the security page's sheet shows it.
+QWidget* deletionView(AppServices& services, QWidget* parent)
 {
     AppServices* s = &services;
-    auto* page = new HubPage(620);
-    auto* section = new HubSection(std::nullopt, std::nullopt, page->column());
-    HubRowContent row;
-    row.title = LegalTexts::deleteRow;
-    row.systemImage = QStringLiteral("trash");
-    row.color = HubTint::red();
-    row.chevron = true;
-    row.titleColor = ViewTheme::current().colors().danger;
-    PaneNavigator* nav = &navigator;
-    section->addRow(new HubLinkRow(row, [s, nav] {
-        nav->push([s](PaneNavigator& inner) -> QWidget* {
-            DeleteAccountView::Links links;
-            links.links = [s] { return s->legal().links(); };
-            links.deleteAccount = [s] { return s->auth().deleteAccount(); };
-            links.open = openURL;
-            auto* body = new HubPage(520 + 48);
-            body->addBlock(new DeleteAccountView(std::move(links)));
-            return new PaneScaffold(&inner, LegalTexts::deleteTitle, std::nullopt, nullptr, body);
-        }, LegalTexts::deleteTitle);
-    }, section->card()));
-    page->addBlock(section);
-    return new PaneScaffold(&navigator, SecurityTexts::title, std::nullopt, nullptr, page);
+    DeleteAccountView::Links links;
+    links.links = [s] { return s->legal().links(); };
+    links.deleteAccount = [s] { return s->auth().deleteAccount(); };
+    links.open = openURL;
+    auto* body = new HubPage(520 + 48, parent);
+    body->addBlock(new DeleteAccountView(std::move(links)));
+    return body;
+}
+
+QWidget* securityPage(AppServices& services, PaneNavigator& navigator)
+{
+    AppServices* s = &services;
+    ProfileStore profiles(s->api(), nullptr, s->auth());
+    std::shared_ptr<SecurityStore> store = profiles.makeSecurity();
+    auto devices = std::make_shared<LinkedDevicesStore>(s->api());
+    SecurityPage::Links links;
+    links.loginLabel = [store] { return store->loginLabel(); };
+    links.deletion = [s](QWidget* parent) { return deletionView(*s, parent); };
+    return new SecurityPage(std::move(store), std::move(devices), std::move(links), &navigator);
+}
+
+QWidget* privacyPage(AppServices& services, PaneNavigator& navigator)
+{
+    AppServices* s = &services;
+    ProfileStore profiles(s->api(), nullptr, s->auth());
+    PrivacyPage::Links links;
+    SafetyUI* safety = &s->safetyFlows();
+    links.blockedCount = [safety] { return safety->blocks() ? int(safety->blocks()->ids().size()) : 0; };
+    links.followBlocked = [safety](QObject* context, std::function<void()> changed) {
+        QObject::connect(safety, &SafetyUI::blocksChanged, context, std::move(changed));
+    };
+    // Pushed on this stack, so that its header goes back here.
+    links.openBlocked = [safety](PaneNavigator& nav) {
+        nav.push([safety](PaneNavigator& inner) -> QWidget* {
+            return new PaneScaffold(&inner, SafetyTexts::blockedTitle, std::nullopt, nullptr,
+                                    new BlockedUsersView(safety->blocks(), {}));
+        }, SafetyTexts::blockedTitle);
+    };
+    return new PrivacyPage(profiles.makeFlags(UserFlagsSection::privacy), std::move(links), &navigator);
 }
 
 } // namespace
@@ -143,9 +165,10 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
     case SettingsPage::profile: return hooked(hooks.profilePage);
     case SettingsPage::notifications: return hooked(hooks.notificationsPage);
     case SettingsPage::storage: return hooked(hooks.storagePage);
-    case SettingsPage::privacy: return hooked(hooks.privacyPage);
+    case SettingsPage::privacy:
+        return hooks.privacyPage ? hooks.privacyPage(nullptr) : privacyPage(services, navigator);
     case SettingsPage::security:
-        return hooks.securityPage ? hooks.securityPage(nullptr) : deletionEntry(services, navigator);
+        return hooks.securityPage ? hooks.securityPage(nullptr) : securityPage(services, navigator);
     case SettingsPage::moderation: return hooked(hooks.moderationPage);
     case SettingsPage::reports: return hooked(hooks.reportsPage);
     case SettingsPage::adminPanel: return hooked(hooks.adminPanelPage);

@@ -17,6 +17,7 @@
 #include "SafetyStores/BlockListStore.h"
 #include "SafetyStores/SafetyDiskFile.h"
 #include "SafetyViews/SafetyUI.h"
+#include "Account/LinkedDevices.h"
 #include "Services/AppServices.h"
 
 #include "Harness/TempHome.h"
@@ -25,7 +26,10 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
@@ -217,4 +221,39 @@ TEST_F(SafetyServerTest, AnAcceptedComplaintIsRememberedForItsUserAndARefusedOne
     runTask(services->auth().logout());
     ASSERT_TRUE(eventually([&] { return services->accountScope() == nullptr; }));
     EXPECT_TRUE(eventually([&] { return !centre.isReportedMessage("m7") && !QFile::exists(file); }));
+}
+
+TEST_F(SafetyServerTest, OneSignInIsEndedByItsIdentifierWithItsRenewalAndAnUnknownOneIsRefused)
+{
+    const auto [access, refresh] = server->issueTokens("u1");
+    LinkedDevicesStore devices(services->api());
+    runTask(devices.load());
+    ASSERT_TRUE(devices.devices().value());
+    const std::vector<LinkedDevice> listed = *devices.devices().value();
+    ASSERT_EQ(listed.size(), 2u);
+    const auto other = std::find_if(listed.begin(), listed.end(),
+                                    [](const LinkedDevice& d) { return d.title() != "Этот компьютер"; });
+    ASSERT_NE(other, listed.end());
+    EXPECT_EQ(other->kindLabel(), "Компьютер");
+
+    EXPECT_EQ(runTask(devices.signOut(*other)), std::nullopt);
+    runTask(devices.load());
+    ASSERT_EQ(devices.devices().value()->size(), 1u);
+    EXPECT_EQ(devices.devices().value()->front().title(), "Этот компьютер");
+    // Its refresh token renews nothing any more.
+    QNetworkAccessManager net;
+    QNetworkRequest renew(server->url("/api/auth/refresh"));
+    renew.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = net.post(renew, QJsonDocument(QJsonObject{{"refreshToken", refresh}}).toJson());
+    ASSERT_TRUE(eventually([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    reply->deleteLater();
+
+    LinkedDevice unknown = *other;
+    unknown.session.id = "nobody";
+    const std::optional<QString> failure = runTask(devices.signOut(unknown));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith("Ошибка: "));
+    // This computer's sign-in stands.
+    EXPECT_EQ(services->auth().status(), AuthSession::Status::authenticated);
 }

@@ -1,0 +1,151 @@
+#include "Account/LinkedDevices.h"
+
+#include "Account/AccountErrorText.h"
+
+#include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+
+namespace qelt {
+
+namespace {
+
+std::optional<QString> nonEmpty(const JSONValue& json, const char* key)
+{
+    const JSONValue* value = json.find(QString::fromLatin1(key));
+    return value ? value->nonEmptyString() : std::nullopt;
+}
+
+QString failureText(const std::exception_ptr& failure)
+{
+    return QStringLiteral("Ошибка: ") + AccountErrorText::of(failure);
+}
+
+} // namespace
+
+std::optional<LinkedDevice> LinkedDevice::fromJSON(const JSONValue& json, const QTimeZone& zone)
+{
+    std::optional<UserSession> session = UserSession::fromJSON(json, zone);
+    if (!session)
+        return std::nullopt;
+    return LinkedDevice{std::move(*session), nonEmpty(json, "deviceKind"), nonEmpty(json, "deviceName")};
+}
+
+std::optional<QString> LinkedDevice::kindLabel() const
+{
+    if (!kind)
+        return std::nullopt;
+    if (*kind == u"desktop")
+        return QStringLiteral("Компьютер");
+    if (*kind == u"android")
+        return QStringLiteral("Android");
+    if (*kind == u"ios")
+        return QStringLiteral("iPhone");
+    if (*kind == u"phone")
+        return QStringLiteral("Телефон");
+    return std::nullopt;
+}
+
+QString LinkedDevice::systemImage() const
+{
+    if (kind && *kind == u"desktop")
+        return QStringLiteral("desktopcomputer");
+    if (kindLabel())
+        return QStringLiteral("iphone");
+    return QStringLiteral("laptopcomputer.and.iphone");
+}
+
+QString LinkedDevice::title() const
+{
+    if (name)
+        return *name;
+    if (session.deviceName && !session.deviceName->isEmpty())
+        return *session.deviceName;
+    if (session.userAgent && !session.userAgent->isEmpty())
+        return *session.userAgent;
+    return QStringLiteral("Устройство");
+}
+
+QString LinkedDevice::subtitle(const QTimeZone& zone) const
+{
+    QStringList parts;
+    if (const auto label = kindLabel())
+        parts << *label;
+    const QString own = session.subtitle(zone);
+    if (!own.isEmpty())
+        parts << own;
+    return parts.join(QStringLiteral(" · "));
+}
+
+LinkedDevicesStore::LinkedDevicesStore(APIClient& api, QTimeZone zone, QObject* parent)
+    : QObject(parent), m_api(api), m_zone(std::move(zone))
+{
+}
+
+void LinkedDevicesStore::setDevices(Devices devices)
+{
+    if (devices == m_devices)
+        return;
+    m_devices = std::move(devices);
+    Q_EMIT devicesChanged();
+}
+
+QCoro::Task<void> LinkedDevicesStore::load()
+{
+    QPointer<LinkedDevicesStore> self(this);
+    if (!m_devices.value())
+        setDevices(Devices::loading());
+    std::exception_ptr failure;
+    std::vector<LinkedDevice> list;
+    try {
+        const JSONValue answer = co_await m_api.get(path);
+        const JSONArray* items = answer.array();
+        if (!items)
+            throw APIError::http(500, answer);
+        for (const JSONValue& item : *items)
+            if (std::optional<LinkedDevice> device = LinkedDevice::fromJSON(item, m_zone))
+                list.push_back(std::move(*device));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure)
+        setDevices(Devices::loaded(std::move(list)));
+    else if (!m_devices.value())
+        setDevices(Devices::failed(failureText(failure)));
+}
+
+QCoro::Task<std::optional<QString>> LinkedDevicesStore::signOut(LinkedDevice device)
+{
+    const QString id = device.session.id;
+    QPointer<LinkedDevicesStore> self(this);
+    m_busy.insert(id);
+    Q_EMIT busyChanged();
+    std::exception_ptr failure;
+    try {
+        // The identifier is one segment of the path, whatever it holds.
+        co_await m_api.del(path + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return failure ? std::optional<QString>(failureText(failure)) : std::nullopt;
+    if (!failure) {
+        if (const auto* loaded = std::get_if<Devices::Loaded>(&m_devices.state)) {
+            std::vector<LinkedDevice> rest;
+            for (const LinkedDevice& d : loaded->value)
+                if (d.session.id != id)
+                    rest.push_back(d);
+            setDevices(Devices::loaded(std::move(rest)));
+        }
+    }
+    m_busy.remove(id);
+    Q_EMIT busyChanged();
+    co_return failure ? std::optional<QString>(failureText(failure)) : std::nullopt;
+}
+
+} // namespace qelt

@@ -1,0 +1,68 @@
+#pragma once
+// The account's signed-in sessions as the security page lists them (its phones and
+// computers), and the application's store of them: loads the list and ends one
+// session at a time. Signing out every session is the core's SecurityStore's.
+
+#include "Account/UserSession.h"
+#include "Presentation/FetchState.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QTimeZone>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class APIClient;
+class JSONValue;
+
+struct LinkedDevice {
+    UserSession session;
+    std::optional<QString> kind; // "deviceKind", none when empty
+    std::optional<QString> name; // "deviceName", none when empty, not trimmed
+
+    static std::optional<LinkedDevice> fromJSON(const JSONValue& json, const QTimeZone& zone);
+    // "Компьютер", "Android", "iPhone", "Телефон" for the server's kinds (exact case).
+    std::optional<QString> kindLabel() const;
+    QString systemImage() const;
+    QString title() const;
+    QString subtitle(const QTimeZone& zone) const;
+
+    friend bool operator==(const LinkedDevice&, const LinkedDevice&) = default;
+};
+
+class LinkedDevicesStore final : public QObject {
+    Q_OBJECT
+public:
+    using Devices = FetchState<std::vector<LinkedDevice>>;
+    static inline const QString path = QStringLiteral("/users/me/sessions");
+
+    explicit LinkedDevicesStore(APIClient& api, QTimeZone zone = QTimeZone::systemTimeZone(),
+                                QObject* parent = nullptr);
+
+    const Devices& devices() const { return m_devices; }
+    const QSet<QString>& busyIds() const { return m_busy; }
+    const QTimeZone& zone() const { return m_zone; }
+
+    // A loaded list stays while it reloads and when a reload fails. Never fails.
+    QCoro::Task<void> load();
+    // Ends the device's session; none on success, else "Ошибка: " and the reason.
+    QCoro::Task<std::optional<QString>> signOut(LinkedDevice device);
+
+Q_SIGNALS:
+    void devicesChanged();
+    void busyChanged();
+
+private:
+    void setDevices(Devices devices);
+
+    APIClient& m_api;
+    QTimeZone m_zone;
+    Devices m_devices = Devices::idle();
+    QSet<QString> m_busy;
+};
+
+} // namespace qelt

@@ -1,0 +1,151 @@
+#include "SecurityPages/SecurityForms.h"
+
+#include "Account/SecurityTexts.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QVBoxLayout* formColumn(QDialog* dialog, const QString& title)
+{
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(380);
+    const KitColors& colors = ViewTheme::current().colors();
+    QPalette page = dialog->palette();
+    page.setColor(QPalette::Window, colors.background);
+    dialog->setPalette(page);
+    dialog->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    auto* heading = new QLabel(title, dialog);
+    heading->setFont(ViewTheme::current().styleFont(KitTextStyle::title3, QFont::DemiBold));
+    column->addWidget(heading);
+    return column;
+}
+
+QLineEdit* lineEdit(QWidget* parent, bool secret)
+{
+    auto* field = new QLineEdit(parent);
+    if (secret) {
+        field->setEchoMode(QLineEdit::Password);
+        field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    }
+    return field;
+}
+
+} // namespace
+
+ChangeLoginSheet::ChangeLoginSheet(QString login, std::function<void(QString)> onSave,
+                                   std::function<void()> onCancel, QWidget* parent)
+    : QDialog(parent), m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel))
+{
+    setObjectName(QStringLiteral("changeLoginSheet"));
+    QVBoxLayout* column = formColumn(this, SecurityTexts::changeLoginTitle);
+    m_field = lineEdit(this, false);
+    m_field->setObjectName(QStringLiteral("newLogin"));
+    m_field->setText(login);
+    column->addWidget(new FormField(SecurityTexts::newLogin, QStringLiteral("at"), m_field, this));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new TextButton(SecurityTexts::cancel, TextButtonLook::secondary, this);
+    cancel->setAutoDefault(false);
+    m_save = new TextButton(SecurityTexts::save, TextButtonLook::primary, this);
+    m_save->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(m_save);
+    column->addLayout(row);
+    connect(cancel, &QPushButton::clicked, this, &ChangeLoginSheet::reject);
+    // Return in the field presses the default button: one save, not two.
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        const QString text = m_field->text();
+        accept();
+        if (m_onSave)
+            m_onSave(text);
+    });
+}
+
+void ChangeLoginSheet::reject()
+{
+    QDialog::reject();
+    if (m_onCancel)
+        m_onCancel();
+}
+
+ChangePasswordForm::ChangePasswordForm(std::function<void(std::optional<Pair>)> done, QWidget* parent)
+    : QDialog(parent), m_done(std::move(done))
+{
+    setObjectName(QStringLiteral("changePasswordForm"));
+    QVBoxLayout* column = formColumn(this, SecurityTexts::changePasswordTitle);
+    m_current = lineEdit(this, true);
+    m_current->setObjectName(QStringLiteral("currentPassword"));
+    m_new = lineEdit(this, true);
+    m_new->setObjectName(QStringLiteral("newPassword"));
+    column->addWidget(new FormField(SecurityTexts::currentPassword, QStringLiteral("lock"), m_current, this));
+    column->addWidget(new FormField(SecurityTexts::newPassword, QStringLiteral("lock.rotation"), m_new, this));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new TextButton(SecurityTexts::cancel, TextButtonLook::secondary, this);
+    cancel->setAutoDefault(false);
+    m_confirm = new TextButton(SecurityTexts::change, TextButtonLook::primary, this);
+    // Not the default: Return is handled per field below, so a disabled default cannot
+    // swallow it and an enabled one cannot send twice.
+    m_confirm->setAutoDefault(false);
+    row->addWidget(cancel);
+    row->addWidget(m_confirm);
+    column->addLayout(row);
+    const auto refresh = [this] { m_confirm->setEnabled(!m_current->text().isEmpty() && !m_new->text().isEmpty()); };
+    connect(m_current, &QLineEdit::textChanged, this, refresh);
+    connect(m_new, &QLineEdit::textChanged, this, refresh);
+    refresh();
+    connect(cancel, &QPushButton::clicked, this, &ChangePasswordForm::reject);
+    connect(m_confirm, &QPushButton::clicked, this, [this] { finish(Pair{m_current->text(), m_new->text()}); });
+    m_current->installEventFilter(this);
+    m_new->installEventFilter(this);
+}
+
+bool ChangePasswordForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Return in the new password hands over what is there; in the current one it
+            // only moves on.
+            if (watched == m_new)
+                finish(Pair{m_current->text(), m_new->text()});
+            else
+                m_new->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ChangePasswordForm::finish(std::optional<Pair> pair)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (pair)
+        QDialog::accept();
+    else
+        QDialog::reject();
+    if (m_done)
+        m_done(std::move(pair));
+}
+
+void ChangePasswordForm::reject()
+{
+    finish(std::nullopt);
+}
+
+} // namespace qelt

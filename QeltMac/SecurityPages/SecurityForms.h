@@ -1,0 +1,60 @@
+#pragma once
+// The small sheets of the account's security: a new login, and the current and new
+// password. They only collect the input and hand it over (none when cancelled); the
+// caller closes them first and then carries out the change.
+
+#include <QtWidgets/QDialog>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QLineEdit;
+class QPushButton;
+
+namespace qelt {
+
+class ChangeLoginSheet final : public QDialog {
+    Q_OBJECT
+public:
+    // `onSave` gets the text exactly as typed; Escape and "Отмена" call `onCancel`.
+    ChangeLoginSheet(QString login, std::function<void(QString)> onSave, std::function<void()> onCancel,
+                     QWidget* parent = nullptr);
+    QLineEdit* field() const { return m_field; }
+    QPushButton* saveButton() const { return m_save; }
+
+    void reject() override;
+
+private:
+    QLineEdit* m_field;
+    QPushButton* m_save;
+    std::function<void(QString)> m_onSave;
+    std::function<void()> m_onCancel;
+};
+
+class ChangePasswordForm final : public QDialog {
+    Q_OBJECT
+public:
+    using Pair = std::pair<QString, QString>; // current, new
+    // `done` gets the pair as typed, or none when cancelled.
+    explicit ChangePasswordForm(std::function<void(std::optional<Pair>)> done, QWidget* parent = nullptr);
+    QLineEdit* currentField() const { return m_current; }
+    QLineEdit* newField() const { return m_new; }
+    QPushButton* confirmButton() const { return m_confirm; }
+
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish(std::optional<Pair> pair);
+
+    QLineEdit* m_current;
+    QLineEdit* m_new;
+    QPushButton* m_confirm;
+    std::function<void(std::optional<Pair>)> m_done;
+    bool m_finished = false;
+};
+
+} // namespace qelt

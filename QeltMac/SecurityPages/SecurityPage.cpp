@@ -1,0 +1,353 @@
+#include "SecurityPages/SecurityPage.h"
+
+#include "Account/LegalTexts.h"
+#include "Account/SecurityStore.h"
+#include "Account/SecurityTexts.h"
+#include "Appearance/Palette.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "SecurityPages/SecurityForms.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+// Indigo for a computer, grey for the rest.
+QColor kindTile(const LinkedDevice& device)
+{
+    return device.kind && *device.kind == u"desktop" ? HubTint::indigo() : HubTint::gray();
+}
+
+QColor readableDanger()
+{
+    const Palette& palette = ViewTheme::current().colors().palette;
+    return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
+}
+
+QMessageBox* confirmation(QWidget* over, const QString& title, const QString& message, const QString& yes,
+                          std::function<void()> confirmed)
+{
+    auto* box = new QMessageBox(over);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    box->setInformativeText(message);
+    QPushButton* cancel = box->addButton(SecurityTexts::cancel, QMessageBox::RejectRole);
+    QPushButton* ok = box->addButton(yes, QMessageBox::DestructiveRole);
+    ok->setObjectName(QStringLiteral("confirmYes"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::finished, box, [box, ok, confirmed] {
+        if (box->clickedButton() == ok)
+            confirmed();
+    });
+    box->open();
+    return box;
+}
+
+QLabel* styled(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
+               std::optional<QFont::Weight> weight = std::nullopt)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace
+
+QString SecurityPage::oneMessage(const QString& title)
+{
+    return u'«' + title + QStringLiteral("» больше не сможет читать и отправлять сообщения, пока там снова не войдут.");
+}
+
+SecurityPage::SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr<LinkedDevicesStore> devices,
+                           Links links, PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent), m_store(std::move(store)), m_devices(std::move(devices)), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("securityPage"));
+    const KitColors& colors = ViewTheme::current().colors();
+    const QColor danger = readableDanger();
+    auto* page = new HubPage(620);
+
+    // The login and the password.
+    auto* account = new HubSection(std::nullopt, std::nullopt, page->column());
+    HubRowContent login;
+    login.title = SecurityTexts::login;
+    login.systemImage = QStringLiteral("at");
+    login.color = HubTint::blue();
+    login.value = m_links.loginLabel ? m_links.loginLabel() : QStringLiteral("@");
+    login.chevron = true;
+    account->addRow(new HubLinkRow(login, [this] { editLogin(); }, account->card()));
+    account->addRow(new HubDivider(36, account->card()));
+    HubRowContent password;
+    password.title = SecurityTexts::password;
+    password.systemImage = QStringLiteral("lock.fill");
+    password.color = HubTint::gray();
+    password.value = SecurityTexts::changePasswordHint;
+    password.chevron = true;
+    account->addRow(new HubLinkRow(password, [this] { editPassword(); }, account->card()));
+    page->addBlock(account);
+
+    // The devices.
+    auto* block = new QWidget(page->column());
+    auto* blockColumn = new QVBoxLayout(block);
+    blockColumn->setContentsMargins(0, 0, 0, 0);
+    blockColumn->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 0, 12, 0);
+    header->addWidget(styled(devicesHeader, KitTextStyle::footnote, withOpacity(colors.text, 0.75), block,
+                             QFont::DemiBold));
+    header->addStretch(1);
+    auto* everywhere = new QPushButton(SecurityTexts::signOutEverywhere, block);
+    everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
+    everywhere->setFlat(true);
+    everywhere->setCursor(Qt::PointingHandCursor);
+    everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+                                  .arg(danger.name(QColor::HexArgb)));
+    connect(everywhere, &QPushButton::clicked, this, &SecurityPage::confirmEverywhere);
+    header->addWidget(everywhere);
+    blockColumn->addLayout(header);
+    auto* list = new HubSection(std::nullopt, std::nullopt, block);
+    m_list = new QWidget(list->card());
+    m_list->setObjectName(QStringLiteral("deviceList"));
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    list->addRow(m_list);
+    blockColumn->addWidget(list);
+    auto* footer = new HubFooter(devicesFooter, block);
+    footer->setContentsMargins(12, 0, 12, 0);
+    blockColumn->addWidget(footer);
+    page->addBlock(block);
+
+    // The deletion.
+    auto* deletion = new HubSection(std::nullopt, std::nullopt, page->column());
+    HubRowContent remove;
+    remove.title = LegalTexts::deleteRow;
+    remove.systemImage = QStringLiteral("trash");
+    remove.color = danger;
+    remove.titleColor = danger;
+    deletion->addRow(new HubLinkRow(remove, [this] { showDeletion(); }, deletion->card()));
+    page->addBlock(deletion);
+
+    auto* refresh = new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"), 16, std::nullopt,
+                                   [this] { reload(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PaneScaffold(navigator, SecurityTexts::title, std::nullopt, refresh, page, this));
+    m_toast = new Toast(this);
+
+    connect(m_devices.get(), &LinkedDevicesStore::devicesChanged, this, &SecurityPage::rebuildDevices);
+    connect(m_devices.get(), &LinkedDevicesStore::busyChanged, this, &SecurityPage::rebuildDevices);
+    rebuildDevices();
+}
+
+SecurityPage::~SecurityPage()
+{
+    delete m_dialog;
+    delete m_sheet;
+}
+
+void SecurityPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reload();
+}
+
+void SecurityPage::reload()
+{
+    // Holds the store: the answer lands in it even after the page has gone.
+    [](std::shared_ptr<LinkedDevicesStore> devices) -> QCoro::Task<void> {
+        co_await devices->load();
+    }(m_devices);
+}
+
+void SecurityPage::say(const QString& text)
+{
+    m_toast->setMessage(text);
+}
+
+void SecurityPage::rebuildDevices()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const KitColors& colors = ViewTheme::current().colors();
+    const LinkedDevicesStore::Devices& state = m_devices->devices();
+    if (const auto message = state.errorMessage()) {
+        QLabel* failure = styled(*message, KitTextStyle::body, colors.text, m_list);
+        failure->setWordWrap(true);
+        failure->setContentsMargins(12, 12, 12, 12);
+        m_rows->addWidget(failure);
+        return;
+    }
+    const auto* loaded = std::get_if<LinkedDevicesStore::Devices::Loaded>(&state.state);
+    if (!loaded) {
+        auto* holder = new QWidget(m_list);
+        holder->setMinimumHeight(60);
+        auto* centre = new QHBoxLayout(holder);
+        centre->addWidget(new KitSpinner(16, holder), 0, Qt::AlignCenter);
+        m_rows->addWidget(holder);
+        return;
+    }
+    if (loaded->value.empty()) {
+        QLabel* none = styled(noDevices, KitTextStyle::body, withOpacity(colors.text, 0.75), m_list);
+        none->setObjectName(QStringLiteral("noDevices"));
+        none->setContentsMargins(12, 12, 12, 12);
+        m_rows->addWidget(none);
+        return;
+    }
+    bool first = true;
+    for (const LinkedDevice& device : loaded->value) {
+        if (!std::exchange(first, false))
+            m_rows->addWidget(new HubDivider(36, m_list));
+        auto* row = new QWidget(m_list);
+        row->setObjectName(QStringLiteral("deviceRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(12, 8, 12, 8);
+        h->setSpacing(12);
+        h->addWidget(new HubIcon(device.systemImage(), kindTile(device), 24, row));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel* title = styled(device.title(), KitTextStyle::body, colors.text, row, QFont::DemiBold);
+        title->setObjectName(QStringLiteral("deviceTitle"));
+        texts->addWidget(title);
+        const QString subtitle = device.subtitle(m_devices->zone());
+        if (!subtitle.isEmpty())
+            texts->addWidget(styled(subtitle, KitTextStyle::footnote, withOpacity(colors.text, 0.75), row));
+        h->addLayout(texts, 1);
+        h->addSpacing(8);
+        if (m_devices->busyIds().contains(device.session.id)) {
+            h->addWidget(new KitSpinner(13, row));
+        } else {
+            auto* out = new QPushButton(signOutOne, row);
+            out->setObjectName(QStringLiteral("deviceSignOut"));
+            out->setToolTip(signOutOneHelp);
+            connect(out, &QPushButton::clicked, this, [this, device] { confirmSignOut(device); });
+            h->addWidget(out);
+        }
+        row->setAccessibleName(device.title() + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
+        m_rows->addWidget(row);
+    }
+}
+
+void SecurityPage::confirmEverywhere()
+{
+    if (m_dialog)
+        return;
+    QPointer<SecurityPage> self(this);
+    m_dialog = confirmation(this, everywhereTitle, everywhereMessage, SecurityTexts::signOutEverywhere,
+                            [self, store = m_store, devices = m_devices] {
+                                [](QPointer<SecurityPage> self, std::shared_ptr<SecurityStore> store,
+                                   std::shared_ptr<LinkedDevicesStore> devices) -> QCoro::Task<void> {
+                                    const SecurityResult result = co_await store->signOutEverywhere();
+                                    if (self)
+                                        self->say(result.message());
+                                    co_await devices->load();
+                                }(self, store, devices);
+                            });
+}
+
+void SecurityPage::confirmSignOut(const LinkedDevice& device)
+{
+    if (m_dialog)
+        return;
+    QPointer<SecurityPage> self(this);
+    m_dialog = confirmation(this, oneTitle, oneMessage(device.title()), signOutOne,
+                            [self, device, devices = m_devices] {
+                                [](QPointer<SecurityPage> self, std::shared_ptr<LinkedDevicesStore> devices,
+                                   LinkedDevice device) -> QCoro::Task<void> {
+                                    const std::optional<QString> failure = co_await devices->signOut(device);
+                                    if (self && failure)
+                                        self->say(*failure);
+                                }(self, devices, device);
+                            });
+}
+
+void SecurityPage::editLogin()
+{
+    if (m_sheet)
+        return;
+    QPointer<SecurityPage> self(this);
+    auto* sheet = new ChangeLoginSheet(
+        m_store->currentLogin(),
+        [self, store = m_store](QString login) {
+            [](QPointer<SecurityPage> self, std::shared_ptr<SecurityStore> store, QString login) -> QCoro::Task<void> {
+                const SecurityResult result = co_await store->changeLogin(std::move(login));
+                if (self)
+                    self->say(result.message());
+            }(self, store, std::move(login));
+        },
+        {}, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+void SecurityPage::editPassword()
+{
+    if (m_sheet)
+        return;
+    QPointer<SecurityPage> self(this);
+    auto* form = new ChangePasswordForm(
+        [self, store = m_store](std::optional<ChangePasswordForm::Pair> pair) {
+            if (!pair)
+                return;
+            [](QPointer<SecurityPage> self, std::shared_ptr<SecurityStore> store,
+               ChangePasswordForm::Pair pair) -> QCoro::Task<void> {
+                const SecurityResult result = co_await store->changePassword(pair.first, pair.second);
+                if (self)
+                    self->say(result.message());
+            }(self, store, std::move(*pair));
+        },
+        this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = form;
+    form->open();
+}
+
+void SecurityPage::showDeletion()
+{
+    if (m_sheet || !m_links.deletion)
+        return;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("deletionSheet"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(LegalTexts::deleteTitle);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 20, 20, 0);
+    header->addWidget(styled(LegalTexts::deleteTitle, KitTextStyle::title3, ViewTheme::current().colors().text, sheet,
+                             QFont::DemiBold));
+    header->addStretch(1);
+    auto* cancel = new QPushButton(SecurityTexts::cancel, sheet);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    header->addWidget(cancel);
+    column->addLayout(header);
+    column->addWidget(m_links.deletion(sheet), 1);
+    sheet->resize(520, 520);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+} // namespace qelt

@@ -1,0 +1,81 @@
+#pragma once
+// "Безопасность" of the settings: the login and password rows with their sheets, the
+// signed-in devices with a sign-out of one and of all, and the account's deletion.
+// Every outcome is a notice on the page; the actions started here finish in their
+// stores even when the page has gone (they hold the stores).
+
+#include "Account/LinkedDevices.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+#include <QtWidgets/QMessageBox>
+class QVBoxLayout;
+
+namespace qelt {
+
+class PaneNavigator;
+class SecurityStore;
+class Toast;
+
+class SecurityPage final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString devicesHeader = QStringLiteral("Связанные устройства");
+    static inline const QString devicesFooter =
+        QStringLiteral("Здесь все входы в ваш аккаунт: телефоны и компьютеры. Незнакомый вход — нажмите «Выйти».");
+    static inline const QString noDevices = QStringLiteral("Нет активных входов");
+    static inline const QString signOutOne = QStringLiteral("Выйти");
+    static inline const QString signOutOneHelp = QStringLiteral("Выйти на этом устройстве");
+    static inline const QString everywhereTitle = QStringLiteral("Выйти везде?");
+    static inline const QString everywhereMessage = QStringLiteral("Возможно, потребуется повторный вход.");
+    static inline const QString oneTitle = QStringLiteral("Выйти на этом устройстве?");
+    static QString oneMessage(const QString& title);
+
+    struct Links {
+        // "@" and the signed-in user's login.
+        std::function<QString()> loginLabel;
+        // The account's deletion view, shown in the page's sheet.
+        std::function<QWidget*(QWidget* parent)> deletion;
+    };
+
+    SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr<LinkedDevicesStore> devices, Links links,
+                 PaneNavigator* navigator, QWidget* parent = nullptr);
+    ~SecurityPage() override;
+
+    // Tests and screenshots.
+    LinkedDevicesStore& devices() const { return *m_devices; }
+    Toast* toast() const { return m_toast; }
+    QMessageBox* dialog() const { return m_dialog; }
+    QDialog* sheet() const { return m_sheet; }
+    QWidget* deviceList() const { return m_list; }
+    void reload();
+    void editLogin();
+    void editPassword();
+    void confirmEverywhere();
+    void confirmSignOut(const LinkedDevice& device);
+    void showDeletion();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuildDevices();
+    void say(const QString& text);
+
+    std::shared_ptr<SecurityStore> m_store;
+    std::shared_ptr<LinkedDevicesStore> m_devices;
+    Links m_links;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    Toast* m_toast = nullptr;
+    QPointer<QMessageBox> m_dialog;
+    QPointer<QDialog> m_sheet;
+};
+
+} // namespace qelt

@@ -1,0 +1,315 @@
+// The security and privacy pages over a server the test answers: the device list and
+// its sign-outs, the login and password sheets, and the privacy switches.
+
+#include "Account/LinkedDevices.h"
+#include "SecurityPages/PrivacyPage.h"
+#include "SecurityPages/SecurityForms.h"
+#include "SecurityPages/SecurityPage.h"
+
+#include "Api/FakeExchange.h"
+#include "Harness/TestTask.h"
+
+#include "Account/CurrentUserSource.h"
+#include "Account/SecurityStore.h"
+#include "Account/UserFlagsStore.h"
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using test::FakeExchange;
+using test::runTask;
+
+class Me final : public CurrentUserSource {
+public:
+    std::optional<User> user() const override { return current; }
+    void setUser(const User& user) override { current = user; }
+    std::optional<User> current;
+};
+
+class SecurityPagesTest : public ::testing::Test {
+protected:
+    SecurityPagesTest()
+    {
+        auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
+            sent << rawValue(request.method) + u' ' + request.path;
+            if (const auto* json = request.body.as<APIRequest::Body::JSON>())
+                bodies << QString::fromUtf8(json->value.encoded());
+            return answer(request);
+        });
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache")));
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache->setUser(QStringLiteral("me"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
+        User user;
+        user.id = QStringLiteral("me");
+        user.login = QStringLiteral("anna");
+        me.current = user;
+    }
+    ~SecurityPagesTest() override { client.reset(); }
+
+    static QByteArray sessions()
+    {
+        return R"([{"id":"s1","deviceKind":"desktop","deviceName":"Ноутбук","ip":"10.0.0.1"},
+                   {"id":"s2","userAgent":"VAMO Android"}])";
+    }
+    std::unique_ptr<SecurityPage> page()
+    {
+        auto store = std::make_shared<SecurityStore>(*client, me);
+        auto devices = std::make_shared<LinkedDevicesStore>(*client);
+        SecurityPage::Links links;
+        links.loginLabel = [store] { return store->loginLabel(); };
+        links.deletion = [](QWidget* parent) { return new QLabel(QStringLiteral("удаление"), parent); };
+        auto shown = std::make_unique<SecurityPage>(store, devices, std::move(links), nullptr);
+        shown->resize(700, 700);
+        shown->show();
+        return shown;
+    }
+    int count(const QString& request) const { return int(sent.count(request)); }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    Me me;
+    std::function<APIResponse(const APIRequest&)> answer = [](const APIRequest& r) {
+        return r.method == HTTPMethod::Get ? APIResponse(200, sessions()) : APIResponse(200, "{}");
+    };
+    QStringList sent;
+    QStringList bodies;
+};
+
+TEST(LinkedDevice, TitlesLabelsAndSymbolsFollowTheServersKinds)
+{
+    struct Case {
+        const char* json;
+        QString title;
+        std::optional<QString> label;
+        QString symbol;
+    } cases[] = {
+        {R"({"id":"1","deviceKind":"desktop","deviceName":"Мой ПК"})", "Мой ПК", "Компьютер", "desktopcomputer"},
+        {R"({"id":"2","deviceKind":"android","userAgent":"UA"})", "UA", "Android", "iphone"},
+        {R"({"id":"3","deviceKind":"ios"})", "Устройство", "iPhone", "iphone"},
+        {R"({"id":"4","deviceKind":"phone","deviceName":"   "})", "   ", "Телефон", "iphone"},
+        {R"({"id":"5","deviceKind":"Desktop","deviceName":""})", "Устройство", std::nullopt,
+         "laptopcomputer.and.iphone"},
+    };
+    const QTimeZone zone(QByteArrayLiteral("UTC"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto device = LinkedDevice::fromJSON(JSONValue::fromData(c.json), zone);
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->title(), c.title);
+        EXPECT_EQ(device->kindLabel(), c.label);
+        EXPECT_EQ(device->systemImage(), c.symbol);
+    }
+    const auto bare = LinkedDevice::fromJSON(JSONValue::fromData(R"({"id":"6"})"), zone);
+    EXPECT_EQ(bare->subtitle(zone), QString());
+    EXPECT_FALSE(LinkedDevice::fromJSON(JSONValue::fromData("[1]"), zone));
+}
+
+TEST_F(SecurityPagesTest, TheDeviceStoreLoadsKeepsAShownListAndEndsOneSessionByItsOwnPath)
+{
+    LinkedDevicesStore store(*client);
+    answer = [](const APIRequest&) { return APIResponse(200, R"({"sessions":[]})"); };
+    runTask(store.load());
+    ASSERT_TRUE(store.devices().errorMessage());
+    EXPECT_TRUE(store.devices().errorMessage()->startsWith(QStringLiteral("Ошибка: ")));
+
+    answer = [](const APIRequest&) {
+        return APIResponse(200, R"([{"id":"a/b?c"},{"id":"s2"},{"id":"a/b?c"}])");
+    };
+    runTask(store.load());
+    ASSERT_EQ(store.devices().value()->size(), 3u);
+    answer = [](const APIRequest&) { return APIResponse(500, R"({"message":"Сервер недоступен"})"); };
+    runTask(store.load());
+    EXPECT_EQ(store.devices().value()->size(), 3u);
+
+    // A failed sign-out keeps the row and says why; a good one drops every row of that session.
+    const LinkedDevice first = store.devices().value()->front();
+    EXPECT_EQ(runTask(store.signOut(first)), QStringLiteral("Ошибка: Сервер недоступен"));
+    EXPECT_EQ(store.devices().value()->size(), 3u);
+    answer = [](const APIRequest&) { return APIResponse(200, "{}"); };
+    EXPECT_EQ(runTask(store.signOut(first)), std::nullopt);
+    ASSERT_EQ(store.devices().value()->size(), 1u);
+    EXPECT_EQ(store.devices().value()->front().session.id, QStringLiteral("s2"));
+    EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions/a%2Fb%3Fc")), 2);
+    EXPECT_TRUE(store.busyIds().isEmpty());
+}
+
+TEST_F(SecurityPagesTest, SigningOutEverywhereThatFailsSaysWhyAndStillReloads)
+{
+    auto shown = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
+    EXPECT_EQ(shown->deviceList()->findChildren<QWidget*>(QStringLiteral("deviceRow")).size(), 2);
+    const int loads = count(QStringLiteral("GET /users/me/sessions"));
+
+    // Cancelled: nothing is sent.
+    shown->confirmEverywhere();
+    ASSERT_NE(shown->dialog(), nullptr);
+    EXPECT_EQ(shown->dialog()->text(), QStringLiteral("Выйти везде?"));
+    shown->dialog()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions")), 0);
+
+    answer = [](const APIRequest& r) {
+        return r.method == HTTPMethod::Delete ? APIResponse(500, R"({"message":"Сервер недоступен"})")
+                                              : APIResponse(200, sessions());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->dialog() == nullptr; }, 2000));
+    shown->confirmEverywhere();
+    shown->dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->toast()->message().has_value(); }, 5000));
+    EXPECT_TRUE(shown->toast()->message()->startsWith(QStringLiteral("Ошибка: ")));
+    EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions")), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("GET /users/me/sessions")) > loads; }, 5000));
+}
+
+TEST_F(SecurityPagesTest, OneDeviceIsAskedAboutByItsTitleAndEndedOnConfirmation)
+{
+    auto shown = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
+    const LinkedDevice laptop = shown->devices().devices().value()->front();
+    shown->confirmSignOut(laptop);
+    ASSERT_NE(shown->dialog(), nullptr);
+    EXPECT_EQ(shown->dialog()->text(), QStringLiteral("Выйти на этом устройстве?"));
+    EXPECT_EQ(shown->dialog()->informativeText(),
+              QStringLiteral("«Ноутбук» больше не сможет читать и отправлять сообщения, пока там снова не войдут."));
+    shown->dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value()->size() == 1; }, 5000));
+    EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions/s1")), 1);
+    EXPECT_FALSE(shown->toast()->message().has_value());
+}
+
+TEST_F(SecurityPagesTest, ThePasswordSheetClosesBeforeItsRequestAndACancelSendsNothing)
+{
+    auto shown = page();
+    shown->editPassword();
+    auto* form = qobject_cast<ChangePasswordForm*>(shown->sheet());
+    ASSERT_NE(form, nullptr);
+    form->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("POST /users/me/password")), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->sheet() == nullptr; }, 2000));
+    shown->editPassword();
+    form = qobject_cast<ChangePasswordForm*>(shown->sheet());
+    ASSERT_NE(form, nullptr);
+    form->currentField()->setText(QStringLiteral("old-secret"));
+    form->newField()->setText(QStringLiteral("new-secret"));
+    std::optional<bool> openMeanwhile;
+    answer = [&](const APIRequest&) {
+        openMeanwhile = form && form->isVisible();
+        return APIResponse(200, "{}");
+    };
+    QPointer<ChangePasswordForm> alive(form);
+    form->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(shown->toast()->message(), QStringLiteral("Пароль изменён"));
+    EXPECT_EQ(openMeanwhile, false);
+}
+
+TEST_F(SecurityPagesTest, TheLoginSheetStartsFromTheLoginAndSavesOnceWithTheTextAsTyped)
+{
+    QStringList saved;
+    int cancelled = 0;
+    ChangeLoginSheet sheet(QStringLiteral("anna"), [&](QString l) { saved << l; }, [&] { ++cancelled; });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(sheet.field()->text(), QStringLiteral("anna"));
+    sheet.field()->setText(QStringLiteral(" anna2 "));
+    sheet.field()->setFocus();
+    QTest::keyClick(sheet.field(), Qt::Key_Return);
+    EXPECT_EQ(saved, QStringList{QStringLiteral(" anna2 ")});
+    EXPECT_EQ(cancelled, 0);
+
+    ChangeLoginSheet other(QString(), [&](QString l) { saved << l; }, [&] { ++cancelled; });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QTest::keyClick(&other, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(saved.size(), 1);
+}
+
+TEST_F(SecurityPagesTest, ThePasswordFormEnablesItsButtonWithBothFieldsAndReturnActsOnlyInTheNewOne)
+{
+    std::vector<std::optional<ChangePasswordForm::Pair>> done;
+    ChangePasswordForm form([&](std::optional<ChangePasswordForm::Pair> p) { done.push_back(p); });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.confirmButton()->isEnabled());
+    form.newField()->setText(QStringLiteral("12345"));
+    EXPECT_FALSE(form.confirmButton()->isEnabled());
+    form.currentField()->setText(QStringLiteral("x"));
+    EXPECT_TRUE(form.confirmButton()->isEnabled());
+    form.currentField()->clear();
+    // Return in the current field moves on; in the new one it hands over what is there.
+    QTest::keyClick(form.currentField(), Qt::Key_Return);
+    EXPECT_TRUE(done.empty());
+    EXPECT_TRUE(form.newField()->hasFocus());
+    QTest::keyClick(form.newField(), Qt::Key_Return);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], (ChangePasswordForm::Pair{QString(), QStringLiteral("12345")}));
+}
+
+TEST_F(SecurityPagesTest, PrivacySwitchesReadTheirDefaultsWriteTheFlagsAndEveryFailureIsTold)
+{
+    int blocked = 0;
+    std::function<void()> blockedChanged;
+    PrivacyPage::Links links;
+    links.blockedCount = [&] { return blocked; };
+    links.followBlocked = [&](QObject*, std::function<void()> changed) { blockedChanged = std::move(changed); };
+    PrivacyPage page(std::make_unique<UserFlagsStore>(UserFlagsSection::privacy, *client, me), std::move(links),
+                     nullptr);
+    page.show();
+    EXPECT_EQ(page.blockedRow()->label()->valueLabel(), nullptr);
+    blocked = 3;
+    blockedChanged();
+    ASSERT_NE(page.blockedRow()->label()->valueLabel(), nullptr);
+    EXPECT_EQ(page.blockedRow()->label()->valueLabel()->text(), QStringLiteral("3"));
+
+    // Never stored: the last-seen time is visible, the card fields hidden.
+    EXPECT_TRUE(page.lastSeenRow()->toggle()->isChecked());
+    EXPECT_EQ(page.lastSeenRow()->subtitleLabel()->text(), PrivacyPage::lastSeenShown);
+    ASSERT_EQ(page.fieldRows().size(), 5u);
+    for (HubToggleRow* row : page.fieldRows())
+        EXPECT_FALSE(row->toggle()->isChecked());
+
+    answer = [](const APIRequest&) { return APIResponse(500, R"({"message":"Сервер недоступен"})"); };
+    page.store().setLastSeenVisible(false);
+    EXPECT_EQ(page.lastSeenRow()->subtitleLabel()->text(), PrivacyPage::lastSeenHidden);
+    EXPECT_FALSE(page.lastSeenRow()->toggle()->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(page.toast()->message(), QStringLiteral("Не сохранилось: Сервер недоступен"));
+    ASSERT_FALSE(bodies.isEmpty());
+    EXPECT_TRUE(bodies.last().contains(QStringLiteral("\"hideLastSeen\":true")));
+
+    // The same failure again is told again.
+    page.toast()->setMessage(std::nullopt);
+    page.store().set(QStringLiteral("showPhone"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }, 5000));
+    EXPECT_TRUE(page.fieldRows().front()->toggle()->isChecked());
+}
+
+} // namespace
+} // namespace qelt
