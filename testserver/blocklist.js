@@ -55,6 +55,7 @@ function report(req, res, state, body) {
   const entry = { userId, targetType: json.targetType, targetId: json.targetId, reason: json.reason };
   if (typeof json.comment === 'string') entry.comment = json.comment;
   state.reports.push(entry);
+  require('./admin').fileReport(state, userId, json);
   reply(res, 201, { id: `r${state.reports.length}` });
   return true;
 }

@@ -282,4 +282,24 @@ function seedSettings(state) {
   if (themes.addDemoFamily) themes.addDemoFamily(state);
 }
 
-module.exports = { seed, populate, placeMedia, seedContacts, seedSettings, login: LOGIN, password: PASSWORD };
+// The administrator's demo queue, also over a saved demo state (added once): Сергей
+// complains about a message in «Семья», Ольга about a photo in the feed.
+function seedSafety(state) {
+  const admin = require('./admin');
+  if (state.adminReports && state.adminReports.seeded) return;
+  const hour = 3600000;
+  const now = Date.now();
+  admin.fileReport(state, 'd2', {
+    targetType: 'message', targetId: 'demo-report-m1', reason: 'spam', ownerId: 'd3',
+    preview: { text: 'Заработок без вложений! Пишите в личку, расскажу подробности', exists: true,
+      chat: { title: 'Семья' } },
+  }, new Date(now - 2 * hour).toISOString());
+  admin.fileReport(state, 'd5', {
+    targetType: 'post', targetId: 'demo-report-p1', reason: 'other', comment: 'Моё фото выложили без спроса',
+    ownerId: 'd2', preview: { text: 'Вечер на даче', mediaUrl: '/uploads/demo/dacha-sunset.png',
+      contentKind: 'image', exists: true },
+  }, new Date(now - 26 * hour).toISOString());
+  state.adminReports.seeded = true;
+}
+
+module.exports = { seed, populate, placeMedia, seedContacts, seedSettings, seedSafety, login: LOGIN, password: PASSWORD };

@@ -335,6 +335,7 @@ async function api(req, res, url, body, server) {
   if (require('./search')(req, res, url, state, body)) return;
   if (require('./listactions')(req, res, url, state, body)) return;
   if (require('./blocklist')(req, res, url, state, body)) return;
+  if (require('./admin')(req, res, url, state, body)) return;
   if (require('./chats')(req, res, url, state, body)) return;
   if (require('./runtime')(req, res, url, state, body)) return;
   if (require('./devicelink')(req, res, url, state, body)) return;
@@ -395,6 +396,7 @@ if (args.demo) require('./demo-seed').seedContacts(state);
 if (args.demo) require('./callhistory').seedDemo(state);
 if (args.demo) require('./demo-seed').seedSettings(state);
 if (args.demo) require('./community').seedDemo(state);
+if (args.demo) require('./demo-seed').seedSafety(state);
 
 const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;
 const servers = [0, 1].map(() => {
@@ -411,6 +413,7 @@ require('./feed').attach(io);
 require('./community').attach(io);
 require('./channels').attach(io);
 require('./themes').attach(io);
+require('./admin').attach(io);
 require('./chatlist')(io, () => state);
 require('./listpane')(io, () => state);
 require('./panelive')(io, () => state);

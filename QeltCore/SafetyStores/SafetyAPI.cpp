@@ -50,4 +50,27 @@ QCoro::Task<std::vector<BlockedUser>> SafetyAPI::myBlocks(TaskContext ctx) const
     co_return BlockedUser::list(answer.json());
 }
 
+QCoro::Task<AdminReportsPage> SafetyAPI::adminReports(std::optional<QString> before, int limit, TaskContext ctx) const
+{
+    QMap<QString, QString> query{{QStringLiteral("status"), QStringLiteral("open")},
+                                 {QStringLiteral("limit"), QString::number(limit)}};
+    if (before)
+        query.insert(QStringLiteral("before"), *before);
+    APIRequest request(HTTPMethod::Get, QStringLiteral("/admin/reports"), std::move(query), APIRequest::Body::none(),
+                       true, std::nullopt, timeout);
+    auto fetching = m_api->send(std::move(request), std::move(ctx));
+    const APIResponse answer = co_await std::move(fetching);
+    co_return AdminReportsPage::fromJSON(answer.json());
+}
+
+QCoro::Task<JSONValue> SafetyAPI::resolve(QString reportId, AdminReportAction action, TaskContext ctx) const
+{
+    APIRequest request(HTTPMethod::Post, APIPath::join({u"admin", u"reports", reportId, u"resolve"}), {},
+                       APIRequest::Body::json(JSONValue::object({{QStringLiteral("action"), JSONValue(rawValue(action))}})),
+                       true, std::nullopt, timeout);
+    auto sending = m_api->send(std::move(request), std::move(ctx));
+    const APIResponse answer = co_await std::move(sending);
+    co_return answer.json();
+}
+
 } // namespace qelt

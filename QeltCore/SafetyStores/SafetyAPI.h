@@ -6,6 +6,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Api/TaskContext.h"
+#include "SafetyStores/AdminReport.h"
 #include "SafetyStores/BlockedUser.h"
 #include "SafetyStores/ReportRequest.h"
 
@@ -35,6 +36,11 @@ public:
     QCoro::Task<void> unblock(QString userId, std::optional<APIRequestSession> expectedSession, TaskContext ctx = {}) const;
     // GET "/users/me/blocks", read by BlockedUser::list.
     QCoro::Task<std::vector<BlockedUser>> myBlocks(TaskContext ctx = {}) const;
+
+    // GET "/admin/reports" with "status", "limit" and, given a cursor, "before".
+    QCoro::Task<AdminReportsPage> adminReports(std::optional<QString> before, int limit, TaskContext ctx = {}) const;
+    // POST "/admin/reports/<id>/resolve" {"action"}; the answer's JSON, null when not JSON.
+    QCoro::Task<JSONValue> resolve(QString reportId, AdminReportAction action, TaskContext ctx = {}) const;
 
     static constexpr double timeout = 20;
 

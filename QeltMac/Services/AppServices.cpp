@@ -251,7 +251,7 @@ AppServices::AppServices(Options options, QObject* parent)
     noteBuilt(QStringLiteral("textScale"));
     // Complaints go out under the sign-in current when the sheet sends them and are
     // remembered by the centre once accepted.
-    m_n.safety->bind(*m_api, *m_auth);
+    m_n.safety->bind(*m_api, *m_auth, m_events.get());
     m_safetyFlows->setReport([safety = m_n.safety.get()](ReportTarget target, ReportReason reason,
                                                          std::optional<QString> comment) {
         return safety->report(std::move(target), reason, std::move(comment));

@@ -2,6 +2,7 @@
 
 #include "Account/AuthSession.h"
 #include "Api/APIClient.h"
+#include "SafetyStores/AdminReportsStore.h"
 #include "SafetyStores/BlockListStore.h"
 #include "SafetyStores/ReportedContentStore.h"
 #include "SafetyStores/SafetyAPI.h"
@@ -27,10 +28,15 @@ void SafetyCenter::setBlocks(BlockListStore* blocks)
     publish(blocks ? blocks->ids() : QSet<QString>());
 }
 
-void SafetyCenter::bind(APIClient& api, AuthSession& auth)
+void SafetyCenter::bind(APIClient& api, AuthSession& auth, SocketEventRouter* events)
 {
     m_api = &api;
     m_auth = &auth;
+    QPointer<AuthSession> session(&auth);
+    m_adminReports = std::make_unique<AdminReportsStore>(SafetyAPI(api), events, [session] {
+        const std::optional<User> user = session ? session->user() : std::nullopt;
+        return user && user->isAdmin;
+    });
     auth.subscribeUser(this, [this](const std::optional<User>& user) { bindUser(user); });
 }
 
@@ -41,6 +47,12 @@ void SafetyCenter::bindUser(const std::optional<User>& user)
         value = Bound{user->id, user->isAdmin};
     if (m_bound && *m_bound == value)
         return;
+    // Another user, or one who is no administrator now, never sees the last queue.
+    const bool sameUser = m_bound && m_bound->has_value() && value && (*m_bound)->id == value->id;
+    if (m_adminReports && (!sameUser || !value->isAdmin))
+        m_adminReports->reset();
+    if (m_adminReports && value && value->isAdmin)
+        m_adminReports->refreshSoon();
     m_bound = value;
     // A sign-out keeps the reported keys: the same user finds them again. The block
     // list is the account's and goes with it.
@@ -51,6 +63,8 @@ void SafetyCenter::bindUser(const std::optional<User>& user)
 void SafetyCenter::wipe()
 {
     m_reported->wipe();
+    if (m_adminReports)
+        m_adminReports->reset();
     if (m_blocks)
         m_blocks->wipe();
     // The file goes also when no account holds the list any more.

@@ -16,6 +16,7 @@
 
 namespace qelt {
 
+class AdminReportsStore;
 class ReportedContentStore;
 class SerialQueue;
 struct User;
@@ -35,7 +36,8 @@ public:
     QMetaObject::Connection subscribeReported(QObject* context,
                                               std::function<void(const QSet<QString>&)> handler) override;
 
-    void bind(APIClient& api, AuthSession& auth) override;
+    void bind(APIClient& api, AuthSession& auth, SocketEventRouter* events) override;
+    AdminReportsStore* adminReports() const override { return m_adminReports.get(); }
     // The signed-in user's identifier and admin flag, or none; an equal value changes nothing.
     void bindUser(const std::optional<User>& user);
 
@@ -62,6 +64,7 @@ private:
     std::optional<QString> m_directory;
     std::shared_ptr<SerialQueue> m_disk;
     std::unique_ptr<ReportedContentStore> m_reported;
+    std::unique_ptr<AdminReportsStore> m_adminReports;
     QPointer<BlockListStore> m_blocks;
     QMetaObject::Connection m_follow;
     QSet<QString> m_ids;

@@ -26,6 +26,8 @@ namespace qelt {
 class AppServices;
 class APIClient;
 class AuthSession;
+class AdminReportsStore;
+class SocketEventRouter;
 class AttachmentFileOpener;
 class MediaViewerWindow;
 class ChatInboxSync120;
@@ -93,7 +95,9 @@ class SafetyPort : public BlockListSource {
 public:
     virtual void wipe() = 0;
     // The client complaints go through and the session whose user owns what is remembered.
-    virtual void bind(APIClient&, AuthSession&) {}
+    virtual void bind(APIClient&, AuthSession&, SocketEventRouter*) {}
+    // The administrator's complaint queue; none before the centre is bound.
+    virtual AdminReportsStore* adminReports() const { return nullptr; }
     // Files a complaint and remembers it once the server took it; else the Russian text.
     virtual QCoro::Task<std::optional<QString>> report(ReportTarget target, ReportReason reason,
                                                        std::optional<QString> comment)

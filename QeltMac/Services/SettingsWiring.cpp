@@ -16,6 +16,9 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "SafetyViews/BlockedUsersSheet.h"
 #include "SafetyViews/SafetyUI.h"
+#include "Admin/AdminPanelScreen.h"
+#include "Admin/AdminReportsScreen.h"
+#include "SafetyStores/AdminReportsStore.h"
 #include "SecurityPages/PrivacyPage.h"
 #include "SecurityPages/SecurityPage.h"
 #include "Account/ProfileStore.h"
@@ -109,8 +112,10 @@ SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
         ChatListPort* list = s->chatList();
         return list ? list->chats() : std::vector<ChatSummary>{};
     };
-    // The administrators' complaint store is not built yet: no open complaints to count.
-    links.openReports = [] { return qint64(0); };
+    links.openReports = [s] {
+        AdminReportsStore* reports = s->safety().adminReports();
+        return reports ? reports->openCount() : qint64(0);
+    };
     links.netStatus = [s] { return s->connectivity().status(); };
     links.legalLinks = [s] { return s->legal().links(); };
     links.page = [s](SettingsPage page, PaneNavigator& navigator) { return SettingsWiring::page(*s, page, navigator); };
@@ -134,6 +139,8 @@ SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
         QObject::connect(s, &AppServices::accountEnding, context, [list] { QObject::disconnect(*list); });
         QObject::connect(&s->auth(), &AuthSession::statusChanged, context, changed);
         QObject::connect(&s->auth(), &AuthSession::userChanged, context, changed);
+        if (AdminReportsStore* reports = s->safety().adminReports())
+            QObject::connect(reports, &AdminReportsStore::openCountChanged, context, changed);
         QObject::connect(&s->connectivity(), &ConnectivityStatus::statusChanged, context, changed);
         if (ChatListPort* chats = s->chatList())
             *list = QObject::connect(chats, &ChatListPort::chatsChanged, context, changed);
@@ -170,8 +177,14 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
     case SettingsPage::security:
         return hooks.securityPage ? hooks.securityPage(nullptr) : securityPage(services, navigator);
     case SettingsPage::moderation: return hooked(hooks.moderationPage);
-    case SettingsPage::reports: return hooked(hooks.reportsPage);
-    case SettingsPage::adminPanel: return hooked(hooks.adminPanelPage);
+    case SettingsPage::reports:
+        if (hooks.reportsPage || !services.safety().adminReports())
+            return hooked(hooks.reportsPage);
+        return new AdminReportsScreen(*services.safety().adminReports(), &navigator);
+    case SettingsPage::adminPanel:
+        if (hooks.adminPanelPage)
+            return hooked(hooks.adminPanelPage);
+        return new AdminPanelScreen(std::make_shared<AdminStore>(AdminAPI(services.api())), &navigator);
     case SettingsPage::shortcuts: return hooked(hooks.shortcutsPage);
     case SettingsPage::launchAtLogin: return hooked(hooks.launchAtLoginPage);
     case SettingsPage::updates: return hooked(hooks.updatesPage);

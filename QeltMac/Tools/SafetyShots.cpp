@@ -10,6 +10,11 @@
 #include "ChatPane/ChatSearchModel.h"
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatStore/ChatStore.h"
+#include "Admin/AdminReportsScreen.h"
+#include "SafetyStores/AdminReportsStore.h"
+#include "SafetyStores/BlockListStore.h"
+#include "SafetyViews/BlockGate.h"
+#include "SafetyViews/BlockedUsersSheet.h"
 #include "SafetyViews/ReportSheet.h"
 #include "Tools/ChatShotSession.h"
 
@@ -100,6 +105,47 @@ int main(int argc, char** argv)
                               {}, {});
             sheet.show();
             save(sheet, QStringLiteral("report-sheet-message-%1.png").arg(look));
+        }
+        // The gate of a blocked person's chat, at the window's narrow width, idle and unblocking.
+        for (bool busy : {false, true}) {
+            SampleFlows flows;
+            flows.blocked.insert(QStringLiteral("u2"));
+            if (busy)
+                flows.busy.insert(QStringLiteral("u2"));
+            BlockGate gate(flows, QStringLiteral("u2"), QStringLiteral("Анна"), new QLabel(QStringLiteral("composer")));
+            gate.resize(360, gate.sizeHint().height());
+            gate.show();
+            save(gate, QStringLiteral("block-gate-%1-%2.png").arg(busy ? QStringLiteral("busy") : QStringLiteral("idle"), look));
+        }
+        {
+            // The blocked people: a name, an empty one, and one on its way out.
+            BlockListStore blocks(std::nullopt, nullptr, std::nullopt, nullptr);
+            blocks.note(QStringLiteral("u3"), true, QStringLiteral("Сергей Смирнов"));
+            blocks.note(QStringLiteral("u4"), true, QString());
+            blocks.note(QStringLiteral("u5"), true, QStringLiteral("Ольга Петрова"));
+            BlockedUsersSheet sheet(&blocks);
+            sheet.show();
+            save(sheet, QStringLiteral("blocked-users-%1.png").arg(look));
+            BlockListStore none(std::nullopt, nullptr, std::nullopt, nullptr);
+            QCoro::waitFor(none.refresh());
+            BlockedUsersSheet empty(&none);
+            empty.show();
+            save(empty, QStringLiteral("blocked-users-empty-%1.png").arg(look));
+        }
+        {
+            AdminReportsStore reports(std::nullopt, nullptr, [] { return true; });
+            std::vector<AdminReport> items;
+            for (const char* json :
+                 {R"({"id":"r1","targetType":"message","reason":"spam","reporter":{"name":"Сергей"},"owner":{"id":"d3","name":"Мария Ивановна"},"openReportsOnTarget":2,"preview":{"text":"Заработок без вложений! Пишите в личку","chat":{"title":"Семья"}}})",
+                  R"({"id":"r2","targetType":"post","reason":"other","comment":"Моё фото выложили без спроса","reporter":{"name":"Ольга"},"owner":{"id":"d2","name":"Сергей"},"preview":{"text":"Вечер на даче","mediaUrl":"/uploads/demo/dacha-sunset.png","contentKind":"image"}})"})
+                items.push_back(*AdminReport::fromJSON(JSONValue::fromData(json)));
+            reports.showPreview(std::move(items), std::nullopt);
+            for (int width : {420, 760}) {
+                AdminReportsScreen screen(reports, nullptr);
+                screen.resize(width, 640);
+                screen.show();
+                save(screen, QStringLiteral("admin-reports-%1-%2.png").arg(width).arg(look));
+            }
         }
     }
     return failures == 0 ? 0 : 1;

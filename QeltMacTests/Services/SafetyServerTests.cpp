@@ -14,6 +14,7 @@
 
 #include "Account/AuthSession.h"
 #include "AccountScope/AccountScope.h"
+#include "SafetyStores/AdminReportsStore.h"
 #include "SafetyStores/BlockListStore.h"
 #include "SafetyStores/SafetyDiskFile.h"
 #include "SafetyViews/SafetyUI.h"
@@ -256,4 +257,34 @@ TEST_F(SafetyServerTest, OneSignInIsEndedByItsIdentifierWithItsRenewalAndAnUnkno
     EXPECT_TRUE(failure->startsWith("Ошибка: "));
     // This computer's sign-in stands.
     EXPECT_EQ(services->auth().status(), AuthSession::Status::authenticated);
+}
+
+TEST_F(SafetyServerTest, AFiledComplaintReachesTheAdministratorsQueueLiveAndIsResolvedThere)
+{
+    AdminReportsStore* queue = services->safety().adminReports();
+    ASSERT_NE(queue, nullptr);
+    // Nobody is an administrator yet: the queue asks nothing.
+    runTask(queue->refresh());
+    EXPECT_EQ(count("GET", "/api/admin/reports"), 0);
+
+    // Made an administrator, she signs in again.
+    server->control("PUT", "/api/__profile/users/u1", QJsonObject{{"isAdmin", true}});
+    runTask(services->auth().logout());
+    ASSERT_TRUE(eventually([&] { return services->accountScope() == nullptr; }));
+    ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
+    ASSERT_TRUE(eventually([&] { return services->auth().user() && services->auth().user()->isAdmin; }));
+    ASSERT_TRUE(eventually([&] { return queue->state().value().has_value(); }));
+    EXPECT_TRUE(queue->items().empty());
+
+    // A complaint filed now is announced to the administrators, whose queue loads it.
+    EXPECT_EQ(runTask(flows().sendReport(reportUser("u2", "Борис"), ReportReason::abuse, std::nullopt)), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return queue->items().size() == 1; }));
+    const AdminReport filed = queue->items().front();
+    EXPECT_EQ(filed.targetId, "u2");
+    EXPECT_EQ(filed.reasonLabel, "Оскорбления или травля");
+    EXPECT_EQ(queue->openCount(), 1);
+
+    EXPECT_EQ(runTask(queue->resolve(filed, AdminReportAction::dismiss)), std::nullopt);
+    EXPECT_TRUE(queue->items().empty());
+    EXPECT_EQ(queue->openCount(), 0);
 }

@@ -1,0 +1,244 @@
+#include "SafetyStores/AdminConsole.h"
+
+#include "Account/User.h"
+#include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "Api/APIPath.h"
+#include "Api/APIRequest.h"
+#include "SafetyStores/SafetyTexts.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimeZone>
+
+namespace qelt {
+
+namespace {
+
+std::optional<QString> textAt(const JSONValue& json, QStringView key)
+{
+    const JSONValue* value = json.find(key);
+    return value ? value->stringValue() : std::nullopt;
+}
+
+qint64 intAt(const JSONValue& json, QStringView key)
+{
+    const JSONValue* value = json.find(key);
+    return value ? value->intValue().value_or(0) : 0;
+}
+
+} // namespace
+
+AdminStats AdminStats::fromJSON(const JSONValue& json)
+{
+    AdminStats s;
+    if (!json.object())
+        return s;
+    s.users = intAt(json, u"users");
+    s.families = intAt(json, u"families");
+    s.posts = intAt(json, u"posts");
+    s.events = intAt(json, u"events");
+    s.chats = intAt(json, u"chats");
+    s.messages = intAt(json, u"messages");
+    return s;
+}
+
+std::vector<std::pair<QString, qint64>> AdminStats::tiles() const
+{
+    return {{QStringLiteral("Пользователи"), users}, {QStringLiteral("Фамилии"), families},
+            {QStringLiteral("Посты"), posts},        {QStringLiteral("Мероприятия"), events},
+            {QStringLiteral("Чаты"), chats},         {QStringLiteral("Сообщения"), messages}};
+}
+
+std::optional<AdminUser> AdminUser::fromJSON(const JSONValue& json)
+{
+    const JSONObject* object = json.object();
+    if (!object || object->empty())
+        return std::nullopt;
+    const std::optional<QString> id = textAt(json, u"id");
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    AdminUser u;
+    u.id = *id;
+    u.firstName = textAt(json, u"firstName");
+    u.lastName = textAt(json, u"lastName");
+    u.middleName = textAt(json, u"middleName");
+    u.maidenName = textAt(json, u"maidenName");
+    u.login = textAt(json, u"login");
+    u.phone = textAt(json, u"phone");
+    u.avatarUrl = textAt(json, u"avatarUrl");
+    u.isAdmin = json["isAdmin"].isTrue();
+    u.isActive = json["isActive"].isTrue();
+    if (auto created = textAt(json, u"createdAt"))
+        u.createdAt = JSONValue::parseISODate(*created);
+    return u;
+}
+
+QString AdminUser::name() const
+{
+    return User::composeFullName(lastName, firstName, middleName, maidenName);
+}
+
+QString AdminUser::initial() const
+{
+    return lastName && !lastName->isEmpty() ? lastName->left(1).toUpper() : QStringLiteral("?");
+}
+
+QString AdminUser::subtitle() const
+{
+    return u'@' + login.value_or(QString()) + (isActive ? QString() : AdminTexts::blockedSuffix);
+}
+
+QString AdminUser::adminActionTitle() const
+{
+    return isAdmin ? AdminTexts::removeAdmin : AdminTexts::makeAdmin;
+}
+
+QString AdminUser::activeActionTitle() const
+{
+    return isActive ? AdminTexts::block : AdminTexts::unblock;
+}
+
+QCoro::Task<std::vector<AdminUser>> AdminAPI::users(std::optional<QString> query) const
+{
+    APIClient::Query q;
+    if (query && !query->isEmpty())
+        q.insert(QStringLiteral("q"), *query);
+    const JSONValue answer = co_await m_api->get(QStringLiteral("/admin/users"), q);
+    const JSONArray* items = answer.array();
+    if (!items)
+        throw APIError::http(500, answer);
+    std::vector<AdminUser> list;
+    for (const JSONValue& item : *items)
+        if (auto user = AdminUser::fromJSON(item))
+            list.push_back(std::move(*user));
+    co_return list;
+}
+
+QCoro::Task<void> AdminAPI::post(QString id, QString what, QString key, bool value) const
+{
+    APIRequest request(HTTPMethod::Post, APIPath::join({u"admin", u"users", id, what}), {},
+                       APIRequest::Body::json(JSONValue::object({{key, JSONValue(value)}})), true, std::nullopt, 20);
+    co_await m_api->send(std::move(request));
+}
+
+QCoro::Task<void> AdminAPI::setAdmin(QString id, bool isAdmin) const
+{
+    return post(std::move(id), QStringLiteral("admin"), QStringLiteral("isAdmin"), isAdmin);
+}
+
+QCoro::Task<void> AdminAPI::setActive(QString id, bool isActive) const
+{
+    return post(std::move(id), QStringLiteral("active"), QStringLiteral("isActive"), isActive);
+}
+
+QCoro::Task<AdminStats> AdminAPI::stats() const
+{
+    const JSONValue answer = co_await m_api->get(QStringLiteral("/admin/stats"));
+    co_return AdminStats::fromJSON(answer);
+}
+
+AdminStore::AdminStore(AdminAPI api, QObject* parent) : QObject(parent), m_api(api) {}
+
+QCoro::Task<void> AdminStore::load()
+{
+    auto stats = loadStats();
+    auto users = loadUsers();
+    co_await std::move(stats);
+    co_await std::move(users);
+}
+
+QCoro::Task<void> AdminStore::loadStats()
+{
+    QPointer<AdminStore> self(this);
+    if (!m_stats.value()) {
+        m_stats = FetchState<AdminStats>::loading();
+        Q_EMIT statsChanged();
+    }
+    try {
+        AdminStats stats = co_await m_api.stats();
+        if (!self)
+            co_return;
+        m_stats = FetchState<AdminStats>::loaded(stats);
+    } catch (...) {
+        if (!self)
+            co_return;
+        if (!m_stats.value())
+            m_stats = FetchState<AdminStats>::failed(AdminTexts::statsError(SafetyTexts::errorText(std::current_exception())));
+    }
+    Q_EMIT statsChanged();
+}
+
+QCoro::Task<void> AdminStore::loadUsers()
+{
+    QPointer<AdminStore> self(this);
+    const quint64 seq = ++m_usersSeq;
+    if (!m_users.value()) {
+        m_users = FetchState<std::vector<AdminUser>>::loading();
+        Q_EMIT usersChanged();
+    }
+    const QString query = m_query.trimmed();
+    try {
+        std::vector<AdminUser> list = co_await m_api.users(query);
+        if (!self || seq != m_usersSeq)
+            co_return;
+        m_users = FetchState<std::vector<AdminUser>>::loaded(std::move(list));
+    } catch (...) {
+        if (!self || seq != m_usersSeq)
+            co_return;
+        if (!m_users.value())
+            m_users = FetchState<std::vector<AdminUser>>::failed(AdminTexts::error(SafetyTexts::errorText(std::current_exception())));
+    }
+    Q_EMIT usersChanged();
+}
+
+QCoro::Task<std::optional<QString>> AdminStore::toggleAdmin(AdminUser user)
+{
+    return toggle(std::move(user), true);
+}
+
+QCoro::Task<std::optional<QString>> AdminStore::toggleActive(AdminUser user)
+{
+    return toggle(std::move(user), false);
+}
+
+QCoro::Task<std::optional<QString>> AdminStore::toggle(AdminUser user, bool admin)
+{
+    if (m_busy.contains(user.id))
+        co_return std::nullopt;
+    QPointer<AdminStore> self(this);
+    m_busy.insert(user.id);
+    Q_EMIT busyChanged();
+    std::exception_ptr failure;
+    try {
+        if (admin)
+            co_await m_api.setAdmin(user.id, !user.isAdmin);
+        else
+            co_await m_api.setActive(user.id, !user.isActive);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return failure ? std::optional<QString>(AdminTexts::error(SafetyTexts::errorText(failure))) : std::nullopt;
+    if (!failure) {
+        // The row shows its new state at once, also when the reload below fails.
+        if (auto* loaded = std::get_if<FetchState<std::vector<AdminUser>>::Loaded>(&m_users.state)) {
+            for (AdminUser& row : loaded->value) {
+                if (row.id != user.id)
+                    continue;
+                if (admin)
+                    row.isAdmin = !user.isAdmin;
+                else
+                    row.isActive = !user.isActive;
+            }
+            Q_EMIT usersChanged();
+        }
+        co_await loadUsers();
+        if (!self)
+            co_return std::nullopt;
+    }
+    m_busy.remove(user.id);
+    Q_EMIT busyChanged();
+    co_return failure ? std::optional<QString>(AdminTexts::error(SafetyTexts::errorText(failure))) : std::nullopt;
+}
+
+} // namespace qelt

@@ -1,0 +1,230 @@
+#include "SafetyStores/AdminReportsStore.h"
+
+#include "Api/APIClient.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "SocketRouting/SocketEventRouter.h"
+
+#include <QtCore/QPointer>
+#include <QCoro/QCoroSignal>
+
+namespace qelt {
+
+namespace {
+
+const std::vector<AdminReport>& none()
+{
+    static const std::vector<AdminReport> empty;
+    return empty;
+}
+
+} // namespace
+
+AdminReportsStore::AdminReportsStore(std::optional<SafetyAPI> api, SocketEventRouter* events,
+                                     std::function<bool()> isAdmin, QObject* parent)
+    : QObject(parent), m_api(std::move(api)), m_isAdmin(std::move(isAdmin))
+{
+    if (events) {
+        events->subscribeOther(this, [this](const SocketEvent& event, const OtherEvent&) {
+            if (event.name == u"report:new")
+                refreshSoon();
+        });
+        events->subscribeConnection(this, [this](const SocketEvent&, const ConnectionEvent& event) {
+            if (event.kind == ConnectionEvent::Kind::connected)
+                refreshSoon();
+        });
+    }
+}
+
+const std::vector<AdminReport>& AdminReportsStore::items() const
+{
+    const auto* loaded = std::get_if<State::Loaded>(&m_state.state);
+    return loaded ? loaded->value : none();
+}
+
+void AdminReportsStore::refreshSoon()
+{
+    if (isAdmin())
+        schedule();
+}
+
+QCoro::Task<void> AdminReportsStore::refresh()
+{
+    if (!isAdmin())
+        co_return;
+    QPointer<AdminReportsStore> self(this);
+    schedule();
+    while (self && m_loading)
+        co_await qCoro(this, &AdminReportsStore::loadsEnded);
+}
+
+void AdminReportsStore::schedule()
+{
+    m_loadAgain = true;
+    if (!m_loading)
+        runLoads();
+}
+
+QCoro::Task<void> AdminReportsStore::runLoads()
+{
+    m_loading = true;
+    QPointer<AdminReportsStore> self(this);
+    while (self && m_loadAgain) {
+        m_loadAgain = false;
+        auto loading = load();
+        co_await std::move(loading);
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    Q_EMIT loadsEnded();
+}
+
+QCoro::Task<void> AdminReportsStore::load()
+{
+    if (!m_api)
+        co_return;
+    if (!m_state.value())
+        setState(State::loading());
+    const quint64 generation = m_generation;
+    const SafetyAPI api = *m_api;
+    const TaskContext ctx(api.client().requestSession(), CancelToken());
+    QPointer<AdminReportsStore> self(this);
+    AdminReportsPage page;
+    std::exception_ptr failure;
+    try {
+        auto fetching = api.adminReports(std::nullopt, pageSize, ctx);
+        page = co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_generation != generation)
+        co_return;
+    if (failure) {
+        if (!m_state.value())
+            setState(State::failed(SafetyTexts::errorText(failure)));
+        co_return;
+    }
+    m_nextBefore = page.nextBefore;
+    const qint64 count = page.total.value_or(qint64(page.items.size()));
+    setState(State::loaded(std::move(page.items)));
+    setOpenCount(count);
+}
+
+QCoro::Task<void> AdminReportsStore::loadMore()
+{
+    if (!m_api || !m_nextBefore || m_loadingMore)
+        co_return;
+    m_loadingMore = true;
+    Q_EMIT stateChanged();
+    const quint64 generation = m_generation;
+    const SafetyAPI api = *m_api;
+    const TaskContext ctx(api.client().requestSession(), CancelToken());
+    QPointer<AdminReportsStore> self(this);
+    AdminReportsPage page;
+    std::exception_ptr failure;
+    try {
+        auto fetching = api.adminReports(m_nextBefore, pageSize, ctx);
+        page = co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_loadingMore = false;
+    if (failure || m_generation != generation) {
+        Q_EMIT stateChanged();
+        co_return;
+    }
+    std::vector<AdminReport> joined = items();
+    QSet<QString> known;
+    known.reserve(qsizetype(joined.size()));
+    for (const AdminReport& r : joined)
+        known.insert(r.id);
+    for (AdminReport& r : page.items)
+        if (!known.contains(r.id))
+            joined.push_back(std::move(r));
+    m_nextBefore = page.nextBefore;
+    const qint64 length = qint64(joined.size());
+    setState(State::loaded(std::move(joined)));
+    Q_EMIT stateChanged();
+    setOpenCount(std::max(m_openCount, length));
+}
+
+QCoro::Task<std::optional<QString>> AdminReportsStore::resolve(AdminReport report, AdminReportAction action)
+{
+    if (!m_api || m_busy.contains(report.id))
+        co_return std::nullopt;
+    const quint64 generation = m_generation;
+    const SafetyAPI api = *m_api;
+    const TaskContext ctx(api.client().requestSession(), CancelToken());
+    QPointer<AdminReportsStore> self(this);
+    m_busy.insert(report.id);
+    Q_EMIT busyChanged();
+    JSONValue answer;
+    std::exception_ptr failure;
+    try {
+        auto sending = api.resolve(report.id, action, ctx);
+        answer = co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return failure ? std::optional<QString>(AdminReportsTexts::failed(SafetyTexts::errorText(failure)))
+                          : std::nullopt;
+    m_busy.remove(report.id);
+    Q_EMIT busyChanged();
+    if (failure)
+        co_return AdminReportsTexts::failed(SafetyTexts::errorText(failure));
+    // Another user's queue since: it is not touched, and nothing is reloaded for it.
+    if (m_generation != generation)
+        co_return std::nullopt;
+    const qint64 closed = answer.object() ? answer["closedReports"].intValue().value_or(0) : 0;
+    const bool siblings = action != AdminReportAction::dismiss && closed >= 2;
+    std::vector<AdminReport> rest;
+    for (const AdminReport& r : items()) {
+        if (r.id == report.id)
+            continue;
+        if (siblings && r.targetTypeRaw == report.targetTypeRaw && r.targetId == report.targetId)
+            continue;
+        rest.push_back(r);
+    }
+    setState(State::loaded(std::move(rest)));
+    setOpenCount(std::max<qint64>(0, m_openCount - (closed >= 2 ? closed : 1)));
+    schedule();
+    co_return std::nullopt;
+}
+
+void AdminReportsStore::showPreview(std::vector<AdminReport> list, std::optional<QString> nextBefore)
+{
+    m_nextBefore = std::move(nextBefore);
+    const qint64 count = qint64(list.size());
+    setState(State::loaded(std::move(list)));
+    setOpenCount(count);
+}
+
+void AdminReportsStore::reset()
+{
+    ++m_generation;
+    m_loadAgain = false;
+    m_nextBefore.reset();
+    setState(State::idle());
+    setOpenCount(0);
+}
+
+void AdminReportsStore::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+void AdminReportsStore::setOpenCount(qint64 count)
+{
+    if (count == m_openCount)
+        return;
+    m_openCount = count;
+    Q_EMIT openCountChanged();
+}
+
+} // namespace qelt

@@ -1,0 +1,77 @@
+#pragma once
+// The administrator's open complaints: the first page and the further ones fetched on
+// demand, one resolution per complaint at a time, and a count for the hub. Reloads
+// are coalesced (one running, at most one more) and come from the owner, "report:new"
+// and a reconnection, only while the signed-in user is an administrator. A reset
+// (another user, a wipe) empties it, and what was on its way before is dropped.
+// Main thread only.
+
+#include "Presentation/FetchState.h"
+#include "SafetyStores/AdminReport.h"
+#include "SafetyStores/SafetyAPI.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class SocketEventRouter;
+
+class AdminReportsStore final : public QObject {
+    Q_OBJECT
+public:
+    using State = FetchState<std::vector<AdminReport>>;
+    static constexpr int pageSize = 50;
+
+    AdminReportsStore(std::optional<SafetyAPI> api, SocketEventRouter* events, std::function<bool()> isAdmin,
+                      QObject* parent = nullptr);
+
+    const State& state() const { return m_state; }
+    const std::vector<AdminReport>& items() const;
+    bool loadingMore() const { return m_loadingMore; }
+    const std::optional<QString>& nextBefore() const { return m_nextBefore; }
+    const QSet<QString>& busy() const { return m_busy; }
+    qint64 openCount() const { return m_openCount; }
+    bool isAdmin() const { return m_isAdmin && m_isAdmin(); }
+    void setAPI(std::optional<SafetyAPI> api) { m_api = std::move(api); }
+
+    void refreshSoon();
+    QCoro::Task<void> refresh();
+    QCoro::Task<void> loadMore();
+    // None when resolved (or already on its way), else "Не получилось: …".
+    QCoro::Task<std::optional<QString>> resolve(AdminReport report, AdminReportAction action);
+    void showPreview(std::vector<AdminReport> items, std::optional<QString> nextBefore);
+    void reset();
+
+Q_SIGNALS:
+    void stateChanged();
+    void busyChanged();
+    void openCountChanged();
+    void loadsEnded();
+
+private:
+    void schedule();
+    QCoro::Task<void> runLoads();
+    QCoro::Task<void> load();
+    void setState(State state);
+    void setOpenCount(qint64 count);
+
+    std::optional<SafetyAPI> m_api;
+    std::function<bool()> m_isAdmin;
+    State m_state = State::idle();
+    bool m_loadingMore = false;
+    std::optional<QString> m_nextBefore;
+    QSet<QString> m_busy;
+    qint64 m_openCount = 0;
+    bool m_loading = false;
+    bool m_loadAgain = false;
+    // Moves with every reset: answers of an earlier generation are not this queue's.
+    quint64 m_generation = 0;
+};
+
+} // namespace qelt

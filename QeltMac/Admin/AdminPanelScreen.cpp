@@ -1,0 +1,281 @@
+#include "Admin/AdminPanelScreen.h"
+
+#include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+// --- model ---
+
+AdminUsersModel::AdminUsersModel(AdminStore& store, QObject* parent) : QAbstractListModel(parent), m_store(store)
+{
+    connect(&store, &AdminStore::usersChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&store, &AdminStore::busyChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    });
+}
+
+int AdminUsersModel::rowCount(const QModelIndex& parent) const
+{
+    const auto* loaded = std::get_if<FetchState<std::vector<AdminUser>>::Loaded>(&m_store.users().state);
+    return parent.isValid() || !loaded ? 0 : int(loaded->value.size());
+}
+
+const AdminUser* AdminUsersModel::user(int row) const
+{
+    const auto* loaded = std::get_if<FetchState<std::vector<AdminUser>>::Loaded>(&m_store.users().state);
+    return loaded && row >= 0 && row < int(loaded->value.size()) ? &loaded->value[std::size_t(row)] : nullptr;
+}
+
+bool AdminUsersModel::isBusy(int row) const
+{
+    const AdminUser* u = user(row);
+    return u && m_store.busyUsers().contains(u->id);
+}
+
+QVariant AdminUsersModel::data(const QModelIndex& index, int role) const
+{
+    const AdminUser* u = user(index.row());
+    if (!u)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        const QString name = u->name().isEmpty() ? u'@' + u->login.value_or(QString()) : u->name();
+        return role == Qt::DisplayRole ? name
+                                       : name + QStringLiteral(", ") + u->subtitle()
+                                             + (u->isAdmin ? QStringLiteral(", ") + AdminTexts::adminBadge : QString());
+    }
+    return {};
+}
+
+// --- delegate ---
+
+QSize AdminUserDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), rowHeight};
+}
+
+void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const AdminUsersModel*>(index.model());
+    const AdminUser* user = model ? model->user(index.row()) : nullptr;
+    if (!user)
+        return;
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    const QRect r = option.rect;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_MouseOver)
+        p->fillRect(r, colors.hover);
+    // The initial's disc, dimmed for a blocked account.
+    p->setOpacity(user->isActive ? 1.0 : 0.5);
+    p->setPen(Qt::NoPen);
+    p->setBrush(withOpacity(colors.primary, 0.2));
+    const QRectF disc(r.left() + 12, r.center().y() - 16 + 0.5, 32, 32);
+    p->drawEllipse(disc);
+    p->setPen(colors.primary);
+    p->setFont(theme.styleFont(KitTextStyle::headline));
+    p->drawText(disc, Qt::AlignCenter, user->initial());
+    p->setOpacity(1.0);
+    const int x = r.left() + 56;
+    int right = r.right() - 12;
+    if (model->isBusy(index.row())) {
+        p->setPen(QPen(colors.textSecondary, 2));
+        p->drawArc(QRectF(right - 14, r.center().y() - 7, 14, 14), 0, 270 * 16);
+        right -= 22;
+    }
+    if (user->isAdmin) {
+        const QFont caption = theme.styleFont(KitTextStyle::caption);
+        const int w = QFontMetrics(caption).horizontalAdvance(AdminTexts::adminBadge) + 16;
+        const QRectF badge(right - w, r.center().y() - 10, w, 20);
+        p->setPen(Qt::NoPen);
+        p->setBrush(withOpacity(colors.primary, 0.15));
+        p->drawRoundedRect(badge, 8, 8);
+        p->setPen(colors.primary);
+        p->setFont(caption);
+        p->drawText(badge, Qt::AlignCenter, AdminTexts::adminBadge);
+        right -= w + 8;
+    }
+    const QFont name = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
+    p->setFont(name);
+    p->setPen(colors.text);
+    const QRect nameBox(x, r.top() + 5, right - x, r.height() / 2 - 3);
+    p->drawText(nameBox, Qt::AlignLeft | Qt::AlignBottom,
+                QFontMetrics(name).elidedText(index.data().toString(), Qt::ElideRight, nameBox.width()));
+    p->setFont(theme.styleFont(KitTextStyle::footnote));
+    p->setPen(withOpacity(user->isActive ? colors.text : colors.danger, 0.75));
+    p->drawText(QRect(x, r.center().y() + 2, right - x, r.height() / 2 - 4), Qt::AlignLeft | Qt::AlignTop,
+                user->subtitle());
+    if (index.row() > 0)
+        p->fillRect(QRectF(r.left() + 56, r.top(), r.width() - 56, 0.5), colors.divider);
+    p->restore();
+}
+
+// --- screen ---
+
+AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent), m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("adminPanel"));
+    auto* page = new HubPage(760);
+
+    auto* stats = new HubSection(QStringLiteral("Статистика"), std::nullopt, page->column());
+    auto* grid = new QWidget(stats->card());
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(12, 12, 12, 12);
+    const auto tiles = AdminStats{}.tiles();
+    for (int i = 0; i < int(tiles.size()); ++i) {
+        auto* value = new QLabel(QStringLiteral("—"), grid);
+        value->setFont(ViewTheme::current().styleFont(KitTextStyle::title2, QFont::Bold));
+        auto* label = new QLabel(tiles[std::size_t(i)].first, grid);
+        label->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
+        cells->addWidget(value, (i / 3) * 2, i % 3);
+        cells->addWidget(label, (i / 3) * 2 + 1, i % 3);
+        m_tiles.push_back(value);
+    }
+    m_statsNote = new QLabel(grid);
+    m_statsNote->setWordWrap(true);
+    m_statsNote->hide();
+    cells->addWidget(m_statsNote, 4, 0, 1, 3);
+    stats->addRow(grid);
+    page->addBlock(stats);
+
+    auto* people = new HubSection(AdminTexts::users, std::nullopt, page->column());
+    m_search = new QLineEdit(people->card());
+    m_search->setObjectName(QStringLiteral("adminSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Поиск по имени или логину"));
+    m_search->setClearButtonEnabled(true);
+    people->addRow(m_search);
+    m_users = new QListView(people->card());
+    m_users->setObjectName(QStringLiteral("adminUsers"));
+    m_users->setFrameShape(QFrame::NoFrame);
+    m_users->setUniformItemSizes(true);
+    m_users->setSelectionMode(QAbstractItemView::NoSelection);
+    m_users->setMouseTracking(true);
+    m_users->setMinimumHeight(AdminUserDelegate::rowHeight * 6);
+    m_users->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_model = new AdminUsersModel(*m_store, this);
+    m_users->setModel(m_model);
+    m_users->setItemDelegate(new AdminUserDelegate(this));
+    people->addRow(m_users);
+    page->addBlock(people);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PaneScaffold(navigator, AdminTexts::title, std::nullopt, nullptr, page, this));
+    m_toast = new Toast(this);
+
+    // The search asks once the typing pauses; only the newest answer is shown.
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(searchPauseMs);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_store->setQuery(text);
+        m_searchTimer->start();
+    });
+    connect(m_searchTimer, &QTimer::timeout, this, [store = m_store] { store->loadUsers(); });
+    connect(m_users, &QListView::clicked, this, [this](const QModelIndex& index) {
+        showMenu(index, m_users->visualRect(index).bottomLeft());
+    });
+    connect(m_users, &QListView::customContextMenuRequested, this,
+            [this](const QPoint& at) { showMenu(m_users->indexAt(at), at); });
+    connect(m_store.get(), &AdminStore::statsChanged, this, &AdminPanelScreen::refreshStats);
+    refreshStats();
+}
+
+AdminPanelScreen::~AdminPanelScreen()
+{
+    delete m_dialog;
+}
+
+QLabel* AdminPanelScreen::statsLabel(int tile) const
+{
+    return tile >= 0 && tile < int(m_tiles.size()) ? m_tiles[std::size_t(tile)] : m_statsNote;
+}
+
+void AdminPanelScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    [](std::shared_ptr<AdminStore> store) -> QCoro::Task<void> { co_await store->load(); }(m_store);
+}
+
+void AdminPanelScreen::refreshStats()
+{
+    const FetchState<AdminStats>& state = m_store->stats();
+    if (const auto message = state.errorMessage()) {
+        m_statsNote->setText(*message);
+        m_statsNote->show();
+        return;
+    }
+    m_statsNote->hide();
+    if (const auto stats = state.value()) {
+        const auto tiles = stats->tiles();
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            m_tiles[i]->setText(QString::number(tiles[i].second));
+    }
+}
+
+void AdminPanelScreen::showMenu(const QModelIndex& index, const QPoint& at)
+{
+    const AdminUser* user = m_model->user(index.row());
+    if (!user || m_model->isBusy(index.row()))
+        return;
+    const AdminUser account = *user;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(account.adminActionTitle(), this, [this, account] { confirm(account, true); });
+    menu->addAction(account.activeActionTitle(), this, [this, account] { confirm(account, false); });
+    menu->popup(m_users->viewport()->mapToGlobal(at));
+}
+
+void AdminPanelScreen::confirm(const AdminUser& user, bool admin)
+{
+    if (m_dialog)
+        return;
+    auto* box = new QMessageBox(this);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(user.name().isEmpty() ? u'@' + user.login.value_or(QString()) : user.name());
+    const QString action = admin ? user.adminActionTitle() : user.activeActionTitle();
+    box->setInformativeText(action + u'?');
+    QPushButton* yes = box->addButton(action, QMessageBox::DestructiveRole);
+    yes->setObjectName(QStringLiteral("confirmYes"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, yes, user, admin] {
+        if (m_dialog != box)
+            return;
+        m_dialog.clear();
+        if (box->clickedButton() != yes)
+            return;
+        [](QPointer<AdminPanelScreen> self, std::shared_ptr<AdminStore> store, AdminUser user,
+           bool admin) -> QCoro::Task<void> {
+            const std::optional<QString> failure =
+                co_await (admin ? store->toggleAdmin(std::move(user)) : store->toggleActive(std::move(user)));
+            if (self && failure)
+                self->m_toast->setMessage(*failure);
+        }(this, m_store, user, admin);
+    });
+    m_dialog = box;
+    box->open();
+}
+
+} // namespace qelt

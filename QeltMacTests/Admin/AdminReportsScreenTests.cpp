@@ -1,0 +1,138 @@
+// The complaints screen over a queue whose server the test answers.
+
+#include "Admin/AdminReportsScreen.h"
+
+#include "Api/FakeExchange.h"
+#include "Harness/TestTask.h"
+
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "SafetyStores/AdminReportsStore.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using test::FakeExchange;
+using test::runTask;
+
+const QByteArray twoOnOneMessage =
+    R"({"items":[{"id":"r1","targetType":"message","targetId":"m1","reason":"spam","owner":{"id":"u2","name":"Мария"},
+        "reporter":{"name":"Сергей"},"openReportsOnTarget":2,"preview":{"text":"Заработок","chat":{"title":"Семья"}}},
+       {"id":"r2","targetType":"message","targetId":"m1","reason":"abuse","owner":{"id":"u2"}},
+       {"id":"r3","targetType":"user","targetId":"u9","reason":"other","comment":"грубит"}],"openCount":3})";
+
+class AdminReportsScreenTest : public ::testing::Test {
+protected:
+    AdminReportsScreenTest()
+    {
+        auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
+            sent << rawValue(request.method) + u' ' + request.path;
+            return answer(request);
+        });
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache")));
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache->setUser(QStringLiteral("me"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
+        store = std::make_unique<AdminReportsStore>(SafetyAPI(*client), nullptr, [this] { return admin; });
+    }
+    ~AdminReportsScreenTest() override
+    {
+        store.reset();
+        client.reset();
+    }
+    int posts() const { return int(sent.filter(QStringLiteral("POST")).size()); }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    bool admin = true;
+    std::unique_ptr<AdminReportsStore> store;
+    std::function<APIResponse(const APIRequest&)> answer = [](const APIRequest& r) {
+        if (r.method == HTTPMethod::Get)
+            return APIResponse(200, twoOnOneMessage);
+        return APIResponse(200, R"({"closedReports":2})");
+    };
+    QStringList sent;
+};
+
+TEST_F(AdminReportsScreenTest, SomeoneWhoIsNoAdministratorIsToldSoInsteadOfASpinner)
+{
+    admin = false;
+    AdminReportsScreen screen(*store, nullptr);
+    screen.show();
+    EXPECT_EQ(screen.shownState(), 4);
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheSiblings)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    ASSERT_EQ(screen.model()->rowCount(), 3);
+    EXPECT_EQ(screen.model()->index(0).data().toString(), QStringLiteral("Сообщение · Спам или реклама"));
+    const AdminReportCard card = AdminReportCard::layout(*screen.model()->report(0), 600);
+    EXPECT_TRUE(card.lines.contains(QStringLiteral("Чат: Семья")));
+    EXPECT_EQ(card.footer, QStringLiteral("Пожаловался(ась): Сергей"));
+    EXPECT_EQ(card.more, QStringLiteral("Ещё жалоб на это: 1"));
+    ASSERT_EQ(card.buttons.size(), 3u);
+
+    screen.act(*screen.model()->report(0), AdminReportAction::deleteContent);
+    ASSERT_NE(screen.dialog(), nullptr);
+    EXPECT_EQ(screen.dialog()->text(), QStringLiteral("Сообщение · Спам или реклама"));
+    EXPECT_EQ(posts(), 0);
+    answer = [](const APIRequest& r) {
+        return r.method == HTTPMethod::Get ? APIResponse(200, R"({"items":[{"id":"r3"}]})")
+                                           : APIResponse(200, R"({"closedReports":2})");
+    };
+    screen.dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(screen.toast()->message(), QStringLiteral("Содержимое удалено"));
+    EXPECT_TRUE(sent.contains(QStringLiteral("POST /admin/reports/r1/resolve")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 1; }, 5000));
+}
+
+TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    screen.act(*screen.model()->report(0), AdminReportAction::banUser);
+    ASSERT_NE(screen.dialog(), nullptr);
+    EXPECT_EQ(screen.dialog()->text(), QStringLiteral("Заблокировать автора?"));
+    EXPECT_EQ(screen.dialog()->informativeText(), QStringLiteral("Мария больше не сможет войти в VAMO."));
+    screen.dialog()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posts(), 0);
+
+    // Dismissing asks nothing; the server's refusal is the notice, the card stays.
+    answer = [](const APIRequest& r) {
+        return r.method == HTTPMethod::Get ? APIResponse(200, twoOnOneMessage)
+                                           : APIResponse(500, R"({"message":"Сервер недоступен"})");
+    };
+    screen.act(*screen.model()->report(2), AdminReportAction::dismiss);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(screen.toast()->message(), QStringLiteral("Не получилось: Сервер недоступен"));
+    EXPECT_EQ(screen.model()->rowCount(), 3);
+}
+
+} // namespace
+} // namespace qelt
