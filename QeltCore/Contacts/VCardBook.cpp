@@ -1,43 +1,13 @@
 #include "Contacts/VCardBook.h"
 
+#include "Values/VCardReader.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QStringDecoder>
 
 namespace qelt {
 
 namespace {
-
-QString decodedFile(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
-}
-
-// "\n" and "\N" are line breaks (a space in a name), any other escaped character stands
-// for itself.
-QString unescaped(QStringView value)
-{
-    if (!value.contains(u'\\'))
-        return value.toString();
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c != u'\\') {
-            out += c;
-            continue;
-        }
-        if (++i >= value.size())
-            break;
-        const QChar next = value[i];
-        out += (next == u'n' || next == u'N') ? QChar(u' ') : next;
-    }
-    return out;
-}
 
 // Already clean: no control or format character, no space but single inner ones.
 bool isClean(const QString& text, qsizetype limit)
@@ -86,96 +56,6 @@ QString cleaned(const QString& text, qsizetype limit)
     return out;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
-// Quoted-printable text in the named charset; a broken "=" sequence is kept as it stands.
-QString quotedPrintable(QStringView value, QStringView charset)
-{
-    QByteArray bytes;
-    bytes.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == u'=' && i + 2 < value.size()) {
-            const int high = hexDigit(value[i + 1]);
-            const int low = hexDigit(value[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes += char(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        bytes += c.unicode() < 0x100 ? char(c.unicode()) : '?';
-    }
-    if (charset.compare(u"ISO-8859-1", Qt::CaseInsensitive) == 0 || charset.compare(u"LATIN1", Qt::CaseInsensitive) == 0)
-        return QString::fromLatin1(bytes);
-    if (!charset.isEmpty() && charset.compare(u"UTF-8", Qt::CaseInsensitive) != 0) {
-        QStringDecoder named(charset.toString().toLatin1().constData());
-        if (named.isValid()) {
-            QString text = named(bytes);
-            if (!named.hasError())
-                return text;
-        }
-    }
-    return decodedFile(bytes);
-}
-
-struct Head {
-    QStringView name; // without its group
-    bool quotedPrintable = false;
-    bool otherEncoding = false; // base64 photos and the like
-    QStringView charset;
-};
-
-Head headOf(QStringView head)
-{
-    Head out;
-    qsizetype end = head.indexOf(u';');
-    QStringView name = end < 0 ? head : head.left(end);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    out.name = dot < 0 ? name : name.sliced(dot + 1);
-    while (end >= 0) {
-        const qsizetype start = end + 1;
-        end = head.indexOf(u';', start);
-        const QStringView param = end < 0 ? head.sliced(start) : head.sliced(start, end - start);
-        const qsizetype eq = param.indexOf(u'=');
-        const QStringView key = eq < 0 ? QStringView() : param.left(eq);
-        const QStringView value = eq < 0 ? param : param.sliced(eq + 1);
-        if (eq < 0 || key.compare(u"ENCODING", Qt::CaseInsensitive) == 0) {
-            if (value.compare(u"QUOTED-PRINTABLE", Qt::CaseInsensitive) == 0)
-                out.quotedPrintable = true;
-            else if (eq >= 0 || value.compare(u"BASE64", Qt::CaseInsensitive) == 0)
-                out.otherEncoding = true;
-        } else if (key.compare(u"CHARSET", Qt::CaseInsensitive) == 0) {
-            out.charset = value;
-        }
-    }
-    return out;
-}
-
-// The first colon outside a quoted parameter value.
-qsizetype valueColon(QStringView line)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == u'"')
-            quoted = !quoted;
-        else if (c == u':' && !quoted)
-            return i;
-    }
-    return -1;
-}
-
 bool holdsDigit(QStringView text)
 {
     for (const QChar c : text)
@@ -189,58 +69,38 @@ public:
     explicit Reader(std::vector<PhoneBookEntry>& out) : m_out(out) {}
 
     // False once no more cards are read.
-    bool line(QStringView line)
+    bool line(const VCardReader::Line& line)
     {
-        if (line.isEmpty())
-            return true;
-        const QChar first = line.front();
-        if (line.size() == 11 && (first == u'B' || first == u'b') && line.compare(u"BEGIN:VCARD", Qt::CaseInsensitive) == 0) {
+        if (line.kind == VCardReader::Kind::begin) {
             // A card that never ended is dropped with the next one's start.
             startCard();
             return true;
         }
         if (!m_inCard)
             return true;
-        if (line.size() == 9 && (first == u'E' || first == u'e') && line.compare(u"END:VCARD", Qt::CaseInsensitive) == 0) {
+        if (line.kind == VCardReader::Kind::end) {
             endCard();
             return ++m_cards < VCardBook::maxCards;
         }
         // The name first: most lines are of properties that are not read.
-        qsizetype nameEnd = 0;
-        while (nameEnd < line.size() && line[nameEnd] != u':' && line[nameEnd] != u';')
-            ++nameEnd;
-        QStringView name = line.left(nameEnd);
-        if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
-            name = name.sliced(dot + 1);
-        const bool fn = name.size() == 2 && name.compare(u"FN", Qt::CaseInsensitive) == 0;
-        const bool n = name.size() == 1 && (name.front() == u'N' || name.front() == u'n');
-        const bool tel = name.size() == 3 && name.compare(u"TEL", Qt::CaseInsensitive) == 0;
-        if (!fn && !n && !tel)
+        const bool fn = line.name.size() == 2 && line.is(u"FN");
+        const bool n = line.name.size() == 1 && line.is(u"N");
+        const bool tel = line.name.size() == 3 && line.is(u"TEL");
+        if (!fn && !n && !(tel && m_phones.size() < VCardBook::maxPhonesPerCard))
             return true;
-        const qsizetype colon = valueColon(line);
-        if (colon <= 0)
+        const std::optional<QString> value = VCardReader::value(line);
+        if (!value)
             return true;
-        const Head head = headOf(line.left(colon));
-        if (head.otherEncoding)
-            return true;
-        if (tel && m_phones.size() >= VCardBook::maxPhonesPerCard)
-            return true;
-        QStringView raw = line.sliced(colon + 1);
-        QString decoded;
-        if (head.quotedPrintable) {
-            decoded = quotedPrintable(raw, head.charset);
-            raw = decoded;
-        }
         if (fn) {
-            m_formatted = cleaned(unescaped(raw), VCardBook::maxNameCharacters);
+            m_formatted = cleaned(VCardReader::unescaped(*value), VCardBook::maxNameCharacters);
         } else if (n) {
             // Composed at the card's end, only when it has no FN.
-            m_structured = raw.toString();
+            m_structured = *value;
         } else {
-            QStringView number = raw.trimmed();
+            QStringView number = QStringView(*value).trimmed();
             if (number.startsWith(u"tel:", Qt::CaseInsensitive))
                 number = number.sliced(4);
-            const QString text = cleaned(unescaped(number), VCardBook::maxNumberCharacters);
+            const QString text = cleaned(VCardReader::unescaped(number), VCardBook::maxNumberCharacters);
             if (holdsDigit(text))
                 m_phones.push_back(text);
         }
@@ -251,24 +111,10 @@ private:
     // Given, additional and family names, as a person is addressed.
     static QString structuredName(QStringView value)
     {
-        QList<QString> parts;
-        QString part;
-        for (qsizetype i = 0; i < value.size() && parts.size() < 5; ++i) {
-            const QChar c = value[i];
-            if (c == u'\\' && i + 1 < value.size()) {
-                part += c;
-                part += value[++i];
-            } else if (c == u';') {
-                parts << part;
-                part.clear();
-            } else {
-                part += c;
-            }
-        }
-        parts << part;
+        const QStringList parts = VCardReader::components(value);
         QStringList words;
         for (const int index : {1, 2, 0}) {
-            const QString word = cleaned(unescaped(parts.value(index)), VCardBook::maxNameCharacters);
+            const QString word = cleaned(parts.value(index), VCardBook::maxNameCharacters);
             if (!word.isEmpty())
                 words << word;
         }
@@ -302,12 +148,6 @@ private:
     std::vector<QString> m_phones;
 };
 
-bool quotedPrintableHead(QStringView line)
-{
-    const qsizetype colon = valueColon(line);
-    return colon > 0 && headOf(line.left(colon)).quotedPrintable;
-}
-
 } // namespace
 
 std::vector<PhoneBookEntry> VCardBook::parse(const QByteArray& bytes)
@@ -315,47 +155,12 @@ std::vector<PhoneBookEntry> VCardBook::parse(const QByteArray& bytes)
     std::vector<PhoneBookEntry> out;
     if (bytes.isEmpty() || bytes.size() > maxBytes)
         return out;
-    const QString text = decodedFile(bytes);
-    const QStringView all(text);
+    const QString text = VCardReader::decoded(bytes);
+    VCardReader lines(text);
     Reader reader(out);
-    // The logical line being gathered: a view of the text until a fold joins it.
-    QStringView current;
-    QString joined;
-    bool gathering = false;
-    const auto extend = [&](QStringView more, bool dropLast) {
-        if (current.data() != joined.constData()) {
-            joined = current.toString();
-        }
-        if (dropLast)
-            joined.chop(1);
-        joined += more;
-        current = joined;
-    };
-    qsizetype pos = 0;
-    while (pos <= all.size()) {
-        qsizetype end = all.indexOf(u'\n', pos);
-        if (end < 0)
-            end = all.size();
-        QStringView line = all.sliced(pos, end - pos);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        pos = end + 1;
-        if (gathering && (line.startsWith(u' ') || line.startsWith(u'\t'))) {
-            extend(line.sliced(1), false);
-            continue;
-        }
-        // 2.1's soft line break: a quoted-printable value ending in "=" goes on.
-        if (gathering && current.endsWith(u'=') && quotedPrintableHead(current)) {
-            extend(line, true);
-            continue;
-        }
-        if (gathering && !reader.line(current))
-            return out;
-        current = line;
-        gathering = true;
+    VCardReader::Line line;
+    while (lines.next(line) && reader.line(line)) {
     }
-    if (gathering)
-        reader.line(current);
     return out;
 }
 
