@@ -10,6 +10,7 @@
 #include "ChatsApi/UploadProgress.h"
 #include "FeedTestSupport.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/TempHome.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -33,6 +34,19 @@ namespace {
 
 using test::kNow;
 using test::settle;
+
+// The picture shapes a feed learns are kept in the user's cache by one store of the process:
+// the whole program gets a private home, so a shape from an earlier run or the user's own
+// files never answers before a picture loads, and nothing is left behind.
+class PrivateHome : public ::testing::Environment {
+public:
+    void SetUp() override { m_home = std::make_unique<test::TempHome>(); }
+    void TearDown() override { m_home.reset(); }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+};
+[[maybe_unused]] ::testing::Environment* const privateHome = ::testing::AddGlobalTestEnvironment(new PrivateHome);
 
 Attachment make(const QString& kind, const QString& url, std::optional<QString> name = std::nullopt)
 {
