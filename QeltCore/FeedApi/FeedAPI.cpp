@@ -113,21 +113,26 @@ QCoro::Task<std::vector<Post>> FeedAPI::feed(std::optional<QString> familyId, st
     co_return posts;
 }
 
-QCoro::Task<std::pair<Post, JSONValue>> FeedAPI::fetchPost(QString id, std::optional<APIRequestSession> expectedSession,
-                                                           TaskContext ctx)
+QCoro::Task<JSONValue> FeedAPI::discussionAnswer(QString id, QString path, APIRequestSession session, TaskContext ctx)
 {
     APIClient& api = *m_api;
-    const APIRequestSession session = chosenSession(expectedSession, ctx);
     api.checkpoint(session, ctx);
-    const QString path = postPath(id);
     const quint64 revision = FeedCacheRevision::shared().version(id, api, session.scope);
     auto asking = api.get(path, APIClient::Query(), ctx.binding(session));
-    const JSONValue answer = co_await std::move(asking);
+    JSONValue answer = co_await std::move(asking);
     if (!api.isCurrent(session) || !(scopeOf(api) == session.scope)
         || FeedCacheRevision::shared().version(id, api, session.scope) != revision)
         throw CancellationError();
     if (locallyDeletedPosts(session.scope).contains(id))
         throw CancellationError();
+    co_return answer;
+}
+
+QCoro::Task<std::pair<Post, JSONValue>> FeedAPI::fetchPost(QString id, std::optional<APIRequestSession> expectedSession,
+                                                           TaskContext ctx)
+{
+    auto asking = discussionAnswer(id, postPath(id), chosenSession(expectedSession, ctx), ctx);
+    const JSONValue answer = co_await std::move(asking);
     std::optional<Post> post = Post::fromJSON(answer, Date::now());
     if (!post || post->id != id)
         throw APIError::http(500, answer);
@@ -227,18 +232,8 @@ QCoro::Task<qint64> FeedAPI::unreact(QString id, TaskContext ctx)
 QCoro::Task<std::pair<std::vector<FeedComment>, JSONValue>>
 FeedAPI::fetchComments(QString id, std::optional<APIRequestSession> expectedSession, TaskContext ctx)
 {
-    APIClient& api = *m_api;
-    const APIRequestSession session = chosenSession(expectedSession, ctx);
-    api.checkpoint(session, ctx);
-    const QString path = commentsPath(id);
-    const quint64 revision = FeedCacheRevision::shared().version(id, api, session.scope);
-    auto asking = api.get(path, APIClient::Query(), ctx.binding(session));
+    auto asking = discussionAnswer(id, commentsPath(id), chosenSession(expectedSession, ctx), ctx);
     const JSONValue answer = co_await std::move(asking);
-    if (!api.isCurrent(session) || !(scopeOf(api) == session.scope)
-        || FeedCacheRevision::shared().version(id, api, session.scope) != revision)
-        throw CancellationError();
-    if (locallyDeletedPosts(session.scope).contains(id))
-        throw CancellationError();
     std::vector<FeedComment> list = FeedComment::list(answer);
     co_return std::pair<std::vector<FeedComment>, JSONValue>(std::move(list), answer);
 }

@@ -81,6 +81,9 @@ public:
 
 private:
     APIRequestSession chosenSession(const std::optional<APIRequestSession>& expected, const TaskContext& ctx) const;
+    // A post's or its comments' answer, dropped when the sign-in, the cache's account or the
+    // post's revision changed meanwhile, or the post was deleted here.
+    QCoro::Task<JSONValue> discussionAnswer(QString id, QString path, APIRequestSession session, TaskContext ctx);
     bool rememberUnder(const QString& key, const JSONValue& json, const JSONDiskCache::Scope& scope,
                        const std::optional<APIRequestSession>& expectedSession);
     QCoro::Task<JSONValue> reactionRequest(QString path, std::optional<FeedReaction> type, TaskContext ctx);

@@ -540,6 +540,22 @@ bool FeedCommentsStore::canDelete(const FeedComment& comment, const std::optiona
     return moderator;
 }
 
+std::optional<QString> FeedCommentsStore::finishAction(QSet<QString>& inFlight, const QString& id,
+                                                       const std::exception_ptr& failure,
+                                                       const std::function<bool()>& apply)
+{
+    std::optional<QString> text;
+    if (failure) {
+        text = FeedInteractionFailure::message(failure);
+        m_error = text;
+    } else if (apply()) {
+        m_error.reset();
+    }
+    inFlight.remove(id);
+    status();
+    return text;
+}
+
 QCoro::Task<std::optional<QString>> FeedCommentsStore::react(FeedComment comment, FeedReaction type)
 {
     if (!isLive() || (m_originalPost && m_originalPost->canReact == false) || m_reactionsInFlight.contains(comment.id))
@@ -566,20 +582,12 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::react(FeedComment comment
     }
     if (!self || !isCurrent(generation))
         co_return std::nullopt;
-    if (failure) {
-        const QString text = FeedInteractionFailure::message(failure);
-        m_error = text;
-        m_reactionsInFlight.remove(id);
-        status();
-        co_return text;
-    }
-    if (isLive() && !m_removedIDs.contains(id) && !m_hiddenIDs.contains(id)) {
+    co_return finishAction(m_reactionsInFlight, id, failure, [&] {
+        if (!isLive() || m_removedIDs.contains(id) || m_hiddenIDs.contains(id))
+            return false;
         applyCommentSummary(*summary, id);
-        m_error.reset();
-    }
-    m_reactionsInFlight.remove(id);
-    status();
-    co_return std::nullopt;
+        return true;
+    });
 }
 
 QCoro::Task<std::optional<QString>> FeedCommentsStore::reactOriginal(FeedReaction type)
@@ -602,20 +610,12 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::reactOriginal(FeedReactio
     }
     if (!self || !isCurrent(generation))
         co_return std::nullopt;
-    if (failure) {
-        const QString text = FeedInteractionFailure::message(failure);
-        m_error = text;
-        m_reactionsInFlight.remove(m_postId);
-        status();
-        co_return text;
-    }
-    if (isLive()) {
+    co_return finishAction(m_reactionsInFlight, m_postId, failure, [&] {
+        if (!isLive())
+            return false;
         applyPostChange(*summary);
-        m_error.reset();
-    }
-    m_reactionsInFlight.remove(m_postId);
-    status();
-    co_return std::nullopt;
+        return true;
+    });
 }
 
 QCoro::Task<std::optional<QString>> FeedCommentsStore::deleteComment(FeedComment comment)
@@ -636,20 +636,12 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::deleteComment(FeedComment
     }
     if (!self || !isCurrent(generation))
         co_return std::nullopt;
-    if (failure) {
-        const QString text = FeedInteractionFailure::message(failure);
-        m_error = text;
-        m_deletionsInFlight.remove(id);
-        status();
-        co_return text;
-    }
-    if (isLive()) {
+    co_return finishAction(m_deletionsInFlight, id, failure, [&] {
+        if (!isLive())
+            return false;
         applyRemoved(id);
-        m_error.reset();
-    }
-    m_deletionsInFlight.remove(id);
-    status();
-    co_return std::nullopt;
+        return true;
+    });
 }
 
 } // namespace qelt

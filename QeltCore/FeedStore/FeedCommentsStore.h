@@ -127,6 +127,10 @@ private:
     bool rememberOriginal();
     void applyLoadFailure(const std::exception_ptr& failure);
     void applyCommentSummary(const FeedReactionSummary& summary, const QString& commentId);
+    // The end of a reaction or a deletion: its id leaves `inFlight`; a failure becomes the
+    // error and is answered, and an answer `apply` shows clears the error.
+    std::optional<QString> finishAction(QSet<QString>& inFlight, const QString& id, const std::exception_ptr& failure,
+                                        const std::function<bool()>& apply);
     static QString failureText(const std::exception_ptr& failure);
 
     QString m_postId;
