@@ -80,26 +80,17 @@ SectionEmptyView::SectionEmptyView(const QString& systemImage, const QString& ti
 }
 
 SectionErrorView::SectionErrorView(const QString& message, std::function<void()> retry, QWidget* parent)
-    : QWidget(parent)
+    : SocialStateView(parent, 24)
+    , m_hasRetry(bool(retry))
 {
     setObjectName(QStringLiteral("sectionError"));
-    QVBoxLayout* column = centredColumn(this, 12);
-    column->addWidget(centredText(message, KitTextStyle::body, ViewTheme::current().colors().text, this));
-    if (retry) {
-        m_retry = new QPushButton(SectionTexts::retry, this);
-        connect(m_retry, &QPushButton::clicked, this, [retry = std::move(retry)] { retry(); });
-        column->addWidget(m_retry, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
+    show(message, std::move(retry));
 }
 
 SectionLoadingView::SectionLoadingView(QWidget* parent)
-    : QWidget(parent)
+    : SocialStateView(parent, 24)
 {
     setObjectName(QStringLiteral("sectionLoading"));
-    QVBoxLayout* column = centredColumn(this, 0);
-    column->addWidget(new KitSpinner(24, this), 0, Qt::AlignHCenter);
-    column->addStretch(1);
 }
 
 SectionRefreshButton::SectionRefreshButton(bool loading, std::function<void()> action, QWidget* parent)

@@ -3,6 +3,8 @@
 // with its retry, the spinner of a load; the header's refresh button, which owns the page's
 // Ctrl+R; and the first load of a page, started once when the page is first shown.
 
+#include "ViewKit/SocialPaneParts.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QWidget>
@@ -47,17 +49,19 @@ private:
     QLabel* m_hint = nullptr;
 };
 
-class SectionErrorView final : public QWidget {
+// The panes' loading-or-failure state, as a section page shows it.
+class SectionErrorView final : public SocialStateView {
     Q_OBJECT
 public:
     SectionErrorView(const QString& message, std::function<void()> retry, QWidget* parent = nullptr);
-    QPushButton* retryButton() const { return m_retry; }
+    // None without a retry.
+    QPushButton* retryButton() const { return m_hasRetry ? SocialStateView::retryButton() : nullptr; }
 
 private:
-    QPushButton* m_retry = nullptr;
+    bool m_hasRetry = false;
 };
 
-class SectionLoadingView final : public QWidget {
+class SectionLoadingView final : public SocialStateView {
     Q_OBJECT
 public:
     explicit SectionLoadingView(QWidget* parent = nullptr);

@@ -99,13 +99,13 @@ void SocialEmptyPane::restyle()
     }
 }
 
-SocialStateView::SocialStateView(QWidget* parent) : QWidget(parent)
+SocialStateView::SocialStateView(QWidget* parent, int spinnerSide) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->addStretch(1);
-    m_spinner = new KitSpinner(20, this);
+    m_spinner = new KitSpinner(spinnerSide, this);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_message = new QLabel(this);
     m_message->setAlignment(Qt::AlignCenter);

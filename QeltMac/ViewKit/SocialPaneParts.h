@@ -53,11 +53,12 @@ private:
     QString m_systemImage;
 };
 
-class SocialStateView final : public QWidget {
+// The one loading-or-failure state of the panes and the section pages.
+class SocialStateView : public QWidget {
     Q_OBJECT
 public:
     static inline const QString retryText = QStringLiteral("Повторить");
-    explicit SocialStateView(QWidget* parent = nullptr);
+    explicit SocialStateView(QWidget* parent = nullptr, int spinnerSide = 20);
     // None: still loading, the spinner alone (even with a retry). A text: the text, and
     // the retry button when there is a retry.
     void show(std::optional<QString> message, std::function<void()> retry);
