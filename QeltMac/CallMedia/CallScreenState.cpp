@@ -16,7 +16,10 @@ CallScreenMedia CallScreenMedia::over(const std::shared_ptr<WebRTCMedia>& media)
                 return media && media->cameraAccess() == CallCameraAccess::granted;
             },
             [](const QString& line) { CallLog::shared().add(line); },
-            media ? &media->engine().signaling() : nullptr};
+            [weak]() -> rtc::Thread* {
+                const auto media = weak.lock();
+                return media ? &media->engine().signaling() : nullptr;
+            }};
 }
 
 bool EngineBackedCallState::active() const { return engine()->active(); }

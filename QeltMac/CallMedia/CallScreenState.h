@@ -105,9 +105,10 @@ struct CallScreenMedia {
     std::function<bool()> cameraGranted;
     // The call diagnostics log.
     std::function<void(const QString&)> log;
-    // Where the video views change their tracks' sinks (the media's signalling thread);
-    // none: the views draw placeholders.
-    rtc::Thread* videoThread = nullptr;
+    // Where the video views change their tracks' sinks (the media's signalling thread),
+    // asked when a view is made, so that only a call makes the media's engine; none: the
+    // views draw placeholders.
+    std::function<rtc::Thread*()> videoThread = nullptr;
     // The cameras of that media and the call log.
     static CallScreenMedia over(const std::shared_ptr<WebRTCMedia>& media);
 };

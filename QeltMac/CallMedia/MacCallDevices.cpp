@@ -49,8 +49,10 @@ MacCallDevices::MacCallDevices(std::shared_ptr<WebRTCMedia> media, UserDefaults&
 
 MacCallDevices::~MacCallDevices()
 {
-    if (auto* pulse = m_media->engine().pulse())
-        pulse->setDevicesChanged({});
+    // Only a refresh follows the devices; without one the engine may not even be made.
+    if (m_listening)
+        if (auto* pulse = m_media->engine().pulse())
+            pulse->setDevicesChanged({});
     m_media->cameraChoice = {};
     m_media->cameraChosen = {};
     m_media->cameraAvailable = {};

@@ -32,15 +32,35 @@ const std::shared_ptr<WebRTCMedia>& WebRTCMedia::shared()
     return media;
 }
 
-std::shared_ptr<WebRTCMedia> WebRTCMedia::overSharedEngine() { return std::make_shared<WebRTCMedia>(sharedEngine()); }
+std::shared_ptr<WebRTCMedia> WebRTCMedia::overSharedEngine()
+{
+    return madeAtFirstUse([] { return sharedEngine(); });
+}
+
+std::shared_ptr<WebRTCMedia> WebRTCMedia::madeAtFirstUse(std::function<std::shared_ptr<WebRTCEngine>()> make)
+{
+    auto media = std::make_shared<WebRTCMedia>(nullptr);
+    media->m_make = std::move(make);
+    return media;
+}
 
 WebRTCMedia::WebRTCMedia(std::shared_ptr<WebRTCEngine> engine) : m_engine(std::move(engine)) {}
+
+const std::shared_ptr<WebRTCEngine>& WebRTCMedia::usedEngine() const
+{
+    if (!m_engine) {
+        m_engine = m_make ? m_make() : sharedEngine();
+        if (engineTaken)
+            engineTaken();
+    }
+    return m_engine;
+}
 
 WebRTCMedia::~WebRTCMedia() = default;
 
 CallCameraAccess WebRTCMedia::cameraAccess() const
 {
-    return m_engine->camera().devices().empty() ? CallCameraAccess::blocked : CallCameraAccess::granted;
+    return engine().camera().devices().empty() ? CallCameraAccess::blocked : CallCameraAccess::granted;
 }
 
 QCoro::Task<bool> WebRTCMedia::requestMediaAccess(bool video)
@@ -79,7 +99,7 @@ bool WebRTCMedia::isCameraAvailable070() const
 QCoro::Task<std::shared_ptr<CallLocalStream>> WebRTCMedia::makeLocalStream(bool video)
 {
     // Asked at every camera start, so a choice made later still counts.
-    auto stream = WebRTCLocalStream::create(m_engine, [this] { return cameraChoice ? cameraChoice() : std::nullopt; });
+    auto stream = WebRTCLocalStream::create(usedEngine(), [this] { return cameraChoice ? cameraChoice() : std::nullopt; });
     stream->onCameraChosen = [this](const std::string& id) {
         if (cameraChosen)
             cameraChosen(id);
@@ -98,7 +118,7 @@ QCoro::Task<std::shared_ptr<CallLocalStream>> WebRTCMedia::makeLocalStream(bool 
 
 std::shared_ptr<CallPeerConnection> WebRTCMedia::makePeerConnection(const QList<CallIceServer>& iceServers)
 {
-    return std::make_shared<WebRTCPeer>(m_engine, iceServers);
+    return std::make_shared<WebRTCPeer>(usedEngine(), iceServers);
 }
 
 } // namespace qelt

@@ -21,13 +21,19 @@ public:
     // The process's media, made on first use with the PulseAudio module and V4L2 cameras.
     static const std::shared_ptr<WebRTCMedia>& shared();
     // A media of its own (its stream, its camera choice) over the process's engine, whose
-    // threads and devices every media shares.
+    // threads and devices every media shares. The engine is asked for at its first use, the
+    // first call, not when the account's calls are set up at sign-in.
     static std::shared_ptr<WebRTCMedia> overSharedEngine();
+    // Over the engine `make` answers, asked once, at this media's first use of an engine.
+    static std::shared_ptr<WebRTCMedia> madeAtFirstUse(std::function<std::shared_ptr<WebRTCEngine>()> make);
 
     explicit WebRTCMedia(std::shared_ptr<WebRTCEngine> engine);
     ~WebRTCMedia() override;
 
-    WebRTCEngine& engine() const { return *m_engine; }
+    WebRTCEngine& engine() const { return *usedEngine(); }
+    bool hasEngine() const { return bool(m_engine); }
+    // Told once, when this media first uses its engine.
+    std::function<void()> engineTaken;
     // The stream made last, while the call engine holds it.
     std::shared_ptr<WebRTCLocalStream> current() const { return m_current.lock(); }
     // The chosen camera's id, asked whenever a camera starts.
@@ -54,8 +60,10 @@ public:
     CallCameraAccess cameraAccess() const;
 
 private:
+    const std::shared_ptr<WebRTCEngine>& usedEngine() const;
 
-    const std::shared_ptr<WebRTCEngine> m_engine;
+    std::function<std::shared_ptr<WebRTCEngine>()> m_make;
+    mutable std::shared_ptr<WebRTCEngine> m_engine;
     std::weak_ptr<WebRTCLocalStream> m_current;
 };
 

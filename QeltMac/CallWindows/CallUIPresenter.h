@@ -99,8 +99,8 @@ public:
         UserDefaults* defaults = nullptr;
         // The main window, for toasts while the call window is not up.
         std::function<QWidget*()> mainWindow;
-        // The media's signalling thread, for the mini panel's video.
-        rtc::Thread* videoThread = nullptr;
+        // The media's signalling thread, for the mini panel's video, asked when it is made.
+        std::function<rtc::Thread*()> videoThread = nullptr;
         IncomingCallAlert* alert = nullptr;
         std::function<void(const QString&)> announce;
         // The process's, which the return bar and the call menu follow; none: the presenter's own.

@@ -186,8 +186,8 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         mainWindow ? mainWindow() : nullptr);
     windows.mainWindow = std::move(mainWindow);
     // The video views change their tracks' sinks on the media's signalling thread.
-    rtc::Thread* const videoThread = media.videoThread;
-    windows.videoThread = videoThread;
+    const std::function<rtc::Thread*()> videoThreadOf = media.videoThread;
+    windows.videoThread = videoThreadOf;
     std::function<bool()> granted = media.cameraGranted;
     std::weak_ptr<CoordinatorCallState> state = m_state;
     CallScreenController::DirectPeer directPeer = deps.directPeer;
@@ -211,11 +211,12 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     };
     std::shared_ptr<MacCallDevices> devices = deps.devices;
     std::function<ChatWallpaperChoice()> wallpaperChoice = deps.wallpaperChoice;
-    windows.makeScreen = [state, devices, videoThread, wallpaperChoice](CallScreenControllerPort& port) -> QWidget* {
+    windows.makeScreen = [state, devices, videoThreadOf, wallpaperChoice](CallScreenControllerPort& port) -> QWidget* {
         const auto call = state.lock();
         auto* controller = dynamic_cast<CallScreenController*>(&port);
         if (!call || !controller)
             return new QWidget;
+        rtc::Thread* const videoThread = videoThreadOf ? videoThreadOf() : nullptr;
         // The choices live with the controller; the store with the account.
         if (devices && !controller->devices())
             controller->setDevices(new MacCallDeviceChoices(*devices, controller));

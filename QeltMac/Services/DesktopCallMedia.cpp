@@ -12,12 +12,18 @@
 
 namespace qelt {
 
-CallCenterMedia desktopCallMedia(UserDefaults& defaults)
+CallCenterMedia desktopCallMedia(UserDefaults& defaults, std::shared_ptr<WebRTCMedia> media)
 {
     CallCenterMedia ports;
-    const auto media = WebRTCMedia::overSharedEngine();
+    if (!media)
+        media = WebRTCMedia::overSharedEngine();
     auto devices = std::make_shared<MacCallDevices>(media, defaults);
-    devices->refresh();
+    // Listed when the first call takes the engine: a sign-in makes nothing of it.
+    QPointer<MacCallDevices> listed(devices.get());
+    media->engineTaken = [listed] {
+        if (listed)
+            listed->refresh();
+    };
     ports.clock = std::make_shared<SystemCallClock>();
     ports.media = media;
     ports.audio = std::make_shared<MacCallAudio>(devices.get());

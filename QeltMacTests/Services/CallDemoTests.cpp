@@ -89,6 +89,7 @@ struct DemoCall {
     std::unique_ptr<TestServer> server = TestServer::withSeed(TestServer::twoUsersSeed());
     std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
     std::unique_ptr<CallingUser> alice, boris;
+    int enginesTaken = 0;
 
     DemoCall()
     {
@@ -97,8 +98,15 @@ struct DemoCall {
         server->control("POST", QStringLiteral("/api/__chats/chat"),
                         QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Борис"},
                                     {"members", QJsonArray{"u1", "u2"}}, {"peerId", "u2"}});
-        alice = std::make_unique<CallingUser>(*server, std::make_shared<WebRTCMedia>(harness.engine), clock);
-        boris = std::make_unique<CallingUser>(*server, std::make_shared<WebRTCMedia>(harness.engine), clock);
+        // As the desktop's media: the engine is taken at the first use.
+        const auto media = [this] {
+            return WebRTCMedia::madeAtFirstUse([this] {
+                ++enginesTaken;
+                return harness.engine;
+            });
+        };
+        alice = std::make_unique<CallingUser>(*server, media(), clock);
+        boris = std::make_unique<CallingUser>(*server, media(), clock);
     }
 
     ::testing::AssertionResult signIn()
@@ -203,6 +211,16 @@ TEST(CallDemo, TwoUsersCallRingAnswerTalkAndHangUp)
     aliceBar->button(CallControlsView::microphone)->click();
     EXPECT_TRUE(alice.call().muted());
     EXPECT_TRUE(waitUntil([&] { return aliceBar->button(CallControlsView::microphone)->isChecked(); }));
+    demo.hangUp();
+}
+
+TEST(CallDemo, ASignInMakesNoCallMediaTheFirstCallDoes)
+{
+    DemoCall demo;
+    ASSERT_TRUE(demo.signIn());
+    EXPECT_EQ(demo.enginesTaken, 0);
+    ASSERT_TRUE(demo.ringAndAnswer(false));
+    EXPECT_EQ(demo.enginesTaken, 2);
     demo.hangUp();
 }
 
