@@ -106,6 +106,11 @@ function placeMedia(state) {
   placeProposalsAndVideoLink(state);
   placeStories(state);
   moveNewsToChannels(state);
+  // The same day's statuses on the classic contract, for clients that speak only it.
+  require('./statuses').seed(state, [
+    { id: 'status-sergey', authorId: 'd2', minutesAgo: 50, caption: 'Утро на рыбалке' },
+    { id: 'status-mama', authorId: 'd3', kind: 'video', minutesAgo: 95, caption: 'Пирог готов!' },
+  ]);
 }
 
 // «Новости семьи» is a real channel now: a saved state loses the old chat of that name.

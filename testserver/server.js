@@ -162,6 +162,7 @@ function control(req, res, url, body) {
   const route = url.pathname.slice('/__test/'.length);
   if (route === 'feed/switch' && req.method === 'POST') return require('./feed').control(res, state, body);
   if (route === 'channels' && req.method === 'POST') return require('./channels').control(res, state, body);
+  if (route === 'statuses/switch' && req.method === 'POST') return require('./statuses').control(res, state, body);
   switch (route) {
     case 'info':
       return send(res, 200, { port: servers[0].address().port, altPort: servers[1].address().port });
@@ -322,6 +323,7 @@ async function api(req, res, url, body, server) {
   if (require('./channels')(req, res, url, state, body)) return;
   if (require('./feed')(req, res, url, state, body)) return;
   if (require('./community')(req, res, url, state, body)) return;
+  if (require('./statuses')(req, res, url, state, body)) return;
   if (require('./media').control(req, res, url, state, body)) return;
   if (require('./features')(req, res, url, state, body)) return;
   if (require('./callhistory')(req, res, url, state, body)) return;

@@ -98,6 +98,10 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_events = &shared.events;
     m_feedClient = client;
     note(built, QStringLiteral("feed"));
+    m_stories = std::make_unique<StoriesAPI114>(*client);
+    m_statuses = std::make_unique<StatusesStore>(StatusesAPI(*client), shared.serverSettings, *m_user, m_stories.get(),
+                                                 nullptr, StatusesStore::Clock(), &shared.events);
+    note(built, QStringLiteral("statuses"));
     m_videoDisk = std::make_shared<SerialQueue>(QStringLiteral("video-cards"), SerialQueue::Priority::utility);
     m_videoCards = std::make_unique<YouTubeCardCache113>(
         m_accountId.value_or(QString()), QDir(AppPaths::cachesDirectory()).filePath(YouTubeCardCache113::filePrefix),
@@ -123,6 +127,11 @@ AccountScope::~AccountScope()
     }
     // Its stores stop and their answers on the way are dropped.
     m_community.reset();
+    // The rings go first, then the viewed set is saved empty, then the rest of the statuses.
+    if (m_statuses)
+        m_statuses->reset();
+    m_statuses.reset();
+    m_stories.reset();
     // Cards still being fetched end with none; the feed's threads end with it.
     m_videoCards.reset();
     for (auto& [id, store] : m_familyFeeds)

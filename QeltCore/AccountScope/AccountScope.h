@@ -27,6 +27,8 @@
 #include "FeedStore/FeedStore.h"
 #include "PushJournal/InstallationServices.h"
 #include "SafetyStores/BlockListStore.h"
+#include "StatusesStore/StatusesStore.h"
+#include "Stories/StoriesAPI114.h"
 #include "Themes/AppearanceSync.h"
 #include "VideoLinks/YouTubeCardCache113.h"
 
@@ -50,6 +52,7 @@ class ChatsAPI;
 class PhoneBook;
 class SectionUnreadStore;
 class SerialQueue;
+class ServerSettingsStore;
 class SocketEventRouter;
 class ThemeLocalStore;
 class UserSettingsWriter;
@@ -88,6 +91,8 @@ public:
         std::shared_ptr<PhoneBook> phoneBook;
         // The sections' unread counters the community pages mark seen; none: nothing is marked.
         SectionUnreadStore* sectionUnread = nullptr;
+        // The server's settings (how long statuses live); none: statuses live a day.
+        ServerSettingsStore* serverSettings = nullptr;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.
@@ -142,6 +147,8 @@ public:
     // The account's community stores and the makers of the others; ended with the scope,
     // so its stores go quiet with the sign-in.
     CommunityServices& community() const { return *m_community; }
+    // The account's statuses and the story rings of every avatar; reset first at the scope's end.
+    StatusesStore& statuses() const { return *m_statuses; }
 
     // A room of one of this account's chats over deps, with the account's open-chat
     // registry and write lane. The holder may let it go first (a pane that closes);
@@ -172,6 +179,8 @@ private:
     std::map<QString, std::unique_ptr<FeedStore>> m_familyFeeds;
     SocketEventRouter* m_events = nullptr;
     APIClient* m_feedClient = nullptr;
+    std::unique_ptr<StoriesAPI114> m_stories;
+    std::unique_ptr<StatusesStore> m_statuses;
     std::shared_ptr<SerialQueue> m_videoDisk;
     std::unique_ptr<YouTubeCardCache113> m_videoCards;
     std::unique_ptr<CommunityServices> m_community;

@@ -31,6 +31,7 @@
 #include "Services/UserCardHost.h"
 #include "Services/UserCardWiring.h"
 #include "Services/PresenceAvatarDecorations.h"
+#include "AccountScope/AccountScope.h"
 #include "Services/ProfileWiring.h"
 #include "Services/WakeWatcher.h"
 
@@ -222,6 +223,14 @@ void AppRoot::buildLook()
     // People's avatars glow while they are online; those on screen are kept current.
     m_decorations = std::make_unique<PresenceAvatarDecorations>(m_services->peerPresence());
     AvatarDecorationSource::setCurrent(m_decorations.get());
+    // The rings are the signed-in account's, and nobody's between accounts.
+    PresenceAvatarDecorations* decorations = m_decorations.get();
+    AppServices* services = m_services.get();
+    QObject::connect(services, &AppServices::accountStarted, decorations, [services, decorations] {
+        if (AccountScope* scope = services->accountScope())
+            decorations->setStatuses(&scope->statuses());
+    });
+    QObject::connect(services, &AppServices::accountEnding, decorations, [decorations] { decorations->setStatuses(nullptr); });
 }
 
 void AppRoot::buildMedia()

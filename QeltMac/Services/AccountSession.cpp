@@ -70,6 +70,7 @@ AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort&
     shared.safetyDisk = services.m_safetyDisk;
     shared.phoneBook = services.m_n.contacts->phoneBook();
     shared.sectionUnread = services.m_sectionUnread.get();
+    shared.serverSettings = services.m_serverSettings.get();
     return shared;
 }
 
@@ -127,6 +128,9 @@ void AccountSession::switchOn()
     s.m_n.discovery->refreshSoon();
     s.m_peerPresence->setSession(userId);
     s.m_peerPresence->setActive(s.m_appIsActive);
+    // The story rings watch the sign-in only while the application is the active one.
+    m_scope.statuses().setAvatarSessionWatch115(s.m_appIsActive);
+    refreshStoryRings();
     s.refreshRuntime();
     s.m_connectivity->setSocketExpected(true);
     // The account's tasks end with its scope, and the scope with the container and
@@ -174,6 +178,19 @@ void AccountSession::switchOn()
     }(self);
 }
 
+void AccountSession::refreshStoryRings()
+{
+    [](AccountLifetime account, StatusesStore* statuses) -> QCoro::Task<void> {
+        auto refreshing = account.guard(statuses->refreshAvatarStories115());
+        co_await std::move(refreshing);
+    }(m_scope.lifetime(), &m_scope.statuses());
+}
+
+void AccountSession::resignedActive()
+{
+    m_scope.statuses().setAvatarSessionWatch115(false);
+}
+
 void AccountSession::becameActive()
 {
     AppServices& s = m_services;
@@ -190,6 +207,8 @@ void AccountSession::becameActive()
         co_await std::move(warming);
     }(m_list.list.get(), account);
     reconnect();
+    m_scope.statuses().setAvatarSessionWatch115(true);
+    refreshStoryRings();
     [](AppServices* self, AccountSession* session, AccountLifetime account) -> QCoro::Task<void> {
         auto counting = account.guard(self->m_sectionUnread->refresh());
         co_await std::move(counting);

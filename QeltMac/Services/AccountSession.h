@@ -56,6 +56,8 @@ public:
     // the terms are checked, the inbox warmed, the socket reconnected, and the section
     // counters, the list and the outbox caught up, each under the scope's lifetime.
     void becameActive();
+    // The application stopped being the active one: the story rings stop watching the sign-in.
+    void resignedActive();
     // The computer woke: the socket reconnects and the list is fetched again.
     void woke();
 
@@ -92,6 +94,8 @@ private:
 
     static AccountScope::Shared shared(AppServices& services, ChatListPort& list);
     void reconnect();
+    // The rings read every story the account can see, under the scope's lifetime.
+    void refreshStoryRings();
 
     AppServices& m_services;
     List m_list;

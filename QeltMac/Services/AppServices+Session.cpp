@@ -364,6 +364,8 @@ void AppServices::didResignActive()
     m_n.mediaDownloads->setForeground(false);
     m_presence->setActive(false);
     m_peerPresence->setActive(false);
+    if (m_account)
+        m_account->resignedActive();
 }
 
 void AppServices::endForQuit()

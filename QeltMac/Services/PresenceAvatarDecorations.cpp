@@ -1,6 +1,7 @@
 #include "Services/PresenceAvatarDecorations.h"
 
 #include "ChatCompanions/PeerPresenceStore.h"
+#include "StatusesStore/StatusesStore.h"
 
 namespace qelt {
 
@@ -12,7 +13,20 @@ PresenceAvatarDecorations::PresenceAvatarDecorations(PeerPresenceStore& presence
 
 AvatarDecorationState PresenceAvatarDecorations::state(const QString& userID) const
 {
-    return {m_presence.onlinePeerIDs().contains(userID), AvatarStoryState115::none};
+    // Computed at the paint's time from the rings' records, which hold the seen set read once.
+    const AvatarStoryState115 ring = m_statuses ? m_statuses->avatarStory115(userID) : AvatarStoryState115::none;
+    return {m_presence.onlinePeerIDs().contains(userID), ring};
+}
+
+void PresenceAvatarDecorations::setStatuses(StatusesStore* statuses)
+{
+    if (m_statuses == statuses)
+        return;
+    disconnect(m_rings);
+    m_statuses = statuses;
+    if (statuses)
+        m_rings = connect(statuses, &StatusesStore::avatarStories115Changed, this, &AvatarDecorationSource::changed);
+    Q_EMIT changed();
 }
 
 void PresenceAvatarDecorations::track(QSet<QString> userIDs, QUuid consumer)

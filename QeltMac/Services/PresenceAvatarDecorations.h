@@ -1,13 +1,16 @@
 #pragma once
 // The avatars' decorations as the application knows them: online from the process's
-// presence store, which keeps the people on screen current. Statuses are not here yet,
-// so no avatar wears a story ring.
+// presence store, which keeps the people on screen current, and the story ring from the
+// signed-in account's statuses store (none between accounts).
 
 #include "ViewKit/AvatarDecoration.h"
+
+#include <QtCore/QPointer>
 
 namespace qelt {
 
 class PeerPresenceStore;
+class StatusesStore;
 
 class PresenceAvatarDecorations final : public AvatarDecorationSource {
     Q_OBJECT
@@ -17,9 +20,13 @@ public:
 
     AvatarDecorationState state(const QString& userID) const override;
     void track(QSet<QString> userIDs, QUuid consumer) override;
+    // The account's store, or none at its end.
+    void setStatuses(StatusesStore* statuses);
 
 private:
     PeerPresenceStore& m_presence;
+    QPointer<StatusesStore> m_statuses;
+    QMetaObject::Connection m_rings;
 };
 
 } // namespace qelt
