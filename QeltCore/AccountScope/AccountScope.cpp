@@ -5,6 +5,8 @@
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Contacts/PhoneBook.h"
+#include "Settings/UserDefaults.h"
+#include "Statuses/StatusRules.h"
 #include "Support/AppPaths.h"
 #include "Support/SerialQueue.h"
 
@@ -102,6 +104,16 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_statuses = std::make_unique<StatusesStore>(StatusesAPI(*client), shared.serverSettings, *m_user, m_stories.get(),
                                                  nullptr, StatusesStore::Clock(), &shared.events);
     note(built, QStringLiteral("statuses"));
+    if (!shared.defaults)
+        m_memoryDefaults = std::make_unique<UserDefaults>(UserDefaults::inMemory);
+    m_seen = std::make_unique<StatusSeenBook>(shared.defaults ? *shared.defaults : *m_memoryDefaults);
+    m_seen->switchUser(m_accountId);
+    m_badges = std::make_unique<SocialBadges>();
+    const std::optional<QString> badgeUser = m_accountId;
+    m_badges->bind(m_statuses.get(), m_seen.get(),
+                   [client] { return StatusesAPI(*client).savedFeed(StatusRules::feedPageSize); },
+                   [badgeUser] { return badgeUser; });
+    note(built, QStringLiteral("badges"));
     m_videoDisk = std::make_shared<SerialQueue>(QStringLiteral("video-cards"), SerialQueue::Priority::utility);
     m_videoCards = std::make_unique<YouTubeCardCache113>(
         m_accountId.value_or(QString()), QDir(AppPaths::cachesDirectory()).filePath(YouTubeCardCache113::filePrefix),
@@ -128,6 +140,10 @@ AccountScope::~AccountScope()
     // Its stores stop and their answers on the way are dropped.
     m_community.reset();
     // The rings go first, then the viewed set is saved empty, then the rest of the statuses.
+    m_badges.reset();
+    if (m_seen)
+        m_seen->switchUser(std::nullopt);
+    m_seen.reset();
     if (m_statuses)
         m_statuses->reset();
     m_statuses.reset();

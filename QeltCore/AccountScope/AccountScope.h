@@ -27,6 +27,7 @@
 #include "FeedStore/FeedStore.h"
 #include "PushJournal/InstallationServices.h"
 #include "SafetyStores/BlockListStore.h"
+#include "StatusesStore/StatusGroups.h"
 #include "StatusesStore/StatusesStore.h"
 #include "Stories/StoriesAPI114.h"
 #include "Themes/AppearanceSync.h"
@@ -53,6 +54,7 @@ class PhoneBook;
 class SectionUnreadStore;
 class SerialQueue;
 class ServerSettingsStore;
+class UserDefaults;
 class SocketEventRouter;
 class ThemeLocalStore;
 class UserSettingsWriter;
@@ -93,6 +95,8 @@ public:
         SectionUnreadStore* sectionUnread = nullptr;
         // The server's settings (how long statuses live); none: statuses live a day.
         ServerSettingsStore* serverSettings = nullptr;
+        // Where the seen statuses are kept per user; none: in memory only.
+        UserDefaults* defaults = nullptr;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.
@@ -149,6 +153,10 @@ public:
     CommunityServices& community() const { return *m_community; }
     // The account's statuses and the story rings of every avatar; reset first at the scope's end.
     StatusesStore& statuses() const { return *m_statuses; }
+    // The statuses this device has shown to the account, and the rail's count of people
+    // with unseen statuses.
+    StatusSeenBook& seenStatuses() const { return *m_seen; }
+    SocialBadges& badges() const { return *m_badges; }
 
     // A room of one of this account's chats over deps, with the account's open-chat
     // registry and write lane. The holder may let it go first (a pane that closes);
@@ -181,6 +189,9 @@ private:
     APIClient* m_feedClient = nullptr;
     std::unique_ptr<StoriesAPI114> m_stories;
     std::unique_ptr<StatusesStore> m_statuses;
+    std::unique_ptr<UserDefaults> m_memoryDefaults;
+    std::unique_ptr<StatusSeenBook> m_seen;
+    std::unique_ptr<SocialBadges> m_badges;
     std::shared_ptr<SerialQueue> m_videoDisk;
     std::unique_ptr<YouTubeCardCache113> m_videoCards;
     std::unique_ptr<CommunityServices> m_community;

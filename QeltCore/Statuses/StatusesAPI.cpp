@@ -1,6 +1,7 @@
 #include "Statuses/StatusesAPI.h"
 
 #include "Api/APIPath.h"
+#include "ChatsApi/FileUploadAPI.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QStringList>
@@ -162,6 +163,23 @@ QCoro::Task<void> StatusesAPI::removeComment(QString commentId, TaskContext ctx)
 {
     auto deleting = m_api->del(APIPath::join({u"statuses", u"comments", commentId}), std::nullopt, ctx);
     co_await std::move(deleting);
+}
+
+QCoro::Task<StatusesAPI::Upload> StatusesAPI::uploadMedia(QString path, std::optional<QString> fileName,
+                                                          TaskContext ctx) const
+{
+    const FileUploadAPI uploads(*m_api);
+    auto uploading = uploads.upload(QStringLiteral("/statuses/upload"), path, fileName, std::nullopt, {}, ctx);
+    const JSONValue answer = co_await std::move(uploading);
+    Upload upload{answer["url"].stringValue().value_or(QString()), answer["thumbUrl"].nonEmptyString()};
+    co_return upload;
+}
+
+QCoro::Task<QString> StatusesAPI::uploadFile(QString path, std::optional<QString> fileName, TaskContext ctx) const
+{
+    auto uploading = uploadMedia(std::move(path), std::move(fileName), std::move(ctx));
+    const Upload upload = co_await std::move(uploading);
+    co_return upload.url;
 }
 
 QSet<QString> StatusesAPI::viewed075() const

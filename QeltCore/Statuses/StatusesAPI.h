@@ -60,6 +60,15 @@ public:
     // The text goes as it is; the caller trims.
     QCoro::Task<StatusComment> addComment(QString id, QString text, TaskContext ctx = {}) const;
     QCoro::Task<void> removeComment(QString commentId, TaskContext ctx = {}) const;
+    struct Upload {
+        QString url;
+        std::optional<QString> thumbUrl;
+        friend bool operator==(const Upload&, const Upload&) = default;
+    };
+    // The media of a new status ("status.mp4", "thumb.jpg", "photo.jpg"), through the
+    // runtime client's route while one is attached; the body file goes however it ends.
+    QCoro::Task<Upload> uploadMedia(QString path, std::optional<QString> fileName, TaskContext ctx = {}) const;
+    QCoro::Task<QString> uploadFile(QString path, std::optional<QString> fileName, TaskContext ctx = {}) const;
 
     // The viewed statuses of the cache's current scope: texts of the stored array.
     QSet<QString> viewed075() const;

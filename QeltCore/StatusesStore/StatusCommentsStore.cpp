@@ -26,7 +26,8 @@ StatusComment fromStory(const StoriesAPI114::Comment& comment)
 StatusCommentsStore::StatusCommentsStore(const StatusItem& status, StatusesAPI api, StoriesAPI114* stories114,
                                          std::optional<APIRequestSession> captured114, CurrentUserSource& session,
                                          CountChanged onCountChanged, QObject* parent)
-    : QObject(parent), m_statusId(status.id), m_api(api), m_stories114(stories114),
+    : QObject(parent), m_statusId(status.id), m_api(api),
+      m_stories114(stories114 ? std::optional<StoriesAPI114>(*stories114) : std::nullopt),
       m_captured114(stories114 ? std::move(captured114) : std::nullopt), m_protected114(status.protectedMedia114),
       m_session(session), m_onCountChanged(std::move(onCountChanged)), m_knownCount(status.comments)
 {
@@ -57,7 +58,7 @@ QCoro::Task<std::vector<StatusComment>> StatusCommentsStore::fetch()
 {
     if (usesStories()) {
         checkStorySession();
-        StoriesAPI114* stories = m_stories114;
+        const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
         const APIRequestSession captured = *m_captured114;
         QPointer<StatusCommentsStore> self(this);
         auto reading = stories->comments(m_statusId, captured);
@@ -92,7 +93,7 @@ void StatusCommentsStore::reportCount()
 QCoro::Task<std::optional<QString>> StatusCommentsStore::load()
 {
     QPointer<StatusCommentsStore> self(this);
-    const bool stories = m_stories114 != nullptr;
+    const bool stories = m_stories114.has_value();
     try {
         auto fetching = fetch();
         std::vector<StatusComment> comments = co_await std::move(fetching);
@@ -123,7 +124,7 @@ QCoro::Task<std::optional<QString>> StatusCommentsStore::load()
 QCoro::Task<void> StatusCommentsStore::refresh()
 {
     QPointer<StatusCommentsStore> self(this);
-    const bool stories = m_stories114 != nullptr;
+    const bool stories = m_stories114.has_value();
     try {
         auto fetching = fetch();
         std::vector<StatusComment> comments = co_await std::move(fetching);
@@ -156,7 +157,7 @@ QCoro::Task<StatusCommentSendResult> StatusCommentsStore::send(QString text)
     try {
         if (usesStories()) {
             checkStorySession();
-            StoriesAPI114* stories = m_stories114;
+            const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
             const APIRequestSession captured = *m_captured114;
             auto adding = stories->addComment(m_statusId, body, captured);
             const StoriesAPI114::Comment comment = co_await std::move(adding);
@@ -198,7 +199,7 @@ QCoro::Task<std::optional<QString>> StatusCommentsStore::remove(StatusComment co
     try {
         if (usesStories()) {
             checkStorySession();
-            StoriesAPI114* stories = m_stories114;
+            const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
             const APIRequestSession captured = *m_captured114;
             auto deleting = stories->deleteComment(comment.id, captured);
             co_await std::move(deleting);
@@ -243,7 +244,7 @@ QCoro::Task<std::optional<QString>> StatusCommentsStore::report114(StatusComment
     QPointer<StatusCommentsStore> self(this);
     try {
         checkStorySession();
-        StoriesAPI114* stories = m_stories114;
+        const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
         const APIRequestSession captured = *m_captured114;
         auto reporting = stories->reportComment(comment.id, reason, detail, captured);
         co_await std::move(reporting);

@@ -8,6 +8,7 @@
 #include "Account/CurrentUserSource.h"
 #include "Reports/ReportKinds.h"
 #include "Statuses/StatusesAPI.h"
+#include "Stories/StoriesAPI114.h"
 
 #include <QtCore/QObject>
 #include <QCoro/QCoroTask>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace qelt {
-
-class StoriesAPI114;
 
 struct StatusCommentSendResult {
     struct Failed {
@@ -79,7 +78,7 @@ private:
     bool m_isLoading = true;
     bool m_isSending = false;
     StatusesAPI m_api;
-    StoriesAPI114* m_stories114;
+    std::optional<StoriesAPI114> m_stories114;
     std::optional<APIRequestSession> m_captured114;
     bool m_protected114;
     CurrentUserSource& m_session;

@@ -100,7 +100,7 @@ QCoro::Task<std::vector<StatusItem>> StatusesStore::fetchStoriesPage(std::option
     if (userIdOf(m_session) != session.scope.user || !m_stories114->isCurrent(session) || m_generation != generation)
         throw CancellationError();
     const bool isPublic = m_isPublicFeed114;
-    StoriesAPI114* stories = m_stories114;
+    const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
     QPointer<StatusesStore> self(this);
     auto reading = stories->feed(isPublic ? StoryRead114::Scope::public_ : StoryRead114::Scope::contacts, cursor,
                                  StatusRules::feedPageSize, session);
@@ -378,7 +378,7 @@ QCoro::Task<void> StatusesStore::refreshLive()
             const APIRequestSession session = m_stories114->requestSession();
             if (!session.scope.user || *session.scope.user != *me)
                 co_return;
-            StoriesAPI114* stories = m_stories114;
+            const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
             auto reading = stories->byAuthor(*me, session);
             const std::vector<StoryRead114::Item> read = co_await std::move(reading);
             if (!self || !stories->isCurrent(session) || userIdOf(self->m_session) != me)

@@ -396,7 +396,7 @@ void StatusesStore::closeViewer075()
 QCoro::Task<std::vector<StatusItem>> StatusesStore::fetchAuthor(QString authorID, APIRequestSession session)
 {
     if (m_stories114) {
-        StoriesAPI114* stories = m_stories114;
+        const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
         auto fetching = stories->byAuthor(authorID, session, TaskContext(session, CancelToken()));
         const std::vector<StoryRead114::Item> read = co_await std::move(fetching);
         std::vector<StatusItem> items;
@@ -455,12 +455,31 @@ void StatusesStore::markViewed(const QString& id)
     const std::optional<User> user = m_session.user();
     if (!scope.user || !user || *scope.user != user->id)
         return;
-    const StatusesAPI api = m_api;
-    // Fire and forget: the view never fails, and the client outlives the account's store.
-    SharedTask::run([](StatusesAPI api, QString id) -> QCoro::Task<void> {
-        auto viewing = api.view(id);
-        co_await std::move(viewing);
-    }(api, id));
+    const quint64 viewGeneration = m_viewAccountGeneration075;
+    std::optional<APIRequestSession> session;
+    if (m_stories114)
+        session = m_stories114->requestSession();
+    // Fire and forget: a lost view count is nobody's concern.
+    [](QPointer<StatusesStore> self, QString id, JSONDiskCache::Scope scope, quint64 viewGeneration,
+       std::optional<APIRequestSession> session) -> QCoro::Task<void> {
+        if (!self || self->m_viewAccountGeneration075 != viewGeneration || !(self->m_api.ownership075() == scope))
+            co_return;
+        const std::optional<User> user = self->m_session.user();
+        if (!user || user->id != *scope.user)
+            co_return;
+        try {
+            if (self->m_stories114 && session) {
+                const StoriesAPI114 stories = *self->m_stories114;
+                auto viewing = stories.view(id, *session);
+                co_await std::move(viewing);
+            } else {
+                const StatusesAPI api = self->m_api;
+                auto viewing = api.view(id);
+                co_await std::move(viewing);
+            }
+        } catch (...) {
+        }
+    }(QPointer<StatusesStore>(this), id, scope, viewGeneration, session);
 }
 
 void StatusesStore::boundViewed(QSet<QString>& ids, const QString& keep) const
@@ -808,7 +827,7 @@ QCoro::Task<void> StatusesStore::refreshBody115(APIRequestSession session, QUuid
 {
     QPointer<StatusesStore> self(this);
     const TaskContext ctx(session, cancel);
-    StoriesAPI114* stories = m_stories114;
+    const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
     const StatusesAPI api = m_api;
     QHash<QString, StatusItem> collected;
     const auto limit = [&collected] {
@@ -986,6 +1005,9 @@ void StatusesStore::reset()
     m_state = State::idle();
     reconcileAvatarStories115(m_now());
     m_isPublicFeed114 = false;
+    m_storiesCursor114.reset();
+    m_storiesSession114.reset();
+    m_storiesCursors114.clear();
     m_isLoadingMore = false;
     m_reachedEnd = false;
     m_page = 0;

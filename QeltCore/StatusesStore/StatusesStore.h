@@ -8,7 +8,9 @@
 #include "Presentation/FetchState.h"
 #include "Statuses/AvatarStoryState115.h"
 #include "Statuses/StatusAuthorGroup075.h"
+#include "Statuses/StatusRules.h"
 #include "Statuses/StatusesAPI.h"
+#include "Stories/StoryNavigation114.h"
 #include "StatusesStore/StatusCommentsStore.h"
 #include "Stories/StoryContactSource114.h"
 #include "Support/SharedTask.h"
@@ -114,6 +116,17 @@ public:
     bool isCurrentStorySource114(const StoryContactSource114::Selection& selection) const;
     QCoro::Task<void> reconcileStoryContactPermission114(StoryContactSource114::Selection selection);
 
+    // MARK: One status
+
+    // Not optimistic: the server's answer is applied; a second tap while one waits does
+    // nothing. None, or the text to show.
+    QCoro::Task<std::optional<QString>> toggleLike(StatusItem item);
+    // Stories only; the story leaves the store once reported.
+    QCoro::Task<std::optional<QString>> report114(StatusItem item, ReportReason reason, std::optional<QString> comment,
+                                                  APIRequestSession expectedSession);
+    bool canDelete(const StatusItem& item) const;
+    QCoro::Task<std::optional<QString>> deleteStatus(StatusItem item);
+
     // MARK: Author viewer
 
     const std::optional<std::vector<StatusItem>>& viewerItems075() const { return m_viewerItems075; }
@@ -131,6 +144,21 @@ public:
     QCoro::Task<void> openAuthor075(StatusAuthorGroup075 group);
     QCoro::Task<void> loadViewerAuthor075(StatusAuthorGroup075 group, bool startAtUnviewed);
     void closeViewer075();
+
+    // MARK: Pages of the viewer
+
+    // Near the end of the feed the next page is fetched.
+    void pageChanged(int index);
+    void openFeed(int index);
+    void toggleView();
+    // The index to show after the one that finished; the viewer closes after its last.
+    std::optional<int> nextPage(int finishedIndex);
+    // Through the author viewer on a gesture or a story's end (stories contract).
+    QCoro::Task<void> advanceStory114(QString storyID, StoryNavigation114::Input input);
+    std::optional<StatusRules::ProgressBars> progressBars() const;
+    int photoSeconds() const;
+    QString photoHint() const;
+    std::optional<QString> lifeLabel(const StatusItem& item, Date now) const;
 
     // A gate for one status on screen; its callbacks count the view for this sign-in only.
     std::unique_ptr<StatusPlaybackGate> makePlaybackGate(const StatusItem& item,
@@ -200,6 +228,7 @@ private:
     QCoro::Task<std::vector<StatusItem>> fetchAuthor(QString authorID, APIRequestSession session);
     void setViewerList(std::vector<StatusItem> items);
     void boundViewed(QSet<QString>& ids, const QString& keep) const;
+    void applyLike(const QString& id, bool liked, qint64 likes);
     void showSavedFeed();
     QCoro::Task<std::vector<StatusItem>> fetchFirstPage(quint64 generation);
     QCoro::Task<std::vector<StatusItem>> fetchStoriesPage(std::optional<StoryRead114::Cursor> cursor, quint64 generation);

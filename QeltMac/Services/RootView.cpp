@@ -279,6 +279,17 @@ QWidget* RootView::buildMain()
         rail->setProfileAvailable(true);
         ProfileRouter* profile = &m_services.profileRouter();
         connect(rail, &SectionRail::profileRequested, rail, [profile] { profile->setOpen(true); });
+        // The «Статусы» badge: the signed-in account's people with unseen statuses.
+        AppServices* services = &m_services;
+        const auto followBadge = [rail, services] {
+            AccountScope* scope = services->accountScope();
+            rail->setStatuses(scope ? scope->badges().statuses() : 0);
+            if (scope)
+                connect(&scope->badges(), &SocialBadges::statusesChanged, rail, [rail](int count) { rail->setStatuses(count); });
+        };
+        followBadge();
+        connect(&m_services, &AppServices::accountStarted, rail, followBadge);
+        connect(&m_services, &AppServices::accountEnding, rail, [rail] { rail->setStatuses(0); });
     }
     // The real chat list once the list store runs; the view's fallback page otherwise.
     if (auto* list = dynamic_cast<StoreChatList*>(m_services.chatList())) {

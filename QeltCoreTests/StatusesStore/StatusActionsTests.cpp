@@ -1,0 +1,118 @@
+#include "StatusesStore/StatusesFixture.h"
+
+#include <QtTest/QTest>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class StatusActionsTest : public StatusesTest {
+protected:
+    void loadSeeded(const QJsonArray& statuses)
+    {
+        seedClassic(statuses);
+        runTask(store->load());
+    }
+    StatusItem held(const QString& id) const
+    {
+        for (const StatusItem& item : store->items()) {
+            if (item.id == id)
+                return item;
+        }
+        return {};
+    }
+};
+
+TEST_F(StatusActionsTest, ALikeWaitsForTheServerAndASecondTapSendsNothing)
+{
+    loadSeeded(QJsonArray{classic("s1", "u2")});
+    server->clearRequests();
+    auto first = store->toggleLike(held("s1"));
+    EXPECT_TRUE(store->likesInFlight().contains("s1"));
+    EXPECT_FALSE(held("s1").likedByMe); // not optimistic
+    EXPECT_EQ(runTask(store->toggleLike(held("s1"))), std::nullopt);
+    EXPECT_EQ(runTask(std::move(first)), std::nullopt);
+    EXPECT_TRUE(held("s1").likedByMe);
+    EXPECT_EQ(held("s1").likes, 1);
+    EXPECT_TRUE(store->likesInFlight().isEmpty());
+    EXPECT_EQ(server->requests(QStringLiteral("/api/statuses/s1/like")).size(), 1);
+}
+
+TEST_F(StatusActionsTest, ALikeAnsweredAfterANewSignInIsNotApplied)
+{
+    loadSeeded(QJsonArray{classic("s1", "u2")});
+    server->force(QStringLiteral("/api/statuses/s1/like"), TestServer::Answer(200, R"({"liked":true,"likes":9})", {}, 300));
+    auto liking = store->toggleLike(held("s1"));
+    signIn(QStringLiteral("u1"));
+    EXPECT_EQ(runTask(std::move(liking)), "Не вышло: Ошибка сети. Проверьте подключение.");
+    EXPECT_EQ(held("s1").likes, 0);
+    EXPECT_TRUE(store->likesInFlight().isEmpty());
+}
+
+TEST_F(StatusActionsTest, TheClassicStoreRefusesStoriesWithoutSending)
+{
+    StatusItem story = status("st", "u2");
+    story.protectedMedia114 = true;
+    story.mine = true;
+    server->clearRequests();
+    EXPECT_EQ(runTask(store->toggleLike(story)), "Не вышло: Ошибка сети. Проверьте подключение.");
+    EXPECT_EQ(runTask(store->deleteStatus(story)), "Не удалось удалить: Ошибка сети. Проверьте подключение.");
+    EXPECT_EQ(runTask(store->report114(story, ReportReason::spam, std::nullopt, session())),
+              "Защищённая жалоба недоступна.");
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+TEST_F(StatusActionsTest, DeleteRightsFollowTheContract)
+{
+    StatusItem others = status("o", "u2");
+    StatusItem mine = status("m", "u1");
+    mine.mine = true;
+    User admin;
+    admin.id = "u1";
+    admin.isAdmin = true;
+    user.setUser(admin);
+    EXPECT_TRUE(store->canDelete(others));
+    EXPECT_TRUE(store->canDelete(mine));
+    makeStore(true);
+    EXPECT_FALSE(store->canDelete(others));
+    EXPECT_TRUE(store->canDelete(mine));
+    user.signOut();
+    EXPECT_FALSE(store->canDelete(mine));
+    makeStore(false);
+    EXPECT_TRUE(store->canDelete(mine));
+    EXPECT_FALSE(store->canDelete(others));
+}
+
+TEST_F(StatusActionsTest, ADeletedStatusLeavesTheFeedAndAFailedOneStays)
+{
+    loadSeeded(QJsonArray{classic("s1", "u1"), classic("s2", "u1")});
+    EXPECT_EQ(runTask(store->deleteStatus(held("s1"))), std::nullopt);
+    ASSERT_EQ(store->items().size(), 1u);
+    server->force(QStringLiteral("/api/statuses/s2"), TestServer::Answer(403, R"({"message":"Нельзя удалить"})"));
+    EXPECT_EQ(runTask(store->deleteStatus(held("s2"))), "Не удалось удалить: Нельзя удалить");
+    EXPECT_EQ(store->items().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatusActionsTest, AResetDropsALoadOnItsWayAndStartsOver)
+{
+    seedClassic(QJsonArray{classic("s1", "u2")});
+    server->force(QStringLiteral("/api/statuses"), TestServer::Answer(200, R"([{"id":"late","kind":"photo","videoUrl":"/u/l.jpg","author":{"id":"u2"}}])", {}, 300));
+    store->setTabVisible(true);
+    EXPECT_TRUE(store->openedOnce());
+    const quint64 generation = store->generation();
+    const quint64 viewed = store->viewedRevision075();
+    store->reset();
+    EXPECT_EQ(store->generation(), generation + 1);
+    EXPECT_EQ(store->viewedRevision075(), viewed + 1);
+    EXPECT_FALSE(store->openedOnce());
+    EXPECT_FALSE(store->isTabVisible());
+    QTest::qWait(600);
+    EXPECT_FALSE(store->state().value());
+}
+
+} // namespace
