@@ -1439,7 +1439,8 @@ MacChatAnimation116* ChatFeedView::animationFor(const ChatMessage& m, std::size_
         found = m_animations.end();
     }
     if (found == m_animations.end()) {
-        auto made = std::make_unique<MacChatAnimation116>(*m_options.animations, m, a, m_options.animationClock);
+        // A child too, so that the view's animations can be found; the map deletes them.
+        auto made = std::make_unique<MacChatAnimation116>(*m_options.animations, m, a, m_options.animationClock, this);
         connect(made.get(), &MacChatAnimation116::changed, this, [this, key] {
             const auto rect = m_animationRects.find(key);
             if (rect != m_animationRects.end())
