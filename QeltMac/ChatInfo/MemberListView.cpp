@@ -102,6 +102,10 @@ private:
 
 void MemberListModel::setMembers(std::vector<ChatMember> members, std::optional<QString> myId, bool dividerFirst)
 {
+    // The same list again (a refresh that found nothing new) keeps its rows: a reset would
+    // lose the hover and the rows screen readers hold.
+    if (members == m_members && myId == m_myId && dividerFirst == m_dividerFirst)
+        return;
     beginResetModel();
     m_members = std::move(members);
     m_myId = std::move(myId);

@@ -2,6 +2,7 @@
 // texts, and the add-members sheet it presents.
 
 #include "ChatInfo/ChatInfoMembersCard.h"
+#include "ChatInfo/MemberListView.h"
 
 #include "ChatPane/ChatPanels.h"
 #include "ChatPane/ChatSearchModel.h"
@@ -160,3 +161,23 @@ TEST_F(ChatInfoMembersCardTest, TheAddSheetOpensFromTheRowAndSaysHowManyWereAdde
 }
 
 } // namespace qelt
+
+// A refresh that brings the same members keeps the rows (and what screen readers hold of
+// them); a change resets them.
+TEST(MemberListModel, TheSameMembersAgainKeepTheRows)
+{
+    qelt::MemberListModel model;
+    qelt::ChatMember anna;
+    anna.id = QStringLiteral("u1");
+    anna.name = QStringLiteral("Анна");
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    model.setMembers({anna}, QStringLiteral("u1"), false);
+    model.setMembers({anna}, QStringLiteral("u1"), false);
+    EXPECT_EQ(resets, 1);
+    anna.name = QStringLiteral("Анна П.");
+    model.setMembers({anna}, QStringLiteral("u1"), false);
+    EXPECT_EQ(resets, 2);
+    model.setMembers({anna}, std::nullopt, false);
+    EXPECT_EQ(resets, 3);
+}
