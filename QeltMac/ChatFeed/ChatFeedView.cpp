@@ -171,7 +171,8 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     m_jump->hide();
     connect(m_jump, &QAbstractButton::clicked, this, [this] { scrollToBottom(true); });
     // A video's title comes once per video and may change its card's height.
-    connect(&VideoCardMetadata::shared(), &VideoCardMetadata::cardArrived, this, [this] { rebuild(); });
+    if (m_options.videoCards)
+        connect(m_options.videoCards, &VideoCardMetadata::cardArrived, this, [this] { rebuild(); });
 
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(300);
@@ -531,6 +532,7 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
     in.groupLayout = m_facts.groupLayout;
     in.showsDeliveryWord = m_lastMineId && *m_lastMineId == m.id;
     in.delivery = deliveryOf(m);
+    in.videoCards = m_options.videoCards;
     in.senderName = m_options.senderName ? m_options.senderName(m) : m.senderName;
     in.timeText = MessageRowRules::timeText(m.createdAt, m_facts.zone);
     in.searchQuery = m_searchQuery;

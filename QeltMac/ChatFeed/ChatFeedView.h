@@ -47,6 +47,7 @@ class MacChatAnimation116;
 class SparkleClock;
 class UploadProgress;
 class UploadRingProgress;
+class VideoCardMetadata;
 
 // The viewport's view of the stack of rows, in the viewport's coordinates (0 is its top).
 struct ChatFeedViewport {
@@ -86,6 +87,8 @@ struct ChatFeedOptions {
     // The progress of uploads, keyed by the message being sent; without it the rings of a
     // message being sent turn without progress.
     UploadProgress* uploads = nullptr;
+    // The titles and thumbnails of video cards, the container's; none: placeholders only.
+    VideoCardMetadata* videoCards = nullptr;
     // A wallpaper lies under the feed: the feed paints no background of its own and its
     // rows' pictures stay transparent, so that the wallpaper shows between the bubbles.
     bool seeThrough = false;

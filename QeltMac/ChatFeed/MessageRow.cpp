@@ -344,7 +344,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         : std::vector<VideoLink>{};
     const double cardWidth = std::min(w, VideoLinks::maxCardWidth);
     for (const VideoLink& link : videos) {
-        const VideoCard* known = VideoCardMetadata::shared().card(link);
+        const VideoCard* known = input.videoCards ? input.videoCards->card(link) : nullptr;
         const QString title = known ? known->title : VideoLinks::placeholderTitle;
         const QFont titleFont = videoTitleFont(style);
         QStringList lines = videoTitleLines(title, titleFont, cardWidth - 2 * VideoLinks::textPadding);
@@ -353,6 +353,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
             + VideoLinks::textPadding;
         m_videoCards.push_back({link, QRectF()});
         m_videoTitles.push_back(std::move(lines));
+        m_videoThumbnails.push_back(input.videoCards ? input.videoCards->thumbnail(link.videoID) : QImage());
         items.push_back({Child::video, QSizeF(cardWidth, std::ceil(height))});
     }
     // Footer: edited mark, time, ticks.
@@ -492,7 +493,7 @@ QStringList MessageRowLayout::videoTitleLines(const QString& title, const QFont&
     return lines;
 }
 
-void MessageRowLayout::paintVideoCard(QPainter& painter, const VideoLink& link, const QRectF& r,
+void MessageRowLayout::paintVideoCard(QPainter& painter, const QImage& thumbnail, const QRectF& r,
                                       const QStringList& titleLines, const FeedStyle& style)
 {
     const KitColors& kit = ViewTheme::current().colors();
@@ -502,7 +503,6 @@ void MessageRowLayout::paintVideoCard(QPainter& painter, const VideoLink& link, 
     painter.fillPath(card, withOpacity(kit.surface, 0.92));
     const QRectF area(r.left(), r.top(), r.width(), VideoLinks::thumbnailHeight);
     painter.setClipPath(card);
-    const QImage thumbnail = VideoCardMetadata::shared().thumbnail(link.videoID);
     if (!thumbnail.isNull()) {
         // Scaled to fill, its middle kept.
         const QSizeF fill = QSizeF(thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
@@ -741,7 +741,7 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) c
         if (m_textRect)
             m_text.draw(painter, m_textRect->topLeft(), m_colors.ink);
         for (std::size_t v = 0; v < m_videoCards.size(); ++v)
-            paintVideoCard(painter, m_videoCards[v].first, m_videoCards[v].second, m_videoTitles[v], style);
+            paintVideoCard(painter, m_videoThumbnails[v], m_videoCards[v].second, m_videoTitles[v], style);
         // Footer, right to left: ticks, time, edited mark.
         const QColor footerInk = withOpacity(m_colors.ink, 0.65);
         double x = m_footerRect.right();

@@ -97,6 +97,8 @@ struct MessageRowInput {
     QImage quotePicture;
     // One per attachment while a voice player is there; empty otherwise.
     std::vector<VoiceTileState> voices;
+    // The titles and thumbnails of the text's video cards; none: every card its placeholder.
+    VideoCardMetadata* videoCards = nullptr;
 };
 
 struct MessageRowState {
@@ -221,10 +223,11 @@ private:
     std::vector<QRectF> m_attachmentRects;
     MessageAttachmentsLayout m_attachments;
     std::optional<QRectF> m_attachmentsRect;
-    static void paintVideoCard(QPainter& painter, const VideoLink& link, const QRectF& rect,
+    static void paintVideoCard(QPainter& painter, const QImage& thumbnail, const QRectF& rect,
                                const QStringList& titleLines, const FeedStyle& style);
     std::vector<std::pair<VideoLink, QRectF>> m_videoCards;
     std::vector<QStringList> m_videoTitles;
+    std::vector<QImage> m_videoThumbnails;
     QRectF m_footerRect;
     bool m_edited = false;
     QString m_time;

@@ -25,11 +25,6 @@ std::vector<VideoLink> extract(const QString& text)
 
 } // namespace VideoLinks
 
-VideoCardMetadata& VideoCardMetadata::shared()
-{
-    static VideoCardMetadata* metadata = new VideoCardMetadata;
-    return *metadata;
-}
 
 void VideoCardMetadata::setSource(Source source)
 {
@@ -89,23 +84,7 @@ QCoro::Task<void> VideoCardMetadata::load(QPointer<VideoCardMetadata> self, Sour
 
 namespace VideoPlayer {
 
-namespace {
-Open& registered()
-{
-    static Open open;
-    return open;
-}
-} // namespace
-
-void setOpener(Open open) { registered() = std::move(open); }
-
-void open(const VideoLink& link, QWidget* over)
-{
-    if (const Open& opener = registered())
-        opener(link, over);
-    else
-        QDesktopServices::openUrl(link.canonicalURL());
-}
+void openInBrowser(const VideoLink& link) { QDesktopServices::openUrl(link.canonicalURL()); }
 
 } // namespace VideoPlayer
 

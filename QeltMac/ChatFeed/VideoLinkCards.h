@@ -49,15 +49,13 @@ inline const QString placeholderTitle = QStringLiteral("Видео YouTube");
 std::vector<VideoLink> extract(const QString& text);
 } // namespace VideoLinks
 
-// The cards' titles and thumbnails for the process. Each video is asked of the source once
-// while it is unknown; an answer that comes after forget() (a sign-out, another account)
-// is dropped. Main thread only.
+// The cards' titles and thumbnails of a container's chat feeds. Each video is asked of the
+// source once while it is unknown; an answer that comes after forget() (a sign-out,
+// another account) is dropped. Main thread only.
 class VideoCardMetadata final : public QObject {
     Q_OBJECT
 public:
     using Source = std::function<QCoro::Task<std::optional<VideoCard>>(VideoLink)>;
-
-    static VideoCardMetadata& shared();
 
     // None: every card keeps its placeholder.
     void setSource(Source source);
@@ -81,12 +79,10 @@ private:
     quint64 m_generation = 0;
 };
 
-// How a pressed card opens its video: the registered player over `over`'s window, else the
-// canonical address in the browser.
+// How a pressed card opens its video where the application gives no player: its canonical
+// address in the browser.
 namespace VideoPlayer {
-using Open = std::function<void(const VideoLink& link, QWidget* over)>;
-void setOpener(Open open);
-void open(const VideoLink& link, QWidget* over);
+void openInBrowser(const VideoLink& link);
 } // namespace VideoPlayer
 
 } // namespace qelt

@@ -178,7 +178,12 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     // Addresses of the text go to the application's open action; a video card opens its player.
     connect(m_feed, &ChatFeedView::linkActivated, this, [](const QUrl& url) { LinkifiedText::openWithApplication(url); });
     connect(m_feed, &ChatFeedView::videoActivated, this,
-            [this](const VideoLink& link) { VideoPlayer::open(link, this); });
+            [this](const VideoLink& link) {
+                if (m_links.openVideo)
+                    m_links.openVideo(link, this);
+                else
+                    VideoPlayer::openInBrowser(link);
+            });
     connect(m_feed, &ChatFeedView::quoteActivated, this, [this](const QString&, const QString& quotedId) {
         if (m_room && !quotedId.isEmpty())
             m_room->showHighlight(quotedId);

@@ -74,6 +74,9 @@ struct ChatPaneLinks {
     // The composer's camera: shows the camera over the window and hands the file to keep
     // (a copy the pane may send); without it the composer offers no camera.
     std::function<void(QWidget* over, std::function<void(QString file)> use)> openCamera;
+    // A pressed video card: the application's player over the pane's window; without it
+    // the video opens in the browser.
+    std::function<void(const VideoLink& link, QWidget* over)> openVideo;
 };
 
 // The confirmations and the forwarding sheet a message action opens.

@@ -66,8 +66,8 @@ void AppServices::signedIn()
     m_account = std::make_unique<AccountSession>(*this);
     m_account->switchOn();
     // The chat feeds' video cards come from this account's card cache.
-    VideoCardMetadata::shared().forget();
-    VideoCardMetadata::shared().setSource(
+    m_videoCardMetadata->forget();
+    m_videoCardMetadata->setSource(
         [cards = QPointer<YouTubeCardCache113>(&m_account->scope().videoCards())](
             VideoLink link) -> QCoro::Task<std::optional<VideoCard>> {
             if (!cards)
@@ -105,8 +105,8 @@ void AppServices::endAccount()
     // The views of the account retire before its list goes.
     Q_EMIT accountEnding();
     // No card of this account reaches the next one.
-    VideoCardMetadata::shared().setSource({});
-    VideoCardMetadata::shared().forget();
+    m_videoCardMetadata->setSource({});
+    m_videoCardMetadata->forget();
     m_account->deferEnd();
     m_account.reset();
 }

@@ -15,7 +15,6 @@
 #include "ChatVisuals/MacWallpaper.h"
 #include "ChatVisuals/WallpaperSettings.h"
 #include "ChatFeed/VideoLinkCards.h"
-#include "LinkCards/VideoPlayerProcess.h"
 
 #include "Account/ProfileStore.h"
 #include "Account/LegalStore.h"
@@ -90,6 +89,7 @@ AppServices::AppServices(Options options, QObject* parent)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     Q_ASSERT(m_options.defaults);
+    m_videoCardMetadata = std::make_unique<VideoCardMetadata>();
 
     if (!m_n.delivery) {
         // Made once the chats API and the socket exist, when the container first
@@ -209,10 +209,6 @@ AppServices::AppServices(Options options, QObject* parent)
         ChatBackground::setWallpaperMaker([services = QPointer<AppServices>(this)]() -> QWidget* {
             return services ? new MacWallpaper(services->localSettings(), &services->serverSettings()) : nullptr;
         });
-        // Video cards play in the player sheet over their window.
-        VideoPlayer::setOpener([](const VideoLink& link, QWidget* over) {
-            VideoPlayerProcess::open(link.videoID, link.canonicalURL(), over);
-        });
         FeatureLinks::shared().appearancePage = [services = QPointer<AppServices>(this)](QWidget* parent) -> QWidget* {
             if (!services)
                 return nullptr;
@@ -286,7 +282,6 @@ AppServices::~AppServices()
     m_chatStore.reset();
     if (m_ownsWallpaper) {
         ChatBackground::setWallpaperMaker({});
-        VideoPlayer::setOpener({});
         FeatureLinks::shared().appearancePage = {};
     }
 }

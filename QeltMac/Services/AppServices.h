@@ -67,6 +67,7 @@ class UserSettingsWriter;
 class TokenStore;
 class UploadProgress;
 class UserDefaults;
+class VideoCardMetadata;
 class VoiceAudioInput;
 class VoiceRecorder;
 class ShareBridgePort;
@@ -238,6 +239,9 @@ public:
     ChatGIFMedia116& gifMedia();
     // The feed's animations over the GIF media, made at the first chat that shows one.
     ChatAnimationSource& chatAnimations();
+    // The video cards' titles and thumbnails of the chat feeds, from the signed-in
+    // account's card cache; nothing of one account reaches the next.
+    VideoCardMetadata& videoCardMetadata() const { return *m_videoCardMetadata; }
 
     // MARK: Problems the user is told about
 
@@ -412,6 +416,8 @@ private:
     std::vector<QPointer<QObject>> m_endingVoicePlayers;
     std::unique_ptr<VoicePlayerPort> m_noVoicePlayer;
     MediaFiles* m_voiceFiles = nullptr;
+    // Outlives the account, whose end takes its source back.
+    std::unique_ptr<VideoCardMetadata> m_videoCardMetadata;
     // Made at sign-in with the account's chat list and scope, destroyed at sign-out,
     // before the database and the lane they use.
     std::unique_ptr<AccountSession> m_account;

@@ -19,6 +19,7 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/VideoLinkCards.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -33,6 +34,7 @@
 #include "Chats/SystemAccount066.h"
 #include "ChatMentionSource/ChatMentionSourceRules089.h"
 #include "ComposerBar/MacMentions089.h"
+#include "LinkCards/VideoPlayerProcess.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "Notifications/MacNotificationAudio.h"
@@ -181,6 +183,9 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
             return test ? test(route) : SystemAccount066::canCall(route);
         };
     }
+    links.openVideo = [](const VideoLink& link, QWidget* over) {
+        VideoPlayerProcess::open(link.videoID, link.canonicalURL(), over);
+    };
     QPointer<AppServices> container(&services);
     links.openCamera = [container](QWidget* over, std::function<void(QString)> use) {
         presentCameraSheet(over, std::make_unique<QtCameraBackend>(), [container] { return callActive(container); },
@@ -295,6 +300,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // A message the user reported shows as the placeholder, from the moment the server took it.
         SafetyPort* reports = &container->safety();
         feed.isReported = [reports](const QString& id) { return reports->isReportedMessage(id); };
+        feed.videoCards = &container->videoCardMetadata();
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
         reports->subscribeReported(pane, [pane, first = true](const QSet<QString>&) mutable {

@@ -1259,7 +1259,7 @@ TEST(ChatFeedView, AVideoLinkGetsACardThatOpensTheVideo)
 
 TEST(VideoCardMetadata, EachVideoIsAskedOnceItsTitleReachesTheCardAndALateAnswerAfterForgettingIsDropped)
 {
-    VideoCardMetadata& metadata = VideoCardMetadata::shared();
+    VideoCardMetadata metadata;
     QStringList asked;
     std::optional<SharedTask> gate;
     metadata.setSource([&](VideoLink link) -> QCoro::Task<std::optional<VideoCard>> {
@@ -1272,7 +1272,8 @@ TEST(VideoCardMetadata, EachVideoIsAskedOnceItsTitleReachesTheCardAndALateAnswer
                             QByteArray("not a picture")};
     });
     {
-        Feed feed({withAttachments(u"v"_qs, {}, u"https://youtu.be/AAAAAAAAAAA https://youtu.be/BBBBBBBBBBB"_qs)});
+        Feed feed({withAttachments(u"v"_qs, {}, u"https://youtu.be/AAAAAAAAAAA https://youtu.be/BBBBBBBBBBB"_qs)}, nullptr,
+                  [&](test::FeedSetup& setup) { setup.view.videoCards = &metadata; });
         settle();
         const MessageRowLayout* row = feed.view->rowLayout(u"v"_qs);
         ASSERT_TRUE(row);

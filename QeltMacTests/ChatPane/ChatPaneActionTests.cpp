@@ -56,6 +56,9 @@ struct Recorder {
             log << u"propose "_qs + QString::number(int(kind)) + u" "_qs + m.id;
         };
         h.fileTooLarge = [this](qint64 bytes) { log << u"too large "_qs + QString::number(bytes); };
+        h.openVideo = [this](const VideoLink& link, QWidget* over) {
+            log << u"video "_qs + link.videoID + (qobject_cast<ChatPane*>(over) ? u" over the pane"_qs : QString());
+        };
         return h;
     }
     ChatPaneDialogs dialogs()
@@ -242,7 +245,9 @@ TEST(ChatPaneActions, TheFeedsActionsAndQuotesReachThePane)
     Pane p(room);
     Q_EMIT p.pane->feed()->actionChosen(ChatMessageAction::of(Kind::remove), message(u"m1"_qs, u"Текст"_qs));
     Q_EMIT p.pane->feed()->quoteActivated(u"m3"_qs, u"m1"_qs);
-    EXPECT_EQ(p.recorder.log, (QStringList{u"delete? m1"_qs, u"highlight m1"_qs}));
+    // A pressed video card goes to the application's player.
+    Q_EMIT p.pane->feed()->videoActivated(VideoLink{u"dQw4w9WgXcQ"_qs});
+    EXPECT_EQ(p.recorder.log, (QStringList{u"delete? m1"_qs, u"highlight m1"_qs, u"video dQw4w9WgXcQ over the pane"_qs}));
 }
 
 TEST(ChatPaneEffects, EachEffectBecomesItsToastNavigationOrSound)
