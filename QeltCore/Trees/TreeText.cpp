@@ -19,7 +19,7 @@ QString TreeText::kolenLabel(qint64 generations)
 QString TreeText::visibilityLabel(std::optional<qint64> generations)
 {
     if (!generations)
-        return QStringLiteral("По умолчанию (как у фамилии)");
+        return visibilityDefault;
     return kolenLabel(*generations);
 }
 
