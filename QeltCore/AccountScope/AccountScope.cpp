@@ -98,6 +98,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_events = &shared.events;
     m_feedClient = client;
     note(built, QStringLiteral("feed"));
+    m_kinTree = std::make_unique<KinTreeStore>(shared.settingsWriter);
+    note(built, QStringLiteral("kinTree"));
     m_videoDisk = std::make_shared<SerialQueue>(QStringLiteral("video-cards"), SerialQueue::Priority::utility);
     m_videoCards = std::make_unique<YouTubeCardCache113>(
         m_accountId.value_or(QString()), QDir(AppPaths::cachesDirectory()).filePath(YouTubeCardCache113::filePrefix),
@@ -128,6 +130,7 @@ AccountScope::~AccountScope()
     for (auto& [id, store] : m_familyFeeds)
         store->reset();
     m_familyFeeds.clear();
+    m_kinTree.reset();
     if (m_feed)
         m_feed->reset();
     m_feed.reset();

@@ -28,6 +28,8 @@
 #include "PushJournal/InstallationServices.h"
 #include "SafetyStores/BlockListStore.h"
 #include "Themes/AppearanceSync.h"
+#include "TreeStores/FamilySettingsStore.h"
+#include "TreeStores/KinTreeStore.h"
 #include "VideoLinks/YouTubeCardCache113.h"
 
 #include <QtCore/QObject>
@@ -142,6 +144,14 @@ public:
     // The account's community stores and the makers of the others; ended with the scope,
     // so its stores go quiet with the sign-in.
     CommunityServices& community() const { return *m_community; }
+    // The account's kin tree and family tree preferences, written through the process's
+    // one settings writer.
+    KinTreeStore& kinTree() const { return *m_kinTree; }
+    // A new settings store of one family's tree page over the kin tree store.
+    std::shared_ptr<FamilySettingsStore> familySettingsStore(const QString& familyId) const
+    {
+        return std::make_shared<FamilySettingsStore>(*m_kinTree, familyId);
+    }
 
     // A room of one of this account's chats over deps, with the account's open-chat
     // registry and write lane. The holder may let it go first (a pane that closes);
@@ -172,6 +182,7 @@ private:
     std::map<QString, std::unique_ptr<FeedStore>> m_familyFeeds;
     SocketEventRouter* m_events = nullptr;
     APIClient* m_feedClient = nullptr;
+    std::unique_ptr<KinTreeStore> m_kinTree;
     std::shared_ptr<SerialQueue> m_videoDisk;
     std::unique_ptr<YouTubeCardCache113> m_videoCards;
     std::unique_ptr<CommunityServices> m_community;
