@@ -3,7 +3,9 @@
 #include "Account/AuthSession.h"
 #include "Account/CommunityError.h"
 #include "Account/UserSettingsWriter.h"
+#include "Api/APIClient.h"
 #include "Api/APIError.h"
+#include "Api/APIRequest.h"
 #include "ChatsApi/FileUploadAPI.h"
 
 #include <QtCore/QPointer>
@@ -136,6 +138,23 @@ QCoro::Task<void> KinTreeStore::remove(QString id)
     KinTreeEditor::remove(id, changed);
     auto saving = save(std::move(changed));
     co_await std::move(saving);
+}
+
+QCoro::Task<std::vector<KinUserMatch>> KinTreeStore::searchUsers(QString query)
+{
+    auto sending = m_api.send(APIRequest(HTTPMethod::Get, QStringLiteral("/users/search"), {{QStringLiteral("q"), query}}));
+    const APIResponse response = co_await std::move(sending);
+    JSONValue answer;
+    try {
+        answer = JSONValue::fromData(response.data());
+    } catch (const JSONParseError&) {
+    }
+    std::vector<KinUserMatch> out;
+    if (const JSONArray* list = answer.array())
+        for (const JSONValue& element : *list)
+            if (auto match = KinUserMatch::fromJSON(element))
+                out.push_back(std::move(*match));
+    co_return out;
 }
 
 FamilyPrefs KinTreeStore::familyPrefs(const QString& familyId) const

@@ -8,6 +8,7 @@
 #include "Trees/FamilyPrefs.h"
 #include "Trees/KinLayout.h"
 #include "Trees/KinTree.h"
+#include "Trees/KinUserMatch.h"
 
 #include <QtCore/QObject>
 
@@ -46,6 +47,10 @@ public:
     QCoro::Task<KinPerson> changeParent(QString of, bool father, KinRelation relation, KinPerson data);
     QCoro::Task<void> edit(QString id, KinPersonEdit edit);
     QCoro::Task<void> remove(QString id);
+
+    // The accounts "/users/search" finds for the query, as it is; an answer that is no
+    // list finds none.
+    QCoro::Task<std::vector<KinUserMatch>> searchUsers(QString query);
 
     // One family's preferences from the session's user's settings; the defaults without a user.
     FamilyPrefs familyPrefs(const QString& familyId) const;
