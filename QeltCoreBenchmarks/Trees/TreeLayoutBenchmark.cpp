@@ -5,6 +5,7 @@
 
 #include "Trees/FormalTreeLayout.h"
 #include "Trees/KinLayout.h"
+#include "Trees/KinScene.h"
 
 #include <QtCore/QPointF>
 
@@ -209,5 +210,34 @@ void BM_KinTreeFromJSON(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_KinTreeFromJSON)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A scene at 20 scales against a bare loop making one QRectF per card from its corner.
+void BM_KinSceneMake(benchmark::State& state)
+{
+    const KinTree tree = kinFamily(bushyFamily(int(state.range(0))));
+    const KinLayout layout = KinLayout::compute(tree, false);
+    double sceneMs = 0, bareMs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            const double scale = 0.3 + i * 0.11;
+            const auto t0 = Clock::now();
+            QHash<QString, QRectF> rects;
+            rects.reserve(layout.topLeft.size());
+            for (auto it = layout.topLeft.cbegin(); it != layout.topLeft.cend(); ++it)
+                rects.insert(it.key(), QRectF(it.value(), QSizeF(150 * scale, 66)));
+            benchmark::DoNotOptimize(rects);
+            const auto t1 = Clock::now();
+            KinScene scene = KinScene::make(layout, tree, scale);
+            benchmark::DoNotOptimize(scene);
+            const auto t2 = Clock::now();
+            bareMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            sceneMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        }
+    }
+    state.counters["scene_ms"] = sceneMs / double(state.iterations() * 20);
+    state.counters["baseline_ms"] = bareMs / double(state.iterations() * 20);
+    state.counters["ratio"] = sceneMs / bareMs; // bound: 2
+}
+BENCHMARK(BM_KinSceneMake)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
