@@ -157,6 +157,18 @@ QCoro::Task<std::vector<KinUserMatch>> KinTreeStore::searchUsers(QString query)
     co_return out;
 }
 
+std::shared_ptr<KinPersonSheetModel> KinTreeStore::sheetModel(KinPersonDraft::Mode mode)
+{
+    QPointer<KinTreeStore> self(this);
+    KinPersonSheetModel::Search search = [self](QString query) -> QCoro::Task<std::vector<KinUserMatch>> {
+        if (!self)
+            co_return std::vector<KinUserMatch>{};
+        auto searching = self->searchUsers(std::move(query));
+        co_return co_await std::move(searching);
+    };
+    return std::make_shared<KinPersonSheetModel>(KinPersonDraft::make(std::move(mode)), std::move(search));
+}
+
 FamilyPrefs KinTreeStore::familyPrefs(const QString& familyId) const
 {
     const auto user = m_auth.user();

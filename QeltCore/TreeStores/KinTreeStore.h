@@ -9,6 +9,7 @@
 #include "Trees/KinLayout.h"
 #include "Trees/KinTree.h"
 #include "Trees/KinUserMatch.h"
+#include "TreeStores/KinPersonSheetModel.h"
 
 #include <QtCore/QObject>
 
@@ -51,6 +52,10 @@ public:
     // The accounts "/users/search" finds for the query, as it is; an answer that is no
     // list finds none.
     QCoro::Task<std::vector<KinUserMatch>> searchUsers(QString query);
+
+    // A new sheet model for the mode; its search asks searchUsers while this store exists,
+    // and finds nothing once it is gone.
+    std::shared_ptr<KinPersonSheetModel> sheetModel(KinPersonDraft::Mode mode);
 
     // One family's preferences from the session's user's settings; the defaults without a user.
     FamilyPrefs familyPrefs(const QString& familyId) const;

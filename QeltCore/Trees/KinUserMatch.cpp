@@ -1,5 +1,7 @@
 #include "Trees/KinUserMatch.h"
 
+#include "Account/User.h"
+
 namespace qelt {
 
 std::optional<KinUserMatch> KinUserMatch::fromJSON(const JSONValue& json)
@@ -15,6 +17,11 @@ std::optional<KinUserMatch> KinUserMatch::fromJSON(const JSONValue& json)
         return std::nullopt;
     return KinUserMatch{*id,          text(u"lastName"), text(u"firstName"), text(u"middleName"),
                         text(u"maidenName"), text(u"login"), text(u"avatarUrl")};
+}
+
+QString KinUserMatch::name() const
+{
+    return User::composeFullName(lastName, firstName, middleName, maidenName);
 }
 
 } // namespace qelt

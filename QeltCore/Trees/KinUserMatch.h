@@ -23,6 +23,10 @@ struct KinUserMatch {
 
     // None for a value that is not an object or has no non-empty "id".
     static std::optional<KinUserMatch> fromJSON(const JSONValue& json);
+
+    QString name() const;
+    // "@" and the login, "@" alone without one.
+    QString loginText() const { return QStringLiteral("@") + login.value_or(QString()); }
 };
 
 } // namespace qelt
