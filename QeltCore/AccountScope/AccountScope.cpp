@@ -111,6 +111,11 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     note(built, QStringLiteral("community"));
 }
 
+std::unique_ptr<FormalTreeStore> AccountScope::formalTreeStore(const QString& familyId) const
+{
+    return std::make_unique<FormalTreeStore>(m_community->context(), TreeAPI(m_community->api()), familyId);
+}
+
 AccountScope::~AccountScope()
 {
     // Tasks that resume from here on see the account gone, even those the services'

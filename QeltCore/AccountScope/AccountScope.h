@@ -29,6 +29,7 @@
 #include "SafetyStores/BlockListStore.h"
 #include "Themes/AppearanceSync.h"
 #include "TreeStores/FamilySettingsStore.h"
+#include "TreeStores/FormalTreeStore.h"
 #include "TreeStores/KinTreeStore.h"
 #include "VideoLinks/YouTubeCardCache113.h"
 
@@ -152,6 +153,8 @@ public:
     {
         return std::make_shared<FamilySettingsStore>(*m_kinTree, familyId);
     }
+    // A new store of one family's formal tree over the account's community context.
+    std::unique_ptr<FormalTreeStore> formalTreeStore(const QString& familyId) const;
 
     // A room of one of this account's chats over deps, with the account's open-chat
     // registry and write lane. The holder may let it go first (a pane that closes);

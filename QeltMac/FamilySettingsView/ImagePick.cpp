@@ -26,8 +26,8 @@ SerialQueue& pictureWorker()
 
 QString CrestImage::temporaryFolder()
 {
-    const QString folder = QDir(cachesDirectory()).filePath(QStringLiteral("picture-uploads"));
-    makePrivateDirectory(folder);
+    const QString folder = QDir(AppPaths::cachesDirectory()).filePath(QStringLiteral("picture-uploads"));
+    AppPaths::makePrivateDirectory(folder);
     return folder;
 }
 

@@ -8,6 +8,12 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+static void initTreeResources()
+{
+    // A static library's resources are not registered unless something asks for them.
+    Q_INIT_RESOURCE(tree);
+}
+
 namespace qelt {
 
 TreeBackgroundPreview::TreeBackgroundPreview(QWidget* parent) : QWidget(parent)
@@ -20,7 +26,10 @@ TreeBackgroundPreview::TreeBackgroundPreview(QWidget* parent) : QWidget(parent)
 
 QImage TreeBackgroundPreview::defaultPicture()
 {
-    static const QImage foliage(QStringLiteral(":/tree/TreeFoliage.jpg"));
+    static const QImage foliage = [] {
+        initTreeResources();
+        return QImage(QStringLiteral(":/tree/TreeFoliage.jpg"));
+    }();
     return foliage;
 }
 

@@ -93,7 +93,6 @@ TEST_F(FamilySettingsViewTest, ADepthOutsideTheChoicesSelectsNoChipAndALightenin
     EXPECT_TRUE(view->preview()->showsDefault());
     // A release without a move saves the stored 0.9 again.
     const int before = patches();
-    QTest::mousePress(view->slider(), Qt::LeftButton, {}, view->slider()->rect().center());
     view->slider()->setSliderDown(true);
     view->slider()->setSliderDown(false);
     ASSERT_TRUE(settle([&] { return patches() == before + 1 && !view->store().isBusy(); }));
