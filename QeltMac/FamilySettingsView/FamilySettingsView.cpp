@@ -73,6 +73,8 @@ public:
         return {metrics.horizontalAdvance(text()) + int(KitIcons::boxFor(15)) + 6 + 28,
                 std::max(32, metrics.height() + 12)};
     }
+    // A narrow pane squeezes the row rather than scroll sideways; the title is cut.
+    QSize minimumSizeHint() const override { return {int(KitIcons::boxFor(15)) + 28, 32}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -93,8 +95,9 @@ protected:
                         theme.colors().onPrimary);
         painter.setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
         painter.setPen(theme.colors().onPrimary);
-        painter.drawText(QRectF(14 + box + 6, 0, width() - box - 34, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
+        const QRectF label(14 + box + 6, 0, std::max(0.0, width() - box - 34), height());
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(painter.font()).elidedText(text(), Qt::ElideRight, int(label.width())));
     }
 };
 
@@ -113,6 +116,7 @@ public:
         const QFontMetrics metrics(font());
         return {metrics.horizontalAdvance(text()) + 16, std::max(32, metrics.height() + 8)};
     }
+    QSize minimumSizeHint() const override { return {32, 32}; }
     QFont font() const
     {
         QFont f = ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold);
@@ -127,7 +131,8 @@ protected:
         painter.setOpacity(!isEnabled() ? 0.5 : isDown() ? 0.6 : 1.0);
         painter.setFont(font());
         painter.setPen(ViewTheme::current().colors().text);
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        painter.drawText(rect(), Qt::AlignCenter,
+                         QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, width() - 8)));
         if (hasFocus()) {
             painter.setPen(QPen(ViewTheme::current().colors().primary, 1));
             painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
@@ -177,6 +182,8 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
     buttons->setSpacing(8);
     m_pick = new CapsuleButton(TreeText::pickBackground, column);
     m_default = new UnderlinedButton(TreeText::defaultFoliage, column);
+    m_pick->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_default->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     buttons->addWidget(m_pick);
     buttons->addWidget(m_default);
     buttons->addStretch(1);
@@ -189,6 +196,7 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
     auto* lighten = new QHBoxLayout;
     lighten->setSpacing(12);
     m_slider = new QSlider(Qt::Horizontal, column);
+    m_slider->setMinimumWidth(60);
     m_slider->setRange(0, FamilyPrefs::lightenDivisions);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
@@ -211,6 +219,7 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(centring);
 
     auto* frame = new PaneScaffold(navigator, TreeText::settingsTitle(familyName), std::nullopt, nullptr, m_scroll, this);
