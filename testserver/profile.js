@@ -34,6 +34,10 @@ function profile(state) {
       legal: DEFAULT_LEGAL,
       sessions: new Map(), // access token -> { id, createdAt, userAgent, lastUsedAt }
       avatars: 0,
+      // PATCH /users/me/settings: each body's "settings" as sent, and the switches of
+      // PUT /api/__profile/settings-switches {delayMs, failNext: status, notAUser}.
+      settingsLog: [],
+      settingsSwitches: {},
     };
   }
   return state.profile;
@@ -107,6 +111,16 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
     return true;
   }
 
+  if (path === '/__profile/settings-switches' && m === 'PUT') {
+    p.settingsSwitches = parseJSON(body) || {};
+    reply(res, 200, { ok: true });
+    return true;
+  }
+  if (path === '/__profile/settings-log' && m === 'GET') {
+    reply(res, 200, { log: p.settingsLog });
+    return true;
+  }
+
   if (path === '/legal/meta' && m === 'GET') {
     reply(res, 200, p.legal);
     return true;
@@ -144,12 +158,25 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
     return true;
   }
   if (path === '/users/me/settings' && m === 'PATCH') {
-    if (!json.settings || typeof json.settings !== 'object' || Array.isArray(json.settings)) {
-      reply(res, 400, { message: 'settings должен быть объектом' });
-      return true;
-    }
-    user.settings = json.settings;
-    reply(res, 200, ownView(user));
+    p.settingsLog.push(json.settings ?? null);
+    if (p.settingsLog.length > 200) p.settingsLog.shift();
+    const sw = p.settingsSwitches;
+    const answer = () => {
+      if (sw.failNext) {
+        const status = sw.failNext;
+        delete sw.failNext;
+        reply(res, status, { message: 'Не удалось сохранить настройки' });
+        return;
+      }
+      if (!json.settings || typeof json.settings !== 'object' || Array.isArray(json.settings)) {
+        reply(res, 400, { message: 'settings должен быть объектом' });
+        return;
+      }
+      user.settings = json.settings;
+      reply(res, 200, sw.notAUser ? { ok: true } : ownView(user));
+    };
+    if (sw.delayMs > 0) setTimeout(answer, sw.delayMs);
+    else answer();
     return true;
   }
   if (path === '/users/me/avatar' && m === 'POST') {

@@ -10,7 +10,8 @@
 //   POST /api/__roommedia/uploads  {failEvery?, status?, dropAt?, noAddress?}  every
 //        failEvery-th upload is answered with `status` (default 500) without being stored,
 //        or with noAddress by a 200 answer that names the file but gives no address; the
-//        dropAt-th upload (counted from 1) loses its connection instead
+//        dropAt-th upload (counted from 1) loses its connection instead; emptyUrl: each such
+//        200 answer carries "url" as an empty text
 //   POST /api/__roommedia/latency  {method, ms}  holds every request of that method on a
 //        message ("/api/chats/<chat>/messages/<id>[/...]") for ms before carrying it out;
 //        the deletions counted in the stats are those made while a DELETE latency is set
@@ -53,6 +54,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     m.status = json.status ?? 500;
     m.dropAt = json.dropAt ?? 0;
     m.noAddress = json.noAddress === true;
+    m.emptyUrl = json.emptyUrl === true;
     reply(res, 200, { ok: true });
     return true;
   }
@@ -80,7 +82,8 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     }
     if (m.failEvery && m.uploads % m.failEvery === 0) {
       m.failedUploads += 1;
-      if (m.noAddress) reply(res, 200, { name: 'file', size: body.length });
+      if (m.emptyUrl) reply(res, 200, { url: '', name: 'file', size: body.length });
+      else if (m.noAddress) reply(res, 200, { name: 'file', size: body.length });
       else reply(res, m.status, { message: 'Internal Server Error' });
       return true;
     }

@@ -322,6 +322,8 @@ async function api(req, res, url, body, server) {
   if (require('./blocklist').control(req, res, url, state, body)) return;
   if (require('./channels')(req, res, url, state, body)) return;
   if (require('./feed')(req, res, url, state, body)) return;
+  // The formal trees first: what they do not hold (the community's own requests) goes on.
+  if (require('./trees')(req, res, url, state, body)) return;
   if (require('./community')(req, res, url, state, body)) return;
   if (require('./statuses')(req, res, url, state, body)) return;
   if (require('./media').control(req, res, url, state, body)) return;
@@ -399,6 +401,7 @@ if (args.demo) require('./callhistory').seedDemo(state);
 if (args.demo) require('./demo-seed').seedSettings(state);
 if (args.demo) require('./community').seedDemo(state);
 if (args.demo) require('./demo-seed').seedSafety(state);
+if (args.demo) require('./trees').seedDemo(state);
 
 const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;
 const servers = [0, 1].map(() => {
@@ -414,6 +417,7 @@ require('./realtime')(io, () => state);
 require('./feed').attach(io);
 require('./community').attach(io);
 require('./channels').attach(io);
+require('./trees').attach(io);
 require('./themes').attach(io);
 require('./admin').attach(io);
 require('./chatlist')(io, () => state);

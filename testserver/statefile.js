@@ -12,7 +12,7 @@ const path = require('path');
 const VERSION = 1;
 // What the file keeps of the server's state; the rest (request logs, forced answers,
 // sockets, test helpers' queues) starts empty on every run.
-const KEPT = ['users', 'access', 'refresh', 'chats', 'profile', 'account'];
+const KEPT = ['users', 'access', 'refresh', 'chats', 'profile', 'account', 'trees'];
 // Test helpers' records inside the chats store.
 const CHATS_SKIPPED = new Set(['log', 'uploads', 'refusals']);
 

@@ -114,6 +114,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
                    [client] { return StatusesAPI(*client).savedFeed(StatusRules::feedPageSize); },
                    [badgeUser] { return badgeUser; });
     note(built, QStringLiteral("badges"));
+    m_kinTree = std::make_unique<KinTreeStore>(shared.settingsWriter);
+    note(built, QStringLiteral("kinTree"));
     m_videoDisk = std::make_shared<SerialQueue>(QStringLiteral("video-cards"), SerialQueue::Priority::utility);
     m_videoCards = std::make_unique<YouTubeCardCache113>(
         m_accountId.value_or(QString()), QDir(AppPaths::cachesDirectory()).filePath(YouTubeCardCache113::filePrefix),
@@ -123,6 +125,11 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     note(built, QStringLiteral("videoCards"));
     m_community = std::make_unique<CommunityServices>(*client, &shared.events, shared.sectionUnread);
     note(built, QStringLiteral("community"));
+}
+
+std::unique_ptr<FormalTreeStore> AccountScope::formalTreeStore(const QString& familyId) const
+{
+    return std::make_unique<FormalTreeStore>(m_community->context(), TreeAPI(m_community->api()), familyId);
 }
 
 AccountScope::~AccountScope()
@@ -153,6 +160,7 @@ AccountScope::~AccountScope()
     for (auto& [id, store] : m_familyFeeds)
         store->reset();
     m_familyFeeds.clear();
+    m_kinTree.reset();
     if (m_feed)
         m_feed->reset();
     m_feed.reset();

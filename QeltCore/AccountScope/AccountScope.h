@@ -31,6 +31,9 @@
 #include "StatusesStore/StatusesStore.h"
 #include "Stories/StoriesAPI114.h"
 #include "Themes/AppearanceSync.h"
+#include "TreeStores/FamilySettingsStore.h"
+#include "TreeStores/FormalTreeStore.h"
+#include "TreeStores/KinTreeStore.h"
 #include "VideoLinks/YouTubeCardCache113.h"
 
 #include <QtCore/QObject>
@@ -157,6 +160,16 @@ public:
     // with unseen statuses.
     StatusSeenBook& seenStatuses() const { return *m_seen; }
     SocialBadges& badges() const { return *m_badges; }
+    // The account's kin tree and family tree preferences, written through the process's
+    // one settings writer.
+    KinTreeStore& kinTree() const { return *m_kinTree; }
+    // A new settings store of one family's tree page over the kin tree store.
+    std::shared_ptr<FamilySettingsStore> familySettingsStore(const QString& familyId) const
+    {
+        return std::make_shared<FamilySettingsStore>(*m_kinTree, familyId);
+    }
+    // A new store of one family's formal tree over the account's community context.
+    std::unique_ptr<FormalTreeStore> formalTreeStore(const QString& familyId) const;
 
     // A room of one of this account's chats over deps, with the account's open-chat
     // registry and write lane. The holder may let it go first (a pane that closes);
@@ -192,6 +205,7 @@ private:
     std::unique_ptr<UserDefaults> m_memoryDefaults;
     std::unique_ptr<StatusSeenBook> m_seen;
     std::unique_ptr<SocialBadges> m_badges;
+    std::unique_ptr<KinTreeStore> m_kinTree;
     std::shared_ptr<SerialQueue> m_videoDisk;
     std::unique_ptr<YouTubeCardCache113> m_videoCards;
     std::unique_ptr<CommunityServices> m_community;

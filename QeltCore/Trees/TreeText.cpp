@@ -1,5 +1,8 @@
 #include "Trees/TreeText.h"
 
+#include "Api/APIError.h"
+#include "Support/Error.h"
+
 namespace qelt {
 
 QString TreeText::kolenLabel(qint64 generations)
@@ -19,8 +22,25 @@ QString TreeText::kolenLabel(qint64 generations)
 QString TreeText::visibilityLabel(std::optional<qint64> generations)
 {
     if (!generations)
-        return QStringLiteral("По умолчанию (как у фамилии)");
+        return visibilityDefault;
     return kolenLabel(*generations);
+}
+
+QString TreeText::uploadFailed(const std::exception_ptr& failure)
+{
+    QString detail;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const APIError& e) {
+        detail = e.userMessage();
+    } catch (const Error& e) {
+        detail = e.description();
+    } catch (const std::exception& e) {
+        detail = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Ошибка загрузки: ") + detail;
 }
 
 } // namespace qelt

@@ -44,3 +44,18 @@ TEST(TreeText, VisibilityLabelDefaultsWhenNoDepthIsSet)
 }
 
 } // namespace qelt
+
+namespace qelt {
+
+TEST(TreeText, FormattingMembersKeepTheirExactText)
+{
+    EXPECT_EQ(TreeText::title(QString()), QStringLiteral("Древо\u00a0· ").replace(QChar(0xa0), u' '));
+    EXPECT_EQ(TreeText::settingsTitle(QStringLiteral("Петровы")), QStringLiteral("Настройки \u00b7 Петровы"));
+    EXPECT_EQ(TreeText::loadFailed(QString()), QStringLiteral("Не удалось загрузить древо:\n"));
+    EXPECT_EQ(TreeText::birthYearLine(1950), QStringLiteral("Год рождения: 1950"));
+    EXPECT_EQ(TreeText::dash, QString(QChar(0x2014)));
+    EXPECT_EQ(TreeText::visibilityLabel(0), QStringLiteral("Никому"));
+    EXPECT_EQ(TreeText::visibilityLabel(std::nullopt), TreeText::visibilityDefault);
+}
+
+} // namespace qelt

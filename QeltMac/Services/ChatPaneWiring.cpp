@@ -1,6 +1,8 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Services/ChatAnimationSource.h"
+#include "FamilySettingsView/FamilySettingsView.h"
+
 #include "ChatPane/MessageInfoSheet.h"
 #include "MessageInfo/MessageInfoStore.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -408,9 +410,16 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 if (mainState->openChat() && mainState->openChat()->chatId == chatId)
                     mainState->setOpenChat(std::nullopt);
             });
-            // The family screens are not built yet: each sheet shows the placeholder page.
-            panel.setFamilyPage([](ChatInfoFamilyCard::Screen screen, const QString&, const QString&,
-                                   PaneNavigator&) -> QWidget* {
+            // The family's tree settings over the account's kin tree store; the tree and the
+            // subgroups are not built yet: their sheets show the placeholder page.
+            panel.setFamilyPage([container](ChatInfoFamilyCard::Screen screen, const QString& familyId,
+                                            const QString& familyName, PaneNavigator& navigator) -> QWidget* {
+                AccountScope* account = container ? container->accountScope() : nullptr;
+                if (screen == ChatInfoFamilyCard::Screen::settings && account) {
+                    QPointer<AccountScope> scope(account);
+                    return new FamilySettingsView([scope, familyId] { return scope->familySettingsStore(familyId); },
+                                                  familyName, &navigator);
+                }
                 return new PendingScreen(ChatInfoFamilyCard::title(screen));
             });
             if (names)

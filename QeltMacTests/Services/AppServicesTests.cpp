@@ -406,8 +406,8 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         // The account's services are built at its sign-in, after everything they use.
         EXPECT_EQ(built.mid(from),
                   (QStringList{"chatList", "accountScope", "openChats", "lane", "inbox", "outbox", "appearanceSync",
-                               "blockList", "installation", "contactNames", "feed", "statuses", "badges", "videoCards",
-                               "community"}));
+                               "blockList", "installation", "contactNames", "feed", "statuses", "badges", "kinTree",
+                               "videoCards", "community"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));

@@ -1,0 +1,234 @@
+#include "Trees/FormalTreeLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qelt {
+
+FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
+{
+    FormalTreeLayout layout;
+    // 1. Person index: first place fixed, last data wins.
+    QHash<QString, int> index;
+    std::vector<QString> ids;
+    std::vector<const TreePerson*> data;
+    auto intern = [&](const QString& id) {
+        const auto it = index.constFind(id);
+        if (it != index.cend())
+            return *it;
+        const int i = int(ids.size());
+        index.insert(id, i);
+        ids.push_back(id);
+        data.push_back(nullptr);
+        return i;
+    };
+    index.reserve(qsizetype(tree.persons.size()));
+    for (const TreePerson& p : tree.persons)
+        data[intern(p.id)] = &p;
+    const int personCount = int(ids.size());
+
+    // 2.-3. Edges and adjacency.
+    std::vector<std::vector<int>> childrenOf, parentsOf, spousesOf;
+    auto grow = [&]() {
+        childrenOf.resize(ids.size());
+        parentsOf.resize(ids.size());
+        spousesOf.resize(ids.size());
+    };
+    for (const TreeRelation& r : tree.relations) {
+        if (r.type == u"parent") {
+            layout.parentEdges.push_back(r);
+            const int from = intern(r.fromId);
+            const int to = intern(r.toId);
+            grow();
+            childrenOf[from].push_back(to);
+            parentsOf[to].push_back(from);
+        } else if (r.type == u"spouse") {
+            layout.spouseEdges.push_back(r);
+            const int from = intern(r.fromId);
+            const int to = intern(r.toId);
+            grow();
+            spousesOf[from].push_back(to);
+            spousesOf[to].push_back(from);
+        }
+    }
+    grow();
+    if (personCount == 0) {
+        layout.canvasSize = QSizeF(192, 286);
+        return layout;
+    }
+    const int total = int(ids.size());
+
+    // 5. Generations: memoised, a cycle's member counted 0 until its outer walk ends.
+    std::vector<qint64> memo(total, -1);
+    std::vector<char> onPath(total, 0);
+    struct GenFrame {
+        int id;
+        size_t next;
+        qint64 best;
+    };
+    std::vector<GenFrame> stack;
+    auto generation = [&](int start) {
+        auto begin = [&](int id) -> std::optional<qint64> {
+            if (memo[id] >= 0)
+                return memo[id];
+            if (!parentsOf[id].empty() && !onPath[id]) {
+                onPath[id] = 1;
+                stack.push_back({id, 0, std::numeric_limits<qint64>::min()});
+                return std::nullopt;
+            }
+            memo[id] = 0;
+            return 0;
+        };
+        if (auto done = begin(start))
+            return;
+        while (!stack.empty()) {
+            GenFrame& top = stack.back();
+            if (top.next < parentsOf[top.id].size()) {
+                const int parent = parentsOf[top.id][top.next++];
+                if (auto g = begin(parent)) {
+                    GenFrame& again = stack.back();
+                    again.best = std::max(again.best, *g);
+                }
+                continue;
+            }
+            const qint64 g = 1 + top.best;
+            const int id = top.id;
+            onPath[id] = 0;
+            memo[id] = g;
+            stack.pop_back();
+            if (!stack.empty())
+                stack.back().best = std::max(stack.back().best, g);
+        }
+    };
+    for (int i = 0; i < personCount; ++i)
+        generation(i);
+
+    // 6. Columns.
+    constexpr double pitch = nodeW + hGap;
+    double cursor = 0;
+    std::vector<char> placed(total, 0);
+    std::vector<double> column(total, 0);
+    std::vector<char> hasColumn(total, 0);
+    auto record = [&](int id, double x) {
+        column[id] = x;
+        hasColumn[id] = 1;
+    };
+    auto finish = [&](int id, double x) {
+        record(id, x);
+        for (int s : spousesOf[id]) {
+            if (placed[s])
+                continue;
+            placed[s] = 1;
+            record(s, cursor);
+            cursor += pitch;
+        }
+        return x;
+    };
+    struct PlaceFrame {
+        int id;
+        std::vector<int> kids;
+        size_t next;
+        double first;
+        double last;
+        bool any;
+    };
+    std::vector<PlaceFrame> frames;
+    auto place = [&](int start) {
+        // Answers a placement that ends at once; else leaves a frame to run.
+        auto begin = [&](int id) -> std::optional<double> {
+            if (placed[id])
+                return hasColumn[id] ? column[id] : cursor;
+            placed[id] = 1;
+            std::vector<int> kids;
+            for (int c : childrenOf[id])
+                if (!placed[c])
+                    kids.push_back(c);
+            if (kids.empty()) {
+                const double x = cursor;
+                cursor += pitch;
+                return finish(id, x);
+            }
+            frames.push_back({id, std::move(kids), 0, 0, 0, false});
+            return std::nullopt;
+        };
+        auto collect = [&](double x) {
+            PlaceFrame& f = frames.back();
+            if (!f.any)
+                f.first = x;
+            f.last = x;
+            f.any = true;
+        };
+        if (begin(start))
+            return;
+        while (!frames.empty()) {
+            PlaceFrame& top = frames.back();
+            if (top.next < top.kids.size()) {
+                const int kid = top.kids[top.next++];
+                if (auto x = begin(kid))
+                    collect(*x);
+                continue;
+            }
+            const double x = (top.first + top.last) / 2;
+            const int id = top.id;
+            frames.pop_back();
+            const double done = finish(id, x);
+            if (!frames.empty())
+                collect(done);
+        }
+    };
+    for (int i = 0; i < personCount; ++i)
+        if (parentsOf[i].empty())
+            place(i);
+    for (int i = 0; i < personCount; ++i)
+        if (!placed[i])
+            place(i);
+
+    // 7.-8. Cards and canvas.
+    double maxX = 0;
+    qint64 maxGen = 0;
+    layout.nodes.reserve(personCount);
+    for (int i = 0; i < personCount; ++i) {
+        const double x = (hasColumn[i] ? column[i] : 0) + pad;
+        const qint64 g = memo[i] < 0 ? 0 : memo[i];
+        const double y = double(g) * (nodeH + vGap) + pad;
+        layout.nodes.insert(ids[i], Node{*data[i], QPointF(x, y)});
+        maxX = std::max(maxX, x);
+        maxGen = std::max(maxGen, g);
+    }
+    layout.canvasSize = QSizeF(maxX + nodeW + pad, double(maxGen + 1) * (nodeH + vGap) + 2 * pad);
+    return layout;
+}
+
+std::optional<std::array<QPointF, 4>> FormalTreeLayout::parentPolyline(const TreeRelation& relation) const
+{
+    const auto parent = nodes.constFind(relation.fromId);
+    const auto child = nodes.constFind(relation.toId);
+    if (parent == nodes.cend() || child == nodes.cend())
+        return std::nullopt;
+    const QPointF p = parent->pos;
+    const QPointF c = child->pos;
+    const double m = (p.y() + nodeH + c.y()) / 2;
+    return std::array<QPointF, 4>{QPointF(p.x() + nodeW / 2, p.y() + nodeH), QPointF(p.x() + nodeW / 2, m),
+                                  QPointF(c.x() + nodeW / 2, m), QPointF(c.x() + nodeW / 2, c.y())};
+}
+
+std::vector<std::pair<QPointF, QPointF>> FormalTreeLayout::spouseDashes(const TreeRelation& relation) const
+{
+    std::vector<std::pair<QPointF, QPointF>> dashes;
+    const auto from = nodes.constFind(relation.fromId);
+    const auto to = nodes.constFind(relation.toId);
+    if (from == nodes.cend() || to == nodes.cend())
+        return dashes;
+    const QPointF a = from->pos + QPointF(nodeW / 2, nodeH / 2);
+    const QPointF b = to->pos + QPointF(nodeW / 2, nodeH / 2);
+    const QPointF d = b - a;
+    const double length = std::hypot(d.x(), d.y());
+    if (!(length > 0))
+        return dashes;
+    for (double s = 0; s < length; s += 12)
+        dashes.emplace_back(a + d * (s / length), a + d * (std::min(s + 7, length) / length));
+    return dashes;
+}
+
+} // namespace qelt

@@ -1,0 +1,29 @@
+#pragma once
+// A kin tree's persons as int indices with their links resolved once, so that the
+// pairing and the layout never look an id up twice or scan the tree per person.
+
+#include "Trees/KinTree.h"
+
+#include <utility>
+#include <vector>
+
+namespace qelt {
+
+struct KinIndex {
+    explicit KinIndex(const KinTree& tree);
+
+    const KinTree& tree;
+    QHash<QString, int> at;                // index of each id of `order`
+    std::vector<const KinPerson*> person;  // none for an id without a record
+    std::vector<int> father, mother, spouse; // -1 unless the link names a person of the tree
+    std::vector<std::vector<int>> children;  // by father or mother, in `order`
+
+    int size() const { return int(person.size()); }
+    int find(const std::optional<QString>& id) const;
+
+    // KinTree::couples and hiddenCoParents on indices.
+    std::vector<std::pair<int, int>> couples() const;
+    std::vector<char> hiddenCoParents(const std::vector<std::pair<int, int>>& couples) const;
+};
+
+} // namespace qelt

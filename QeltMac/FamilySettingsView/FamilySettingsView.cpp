@@ -1,0 +1,357 @@
+#include "FamilySettingsView/FamilySettingsView.h"
+
+#include "CommunityKit/CommunityText.h"
+#include "FamilySettingsView/FlowGridLayout.h"
+#include "FamilySettingsView/ImagePick.h"
+#include "FamilySettingsView/TreeBackgroundPreview.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "TreeForms/TreeChoiceChip.h"
+#include "TreeStores/FamilySettingsStore.h"
+#include "TreeStores/KinTreeStore.h"
+#include "Trees/TreeText.h"
+#include "ViewKit/KitAccessible.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    setAccessibleLeaf(label, QAccessible::Heading);
+    label->setAccessibleName(text);
+    const ViewTheme& theme = ViewTheme::current();
+    label->setFont(theme.styleFont(KitTextStyle::headline, QFont::Normal));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, theme.colors().text);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* hint(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    const ViewTheme& theme = ViewTheme::current();
+    label->setFont(theme.styleFont(KitTextStyle::footnote));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, theme.colors().textSecondary);
+    label->setPalette(palette);
+    return label;
+}
+
+// The pick button: "photo" and the title in onPrimary on a primary capsule.
+class CapsuleButton final : public QAbstractButton {
+public:
+    CapsuleButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(title);
+        setAccessibleName(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+        return {metrics.horizontalAdvance(text()) + int(KitIcons::boxFor(15)) + 6 + 28,
+                std::max(32, metrics.height() + 12)};
+    }
+    // A narrow pane squeezes the row rather than scroll sideways; the title is cut.
+    QSize minimumSizeHint() const override { return {int(KitIcons::boxFor(15)) + 28, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ViewTheme& theme = ViewTheme::current();
+        painter.setOpacity(!isEnabled() ? 0.5 : isDown() ? 0.75 : 1.0);
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.fillPath(capsule, theme.colors().primary);
+        if (hasFocus()) {
+            painter.setPen(QPen(theme.colors().text, 1.5));
+            painter.drawPath(capsule);
+        }
+        const double box = KitIcons::boxFor(15);
+        KitIcons::paint(painter, QStringLiteral("photo"), QRectF(14, (height() - box) / 2, box, box),
+                        theme.colors().onPrimary);
+        painter.setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+        painter.setPen(theme.colors().onPrimary);
+        const QRectF label(14 + box + 6, 0, std::max(0.0, width() - box - 34), height());
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(painter.font()).elidedText(text(), Qt::ElideRight, int(label.width())));
+    }
+};
+
+// The default-picture button: an underlined title, its rectangle the click area.
+class UnderlinedButton final : public QAbstractButton {
+public:
+    UnderlinedButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(title);
+        setAccessibleName(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 16, std::max(32, metrics.height() + 8)};
+    }
+    QSize minimumSizeHint() const override { return {32, 32}; }
+    QFont font() const
+    {
+        QFont f = ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold);
+        f.setUnderline(true);
+        return f;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(!isEnabled() ? 0.5 : isDown() ? 0.6 : 1.0);
+        painter.setFont(font());
+        painter.setPen(ViewTheme::current().colors().text);
+        painter.drawText(rect(), Qt::AlignCenter,
+                         QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, width() - 8)));
+        if (hasFocus()) {
+            painter.setPen(QPen(ViewTheme::current().colors().primary, 1));
+            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }
+};
+
+} // namespace
+
+double FamilySettingsView::snapped(double value)
+{
+    return std::round(value / kStep) * kStep; // std::round takes halves away from zero
+}
+
+FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& familyName, PaneNavigator* navigator,
+                                       Picker picker, QWidget* parent)
+    : QWidget(parent), m_store(makeStore()), m_picker(picker ? std::move(picker) : Picker(pickImageFile))
+{
+    auto* column = new QWidget;
+    column->setMaximumWidth(600);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->setSpacing(0);
+    v->addWidget(heading(TreeText::visibilitySection, column));
+    v->addSpacing(4);
+    v->addWidget(hint(TreeText::visibilityHint, column));
+    v->addSpacing(10);
+    auto* chips = new QWidget(column);
+    auto* grid = new FlowGridLayout(120, 8, 8, chips);
+    for (const qint64 depth : FamilyPrefs::visibilityChoices) {
+        QPointer<FamilySettingsView> self(this);
+        auto* chip = new TreeChoiceChip(TreeText::kolenLabel(depth), false, true, [self, depth] {
+            if (self)
+                self->run([depth](FamilySettingsStore& s) { return s.setVisibility(depth); }, false);
+        }, chips);
+        grid->addWidget(chip);
+        m_chips.push_back(chip);
+    }
+    v->addWidget(chips);
+    v->addSpacing(28);
+    v->addWidget(heading(TreeText::backgroundSection, column));
+    v->addSpacing(8);
+    m_preview = new TreeBackgroundPreview(column);
+    v->addWidget(m_preview);
+    v->addSpacing(10);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_pick = new CapsuleButton(TreeText::pickBackground, column);
+    m_default = new UnderlinedButton(TreeText::defaultFoliage, column);
+    m_pick->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_default->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    buttons->addWidget(m_pick);
+    buttons->addWidget(m_default);
+    buttons->addStretch(1);
+    v->addLayout(buttons);
+    v->addSpacing(28);
+    v->addWidget(heading(TreeText::lightenSection, column));
+    v->addSpacing(4);
+    v->addWidget(hint(TreeText::lightenHint, column));
+    v->addSpacing(6);
+    auto* lighten = new QHBoxLayout;
+    lighten->setSpacing(12);
+    m_slider = new QSlider(Qt::Horizontal, column);
+    m_slider->setMinimumWidth(60);
+    m_slider->setRange(0, FamilyPrefs::lightenDivisions);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(1);
+    m_slider->setAccessibleName(TreeText::lightenSection);
+    m_percent = new QLabel(column);
+    m_percent->setMinimumWidth(48);
+    m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_percent->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    lighten->addWidget(m_slider, 1);
+    lighten->addWidget(m_percent);
+    v->addLayout(lighten);
+    v->addStretch(1);
+
+    auto* centring = new QWidget;
+    auto* h = new QHBoxLayout(centring);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addStretch(1);
+    h->addWidget(column, 100);
+    h->addStretch(1);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(centring);
+
+    auto* frame = new PaneScaffold(navigator, TreeText::settingsTitle(familyName), std::nullopt, nullptr, m_scroll, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    m_spinner = new KitSpinner(24, this);
+    m_spinner->hide();
+    m_toast = new Toast(this);
+
+    connect(m_pick, &QAbstractButton::clicked, this, [this] { pickPicture(); });
+    connect(m_default, &QAbstractButton::clicked, this,
+            [this] { run([](FamilySettingsStore& s) { return s.clearBackground(); }, false); });
+    connect(m_slider, &QSlider::sliderPressed, this, [this] {
+        m_sliding = true;
+        m_dragged.reset();
+        m_keyCommit.stop();
+        refreshBusy();
+    });
+    connect(m_slider, &QSlider::valueChanged, this, &FamilySettingsView::sliderMoved);
+    connect(m_slider, &QSlider::sliderReleased, this, [this] {
+        m_sliding = false;
+        const double value = m_dragged.value_or(m_store->prefs().bgLighten);
+        m_dragged.reset();
+        refreshBusy();
+        commitLighten(value);
+    });
+    m_keyCommit.setSingleShot(true);
+    m_keyCommit.setInterval(kKeyCommitMs);
+    connect(&m_keyCommit, &QTimer::timeout, this, [this] {
+        if (m_dragged)
+            commitLighten(*std::exchange(m_dragged, std::nullopt));
+    });
+    connect(m_store.get(), &FamilySettingsStore::prefsChanged, this, &FamilySettingsView::refresh);
+    connect(m_store.get(), &FamilySettingsStore::isBusyChanged, this, &FamilySettingsView::refreshBusy);
+    refresh();
+    refreshBusy();
+}
+
+FamilySettingsView::~FamilySettingsView() = default;
+
+QWidget* FamilySettingsView::content() const
+{
+    return m_scroll->widget();
+}
+
+void FamilySettingsView::refresh()
+{
+    const FamilyPrefs& prefs = m_store->prefs();
+    for (size_t i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setSelected(FamilyPrefs::visibilityChoices[i] == prefs.visibilityKolen);
+    m_preview->setPicture(prefs.bgUrl);
+    m_preview->setVeil(prefs.overlayAlpha());
+    m_default->setVisible(prefs.bgUrl.has_value());
+    if (!m_slider->isSliderDown()) {
+        const QSignalBlocker quiet(m_slider);
+        m_slider->setValue(int(std::lround(prefs.lightenForSlider() / kStep)));
+    }
+    m_percent->setText(prefs.lightenLabel());
+    m_slider->setAccessibleDescription(prefs.lightenLabel());
+}
+
+void FamilySettingsView::refreshBusy()
+{
+    const bool blocked = m_store->isBusy() && !m_sliding;
+    m_spinner->setVisible(blocked);
+    if (blocked)
+        m_spinner->raise();
+    content()->setEnabled(!blocked);
+}
+
+void FamilySettingsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize side = m_spinner->sizeHint().isValid() ? m_spinner->sizeHint() : QSize(24, 24);
+    m_spinner->setGeometry(QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
+}
+
+void FamilySettingsView::sliderMoved(int position)
+{
+    const double value = snapped(position * kStep);
+    m_dragged = value;
+    m_store->previewLighten(value);
+    // A keyboard or wheel move has no release: it is saved after a pause.
+    if (!m_slider->isSliderDown())
+        m_keyCommit.start();
+}
+
+void FamilySettingsView::commitLighten(double value)
+{
+    run([value](FamilySettingsStore& s) { return s.commitLighten(value); }, false);
+}
+
+QCoro::Task<void> FamilySettingsView::run(std::function<QCoro::Task<void>(FamilySettingsStore&)> action,
+                                          bool uploadText)
+{
+    // The task is not the page's: the store lives on until it ends.
+    std::shared_ptr<FamilySettingsStore> store = m_store;
+    QPointer<FamilySettingsView> self(this);
+    try {
+        auto running = action(*store);
+        co_await std::move(running);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self)
+            self->m_toast->setMessage(uploadText ? TreeText::uploadFailed(failure) : CommunityText::error(failure));
+    }
+}
+
+QCoro::Task<void> FamilySettingsView::pickPicture()
+{
+    QPointer<FamilySettingsView> self(this);
+    std::optional<QString> path;
+    try {
+        auto picking = m_picker(window(), KinTreeStore::backgroundMaxSide);
+        path = co_await std::move(picking);
+    } catch (...) {
+        if (self)
+            self->m_toast->setMessage(TreeText::uploadFailed(std::current_exception()));
+        co_return;
+    }
+    if (!path)
+        co_return;
+    if (!self) {
+        QFile::remove(*path);
+        co_return;
+    }
+    const QString file = *path;
+    auto uploading = run([file](FamilySettingsStore& s) { return s.setBackground(file); }, true);
+    co_await std::move(uploading);
+    // The prepared copy is a private photo: it goes once the upload has ended either way.
+    QFile::remove(file);
+}
+
+} // namespace qelt

@@ -1,0 +1,78 @@
+#include "FamilySettingsView/ImagePick.h"
+
+#include "Support/AppPaths.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
+#include "ViewKit/FilePanels.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QUuid>
+#include <QtGui/QImageReader>
+#include <QtWidgets/QFileDialog>
+
+#include <QCoro/QCoroSignal>
+
+namespace qelt {
+
+namespace {
+
+SerialQueue& pictureWorker()
+{
+    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.crest-pictures"), SerialQueue::Priority::utility);
+    return worker;
+}
+
+} // namespace
+
+QString CrestImage::temporaryFolder()
+{
+    const QString folder = QDir(AppPaths::cachesDirectory()).filePath(QStringLiteral("picture-uploads"));
+    AppPaths::makePrivateDirectory(folder);
+    return folder;
+}
+
+QString CrestImage::prepare(const QString& source, int maxSide)
+{
+    QImageReader reader(source);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Failure::unreadable();
+    if (std::max(image.width(), image.height()) > maxSide)
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QString folder = temporaryFolder();
+    const QString path = QDir(folder).filePath(QStringLiteral("crest-") +
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                               QStringLiteral(".jpg"));
+    if (image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (!image.save(path, "JPEG", kJPEGQuality)) {
+        QFile::remove(path);
+        throw Failure::unreadable();
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+QCoro::Task<QString> prepareImageFile(QString source, int maxSide)
+{
+    auto preparing = awaitOnWorker(pictureWorker(), [source, maxSide] { return CrestImage::prepare(source, maxSide); });
+    co_return co_await std::move(preparing);
+}
+
+QCoro::Task<std::optional<QString>> pickImageFile(QWidget* window, int maxSide)
+{
+    QFileDialog* dialog = makeOpenPanel(window, QString(), FileFolder::pictures);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(pictureNameFilter());
+    dialog->open();
+    QPointer<QFileDialog> guard(dialog);
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const QStringList files = guard && result == QDialog::Accepted ? guard->selectedFiles() : QStringList();
+    if (files.isEmpty())
+        co_return std::nullopt;
+    auto preparing = prepareImageFile(files.front(), maxSide);
+    co_return co_await std::move(preparing);
+}
+
+} // namespace qelt

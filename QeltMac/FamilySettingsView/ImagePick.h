@@ -1,0 +1,41 @@
+#pragma once
+// A picture chosen in the system's open panel and prepared for an upload: turned
+// upright, reduced to its longest side, written as a JPEG into the application's own
+// temporary folder (readable by this user only). The caller removes the file after use.
+
+#include "Support/Error.h"
+
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QWidget;
+
+namespace qelt {
+
+struct CrestImage {
+    // The picture could not be opened, reduced or written.
+    class Failure final : public Error {
+    public:
+        enum class Case { unreadable };
+        static Failure unreadable() { return Failure(); }
+        QString description() const override { return QStringLiteral("картинка не открылась"); }
+    };
+
+    static constexpr int kJPEGQuality = 85;
+
+    // Blocking: for a worker. "crest-<uuid>.jpg" in temporaryFolder(); throws Failure.
+    static QString prepare(const QString& source, int maxSide);
+    // The application's private temporary folder, made when missing.
+    static QString temporaryFolder();
+};
+
+// The window-modal panel for one picture, then the picture prepared on a worker. None
+// when the panel is cancelled; throws CrestImage::Failure when it cannot be prepared.
+QCoro::Task<std::optional<QString>> pickImageFile(QWidget* window, int maxSide);
+// The picture prepared on the same worker, for a path already chosen.
+QCoro::Task<QString> prepareImageFile(QString source, int maxSide);
+
+} // namespace qelt

@@ -1,0 +1,229 @@
+#include "FamilySettingsView/FamilySettingsView.h"
+
+#include "Account/AccountFixture.h"
+#include "Account/UserSettingsWriter.h"
+#include "FamilySettingsView/FlowGridLayout.h"
+#include "FamilySettingsView/ImagePick.h"
+#include "FamilySettingsView/TreeBackgroundPreview.h"
+#include "Harness/AccessibleTree.h"
+#include "TreeForms/TreeChoiceChip.h"
+#include "TreeStores/FamilySettingsStore.h"
+#include "TreeStores/KinTreeStore.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSlider>
+#include <QtTest/QTest>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class FamilySettingsViewTest : public AccountTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password"))); }
+
+    std::unique_ptr<FamilySettingsView> makeView(FamilySettingsView::Picker picker = {})
+    {
+        if (!picker)
+            picker = [this](QWidget*, int maxSide) -> QCoro::Task<std::optional<QString>> {
+                pickedSide = maxSide;
+                co_return pick;
+            };
+        auto view = std::make_unique<FamilySettingsView>(
+            [this] { return std::make_shared<FamilySettingsStore>(kin, QStringLiteral("petrovy")); },
+            QStringLiteral("Петровы"), nullptr, std::move(picker));
+        view->resize(700, 800);
+        view->show();
+        return view;
+    }
+    int patches() { return requestCount(QStringLiteral("/api/users/me/settings"), QStringLiteral("PATCH")); }
+    FamilyPrefs stored() const { return FamilyPrefs::read(session->user()->settings, QStringLiteral("petrovy")); }
+    void switches(const QJsonObject& body) { server->control("PUT", QStringLiteral("/api/__profile/settings-switches"), body); }
+    // Lets the page's tasks run until `done` holds.
+    template<typename F>
+    bool settle(F done)
+    {
+        for (int i = 0; i < 400 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+
+    UserSettingsWriter writer{*client, *session};
+    KinTreeStore kin{writer};
+    std::optional<QString> pick;
+    int pickedSide = 0;
+};
+
+} // namespace
+
+TEST_F(FamilySettingsViewTest, ShowsTheStoredPreferences)
+{
+    auto view = makeView();
+    ASSERT_EQ(view->chips().size(), 7u);
+    const QStringList titles = {"Никому", "1 колено", "2 колена", "3 колена", "4 колена", "5 колен", "Всё дерево"};
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(view->chips()[i]->text(), titles[int(i)]);
+    EXPECT_TRUE(view->chips()[6]->isSelected()); // the default 99
+    EXPECT_FALSE(view->defaultButton()->isVisible());
+    EXPECT_TRUE(view->preview()->showsDefault());
+    EXPECT_FALSE(TreeBackgroundPreview::defaultPicture().isNull());
+    EXPECT_EQ(view->lightenLabel()->text(), QStringLiteral("30%"));
+    EXPECT_EQ(view->slider()->value(), 6);
+    EXPECT_FALSE(view->spinner()->isVisible());
+    expectReadable(view.get());
+}
+
+TEST_F(FamilySettingsViewTest, ADepthOutsideTheChoicesSelectsNoChipAndALighteningPastTheTopSitsAtTheEnd)
+{
+    runTask(kin.saveFamilyPrefs({7, QStringLiteral("::not a url"), 0.9}, QStringLiteral("petrovy")));
+    auto view = makeView();
+    for (TreeChoiceChip* chip : view->chips())
+        EXPECT_FALSE(chip->isSelected());
+    EXPECT_EQ(view->slider()->value(), 17);
+    EXPECT_EQ(view->lightenLabel()->text(), QStringLiteral("90%"));
+    EXPECT_DOUBLE_EQ(view->preview()->veil(), 0.9);
+    EXPECT_TRUE(view->defaultButton()->isVisible()); // offered although the address does not resolve
+    EXPECT_TRUE(view->preview()->showsDefault());
+    // A release without a move saves the stored 0.9 again.
+    const int before = patches();
+    view->slider()->setSliderDown(true);
+    view->slider()->setSliderDown(false);
+    ASSERT_TRUE(settle([&] { return patches() == before + 1 && !view->store().isBusy(); }));
+    EXPECT_DOUBLE_EQ(stored().bgLighten, 0.9);
+}
+
+TEST_F(FamilySettingsViewTest, AChipSavesAtOnceAndAFailureRestoresIt)
+{
+    auto view = makeView();
+    view->chips()[2]->click();
+    EXPECT_TRUE(view->chips()[2]->isSelected()); // moved before the server answers
+    EXPECT_TRUE(view->spinner()->isVisible());
+    EXPECT_FALSE(view->content()->isEnabled());
+    ASSERT_TRUE(settle([&] { return !view->store().isBusy(); }));
+    EXPECT_EQ(stored().visibilityKolen, 2);
+    EXPECT_FALSE(view->spinner()->isVisible());
+
+    switches({{"failNext", 500}});
+    view->chips()[0]->click();
+    ASSERT_TRUE(settle([&] { return !view->store().isBusy() && view->toast()->message(); }));
+    EXPECT_EQ(view->toast()->message(), QStringLiteral("Не удалось сохранить настройки"));
+    EXPECT_TRUE(view->chips()[2]->isSelected());
+    EXPECT_FALSE(view->chips()[0]->isSelected());
+}
+
+TEST_F(FamilySettingsViewTest, DraggingPreviewsWithoutSavesAndSavesTheLetGoValueOnce)
+{
+    auto view = makeView();
+    QSlider* slider = view->slider();
+    const int before = patches();
+    slider->setSliderDown(true);
+    EXPECT_TRUE(view->isSliding());
+    QStringList shown;
+    for (int position : {7, 8, 9, 10}) {
+        slider->setValue(position);
+        shown << view->lightenLabel()->text();
+    }
+    EXPECT_EQ(shown, (QStringList{"35%", "40%", "45%", "50%"}));
+    EXPECT_EQ(patches(), before);
+    // A save that fails while the slider is held restores another value; the release
+    // still saves the one let go at.
+    switches({{"failNext", 500}});
+    runTask([&]() -> QCoro::Task<void> {
+        try {
+            co_await view->store().setVisibility(3);
+        } catch (...) {
+        }
+    }());
+    EXPECT_FALSE(view->spinner()->isVisible()); // held: no spinner, whatever runs
+    slider->setSliderDown(false);
+    ASSERT_TRUE(settle([&] { return patches() == before + 2 && !view->store().isBusy(); }));
+    EXPECT_DOUBLE_EQ(stored().bgLighten, 0.5);
+}
+
+TEST_F(FamilySettingsViewTest, AKeyboardMoveIsSavedAfterAPause)
+{
+    auto view = makeView();
+    const int before = patches();
+    view->slider()->setFocus();
+    QTest::keyClick(view->slider(), Qt::Key_Right);
+    QTest::keyClick(view->slider(), Qt::Key_Right);
+    EXPECT_EQ(view->lightenLabel()->text(), QStringLiteral("40%"));
+    EXPECT_EQ(patches(), before);
+    ASSERT_TRUE(settle([&] { return patches() == before + 1 && !view->store().isBusy(); }));
+    EXPECT_DOUBLE_EQ(stored().bgLighten, 0.4);
+}
+
+TEST_F(FamilySettingsViewTest, PickingAPicture)
+{
+    QTemporaryDir dir;
+    // Cancelled: nothing, no toast.
+    auto view = makeView();
+    view->pickButton()->click();
+    QTest::qWait(20);
+    EXPECT_EQ(pickedSide, 1600);
+    EXPECT_FALSE(view->toast()->message());
+
+    // Unreadable: the picture's own failure.
+    auto broken = makeView([](QWidget*, int) -> QCoro::Task<std::optional<QString>> {
+        throw CrestImage::Failure::unreadable();
+        co_return std::nullopt;
+    });
+    broken->pickButton()->click();
+    ASSERT_TRUE(settle([&] { return broken->toast()->message().has_value(); }));
+    EXPECT_EQ(broken->toast()->message(), QStringLiteral("Ошибка загрузки: картинка не открылась"));
+
+    // A prepared copy is uploaded, saved and then removed.
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString source = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(image.save(source));
+    const QString prepared = runTask(prepareImageFile(source, 1600));
+    EXPECT_TRUE(prepared.startsWith(CrestImage::temporaryFolder()));
+    EXPECT_EQ(QImage(prepared).size(), QSize(800, 400));
+    EXPECT_EQ(QFile::permissions(CrestImage::temporaryFolder()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    pick = prepared;
+    view->pickButton()->click();
+    ASSERT_TRUE(settle([&] { return stored().bgUrl.has_value() && !view->store().isBusy(); }));
+    EXPECT_TRUE(view->defaultButton()->isVisible());
+    ASSERT_TRUE(settle([&] { return !QFile::exists(prepared); }));
+
+    // Back to the default picture.
+    view->defaultButton()->click();
+    ASSERT_TRUE(settle([&] { return !stored().bgUrl && !view->store().isBusy(); }));
+    EXPECT_FALSE(view->defaultButton()->isVisible());
+}
+
+TEST(CrestImage, AFileThatIsNoPictureFails)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("это не картинка");
+    f.close();
+    EXPECT_THROW(CrestImage::prepare(path, 1600), CrestImage::Failure);
+    QImage big(4000, 1000, QImage::Format_ARGB32);
+    big.fill(Qt::transparent);
+    const QString wide = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(big.save(wide));
+    const QString reduced = CrestImage::prepare(wide, 1600);
+    EXPECT_EQ(QImage(reduced).size(), QSize(1600, 400));
+    QFile::remove(reduced);
+}
+
+TEST(FlowGridLayout, ColumnsFitTheWidth)
+{
+    struct Case {
+        int width;
+        int columns;
+    };
+    for (const Case& c : {Case{0, 1}, Case{119, 1}, Case{247, 1}, Case{248, 2}, Case{552, 4}, Case{600, 4}})
+        EXPECT_EQ(FlowGridLayout::columnsFor(c.width, 120, 8), c.columns) << c.width;
+}
