@@ -205,18 +205,15 @@ void CommentList::setPost(std::optional<FeedPostCardInput> post)
 {
     if (post == m_post)
         return;
-    m_postLayout.reset();
-    m_postWidth = -1;
+    m_postChanged = true;
     m_post = std::move(post);
     relayout();
 }
 
 void CommentList::setRows(std::optional<FeedPostCardInput> post, std::vector<Row> rows)
 {
-    if (post != m_post) {
-        m_postLayout.reset();
-        m_postWidth = -1;
-    }
+    if (post != m_post)
+        m_postChanged = true;
     m_post = std::move(post);
     m_rows = std::move(rows);
     // Each row keeps its layout while its comment, quote and marks stay as they were.
@@ -278,9 +275,10 @@ const FeedComment* CommentList::commentAt(int index) const
 double CommentList::itemHeight(int index, double width)
 {
     if (m_post && index == 0) {
-        if (!m_postLayout || m_postWidth != width) {
-            m_postLayout = std::make_shared<FeedPostCardLayout>(*m_post, width);
+        if (!m_postLayout || m_postWidth != width || m_postChanged) {
+            m_postLayout = std::make_shared<FeedPostCardLayout>(*m_post, width, m_postLayout.get());
             m_postWidth = width;
+            m_postChanged = false;
         }
         return m_postLayout->height() + postGap;
     }

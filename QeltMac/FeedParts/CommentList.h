@@ -113,6 +113,7 @@ private:
     std::optional<FeedPostCardInput> m_post;
     std::shared_ptr<FeedPostCardLayout> m_postLayout;
     double m_postWidth = -1;
+    bool m_postChanged = false;
     std::vector<Row> m_rows;
     struct Cached {
         std::shared_ptr<CommentRowLayout> layout;

@@ -180,7 +180,8 @@ static QSizeF countButtonSize(const QString& count)
                   std::max(FeedPostCardLayout::buttonHeight, metrics.height()));
 }
 
-FeedPostCardLayout::FeedPostCardLayout(const FeedPostCardInput& input, double width)
+FeedPostCardLayout::FeedPostCardLayout(const FeedPostCardInput& input, double width,
+                                       const FeedPostCardLayout* previous)
     : m_input(input), m_width(width), m_collage({}, 0)
 {
     const double contentX = padX + avatarSide + rowSpacing;
@@ -200,8 +201,13 @@ FeedPostCardLayout::FeedPostCardLayout(const FeedPostCardInput& input, double wi
 
     if (!input.post.text.isEmpty()) {
         y += contentSpacing;
-        m_text = layoutFeedText(input.post.text, cardFont(KitTextStyle::body), contentWidth, 3);
-        m_links = ChatLinks::find(input.post.text);
+        if (previous && previous->m_text && previous->m_width == width && previous->m_input.post.text == input.post.text) {
+            m_text = previous->m_text;
+            m_links = previous->m_links;
+        } else {
+            m_text = layoutFeedText(input.post.text, cardFont(KitTextStyle::body), contentWidth, 3);
+            m_links = ChatLinks::find(input.post.text);
+        }
         const double h = textHeight(*m_text, 3);
         m_textRect = QRectF(contentX, y, contentWidth, h);
         y += h;

@@ -73,7 +73,8 @@ public:
     };
     using ImageFor = std::function<QImage(const QUrl&)>;
 
-    FeedPostCardLayout(const FeedPostCardInput& input, double width);
+    // `previous`, a layout of the same post, lends its text when neither text nor width changed.
+    FeedPostCardLayout(const FeedPostCardInput& input, double width, const FeedPostCardLayout* previous = nullptr);
 
     double height() const { return m_height; }
     const FeedPostCardInput& input() const { return m_input; }
