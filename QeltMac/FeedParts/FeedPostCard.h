@@ -88,6 +88,16 @@ public:
     QRectF likeRect() const { return m_like; }
     QRectF commentsRect() const { return m_comments; }
     bool hasText() const { return bool(m_text); }
+    // The text shown: the post's less its source lines and service links.
+    const QString& shownText() const { return m_shownText; }
+    // The source chips and the service link cards, with their rectangles in the card.
+    const std::vector<std::pair<QUrl, QRectF>>& sourceChips() const { return m_sources; }
+    struct LinkCard {
+        QUrl url;
+        QString title, subtitle, button, symbol;
+        QRectF rect;
+    };
+    const std::vector<LinkCard>& linkCards() const { return m_cards; }
     // A point in the card's own coordinates.
     Hit hit(QPointF point) const;
     // The name's tooltip: empty without an author action.
@@ -101,6 +111,9 @@ private:
     QRectF m_avatar, m_name, m_menu, m_textRect, m_collageRect, m_like, m_comments;
     std::shared_ptr<QTextLayout> m_text;
     QList<TextLink> m_links;
+    QString m_shownText;
+    std::vector<std::pair<QUrl, QRectF>> m_sources;
+    std::vector<LinkCard> m_cards;
     std::vector<PostPhoto> m_photos;
     FeedCollage m_collage;
 };
