@@ -71,10 +71,25 @@ function demoFeed(state) {
   return { families, posts, seq: 100, switches: {} };
 }
 
+// Seed added after the first demo states were saved: a photo post of «Смирновы» for the
+// feed's collage, put in once whether or not a saved state exists.
+function topUp(feed) {
+  if (feed.posts.some((p) => p.id === 'fp5')) return;
+  const photos = ['dacha-1', 'dacha-2', 'dacha-3'].map((id) => ({ url: `/vi/${id}/hqdefault.jpg`, width: 320, height: 180 }));
+  feed.posts.push({
+    id: 'fp5', authorId: 'd2', familyId: 'fam-smirnov', text: 'Фотографии с дачи: починили крыльцо и посадили яблоню 🌳',
+    visibility: 'family', createdAt: new Date(Date.now() - 5 * 3600000).toISOString(), reactions: { d1: 'love' },
+    comments: [{ id: 'fc6', authorId: 'd1', text: 'Какая красота! Жду в гости', parentId: null,
+      createdAt: new Date(Date.now() - 4 * 3600000).toISOString(), reactions: {}, deleted: false }],
+    media: photos,
+  });
+}
+
 function module_(getState) {
   const db = () => {
     const state = getState();
     if (!state.feed) state.feed = demoFeed(state);
+    topUp(state.feed);
     return state.feed;
   };
   const familyOf = (id) => db().families.find((f) => f.id === id);

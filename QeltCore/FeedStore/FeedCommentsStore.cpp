@@ -514,6 +514,34 @@ std::optional<FeedCommentQuote> FeedCommentsStore::quote(const FeedComment& comm
     return FeedCommentQuote::resolve(comment.parentId, comments(), m_hiddenIDs | hiddenIDs);
 }
 
+QHash<QString, FeedCommentQuote> FeedCommentsStore::quotes(const QSet<QString>& hiddenIDs) const
+{
+    QHash<QString, FeedCommentQuote> out;
+    const auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state);
+    if (!loaded)
+        return out;
+    // The first comment of each answered id that is not flagged deleted, as the one quote rule takes it.
+    QHash<QString, const FeedComment*> parents;
+    for (const FeedComment& comment : loaded->value)
+        if (comment.parentId)
+            parents.insert(*comment.parentId, nullptr);
+    if (parents.isEmpty())
+        return out;
+    for (const FeedComment& comment : loaded->value) {
+        if (comment.isDeleted)
+            continue;
+        if (auto it = parents.find(comment.id); it != parents.end() && !*it)
+            *it = &comment;
+    }
+    for (const FeedComment& comment : loaded->value) {
+        if (!comment.parentId || m_hiddenIDs.contains(*comment.parentId) || hiddenIDs.contains(*comment.parentId))
+            continue;
+        if (const FeedComment* parent = parents.value(*comment.parentId))
+            out.insert(comment.id, FeedCommentQuote{*comment.parentId, parent->author.name(), parent->text});
+    }
+    return out;
+}
+
 void FeedCommentsStore::hideComments(const QSet<QString>& ids)
 {
     if (!isLive())

@@ -93,6 +93,8 @@ public:
     void beginReply(const FeedComment& comment);
     void cancelReply();
     std::optional<FeedCommentQuote> quote(const FeedComment& comment, const QSet<QString>& hiddenIDs) const;
+    // Every reply's quote by the reply's id, as quote() gives it, in one pass over the thread.
+    QHash<QString, FeedCommentQuote> quotes(const QSet<QString>& hiddenIDs) const;
     void hideComments(const QSet<QString>& ids);
     bool canDelete(const FeedComment& comment, const std::optional<User>& user, bool moderator) const;
     // Each answers the failure's text, or none.

@@ -212,3 +212,26 @@ TEST_F(FeedCommentsStoreTest, DeletionRightsFollowThePostBeforeTheModeratorFlag)
     EXPECT_FALSE(store->canDelete(store->comments()[1], admin, true)); // no administrator rule here
     EXPECT_FALSE(store->canDelete(store->comments()[0], std::nullopt, true));
 }
+
+TEST_F(FeedCommentsStoreTest, TheQuotesOfAWholeThreadAreEachRepliesOwnQuote)
+{
+    serve(R"({"id": "p1"})", R"([{"id": "c1", "text": "первый", "author": {"id": "u1", "firstName": "Анна"}},
+        {"id": "c2", "parentId": "c1"}, {"id": "c3", "parentId": "gone"}, {"id": "c4", "parentId": "c2"},
+        {"id": "c5", "text": "скрою"}, {"id": "c6", "parentId": "c5"}, {"id": "c7", "parentId": "c3"}])");
+    auto store = make();
+    runTask(store->load());
+    store->hideComments({QStringLiteral("c5")});
+    for (const QSet<QString>& given : {QSet<QString>{}, QSet<QString>{QStringLiteral("c2")}, QSet<QString>{QStringLiteral("c1"), QStringLiteral("c3")}}) {
+        const QHash<QString, FeedCommentQuote> all = store->quotes(given);
+        for (const FeedComment& c : store->comments()) {
+            const std::optional<FeedCommentQuote> one = store->quote(c, given);
+            EXPECT_EQ(all.contains(c.id), one.has_value()) << c.id.toStdString();
+            if (one) {
+                EXPECT_EQ(all.value(c.id), *one) << c.id.toStdString();
+            }
+        }
+    }
+    const QHash<QString, FeedCommentQuote> plain = store->quotes({});
+    EXPECT_EQ(plain.value(QStringLiteral("c2")).authorName, QStringLiteral("Анна"));
+    EXPECT_FALSE(plain.contains(QStringLiteral("c6")));
+}

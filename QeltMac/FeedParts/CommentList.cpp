@@ -201,23 +201,41 @@ CommentList::CommentList(FeedCommentsColumn& column, QWidget* parent)
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
 }
 
+void CommentList::setPost(std::optional<FeedPostCardInput> post)
+{
+    if (post == m_post)
+        return;
+    m_postChanged = true;
+    m_post = std::move(post);
+    relayout();
+}
+
 void CommentList::setRows(std::optional<FeedPostCardInput> post, std::vector<Row> rows)
 {
-    if (post != m_post) {
-        m_postLayout.reset();
-        m_postWidth = -1;
-    }
+    if (post != m_post)
+        m_postChanged = true;
     m_post = std::move(post);
-    QHash<QString, std::shared_ptr<CommentRowLayout>> kept;
-    for (const Row& row : rows) {
+    m_rows = std::move(rows);
+    // Each row keeps its layout while its comment, quote and marks stay as they were.
+    m_rowLayouts.assign(m_rows.size(), nullptr);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
         if (row.kind != Kind::comment)
             continue;
         auto it = m_layouts.find(row.comment.comment.id);
-        if (it != m_layouts.end() && (*it)->input() == row.comment)
-            kept.insert(row.comment.comment.id, *it);
+        if (it != m_layouts.end() && it->second.layout && it->second.layout->input() == row.comment)
+            m_rowLayouts[i] = &it->second;
     }
-    m_layouts = std::move(kept);
-    m_rows = std::move(rows);
+    // Layouts of comments no longer listed go once they outnumber the rows.
+    if (m_layouts.size() > 2 * m_rows.size() + 64) {
+        std::unordered_map<QString, Cached> kept;
+        for (const Row& row : m_rows)
+            if (row.kind == Kind::comment)
+                if (auto it = m_layouts.find(row.comment.comment.id); it != m_layouts.end())
+                    kept.insert(*it);
+        m_layouts = std::move(kept);
+        m_rowLayouts.assign(m_rows.size(), nullptr);
+    }
     relayout();
 }
 
@@ -243,7 +261,7 @@ int CommentList::indexOf(const QString& commentId) const
 const CommentRowLayout* CommentList::layoutOf(const QString& commentId) const
 {
     auto it = m_layouts.find(commentId);
-    return it == m_layouts.end() ? nullptr : it->get();
+    return it == m_layouts.end() ? nullptr : it->second.layout.get();
 }
 
 const FeedComment* CommentList::commentAt(int index) const
@@ -257,22 +275,26 @@ const FeedComment* CommentList::commentAt(int index) const
 double CommentList::itemHeight(int index, double width)
 {
     if (m_post && index == 0) {
-        if (!m_postLayout || m_postWidth != width) {
-            m_postLayout = std::make_shared<FeedPostCardLayout>(*m_post, width);
+        if (!m_postLayout || m_postWidth != width || m_postChanged) {
+            m_postLayout = std::make_shared<FeedPostCardLayout>(*m_post, width, m_postLayout.get());
             m_postWidth = width;
+            m_postChanged = false;
         }
         return m_postLayout->height() + postGap;
     }
     const Row& row = m_rows[index - (m_post ? 1 : 0)];
     if (row.kind != Kind::comment)
         return row.kind == Kind::failed ? 88 : 44;
-    std::shared_ptr<CommentRowLayout>& layout = m_layouts[row.comment.comment.id];
-    if (!layout || m_widths.value(row.comment.comment.id, -1) != width) {
-        layout = std::make_shared<CommentRowLayout>(row.comment, width);
-        m_widths.insert(row.comment.comment.id, width);
+    const std::size_t at = std::size_t(index - (m_post ? 1 : 0));
+    Cached* cached = m_rowLayouts[at];
+    if (!cached || cached->width != width) {
+        cached = &m_layouts[row.comment.comment.id];
+        cached->layout = std::make_shared<CommentRowLayout>(row.comment, width);
+        cached->width = width;
+        m_rowLayouts[at] = cached;
         ++m_layoutsMade;
     }
-    return layout->height();
+    return cached->layout->height();
 }
 
 QImage CommentList::image(const QUrl& url)

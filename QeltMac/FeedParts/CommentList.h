@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,8 @@ public:
     explicit CommentList(FeedCommentsColumn& column, QWidget* parent = nullptr);
 
     void setRows(std::optional<FeedPostCardInput> post, std::vector<Row> rows);
+    // Only the post's card changed.
+    void setPost(std::optional<FeedPostCardInput> post);
     const std::vector<Row>& rows() const { return m_rows; }
     const std::optional<FeedPostCardInput>& post() const { return m_post; }
     int rowOf(const QString& commentId) const;
@@ -110,9 +113,16 @@ private:
     std::optional<FeedPostCardInput> m_post;
     std::shared_ptr<FeedPostCardLayout> m_postLayout;
     double m_postWidth = -1;
+    bool m_postChanged = false;
     std::vector<Row> m_rows;
-    QHash<QString, std::shared_ptr<CommentRowLayout>> m_layouts;
-    QHash<QString, double> m_widths;
+    struct Cached {
+        std::shared_ptr<CommentRowLayout> layout;
+        double width = -1;
+    };
+    // Node-based, so the row pointers below stay valid while entries are added.
+    std::unordered_map<QString, Cached> m_layouts;
+    // Each row's entry of m_layouts, while valid for it; null: to lay out.
+    std::vector<Cached*> m_rowLayouts;
     QSet<QUrl> m_loading;
     int m_layoutsMade = 0;
     QVariantAnimation* m_scroll = nullptr;

@@ -103,8 +103,11 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedCommentsStore> store,
 
     FeedCommentsStore* raw = m_store.get();
     connect(raw, &FeedCommentsStore::stateChanged, this, &FeedCommentsColumn::refresh);
-    connect(raw, &FeedCommentsStore::originalPostChanged, this, &FeedCommentsColumn::refresh);
-    connect(raw, &FeedCommentsStore::statusChanged, this, &FeedCommentsColumn::refresh);
+    connect(raw, &FeedCommentsStore::originalPostChanged, this, [this] {
+        m_list->setPost(postCard());
+        refreshStatus();
+    });
+    connect(raw, &FeedCommentsStore::statusChanged, this, &FeedCommentsColumn::refreshStatus);
     if (m_links.onHiddenChanged)
         m_links.onHiddenChanged(this, [self] {
             if (self)
@@ -142,51 +145,61 @@ void FeedCommentsColumn::showEvent(QShowEvent* event)
 void FeedCommentsColumn::recomputeHidden()
 {
     m_hidden.clear();
-    m_visible.clear();
-    const std::vector<FeedComment> all = m_store->comments();
-    m_visible.reserve(all.size());
-    for (const FeedComment& comment : all) {
+    const auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_store->state().state);
+    if (!loaded)
+        return;
+    for (const FeedComment& comment : loaded->value)
         if (m_links.isHidden(ReportTargetType::comment, comment.id, comment.author.id))
             m_hidden.insert(comment.id);
-        else
-            m_visible.push_back(comment);
-    }
 }
 
 void FeedCommentsColumn::refresh()
 {
     // Once per publication of the store or the safety centre, never per row.
     recomputeHidden();
-    std::optional<FeedPostCardInput> card;
-    if (m_store->originalPost() && m_store->hasAccess()) {
-        FeedPostCardInput input;
-        input.post = *m_store->originalPost();
-        const std::optional<QString> me = m_links.myId();
-        input.canReport = !me || *me != input.post.author.id;
-        card = input;
-    }
     std::vector<CommentList::Row> rows;
     using State = FetchState<std::vector<FeedComment>>;
     const auto& state = m_store->state().state;
-    if (std::holds_alternative<State::Loaded>(state)) {
-        if (m_visible.empty())
-            rows.push_back({CommentList::Kind::empty, {}, {}});
+    if (const auto* loaded = std::get_if<State::Loaded>(&state)) {
         const bool selecting = !m_selected.isEmpty();
-        for (const FeedComment& comment : m_visible) {
+        const QHash<QString, FeedCommentQuote> quotes = m_store->quotes(m_hidden);
+        rows.reserve(loaded->value.size() + 1);
+        for (const FeedComment& comment : loaded->value) {
+            if (m_hidden.contains(comment.id))
+                continue;
             CommentList::Row row;
             row.comment.comment = comment;
-            row.comment.quote = m_store->quote(comment, m_hidden);
+            if (const auto quote = quotes.find(comment.id); quote != quotes.end())
+                row.comment.quote = *quote;
             row.comment.selectionMode = selecting;
             row.comment.selected = m_selected.contains(comment.id);
             row.comment.highlighted = m_highlighted == comment.id;
             rows.push_back(std::move(row));
         }
+        if (rows.empty())
+            rows.push_back({CommentList::Kind::empty, {}, {}});
     } else if (const auto* failed = std::get_if<State::Failed>(&state)) {
         rows.push_back({CommentList::Kind::failed, {}, failed->message});
     } else {
         rows.push_back({CommentList::Kind::loading, {}, {}});
     }
-    m_list->setRows(std::move(card), std::move(rows));
+    m_list->setRows(postCard(), std::move(rows));
+    refreshStatus();
+}
+
+std::optional<FeedPostCardInput> FeedCommentsColumn::postCard() const
+{
+    if (!m_store->originalPost() || !m_store->hasAccess())
+        return std::nullopt;
+    FeedPostCardInput input;
+    input.post = *m_store->originalPost();
+    const std::optional<QString> me = m_links.myId();
+    input.canReport = !me || *me != input.post.author.id;
+    return input;
+}
+
+void FeedCommentsColumn::refreshStatus()
+{
     m_input->setEnabled(m_store->canSend());
     m_input->setQuote(m_store->replyQuote());
     m_input->setSending(m_store->isSending());
@@ -195,9 +208,11 @@ void FeedCommentsColumn::refresh()
     const std::optional<QString> sent = m_store->lastSentCommentID();
     if (sent != m_lastSent) {
         m_lastSent = sent;
-        if (sent)
-            m_list->scrollTo(*sent, PaintedColumn::Anchor::bottom, true);
+        m_pendingScroll = sent;
     }
+    // The sent comment's row may come with the next publication of the thread.
+    if (m_pendingScroll && m_list->scrollTo(*m_pendingScroll, PaintedColumn::Anchor::bottom, true))
+        m_pendingScroll.reset();
     positionInitially();
 }
 

@@ -6,6 +6,7 @@
 // to chats. It observes the thread's store and never owns what the store holds;
 // work it started writes into it only while it still exists.
 
+#include "FeedParts/FeedPostCard.h"
 #include "FeedParts/FeedViewLinks.h"
 #include "FeedStore/FeedCommentsStore.h"
 
@@ -50,9 +51,7 @@ public:
     FeedCommentsStore& store() const { return *m_store; }
     const Post& post() const { return m_post; }
 
-    // The comments shown: the thread less what the safety centre hides (worked out once
-    // per change of either).
-    const std::vector<FeedComment>& visibleComments() const { return m_visible; }
+    // What the safety centre hides of the thread, worked out once per change of either.
     const QSet<QString>& hiddenIDs() const { return m_hidden; }
     const std::optional<QString>& highlightedCommentID() const { return m_highlighted; }
     bool initialScrollDone() const { return m_initialScrollDone; }
@@ -96,6 +95,9 @@ protected:
 
 private:
     void refresh();
+    // The input, the selection bar and following a sent comment; the rows stay.
+    void refreshStatus();
+    std::optional<FeedPostCardInput> postCard() const;
     void recomputeHidden();
     void publishSelection();
 
@@ -104,7 +106,6 @@ private:
     FeedViewLinks m_links;
     std::function<void()> m_close;
     std::optional<QString> m_target;
-    std::vector<FeedComment> m_visible;
     QSet<QString> m_hidden;
     std::optional<QString> m_highlighted;
     bool m_initialScrollDone = false;
@@ -112,6 +113,7 @@ private:
     QSet<QString> m_selected;
     bool m_forwarding = false;
     std::optional<QString> m_lastSent;
+    std::optional<QString> m_pendingScroll;
     QLabel* m_author = nullptr;
     QWidget* m_selectionBar = nullptr;
     QLabel* m_selectionLabel = nullptr;

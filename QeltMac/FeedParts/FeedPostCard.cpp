@@ -1,5 +1,6 @@
 #include "FeedParts/FeedPostCard.h"
 
+#include "Channels/PostSources.h"
 #include "ChatInfo/ChatLinks.h"
 #include "Feed/FeedForwardItem.h"
 #include "Feed/FeedTexts.h"
@@ -180,7 +181,8 @@ static QSizeF countButtonSize(const QString& count)
                   std::max(FeedPostCardLayout::buttonHeight, metrics.height()));
 }
 
-FeedPostCardLayout::FeedPostCardLayout(const FeedPostCardInput& input, double width)
+FeedPostCardLayout::FeedPostCardLayout(const FeedPostCardInput& input, double width,
+                                       const FeedPostCardLayout* previous)
     : m_input(input), m_width(width), m_collage({}, 0)
 {
     const double contentX = padX + avatarSide + rowSpacing;
@@ -198,13 +200,63 @@ FeedPostCardLayout::FeedPostCardLayout(const FeedPostCardInput& input, double wi
         m_menu = QRectF(contentX + contentWidth - menuSide, padTop + (headerHeight - menuSide) / 2, menuSide, menuSide);
     double y = padTop + headerHeight;
 
-    if (!input.post.text.isEmpty()) {
+    const bool reuse = previous && previous->m_width == width && previous->m_input.post.text == input.post.text;
+    std::optional<PostSources> sources;
+    std::optional<VamoLinkCards> cards;
+    if (reuse) {
+        m_shownText = previous->m_shownText;
+    } else if (!input.post.text.isEmpty()) {
+        sources.emplace(input.post.text);
+        cards.emplace(sources->body);
+        m_shownText = cards->body;
+    }
+    if (!m_shownText.isEmpty()) {
         y += contentSpacing;
-        m_text = layoutFeedText(input.post.text, cardFont(KitTextStyle::body), contentWidth, 3);
-        m_links = ChatLinks::find(input.post.text);
+        if (reuse && previous->m_text) {
+            m_text = previous->m_text;
+            m_links = previous->m_links;
+        } else {
+            m_text = layoutFeedText(m_shownText, cardFont(KitTextStyle::body), contentWidth, 3);
+            m_links = ChatLinks::find(m_shownText);
+        }
         const double h = textHeight(*m_text, 3);
         m_textRect = QRectF(contentX, y, contentWidth, h);
         y += h;
+    }
+    // The sources as small chips of their hosts, wrapping; then one card per service link.
+    const QFontMetricsF chipMetrics(cardFont(KitTextStyle::caption));
+    std::vector<QUrl> sourceURLs;
+    std::vector<LinkCard> linkCards;
+    if (reuse) {
+        for (const auto& [url, rect] : previous->m_sources)
+            sourceURLs.push_back(url);
+        linkCards = previous->m_cards;
+    } else if (sources) {
+        for (const QString& url : sources->urls)
+            sourceURLs.push_back(QUrl(url));
+        for (const VamoLinkCards::Card& card : cards->cards)
+            linkCards.push_back({card.url, card.title, card.subtitle(), card.buttonTitle(), card.symbol(), {}});
+    }
+    if (!sourceURLs.empty()) {
+        y += contentSpacing;
+        double x = contentX;
+        const double h = chipMetrics.height() + 6;
+        for (const QUrl& url : sourceURLs) {
+            const double w = std::min(contentWidth, chipMetrics.horizontalAdvance(url.host()) + 16);
+            if (x > contentX && x + w > contentX + contentWidth) {
+                x = contentX;
+                y += h + 6;
+            }
+            m_sources.emplace_back(url, QRectF(x, y, w, h));
+            x += w + 6;
+        }
+        y += h;
+    }
+    for (LinkCard& card : linkCards) {
+        y += contentSpacing;
+        card.rect = QRectF(contentX, y, contentWidth, 56);
+        m_cards.push_back(std::move(card));
+        y += 56;
     }
     m_photos = input.post.photos();
     if (!m_photos.empty()) {
@@ -238,6 +290,12 @@ FeedPostCardLayout::Hit FeedPostCardLayout::hit(QPointF point) const
         if (const std::optional<QUrl> url = feedTextLinkAt(*m_text, m_links, point - m_textRect.topLeft()))
             return {Part::link, *url, -1};
     }
+    for (const auto& [url, rect] : m_sources)
+        if (rect.contains(point))
+            return {Part::link, url, -1};
+    for (const LinkCard& card : m_cards)
+        if (card.rect.contains(point))
+            return {Part::link, card.url, -1};
     if (!m_collageRect.isNull() && m_collageRect.contains(point)) {
         for (const FeedCollage::Tile& tile : m_collage.tiles)
             if (tile.frame.translated(m_collageRect.topLeft()).contains(point))
@@ -286,6 +344,44 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
     if (m_text) {
         const QColor link = kitColor(FeedPresentation::linkColor(colors.palette));
         paintFeedText(painter, *m_text, m_textRect.topLeft(), colors.text, m_links, link);
+    }
+    if (!m_sources.empty()) {
+        const PostSourcePresentation::Colors chip =
+            PostSourcePresentation::colors(colors.palette.text, colors.palette.background);
+        painter.setFont(cardFont(KitTextStyle::caption));
+        for (const auto& [url, rect] : m_sources) {
+            QPainterPath shape;
+            shape.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+            painter.fillPath(shape, kitColor(chip.overlay));
+            painter.setPen(kitColor(chip.foreground));
+            painter.drawText(rect.adjusted(8, 0, -8, 0), Qt::AlignCenter,
+                             QFontMetricsF(painter.font()).elidedText(url.host(), Qt::ElideRight, rect.width() - 16));
+        }
+    }
+    for (const LinkCard& card : m_cards) {
+        QPainterPath shape;
+        shape.addRoundedRect(card.rect, 10, 10);
+        painter.fillPath(shape, colors.surface);
+        painter.setPen(QPen(colors.divider, 1));
+        painter.drawPath(shape);
+        const double icon = KitIcons::boxFor(17);
+        KitIcons::paint(painter, card.symbol, QRectF(card.rect.left() + 12, card.rect.center().y() - icon / 2, icon, icon),
+                        colors.primary);
+        const QFont button = cardFont(KitTextStyle::footnote, QFont::DemiBold);
+        const double buttonWidth = QFontMetricsF(button).horizontalAdvance(card.button) + 8;
+        const QRectF text(card.rect.left() + 20 + icon, card.rect.top() + 8,
+                          card.rect.width() - 36 - icon - buttonWidth, card.rect.height() - 16);
+        painter.setFont(cardFont(KitTextStyle::subheadline, QFont::DemiBold));
+        painter.setPen(colors.text);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,
+                         QFontMetricsF(painter.font()).elidedText(card.title, Qt::ElideRight, text.width()));
+        painter.setFont(cardFont(KitTextStyle::caption));
+        painter.setPen(colors.textSecondary);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, card.subtitle);
+        painter.setFont(button);
+        painter.setPen(colors.primary);
+        painter.drawText(QRectF(card.rect.right() - 12 - buttonWidth, card.rect.top(), buttonWidth, card.rect.height()),
+                         Qt::AlignCenter, card.button);
     }
     if (!m_collageRect.isNull()) {
         for (const FeedCollage::Tile& tile : m_collage.tiles) {

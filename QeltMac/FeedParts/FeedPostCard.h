@@ -73,7 +73,8 @@ public:
     };
     using ImageFor = std::function<QImage(const QUrl&)>;
 
-    FeedPostCardLayout(const FeedPostCardInput& input, double width);
+    // `previous`, a layout of the same post, lends its text when neither text nor width changed.
+    FeedPostCardLayout(const FeedPostCardInput& input, double width, const FeedPostCardLayout* previous = nullptr);
 
     double height() const { return m_height; }
     const FeedPostCardInput& input() const { return m_input; }
@@ -87,6 +88,16 @@ public:
     QRectF likeRect() const { return m_like; }
     QRectF commentsRect() const { return m_comments; }
     bool hasText() const { return bool(m_text); }
+    // The text shown: the post's less its source lines and service links.
+    const QString& shownText() const { return m_shownText; }
+    // The source chips and the service link cards, with their rectangles in the card.
+    const std::vector<std::pair<QUrl, QRectF>>& sourceChips() const { return m_sources; }
+    struct LinkCard {
+        QUrl url;
+        QString title, subtitle, button, symbol;
+        QRectF rect;
+    };
+    const std::vector<LinkCard>& linkCards() const { return m_cards; }
     // A point in the card's own coordinates.
     Hit hit(QPointF point) const;
     // The name's tooltip: empty without an author action.
@@ -100,6 +111,9 @@ private:
     QRectF m_avatar, m_name, m_menu, m_textRect, m_collageRect, m_like, m_comments;
     std::shared_ptr<QTextLayout> m_text;
     QList<TextLink> m_links;
+    QString m_shownText;
+    std::vector<std::pair<QUrl, QRectF>> m_sources;
+    std::vector<LinkCard> m_cards;
     std::vector<PostPhoto> m_photos;
     FeedCollage m_collage;
 };

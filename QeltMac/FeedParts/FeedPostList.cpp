@@ -40,8 +40,12 @@ void FeedPostList::setCards(std::vector<FeedPostCardInput> cards)
     QHash<QString, Cached> kept;
     for (const FeedPostCardInput& card : cards) {
         auto it = m_layouts.find(card.post.id);
-        if (it != m_layouts.end() && it->layout && it->layout->input() == card)
+        if (it == m_layouts.end() || !it->layout)
+            continue;
+        if (it->layout->input() == card)
             kept.insert(card.post.id, *it);
+        else
+            kept.insert(card.post.id, Cached{nullptr, -1, it->layout});
     }
     m_layouts = std::move(kept);
     m_cards = std::move(cards);
@@ -88,7 +92,10 @@ double FeedPostList::itemHeight(int index, double width)
     const FeedPostCardInput& card = m_cards[index];
     Cached& cached = m_layouts[card.post.id];
     if (!cached.layout || cached.width != width) {
-        cached.layout = std::make_shared<FeedPostCardLayout>(card, width);
+        // A changed count keeps the text laid out before.
+        const std::shared_ptr<FeedPostCardLayout> before = cached.layout ? cached.layout : cached.previous;
+        cached.layout = std::make_shared<FeedPostCardLayout>(card, width, before.get());
+        cached.previous.reset();
         cached.width = width;
         ++m_layoutsMade;
     }

@@ -64,6 +64,8 @@ private:
     struct Cached {
         std::shared_ptr<FeedPostCardLayout> layout;
         double width = -1;
+        // The post's layout before its card changed, for its text.
+        std::shared_ptr<FeedPostCardLayout> previous;
     };
     int indexOf(const QString& postId) const;
     QImage image(const QUrl& url);

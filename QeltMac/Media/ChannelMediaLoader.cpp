@@ -1,5 +1,11 @@
 #include "Media/ChannelMediaLoader.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QSet>
+
+#include <mutex>
+
 #include "Api/PrivateNetworkManager.h"
 #include "Api/SecureAddress.h"
 #include "Media/WorkerJob.h"
@@ -107,6 +113,28 @@ ChannelMediaLoader::ChannelMediaLoader(QString cacheFolder, QString temporaryFol
                                                   : std::move(temporaryFolder))
     , m_files(std::make_unique<SerialQueue>(QStringLiteral("channel-media")))
 {
+    // Copies older than this process were left by one that crashed or was killed: a
+    // copy is deleted only when its last user lets it go.
+    static const QDateTime started = QDateTime::currentDateTimeUtc();
+    static std::mutex swept;
+    static QSet<QString> folders;
+    {
+        const std::lock_guard<std::mutex> lock(swept);
+        if (folders.contains(m_temporaryFolder))
+            return;
+        folders.insert(m_temporaryFolder);
+    }
+    m_files->submit([folder = m_temporaryFolder] { sweepCopies(folder, started); });
+}
+
+void ChannelMediaLoader::sweepCopies(const QString& folder, const QDateTime& before)
+{
+    const QDir dir(folder);
+    // Plain files only: a link is removed itself, never followed.
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isSymLink() || entry.lastModified().toUTC() < before)
+            QFile::remove(entry.filePath());
+    }
 }
 
 ChannelMediaLoader::~ChannelMediaLoader() = default;

@@ -14,6 +14,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+
+class QDateTime;
 #include <QCoro/QCoroTask>
 
 #include <memory>
@@ -89,6 +91,9 @@ public:
     static QCoro::Task<QByteArray> fetch(QUrl url, Kind kind, qint64 limitBytes, CancelToken cancel = {});
 
     const QString& temporaryFolder() const { return m_temporaryFolder; }
+    // Deletes the copies last written before `before` (and any link) in the folder; the
+    // first loader of each folder in a process does it on its worker.
+    static void sweepCopies(const QString& folder, const QDateTime& before);
     MediaFileCache& cache() { return m_cache; }
 
 private:

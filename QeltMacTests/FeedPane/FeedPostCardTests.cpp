@@ -1,5 +1,6 @@
 #include "FeedViewFixture.h"
 
+#include "Channels/ChannelLinks.h"
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/FeedPostList.h"
 
@@ -141,4 +142,30 @@ TEST(FeedPostList, OffersReactionsOnlyWithAReactionAction)
     ASSERT_EQ(menu->actions().size(), 9);
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("👍"));
     EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("👎"));
+}
+
+TEST(FeedPostCard, ShowsSourcesAsChipsAndServiceLinksAsCardsApartFromTheText)
+{
+    FeedPostCardInput input;
+    input.post = post("null", "");
+    input.post.text = QStringLiteral("Новости семьи\nhttps://") + ChannelLinks::webHost()
+        + QStringLiteral("/api/channels/link/news\nИсточник: https://example.org/story");
+    const FeedPostCardLayout card(input, 500);
+    EXPECT_EQ(card.shownText(), QStringLiteral("Новости семьи"));
+    ASSERT_EQ(card.sourceChips().size(), 1u);
+    EXPECT_EQ(card.sourceChips()[0].first, QUrl(QStringLiteral("https://example.org/story")));
+    ASSERT_EQ(card.linkCards().size(), 1u);
+    EXPECT_EQ(card.linkCards()[0].title, QStringLiteral("Новости семьи"));
+    EXPECT_EQ(card.linkCards()[0].button, QStringLiteral("Открыть канал"));
+    const FeedPostCardLayout::Hit chip = card.hit(card.sourceChips()[0].second.center());
+    EXPECT_EQ(chip.part, FeedPostCardLayout::Part::link);
+    EXPECT_EQ(chip.url, QUrl(QStringLiteral("https://example.org/story")));
+    EXPECT_EQ(card.hit(card.linkCards()[0].rect.center()).url, card.linkCards()[0].url);
+    // A count that changes keeps all of it.
+    input.post.reactionsCount = 4;
+    const FeedPostCardLayout again(input, 500, &card);
+    EXPECT_EQ(again.shownText(), card.shownText());
+    EXPECT_EQ(again.linkCards().size(), 1u);
+    EXPECT_EQ(again.sourceChips().size(), 1u);
+    EXPECT_EQ(again.height(), card.height());
 }

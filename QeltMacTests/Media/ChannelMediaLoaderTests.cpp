@@ -2,6 +2,7 @@
 
 #include "Harness/TestTask.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -260,4 +261,46 @@ TEST(ChannelMediaLoader, TheVideoCacheTrimsTheOldestToItsBound)
     }
     EXPECT_FALSE(cache.cachedFile(QUrl(QStringLiteral("https://cdn.test/0.mp4"))));
     EXPECT_TRUE(cache.cachedFile(QUrl(QStringLiteral("https://cdn.test/2.mp4"))));
+}
+
+TEST(ChannelMediaLoader, TheFirstLoaderOfAFolderSweepsCopiesLeftByAnEarlierProcess)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [&](const QString& name) {
+        QFile file(QDir(folder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return file.fileName();
+    };
+    const QString old = write(QStringLiteral("left.mp4"));
+    QFile(old).open(QIODevice::ReadWrite);
+    {
+        QFile touch(old);
+        ASSERT_TRUE(touch.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touch.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    const QString outside = dir.filePath(QStringLiteral("keep.mp4"));
+    QFile(outside).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(QStringLiteral("link.mp4"))));
+    {
+        ChannelMediaLoader loader(dir.filePath(QStringLiteral("cache")), folder);
+        // A copy this process makes is newer than its start and stays.
+        write(QStringLiteral("fresh.mp4"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_FALSE(QFileInfo(QDir(folder).filePath(QStringLiteral("link.mp4"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("fresh.mp4"))));
+
+    // Within the same process a second loader of the folder sweeps nothing.
+    const QString again = write(QStringLiteral("again.mp4"));
+    {
+        QFile touch(again);
+        ASSERT_TRUE(touch.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touch.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    { ChannelMediaLoader second(dir.filePath(QStringLiteral("cache")), folder); }
+    EXPECT_TRUE(QFileInfo::exists(again));
 }
