@@ -3,6 +3,7 @@
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "Statuses/StatusRules.h"
 
 #include <QtCore/QUuid>
 
@@ -96,6 +97,24 @@ std::unique_ptr<RecipientBatch> RecipientBatch::ofText(QString text, ChatsAPI& a
     };
     return std::make_unique<RecipientBatch>(QStringList{QStringLiteral("text")}, std::move(current),
                                             std::move(everyChat), std::move(send));
+}
+
+std::unique_ptr<RecipientBatch> RecipientBatch::ofStatus(StatusItem status, ChatsAPI& api, APIRequestSession session,
+                                                         MaySend maySend)
+{
+    ChatsAPI* chats = &api;
+    MaySend current = [chats, session, maySend = std::move(maySend)] {
+        return chats->frame.api().isCurrent(session) && (!maySend || maySend());
+    };
+    MaySendTo everyChat = [](QString) -> QCoro::Task<bool> { co_return true; };
+    const StatusRules::ShareMessage message = StatusRules::shareMessage(status);
+    SendItem send = [chats, session, message](QString chatId, QString, QString clientId) -> QCoro::Task<void> {
+        auto sending = chats->messages.send(chatId, message.text, std::vector<Attachment>{message.attachment},
+                                            std::nullopt, std::nullopt, clientId, TaskContext(session, CancelToken()));
+        co_await std::move(sending);
+    };
+    return std::make_unique<RecipientBatch>(QStringList{status.id}, std::move(current), std::move(everyChat),
+                                            std::move(send));
 }
 
 QString RecipientBatch::clientId(const QString& chatId, const QString& itemId)

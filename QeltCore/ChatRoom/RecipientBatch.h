@@ -8,6 +8,7 @@
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ShareRejected.h"
+#include "Statuses/StatusItem.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -74,6 +75,10 @@ public:
     // before its post, so a read-only chat or the system account's refuses it.
     static std::unique_ptr<RecipientBatch> ofText(QString text, ChatsAPI& api, APIRequestSession session,
                                                   MaySend maySend);
+    // One status to every chosen chat, as its caption and its photo or video, under the
+    // given request session.
+    static std::unique_ptr<RecipientBatch> ofStatus(StatusItem status, ChatsAPI& api, APIRequestSession session,
+                                                    MaySend maySend);
     // True when a message holds an attachment that is a file on this machine only.
     static bool holdsLocalFile(const ChatMessage& message);
 
