@@ -9,6 +9,25 @@
 
 namespace qelt {
 
+namespace {
+
+// Sending is allowed while the batch's sign-in holds and the caller allows it.
+RecipientBatch::MaySend whileCurrent(ChatsAPI& api, APIRequestSession session, RecipientBatch::MaySend maySend)
+{
+    ChatsAPI* chats = &api;
+    return [chats, session, maySend = std::move(maySend)] {
+        return chats->frame.api().isCurrent(session) && (!maySend || maySend());
+    };
+}
+
+// A text or a status may go to any chat; the chat itself refuses what it cannot take.
+RecipientBatch::MaySendTo everyChat()
+{
+    return [](QString) -> QCoro::Task<bool> { co_return true; };
+}
+
+} // namespace
+
 RecipientBatch::RecipientBatch(QStringList itemIds, MaySend maySend, MaySendTo maySendTo, SendItem send)
     : m_maySend(std::move(maySend))
     , m_maySendTo(std::move(maySendTo))
@@ -79,10 +98,7 @@ std::unique_ptr<RecipientBatch> RecipientBatch::ofText(QString text, ChatsAPI& a
                                                        MaySend maySend)
 {
     ChatsAPI* chats = &api;
-    MaySend current = [chats, session, maySend = std::move(maySend)] {
-        return chats->frame.api().isCurrent(session) && (!maySend || maySend());
-    };
-    MaySendTo everyChat = [](QString) -> QCoro::Task<bool> { co_return true; };
+    MaySend current = whileCurrent(*chats, session, std::move(maySend));
     SendItem send = [chats, session, text](QString chatId, QString, QString clientId) -> QCoro::Task<void> {
         if (!chats->frame.api().isCurrent(session))
             throw CancellationError();
@@ -96,24 +112,21 @@ std::unique_ptr<RecipientBatch> RecipientBatch::ofText(QString text, ChatsAPI& a
         co_await std::move(sending);
     };
     return std::make_unique<RecipientBatch>(QStringList{QStringLiteral("text")}, std::move(current),
-                                            std::move(everyChat), std::move(send));
+                                            everyChat(), std::move(send));
 }
 
 std::unique_ptr<RecipientBatch> RecipientBatch::ofStatus(StatusItem status, ChatsAPI& api, APIRequestSession session,
                                                          MaySend maySend)
 {
     ChatsAPI* chats = &api;
-    MaySend current = [chats, session, maySend = std::move(maySend)] {
-        return chats->frame.api().isCurrent(session) && (!maySend || maySend());
-    };
-    MaySendTo everyChat = [](QString) -> QCoro::Task<bool> { co_return true; };
+    MaySend current = whileCurrent(*chats, session, std::move(maySend));
     const StatusRules::ShareMessage message = StatusRules::shareMessage(status);
     SendItem send = [chats, session, message](QString chatId, QString, QString clientId) -> QCoro::Task<void> {
         auto sending = chats->messages.send(chatId, message.text, std::vector<Attachment>{message.attachment},
                                             std::nullopt, std::nullopt, clientId, TaskContext(session, CancelToken()));
         co_await std::move(sending);
     };
-    return std::make_unique<RecipientBatch>(QStringList{status.id}, std::move(current), std::move(everyChat),
+    return std::make_unique<RecipientBatch>(QStringList{status.id}, std::move(current), everyChat(),
                                             std::move(send));
 }
 
