@@ -89,6 +89,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("phone.down"), QStringLiteral("phone-off")},
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle-play-filled")},
         {QStringLiteral("plus"), QStringLiteral("plus")},
+        // The tree canvases' zoom panel.
+        {QStringLiteral("minus"), QStringLiteral("qelt-minus")},
+        {QStringLiteral("arrow.up.left.and.down.right.magnifyingglass"), QStringLiteral("qelt-zoom-fit")},
         {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("file-download")},
         {QStringLiteral("face.smiling"), QStringLiteral("mood-smile")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("send-filled")},

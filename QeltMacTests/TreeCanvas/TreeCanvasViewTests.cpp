@@ -1,0 +1,271 @@
+#include "TreeCanvas/TreeCanvasView.h"
+#include "TreeCanvas/TreeZoomControls.h"
+
+#include "Harness/AccessibleTree.h"
+#include "ManualZoomClock.h"
+
+#include <QtGui/QAccessible>
+#include <QtGui/QNativeGestureEvent>
+#include <QtGui/QPointingDevice>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+
+// Two cards in content coordinates over a 2000 × 2000 content.
+class ProbeCanvas final : public TreeCanvasView {
+public:
+    explicit ProbeCanvas(TreeZoomClock* clock) : TreeCanvasView(0.3, 2.5, nullptr, clock)
+    {
+        setAccessibleName(QStringLiteral("Проба"));
+        driver().setContentSize(QSizeF(2000, 2000));
+    }
+    std::vector<QRectF> cards{QRectF(1000, 1000, 150, 66), QRectF(1200, 1000, 150, 66)};
+    std::vector<int> activated;
+    std::vector<int> menus;
+    int renders = 0;
+    std::optional<QRectF> content = QRectF(1000, 1000, 350, 66);
+
+    QRectF toView(const QRectF& r) const
+    {
+        return QRectF(r.topLeft() * driver().zoom() - driver().offset(), r.size() * driver().zoom());
+    }
+    void renderViewport() override { ++renders; }
+    std::optional<int> itemIndex(QPointF p) const override
+    {
+        for (int i = int(cards.size()) - 1; i >= 0; --i)
+            if (toView(cards[size_t(i)]).contains(p))
+                return i;
+        return std::nullopt;
+    }
+    void activateItem(int i) override { activated.push_back(i); }
+    std::unique_ptr<QMenu> menuForItem(int i) override
+    {
+        menus.push_back(i);
+        return nullptr;
+    }
+    std::optional<QRectF> contentRect() const override { return content; }
+    std::vector<CanvasItemInfo> accessibleItems() const override
+    {
+        std::vector<CanvasItemInfo> items;
+        for (int i = 0; i < int(cards.size()); ++i)
+            items.push_back({i, QStringLiteral("Карточка %1").arg(i + 1), toView(cards[size_t(i)])});
+        return items;
+    }
+};
+
+struct Fixture {
+    test::ManualZoomClock clock;
+    ProbeCanvas canvas{&clock};
+    Fixture()
+    {
+        canvas.resize(800, 600);
+        canvas.show();
+        canvas.driver().zoomTo(1, QPointF(1000, 1000), QPointF(100, 100)); // card 0 at (100, 100)
+    }
+    QPointF cardCentre(int i) const { return canvas.toView(canvas.cards[size_t(i)]).center(); }
+    void wheel(QPoint pixel, QPoint angle, Qt::KeyboardModifiers modifiers, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+    {
+        QWheelEvent event(QPointF(400, 300), canvas.mapToGlobal(QPointF(400, 300)), pixel, angle, Qt::NoButton,
+                          modifiers, phase, false);
+        QApplication::sendEvent(&canvas, &event);
+    }
+};
+
+} // namespace
+
+TEST(TreeCanvasView, APressThatMovesThreePointsIsAClickAndFurtherIsADrag)
+{
+    Fixture f;
+    const QPoint at = f.cardCentre(0).toPoint();
+    QTest::mousePress(&f.canvas, Qt::LeftButton, {}, at);
+    QTest::mouseMove(&f.canvas, at + QPoint(3, 0));
+    QTest::mouseRelease(&f.canvas, Qt::LeftButton, {}, at + QPoint(3, 0));
+    EXPECT_EQ(f.canvas.activated, std::vector<int>{0});
+    EXPECT_FALSE(f.canvas.driver().isMoving());
+
+    const QPointF before = f.canvas.driver().offset();
+    QTest::mousePress(&f.canvas, Qt::LeftButton, {}, at);
+    QTest::mouseMove(&f.canvas, at + QPoint(3, 1)); // 3.16 points: a drag, the content follows
+    QTest::mouseMove(&f.canvas, at + QPoint(13, 1));
+    QTest::mouseRelease(&f.canvas, Qt::LeftButton, {}, at + QPoint(13, 1));
+    EXPECT_EQ(f.canvas.activated, std::vector<int>{0});
+    EXPECT_EQ(f.canvas.driver().offset(), before - QPointF(13, 1));
+    EXPECT_TRUE(f.canvas.driver().isMoving());
+    f.clock.advance(TreeZoomDriver::gestureEndSettle);
+    EXPECT_FALSE(f.canvas.driver().isMoving());
+}
+
+TEST(TreeCanvasView, ADoubleClickZoomsOnEmptyCanvasAndOpensAnItemOnce)
+{
+    Fixture f;
+    const QPoint empty(600, 400);
+    const QPointF under = f.canvas.driver().contentPoint(empty);
+    QTest::mouseClick(&f.canvas, Qt::LeftButton, {}, empty);
+    EXPECT_FALSE(f.canvas.driver().isAnimating()); // a single click on empty canvas does nothing
+    QTest::mouseDClick(&f.canvas, Qt::LeftButton, {}, empty);
+    QTest::mouseRelease(&f.canvas, Qt::LeftButton, {}, empty);
+    EXPECT_TRUE(f.canvas.driver().isAnimating());
+    f.clock.advance(1);
+    EXPECT_DOUBLE_EQ(f.canvas.driver().zoom(), 1.6);
+    EXPECT_NEAR(f.canvas.driver().contentPoint(empty).x(), under.x(), 1e-9);
+
+    const QPoint card = f.cardCentre(1).toPoint();
+    QTest::mouseClick(&f.canvas, Qt::LeftButton, {}, card);
+    QTest::mouseDClick(&f.canvas, Qt::LeftButton, {}, card);
+    QTest::mouseRelease(&f.canvas, Qt::LeftButton, {}, card);
+    EXPECT_EQ(f.canvas.activated, std::vector<int>{1});
+    EXPECT_FALSE(f.canvas.driver().isAnimating());
+}
+
+TEST(TreeCanvasView, TheWheelZoomsOrPansByItsKindAndModifiers)
+{
+    struct Case {
+        const char* what;
+        QPoint pixel, angle;
+        Qt::KeyboardModifiers modifiers;
+        double zoomFactor;
+        QPointF contentMove; // of the offset
+    };
+    const Case cases[] = {
+        {"a line wheel zooms, e^0.1 per line", {}, {0, 120}, Qt::NoModifier, std::exp(0.1), {}},
+        {"Shift with a line wheel pans 10 per line", {}, {0, 120}, Qt::ShiftModifier, 1, {-10, 0}},
+        {"a touchpad pans by its deltas", {4, 7}, {4, 7}, Qt::NoModifier, 1, {-4, -7}},
+        {"Ctrl with a touchpad zooms e^0.01 per point", {0, 20}, {0, 20}, Qt::ControlModifier, std::exp(0.2), {}},
+        {"a horizontal line step without Shift does nothing", {}, {120, 0}, Qt::NoModifier, 1, {}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const double zoom = f.canvas.driver().zoom();
+        const QPointF offset = f.canvas.driver().offset();
+        f.wheel(c.pixel, c.angle, c.modifiers);
+        EXPECT_NEAR(f.canvas.driver().zoom(), zoom * c.zoomFactor, 1e-9) << c.what;
+        if (c.zoomFactor == 1) {
+            EXPECT_EQ(f.canvas.driver().offset(), offset + c.contentMove) << c.what;
+            const bool moved = !c.contentMove.isNull();
+            EXPECT_EQ(f.canvas.driver().isMoving(), moved) << c.what;
+            EXPECT_EQ(f.clock.pending(), moved ? 1 : 0) << c.what;
+        }
+    }
+}
+
+TEST(TreeCanvasView, TheEndOfAScrollSettlesSoonAndAPinchHasAFloor)
+{
+    Fixture f;
+    f.wheel({0, 5}, {0, 5}, Qt::NoModifier, Qt::ScrollUpdate);
+    f.wheel({0, 5}, {0, 5}, Qt::NoModifier, Qt::ScrollEnd);
+    f.clock.advance(TreeZoomDriver::gestureEndSettle);
+    EXPECT_FALSE(f.canvas.driver().isMoving());
+
+    f.canvas.driver().zoomTo(2, QPointF(1000, 1000), QPointF(400, 300));
+    const QPointingDevice* pad = QPointingDevice::primaryPointingDevice();
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, pad, 2, QPointF(400, 300), QPointF(400, 300), QPointF(),
+                              -0.9, {});
+    QApplication::sendEvent(&f.canvas, &pinch);
+    EXPECT_NEAR(f.canvas.driver().zoom(), 0.4, 1e-9); // × 0.2, not × 0.1
+}
+
+TEST(TreeCanvasView, MenusComeOnlyOverItems)
+{
+    Fixture f;
+    QContextMenuEvent overCard(QContextMenuEvent::Mouse, f.cardCentre(1).toPoint(), QPoint());
+    QApplication::sendEvent(&f.canvas, &overCard);
+    QContextMenuEvent overNothing(QContextMenuEvent::Mouse, QPoint(700, 500), QPoint());
+    QApplication::sendEvent(&f.canvas, &overNothing);
+    EXPECT_EQ(f.canvas.menus, std::vector<int>{1});
+}
+
+TEST(TreeCanvasView, TheKeyboardWalksOpensAndPans)
+{
+    Fixture f;
+    f.canvas.setFocus();
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&f.canvas, &menuKey);
+    EXPECT_TRUE(f.canvas.activated.empty()); // nothing focused yet
+
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    EXPECT_EQ(f.canvas.focusedItem(), 0);
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    EXPECT_EQ(f.canvas.focusedItem(), 1);
+    QTest::keyClick(&f.canvas, Qt::Key_Return);
+    EXPECT_EQ(f.canvas.activated, std::vector<int>{1});
+    QTest::keyClick(&f.canvas, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(f.canvas.menus, std::vector<int>{1});
+    QTest::keyClick(&f.canvas, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(f.canvas.focusedItem(), 0);
+
+    const QPointF offset = f.canvas.driver().offset();
+    QTest::keyClick(&f.canvas, Qt::Key_Right);
+    EXPECT_EQ(f.canvas.driver().offset(), offset + QPointF(TreeCanvasView::keyPanStep, 0));
+    QTest::keyClick(&f.canvas, Qt::Key_Down);
+    EXPECT_EQ(f.canvas.driver().offset(), offset + QPointF(40, 40));
+}
+
+TEST(TreeCanvasView, CardsReachAssistiveTechnologyAsButtonsThatPress)
+{
+    Fixture f;
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&f.canvas);
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->role(), QAccessible::Grouping);
+    ASSERT_EQ(canvas->childCount(), 2);
+    QAccessibleInterface* card = canvas->child(1);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Карточка 2"));
+    EXPECT_EQ(card->rect().topLeft(), f.canvas.mapToGlobal(f.canvas.toView(f.canvas.cards[1]).topLeft().toPoint()));
+    EXPECT_EQ(canvas->child(1), card); // one element per card while it is shown
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.canvas.activated, std::vector<int>{1});
+    test::expectReadable(&f.canvas);
+
+    f.canvas.cards.pop_back(); // the card scrolled away
+    f.canvas.itemsDidChange();
+    EXPECT_EQ(canvas->childCount(), 1);
+}
+
+TEST(TreeZoomControls, ButtonsActThroughTheControlAndDoNothingWithoutACanvas)
+{
+    Fixture f;
+    QWidget host;
+    host.resize(800, 600);
+    TreeCanvasControl control;
+    TreeZoomControls controls(control, &host);
+    host.show();
+    EXPECT_EQ(controls.geometry().right() + 1 - TreeZoomControls::shadowMargin, 800 - 14);
+    for (int i = 0; i < 3; ++i)
+        controls.button(i)->click(); // no canvas yet
+    EXPECT_EQ(f.clock.pending(), 0);
+    EXPECT_EQ(controls.button(0)->accessibleName(), TreeZoomControls::zoomInText);
+    EXPECT_EQ(controls.button(1)->toolTip(), QStringLiteral("Отдалить (Ctrl+−)"));
+    test::expectReadable(&controls);
+
+    control.view = &f.canvas;
+    f.canvas.driver().zoomTo(2.5, QPointF(1000, 1000), QPointF(400, 300));
+    int settles = 0;
+    f.canvas.driver().onSettle = [&] { ++settles; };
+    controls.zoomIn(); // at the highest scale: an animation that stays at 2.5
+    f.clock.advance(1);
+    EXPECT_EQ(f.canvas.driver().zoom(), 2.5);
+    EXPECT_EQ(settles, 1);
+
+    controls.fit(); // 350 × 66 in 800 × 600 less 24: the width decides, centred
+    f.clock.advance(1);
+    EXPECT_DOUBLE_EQ(f.canvas.driver().zoom(), 752.0 / 350);
+    EXPECT_NEAR(f.canvas.driver().contentPoint(QPointF(400, 300)).x(), 1175, 1e-9);
+
+    f.canvas.content.reset();
+    controls.fit();
+    EXPECT_FALSE(f.canvas.driver().isAnimating());
+    controls.zoomOut();
+    f.clock.advance(1);
+    EXPECT_NEAR(f.canvas.driver().zoom(), 752.0 / 350 * 2 / 3, 1e-9);
+}
+
+} // namespace qelt
