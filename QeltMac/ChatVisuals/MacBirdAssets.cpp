@@ -1,5 +1,7 @@
 #include "ChatVisuals/MacBirdAssets.h"
 
+#include "ChatVisuals/WallpaperArt.h"
+
 #include <vector>
 
 namespace qelt::MacBirdAssets {
@@ -71,5 +73,9 @@ QImage trimmed(const QImage& image)
         return {};
     return image.copy(*bounds);
 }
+
+const QImage& perched() { return WallpaperArt::shared().image(WallpaperArt::Picture::perchedBird); }
+
+const QImage& flight() { return WallpaperArt::shared().image(WallpaperArt::Picture::flightBird); }
 
 } // namespace qelt::MacBirdAssets

@@ -19,4 +19,9 @@ std::optional<QRect> birdBounds(const QImage& image);
 // The picture cropped to its bird, in its own format; null when there is none.
 QImage trimmed(const QImage& image);
 
+// The bird sitting and in flight, each trimmed once per process and shared with the
+// autumn scene; null until the wallpaper's pictures are rendered, or without artwork.
+const QImage& perched();
+const QImage& flight();
+
 } // namespace qelt::MacBirdAssets

@@ -28,6 +28,7 @@ const char* resourceOf(WallpaperArt::Picture picture)
     case WallpaperArt::Picture::landscape: return ":/wallpaper/ChatAutumnLandscape063.svg";
     case WallpaperArt::Picture::leaves: return ":/wallpaper/ChatAutumnLeaves063.svg";
     case WallpaperArt::Picture::flightBird: return ":/wallpaper/autumnBirdFlight.svg";
+    case WallpaperArt::Picture::perchedBird: return ":/wallpaper/autumnBirdPerched.svg";
     }
     return "";
 }
@@ -36,7 +37,10 @@ const char* resourceOf(WallpaperArt::Picture picture)
 // The small pictures are drawn at twice their design size so that they stay sharp when enlarged.
 int renderScale(WallpaperArt::Picture picture)
 {
-    return picture == WallpaperArt::Picture::leaves || picture == WallpaperArt::Picture::flightBird ? 2 : 1;
+    return picture == WallpaperArt::Picture::leaves || picture == WallpaperArt::Picture::flightBird
+            || picture == WallpaperArt::Picture::perchedBird
+        ? 2
+        : 1;
 }
 
 // The theme's pictures are only ever used for their shape (the wallpaper tints them):
@@ -53,7 +57,7 @@ std::array<QImage, WallpaperArt::pictureCount> renderAll()
         const WallpaperArt::Picture picture = WallpaperArt::Picture(i);
         QImage image = WallpaperArt::render(picture);
         // The bird is placed and sized by its outline, not by its canvas.
-        if (picture == WallpaperArt::Picture::flightBird)
+        if (picture == WallpaperArt::Picture::flightBird || picture == WallpaperArt::Picture::perchedBird)
             image = MacBirdAssets::trimmed(image);
         images[size_t(i)] = isShape(picture) ? image.convertToFormat(QImage::Format_Alpha8) : std::move(image);
     }

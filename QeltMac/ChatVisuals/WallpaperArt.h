@@ -2,7 +2,7 @@
 // The wallpaper's pictures, rendered once per process from the program's resources on a
 // worker: the theme's mountains and doodles (shapes on transparency, kept as their
 // coverage alone), the autumn
-// landscape, its leaf atlas and the flying bird. Until they are there a picture is null
+// landscape, its leaf atlas and the bird, flying and perched. Until they are there a picture is null
 // and the views show what they show without it. Main thread.
 
 #include <QtCore/QObject>
@@ -18,8 +18,8 @@ class SerialQueue;
 class WallpaperArt final : public QObject {
     Q_OBJECT
 public:
-    enum class Picture { mountains, doodles, landscape, leaves, flightBird };
-    static constexpr int pictureCount = 5;
+    enum class Picture { mountains, doodles, landscape, leaves, flightBird, perchedBird };
+    static constexpr int pictureCount = 6;
 
     static WallpaperArt& shared();
     ~WallpaperArt() override;

@@ -21,6 +21,8 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/FeedBubbleOverlay.h"
+#include "ChatVisuals/MacBubbleBirdView.h"
 #include "ChatFeed/VideoLinkCards.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/MediaFavorites.h"
@@ -47,10 +49,12 @@
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QVBoxLayout>
 
 #include <memory>
 
@@ -158,6 +162,25 @@ ChatSoundPlayer& chatSounds(AppServices& services)
 }
 
 // The application's chats, calls, sounds and user cards, where they are installed.
+// The autumn wallpaper's bird sits on the feed's bubbles, in the layer over the feed.
+void perchBirdOver(ChatFeedView& feed, const QString& chatId, LocalSettingsStore& settings, AuthSession& auth)
+{
+    FeedBubbleOverlay* overlay = feed.bubbleOverlay(chatId);
+    MacBubbleBirdView::Environment environment;
+    environment.accountID = [session = QPointer<AuthSession>(&auth)]() -> std::optional<QString> {
+        const std::optional<User> user = session ? session->user() : std::nullopt;
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+    };
+    auto* bird = new MacBubbleBirdView(settings, SparkleClock::shared(), std::move(environment), overlay);
+    auto* fill = new QVBoxLayout(overlay);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(bird);
+    bird->setChatID(chatId);
+    bird->setFrames(overlay->frames());
+    QObject::connect(overlay, &FeedBubbleOverlay::framesChanged, bird,
+                     [bird](const QHash<QString, QRectF>& frames) { bird->setFrames(frames); });
+}
+
 ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& services)
 {
     ChatPaneLinks links;
@@ -305,6 +328,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         feed.videoCards = &container->videoCardMetadata();
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
+        perchBirdOver(*pane->feed(), route.chatId, container->localSettings(), *auth);
         reports->subscribeReported(pane, [pane, first = true](const QSet<QString>&) mutable {
             if (!std::exchange(first, false))
                 pane->feed()->refreshRows();

@@ -135,6 +135,8 @@ public:
     double phase() const;
     bool isRunning() const { return m_timer.isActive(); }
     bool isPaused() const { return !m_active || m_powerSaving; }
+    // The application is in front.
+    bool isActive() const { return m_active; }
     void setActive(bool active);
     void setPowerSaving(bool saving);
     bool powerSaving() const { return m_powerSaving; }

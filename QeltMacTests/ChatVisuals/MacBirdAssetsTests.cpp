@@ -59,12 +59,17 @@ TEST(MacBirdAssets, ALargeOpaquePictureIsScannedWithoutRecursion)
     EXPECT_EQ(MacBirdAssets::birdBounds(full), QRect(0, 0, 4096, 4096));
 }
 
-TEST(MacBirdAssets, TheSceneFliesTheTrimmedBird)
+TEST(MacBirdAssets, TheSceneAndTheBubbleBirdShareTheTrimmedPictures)
 {
     WallpaperArt::shared().loadNow();
     const QImage bird = WallpaperArt::shared().image(WallpaperArt::Picture::flightBird);
     ASSERT_FALSE(bird.isNull());
     EXPECT_EQ(MacBirdAssets::birdBounds(bird), QRect(QPoint(0, 0), bird.size()));
+    EXPECT_EQ(MacBirdAssets::flight().constBits(), bird.constBits());
+    const QImage& perched = MacBirdAssets::perched();
+    ASSERT_FALSE(perched.isNull());
+    EXPECT_EQ(MacBirdAssets::birdBounds(perched), QRect(QPoint(0, 0), perched.size()));
+    EXPECT_NE(perched.size(), bird.size());
 }
 
 } // namespace

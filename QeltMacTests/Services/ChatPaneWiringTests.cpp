@@ -3,7 +3,10 @@
 
 #include "AccountScope/AccountScope.h"
 #include "Api/APIClient.h"
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/FeedBubbleOverlay.h"
 #include "ChatPane/ChatHeader.h"
+#include "ChatVisuals/MacBubbleBirdView.h"
 #include "ComposerBar/ComposerBar.h"
 
 #include "ChatPaneServerFixture.h"
@@ -82,6 +85,25 @@ TEST(ChatPaneWiring, ASignOutEndsTheOpenChatsRoomBeforeItsRetiredPaneGoes)
     runTask(std::move(signingOut));
     EXPECT_EQ(services.auth().status(), AuthSession::Status::unauthenticated);
     ASSERT_TRUE(eventually([&] { return !pane; }));
+}
+
+// The autumn wallpaper's bird sits over the open chat's feed and hears where its bubbles are.
+TEST(ChatPaneWiring, TheOpenChatsFeedCarriesTheBubbleBirdFedWithItsBubbles)
+{
+    ChatWithBob chat;
+    ASSERT_TRUE(chat.open());
+    ChatFeedView* feed = chat.pane->feed();
+    const QList<MacBubbleBirdView*> birds = feed->findChildren<MacBubbleBirdView*>();
+    ASSERT_EQ(birds.size(), 1);
+    MacBubbleBirdView* bird = birds.front();
+    EXPECT_EQ(bird->parentWidget(), feed->bubbleOverlay(QStringLiteral("lp-peer")));
+    feed->resize(480, 640);
+    ASSERT_TRUE(eventually([&] {
+        feed->scrollToBottom(false);
+        return !bird->frames().isEmpty();
+    }));
+    EXPECT_EQ(bird->frames(), feed->bubbleOverlay(QStringLiteral("lp-peer"))->frames());
+    EXPECT_EQ(bird->size(), feed->size());
 }
 
 TEST(ChatPaneWiring, TheComposerOffersTheChatsMembersFromTheServerAfterAnAt)
