@@ -8,7 +8,6 @@
 #include "Channels/ChannelSettingsSheet.h"
 #include "Channels/ChannelVideoSheet.h"
 #include "Channels/WeatherView.h"
-#include "ChatInfo/ChatLinks.h"
 #include "ChatMedia/MediaKind.h"
 #include "Feed/FeedForwardItem.h"
 #include "Feed/PostChannel.h"
@@ -161,7 +160,6 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
             ChannelPostsView* view = self->m_posts;
             return pictures->picture(url, view, [view] { view->pictureArrived(); });
         },
-        [](const QString& text) { return ChatLinks::find(text); },
         [](const QString& reference) { return ChannelMediaURL::resolve(reference); }, m_content);
     m_content->addWidget(m_posts);
     m_forecastMissing = forecastMissingPage(m_content, [store] {

@@ -1,7 +1,10 @@
 #include "Channels/ChannelPostsView.h"
 
+#include "FeedParts/MacPostText.h"
+
 #include "Channels/ChannelChatTimeline.h"
 #include "Dates/HumanDate.h"
+#include "Feed/FeedPresentation.h"
 #include "Feed/FeedReaction.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -51,8 +54,8 @@ QString ChannelPostsView::reactionLabel(const Post& post)
     return own + u' ' + QString::number(post.reactionsCount);
 }
 
-ChannelPostsView::ChannelPostsView(PictureSource pictures, LinkFinder links, Resolver resolve, QWidget* parent)
-    : QAbstractScrollArea(parent), m_pictures(std::move(pictures)), m_links(std::move(links)),
+ChannelPostsView::ChannelPostsView(PictureSource pictures, Resolver resolve, QWidget* parent)
+    : QAbstractScrollArea(parent), m_pictures(std::move(pictures)),
       m_resolve(std::move(resolve))
 {
     setFrameShape(QFrame::NoFrame);
@@ -126,36 +129,14 @@ bool ChannelPostsView::centreOn(const QString& postId)
     return true;
 }
 
-std::shared_ptr<QTextLayout> ChannelPostsView::textLayout(const Post& post, int width, const QList<TextLink>& links)
+std::shared_ptr<const MacPostText> ChannelPostsView::postText(const Post& post, int width)
 {
     const auto cached = m_layoutCache.constFind(post.id);
-    if (cached != m_layoutCache.constEnd() && cached->first == width && cached->second->text() == post.text)
-        return cached->second;
-    auto layout = std::make_shared<QTextLayout>(post.text, bodyFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    QList<QTextLayout::FormatRange> formats;
-    for (const TextLink& link : links) {
-        QTextCharFormat format;
-        format.setForeground(ViewTheme::current().colors().primary);
-        format.setFontUnderline(true);
-        formats.append({int(link.location), int(link.length), format});
-    }
-    layout->setFormats(formats);
-    layout->beginLayout();
-    qreal y = 0;
-    while (true) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout->endLayout();
-    m_layoutCache.insert(post.id, {width, layout});
-    return layout;
+    if (cached != m_layoutCache.constEnd() && (*cached)->width() == width && (*cached)->text() == post.text)
+        return *cached;
+    auto text = std::make_shared<const MacPostText>(post.text, width, MacPostText::Style{bodyFont(), 0});
+    m_layoutCache.insert(post.id, text);
+    return text;
 }
 
 void ChannelPostsView::relayout()
@@ -180,9 +161,8 @@ void ChannelPostsView::relayout()
     for (const Post& post : m_posts) {
         Card card;
         card.id = post.id;
-        card.links = m_links ? m_links(post.text) : QList<TextLink>();
-        card.text = textLayout(post, inner, card.links);
-        const int textHeight = int(std::ceil(card.text->boundingRect().height()));
+        card.text = postText(post, inner);
+        const int textHeight = int(std::ceil(card.text->height()));
         int cy = y + kCardPadding;
         card.textRect = QRect(left + kCardPadding, cy, inner, std::max(textHeight, body.height()));
         cy = card.textRect.bottom() + 1 + kInner;
@@ -295,18 +275,7 @@ std::optional<QUrl> ChannelPostsView::linkAt(const Card& card, QPoint content) c
 {
     if (!card.textRect.contains(content))
         return std::nullopt;
-    const QPointF local = content - card.textRect.topLeft();
-    for (int i = 0; i < card.text->lineCount(); ++i) {
-        const QTextLine line = card.text->lineAt(i);
-        if (!line.rect().contains(local))
-            continue;
-        const int position = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
-        for (const TextLink& link : card.links) {
-            if (position >= link.location && position < link.location + link.length)
-                return QUrl(link.url);
-        }
-    }
-    return std::nullopt;
+    return card.text->linkAt(QPointF(content - card.textRect.topLeft()));
 }
 
 void ChannelPostsView::paintEvent(QPaintEvent* event)
@@ -334,8 +303,8 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.card);
         painter.drawRoundedRect(card.rect, 16, 16);
-        painter.setPen(colors.text);
-        card.text->draw(&painter, card.textRect.topLeft());
+        card.text->paint(painter, card.textRect.topLeft(), colors, colors.text,
+                         kitColor(FeedPresentation::linkColor(colors.palette)));
         for (const Tile& tile : card.tiles) {
             if (!tile.rect.intersects(visible))
                 continue;
@@ -432,6 +401,19 @@ void ChannelPostsView::contextMenuEvent(QContextMenuEvent* event)
 
 bool ChannelPostsView::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint content = help->pos() + QPoint(0, verticalScrollBar()->value());
+        const Card* card = cardAt(content);
+        const QString tip = card && card->textRect.contains(content)
+            ? card->text->toolTipAt(QPointF(content - card->textRect.topLeft()))
+            : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 

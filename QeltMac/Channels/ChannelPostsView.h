@@ -6,7 +6,6 @@
 // Text layouts are kept per post and width. A pure view: presses go out as signals.
 
 #include "Feed/Post.h"
-#include "Text/TextLink.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QUrl>
@@ -19,17 +18,15 @@
 #include <optional>
 #include <vector>
 
-class QTextLayout;
-
 namespace qelt {
+
+class MacPostText;
 
 class ChannelPostsView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // The picture of an address, null while it loads; the view repaints when told it arrived.
     using PictureSource = std::function<QImage(const QUrl& url)>;
-    // The links of a post's text (the caller's link rule).
-    using LinkFinder = std::function<QList<TextLink>(const QString& text)>;
     // An address the media rule resolves, none when it is unusable.
     using Resolver = std::function<std::optional<QUrl>(const QString& reference)>;
 
@@ -42,7 +39,7 @@ public:
     static constexpr int kLoadOlderHeight = 36;
     static constexpr int kMaxColumn = 680;
 
-    ChannelPostsView(PictureSource pictures, LinkFinder links, Resolver resolve, QWidget* parent = nullptr);
+    ChannelPostsView(PictureSource pictures, Resolver resolve, QWidget* parent = nullptr);
     ~ChannelPostsView() override;
 
     // The posts in the order shown. With `keepPlace`, the first card on screen stays
@@ -95,8 +92,7 @@ private:
         QString id;
         QRect rect;
         QRect textRect;
-        std::shared_ptr<QTextLayout> text;
-        QList<TextLink> links;
+        std::shared_ptr<const MacPostText> text;
         std::vector<Tile> tiles;
         QRect reaction;
         QRect comments;
@@ -106,13 +102,12 @@ private:
         QString timeText;
     };
     void relayout();
-    std::shared_ptr<QTextLayout> textLayout(const Post& post, int width, const QList<TextLink>& links);
+    std::shared_ptr<const MacPostText> postText(const Post& post, int width);
     const Card* cardAt(QPoint content) const;
     std::optional<QUrl> linkAt(const Card& card, QPoint content) const;
     void updateScrollRange();
 
     PictureSource m_pictures;
-    LinkFinder m_links;
     Resolver m_resolve;
     std::vector<Post> m_posts;
     std::vector<Card> m_cards;
@@ -120,7 +115,7 @@ private:
     bool m_loadingOlder = false;
     QRect m_loadOlder;
     int m_contentHeight = 0;
-    QHash<QString, std::pair<int, std::shared_ptr<QTextLayout>>> m_layoutCache;
+    QHash<QString, std::shared_ptr<const MacPostText>> m_layoutCache;
 };
 
 } // namespace qelt

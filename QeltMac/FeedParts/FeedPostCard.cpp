@@ -1,7 +1,6 @@
 #include "FeedParts/FeedPostCard.h"
+#include "FeedParts/MacPostText.h"
 
-#include "Channels/PostSources.h"
-#include "ChatInfo/ChatLinks.h"
 #include "Feed/FeedForwardItem.h"
 #include "Feed/FeedTexts.h"
 #include "ViewKit/KitIcons.h"
@@ -94,15 +93,6 @@ std::shared_ptr<QTextLayout> layoutFeedText(const QString& text, const QFont& fo
     }
     layout->endLayout();
     return layout;
-}
-
-static double textHeight(const QTextLayout& layout, double lineSpacing)
-{
-    const int lines = layout.lineCount();
-    if (lines == 0)
-        return 0;
-    const QTextLine last = layout.lineAt(lines - 1);
-    return last.y() + last.height() + (lines > 1 ? 0 : 0) + lineSpacing * 0;
 }
 
 void paintFeedText(QPainter& painter, const QTextLayout& layout, QPointF origin, const QColor& color,
@@ -200,63 +190,19 @@ FeedPostCardLayout::FeedPostCardLayout(const FeedPostCardInput& input, double wi
         m_menu = QRectF(contentX + contentWidth - menuSide, padTop + (headerHeight - menuSide) / 2, menuSide, menuSide);
     double y = padTop + headerHeight;
 
-    const bool reuse = previous && previous->m_width == width && previous->m_input.post.text == input.post.text;
-    std::optional<PostSources> sources;
-    std::optional<VamoLinkCards> cards;
-    if (reuse) {
-        m_shownText = previous->m_shownText;
-    } else if (!input.post.text.isEmpty()) {
-        sources.emplace(input.post.text);
-        cards.emplace(sources->body);
-        m_shownText = cards->body;
+    // The text, its service links and its sources, laid out again only when text or width changed.
+    if (!input.post.text.isEmpty()) {
+        if (previous && previous->m_postText && previous->m_width == width
+            && previous->m_postText->text() == input.post.text)
+            m_postText = previous->m_postText;
+        else
+            m_postText = std::make_shared<const MacPostText>(
+                input.post.text, contentWidth, MacPostText::Style{cardFont(KitTextStyle::body), 3});
     }
-    if (!m_shownText.isEmpty()) {
+    if (m_postText && !m_postText->isEmpty()) {
         y += contentSpacing;
-        if (reuse && previous->m_text) {
-            m_text = previous->m_text;
-            m_links = previous->m_links;
-        } else {
-            m_text = layoutFeedText(m_shownText, cardFont(KitTextStyle::body), contentWidth, 3);
-            m_links = ChatLinks::find(m_shownText);
-        }
-        const double h = textHeight(*m_text, 3);
-        m_textRect = QRectF(contentX, y, contentWidth, h);
-        y += h;
-    }
-    // The sources as small chips of their hosts, wrapping; then one card per service link.
-    const QFontMetricsF chipMetrics(cardFont(KitTextStyle::caption));
-    std::vector<QUrl> sourceURLs;
-    std::vector<LinkCard> linkCards;
-    if (reuse) {
-        for (const auto& [url, rect] : previous->m_sources)
-            sourceURLs.push_back(url);
-        linkCards = previous->m_cards;
-    } else if (sources) {
-        for (const QString& url : sources->urls)
-            sourceURLs.push_back(QUrl(url));
-        for (const VamoLinkCards::Card& card : cards->cards)
-            linkCards.push_back({card.url, card.title, card.subtitle(), card.buttonTitle(), card.symbol(), {}});
-    }
-    if (!sourceURLs.empty()) {
-        y += contentSpacing;
-        double x = contentX;
-        const double h = chipMetrics.height() + 6;
-        for (const QUrl& url : sourceURLs) {
-            const double w = std::min(contentWidth, chipMetrics.horizontalAdvance(url.host()) + 16);
-            if (x > contentX && x + w > contentX + contentWidth) {
-                x = contentX;
-                y += h + 6;
-            }
-            m_sources.emplace_back(url, QRectF(x, y, w, h));
-            x += w + 6;
-        }
-        y += h;
-    }
-    for (LinkCard& card : linkCards) {
-        y += contentSpacing;
-        card.rect = QRectF(contentX, y, contentWidth, 56);
-        m_cards.push_back(std::move(card));
-        y += 56;
+        m_textRect = QRectF(contentX, y, contentWidth, m_postText->height());
+        y += m_postText->height();
     }
     m_photos = input.post.photos();
     if (!m_photos.empty()) {
@@ -286,16 +232,10 @@ FeedPostCardLayout::Hit FeedPostCardLayout::hit(QPointF point) const
         return {Part::like, {}, -1};
     if (m_comments.contains(point))
         return {Part::comments, {}, -1};
-    if (m_text && m_textRect.contains(point)) {
-        if (const std::optional<QUrl> url = feedTextLinkAt(*m_text, m_links, point - m_textRect.topLeft()))
+    if (m_postText && m_textRect.contains(point)) {
+        if (const std::optional<QUrl> url = m_postText->linkAt(point - m_textRect.topLeft()))
             return {Part::link, *url, -1};
     }
-    for (const auto& [url, rect] : m_sources)
-        if (rect.contains(point))
-            return {Part::link, url, -1};
-    for (const LinkCard& card : m_cards)
-        if (card.rect.contains(point))
-            return {Part::link, card.url, -1};
     if (!m_collageRect.isNull() && m_collageRect.contains(point)) {
         for (const FeedCollage::Tile& tile : m_collage.tiles)
             if (tile.frame.translated(m_collageRect.topLeft()).contains(point))
@@ -341,48 +281,9 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
     if (!m_menu.isNull())
         KitIcons::paint(painter, QStringLiteral("ellipsis"), m_menu.adjusted(6, 6, -6, -6), colors.textSecondary);
 
-    if (m_text) {
-        const QColor link = kitColor(FeedPresentation::linkColor(colors.palette));
-        paintFeedText(painter, *m_text, m_textRect.topLeft(), colors.text, m_links, link);
-    }
-    if (!m_sources.empty()) {
-        const PostSourcePresentation::Colors chip =
-            PostSourcePresentation::colors(colors.palette.text, colors.palette.background);
-        painter.setFont(cardFont(KitTextStyle::caption));
-        for (const auto& [url, rect] : m_sources) {
-            QPainterPath shape;
-            shape.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-            painter.fillPath(shape, kitColor(chip.overlay));
-            painter.setPen(kitColor(chip.foreground));
-            painter.drawText(rect.adjusted(8, 0, -8, 0), Qt::AlignCenter,
-                             QFontMetricsF(painter.font()).elidedText(url.host(), Qt::ElideRight, rect.width() - 16));
-        }
-    }
-    for (const LinkCard& card : m_cards) {
-        QPainterPath shape;
-        shape.addRoundedRect(card.rect, 10, 10);
-        painter.fillPath(shape, colors.surface);
-        painter.setPen(QPen(colors.divider, 1));
-        painter.drawPath(shape);
-        const double icon = KitIcons::boxFor(17);
-        KitIcons::paint(painter, card.symbol, QRectF(card.rect.left() + 12, card.rect.center().y() - icon / 2, icon, icon),
-                        colors.primary);
-        const QFont button = cardFont(KitTextStyle::footnote, QFont::DemiBold);
-        const double buttonWidth = QFontMetricsF(button).horizontalAdvance(card.button) + 8;
-        const QRectF text(card.rect.left() + 20 + icon, card.rect.top() + 8,
-                          card.rect.width() - 36 - icon - buttonWidth, card.rect.height() - 16);
-        painter.setFont(cardFont(KitTextStyle::subheadline, QFont::DemiBold));
-        painter.setPen(colors.text);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,
-                         QFontMetricsF(painter.font()).elidedText(card.title, Qt::ElideRight, text.width()));
-        painter.setFont(cardFont(KitTextStyle::caption));
-        painter.setPen(colors.textSecondary);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, card.subtitle);
-        painter.setFont(button);
-        painter.setPen(colors.primary);
-        painter.drawText(QRectF(card.rect.right() - 12 - buttonWidth, card.rect.top(), buttonWidth, card.rect.height()),
-                         Qt::AlignCenter, card.button);
-    }
+    if (m_postText)
+        m_postText->paint(painter, m_textRect.topLeft(), colors, colors.text,
+                          kitColor(FeedPresentation::linkColor(colors.palette)));
     if (!m_collageRect.isNull()) {
         for (const FeedCollage::Tile& tile : m_collage.tiles) {
             const QRectF frame = tile.frame.translated(m_collageRect.topLeft());

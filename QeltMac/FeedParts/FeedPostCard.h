@@ -7,6 +7,7 @@
 #include "Feed/FeedPresentation.h"
 #include "Feed/FeedReaction.h"
 #include "Feed/Post.h"
+#include "FeedParts/MacPostText.h"
 #include "Text/TextLink.h"
 
 #include <QtCore/QList>
@@ -87,17 +88,16 @@ public:
     QRectF collageRect() const { return m_collageRect; }
     QRectF likeRect() const { return m_like; }
     QRectF commentsRect() const { return m_comments; }
-    bool hasText() const { return bool(m_text); }
+    bool hasText() const { return m_postText && !m_postText->isEmpty(); }
+    // The text with its service link cards and source rows, placed at textRect().
+    const MacPostText* postText() const { return m_postText.get(); }
     // The text shown: the post's less its source lines and service links.
-    const QString& shownText() const { return m_shownText; }
-    // The source chips and the service link cards, with their rectangles in the card.
-    const std::vector<std::pair<QUrl, QRectF>>& sourceChips() const { return m_sources; }
-    struct LinkCard {
-        QUrl url;
-        QString title, subtitle, button, symbol;
-        QRectF rect;
-    };
-    const std::vector<LinkCard>& linkCards() const { return m_cards; }
+    QString shownText() const { return m_postText ? m_postText->shownText() : QString(); }
+    QString toolTipAt(QPointF point) const
+    {
+        return m_postText && m_textRect.contains(point) ? m_postText->toolTipAt(point - m_textRect.topLeft())
+                                                          : QString();
+    }
     // A point in the card's own coordinates.
     Hit hit(QPointF point) const;
     // The name's tooltip: empty without an author action.
@@ -109,11 +109,7 @@ private:
     double m_height = 0;
     double m_width = 0;
     QRectF m_avatar, m_name, m_menu, m_textRect, m_collageRect, m_like, m_comments;
-    std::shared_ptr<QTextLayout> m_text;
-    QList<TextLink> m_links;
-    QString m_shownText;
-    std::vector<std::pair<QUrl, QRectF>> m_sources;
-    std::vector<LinkCard> m_cards;
+    std::shared_ptr<const MacPostText> m_postText;
     std::vector<PostPhoto> m_photos;
     FeedCollage m_collage;
 };

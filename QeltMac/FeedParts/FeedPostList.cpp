@@ -316,6 +316,8 @@ bool FeedPostList::viewportEvent(QEvent* event)
                     tip = FeedCardTexts::like;
                 else if (layout->commentsRect().contains(local))
                     tip = QStringLiteral("Комментарии");
+                else
+                    tip = layout->toolTipAt(local);
             }
         }
         if (tip.isEmpty())

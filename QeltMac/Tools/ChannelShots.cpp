@@ -40,7 +40,7 @@ QByteArray iso(qint64 minutesAgo)
 
 QByteArray newsPosts()
 {
-    return "[" R"({"id": "cp5", "channelId": "news", "author": {"id": "d4"}, "text": "Напоминание: в субботу празднуем день рождения мамы на даче. Подробности: https://example.org/dacha", "createdAt": ")"
+    return "[" R"({"id": "cp5", "channelId": "news", "author": {"id": "d4"}, "text": "Напоминание: в субботу празднуем день рождения мамы на даче. Подробности: https://example.org/dacha\nИсточник: https://example.net/calendar", "createdAt": ")"
         + iso(300) + R"(", "reactionGroups": [{"type": "love", "count": 1}], "_count": {"comments": 2, "reactions": 1}},)"
         R"({"id": "cp4", "channelId": "news", "author": {"id": "d4"}, "text": "Закат на даче — короткое видео 🎬", "createdAt": ")"
         + iso(720) + R"(", "media": [{"kind": "video", "url": "/uploads/demo/dacha-sunset.mp4", "width": 640, "height": 360}]},)"

@@ -81,7 +81,7 @@ private:
     static QByteArray post1(const QByteArray& mama)
     {
         return R"({"id": "p1", "author": )" + mama
-            + R"(, "text": "Дорогие мои, в субботу собираемся на даче у бабушки. Привозите пироги!", "createdAt": ")" + at(6 * 60)
+            + R"(, "text": "Дорогие мои, в субботу собираемся на даче у бабушки. Привозите пироги!\nИсточник: https://example.org/dacha-news", "createdAt": ")" + at(6 * 60)
             + R"(", "_count": {"reactions": 2, "comments": 3}, "myReaction": "love", "familyId": "fam-petrov"})";
     }
 };

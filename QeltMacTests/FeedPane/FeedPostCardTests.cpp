@@ -144,7 +144,7 @@ TEST(FeedPostList, OffersReactionsOnlyWithAReactionAction)
     EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("👎"));
 }
 
-TEST(FeedPostCard, ShowsSourcesAsChipsAndServiceLinksAsCardsApartFromTheText)
+TEST(FeedPostCard, ShowsSourcesAsRowsAndServiceLinksAsCardsApartFromTheText)
 {
     FeedPostCardInput input;
     input.post = post("null", "");
@@ -152,20 +152,22 @@ TEST(FeedPostCard, ShowsSourcesAsChipsAndServiceLinksAsCardsApartFromTheText)
         + QStringLiteral("/api/channels/link/news\nИсточник: https://example.org/story");
     const FeedPostCardLayout card(input, 500);
     EXPECT_EQ(card.shownText(), QStringLiteral("Новости семьи"));
-    ASSERT_EQ(card.sourceChips().size(), 1u);
-    EXPECT_EQ(card.sourceChips()[0].first, QUrl(QStringLiteral("https://example.org/story")));
-    ASSERT_EQ(card.linkCards().size(), 1u);
-    EXPECT_EQ(card.linkCards()[0].title, QStringLiteral("Новости семьи"));
-    EXPECT_EQ(card.linkCards()[0].button, QStringLiteral("Открыть канал"));
-    const FeedPostCardLayout::Hit chip = card.hit(card.sourceChips()[0].second.center());
-    EXPECT_EQ(chip.part, FeedPostCardLayout::Part::link);
-    EXPECT_EQ(chip.url, QUrl(QStringLiteral("https://example.org/story")));
-    EXPECT_EQ(card.hit(card.linkCards()[0].rect.center()).url, card.linkCards()[0].url);
+    ASSERT_NE(card.postText(), nullptr);
+    const MacPostText& text = *card.postText();
+    ASSERT_EQ(text.sourceRows().size(), 1u);
+    EXPECT_EQ(text.sourceRows()[0].url, QUrl(QStringLiteral("https://example.org/story")));
+    ASSERT_EQ(text.linkCards().size(), 1u);
+    EXPECT_EQ(text.linkCards()[0].title, QStringLiteral("Новости семьи"));
+    EXPECT_EQ(text.linkCards()[0].button, QStringLiteral("Открыть канал"));
+    const QPointF at = card.textRect().topLeft();
+    const FeedPostCardLayout::Hit row = card.hit(text.sourceRows()[0].rect.center() + at);
+    EXPECT_EQ(row.part, FeedPostCardLayout::Part::link);
+    EXPECT_EQ(row.url, QUrl(QStringLiteral("https://example.org/story")));
+    EXPECT_EQ(card.toolTipAt(text.sourceRows()[0].rect.center() + at), QStringLiteral("example.org"));
+    EXPECT_EQ(card.hit(text.linkCards()[0].rect.center() + at).url, text.linkCards()[0].url);
     // A count that changes keeps all of it.
     input.post.reactionsCount = 4;
     const FeedPostCardLayout again(input, 500, &card);
-    EXPECT_EQ(again.shownText(), card.shownText());
-    EXPECT_EQ(again.linkCards().size(), 1u);
-    EXPECT_EQ(again.sourceChips().size(), 1u);
+    EXPECT_EQ(again.postText(), card.postText());
     EXPECT_EQ(again.height(), card.height());
 }

@@ -1,0 +1,194 @@
+#include "FeedParts/MacPostText.h"
+
+#include "Channels/PostSources.h"
+#include "ChatInfo/ChatLinks.h"
+#include "FeedParts/FeedPostCard.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+const QString sourceLabel = QStringLiteral("Источник");
+const QString serviceLabel = QStringLiteral("VAMO");
+
+QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
+{
+    return ViewTheme::current().styleFont(style, weight);
+}
+
+double textBottom(const QTextLayout& layout)
+{
+    const int lines = layout.lineCount();
+    if (lines == 0)
+        return 0;
+    const QTextLine last = layout.lineAt(lines - 1);
+    return last.y() + last.height();
+}
+
+// The card's label column: the title on at most two lines, the subtitle, the button title.
+struct CardText {
+    QFont title = styleFont(KitTextStyle::headline);
+    QFont subtitle = styleFont(KitTextStyle::caption);
+    QFont button = styleFont(KitTextStyle::caption, QFont::Bold);
+    QFont badge = styleFont(KitTextStyle::caption2, QFont::Bold);
+    double icon = KitIcons::boxFor(22);
+
+    double badgeWidth() const { return QFontMetricsF(badge).horizontalAdvance(serviceLabel); }
+    double textWidth(double cardWidth) const
+    {
+        return std::max(1.0, cardWidth - 2 * MacPostText::cardPadding - icon - 12 - badgeWidth() - 12);
+    }
+    double titleHeight(const QString& text, double width) const
+    {
+        const QFontMetricsF metrics(title);
+        const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 2 * metrics.lineSpacing()),
+                                                  Qt::TextWordWrap, text);
+        return std::min(bound.height(), 2 * metrics.lineSpacing());
+    }
+    double height(const QString& titleText, double cardWidth) const
+    {
+        const double column = titleHeight(titleText, textWidth(cardWidth)) + 2
+            + QFontMetricsF(subtitle).height() + 2 + QFontMetricsF(button).height();
+        return std::max(MacPostText::cardMinHeight, column + 2 * MacPostText::cardPadding);
+    }
+};
+
+} // namespace
+
+MacPostText::MacPostText(const QString& text, double width, Style style)
+    : m_text(text), m_width(std::max(1.0, width)), m_style(std::move(style))
+{
+    if (text.isEmpty())
+        return;
+    const PostSources sources(text);
+    const VamoLinkCards cards(sources.body);
+    m_shownText = cards.body;
+    double y = 0;
+    const auto next = [&y] {
+        if (y > 0)
+            y += spacing;
+    };
+    if (!m_shownText.isEmpty()) {
+        m_body = layoutFeedText(m_shownText, m_style.font, m_width, m_style.lineSpacing);
+        m_links = ChatLinks::find(m_shownText);
+        m_bodyRect = QRectF(0, 0, m_width, textBottom(*m_body));
+        y = m_bodyRect.bottom();
+    }
+    const CardText look;
+    for (const VamoLinkCards::Card& card : cards.cards) {
+        next();
+        const double h = look.height(card.title, m_width);
+        m_cards.push_back({card.url, card.title, card.subtitle(), card.buttonTitle(), card.symbol(),
+                           QRectF(0, y, m_width, h)});
+        y += h;
+    }
+    const double rowHeight = std::max(rowMinHeight, QFontMetricsF(styleFont(KitTextStyle::caption)).height());
+    for (const QString& address : sources.urls) {
+        const QUrl url(address, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty())
+            continue;
+        next();
+        m_rows.push_back({url, QRectF(0, y, m_width, rowHeight), url.host().isEmpty() ? sourceLabel : url.host()});
+        y += rowHeight;
+    }
+    m_height = y;
+}
+
+std::optional<QUrl> MacPostText::linkAt(QPointF point) const
+{
+    if (m_body && m_bodyRect.contains(point))
+        return feedTextLinkAt(*m_body, m_links, point - m_bodyRect.topLeft());
+    for (const LinkCard& card : m_cards)
+        if (card.rect.contains(point))
+            return card.url;
+    for (const SourceRow& row : m_rows)
+        if (row.rect.contains(point))
+            return row.url;
+    return std::nullopt;
+}
+
+QString MacPostText::toolTipAt(QPointF point) const
+{
+    for (const SourceRow& row : m_rows)
+        if (row.rect.contains(point))
+            return row.toolTip;
+    return {};
+}
+
+void MacPostText::paint(QPainter& painter, QPointF origin, const KitColors& colors, const QColor& textColor,
+                        const QColor& linkColor) const
+{
+    if (isEmpty())
+        return;
+    painter.save();
+    painter.translate(origin);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_body) {
+        painter.setFont(m_style.font);
+        paintFeedText(painter, *m_body, m_bodyRect.topLeft(), textColor, m_links, linkColor);
+    }
+    const CardText look;
+    for (const LinkCard& card : m_cards) {
+        QPainterPath shape;
+        shape.addRoundedRect(card.rect, cardRadius, cardRadius);
+        painter.fillPath(shape, colors.surface);
+        const QRectF inner = card.rect.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
+        KitIcons::paint(painter, card.symbol,
+                        QRectF(inner.left(), inner.center().y() - look.icon / 2, look.icon, look.icon), colors.text);
+        const double textLeft = inner.left() + look.icon + 12;
+        const double textWidth = look.textWidth(card.rect.width());
+        const double titleHeight = look.titleHeight(card.title, textWidth);
+        const double column = titleHeight + 2 + QFontMetricsF(look.subtitle).height() + 2
+            + QFontMetricsF(look.button).height();
+        double y = inner.center().y() - column / 2;
+        painter.setPen(colors.text);
+        painter.setFont(look.title);
+        painter.drawText(QRectF(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         card.title);
+        y += titleHeight + 2;
+        painter.setFont(look.subtitle);
+        painter.setPen(colors.textSecondary);
+        painter.drawText(QRectF(textLeft, y, textWidth, QFontMetricsF(look.subtitle).height()),
+                         Qt::AlignLeft | Qt::AlignTop,
+                         QFontMetricsF(look.subtitle).elidedText(card.subtitle, Qt::ElideRight, textWidth));
+        y += QFontMetricsF(look.subtitle).height() + 2;
+        painter.setFont(look.button);
+        painter.setPen(colors.text);
+        painter.drawText(QRectF(textLeft, y, textWidth, QFontMetricsF(look.button).height()),
+                         Qt::AlignLeft | Qt::AlignTop,
+                         QFontMetricsF(look.button).elidedText(card.button, Qt::ElideRight, textWidth));
+        painter.setFont(look.badge);
+        painter.setPen(HubTint::teal());
+        painter.drawText(QRectF(inner.right() - look.badgeWidth(), inner.top(), look.badgeWidth(), inner.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, serviceLabel);
+    }
+    const QFont caption = styleFont(KitTextStyle::caption);
+    const QFontMetricsF captionMetrics(caption);
+    const double icon = KitIcons::boxFor(12);
+    const double labelWidth = icon + 4 + captionMetrics.horizontalAdvance(sourceLabel);
+    for (const SourceRow& row : m_rows) {
+        QPainterPath shape;
+        shape.addRoundedRect(row.rect, rowRadius, rowRadius);
+        painter.fillPath(shape, colors.surface);
+        const double left = row.rect.center().x() - labelWidth / 2;
+        KitIcons::paint(painter, QStringLiteral("link"), QRectF(left, row.rect.center().y() - icon / 2, icon, icon),
+                        linkColor);
+        painter.setFont(caption);
+        painter.setPen(linkColor);
+        painter.drawText(QRectF(left + icon + 4, row.rect.top(), labelWidth, row.rect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, sourceLabel);
+    }
+    painter.restore();
+}
+
+} // namespace qelt
