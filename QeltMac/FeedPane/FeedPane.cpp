@@ -3,6 +3,7 @@
 #include "Feed/FeedTexts.h"
 #include "FeedParts/CreatePostSheet.h"
 #include "FeedParts/FeedCommentsColumn.h"
+#include "FeedParts/FeedPhotoViewer.h"
 #include "FeedParts/FeedPostList.h"
 #include "FeedStore/FeedCommentsStore.h"
 #include "FeedStore/FeedStore.h"
@@ -15,6 +16,7 @@
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QGuiApplication>
@@ -149,10 +151,8 @@ FeedColumns::FeedColumns(FeedPaneModel& model, FeedStore& store, FeedPaneLinks l
             self->m_links.views.openLink(url);
     };
     actions.openPhoto = [self](const QString& id, int index) {
-        if (!self || !self->m_links.views.openPhoto)
-            return;
-        if (const std::optional<Post> post = self->postOf(id))
-            self->m_links.views.openPhoto(*post, index, self);
+        if (self)
+            self->openPhoto(id, index);
     };
     actions.reachedLast = [self] {
         QPointer<FeedStore> store = self ? self->m_store : nullptr;
@@ -195,6 +195,28 @@ void FeedColumns::showEvent(QShowEvent* event)
         m_started = true;
         m_store->start();
     }
+}
+
+void FeedColumns::openPhoto(const QString& postId, int photoIndex)
+{
+    const std::optional<Post> post = postOf(postId);
+    if (!post || m_photoViewer)
+        return;
+    // The same pictures the cards show, from the kit's source.
+    MacPublicImage::Loader loader = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
+        KitImageSource* source = KitImageSource::current();
+        if (!source)
+            return deliver({});
+        if (const QImage kept = source->peek(url); !kept.isNull())
+            return deliver(kept);
+        source->load(url, context, std::move(deliver));
+    };
+    auto* viewer = new FeedPhotoViewer(post->photos(), photoIndex, std::move(loader), window());
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setWindowModality(Qt::WindowModal);
+    viewer->setWindowTitle(QStringLiteral("Фото"));
+    m_photoViewer = viewer;
+    viewer->open();
 }
 
 std::optional<Post> FeedColumns::postOf(const QString& id) const

@@ -12,6 +12,8 @@
 #include "FeedParts/FeedViewLinks.h"
 #include "FeedStore/FeedStore.h"
 
+#include "FeedParts/FeedPhotoViewer.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollArea>
@@ -73,6 +75,8 @@ public:
     Toast* toast() const { return m_toast; }
     CreatePostSheet* composer() const { return m_composer; }
     QMessageBox* confirm() const { return m_confirm; }
+    // The photo sheet while it is open.
+    FeedPhotoViewer* photoViewer() const { return m_photoViewer; }
 
     // The cards' actions.
     void toggleComments(const QString& postId);
@@ -80,6 +84,8 @@ public:
     void like(const QString& postId);
     void react(const QString& postId, FeedReaction reaction);
     void act(const QString& postId, FeedCardEntry entry);
+    // Opens the post's photos in their sheet at the photo.
+    void openPhoto(const QString& postId, int photoIndex);
     void askToDelete(const Post& post);
     void report(const Post& post);
     void openComposer();
@@ -118,6 +124,7 @@ private:
     Toast* m_toast = nullptr;
     QPointer<CreatePostSheet> m_composer;
     QPointer<QMessageBox> m_confirm;
+    QPointer<FeedPhotoViewer> m_photoViewer;
     bool m_started = false;
 };
 

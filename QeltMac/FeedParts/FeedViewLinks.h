@@ -37,7 +37,6 @@ struct FeedViewLinks {
     // Asks for a folder and saves the post's media there: the notice, none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(Post post, QWidget* over)> saveMedia;
     std::function<void(const QUrl& url)> openLink;
-    std::function<void(const Post& post, int photoIndex, QWidget* over)> openPhoto;
     // The share address of a comment of a channel post; none for family posts.
     std::function<std::optional<QUrl>(const Post& post, const QString& commentId)> commentLink;
 
