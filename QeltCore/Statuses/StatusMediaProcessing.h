@@ -26,8 +26,8 @@ public:
         Q_UNUSED(path);
         co_return std::nullopt;
     }
-    // Removes compressed copies earlier publishing left behind.
-    virtual QCoro::Task<void> purgeTemporaryFiles() = 0;
+    // Deletes every compressed copy compressVideo left.
+    virtual QCoro::Task<void> removeCompressedVideos() = 0;
 };
 
 } // namespace qelt

@@ -8,6 +8,8 @@
 #include "Presentation/FetchState.h"
 #include "Statuses/AvatarStoryState115.h"
 #include "Statuses/StatusAuthorGroup075.h"
+#include "Statuses/StatusMediaProcessing.h"
+#include "Stories/StoryContract114.h"
 #include "Statuses/StatusRules.h"
 #include "Statuses/StatusesAPI.h"
 #include "Stories/StoryNavigation114.h"
@@ -115,6 +117,27 @@ public:
     QCoro::Task<void> selectStoryContactSource114(StoryContactSource114::Selection selection);
     bool isCurrentStorySource114(const StoryContactSource114::Selection& selection) const;
     QCoro::Task<void> reconcileStoryContactPermission114(StoryContactSource114::Selection selection);
+
+    // MARK: Publishing
+
+    // The caption the user gave, or none when they dismissed the question.
+    using CaptionQuestion = std::function<QCoro::Task<std::optional<QString>>()>;
+    // Who sees a new story, or none when dismissed.
+    using AudienceQuestion = std::function<QCoro::Task<std::optional<StoryContract114::Audience>>()>;
+    // A line to show while the publish runs.
+    using PublishNotice = std::function<void(const QString&)>;
+    // The largest file the stories contract stages.
+    static constexpr qint64 storyFileBytes = StoryContract114::maxUploadBytes;
+
+    // The application's media processing; none leaves durations unknown and nothing compressed.
+    void setMedia(std::shared_ptr<StatusMediaProcessing> media) { m_media = std::move(media); }
+    const std::shared_ptr<StatusMediaProcessing>& media() const { return m_media; }
+    // A staged video: its length checked, the caption (and a story's audience) asked,
+    // compressed when too large, previewed, uploaded and created, then first in the feed.
+    // Each question is asked at most once; the classic contract never asks the audience.
+    QCoro::Task<StatusPublishResult> publishVideo(QString path, CaptionQuestion caption, PublishNotice notice,
+                                                  AudienceQuestion audience);
+    QCoro::Task<StatusPublishResult> publishPhoto(QString path, CaptionQuestion caption, AudienceQuestion audience);
 
     // MARK: One status
 
@@ -237,6 +260,12 @@ private:
     QCoro::Task<void> refreshLive();
     void updateItem(const QString& id, const std::function<void(StatusItem&)>& change);
     static QString failureText(const std::exception_ptr& failure);
+    QCoro::Task<StatusPublishResult> publishClassicVideo(QString path, CaptionQuestion caption, PublishNotice notice);
+    QCoro::Task<StatusPublishResult> publishClassicPhoto(QString path, CaptionQuestion caption);
+    QCoro::Task<StatusPublishResult> publishStory114(QString path, StoryContract114::Kind kind, CaptionQuestion caption,
+                                                     AudienceQuestion audience, PublishNotice notice);
+    bool isPublishCurrent114(quint64 generation, const APIRequestSession& session) const;
+    void showPublished(const StatusItem& item);
 
     StatusesAPI m_api;
     ServerSettingsStore* m_settings;
@@ -250,6 +279,7 @@ private:
     bool m_isPublicFeed114 = false;
     bool m_reachedEnd = false;
     bool m_isPublishing = false;
+    std::shared_ptr<StatusMediaProcessing> m_media;
     int m_page = 0;
     bool m_isGrid = false;
     bool m_isTabVisible = false;
