@@ -2,6 +2,7 @@
 
 #include "Account/SectionUnreadStore.h"
 #include "Api/APIClient.h"
+#include "Values/Trimming.h"
 
 namespace qelt {
 
@@ -34,6 +35,41 @@ std::unique_ptr<PollsStore> CommunityServices::pollsStore(std::optional<QString>
 std::unique_ptr<FindFamilyStore> CommunityServices::findFamilyStore() const
 {
     return std::make_unique<FindFamilyStore>(familiesAPI(), m_context);
+}
+
+std::unique_ptr<ModerationStore> CommunityServices::moderationStore() const
+{
+    return std::make_unique<ModerationStore>(moderationAPI(), familiesAPI(), m_context);
+}
+
+std::unique_ptr<AnnouncementsStore> CommunityServices::announcementsStore(std::optional<QString> familyId) const
+{
+    return std::make_unique<AnnouncementsStore>(std::move(familyId), announcementsAPI(), m_context,
+                                                m_sectionUnread.data());
+}
+
+QCoro::Task<bool> CommunityServices::publishAnnouncement(std::optional<QString> proposal)
+{
+    const QString text = trimmed(proposal.value_or(QString()));
+    if (text.isEmpty() || m_publishing.contains(text))
+        co_return false;
+    m_context->check();
+    const std::shared_ptr<CommunityContext> context = m_context;
+    QPointer<CommunityServices> self(this);
+    m_publishing.insert(text);
+    std::exception_ptr failure;
+    try {
+        auto sending = announcementsAPI().create(text, std::nullopt, context->taskContext());
+        co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        m_publishing.remove(text);
+    if (failure)
+        std::rethrow_exception(failure);
+    context->publish(CommunityChange::announcements());
+    co_return true;
 }
 
 void CommunityServices::start() { m_myFamilies->refreshSoon(); }

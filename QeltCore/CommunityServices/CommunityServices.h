@@ -6,17 +6,20 @@
 // request for the page that owns it. Its end ends the context: the stores it made stop,
 // send nothing more and publish nothing more. Main thread only.
 
+#include "Announcements/AnnouncementsStore.h"
 #include "CommunityKit/CommunityBus.h"
 #include "CommunityKit/CommunityContext.h"
 #include "Events/EventsAPI.h"
 #include "Events/EventsStore.h"
 #include "Families/FamiliesAPI.h"
 #include "Families/FamiliesStores.h"
+#include "Moderation/ModerationStore.h"
 #include "Polls/PollsAPI.h"
 #include "Polls/PollsStore.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <memory>
 
@@ -40,6 +43,8 @@ public:
     EventsAPI eventsAPI() const { return EventsAPI(api()); }
     FamiliesAPI familiesAPI() const { return FamiliesAPI(api()); }
     PollsAPI pollsAPI() const { return PollsAPI(api()); }
+    ModerationAPI moderationAPI() const { return ModerationAPI(api()); }
+    AnnouncementsAPI announcementsAPI() const { return AnnouncementsAPI(api()); }
 
     // The user's memberships, for the whole sign-in.
     MyFamiliesStore& myFamilies() const { return *m_myFamilies; }
@@ -48,6 +53,14 @@ public:
     std::unique_ptr<EventsStore> eventsStore(std::optional<QString> familyId) const;
     std::unique_ptr<PollsStore> pollsStore(std::optional<QString> familyId) const;
     std::unique_ptr<FindFamilyStore> findFamilyStore() const;
+    std::unique_ptr<ModerationStore> moderationStore() const;
+    std::unique_ptr<AnnouncementsStore> announcementsStore(std::optional<QString> familyId) const;
+
+    // A proposals chat's message published as a general announcement, trimmed: false, with
+    // nothing sent, for a blank text or while the same text is already on its way (a double
+    // press or a second window would tell the whole network twice). On success every
+    // announcements list reloads; the request's failure is thrown.
+    QCoro::Task<bool> publishAnnouncement(std::optional<QString> proposal);
 
     // The sign-in's warm-ups.
     void start();
@@ -56,6 +69,7 @@ private:
     std::shared_ptr<CommunityContext> m_context;
     QPointer<SectionUnreadStore> m_sectionUnread;
     std::unique_ptr<MyFamiliesStore> m_myFamilies;
+    QSet<QString> m_publishing;
 };
 
 } // namespace qelt
