@@ -21,7 +21,7 @@
 //   GET  /api/families/:id/tree/requests/pending   POST /api/tree/requests/:rid/approve|reject ("tree:request-decided")
 //   GET  /api/polls ?familyId   GET /api/polls/archived   POST /api/polls   POST /api/polls/:id/vote
 //   POST /api/polls/:id/archive|unarchive|approve|reject   DELETE /api/polls/:id   GET /api/polls/:id/details
-//   GET  /api/polls/pending-moderation   GET /api/announcements/pending-moderation
+//   GET  /api/polls/pending-moderation   GET /api/announcements/pending-moderation   GET /api/announcements ?familyId
 //   POST /api/announcements {text, familyId?}   POST /api/announcements/:id/approve|reject
 'use strict';
 const { bearerUserId } = require('./auth');
@@ -319,12 +319,23 @@ function handler(req, res, url, state, body) {
     if (parts.length === 2 && parts[1] === 'pending-moderation' && method === 'GET')
       return reply(res, 200, c.announcements.filter((a) => !a.approvedAt && !a.rejected).map((a) => ({
         id: a.id, text: a.text, family: { name: (familyOf(a.familyId) || {}).name || '' } }))), true;
+    if (parts.length === 1 && method === 'GET') {
+      const familyId = url.searchParams.has('familyId') ? url.searchParams.get('familyId') : null;
+      const shown = c.announcements.filter((a) => a.approvedAt && !a.rejected
+        && (familyId === null || a.familyId === familyId) && (!a.familyId || inFamily(a.familyId)));
+      shown.sort((x, y) => (y.approvedAt || '').localeCompare(x.approvedAt || ''));
+      return reply(res, 200, shown.map((a) => ({ id: a.id, text: a.text, familyId: a.familyId,
+        authorName: fullName(state, a.authorId), authorAvatar: null, createdAt: a.createdAt }))), true;
+    }
     if (parts.length === 1 && method === 'POST') {
       const text = String(json.text || '').trim();
       if (!text) return reply(res, 400, { message: 'Пустое объявление' }), true;
       const a = { id: `an${++c.seq}`, text, familyId: json.familyId ?? null, authorId: userId, createdAt: new Date().toISOString(),
         approvedAt: isAdmin(state, userId) ? new Date().toISOString() : null };
       c.announcements.push(a);
+      // A member's announcement waits for an administrator's approval.
+      if (!a.approvedAt)
+        tell([...state.users.keys()].filter((id) => isAdmin(state, id)), 'moderation:request', { kind: 'announcement', id: a.id });
       return reply(res, 200, { id: a.id, text: a.text, familyId: a.familyId, authorName: fullName(state, userId),
         authorAvatar: null, createdAt: a.createdAt }), true;
     }
@@ -345,11 +356,26 @@ handler.pendingJoins = function pendingJoins(state, userId) {
   return state.community ? state.community.joins.filter((j) => j.userId === userId && j.status === 'pending') : [];
 };
 
+// Announcements added after the first demo states were saved: put in once, whether or not
+// a saved state exists.
+function topUpAnnouncements(c) {
+  if (c.announcements.some((a) => a.id === 'an-dacha')) return;
+  const now = new Date();
+  const approved = new Date(now.getTime() - 7 * 86400000).toISOString();
+  c.announcements.push(
+    { id: 'an-dacha', text: 'В субботу открываем дачный сезон: ключи у Марии Ивановны, электричка в 8:40.', familyId: 'fam-petrov',
+      authorId: 'd3', createdAt: approved, approvedAt: approved },
+    { id: 'an-album', text: 'Соберём старые фотографии для семейного альбома — несите к бабушке до конца месяца.', familyId: 'fam-petrov',
+      authorId: 'd4', createdAt: new Date(now.getTime() - 2 * 86400000).toISOString(), approvedAt: new Date(now.getTime() - 2 * 86400000).toISOString() },
+  );
+}
+
 // The demo's community: six events this month and next (two on one day, one at 23:30 UTC),
 // one archived, answers; three polls (open, answered, closed); a pending join of dima to
 // «Смирновы», a pending tree request of «Петровы», a pending family and proposals.
 handler.seedDemo = function seedDemo(state) {
   const c = db(state);
+  topUpAnnouncements(c);
   if (c.seeded) return;
   c.seeded = true;
   const now = new Date();

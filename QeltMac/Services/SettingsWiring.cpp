@@ -16,6 +16,8 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "SafetyViews/BlockedUsersSheet.h"
 #include "SafetyViews/SafetyUI.h"
+#include "Admin/AdminModerationScreen.h"
+#include "CommunityServices/CommunityServices.h"
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
 #include "SafetyStores/AdminReportsStore.h"
@@ -176,7 +178,10 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
         return hooks.privacyPage ? hooks.privacyPage(nullptr) : privacyPage(services, navigator);
     case SettingsPage::security:
         return hooks.securityPage ? hooks.securityPage(nullptr) : securityPage(services, navigator);
-    case SettingsPage::moderation: return hooked(hooks.moderationPage);
+    case SettingsPage::moderation:
+        if (hooks.moderationPage || !services.community().current())
+            return hooked(hooks.moderationPage);
+        return new AdminModerationScreen(services.community().current()->moderationStore(), &navigator);
     case SettingsPage::reports:
         if (hooks.reportsPage || !services.safety().adminReports())
             return hooked(hooks.reportsPage);

@@ -1,0 +1,494 @@
+#include "Admin/AdminModerationScreen.h"
+
+#include "CommunityKit/CommunityText.h"
+#include "Moderation/ModerationText.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QHelpEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+constexpr int kPad = 14;
+constexpr int kInset = 8;
+constexpr int kButtonHeight = 30;
+constexpr int kMaxColumn = 680;
+constexpr int kTitleLines = 3;
+
+QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
+{
+    return ViewTheme::current().styleFont(style, weight);
+}
+
+int textHeight(const QFont& f, const QString& text, int width)
+{
+    return QFontMetrics(f).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+}
+
+// The column at most 680 wide, centred in the row.
+QRect column(const QRect& row)
+{
+    const int width = std::min(row.width(), kMaxColumn + 2 * kInset);
+    return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
+}
+
+QString symbolText(const ModerationRow& row)
+{
+    if (row.family())
+        return QStringLiteral("👪");
+    switch (row.content()->kind) {
+    case PendingContent::Kind::event: return QStringLiteral("📅");
+    case PendingContent::Kind::announcement: return QStringLiteral("📣");
+    case PendingContent::Kind::poll: return QStringLiteral("☑");
+    }
+    return {};
+}
+
+} // namespace
+
+QString ModerationRow::busyId() const
+{
+    if (const PendingFamily* f = family())
+        return f->id;
+    if (const PendingContent* c = content())
+        return c->id;
+    return {};
+}
+
+std::vector<ModerationRow> ModerationRow::rows(const QList<PendingFamily>& families,
+                                               const QList<PendingContent>& content)
+{
+    std::vector<ModerationRow> rows;
+    if (!families.isEmpty()) {
+        rows.push_back({Header{ModerationText::familiesHeader(families.size()), false}});
+        for (const PendingFamily& family : families)
+            rows.push_back({family});
+    }
+    if (!content.isEmpty()) {
+        rows.push_back({Header{ModerationText::contentHeader(content.size()), !families.isEmpty()}});
+        for (const PendingContent& item : content)
+            rows.push_back({item});
+    }
+    return rows;
+}
+
+// --- model ---
+
+ModerationQueueModel::ModerationQueueModel(ModerationStore& store, QObject* parent)
+    : QAbstractListModel(parent), m_store(store)
+{
+    const auto reset = [this] {
+        beginResetModel();
+        m_rows = ModerationRow::rows(m_store.families(), m_store.content());
+        endResetModel();
+    };
+    connect(&store, &ModerationStore::itemsChanged, this, reset);
+    connect(&store, &ModerationStore::busyIdsChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1), {BusyRole});
+    });
+    reset();
+}
+
+int ModerationQueueModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+const ModerationRow* ModerationQueueModel::row(int index) const
+{
+    return index >= 0 && index < int(m_rows.size()) ? &m_rows[std::size_t(index)] : nullptr;
+}
+
+bool ModerationQueueModel::isBusy(int index) const
+{
+    const ModerationRow* r = row(index);
+    return r && !r->busyId().isEmpty() && m_store.isBusy(r->busyId());
+}
+
+QVariant ModerationQueueModel::data(const QModelIndex& index, int role) const
+{
+    const ModerationRow* r = row(index.row());
+    if (!r)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        if (const auto* header = std::get_if<ModerationRow::Header>(&r->value))
+            return header->text;
+        const ModerationCard card = ModerationCard::layout(*r, 600);
+        return card.subtitle + QStringLiteral(". ") + card.title;
+    }
+    if (role == BusyRole)
+        return isBusy(index.row());
+    return {};
+}
+
+// --- card ---
+
+ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
+{
+    ModerationCard card;
+    if (const auto* header = std::get_if<ModerationRow::Header>(&row.value)) {
+        card.title = header->text;
+        card.height = (header->spaced ? 10 : 0) + textHeight(styleFont(KitTextStyle::body, QFont::Bold), card.title, width) + 12;
+        return card;
+    }
+    const int inner = std::max(60, std::min(width, kMaxColumn + 2 * kInset) - 2 * kInset - 2 * kPad);
+    const int left = kInset + kPad;
+    int y = kInset + kPad;
+    if (const PendingFamily* family = row.family()) {
+        card.title = family->name;
+        card.subtitle = family->creatorText();
+        card.description = family->visibleDescription();
+        y += 40;
+        if (card.description)
+            y += 8 + textHeight(styleFont(KitTextStyle::subheadline), *card.description, inner);
+    } else if (const PendingContent* content = row.content()) {
+        card.title = content->title;
+        card.subtitle = content->headerText();
+        y += QFontMetrics(styleFont(KitTextStyle::footnote)).height();
+        const QFont titleFont = styleFont(KitTextStyle::subheadline, QFont::DemiBold);
+        const int lines = std::min(kTitleLines * QFontMetrics(titleFont).lineSpacing(),
+                                   textHeight(titleFont, card.title, inner));
+        y += 8 + lines;
+    }
+    y += 12;
+    const QFontMetrics buttons(styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+    const int rejectWidth = buttons.horizontalAdvance(CommunityText::reject) + 28;
+    const int approveWidth = buttons.horizontalAdvance(CommunityText::approve) + 28;
+    card.rejectButton = QRect(left, y, rejectWidth, kButtonHeight);
+    card.approveButton = QRect(left + rejectWidth + 8, y, approveWidth, kButtonHeight);
+    card.height = y + kButtonHeight + kPad + kInset;
+    return card;
+}
+
+QSize ModerationDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ModerationQueueModel*>(index.model());
+    const ModerationRow* row = model ? model->row(index.row()) : nullptr;
+    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    return {width, row ? ModerationCard::layout(*row, width).height : 0};
+}
+
+void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ModerationQueueModel*>(index.model());
+    const ModerationRow* row = model ? model->row(index.row()) : nullptr;
+    if (!row)
+        return;
+    const KitColors& colors = ViewTheme::current().colors();
+    const QRect r = column(option.rect);
+    const ModerationCard card = ModerationCard::layout(*row, r.width());
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->translate(r.topLeft());
+    if (const auto* header = std::get_if<ModerationRow::Header>(&row->value)) {
+        p->setFont(styleFont(KitTextStyle::body, QFont::Bold));
+        p->setPen(colors.text);
+        p->drawText(QRect(kInset, header->spaced ? 14 : 4, r.width() - 2 * kInset, card.height), Qt::TextWordWrap,
+                    card.title);
+        p->restore();
+        return;
+    }
+    const bool hover = option.state & QStyle::State_MouseOver;
+    const QRectF box(kInset + 0.5, kInset + 0.5, r.width() - 2 * kInset - 1, card.height - 2 * kInset - 1);
+    p->setPen(QPen(hover ? colors.inputBorder : colors.divider, 1));
+    p->setBrush(hover ? colors.hover : colors.card);
+    p->drawRoundedRect(box, 12, 12);
+
+    const int left = kInset + kPad;
+    const int inner = r.width() - 2 * kInset - 2 * kPad;
+    int y = kInset + kPad;
+    if (row->family()) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(withOpacity(colors.primary, 0.15));
+        p->drawRoundedRect(QRectF(left, y, 40, 40), 10, 10);
+        p->setPen(colors.text);
+        p->setFont(styleFont(KitTextStyle::title3));
+        p->drawText(QRect(left, y, 40, 40), Qt::AlignCenter, symbolText(*row));
+        QFont name = styleFont(KitTextStyle::body, QFont::Bold);
+        p->setFont(name);
+        const int textLeft = left + 52;
+        const int lineH = QFontMetrics(name).height();
+        p->drawText(QRect(textLeft, y + 2, inner - 52, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(name).elidedText(card.title, Qt::ElideRight, inner - 52));
+        p->setFont(styleFont(KitTextStyle::footnote));
+        p->setPen(colors.textSecondary);
+        p->drawText(QRect(textLeft, y + 2 + lineH + 2, inner - 52, 40 - lineH), Qt::AlignLeft | Qt::AlignTop,
+                    card.subtitle);
+        y += 40;
+        if (card.description) {
+            const QFont body = styleFont(KitTextStyle::subheadline);
+            p->setFont(body);
+            p->setPen(colors.text);
+            const int h = textHeight(body, *card.description, inner);
+            p->drawText(QRect(left, y + 8, inner, h), Qt::TextWordWrap, *card.description);
+        }
+    } else {
+        const QFont small = styleFont(KitTextStyle::footnote);
+        p->setFont(small);
+        p->setPen(colors.textSecondary);
+        const int lineH = QFontMetrics(small).height();
+        p->drawText(QRect(left, y, inner, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                    symbolText(*row) + QStringLiteral("  ") + card.subtitle);
+        y += lineH + 8;
+        const QFont titleFont = styleFont(KitTextStyle::subheadline, QFont::DemiBold);
+        p->setFont(titleFont);
+        p->setPen(colors.text);
+        const int maxH = kTitleLines * QFontMetrics(titleFont).lineSpacing();
+        const int h = std::min(maxH, textHeight(titleFont, card.title, inner));
+        p->setClipRect(QRect(left, y, inner, h));
+        p->drawText(QRect(left, y, inner, maxH), Qt::TextWordWrap, card.title);
+        p->setClipping(false);
+    }
+    const bool busy = model->isBusy(index.row());
+    if (busy) {
+        p->setPen(colors.textSecondary);
+        p->setFont(styleFont(KitTextStyle::subheadline));
+        p->drawText(card.rejectButton.united(card.approveButton), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("…"));
+    } else {
+        p->setFont(styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+        p->setPen(QPen(withOpacity(colors.danger, 0.7), 1.2));
+        p->setBrush(colors.card);
+        p->drawRoundedRect(QRectF(card.rejectButton).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p->setPen(colors.text);
+        p->drawText(card.rejectButton, Qt::AlignCenter, QStringLiteral("✕ ") + CommunityText::reject);
+        p->setPen(Qt::NoPen);
+        p->setBrush(colors.primary);
+        p->drawRoundedRect(QRectF(card.approveButton), 8, 8);
+        p->setPen(colors.onPrimary);
+        p->drawText(card.approveButton, Qt::AlignCenter, QStringLiteral("✓ ") + CommunityText::approve);
+    }
+    p->restore();
+}
+
+bool ModerationDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* queue = qobject_cast<const ModerationQueueModel*>(model);
+        const ModerationRow* row = queue ? queue->row(index.row()) : nullptr;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (row && !row->busyId().isEmpty() && mouse->button() == Qt::LeftButton && !queue->isBusy(index.row())) {
+            const QRect r = column(option.rect);
+            const QPoint at = mouse->position().toPoint() - r.topLeft();
+            const ModerationCard card = ModerationCard::layout(*row, r.width());
+            if (card.approveButton.contains(at) || card.rejectButton.contains(at)) {
+                Q_EMIT decisionPressed(index.row(), card.approveButton.contains(at));
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool ModerationDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    // A title cut at three lines shows whole as a tooltip.
+    const auto* queue = qobject_cast<const ModerationQueueModel*>(index.model());
+    const ModerationRow* row = queue ? queue->row(index.row()) : nullptr;
+    if (event && row && row->content()) {
+        QToolTip::showText(event->globalPos(), row->content()->title, view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+// --- screen ---
+
+AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationStore> store, PaneNavigator* navigator,
+                                             QWidget* parent)
+    : QWidget(parent), m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("adminModeration"));
+    m_stack = new QStackedWidget(this);
+    auto* spinnerPage = new QWidget(m_stack);
+    (new QVBoxLayout(spinnerPage))->addWidget(new KitSpinner(20, spinnerPage), 0, Qt::AlignCenter);
+    m_stack->addWidget(spinnerPage);
+
+    auto* emptyPage = new QWidget(m_stack);
+    auto* el = new QVBoxLayout(emptyPage);
+    el->addStretch(1);
+    auto* seal = new QLabel(QStringLiteral("✔"), emptyPage);
+    seal->setAlignment(Qt::AlignCenter);
+    seal->setFont(styleFont(KitTextStyle::largeTitle));
+    seal->setAccessibleName(ModerationText::empty);
+    el->addWidget(seal);
+    auto* empty = new QLabel(ModerationText::empty, emptyPage);
+    empty->setObjectName(QStringLiteral("moderationEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    el->addWidget(empty);
+    el->addStretch(1);
+    m_stack->addWidget(emptyPage);
+
+    m_list = new QListView(m_stack);
+    m_list->setObjectName(QStringLiteral("moderationList"));
+    m_list->setAccessibleName(ModerationText::title);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setMouseTracking(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setUniformItemSizes(false);
+    m_list->setSpacing(0);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_model = new ModerationQueueModel(*m_store, this);
+    auto* delegate = new ModerationDelegate(this);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(delegate);
+    m_stack->addWidget(m_list);
+    connect(delegate, &ModerationDelegate::decisionPressed, this, &AdminModerationScreen::act);
+    connect(m_list, &QListView::customContextMenuRequested, this, &AdminModerationScreen::showMenu);
+
+    // Refreshing takes no second press until the reload it started has ended.
+    auto button = std::make_shared<QPointer<IconButton>>();
+    const auto reload = [this, button] {
+        IconButton* refresh = *button;
+        if (!refresh || !refresh->isEnabled())
+            return;
+        refresh->setEnabled(false);
+        [](std::shared_ptr<ModerationStore> store, QPointer<IconButton> button) -> QCoro::Task<void> {
+            auto waiting = store->refresh();
+            co_await std::move(waiting);
+            if (button)
+                button->setEnabled(true);
+        }(m_store, refresh);
+    };
+    auto* refresh = new IconButton(QStringLiteral("arrow.clockwise"), refreshHelp, 16, std::nullopt, reload);
+    *button = refresh;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, reload);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PaneScaffold(navigator, ModerationText::title, std::nullopt, refresh, m_stack, this));
+    m_toast = new Toast(this);
+
+    connect(m_store.get(), &ModerationStore::stateChanged, this, &AdminModerationScreen::refreshState);
+    refreshState();
+}
+
+AdminModerationScreen::~AdminModerationScreen()
+{
+    delete m_dialog;
+}
+
+int AdminModerationScreen::shownState() const { return m_stack->currentIndex(); }
+
+void AdminModerationScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_store->load();
+    refreshState();
+}
+
+void AdminModerationScreen::refreshState()
+{
+    if (m_store->showsSpinner() || (!m_store->loaded() && m_store->isEmpty()))
+        m_stack->setCurrentIndex(0);
+    else
+        m_stack->setCurrentIndex(m_store->isEmpty() ? 1 : 2);
+}
+
+QString AdminModerationScreen::rejectTitle(const ModerationRow& row)
+{
+    if (const PendingFamily* family = row.family())
+        return family->name;
+    if (const PendingContent* content = row.content())
+        return content->headerText() + QStringLiteral("\n") + content->title;
+    return {};
+}
+
+void AdminModerationScreen::act(int index, bool approve)
+{
+    const ModerationRow* row = m_model->row(index);
+    if (!row || row->busyId().isEmpty() || m_model->isBusy(index))
+        return;
+    if (approve) {
+        decide(*row, true);
+        return;
+    }
+    if (m_dialog)
+        return;
+    auto* box = new QMessageBox(this);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(rejectTitle(*row));
+    QPushButton* yes = box->addButton(CommunityText::reject, QMessageBox::DestructiveRole);
+    yes->setObjectName(QStringLiteral("confirmYes"));
+    QPushButton* cancel = box->addButton(cancelTitle, QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, yes, request = *row] {
+        if (m_dialog != box)
+            return;
+        m_dialog.clear();
+        if (box->clickedButton() == yes)
+            decide(request, false);
+    });
+    m_dialog = box;
+    box->open();
+}
+
+void AdminModerationScreen::showMenu(const QPoint& at)
+{
+    const QModelIndex index = m_list->indexAt(at);
+    const ModerationRow* row = m_model->row(index.row());
+    // A busy request has no items.
+    if (!row || row->busyId().isEmpty() || m_model->isBusy(index.row()))
+        return;
+    QMenu menu(this);
+    const int number = index.row();
+    menu.addAction(CommunityText::approve, this, [this, number] { act(number, true); });
+    menu.addAction(CommunityText::reject, this, [this, number] { act(number, false); });
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void AdminModerationScreen::decide(ModerationRow row, bool approve)
+{
+    // The task keeps the store: a decision started here still lands after the page closes.
+    [](QPointer<AdminModerationScreen> self, std::shared_ptr<ModerationStore> store, ModerationRow row,
+       bool approve) -> QCoro::Task<void> {
+        std::optional<QString> notice;
+        try {
+            bool sent = false;
+            if (const PendingFamily* family = row.family()) {
+                auto deciding = store->decideFamily(family->id, approve);
+                sent = co_await std::move(deciding);
+                notice = ModerationText::familyDecision(approve);
+            } else if (const PendingContent* content = row.content()) {
+                auto deciding = store->decideContent(*content, approve);
+                sent = co_await std::move(deciding);
+                notice = ModerationText::contentDecision(approve);
+            }
+            if (!sent)
+                notice.reset();
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (!CommunityText::isCancellation(failure))
+                notice = CommunityText::error(failure);
+        }
+        if (self && notice)
+            self->m_toast->setMessage(*notice);
+    }(this, m_store, std::move(row), approve);
+}
+
+} // namespace qelt

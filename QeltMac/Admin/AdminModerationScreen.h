@@ -1,0 +1,120 @@
+#pragma once
+// The administrator's moderation queue: the families waiting to be created and the
+// proposed events, announcements and polls, each a painted card with "Отклонить" and
+// "Одобрить". Approving is at once, rejecting asks first; the outcome is a notice. A busy
+// request shows no buttons and no menu. The first load of an empty queue shows a spinner.
+
+#include "Moderation/ModerationStore.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QPointer>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+#include <variant>
+
+class QListView;
+class QStackedWidget;
+
+namespace qelt {
+
+class PaneNavigator;
+class Toast;
+
+// One row of the queue: a section header, a family or a proposal.
+struct ModerationRow {
+    struct Header {
+        QString text;
+        bool spaced = false;
+    };
+    std::variant<Header, PendingFamily, PendingContent> value;
+
+    const PendingFamily* family() const { return std::get_if<PendingFamily>(&value); }
+    const PendingContent* content() const { return std::get_if<PendingContent>(&value); }
+    // The id a decision marks busy; empty for a header.
+    QString busyId() const;
+    // The headers with their counts, then the cards, each section only when it has any.
+    static std::vector<ModerationRow> rows(const QList<PendingFamily>& families, const QList<PendingContent>& content);
+};
+
+class ModerationQueueModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { BusyRole = Qt::UserRole + 1 };
+    explicit ModerationQueueModel(ModerationStore& store, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const ModerationRow* row(int index) const;
+    bool isBusy(int index) const;
+
+private:
+    ModerationStore& m_store;
+    std::vector<ModerationRow> m_rows;
+};
+
+// A card's parts at a width, shared by painting and clicking.
+struct ModerationCard {
+    QString title;
+    QString subtitle;
+    std::optional<QString> description;
+    QRect rejectButton;
+    QRect approveButton;
+    int height = 0;
+    static ModerationCard layout(const ModerationRow& row, int width);
+};
+
+class ModerationDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void decisionPressed(int row, bool approve);
+};
+
+class AdminModerationScreen final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString refreshHelp = QStringLiteral("Обновить (Ctrl+R)");
+    static inline const QString cancelTitle = QStringLiteral("Отмена");
+
+    AdminModerationScreen(std::unique_ptr<ModerationStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    ~AdminModerationScreen() override;
+
+    // 0 spinner, 1 empty, 2 list (tests).
+    int shownState() const;
+    ModerationStore& store() const { return *m_store; }
+    QListView* list() const { return m_list; }
+    ModerationQueueModel* model() const { return m_model; }
+    Toast* toast() const { return m_toast; }
+    QMessageBox* dialog() const { return m_dialog; }
+    // A card's button or menu item: approving at once, rejecting after the confirmation.
+    void act(int row, bool approve);
+    // The rejection's confirmation title: the family's name, or the header and title.
+    static QString rejectTitle(const ModerationRow& row);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshState();
+    void decide(ModerationRow row, bool approve);
+    void showMenu(const QPoint& at);
+
+    std::shared_ptr<ModerationStore> m_store;
+    QStackedWidget* m_stack = nullptr;
+    QListView* m_list = nullptr;
+    ModerationQueueModel* m_model = nullptr;
+    Toast* m_toast = nullptr;
+    QPointer<QMessageBox> m_dialog;
+};
+
+} // namespace qelt

@@ -1,0 +1,168 @@
+// The moderation queue screen over a store whose server the test answers.
+
+#include "Admin/AdminModerationScreen.h"
+
+#include "Api/FakeExchange.h"
+#include "Harness/AccessibleTree.h"
+#include "Harness/TestTask.h"
+
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "CommunityKit/CommunityContext.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using test::FakeExchange;
+using test::runTask;
+
+class AdminModerationScreenTest : public ::testing::Test {
+protected:
+    AdminModerationScreenTest()
+    {
+        auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
+            sent << rawValue(request.method) + u' ' + request.path;
+            return answer(request);
+        });
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache")));
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache->setUser(QStringLiteral("me"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
+        context = CommunityContext::make(*client, nullptr);
+    }
+    ~AdminModerationScreenTest() override
+    {
+        context->end();
+        client.reset();
+    }
+    std::unique_ptr<ModerationStore> store()
+    {
+        return std::make_unique<ModerationStore>(ModerationAPI(*client), FamiliesAPI(*client), context);
+    }
+    int posts() const { return int(sent.filter(QStringLiteral("POST")).size()); }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    std::shared_ptr<CommunityContext> context;
+    QMap<QString, QByteArray> lists{
+        {"/families/pending", R"([{"id": "fam", "name": "Ивановы", "description": "Род из Рязани"}])"},
+        {"/events/pending-moderation", R"([{"id": "1", "title": "Квест", "family": {"name": "Петровы"}}])"},
+        {"/announcements/pending-moderation", "[]"},
+        {"/polls/pending-moderation", R"([{"id": "1", "family": {"name": "Петровы"}}])"},
+    };
+    int decisionStatus = 204;
+    std::function<APIResponse(const APIRequest&)> answer = [this](const APIRequest& r) {
+        if (r.method == HTTPMethod::Get)
+            return APIResponse(200, lists.value(r.path, "[]"));
+        if (decisionStatus != 204)
+            return APIResponse(decisionStatus, R"({"message": "Нет доступа"})");
+        return APIResponse(204, "");
+    };
+    QStringList sent;
+};
+
+TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
+{
+    PendingFamily family;
+    family.id = "f";
+    family.name = "Ивановы";
+    const PendingContent poll{"p", PendingContent::Kind::poll, "Куда?", "Петровы"};
+    const auto both = ModerationRow::rows({family}, {poll});
+    ASSERT_EQ(both.size(), 4u);
+    EXPECT_EQ(std::get<ModerationRow::Header>(both[0].value).text, "Создание фамилий (1)");
+    EXPECT_FALSE(std::get<ModerationRow::Header>(both[0].value).spaced);
+    EXPECT_TRUE(std::get<ModerationRow::Header>(both[2].value).spaced);
+    EXPECT_EQ(both[3].busyId(), "p");
+    const auto contentOnly = ModerationRow::rows({}, {poll});
+    ASSERT_EQ(contentOnly.size(), 2u);
+    EXPECT_FALSE(std::get<ModerationRow::Header>(contentOnly[0].value).spaced);
+    EXPECT_TRUE(ModerationRow::rows({}, {}).empty());
+    EXPECT_EQ(AdminModerationScreen::rejectTitle(both[1]), "Ивановы");
+    EXPECT_EQ(AdminModerationScreen::rejectTitle(both[3]), "Голосование · Петровы\nКуда?");
+    // A family without a description has no description line.
+    EXPECT_FALSE(ModerationCard::layout(both[1], 600).description);
+}
+
+TEST_F(AdminModerationScreenTest, ShowsTheQueueAndApprovesAtOnceWithItsNotice)
+{
+    AdminModerationScreen screen(store(), nullptr);
+    screen.resize(700, 800);
+    EXPECT_EQ(screen.shownState(), 0);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    test::expectReadable(&screen);
+    ASSERT_EQ(screen.model()->rowCount(), 5);
+    EXPECT_EQ(screen.model()->index(2).data().toString(), "Мероприятия / объявления / голосования (2)");
+    EXPECT_EQ(screen.model()->index(4).data().toString(), "Голосование · Петровы. Голосование");
+
+    lists["/families/pending"] = "[]";
+    screen.act(1, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(screen.toast()->message(), QStringLiteral("Фамилия одобрена"));
+    EXPECT_TRUE(sent.contains("POST /families/fam/approve-family"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 3; }, 5000));
+}
+
+TEST_F(AdminModerationScreenTest, RejectingAsksFirstAndAFailureLeavesTheCard)
+{
+    AdminModerationScreen screen(store(), nullptr);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    screen.act(3, false);
+    ASSERT_NE(screen.dialog(), nullptr);
+    EXPECT_EQ(screen.dialog()->text(), "Мероприятие · Петровы\nКвест");
+    screen.dialog()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posts(), 0);
+
+    decisionStatus = 403;
+    screen.act(3, false);
+    ASSERT_NE(screen.dialog(), nullptr);
+    screen.dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(screen.toast()->message(), QStringLiteral("Нет доступа"));
+    EXPECT_TRUE(sent.contains("POST /events/1/reject"));
+    EXPECT_EQ(screen.model()->rowCount(), 5);
+    EXPECT_FALSE(screen.model()->isBusy(3));
+
+    decisionStatus = 204;
+    lists["/events/pending-moderation"] = "[]";
+    screen.act(3, false);
+    screen.dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 4; }, 5000));
+    EXPECT_EQ(screen.toast()->message(), QStringLiteral("Отклонено"));
+}
+
+TEST_F(AdminModerationScreenTest, AnEmptyQueueSaysSoAndARefreshKeepsTheNote)
+{
+    for (auto it = lists.begin(); it != lists.end(); ++it)
+        it.value() = "[]";
+    AdminModerationScreen screen(store(), nullptr);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 1; }, 5000));
+    std::vector<int> states;
+    QObject::connect(&screen.store(), &ModerationStore::stateChanged, [&] { states.push_back(screen.shownState()); });
+    runTask(screen.store().refresh());
+    EXPECT_EQ(screen.shownState(), 1);
+    EXPECT_TRUE(std::find(states.begin(), states.end(), 0) == states.end());
+}
+
+} // namespace
+} // namespace qelt
