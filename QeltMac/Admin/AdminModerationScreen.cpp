@@ -180,7 +180,10 @@ QSize ModerationDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 {
     const auto* model = qobject_cast<const ModerationQueueModel*>(index.model());
     const ModerationRow* row = model ? model->row(index.row()) : nullptr;
-    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    // The row is as wide as the view's viewport, whatever width the option carries.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int shown = view ? view->viewport()->width() : option.rect.width();
+    const int width = shown > 0 ? shown : 600;
     return {width, row ? ModerationCard::layout(*row, width).height : 0};
 }
 

@@ -11,6 +11,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <map>
+
 namespace qelt::FamilySections {
 
 namespace {
@@ -41,7 +43,15 @@ QString sectionSymbol(FamilySection key)
     return {};
 }
 
+std::map<FamilySection, PageMaker>& pages()
+{
+    static std::map<FamilySection, PageMaker> makers;
+    return makers;
+}
+
 } // namespace
+
+void setPage(FamilySection key, PageMaker maker) { pages()[key] = std::move(maker); }
 
 QString proposalsTitle(FamilySection key)
 {
@@ -84,7 +94,9 @@ void openProposals(FamilySection key, MainState& state, const std::function<void
 QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state, std::function<void()> closePane,
                      QWidget* parent)
 {
-    Q_UNUSED(familyId);
+    if (const auto own = pages().find(key); own != pages().end() && own->second)
+        if (QWidget* page = own->second(familyId, closePane, parent))
+            return page;
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("familySection-") + rawValue(key));
     page->setProperty(SectionRefreshButton::pageProperty, true);

@@ -35,6 +35,11 @@ void setChats(Chats chats);
 // a close is given; with no such chat nothing happens and the pane stays.
 void openProposals(FamilySection key, MainState& state, const std::function<void()>& closePane);
 
+// A section's own page in place of the kit's placeholder, once the section has one: made
+// for the family (empty: the user's first) with the pane's close.
+using PageMaker = std::function<QWidget*(const QString& familyId, std::function<void()> closePane, QWidget* parent)>;
+void setPage(FamilySection key, PageMaker maker);
+
 // The page of one section of a family, for a side pane's stack.
 QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state,
                      std::function<void()> closePane, QWidget* parent);

@@ -9,6 +9,7 @@
 
 #include "Services/AppServices.h"
 #include "Services/CallsWiring.h"
+#include "Services/CommunityWiring.h"
 #include "Services/ChannelServices.h"
 #include "Services/ChannelsWiring.h"
 #include "Services/PeopleWiring.h"
@@ -316,6 +317,7 @@ QWidget* RootView::buildMain()
             return chats ? chats->chats() : std::vector<ChatSummary>();
         });
         MainState* state = &m_state;
+        CommunityWiring::install(m_services, m_state);
         main->setSectionPane(MainState::Section::families, [state]() -> QWidget* {
             auto* holder = new QWidget;
             auto* column = new QVBoxLayout(holder);

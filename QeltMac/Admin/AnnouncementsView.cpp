@@ -1,0 +1,328 @@
+#include "Admin/AnnouncementsView.h"
+
+#include "Announcements/AnnouncementsText.h"
+#include "CommunityKit/CommunityText.h"
+#include "SectionKit/SectionLayout.h"
+#include "SectionKit/SectionMenus.h"
+#include "SectionKit/SectionStates.h"
+#include "SectionKit/SectionTextSheet.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimeZone>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+constexpr int kPad = 14;
+constexpr int kInset = 6;
+constexpr int kAvatar = 32;
+constexpr int kMaxColumn = 760;
+const QString copyTitle = QStringLiteral("Копировать текст");
+
+QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
+{
+    return ViewTheme::current().styleFont(style, weight);
+}
+
+QFont textFont()
+{
+    return KitFonts::font(14 * ViewTheme::current().textScale(), QFont::Normal);
+}
+
+QRect column(const QRect& row)
+{
+    const int width = std::min(row.width(), kMaxColumn + 2 * kInset);
+    return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
+}
+
+QString initialOf(const QString& name)
+{
+    const QString trimmedName = name.trimmed();
+    if (trimmedName.isEmpty())
+        return QStringLiteral("?");
+    const int length = trimmedName.at(0).isHighSurrogate() && trimmedName.size() > 1 ? 2 : 1;
+    return trimmedName.left(length).toUpper();
+}
+
+} // namespace
+
+// --- model ---
+
+AnnouncementsModel::AnnouncementsModel(AnnouncementsStore& store, QObject* parent)
+    : QAbstractListModel(parent), m_store(store)
+{
+    connect(&store, &AnnouncementsStore::itemsChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int AnnouncementsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_store.items() ? 0 : int(m_store.items()->size());
+}
+
+const Announcement* AnnouncementsModel::announcement(int row) const
+{
+    const auto& items = m_store.items();
+    return items && row >= 0 && row < items->size() ? &(*items)[row] : nullptr;
+}
+
+QVariant AnnouncementsModel::data(const QModelIndex& index, int role) const
+{
+    const Announcement* a = announcement(index.row());
+    if (!a)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return a->authorName + QStringLiteral(", ") + a->dateText(QTimeZone::systemTimeZone()) + QStringLiteral(". ")
+            + a->text;
+    return {};
+}
+
+// --- card ---
+
+AnnouncementCardLayout AnnouncementCardLayout::of(const Announcement& announcement, int width)
+{
+    AnnouncementCardLayout card;
+    const int inner = std::max(80, std::min(width, kMaxColumn + 2 * kInset) - 2 * kInset - 2 * kPad);
+    const int left = kInset + kPad;
+    const int top = kInset + kPad;
+    card.avatar = QRect(left, top, kAvatar, kAvatar);
+    const QFontMetrics timeFont(styleFont(KitTextStyle::footnote));
+    const int timeWidth = timeFont.horizontalAdvance(announcement.dateText(QTimeZone::systemTimeZone())) + 2;
+    card.time = QRect(left + inner - timeWidth, top, timeWidth, kAvatar);
+    card.name = QRect(left + kAvatar + 10, top, std::max(20, inner - kAvatar - 10 - timeWidth - 10), kAvatar);
+    const QFont body = textFont();
+    const int textHeight = announcement.text.isEmpty()
+        ? 0
+        : QFontMetrics(body).boundingRect(QRect(0, 0, inner, 1000000), Qt::TextWordWrap, announcement.text).height()
+            + 3 * std::max(0, int(announcement.text.count(u'\n')));
+    card.text = QRect(left, top + kAvatar + 10, inner, textHeight);
+    card.height = card.text.bottom() + 1 + kPad + kInset;
+    return card;
+}
+
+QSize AnnouncementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const AnnouncementsModel*>(index.model());
+    const Announcement* a = model ? model->announcement(index.row()) : nullptr;
+    // The row is as wide as the view's viewport, whatever width the option carries.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int shown = view ? view->viewport()->width() : option.rect.width();
+    const int width = shown > 0 ? shown : 600;
+    return {width, a ? AnnouncementCardLayout::of(*a, width).height : 0};
+}
+
+void AnnouncementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const AnnouncementsModel*>(index.model());
+    const Announcement* a = model ? model->announcement(index.row()) : nullptr;
+    if (!a)
+        return;
+    const KitColors& colors = ViewTheme::current().colors();
+    const QRect r = column(option.rect);
+    const AnnouncementCardLayout card = AnnouncementCardLayout::of(*a, r.width());
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->translate(r.topLeft());
+    p->setPen(QPen(colors.divider, 1));
+    p->setBrush(colors.card);
+    p->drawRoundedRect(QRectF(kInset + 0.5, kInset + 0.5, r.width() - 2 * kInset - 1, card.height - 2 * kInset - 1),
+                       14, 14);
+    p->setPen(Qt::NoPen);
+    p->setBrush(withOpacity(colors.primary, 0.18));
+    p->drawEllipse(card.avatar);
+    p->setPen(colors.text);
+    p->setFont(styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+    p->drawText(card.avatar, Qt::AlignCenter, initialOf(a->authorName));
+    const QFont name = styleFont(KitTextStyle::body, QFont::DemiBold);
+    p->setFont(name);
+    p->drawText(card.name, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(name).elidedText(a->authorName, Qt::ElideRight, card.name.width()));
+    p->setFont(styleFont(KitTextStyle::footnote));
+    p->setPen(colors.textSecondary);
+    p->drawText(card.time, Qt::AlignRight | Qt::AlignVCenter, a->dateText(QTimeZone::systemTimeZone()));
+    p->setFont(textFont());
+    p->setPen(colors.text);
+    p->drawText(card.text, Qt::TextWordWrap, a->text);
+    p->restore();
+}
+
+// --- page ---
+
+AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsStore> store, Links links, QWidget* parent)
+    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("announcements"));
+    setProperty(SectionRefreshButton::pageProperty, true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 10, 12, 6);
+    header->addWidget(kitLabel(AnnouncementsText::title, KitTextStyle::headline, std::nullopt,
+                               ViewTheme::current().colors().text, this));
+    header->addStretch();
+    std::function<void()> proposals = m_links.openProposals;
+    std::weak_ptr<AnnouncementsStore> weak = m_store;
+    m_header = new SectionHeaderButtons(
+        FamilySection::announcements, false,
+        [weak] {
+            if (auto store = weak.lock())
+                store->refreshSoon();
+        },
+        {}, std::move(proposals), this);
+    header->addWidget(m_header);
+    layout->addLayout(header);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(new SectionLoadingView(m_stack));
+    m_error = new SectionErrorView(QString(), [weak] {
+        if (auto store = weak.lock())
+            store->refreshSoon();
+    }, m_stack);
+    m_stack->addWidget(m_error);
+    m_empty = new SectionEmptyView(QStringLiteral("megaphone"), AnnouncementsText::empty,
+                                   AnnouncementsText::emptyHint(false), m_stack);
+    m_stack->addWidget(m_empty);
+    m_list = new QListView(m_stack);
+    m_list->setObjectName(QStringLiteral("announcementsList"));
+    m_list->setAccessibleName(AnnouncementsText::title);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_model = new AnnouncementsModel(*m_store, this);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new AnnouncementDelegate(this));
+    // Room at the end for the floating button.
+    m_list->setStyleSheet(QStringLiteral("QListView { padding-bottom: 72px; background: transparent; }"));
+    connect(m_list, &QListView::customContextMenuRequested, this, &AnnouncementsView::copyText);
+    m_stack->addWidget(m_list);
+    layout->addWidget(m_stack, 1);
+
+    m_publish = new SectionActionButton(AnnouncementsText::publish, QStringLiteral("megaphone"),
+                                        [this] { openComposer(); }, this);
+    m_toast = new Toast(this);
+    connect(m_store.get(), &AnnouncementsStore::stateChanged, this, &AnnouncementsView::refreshState);
+    refreshState();
+}
+
+AnnouncementsView::~AnnouncementsView()
+{
+    delete m_composer;
+}
+
+int AnnouncementsView::shownState() const { return m_stack->currentIndex(); }
+
+void AnnouncementsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_store->load();
+    refreshState();
+}
+
+void AnnouncementsView::markSeenOnce()
+{
+    // Only a list the user has seen clears the section's badge, once per page.
+    if (m_markedSeen || !isVisible() || !m_store->items())
+        return;
+    m_markedSeen = true;
+    [](std::shared_ptr<AnnouncementsStore> store) -> QCoro::Task<void> {
+        auto marking = store->markSeen();
+        co_await std::move(marking);
+    }(m_store);
+}
+
+void AnnouncementsView::refreshState()
+{
+    const auto& items = m_store->items();
+    // The header spins only while a list already shown reloads.
+    if (SectionRefreshButton* refresh = m_header->refreshButton())
+        refresh->setLoading(m_store->isLoading() && items.has_value());
+    if (items && !items->isEmpty()) {
+        m_stack->setCurrentIndex(3);
+    } else if (items) {
+        const bool admin = m_links.isAdmin && m_links.isAdmin();
+        if (m_empty->hintLabel())
+            m_empty->hintLabel()->setText(AnnouncementsText::emptyHint(admin));
+        m_stack->setCurrentIndex(2);
+    } else if (const auto& error = m_store->loadError()) {
+        std::weak_ptr<AnnouncementsStore> weak = m_store;
+        m_error->SocialStateView::show(*error, [weak] {
+            if (auto store = weak.lock())
+                store->refreshSoon();
+        });
+        m_stack->setCurrentIndex(1);
+    } else {
+        m_stack->setCurrentIndex(0);
+    }
+    markSeenOnce();
+}
+
+void AnnouncementsView::openComposer()
+{
+    if (m_composer)
+        return;
+    auto* sheet = new SectionTextSheet(AnnouncementsText::newTitle, AnnouncementsText::textHint,
+                                       AnnouncementsText::publish, true, std::nullopt,
+                                       [this](std::optional<QString> text) { composed(std::move(text)); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (!m_draft.isEmpty() && sheet->editor())
+        sheet->editor()->setPlainText(m_draft);
+    m_composer = sheet;
+    sheet->open();
+}
+
+void AnnouncementsView::composed(std::optional<QString> text)
+{
+    // The sheet closes at once, before anything is sent.
+    if (m_composer)
+        m_composer->close();
+    m_composer.clear();
+    if (!text)
+        return;
+    m_draft.clear();
+    [](QPointer<AnnouncementsView> self, std::shared_ptr<AnnouncementsStore> store, QString text) -> QCoro::Task<void> {
+        std::optional<QString> failure;
+        try {
+            auto publishing = store->publish(text);
+            co_await std::move(publishing);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (!CommunityText::isCancellation(error))
+                failure = CommunityText::error(error);
+        }
+        if (!self || !failure)
+            co_return;
+        // Nothing typed is lost: the next composer starts with it.
+        self->m_draft = text;
+        self->m_toast->setMessage(*failure);
+    }(this, m_store, *text);
+}
+
+void AnnouncementsView::copyText(const QPoint& at)
+{
+    const Announcement* a = m_model->announcement(m_list->indexAt(at).row());
+    if (!a || a->text.isEmpty())
+        return;
+    QMenu menu(this);
+    const QString text = a->text;
+    menu.addAction(copyTitle, this, [text] { QGuiApplication::clipboard()->setText(text); });
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+} // namespace qelt

@@ -1,0 +1,109 @@
+#pragma once
+// A family's announcements: the newest first as the server lists them, each a painted
+// card with the author, the time and the whole text; "Опубликовать" floats over the page
+// for everyone, and only the empty list's hint differs for an administrator. The page
+// marks the section seen once, when it first shows a list. A failed publish keeps its text for
+// the next composer.
+
+#include "Announcements/AnnouncementsStore.h"
+#include "SectionKit/SectionTextSheet.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QPointer>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+class QListView;
+class QStackedWidget;
+
+namespace qelt {
+
+class SectionActionButton;
+class SectionEmptyView;
+class SectionErrorView;
+class SectionHeaderButtons;
+class Toast;
+
+class AnnouncementsModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit AnnouncementsModel(AnnouncementsStore& store, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const Announcement* announcement(int row) const;
+
+private:
+    AnnouncementsStore& m_store;
+};
+
+// A card's parts at a width, shared by painting and sizing.
+struct AnnouncementCardLayout {
+    QRect avatar;
+    QRect name;
+    QRect time;
+    QRect text;
+    int height = 0;
+    static AnnouncementCardLayout of(const Announcement& announcement, int width);
+};
+
+class AnnouncementDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class AnnouncementsView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Links {
+        // Whether the signed-in user is an administrator; none: a member.
+        std::function<bool()> isAdmin;
+        // The section's proposals chat; none: no button.
+        std::function<void()> openProposals;
+    };
+
+    AnnouncementsView(std::unique_ptr<AnnouncementsStore> store, Links links, QWidget* parent = nullptr);
+    ~AnnouncementsView() override;
+
+    // 0 loading, 1 failure, 2 empty, 3 list (tests).
+    int shownState() const;
+    AnnouncementsStore& store() const { return *m_store; }
+    QListView* list() const { return m_list; }
+    SectionEmptyView* emptyView() const { return m_empty; }
+    SectionHeaderButtons* headerButtons() const { return m_header; }
+    SectionActionButton* publishButton() const { return m_publish; }
+    SectionTextSheet* composer() const { return m_composer; }
+    Toast* toast() const { return m_toast; }
+    const QString& draft() const { return m_draft; }
+    void openComposer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshState();
+    void markSeenOnce();
+    void composed(std::optional<QString> text);
+    void copyText(const QPoint& at);
+
+    std::shared_ptr<AnnouncementsStore> m_store;
+    Links m_links;
+    QStackedWidget* m_stack = nullptr;
+    SectionErrorView* m_error = nullptr;
+    SectionEmptyView* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    AnnouncementsModel* m_model = nullptr;
+    SectionHeaderButtons* m_header = nullptr;
+    SectionActionButton* m_publish = nullptr;
+    QPointer<SectionTextSheet> m_composer;
+    Toast* m_toast = nullptr;
+    QString m_draft;
+    bool m_markedSeen = false;
+};
+
+} // namespace qelt

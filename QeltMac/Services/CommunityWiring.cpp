@@ -1,0 +1,47 @@
+#include "Services/CommunityWiring.h"
+
+#include "Admin/AnnouncementsView.h"
+#include "CommunityServices/CommunityServices.h"
+#include "SectionKit/FamilySections.h"
+#include "Services/AppServices.h"
+
+namespace qelt::CommunityWiring {
+
+void install(AppServices& services, MainState& state)
+{
+    AppServices* s = &services;
+    MainState* main = &state;
+    FamilySections::setPage(FamilySection::announcements,
+                            [s, main](const QString& familyId, std::function<void()> closePane, QWidget* parent) {
+                                return announcementsPage(*s, *main, familyId, std::move(closePane), parent);
+                            });
+}
+
+QWidget* announcementsPage(AppServices& services, MainState& state, const QString& familyId,
+                           std::function<void()> closePane, QWidget* parent)
+{
+    CommunityServices* community = services.community().current();
+    if (!community)
+        return nullptr;
+    std::optional<QString> family;
+    if (!familyId.isEmpty()) {
+        family = familyId;
+    } else {
+        const QList<Membership> approved = community->myFamilies().approved();
+        if (!approved.isEmpty())
+            family = approved.first().family.id;
+    }
+    AnnouncementsView::Links links;
+    AuthSession* auth = &services.auth();
+    links.isAdmin = [auth] {
+        const std::optional<User> user = auth->user();
+        return user && user->isAdmin;
+    };
+    MainState* main = &state;
+    links.openProposals = [main, closePane] {
+        FamilySections::openProposals(FamilySection::announcements, *main, closePane);
+    };
+    return new AnnouncementsView(community->announcementsStore(std::move(family)), std::move(links), parent);
+}
+
+} // namespace qelt::CommunityWiring

@@ -1,0 +1,25 @@
+#pragma once
+// The community pages of the families section that the account's container serves: a
+// family's announcements (the user's first family when none is named).
+
+#include <functional>
+
+class QString;
+class QWidget;
+
+namespace qelt {
+
+class AppServices;
+class MainState;
+
+namespace CommunityWiring {
+
+// Registers the section pages with the families section.
+void install(AppServices& services, MainState& state);
+// None while signed out.
+QWidget* announcementsPage(AppServices& services, MainState& state, const QString& familyId,
+                           std::function<void()> closePane, QWidget* parent);
+
+} // namespace CommunityWiring
+
+} // namespace qelt

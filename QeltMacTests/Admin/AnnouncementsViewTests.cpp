@@ -1,0 +1,179 @@
+// The announcements page over a store whose server the test answers.
+
+#include "Admin/AnnouncementsView.h"
+
+#include "Api/FakeExchange.h"
+#include "Harness/AccessibleTree.h"
+#include "Harness/TestTask.h"
+
+#include "Account/SectionUnreadStore.h"
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "CommunityKit/CommunityContext.h"
+#include "SectionKit/SectionLayout.h"
+#include "SectionKit/SectionStates.h"
+#include "SectionKit/SectionTextSheet.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using test::FakeExchange;
+using test::runTask;
+
+class AnnouncementsViewTest : public ::testing::Test {
+protected:
+    AnnouncementsViewTest()
+    {
+        auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
+            sent << rawValue(request.method) + u' ' + request.path;
+            if (request.method == HTTPMethod::Post) {
+                if (const auto* body = request.body.as<APIRequest::Body::JSON>())
+                    bodies << body->value;
+                return request.path == u"/announcements" ? APIResponse(publishStatus, R"({"message": "Слишком часто"})")
+                                                         : APIResponse(204, "");
+            }
+            return APIResponse(listStatus, list);
+        });
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache")));
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache->setUser(QStringLiteral("me"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
+        context = CommunityContext::make(*client, nullptr);
+        counters = std::make_unique<SectionUnreadStore>(*client, nullptr);
+    }
+    ~AnnouncementsViewTest() override
+    {
+        context->end();
+        counters.reset();
+        client.reset();
+    }
+    std::unique_ptr<AnnouncementsView> page(bool admin = false, QString family = QStringLiteral("fam-petrov"))
+    {
+        AnnouncementsView::Links links;
+        links.isAdmin = [admin] { return admin; };
+        auto view = std::make_unique<AnnouncementsView>(
+            std::make_unique<AnnouncementsStore>(family, AnnouncementsAPI(*client), context,
+                                                 counters.get()),
+            std::move(links));
+        view->resize(600, 700);
+        return view;
+    }
+    int count(const QString& line) const { return int(sent.count(line)); }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    std::shared_ptr<CommunityContext> context;
+    std::unique_ptr<SectionUnreadStore> counters;
+    QByteArray list = R"([{"id": "a1", "authorName": "Мария Петрова", "text": "Сбор на даче в субботу.\nБерите пироги.",
+        "createdAt": "2024-05-01T09:05:00Z", "familyId": "fam-petrov"}])";
+    int listStatus = 200;
+    int publishStatus = 200;
+    QStringList sent;
+    QList<JSONValue> bodies;
+};
+
+TEST_F(AnnouncementsViewTest, ShowsTheCardsAndMarksTheSectionSeenOnce)
+{
+    auto view = page();
+    EXPECT_EQ(view->shownState(), 0);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == 3; }, 5000));
+    test::expectReadable(view.get());
+    ASSERT_EQ(view->list()->model()->rowCount(), 1);
+    EXPECT_TRUE(view->list()->model()->index(0, 0).data().toString().startsWith("Мария Петрова, 1 мая, "));
+    EXPECT_NE(view->publishButton(), nullptr);
+    view->hide();
+    view->show();
+    QTest::qWait(20);
+    EXPECT_EQ(count("POST /reads/announcements/seen"), 1);
+}
+
+TEST_F(AnnouncementsViewTest, TheEmptyHintFollowsTheRoleAndAFailedFirstLoadOffersARetry)
+{
+    list = "[]";
+    for (const bool admin : {true, false}) {
+        auto view = page(admin);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == 2; }, 5000));
+        EXPECT_EQ(view->emptyView()->hintLabel()->text(), admin ? "Опубликуйте первое — кнопка внизу"
+                                                                : "Предложите — кнопка внизу");
+        EXPECT_EQ(view->emptyView()->titleLabel()->text(), "Пока нет объявлений");
+    }
+    listStatus = 500;
+    list = R"({"message": "Сервер недоступен"})";
+    const int seen = count("POST /reads/announcements/seen");
+    EXPECT_EQ(seen, 2);
+    // Another family: nothing of it is remembered.
+    auto failing = page(false, QStringLiteral("fam-smirnov"));
+    failing->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shownState() == 1; }, 5000));
+    // A page that never showed a list leaves the section unread.
+    QTest::qWait(20);
+    EXPECT_EQ(count("POST /reads/announcements/seen"), seen);
+    listStatus = 200;
+    list = "[]";
+    const int before = count("GET /announcements");
+    QPushButton* retry = failing->findChild<SectionErrorView*>()->retryButton();
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shownState() == 2; }, 5000));
+    EXPECT_GT(count("GET /announcements"), before);
+    EXPECT_EQ(count("POST /reads/announcements/seen"), seen + 1);
+}
+
+TEST_F(AnnouncementsViewTest, PublishingClosesTheSheetAndAFailureKeepsTheText)
+{
+    auto view = page();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == 3; }, 5000));
+    publishStatus = 429;
+    view->openComposer();
+    ASSERT_TRUE(view->composer());
+    view->composer()->editor()->setPlainText(QStringLiteral("  Автобус в 8:40 \n"));
+    view->composer()->confirm();
+    EXPECT_FALSE(view->composer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(view->toast()->message(), QStringLiteral("Слишком часто"));
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(bodies[0], JSONValue::fromData(R"({"text": "Автобус в 8:40", "familyId": "fam-petrov"})"));
+    EXPECT_FALSE(view->draft().isEmpty());
+    view->openComposer();
+    ASSERT_TRUE(view->composer());
+    EXPECT_EQ(view->composer()->editor()->toPlainText().trimmed(), "Автобус в 8:40");
+
+    publishStatus = 200;
+    const int lists = count("GET /announcements");
+    view->composer()->confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("GET /announcements") > lists; }, 5000));
+    EXPECT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(view->draft().isEmpty());
+
+    // Cancelling sends nothing.
+    view->openComposer();
+    view->composer()->reject();
+    EXPECT_FALSE(view->composer());
+    QTest::qWait(20);
+    EXPECT_EQ(bodies.size(), 2);
+}
+
+} // namespace
+} // namespace qelt
