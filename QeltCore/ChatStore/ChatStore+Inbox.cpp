@@ -345,100 +345,231 @@ QByteArray windowBookkeeping(Database& db, const QString& chatId)
     return out;
 }
 
-// A row of the window as last read: its stored form and what it decoded to (none when it
-// did not decode, and it is then left out of the window).
+// A row of the window as last read: its stored form, its time as stored and what it
+// decoded to (none when it did not decode, and it is then left out of the window).
 struct WindowRow {
     QByteArray stored;
     std::shared_ptr<const ChatMessage> message;
+    double createdAt = 0;
 };
 
 // What the observation read last; touched on the worker only.
 struct WindowMemo {
     bool read = false;
     QByteArray bookkeeping;
+    std::optional<QString> owner;
     QHash<QString, WindowRow> rows;
+    // The window's rows by their stored time, oldest first, as the window reads them.
+    std::vector<std::pair<double, QString>> order;
     ChatStore::WindowChange120 last;
 };
 
-} // namespace
+using Written = ChatStore::WrittenMessageRow;
 
-Observation ChatStore::observeWindowChanges120(QString chatId, std::function<void(const WindowChange120&)> onValue)
+// The window after the committed writes the journal lists, from the rows it held: false
+// when the journal cannot tell (a row moved in time or to another chat, a tie at the
+// old end of a full window), and the window is then read again.
+bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMemo& memo,
+                  const std::optional<QString>& owner, const ChatStore& store, ChatStore::WindowChange120& change)
 {
-    static const QSet<QString> tables = {QStringLiteral("chatSession"), QStringLiteral("message"),
-                                         QStringLiteral("historyGap"), QStringLiteral("historyVisible076"),
-                                         QStringLiteral("historyInbox120")};
-    auto memo = std::make_shared<WindowMemo>();
-    std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo](Database& db) {
-        QByteArray bookkeeping = windowBookkeeping(db, chatId);
-        const bool moved = !memo->read || bookkeeping != memo->bookkeeping;
-        std::vector<std::pair<QString, QByteArray>> stored;
-        {
-            Statement s = db.statement(MessageSQL::windowRows);
-            s.bindAll(chatId, keepPerChat);
-            while (s.step())
-                stored.emplace_back(s.text(0), s.blob(1));
+    // The last write of each row that concerns the window, in the order written.
+    QHash<QString, const Written*> latest;
+    std::vector<QString> ids;
+    for (const auto& entry : journal) {
+        const auto* row = dynamic_cast<const Written*>(entry.get());
+        if (!row)
+            return false;
+        if (row->chatId != chatId && !memo.rows.contains(row->id))
+            continue;
+        const Written*& last = latest[row->id];
+        if (!last)
+            ids.push_back(row->id);
+        last = row;
+    }
+    if (ids.empty())
+        return true;
+    std::vector<const Written*> incoming;
+    std::vector<std::pair<QString, const Written*>> rewritten;
+    for (const QString& id : ids) {
+        const Written* row = latest.value(id);
+        const auto known = memo.rows.constFind(id);
+        if (known == memo.rows.cend()) {
+            incoming.push_back(row);
+            continue;
         }
-        WindowChange120 change;
-        QHash<QString, WindowRow> rows;
-        rows.reserve(qsizetype(stored.size()));
-        std::optional<std::optional<QString>> owner;
-        for (const auto& [id, bytes] : stored) {
-            const auto before = memo->rows.constFind(id);
-            const bool known = before != memo->rows.cend();
-            // A row as it was is the copy decoded before, unless what it is rebased on moved.
-            if (known && !moved && before->stored == bytes) {
-                rows.insert(id, *before);
+        if (row->chatId != chatId || row->createdAt != known->createdAt)
+            return false;
+        if (row->stored != known->stored)
+            rewritten.emplace_back(id, row);
+    }
+    // The new rows take their places by time; a full window lets its oldest go.
+    std::stable_sort(incoming.begin(), incoming.end(),
+                     [](const Written* a, const Written* b) { return a->createdAt < b->createdAt; });
+    std::vector<std::pair<double, QString>> order = memo.order;
+    QSet<QString> came;
+    QStringList left;
+    const size_t keep = size_t(ChatStore::keepPerChat);
+    for (const Written* row : incoming) {
+        if (order.size() >= keep) {
+            if (row->createdAt < order.front().first)
+                continue;
+            if (row->createdAt == order.front().first)
+                return false;
+        }
+        const auto at = std::upper_bound(order.begin(), order.end(), row->createdAt,
+                                         [](double t, const std::pair<double, QString>& e) { return t < e.first; });
+        order.insert(at, {row->createdAt, row->id});
+        came.insert(row->id);
+        if (order.size() > keep) {
+            QString gone = std::move(order.front().second);
+            order.erase(order.begin());
+            if (!came.remove(gone))
+                left.push_back(std::move(gone));
+        }
+    }
+    const auto decoded = [&](const Written& row) {
+        WindowRow out{row.stored, nullptr, row.createdAt};
+        if (const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(row.stored))
+            out.message = std::make_shared<const ChatMessage>(store.rebasedIfOwnPending(*message, owner));
+        return out;
+    };
+    for (const auto& [id, row] : rewritten) {
+        memo.rows.insert(id, decoded(*row));
+        change.changed.push_back(id);
+    }
+    for (const Written* row : incoming) {
+        if (!came.contains(row->id))
+            continue;
+        memo.rows.insert(row->id, decoded(*row));
+        change.inserted.push_back(row->id);
+    }
+    for (const QString& id : left)
+        memo.rows.remove(id);
+    change.removed = std::move(left);
+    memo.order = std::move(order);
+    return true;
+}
+
+// The window read again: each row as it was is the copy decoded before, unless the
+// owner it is rebased on moved.
+void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool ownerMoved,
+                    const std::optional<QString>& owner, const ChatStore& store, ChatStore::WindowChange120& change)
+{
+    std::vector<std::pair<double, QString>> order;
+    QHash<QString, WindowRow> rows;
+    {
+        Statement s = db.statement(MessageSQL::windowRows);
+        s.bindAll(chatId, ChatStore::keepPerChat);
+        while (s.step()) {
+            QString id = s.text(0);
+            QByteArray bytes = s.blob(1);
+            const double createdAt = s.optionalReal(2).value_or(0);
+            const auto before = memo.rows.constFind(id);
+            const bool known = before != memo.rows.cend();
+            order.emplace_back(createdAt, id);
+            if (known && !ownerMoved && before->stored == bytes) {
+                WindowRow kept = *before;
+                kept.createdAt = createdAt;
+                rows.insert(id, std::move(kept));
                 continue;
             }
-            if (!owner)
-                owner = storedOwner(db);
-            WindowRow row{bytes, nullptr};
-            if (const std::optional<ChatMessage> message = decodedMessageIfValid(bytes))
-                row.message = std::make_shared<const ChatMessage>(rebasedIfOwnPending(*message, *owner));
+            WindowRow row{bytes, nullptr, createdAt};
+            if (const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(bytes))
+                row.message = std::make_shared<const ChatMessage>(store.rebasedIfOwnPending(*message, owner));
             if (!known)
                 change.inserted.push_back(id);
             else if (before->stored != bytes)
                 change.changed.push_back(id);
             rows.insert(id, std::move(row));
         }
-        for (auto it = memo->rows.cbegin(); it != memo->rows.cend(); ++it)
-            if (!rows.contains(it.key()))
-                change.removed.push_back(it.key());
-        if (memo->read && !moved && change.inserted.isEmpty() && change.changed.isEmpty() && change.removed.isEmpty())
-            return memo->last;
+    }
+    for (auto it = memo.rows.cbegin(); it != memo.rows.cend(); ++it)
+        if (!rows.contains(it.key()))
+            change.removed.push_back(it.key());
+    memo.rows = std::move(rows);
+    memo.order = std::move(order);
+}
 
-        auto window = std::make_shared<Window>();
-        window->owner = storedOwner(db);
-        window->messages.reserve(stored.size());
-        for (const auto& [id, bytes] : stored)
-            if (const std::shared_ptr<const ChatMessage>& message = rows.value(id).message)
-                window->messages.push_back(*message);
-        window->boundary = dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
-        {
-            Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
-            s.bind(1, chatId);
-            if (s.step()) {
-                window->floor = dateOf(s.optionalReal(0));
-                window->ceiling = dateOf(s.optionalReal(1));
+} // namespace
+
+Observation ChatStore::observeWindowChanges120(QString chatId, std::function<void(const WindowChange120&)> onValue)
+{
+    static const QSet<QString> tables = {QStringLiteral("chatSession"), MessageSQL::table,
+                                         QStringLiteral("historyGap"), QStringLiteral("historyVisible076"),
+                                         QStringLiteral("historyInbox120")};
+    auto memo = std::make_shared<WindowMemo>();
+    std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo](Database& db) {
+        try {
+            QByteArray bookkeeping = windowBookkeeping(db, chatId);
+            const bool moved = !memo->read || bookkeeping != memo->bookkeeping;
+            const std::optional<QString> owner = moved ? storedOwner(db) : memo->owner;
+            const bool ownerMoved = !memo->read || owner != memo->owner;
+            WindowChange120 change;
+            // The rows the committed writes journaled, when they journaled all they wrote;
+            // else the window is read again.
+            const JournaledRows* written = db.committedRows(MessageSQL::table);
+            if (ownerMoved || !written || !followWrites(*written, chatId, *memo, owner, *this, change)) {
+                change = WindowChange120{};
+                readWindowRows(db, chatId, *memo, ownerMoved, owner, *this, change);
             }
-        }
-        {
-            Statement s = db.statement(QStringLiteral("SELECT hidden, cleared FROM historyInbox120 WHERE chatId = ?"));
-            s.bind(1, chatId);
-            if (s.step()) {
-                window->hidden = s.int64(0) != 0;
-                window->clearedAt = dateOf(s.optionalReal(1));
+            if (memo->read && !moved && change.inserted.isEmpty() && change.changed.isEmpty()
+                && change.removed.isEmpty())
+                return memo->last;
+
+            auto window = std::make_shared<Window>();
+            window->messages.reserve(memo->order.size());
+            for (const auto& entry : memo->order)
+                if (const std::shared_ptr<const ChatMessage>& message = memo->rows.value(entry.second).message)
+                    window->messages.push_back(*message);
+            if (moved) {
+                window->owner = owner;
+                window->boundary =
+                    dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
+                {
+                    Statement s =
+                        db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
+                    s.bind(1, chatId);
+                    if (s.step()) {
+                        window->floor = dateOf(s.optionalReal(0));
+                        window->ceiling = dateOf(s.optionalReal(1));
+                    }
+                }
+                {
+                    Statement s =
+                        db.statement(QStringLiteral("SELECT hidden, cleared FROM historyInbox120 WHERE chatId = ?"));
+                    s.bind(1, chatId);
+                    if (s.step()) {
+                        window->hidden = s.int64(0) != 0;
+                        window->clearedAt = dateOf(s.optionalReal(1));
+                    }
+                }
+                window->generation = storedGeneration(db).value_or(-1);
+            } else {
+                // What the window is kept with stayed as it was read.
+                const Window& before = *memo->last.window;
+                window->owner = before.owner;
+                window->boundary = before.boundary;
+                window->floor = before.floor;
+                window->ceiling = before.ceiling;
+                window->hidden = before.hidden;
+                window->clearedAt = before.clearedAt;
+                window->generation = before.generation;
             }
+            change.window = std::move(window);
+            change.bookkeeping = moved;
+            change.revision = memo->last.revision + 1;
+            memo->read = true;
+            memo->bookkeeping = std::move(bookkeeping);
+            memo->owner = owner;
+            memo->last = change;
+            return change;
+        } catch (...) {
+            // What was read last no longer follows the table: the next change reads all.
+            memo->read = false;
+            memo->rows.clear();
+            memo->order.clear();
+            throw;
         }
-        window->generation = storedGeneration(db).value_or(-1);
-        change.window = std::move(window);
-        change.bookkeeping = moved;
-        change.revision = memo->last.revision + 1;
-        memo->read = true;
-        memo->bookkeeping = std::move(bookkeeping);
-        memo->rows = std::move(rows);
-        memo->last = change;
-        return change;
     };
     return m_queue->observe<WindowChange120>(tables, std::move(reader), std::move(onValue));
 }

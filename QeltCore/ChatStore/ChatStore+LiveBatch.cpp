@@ -1,4 +1,5 @@
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/MessageSQL.h"
 
 #include "ChatStore/SenderNameMemo.h"
 #include "ChatStore/StoredTime.h"
@@ -428,10 +429,17 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                            });
         }
     }
-    writeChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
+    // Each statement's rows are journaled for the open windows, which follow them
+    // without reading the chats again.
+    const auto journaledRun = [&db](Statement& s) {
+        s.run();
+        db.journaledStatement(MessageSQL::table);
+    };
+    forChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
                    u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
                        const ChatMessage& m = events[rows[k].event].projection.message;
                        const QByteArray data = encodedMessage(m);
+                       journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created, data);
                        s.bindText(at, ids[rows[k].event - begin]);
                        s.bindText(at + 1, chatOf(rows[k]));
                        s.bind(at + 2, rows[k].created);
@@ -445,7 +453,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                                named.emplace(std::move(stored->senderId), std::move(stored->senderName));
                        memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(named));
                        return at + 4;
-                   });
+                   }, journaledRun);
     // What the next runs read of these chats, as the writes above left it.
     if (known.noting()) {
         for (const RunRow& row : rows) {

@@ -126,8 +126,17 @@ std::optional<QString> ChatStore::storedOwner(Database& db)
 
 void ChatStore::writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId)
 {
-    db.execute(insertSQL, message.id, chatId, StoredTime::seconds1970(message.createdAt), message.isPending(),
-               encodedMessage(message));
+    const double createdAt = StoredTime::seconds1970(message.createdAt);
+    QByteArray stored = encodedMessage(message);
+    db.execute(insertSQL, message.id, chatId, createdAt, message.isPending(), stored);
+    journalMessageRow(db, message.id, chatId, createdAt, std::move(stored));
+    db.journaledStatement(MessageSQL::table);
+}
+
+void ChatStore::journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored)
+{
+    db.journal(MessageSQL::table,
+               std::make_shared<const WrittenMessageRow>(std::move(id), std::move(chatId), createdAt, std::move(stored)));
 }
 
 // --- row routines ---

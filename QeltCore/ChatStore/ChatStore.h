@@ -306,8 +306,20 @@ public:
     Attachment rebasedOutboxAttachment(const Attachment& attachment) const;
     // Marks the message's reply source in the chat as deleted, creating it when missing.
     static void tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId);
-    // Writes the message's row with the given chat id.
+    // Writes the message's row with the given chat id, and journals it for the open
+    // windows (WrittenMessageRow).
     static void writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId);
+    // A message row as a write left it, journaled beside the write so that an open
+    // chat's window follows it without reading the chat again.
+    struct WrittenMessageRow final : JournaledRow {
+        WrittenMessageRow(QString id, QString chatId, double createdAt, QByteArray stored)
+            : id(std::move(id)), chatId(std::move(chatId)), createdAt(createdAt), stored(std::move(stored)) {}
+        QString id;
+        QString chatId;
+        double createdAt = 0; // as stored: seconds since 1970
+        QByteArray stored;
+    };
+    static void journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored);
     static QByteArray encodedMessage(const ChatMessage& message);
     // Throws JSONParseError or DecodingError.
     static ChatMessage decodedMessage(const QByteArray& data);

@@ -17,8 +17,9 @@ inline const QString localId = QStringLiteral("substr(id, 1, 6) = 'local_'");
 // The stored copy of one message, by its id alone.
 inline const QString dataById = QStringLiteral("SELECT data FROM message WHERE id = ?");
 
+inline const QString table = QStringLiteral("message");
 inline const QString windowRows = QStringLiteral(
-    "SELECT id, data FROM (SELECT id, data, createdAt FROM message WHERE chatId = ?\n"
+    "SELECT id, data, createdAt FROM (SELECT id, data, createdAt FROM message WHERE chatId = ?\n"
     "ORDER BY createdAt DESC LIMIT ?) ORDER BY createdAt ASC");
 inline const QString window = QStringLiteral("SELECT data FROM (SELECT data, createdAt FROM message WHERE chatId = ?\n"
                                              "ORDER BY createdAt DESC LIMIT ?) ORDER BY createdAt ASC");

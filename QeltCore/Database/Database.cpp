@@ -228,6 +228,11 @@ void Database::fail(int rc, const QString& sql) const
     throw DatabaseError(rc & 0xff, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), sql);
 }
 
+namespace {
+// Counted as a table written by a statement that rolls back to a savepoint; never reported.
+constexpr const char* tornJournalMark = "\x01savepoint-rollback";
+} // namespace
+
 // Records which tables a statement writes while it is prepared. The update hook
 // cannot serve here: it is not called for "DELETE FROM t" without WHERE, which
 // SQLite runs as a truncation.
@@ -247,6 +252,11 @@ int Database::authorize(void* self, int action, const char* a, const char* b, co
     case SQLITE_ALTER_TABLE:
         table = b;
         break;
+    case SQLITE_SAVEPOINT:
+        // Undoes part of a transaction, which no journal follows.
+        if (a && qstrcmp(a, "ROLLBACK") == 0)
+            table = tornJournalMark;
+        break;
     default:
         break;
     }
@@ -258,9 +268,16 @@ int Database::authorize(void* self, int action, const char* a, const char* b, co
 void Database::rolledBack(void* self)
 {
     auto* db = static_cast<Database*>(self);
-    for (TableWrites* table : db->m_pendingChanges)
+    for (TableWrites* table : db->m_pendingChanges) {
         table->pending = false;
+        table->journaledSteps = 0;
+        table->rows.clear();
+    }
     db->m_pendingChanges.clear();
+    for (TableWrites* table : db->m_journaled)
+        table->rows.clear();
+    db->m_journaled.clear();
+    db->m_journalTorn = false;
     ++db->m_rollbacks;
 }
 
@@ -281,11 +298,14 @@ void Database::noteWrites(StatementWrites& writes)
             writes.counters.push_back(&tableWrites(table));
     }
     for (TableWrites* table : writes.counters) {
-        ++table->count;
         if (!table->pending) {
             table->pending = true;
+            table->base = table->count;
             m_pendingChanges.push_back(table);
         }
+        ++table->count;
+        if (table->name == QLatin1StringView(tornJournalMark))
+            m_journalTorn = true;
     }
 }
 
@@ -305,21 +325,73 @@ void Database::noteStepEnded()
     if (!m_pendingChanges.empty() && sqlite3_get_autocommit(m_db)) {
         for (TableWrites* table : m_pendingChanges) {
             table->pending = false;
+            const bool complete = !m_journalTorn && table->count - table->base == table->journaledSteps;
             if (!table->committed) {
                 table->committed = true;
+                table->committedComplete = complete;
+                table->committedRows = std::move(table->rows);
                 m_committedChanges.push_back(table);
+            } else {
+                table->committedComplete = table->committedComplete && complete;
+                if (table->committedComplete)
+                    table->committedRows.insert(table->committedRows.end(), table->rows.begin(), table->rows.end());
             }
+            if (!table->committedComplete)
+                table->committedRows.clear();
+            table->rows.clear();
+            table->journaledSteps = 0;
         }
         m_pendingChanges.clear();
+        // Rows journaled for a table no statement wrote after all.
+        for (TableWrites* table : m_journaled)
+            table->rows.clear();
+        m_journaled.clear();
+        m_journalTorn = false;
     }
+}
+
+void Database::journal(const QString& table, std::shared_ptr<const JournaledRow> row)
+{
+    // Outside a transaction the statement committed as it ended: too late to tell.
+    if (!inTransaction())
+        return;
+    TableWrites& writes = tableWrites(table);
+    if (writes.rows.empty())
+        m_journaled.push_back(&writes);
+    writes.rows.push_back(std::move(row));
+}
+
+void Database::journaledStatement(const QString& table)
+{
+    TableWrites& writes = tableWrites(table);
+    // Outside a transaction the statement committed as it ended, unjournaled.
+    if (writes.pending)
+        ++writes.journaledSteps;
+}
+
+const JournaledRows* Database::committedRows(const QString& table) const
+{
+    static const JournaledRows none;
+    const auto it = m_takenJournals.constFind(table);
+    if (it == m_takenJournals.cend())
+        return &none;
+    return it->get();
 }
 
 QSet<QString> Database::takeCommittedChanges()
 {
     QSet<QString> tables;
+    m_takenJournals.clear();
     for (TableWrites* table : m_committedChanges) {
         table->committed = false;
-        tables.insert(table->name);
+        if (table->name != QLatin1StringView(tornJournalMark)) {
+            tables.insert(table->name);
+            m_takenJournals.insert(table->name, table->committedComplete ? std::make_shared<const JournaledRows>(
+                                                                               std::move(table->committedRows))
+                                                                         : nullptr);
+        }
+        table->committedRows.clear();
+        table->committedComplete = true;
     }
     m_committedChanges.clear();
     return tables;

@@ -25,12 +25,28 @@ namespace qelt {
 
 class Database;
 
+// A row that a writer reports beside the statement that wrote it, so that an observer can
+// follow the write instead of reading the table again. Writers derive their own rows.
+struct JournaledRow {
+    virtual ~JournaledRow() = default;
+};
+using JournaledRows = std::vector<std::shared_ptr<const JournaledRow>>;
+
 // The write counters of one table on a connection.
 struct TableWrites {
     QString name;
     quint64 count = 0;       // steps of statements that write it
     bool pending = false;    // written in the transaction still open
     bool committed = false;  // written by a committed transaction not taken yet
+    // The journal of the open transaction: the rows reported, and how many of the
+    // statements that wrote the table since it opened (count - base) said all they wrote.
+    quint64 base = 0;
+    quint64 journaledSteps = 0;
+    JournaledRows rows;
+    // The same for the committed transactions not taken yet; complete when every writing
+    // statement of them was journaled.
+    bool committedComplete = true;
+    JournaledRows committedRows;
 };
 
 // The tables a statement writes, as the authorizer named them while it was prepared (a
@@ -173,7 +189,19 @@ public:
     qint64 changes() const;
 
     // The tables written by transactions committed since the last call, then forgets them.
+    // Their journals stay readable through committedRows until the next call.
     QSet<QString> takeCommittedChanges();
+
+    // A row the statement just run (or about to run) wrote to the table; kept with its
+    // transaction and dropped when that rolls back.
+    void journal(const QString& table, std::shared_ptr<const JournaledRow> row);
+    // Says that the statement just run on the table reported every row it wrote. A write
+    // that does not say so leaves the table's journal of that commit incomplete.
+    void journaledStatement(const QString& table);
+    // What the transactions taken by the last takeCommittedChanges reported of the table,
+    // in the order written: empty when they did not write it, none when some statement
+    // wrote it without reporting (or a savepoint rolled back), so that only a new read tells.
+    const JournaledRows* committedRows(const QString& table) const;
 
     // Unique among the connections of this process.
     quint64 id() const { return m_id; }
@@ -229,6 +257,12 @@ private:
     QHash<QString, std::shared_ptr<TableWrites>> m_tables;
     std::vector<TableWrites*> m_pendingChanges;
     std::vector<TableWrites*> m_committedChanges;
+    // Tables with journaled rows in the open transaction, written or not.
+    std::vector<TableWrites*> m_journaled;
+    // A savepoint rolled back inside the open transaction: its journal cannot be trusted.
+    bool m_journalTorn = false;
+    // The journals of the last takeCommittedChanges, by table (nullptr: incomplete).
+    QHash<QString, std::shared_ptr<const JournaledRows>> m_takenJournals;
     quint64 m_id = 0;
     quint64 m_rollbacks = 0;
 };

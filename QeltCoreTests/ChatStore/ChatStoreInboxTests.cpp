@@ -543,3 +543,68 @@ TEST_F(InboxTest, TheWindowObservationDeliversWhatChangesTheWindowAndNothingElse
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen[2].boundary, at(3));
 }
+
+// The window follows the rows its writes journaled: after each write it is what a new
+// read of the chat gives, and names what came, changed and left.
+TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
+{
+    put(pageOf(ChatStore::keepPerChat, 1000));
+    std::vector<ChatStore::WindowChange120> seen;
+    Observation observation =
+        store->observeWindowChanges120(chat, [&](const ChatStore::WindowChange120& c) { seen.push_back(c); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    const auto edited = [](ChatMessage m, const QString& text) {
+        m.text = text;
+        return m;
+    };
+    const auto moved = [this](const QString& id, const QString& to) {
+        runTask(store->queue().write([id, to](Database& db) {
+            ChatStore::writeMessageRow(db, message(id, 1600), to);
+        }));
+    };
+    using Lists = std::optional<std::array<QStringList, 3>>; // inserted, changed, removed; none: not checked
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        bool delivers;
+        Lists lists;
+    } steps[] = {
+        {"a newer row pushes the oldest out", [&] { put(message("n1", 3000)); }, true,
+         std::array{QStringList{"n1"}, QStringList{}, QStringList{"p0"}}},
+        {"a row older than the full window stays out", [&] { put(message("o1", 5)); }, false, std::nullopt},
+        {"a row edited in place", [&] { put(edited(message("p500", 1500), "правка")); }, true,
+         std::array{QStringList{}, QStringList{"p500"}, QStringList{}}},
+        {"the same row written again", [&] { put(edited(message("p500", 1500), "правка")); }, false, std::nullopt},
+        {"a row between the others", [&] { put(message("m1", 1500.5)); }, true,
+         std::array{QStringList{"m1"}, QStringList{}, QStringList{"p1"}}},
+        {"one commit writing a row twice",
+         [&] { put(std::vector{message("n2", 4000), edited(message("n2", 4000), "вторая")}); }, true,
+         std::array{QStringList{"n2"}, QStringList{}, QStringList{"p2"}}},
+        {"a row tied with the oldest", [&] { put(message("t1", 1003)); }, true, std::nullopt},
+        {"a row moved to another chat", [&] { moved("p600", "d"); }, true, std::nullopt},
+        {"a row moved in time", [&] { put(message("p700", 3500)); }, true, std::nullopt},
+        {"a row deleted", [&] { runTask(store->deleteMessage("p800")); }, true, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t before = seen.size();
+        step.write();
+        store->queue().drain();
+        if (step.delivers) {
+            ASSERT_TRUE(waitUntil([&] { return seen.size() == before + 1; }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen.size(), before + (step.delivers ? 1 : 0));
+        const std::optional<Window> read = runTask(store->cachedWindow120(chat, ChatStore::keepPerChat));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(seen.back().window->messages.size(), read->messages.size());
+        EXPECT_TRUE(*seen.back().window == *read);
+        if (step.lists) {
+            EXPECT_EQ(seen.back().inserted, (*step.lists)[0]);
+            EXPECT_EQ(seen.back().changed, (*step.lists)[1]);
+            EXPECT_EQ(seen.back().removed, (*step.lists)[2]);
+        }
+    }
+    EXPECT_EQ(seen.back().window->messages.back().id, u"n2");
+    EXPECT_EQ(seen.back().window->messages.back().text, u"вторая");
+}

@@ -415,3 +415,132 @@ TEST(MigratorTest, ANewerDatabaseIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(db.scalarInt64(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'a'")), 0);
     }
 }
+
+namespace {
+
+struct Labelled final : JournaledRow {
+    explicit Labelled(QString label) : label(std::move(label)) {}
+    QString label;
+};
+
+void insertJournaled(Database& db, const QString& id)
+{
+    db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, 1)"), id);
+    db.journal(QStringLiteral("t"), std::make_shared<const Labelled>(id));
+    db.journaledStatement(QStringLiteral("t"));
+}
+
+// What the job's commits journaled for t: the labels in order, or "incomplete".
+QStringList journalOf(DatabaseQueue& queue, std::function<void(Database&)> job)
+{
+    return runTask(queue.access([job = std::move(job)](Database& db) {
+        try {
+            job(db);
+        } catch (const DatabaseError&) {
+        }
+        const QSet<QString> tables = db.takeCommittedChanges();
+        const JournaledRows* rows = db.committedRows(QStringLiteral("t"));
+        if (!rows)
+            return QStringList{QStringLiteral("incomplete")};
+        QStringList labels;
+        for (const auto& row : *rows)
+            labels.push_back(static_cast<const Labelled&>(*row).label);
+        if (labels.isEmpty() && tables.contains(QStringLiteral("t")))
+            labels.push_back(QStringLiteral("written, nothing journaled"));
+        return labels;
+    }));
+}
+
+} // namespace
+
+// A write's journal reaches the observers of its commit only when it tells the whole write.
+TEST(DatabaseTest, AJournalTellsACommitsRowsOnlyWhenItTellsThemAll)
+{
+    using Job = std::function<void(Database&)>;
+    const auto inTransaction = [](Job inner) -> Job {
+        return [inner](Database& db) {
+            Transaction transaction(db);
+            inner(db);
+            transaction.commit();
+        };
+    };
+    const struct {
+        const char* name;
+        Job job;
+        QStringList expected;
+    } cases[] = {
+        {"one journaled write", inTransaction([](Database& db) { insertJournaled(db, "a"); }), {"a"}},
+        {"two commits of one job",
+         [&](Database& db) {
+             inTransaction([](Database& db) { insertJournaled(db, "a"); })(db);
+             inTransaction([](Database& db) { insertJournaled(db, "b"); })(db);
+         },
+         {"a", "b"}},
+        {"rolled back",
+         [](Database& db) {
+             Transaction transaction(db);
+             insertJournaled(db, "a");
+         },
+         {}},
+        {"a write beside it that says nothing",
+         inTransaction([](Database& db) {
+             insertJournaled(db, "a");
+             db.execute(QStringLiteral("DELETE FROM t WHERE id = 'x'"));
+         }),
+         {"incomplete"}},
+        {"an unjournaled commit of the same job",
+         [&](Database& db) {
+             inTransaction([](Database& db) { insertJournaled(db, "a"); })(db);
+             db.execute(QStringLiteral("UPDATE t SET v = 2"));
+         },
+         {"incomplete"}},
+        {"outside a transaction", [](Database& db) { insertJournaled(db, "a"); }, {"incomplete"}},
+        {"a savepoint rolled back",
+         inTransaction([](Database& db) {
+             insertJournaled(db, "a");
+             db.execute(QStringLiteral("SAVEPOINT s"));
+             insertJournaled(db, "b");
+             db.execute(QStringLiteral("ROLLBACK TO s"));
+             db.execute(QStringLiteral("RELEASE s"));
+         }),
+         {"incomplete"}},
+        {"a savepoint released",
+         inTransaction([](Database& db) {
+             db.execute(QStringLiteral("SAVEPOINT s"));
+             insertJournaled(db, "a");
+             db.execute(QStringLiteral("RELEASE s"));
+             insertJournaled(db, "b");
+         }),
+         {"a", "b"}},
+        {"a row journaled for a table left unwritten is dropped",
+         [&](Database& db) {
+             inTransaction([](Database& db) {
+                 db.journal(QStringLiteral("t"), std::make_shared<const Labelled>(QStringLiteral("stale")));
+                 db.execute(QStringLiteral("INSERT INTO other (x) VALUES (1)"));
+             })(db);
+             inTransaction([](Database& db) { insertJournaled(db, "a"); })(db);
+         },
+         {"a"}},
+        {"a failed write takes its rows with it",
+         [&](Database& db) {
+             inTransaction([](Database& db) {
+                 insertJournaled(db, "dup");
+                 db.journal(QStringLiteral("t"), std::make_shared<const Labelled>(QStringLiteral("lost")));
+                 db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('dup', 1)"));
+             })(db);
+         },
+         {}},
+        {"only another table written", inTransaction([](Database& db) {
+             db.execute(QStringLiteral("INSERT INTO other (x) VALUES (1)"));
+         }),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto queue = memoryQueue();
+        EXPECT_EQ(journalOf(*queue, c.job), c.expected);
+        // Nothing of it stays for the next commit.
+        EXPECT_EQ(journalOf(*queue, inTransaction([](Database& db) { insertJournaled(db, "next"); })),
+                  QStringList{"next"});
+    }
+}
