@@ -10,7 +10,7 @@
 //   POST /api/families/:id/tree/suggest                {firstName?, lastName?, middleName?} -> users that match
 //
 // Test helpers (no bearer needed):
-//   POST /api/__trees/switches  {pendingAsObject?, plainSubmit?, searchAsObject?}
+//   POST /api/__trees/switches  {pendingAsObject?, plainSubmit?, searchAsObject?, failTreeOnce?}
 //   POST /api/__trees/generate  {familyId, persons}   a bushy tree of that many persons
 //   POST /api/__trees/emit      {event, data}         an event to every member of data.familyId (every socket without)
 //   GET  /api/__trees/log                             {log: [{method, path, query, body}]}
@@ -131,6 +131,11 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
   if (t.log.length > 500) t.log.shift();
 
   if ((match = /^\/api\/families\/([^/]+)\/tree$/.exec(path)) && m === 'GET') {
+    if (t.switches.failTreeOnce) {
+      t.switches.failTreeOnce = false;
+      reply(res, 500, { message: 'Древо недоступно' });
+      return true;
+    }
     reply(res, 200, t.formal[decodeURIComponent(match[1])] || { persons: [], relations: [] });
     return true;
   }
@@ -261,6 +266,82 @@ handler.seedDemo = function seedDemo(state) {
         { id: 'fr8', type: 'parent', fromId: 'f4', toId: 'f6' },
       ],
     };
+  }
+  handler.seedPhotos(state);
+};
+
+// The demo trees' photos and what later work added to them: photos on Анна's kin tree and
+// on «Петровы», a card of her tree made by Сергей, the formal tree grown to twelve. Applied
+// to a saved state too, once.
+const TREE_PHOTOS = {
+  '/uploads/demo/tree/ivan.png': [[150, 120, 90], [60, 50, 40]],
+  '/uploads/demo/tree/maria.png': [[240, 170, 190], [120, 70, 100]],
+  '/uploads/demo/tree/sergey.png': [[110, 160, 220], [30, 60, 120]],
+  '/uploads/demo/tree/misha.png': [[250, 210, 120], [200, 120, 40]],
+  '/uploads/demo/tree/petr.png': [[170, 190, 150], [70, 90, 60]],
+  '/uploads/demo/tree/dmitry.png': [[120, 200, 210], [40, 100, 120]],
+  '/uploads/demo/tree/olga.png': [[230, 190, 240], [130, 80, 150]],
+  '/uploads/demo/tree/grandpa.png': [[200, 200, 200], [90, 90, 90]],
+};
+
+handler.seedPhotos = function seedPhotos(state) {
+  const media = require('./media');
+  for (const [path, [from, to]] of Object.entries(TREE_PHOTOS)) {
+    media.place(state, { path, base64: media.gradientPNG(256, 256, from, to).toString('base64'), contentType: 'image/png' });
+  }
+  const t = trees(state);
+  if (t.photosSeeded) return;
+  t.photosSeeded = true;
+  const anna = state.users.get('d1');
+  const kin = anna && anna.settings && anna.settings.relativesTree;
+  if (kin && Array.isArray(kin.persons)) {
+    const byId = new Map(kin.persons.map((p) => [p.id, p]));
+    const photo = { p1: 'ivan', p2: 'maria', p3: 'sergey', p4: 'misha', p5: 'grandpa' };
+    for (const [id, name] of Object.entries(photo)) {
+      const person = byId.get(id);
+      if (person && !person.avatarUrl) person.avatarUrl = `/uploads/demo/tree/${name}.png`;
+    }
+    if (!byId.has('p6')) {
+      // Сергей's father, added by Сергей: Анна proposes changes to it in a chat with him.
+      kin.persons.push({ id: 'p6', lastName: 'Смирнов', firstName: 'Пётр', middleName: 'Алексеевич', secondName: '',
+        maidenName: '', gender: 'male', birthDate: '1958-04-12T12:00:00.000Z', birthYearOnly: true,
+        fatherAdopted: false, motherAdopted: false, placeholder: false, showBirthYearInTree: true,
+        createdByUserId: 'd2', avatarUrl: '/uploads/demo/tree/petr.png' });
+      const sergey = byId.get('p3');
+      if (sergey && !sergey.fatherId) sergey.fatherId = 'p6';
+    }
+  }
+  const petrov = t.formal['fam-petrov'];
+  if (petrov) {
+    const photos = { f1: 'grandpa', f3: 'ivan', f4: 'maria', f5: 'olga', f6: 'dmitry' };
+    for (const person of petrov.persons) {
+      if (photos[person.id] && !person.avatarUrl) person.avatarUrl = `/uploads/demo/tree/${photos[person.id]}.png`;
+    }
+    const more = [
+      { id: 'f7', firstName: 'Сергей', lastName: 'Смирнов', gender: 'male', userId: 'd2',
+        avatarUrl: '/uploads/demo/tree/sergey.png' },
+      { id: 'f8', firstName: 'Ольга', lastName: 'Петрова', gender: 'female', userId: 'd5',
+        avatarUrl: '/uploads/demo/tree/olga.png' },
+      { id: 'f9', firstName: 'Миша', lastName: 'Смирнов', gender: 'male', birthDate: '2015-03-05T12:00:00.000Z',
+        avatarUrl: '/uploads/demo/tree/misha.png' },
+      { id: 'f10', firstName: 'Варя', lastName: 'Петрова', gender: 'female', birthDate: '2018-09-01T12:00:00.000Z',
+        birthYearOnly: true },
+      { id: 'f11', firstName: 'Николай', lastName: 'Петров', gender: 'male', birthDate: '1957-01-20T12:00:00.000Z',
+        birthYearOnly: true },
+      { id: 'f12', firstName: 'Елена', lastName: 'Петрова', maidenName: 'Орлова', gender: 'female',
+        birthDate: '1960-06-15T12:00:00.000Z', birthYearOnly: true },
+    ];
+    const known = new Set(petrov.persons.map((p) => p.id));
+    for (const person of more) if (!known.has(person.id)) petrov.persons.push(person);
+    const links = [
+      ['fr9', 'spouse', 'f5', 'f7'], ['fr10', 'spouse', 'f6', 'f8'], ['fr11', 'parent', 'f5', 'f9'],
+      ['fr12', 'parent', 'f7', 'f9'], ['fr13', 'parent', 'f6', 'f10'], ['fr14', 'parent', 'f8', 'f10'],
+      ['fr15', 'parent', 'f1', 'f11'], ['fr16', 'parent', 'f2', 'f11'], ['fr17', 'spouse', 'f11', 'f12'],
+    ];
+    const relations = new Set(petrov.relations.map((r) => r.id));
+    for (const [id, type, fromId, toId] of links) {
+      if (!relations.has(id)) petrov.relations.push({ id, type, fromId, toId });
+    }
   }
 };
 

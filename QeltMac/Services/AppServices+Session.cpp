@@ -19,6 +19,8 @@
 #include "Realtime/PresenceReporter.h"
 #include "Realtime/SocketService.h"
 #include "Shell/ThemeController.h"
+#include "TreeCanvas/KinPhotoCache.h"
+#include "TreeCanvas/KinTreeSource.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -65,6 +67,8 @@ void AppServices::signedIn()
     m_signInEnded = false;
     m_account = std::make_unique<AccountSession>(*this);
     m_account->switchOn();
+    // The tree pages of this sign-in watch its kin tree.
+    KinTreeSource::shared().bind(&m_account->scope().kinTree());
     // The chat feeds' video cards come from this account's card cache.
     m_videoCardMetadata->forget();
     m_videoCardMetadata->setSource(
@@ -252,6 +256,9 @@ void AppServices::endSignIn()
         // A signed-out account leaves no video cards on this computer.
         m_account->scope().videoCards().clear();
     }
+    // Nothing of the account's kin tree or its photos stays for the next sign-in.
+    KinTreeSource::shared().bind(nullptr);
+    KinPhotoCache::shared().clear();
     // First: the account's tasks see it gone at their next resumption, whatever the
     // switch-off wakes.
     endAccount();

@@ -2,6 +2,7 @@
 
 #include "Services/ChatAnimationSource.h"
 #include "FamilySettingsView/FamilySettingsView.h"
+#include "Services/TreeWiring.h"
 
 #include "ChatPane/MessageInfoSheet.h"
 #include "MessageInfo/MessageInfoStore.h"
@@ -434,11 +435,13 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 if (mainState->openChat() && mainState->openChat()->chatId == chatId)
                     mainState->setOpenChat(std::nullopt);
             });
-            // The family's tree settings over the account's kin tree store; the tree and the
-            // subgroups are not built yet: their sheets show the placeholder page.
-            panel.setFamilyPage([container](ChatInfoFamilyCard::Screen screen, const QString& familyId,
-                                            const QString& familyName, PaneNavigator& navigator) -> QWidget* {
+            // The family's tree settings over the account's kin tree store and the family's
+            // tree page; the subgroups are not built yet: their sheet shows the placeholder page.
+            panel.setFamilyPage([container, mainState](ChatInfoFamilyCard::Screen screen, const QString& familyId,
+                                                       const QString& familyName, PaneNavigator& navigator) -> QWidget* {
                 AccountScope* account = container ? container->accountScope() : nullptr;
+                if (screen == ChatInfoFamilyCard::Screen::tree && account)
+                    return TreeWiring::screen(*container, *mainState, familyId, familyName, navigator);
                 if (screen == ChatInfoFamilyCard::Screen::settings && account) {
                     QPointer<AccountScope> scope(account);
                     return new FamilySettingsView([scope, familyId] { return scope->familySettingsStore(familyId); },

@@ -153,6 +153,11 @@ TreeCanvasView::~TreeCanvasView()
     m_driver.onSettle = nullptr;
 }
 
+void TreeCanvasView::useCanvasAccessible(const char* className)
+{
+    setAccessibleMaker(className, makeCanvasAccessible);
+}
+
 double TreeCanvasView::backingScale() const
 {
     if (QWidget* top = window(); top && top->windowHandle())

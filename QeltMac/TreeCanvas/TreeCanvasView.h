@@ -103,6 +103,8 @@ public:
     void itemsDidChange();
     // Runs the backing-scale hooks when the scale differs from the last one seen.
     void checkBackingScale();
+    // A subclass with a meta-object of its own shows as the canvas element too.
+    static void useCanvasAccessible(const char* className);
 
 Q_SIGNALS:
     void focusedItemChanged();

@@ -92,6 +92,8 @@ const QHash<QString, QString>& table()
         // The tree canvases' zoom panel.
         {QStringLiteral("minus"), QStringLiteral("qelt-minus")},
         {QStringLiteral("arrow.up.left.and.down.right.magnifyingglass"), QStringLiteral("qelt-zoom-fit")},
+        // The formal tree card's badge of a person with an account.
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("qelt-seal")},
         {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("file-download")},
         {QStringLiteral("face.smiling"), QStringLiteral("mood-smile")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("send-filled")},

@@ -1,0 +1,414 @@
+#include "TreeCanvas/FormalTreeCanvasView.h"
+
+#include "TreeCanvas/KinAvatar.h"
+#include "TreeCanvas/KinPhotoCache.h"
+#include "TreeCanvas/TreeCanvasItems.h"
+#include "Trees/TreeText.h"
+#include "ViewKit/KitIcons.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QMenu>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+
+constexpr double margin = FormalTreeLayout::boundaryMargin;
+
+QFont sized(double points, QFont::Weight weight)
+{
+    QFont font;
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor alpha(QColor color, double a)
+{
+    color.setAlphaF(a);
+    return color;
+}
+
+} // namespace
+
+FormalTreeCanvasView::FormalTreeCanvasView(QWidget* parent, TreeZoomClock* clock)
+    : TreeCanvasView(FormalTreeLayout::minScale, FormalTreeLayout::maxScale, parent, clock)
+    , m_colors(KitColors::fromPalette(Palette::lightDefault()))
+    , m_kept(hiddenCostLimit)
+{
+    useCanvasAccessible("qelt::FormalTreeCanvasView");
+    setAccessibleName(accessibleTitle);
+    CanvasDisplayList& list = displayList();
+    list.layers.resize(Layer::count);
+    QPen elbow(Qt::black, FormalTreeLayout::parentLineWidth);
+    elbow.setCapStyle(Qt::RoundCap);
+    elbow.setJoinStyle(Qt::RoundJoin);
+    list.layers[parents].pen = elbow;
+    QPen spouse(Qt::black, FormalTreeLayout::spouseLineWidth);
+    spouse.setCapStyle(Qt::FlatCap);
+    list.layers[spouses].pen = spouse;
+    connect(&KinPhotoCache::shared(), &KinPhotoCache::didLoad, this, &FormalTreeCanvasView::photoDidLoad);
+}
+
+double FormalTreeCanvasView::renderBucket(double zoom)
+{
+    const double bucket = zoom <= 0.3 ? 0.5 : std::ceil(std::min(zoom, 2.5) * 2) / 2;
+    return std::clamp(bucket, 0.5, 2.5);
+}
+
+QString FormalTreeCanvasView::personKey(const TreePerson& p)
+{
+    const size_t h = qHashMulti(0, p.firstName, p.lastName, p.middleName.value_or(QString()),
+                                p.maidenName.value_or(QString()), p.gender, p.yearsText().value_or(QString()),
+                                p.avatarUrl.value_or(QString()), p.userId.value_or(QString()), p.avatarUrl.has_value(),
+                                p.userId.has_value());
+    return p.id + u'|' + QString::number(qulonglong(h));
+}
+
+qint64 FormalTreeCanvasView::bitmapBytes() const
+{
+    qint64 bytes = m_kept.totalCost();
+    for (const QImage& image : m_images)
+        bytes += image.sizeInBytes();
+    return bytes;
+}
+
+void FormalTreeCanvasView::updateLayout(const FormalTreeLayout& layout, const KitColors& colors)
+{
+    CanvasDisplayList& list = displayList();
+    list.layers[parents].pen.setColor(kitColor(colors.palette.text.withAlpha(0.45)));
+    list.layers[spouses].pen.setColor(kitColor(colors.palette.primary.withAlpha(0.8)));
+    bool changed = !m_layout || m_layout->canvasSize != layout.canvasSize;
+    if (!changed) {
+        // The same persons in the same places: a layout that moves them counts as new,
+        // or the cards would stay behind while their lines follow.
+        changed = m_layout->nodes.size() != layout.nodes.size();
+        for (auto it = layout.nodes.constBegin(); !changed && it != layout.nodes.constEnd(); ++it) {
+            const auto old = m_layout->nodes.constFind(it.key());
+            changed = old == m_layout->nodes.constEnd() || !(*old == *it);
+        }
+    }
+    const bool recoloured = !(colors == m_colors);
+    m_layout = layout;
+    m_colors = colors;
+    if (changed || recoloured) {
+        if (recoloured) {
+            m_kept.clear();
+        } else {
+            // Cards of unchanged persons keep their bitmaps for the new places.
+            for (size_t i = 0; i < m_nodes.size(); ++i)
+                if (!m_images[i].isNull())
+                    m_kept.insert(personKey(m_nodes[i].person), new Kept{personKey(m_nodes[i].person), m_images[i],
+                                                                         m_shownBuckets[i]},
+                                  int(m_images[i].sizeInBytes()));
+        }
+        m_nodes.clear();
+        for (const FormalTreeLayout::Node& node : layout.nodes)
+            m_nodes.push_back(node);
+        std::sort(m_nodes.begin(), m_nodes.end(), [](const auto& a, const auto& b) {
+            return a.pos.y() != b.pos.y() ? a.pos.y() < b.pos.y() : a.pos.x() < b.pos.x();
+        });
+        m_images.assign(m_nodes.size(), QImage());
+        m_shownBuckets.assign(m_nodes.size(), 0);
+        m_screenRects.assign(m_nodes.size(), QRectF());
+        m_hidden.assign(m_nodes.size(), true);
+    }
+    driver().setContentSize(QSizeF(layout.canvasSize.width() + 2 * margin, layout.canvasSize.height() + 2 * margin));
+    place();
+    renderViewport();
+    QWidget::update();
+    itemsDidChange();
+}
+
+void FormalTreeCanvasView::place()
+{
+    if (m_centered || !m_layout || driver().viewport().width() <= 0)
+        return;
+    m_centered = true;
+    driver().zoomTo(1.0, QPointF(margin, margin), QPointF(0, 0));
+}
+
+void FormalTreeCanvasView::viewportDidResize()
+{
+    place();
+}
+
+void FormalTreeCanvasView::renderViewport()
+{
+    CanvasDisplayList& list = displayList();
+    list.fastImages = driver().isMoving();
+    for (CanvasLayer& layer : list.layers)
+        layer.clear();
+    if (!m_layout || width() <= 0)
+        return;
+    const double zoom = driver().zoom();
+    const QPointF offset = driver().offset();
+    const QRectF visible =
+        QRectF(0, 0, width(), height()).adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
+    const auto toView = [&](QPointF p) { return (p + QPointF(margin, margin)) * zoom - offset; };
+    list.layers[parents].pen.setWidthF(FormalTreeLayout::parentLineWidth * zoom);
+    for (const TreeRelation& relation : m_layout->parentEdges) {
+        const auto line = m_layout->parentPolyline(relation);
+        if (!line)
+            continue;
+        QPolygonF points;
+        for (const QPointF& p : *line)
+            points << toView(p);
+        if (!points.boundingRect().adjusted(-4, -4, 4, 4).intersects(visible))
+            continue;
+        QPainterPath path;
+        path.addPolygon(points);
+        list.layers[parents].paths.push_back(path);
+    }
+    const double spouseWidth = FormalTreeLayout::spouseLineWidth * zoom;
+    list.layers[spouses].pen.setWidthF(spouseWidth);
+    // Dashes of 7 × zoom every 12 × zoom: the pattern is in pen widths.
+    list.layers[spouses].pen.setDashPattern({7 * zoom / spouseWidth, 5 * zoom / spouseWidth});
+    for (const TreeRelation& relation : m_layout->spouseEdges) {
+        const auto from = m_layout->nodes.constFind(relation.fromId);
+        const auto to = m_layout->nodes.constFind(relation.toId);
+        if (from == m_layout->nodes.constEnd() || to == m_layout->nodes.constEnd())
+            continue;
+        const QPointF centre(FormalTreeLayout::nodeW / 2, FormalTreeLayout::nodeH / 2);
+        QPainterPath path(toView(from->pos + centre));
+        path.lineTo(toView(to->pos + centre));
+        list.layers[spouses].paths.push_back(path);
+    }
+    const double bucket = renderBucket(zoom);
+    const bool moving = driver().isMoving();
+    CanvasLayer& cardLayer = list.layers[cards];
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const QRectF rect(toView(m_nodes[i].pos), QSizeF(FormalTreeLayout::nodeW * zoom, FormalTreeLayout::nodeH * zoom));
+        m_screenRects[i] = rect;
+        const bool shown = rect.intersects(visible);
+        if (!shown) {
+            if (!m_hidden[i] && !m_images[i].isNull()) {
+                // Off screen: the bitmap waits aside within the budget.
+                const QString key = personKey(m_nodes[i].person);
+                m_kept.insert(key, new Kept{key, m_images[i], m_shownBuckets[i]}, int(m_images[i].sizeInBytes()));
+                m_images[i] = QImage();
+                m_shownBuckets[i] = 0;
+            }
+            m_hidden[i] = true;
+            continue;
+        }
+        m_hidden[i] = false;
+        if (m_images[i].isNull()) {
+            const QString key = personKey(m_nodes[i].person);
+            if (Kept* kept = m_kept.take(key)) {
+                m_images[i] = kept->image;
+                m_shownBuckets[i] = kept->bucket;
+                delete kept;
+            }
+        }
+        if (m_images[i].isNull() || (!moving && m_shownBuckets[i] < bucket))
+            renderCard(int(i), bucket);
+        if (m_images[i].isNull())
+            continue;
+        const double g = shadowMargin * zoom;
+        cardLayer.images.push_back({m_images[i], rect.adjusted(-g, -g, g, g), std::nullopt});
+    }
+}
+
+void FormalTreeCanvasView::renderCard(int index, double bucket)
+{
+    m_images[size_t(index)] = renderCardImage(index, bucket);
+    m_shownBuckets[size_t(index)] = bucket;
+}
+
+QImage FormalTreeCanvasView::renderCardImage(int index, double bucket) const
+{
+    const_cast<FormalTreeCanvasView*>(this)->m_renders++;
+    const TreePerson& person = m_nodes[size_t(index)].person;
+    const QImage photo = KinPhotoCache::shared().image(person.avatarUrl);
+    const double s = std::max(0.5, backingScale() * bucket);
+    const QSizeF card(FormalTreeLayout::nodeW, FormalTreeLayout::nodeH);
+    const int w = int(std::ceil((card.width() + 2 * shadowMargin) * s));
+    const int h = int(std::ceil((card.height() + 2 * shadowMargin) * s));
+    if (w < 1 || h < 1)
+        return {};
+    QImage bitmap(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull())
+        return {};
+    bitmap.setDotsPerMeterX(2835);
+    bitmap.setDotsPerMeterY(2835);
+    bitmap.fill(Qt::transparent);
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(s, s);
+    painter.translate(shadowMargin, shadowMargin);
+    // The shadow: black 0.16, radius 2, one point down, baked in.
+    painter.setPen(Qt::NoPen);
+    for (double spread : {2.0, 1.3, 0.6}) {
+        painter.setBrush(QColor(0, 0, 0, int(255 * 0.16 / 3)));
+        painter.drawRoundedRect(QRectF(QPointF(0, 1), card).adjusted(-spread, -spread, spread, spread),
+                                cardRadius + spread, cardRadius + spread);
+    }
+    drawFormalCard(painter, person, m_colors, photo, card);
+    return bitmap;
+}
+
+void FormalTreeCanvasView::drawFormalCard(QPainter& painter, const TreePerson& person, const KitColors& colors,
+                                          const QImage& photo, QSizeF size)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor accent =
+        person.accentColor() ? KinAvatar::colorFromArgb(*person.accentColor()) : kitColor(colors.palette.primary);
+    const QRectF body(QPointF(0, 0), size);
+    QPainterPath bodyPath;
+    bodyPath.addRoundedRect(body, cardRadius, cardRadius);
+    painter.fillPath(bodyPath, kitColor(colors.palette.card));
+    painter.setPen(QPen(alpha(accent, 0.6), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(body.adjusted(0.75, 0.75, -0.75, -0.75), 15.25, 15.25);
+    const QRectF circle(9.5, (size.height() - 36) / 2, 36, 36);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(alpha(accent, 0.25));
+    painter.drawEllipse(circle);
+    if (!photo.isNull() && photo.width() > 0) {
+        painter.save();
+        QPainterPath clip;
+        clip.addEllipse(circle);
+        painter.setClipPath(clip, Qt::IntersectClip);
+        KinAvatar::drawAspectFill(painter, photo, circle);
+        painter.restore();
+    } else if (!person.avatarUrl) {
+        const QFont font = sized(13, QFont::Bold);
+        const QFontMetricsF metrics(font);
+        const QString initials = person.initials();
+        painter.setFont(font);
+        painter.setPen(accent);
+        painter.drawText(QPointF(circle.center().x() - metrics.horizontalAdvance(initials) / 2,
+                                 circle.center().y() - metrics.height() / 2 + metrics.ascent()),
+                         initials);
+    }
+    double right = size.width() - 1.5 - 8;
+    if (person.userId && KitIcons::resourceFor(QStringLiteral("checkmark.seal.fill"))) {
+        right -= 14;
+        KitIcons::paint(painter, QStringLiteral("checkmark.seal.fill"), QRectF(right, size.height() / 2 - 7, 14, 14),
+                        kitColor(colors.palette.primary.withAlpha(0.7)));
+    }
+    struct Line {
+        QString text;
+        QFont font;
+        QColor color;
+    };
+    const QColor ink = kitColor(colors.palette.text);
+    std::vector<Line> lines{{person.lastName, sized(12.5, QFont::Bold), ink}, {person.firstName, sized(12, QFont::Normal), ink}};
+    if (const std::optional<QString> years = person.yearsText())
+        lines.push_back({*years, sized(10, QFont::Normal), alpha(ink, 0.5)});
+    double total = 0;
+    std::vector<double> heights;
+    for (const Line& line : lines) {
+        const QFontMetricsF metrics(line.font);
+        heights.push_back(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()));
+        total += heights.back();
+    }
+    double top = size.height() / 2 - total / 2;
+    const double x = 53.5;
+    const double width = std::max(0.0, right - x);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QFontMetricsF metrics(lines[i].font);
+        painter.setFont(lines[i].font);
+        painter.setPen(lines[i].color);
+        painter.drawText(QRectF(x, top, width, heights[i]), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         metrics.elidedText(lines[i].text, Qt::ElideRight, width));
+        top += heights[i];
+    }
+    painter.restore();
+}
+
+void FormalTreeCanvasView::viewportDidSettle()
+{
+    renderViewport();
+    itemsDidChange();
+}
+
+void FormalTreeCanvasView::backingScaleDidChange()
+{
+    std::fill(m_shownBuckets.begin(), m_shownBuckets.end(), 0);
+    m_kept.clear();
+}
+
+void FormalTreeCanvasView::photoDidLoad(const QString& path)
+{
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_nodes[i].person.avatarUrl && *m_nodes[i].person.avatarUrl == path) {
+            m_shownBuckets[i] = 0;
+            m_kept.remove(personKey(m_nodes[i].person));
+        }
+    renderViewport();
+    QWidget::update();
+}
+
+std::optional<QRectF> FormalTreeCanvasView::contentRect() const
+{
+    if (!m_layout)
+        return std::nullopt;
+    return QRectF(QPointF(margin, margin), m_layout->canvasSize);
+}
+
+std::optional<int> FormalTreeCanvasView::itemIndex(QPointF point) const
+{
+    for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
+        if (!m_hidden[size_t(i)] && m_screenRects[size_t(i)].contains(point))
+            return i;
+    return std::nullopt;
+}
+
+void FormalTreeCanvasView::activateItem(int index)
+{
+    if (index >= 0 && index < int(m_nodes.size()) && onTap)
+        onTap(m_nodes[size_t(index)].person);
+}
+
+std::unique_ptr<QMenu> FormalTreeCanvasView::menuForItem(int index)
+{
+    if (index < 0 || index >= int(m_nodes.size()))
+        return nullptr;
+    const TreePerson person = m_nodes[size_t(index)].person;
+    QStringList parts;
+    for (const QString& part : {person.lastName, person.firstName})
+        if (!part.isEmpty())
+            parts << part;
+    const QString name = parts.join(u' ');
+    auto menu = std::make_unique<QMenu>(name, this);
+    menu->addAction(name.isEmpty() ? TreeText::dash : name)->setEnabled(false);
+    menu->addSeparator();
+    QPointer<FormalTreeCanvasView> self(this);
+    menu->addAction(new TreeMenuItem(TreeText::formalEditTitle, [self, person] {
+        if (self && self->onTap)
+            self->onTap(person);
+    }, menu.get()));
+    return menu;
+}
+
+std::vector<CanvasItemInfo> FormalTreeCanvasView::accessibleItems() const
+{
+    std::vector<CanvasItemInfo> items;
+    const QRectF bounds(0, 0, width(), height());
+    for (int i = 0; i < int(m_nodes.size()); ++i) {
+        if (m_hidden[size_t(i)] || !m_screenRects[size_t(i)].intersects(bounds))
+            continue;
+        const TreePerson& p = m_nodes[size_t(i)].person;
+        QStringList parts;
+        for (const QString& part : {p.lastName, p.firstName, p.yearsText().value_or(QString())})
+            if (!part.isEmpty())
+                parts << part;
+        // A person with no names and no years still reads as something.
+        const QString label = parts.isEmpty() ? TreeText::dash : parts.join(QStringLiteral(", "));
+        items.push_back({i, label, m_screenRects[size_t(i)]});
+    }
+    return items;
+}
+
+} // namespace qelt

@@ -1,0 +1,83 @@
+#pragma once
+// One family's formal tree on a zoomable canvas: a card per person, elbows from parents
+// to children and dashed lines between spouses. Cards are bitmaps drawn at coarse
+// resolution steps of the zoom and never again at a lower one; the bitmaps of cards off
+// screen are kept within 48 MiB, the rest drawn again when they come back.
+
+#include "TreeCanvas/TreeCanvasView.h"
+#include "Trees/FormalTreeLayout.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QCache>
+
+#include <functional>
+
+namespace qelt {
+
+class FormalTreeCanvasView final : public TreeCanvasView {
+    Q_OBJECT
+public:
+    static constexpr double visibleGrow = 20;
+    static constexpr double cardRadius = 16;
+    static constexpr double shadowMargin = 5; // radius 2, one point down
+    static constexpr int hiddenCostLimit = 50331648;
+    static inline const QString accessibleTitle = QStringLiteral("Формальное древо");
+
+    explicit FormalTreeCanvasView(QWidget* parent = nullptr, TreeZoomClock* clock = nullptr);
+
+    std::function<void(const TreePerson&)> onTap;
+
+    void updateLayout(const FormalTreeLayout& layout, const KitColors& colors);
+
+    const std::vector<FormalTreeLayout::Node>& nodes() const { return m_nodes; }
+    const std::vector<QRectF>& screenRects() const { return m_screenRects; }
+    const std::vector<double>& shownBuckets() const { return m_shownBuckets; }
+    bool isCardHidden(int i) const { return m_hidden[size_t(i)]; }
+    const QImage& cardImage(int i) const { return m_images[size_t(i)]; }
+    // Bytes of every card bitmap held, on screen and kept aside.
+    qint64 bitmapBytes() const;
+    int renderCount() const { return m_renders; }
+
+    static double renderBucket(double zoom);
+    // The card of a person in card points (132 × 70), into a prepared painter.
+    static void drawFormalCard(QPainter& painter, const TreePerson& person, const KitColors& colors,
+                               const QImage& photo, QSizeF size);
+    QImage renderCardImage(int index, double bucket) const;
+
+    void renderViewport() override;
+    void viewportDidSettle() override;
+    void viewportDidResize() override;
+    std::optional<int> itemIndex(QPointF point) const override;
+    void activateItem(int index) override;
+    std::unique_ptr<QMenu> menuForItem(int index) override;
+    std::optional<QRectF> contentRect() const override;
+    void backingScaleDidChange() override;
+    std::vector<CanvasItemInfo> accessibleItems() const override;
+
+    void photoDidLoad(const QString& path);
+
+private:
+    enum Layer { parents, spouses, cards, count };
+    struct Kept {
+        QString personKey;
+        QImage image;
+        double bucket = 0;
+    };
+
+    void place();
+    void renderCard(int index, double bucket);
+    static QString personKey(const TreePerson& person);
+
+    std::optional<FormalTreeLayout> m_layout;
+    KitColors m_colors;
+    std::vector<FormalTreeLayout::Node> m_nodes;
+    std::vector<QRectF> m_screenRects;
+    std::vector<QImage> m_images;
+    std::vector<double> m_shownBuckets;
+    std::vector<bool> m_hidden;
+    QCache<QString, Kept> m_kept;
+    bool m_centered = false;
+    int m_renders = 0;
+};
+
+} // namespace qelt

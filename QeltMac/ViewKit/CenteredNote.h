@@ -1,0 +1,28 @@
+#pragma once
+// A short note in the middle of an empty page: an optional symbol over a secondary text,
+// centred, wrapping, read as one static text.
+
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace qelt {
+
+class CenteredNote final : public QWidget {
+    Q_OBJECT
+public:
+    CenteredNote(const QString& text, const std::optional<QString>& symbol = std::nullopt, QWidget* parent = nullptr);
+    QString text() const;
+    void setText(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QString> m_symbol;
+    QLabel* m_label;
+};
+
+} // namespace qelt

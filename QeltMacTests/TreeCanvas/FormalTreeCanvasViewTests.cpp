@@ -1,0 +1,180 @@
+#include "TreeCanvas/FormalTreeCanvasView.h"
+
+#include "Harness/AccessibleTree.h"
+#include "ManualZoomClock.h"
+#include "Trees/TreeText.h"
+
+#include <QtWidgets/QMenu>
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+TreePerson person(const QString& id, const QString& last, const QString& first)
+{
+    TreePerson p;
+    p.id = id;
+    p.lastName = last;
+    p.firstName = first;
+    return p;
+}
+
+// A couple and their `children` children.
+FamilyTree family(int children, bool strangerSpouse = false)
+{
+    FamilyTree tree;
+    tree.persons = {person(QStringLiteral("p1"), QStringLiteral("Петров"), QStringLiteral("Иван")),
+                    person(QStringLiteral("p2"), QStringLiteral("Петрова"), QStringLiteral("Мария"))};
+    tree.relations.push_back({QStringLiteral("r0"), QStringLiteral("spouse"), QStringLiteral("p1"), QStringLiteral("p2")});
+    if (strangerSpouse)
+        tree.relations.push_back({QStringLiteral("rx"), QStringLiteral("spouse"), QStringLiteral("p1"), QStringLiteral("nobody")});
+    for (int i = 0; i < children; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i);
+        tree.persons.push_back(person(id, QStringLiteral("Петров"), QStringLiteral("Сын %1").arg(i)));
+        tree.relations.push_back({QStringLiteral("a%1").arg(i), QStringLiteral("parent"), QStringLiteral("p1"), id});
+    }
+    return tree;
+}
+
+struct Fixture {
+    test::ManualZoomClock clock;
+    FormalTreeCanvasView canvas{nullptr, &clock};
+    KitColors colors = KitColors::fromPalette(Palette::lightDefault());
+    std::vector<QString> taps;
+    Fixture()
+    {
+        canvas.onTap = [this](const TreePerson& p) { taps.push_back(p.id); };
+        canvas.resize(900, 600);
+        canvas.show();
+    }
+};
+
+} // namespace
+
+TEST(FormalTreeCanvasView, PlacesTheCornerOnceAndKeepsBitmapsOfAnEqualLayout)
+{
+    Fixture f;
+    EXPECT_FALSE(f.canvas.contentRect());
+    const FormalTreeLayout layout = FormalTreeLayout::compute(family(3));
+    f.canvas.updateLayout(layout, f.colors);
+    EXPECT_EQ(f.canvas.contentRect(), QRectF(QPointF(300, 300), layout.canvasSize));
+    EXPECT_EQ(f.canvas.nodes().size(), 5u);
+    for (size_t i = 1; i < f.canvas.nodes().size(); ++i) // sorted by rows, then columns
+        EXPECT_LE(f.canvas.nodes()[i - 1].pos.y(), f.canvas.nodes()[i].pos.y());
+    const qint64 first = f.canvas.cardImage(0).cacheKey();
+    EXPECT_NE(first, QImage().cacheKey());
+    const int renders = f.canvas.renderCount();
+    f.canvas.updateLayout(FormalTreeLayout::compute(family(3)), f.colors);
+    EXPECT_EQ(f.canvas.cardImage(0).cacheKey(), first);
+    EXPECT_EQ(f.canvas.renderCount(), renders);
+
+    KitColors dark = KitColors::fromPalette(Palette::lightDefault());
+    dark.palette.card = RGBAColor{0.1, 0.1, 0.1, 1};
+    f.canvas.updateLayout(FormalTreeLayout::compute(family(3)), dark); // new colours: every card again
+    EXPECT_GT(f.canvas.renderCount(), renders);
+}
+
+TEST(FormalTreeCanvasView, AMovedPersonTakesItsBitmapAlongAndItsCardFollowsTheLines)
+{
+    Fixture f;
+    f.canvas.updateLayout(FormalTreeLayout::compute(family(3)), f.colors);
+    FormalTreeLayout moved = FormalTreeLayout::compute(family(3));
+    moved.nodes[QStringLiteral("c0")].pos += QPointF(20, 0);
+    const int renders = f.canvas.renderCount();
+    f.canvas.updateLayout(moved, f.colors);
+    EXPECT_EQ(f.canvas.renderCount(), renders); // no card drawn twice for a move
+    for (size_t i = 0; i < f.canvas.nodes().size(); ++i) {
+        if (f.canvas.nodes()[i].person.id == QStringLiteral("c0")) {
+            EXPECT_EQ(f.canvas.nodes()[i].pos, moved.nodes[QStringLiteral("c0")].pos);
+        }
+    }
+}
+
+TEST(FormalTreeCanvasView, BitmapsSharpenOnlyAtTheSettleAndNeverGoDown)
+{
+    Fixture f;
+    f.canvas.updateLayout(FormalTreeLayout::compute(family(2)), f.colors);
+    EXPECT_EQ(f.canvas.shownBuckets()[0], 1.0);
+    f.canvas.driver().magnify(2.2, QPointF(100, 100));
+    EXPECT_EQ(f.canvas.shownBuckets()[0], 1.0);
+    f.clock.advance(TreeZoomDriver::motionSettle);
+    EXPECT_EQ(f.canvas.shownBuckets()[0], 2.5);
+    f.canvas.driver().zoomTo(0.6, QPointF(300, 300), QPointF(0, 0));
+    f.canvas.viewportDidSettle();
+    EXPECT_EQ(f.canvas.shownBuckets()[0], 2.5);
+    const std::pair<double, double> buckets[] = {{0.3, 0.5}, {0.31, 0.5}, {0.51, 1}, {2.01, 2.5}};
+    for (const auto& [zoom, bucket] : buckets)
+        EXPECT_EQ(FormalTreeCanvasView::renderBucket(zoom), bucket);
+    // A card is 132 × 70 at the bucket times the scale, with its shadow's margin around it.
+    const QImage half = f.canvas.renderCardImage(0, 0.5);
+    const double s = std::max(0.5, f.canvas.backingScale() * 0.5);
+    EXPECT_EQ(half.width(), int(std::ceil((132 + 2 * FormalTreeCanvasView::shadowMargin) * s)));
+}
+
+TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
+{
+    Fixture f;
+    FamilyTree tree = family(2, true);
+    tree.persons[1].firstName.clear();
+    tree.persons[1].lastName.clear();
+    f.canvas.updateLayout(FormalTreeLayout::compute(tree), f.colors);
+    const QRectF first = f.canvas.screenRects()[0];
+    EXPECT_EQ(f.canvas.itemIndex(first.center()), 0);
+    EXPECT_FALSE(f.canvas.itemIndex(first.topRight() + QPointF(10, 1))); // the gap between cards
+    f.canvas.activateItem(0);
+    EXPECT_EQ(f.taps, std::vector<QString>{f.canvas.nodes()[0].person.id});
+
+    int empty = -1;
+    for (int i = 0; i < int(f.canvas.nodes().size()); ++i)
+        if (f.canvas.nodes()[size_t(i)].person.id == QStringLiteral("p2"))
+            empty = i;
+    std::unique_ptr<QMenu> menu = f.canvas.menuForItem(empty);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->text(), TreeText::dash);
+    EXPECT_EQ(menu->title(), QString());
+    EXPECT_EQ(menu->actions()[2]->text(), TreeText::formalEditTitle);
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(f.taps.back(), QStringLiteral("p2"));
+
+    const std::vector<CanvasItemInfo> items = f.canvas.accessibleItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[size_t(empty)].label, TreeText::dash); // never an unnamed button
+    EXPECT_EQ(items[0].label, QStringLiteral("Петров, Иван"));
+    test::expectReadable(&f.canvas);
+
+    // A card 20 points beyond the edge is drawn, not read; farther out it is hidden.
+    f.canvas.resize(300, 600); // narrow, so that the offset can go that far
+    const QPointF corner = f.canvas.nodes()[0].pos + QPointF(300, 300);
+    f.canvas.driver().zoomTo(1, corner, QPointF(-132 - 15, 0));
+    EXPECT_FALSE(f.canvas.isCardHidden(0));
+    for (const CanvasItemInfo& item : f.canvas.accessibleItems())
+        EXPECT_NE(item.index, 0);
+    f.canvas.driver().zoomTo(1, corner, QPointF(-132 - 25, 0));
+    EXPECT_TRUE(f.canvas.isCardHidden(0));
+    EXPECT_FALSE(f.canvas.itemIndex(f.canvas.screenRects()[0].center()));
+}
+
+TEST(FormalTreeCanvasView, PanningAFiveThousandCardTreeKeepsItsBitmapsWithinTheBudget)
+{
+    Fixture f;
+    FamilyTree tree;
+    for (int i = 0; i < 5000; ++i)
+        tree.persons.push_back(person(QStringLiteral("n%1").arg(i), QStringLiteral("Род"), QString::number(i)));
+    f.canvas.updateLayout(FormalTreeLayout::compute(tree), f.colors);
+    f.canvas.driver().zoomTo(2.5, QPointF(300, 300), QPointF(0, 0));
+    qint64 visibleMost = 0;
+    const QSizeF content = f.canvas.driver().contentSize() * 2.5;
+    for (double x = 0; x < content.width(); x += 3000) {
+        f.canvas.driver().zoomTo(2.5, QPointF((x + 450) / 2.5, 300 / 2.5 + 300), QPointF(450, 300));
+        qint64 visible = 0;
+        for (size_t i = 0; i < f.canvas.nodes().size(); ++i)
+            visible += f.canvas.cardImage(int(i)).sizeInBytes();
+        visibleMost = std::max(visibleMost, visible);
+        EXPECT_LE(f.canvas.bitmapBytes(), FormalTreeCanvasView::hiddenCostLimit + visible);
+    }
+    EXPECT_GT(visibleMost, 0);
+}
+
+} // namespace qelt

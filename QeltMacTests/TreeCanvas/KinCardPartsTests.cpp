@@ -1,0 +1,201 @@
+#include "TreeCanvas/KinAvatar.h"
+#include "TreeCanvas/KinCardPainter.h"
+#include "TreeCanvas/KinCardSlot.h"
+#include "TreeCanvas/LivingTreeGeometry.h"
+
+#include <QtGui/QPainter>
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+using LivingTreeGeometry::CardMode;
+
+TEST(KinAvatar, PlaceholderKeysRoundToTenthsAndFailuresAreNotKept)
+{
+    struct Case {
+        const char* gender;
+        double size;
+        bool square;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"female", 52, false, "female|520|false"},
+        {"male", 44.04, true, "male|440|true"},
+        {"male", 44.0, true, "male|440|true"},
+        {"male", 44.05, true, "male|441|true"},
+        {"", 0, false, "|0|false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KinAvatar::placeholderKey(QString::fromUtf8(c.gender), c.size, c.square), QString::fromUtf8(c.key));
+
+    const QImage image = KinAvatar::placeholderImage(QStringLiteral("female"), 52, false);
+    EXPECT_EQ(image.size(), QSize(104, 104)); // twice the point size
+    EXPECT_EQ(image.deviceIndependentSize(), QSizeF(52, 52));
+    EXPECT_EQ(KinAvatar::placeholderImage(QStringLiteral("female"), 52, false).cacheKey(), image.cacheKey());
+    EXPECT_TRUE(KinAvatar::placeholderImage(QStringLiteral("female"), 0, false).isNull());
+}
+
+TEST(KinAvatar, GendersChooseTheirFiguresByExactText)
+{
+    const auto render = [](const QString& gender) {
+        return KinAvatar::placeholderImage(gender, 40, true).convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage neutral = render(QStringLiteral("unspecified"));
+    EXPECT_NE(render(QStringLiteral("female")), neutral);
+    EXPECT_NE(render(QStringLiteral("male")), neutral);
+    EXPECT_NE(render(QStringLiteral("male")), render(QStringLiteral("female")));
+    EXPECT_EQ(render(QStringLiteral("Female")), neutral);
+    EXPECT_EQ(render(QString()), neutral);
+    // The tile's corner stays clear of a circle, filled in a square.
+    const QImage circle = KinAvatar::placeholderImage(QStringLiteral("male"), 40, false);
+    EXPECT_EQ(qAlpha(circle.pixel(1, 1)), 0);
+    EXPECT_EQ(QColor(neutral.pixel(40, 4)), KinAvatar::colorFromArgb(KinAvatar::tileGrey));
+}
+
+TEST(KinAvatar, AspectFillCoversTheRectangleCentredAndColoursReadArgb)
+{
+    EXPECT_EQ(KinAvatar::aspectFillRect(QSizeF(200, 100), QRectF(0, 0, 50, 50)), QRectF(-25, 0, 100, 50));
+    EXPECT_EQ(KinAvatar::aspectFillRect(QSizeF(100, 400), QRectF(10, 10, 50, 50)), QRectF(10, -65, 50, 200));
+    EXPECT_EQ(KinAvatar::colorFromArgb(0xFF2F6EA0), QColor(0x2F, 0x6E, 0xA0, 255));
+    EXPECT_EQ(KinAvatar::colorFromArgb(0x00FFFFFF).alpha(), 0);
+}
+
+TEST(LivingTreeGeometry, ModesAndHalfFrames)
+{
+    const std::pair<int, CardMode> modes[] = {{-1, CardMode::full}, {0, CardMode::full}, {1, CardMode::full},
+                                              {2, CardMode::brief}, {3, CardMode::compact}, {7, CardMode::compact}};
+    for (const auto& [detail, mode] : modes)
+        EXPECT_EQ(LivingTreeGeometry::cardMode(detail), mode) << detail;
+    EXPECT_FALSE(LivingTreeGeometry::cardModeFromRaw(3));
+    EXPECT_EQ(LivingTreeGeometry::cardModeFromRaw(2), CardMode::compact);
+    EXPECT_EQ(LivingTreeGeometry::cardSize(CardMode::brief), QSizeF(150, 66));
+    EXPECT_EQ(LivingTreeGeometry::contentDetail(CardMode::brief), 2);
+
+    struct Case {
+        QRectF rect;
+        double radius, expected;
+    };
+    const Case radii[] = {{QRectF(0, 0, 20, 10), 8, 5}, {QRectF(0, 0, 3, 40), 10, 3}, {QRectF(0, 0, 20, 10), -2, 0},
+                          {QRectF(0, 0, 0, 10), 4, 0}};
+    for (const Case& c : radii)
+        EXPECT_DOUBLE_EQ(LivingTreeGeometry::halfFrameRadius(c.rect, c.radius), c.expected);
+
+    const QPainterPath left = LivingTreeGeometry::halfFramePath(QRectF(0, 0, 40, 20), 8, true);
+    EXPECT_EQ(left.boundingRect(), QRectF(0, 0, 40, 20));
+    EXPECT_FALSE(left.contains(QPointF(0.5, 0.5)));  // rounded left corner
+    EXPECT_TRUE(left.contains(QPointF(39.5, 0.5)));  // square right corner
+    const QPainterPath right = LivingTreeGeometry::halfFramePath(QRectF(0, 0, 40, 20), 8, false);
+    EXPECT_TRUE(right.contains(QPointF(0.5, 0.5)));
+    EXPECT_FALSE(right.contains(QPointF(39.5, 19.5)));
+    EXPECT_TRUE(LivingTreeGeometry::halfFramePath(QRectF(0, 0, 0, 20), 8, true).boundingRect().width() == 0);
+}
+
+TEST(KinCardSlot, ConfiguringKeepsOrBlanksTheBitmapAsTheModeSays)
+{
+    const QImage bitmap(10, 10, QImage::Format_ARGB32_Premultiplied);
+    const KinCardImageCache::Key key{42, CardMode::full};
+    KinCardSlot slot;
+    slot.configure(CardMode::full, false);
+    slot.show(bitmap, key, 1);
+    slot.configure(CardMode::full, false); // the same: nothing
+    EXPECT_TRUE(slot.showsKey(key));
+    slot.configure(CardMode::full, true); // the account alone keeps the bitmap
+    EXPECT_TRUE(slot.showsKey(key));
+    slot.configure(CardMode::brief, true); // same size, other mode: blank
+    EXPECT_FALSE(slot.shownKey);
+    EXPECT_EQ(slot.shownBucket, 0);
+
+    slot.configure(CardMode::compact, false);
+    slot.layoutRing(3);
+    EXPECT_EQ(slot.bitmapRect(), QRectF(0, 0, 46, 46));
+    slot.configure(CardMode::compact, true); // the ring shrinks the picture inside it
+    EXPECT_EQ(slot.bitmapRect(), QRectF(3, 3, 40, 40));
+    EXPECT_EQ(slot.ringCornerRadius(), 10);
+}
+
+TEST(KinCardImageCache, ASharperBitmapIsNeverReplacedByABlurrierOne)
+{
+    EXPECT_EQ((KinCardImageCache::Key{42, CardMode::compact}.storageKey()), QStringLiteral("42|2"));
+    EXPECT_EQ((KinCardImageCache::Key{-7, CardMode::full}.storageKey()), QStringLiteral("-7|0"));
+    struct Case {
+        double held, stored, kept;
+    };
+    const Case cases[] = {{1.5, 1.0, 1.5}, {1.5, 1.5, 1.5}, {1.5, 2.0, 2.0}};
+    for (const Case& c : cases) {
+        KinCardImageCache cache;
+        const KinCardImageCache::Key key{1, CardMode::full};
+        QImage first(4, 4, QImage::Format_ARGB32_Premultiplied);
+        QImage second(8, 8, QImage::Format_ARGB32_Premultiplied);
+        cache.store(first, key, c.held);
+        cache.store(second, key, c.stored);
+        ASSERT_TRUE(cache.entry(key));
+        EXPECT_EQ(cache.entry(key)->bucket, c.kept);
+        EXPECT_EQ(cache.entry(key)->image.width(), c.stored >= c.held ? 8 : 4);
+    }
+    KinCardImageCache cache; // the budget counts real pixel bytes
+    for (int i = 0; i < 2000; ++i)
+        cache.store(QImage(150, 66, QImage::Format_ARGB32_Premultiplied), {i, CardMode::full}, 1);
+    EXPECT_LE(cache.totalCost(), KinCardImageCache::costLimit);
+    EXPECT_EQ(cache.count(), KinCardImageCache::costLimit / (150 * 66 * 4));
+}
+
+TEST(KinCardPainter, TheColumnFollowsTheYearAndTheAccountInset)
+{
+    KinCardContent plain;
+    plain.borderWidth = 2;
+    plain.nameLines = {QStringLiteral("Анна")};
+    const auto g = KinCardPainter::cardGeometry(plain);
+    EXPECT_EQ(g.content, QRectF(9, 8, 150 - 4 - 16, 66 - 4 - 12));
+    EXPECT_EQ(g.columnWidth, 34);
+    EXPECT_DOUBLE_EQ(g.photo.center().y(), g.content.center().y()); // no year: centred
+    EXPECT_FALSE(g.yearTopLeft);
+    EXPECT_DOUBLE_EQ(g.firstLine.left(), g.content.left() + 34 + 8);
+
+    KinCardContent account = plain;
+    account.isAccount = true;
+    EXPECT_DOUBLE_EQ(KinCardPainter::cardGeometry(account).content.left(), 3.5 + 7);
+
+    KinCardContent wide = plain;
+    wide.yearText = QStringLiteral("1950 — 2020 гг.");
+    const auto w = KinCardPainter::cardGeometry(wide);
+    EXPECT_GT(w.columnWidth, 34);
+    EXPECT_DOUBLE_EQ(w.photo.center().x(), w.content.left() + w.columnWidth / 2);
+    EXPECT_DOUBLE_EQ(w.firstLine.left(), w.content.left() + w.columnWidth + 8);
+
+    KinCardContent three = plain;
+    three.nameLines = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    EXPECT_EQ(KinCardPainter::cardGeometry(three).lineCount, 3);
+    EXPECT_EQ(KinCardPainter::cardGeometry(KinCardContent{}).lineCount, 1); // "—"
+}
+
+TEST(KinCardPainter, AnAccountCardHasNoBorderAndAPhotoOfNoWidthIsNoPhoto)
+{
+    const auto draw = [](const KinCardContent& content, const QImage& photo) {
+        QImage image(150, 66, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        KinCardPainter::drawCard(painter, content, photo);
+        painter.end();
+        return image;
+    };
+    KinCardContent content;
+    content.fillColor = 0xffffffff;
+    content.borderColor = 0xffff0000;
+    content.borderWidth = 2;
+    content.gender = QStringLiteral("male");
+    const QImage bordered = draw(content, QImage());
+    EXPECT_GT(qRed(bordered.pixel(75, 1)), 200);
+    EXPECT_LT(qGreen(bordered.pixel(75, 1)), 60);
+    content.isAccount = true;
+    const QImage account = draw(content, QImage());
+    EXPECT_EQ(QColor(account.pixel(75, 1)), QColor(Qt::white));
+    EXPECT_EQ(draw(content, QImage(0, 10, QImage::Format_ARGB32)), account);
+    QImage red(20, 20, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    const QImage photo = draw(content, red);
+    const QPointF centre = KinCardPainter::cardGeometry(content).photo.center();
+    EXPECT_EQ(QColor(photo.pixel(centre.toPoint())), QColor(Qt::red));
+}
+
+} // namespace qelt

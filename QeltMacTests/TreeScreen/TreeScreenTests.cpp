@@ -1,0 +1,279 @@
+#include "Account/AccountFixture.h"
+#include "CommunityKit/CommunityKitFixture.h"
+
+#include "Account/UserSettingsWriter.h"
+#include "Api/APIError.h"
+#include "CommunityKit/CommunityContext.h"
+#include "Harness/AccessibleTree.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "SocketRouting/SocketEventRouter.h"
+#include "TreeCanvas/KinTreeSource.h"
+#include "TreeScreen/FormalTreeView.h"
+#include "TreeScreen/TreeScreen.h"
+#include "TreeStores/FormalTreeStore.h"
+#include "TreeStores/KinTreeStore.h"
+#include "Trees/TreeText.h"
+#include "ViewKit/CenteredNote.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QThread>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 400 && !done(); ++i) {
+        spin();
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+KinPerson named(const QString& first, const QString& gender)
+{
+    KinPerson p;
+    p.firstName = first;
+    p.lastName = QStringLiteral("Иванова");
+    p.gender = gender;
+    return p;
+}
+
+class TreeViewTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+        server->control("POST", QStringLiteral("/api/__trees/generate"), {{"familyId", "fam"}, {"persons", 12}});
+        context = CommunityContext::make(*client, &router);
+        kin = std::make_unique<KinTreeStore>(writer);
+        source.bind(kin.get());
+    }
+    void TearDown() override { source.bind(nullptr); }
+    std::unique_ptr<FormalTreeStore> formal()
+    {
+        return std::make_unique<FormalTreeStore>(context, TreeAPI(*client), QStringLiteral("fam"));
+    }
+
+    PushedSocket socket;
+    SocketEventRouter router{socket};
+    std::shared_ptr<CommunityContext> context;
+    UserSettingsWriter writer{*client, *session};
+    std::unique_ptr<KinTreeStore> kin;
+    KinTreeSource source;
+};
+
+} // namespace
+
+TEST(KinTreeSource, WithoutAStoreThereIsNoTreeAndEveryBindPublishes)
+{
+    KinTreeSource source;
+    int trees = 0;
+    QObject::connect(&source, &KinTreeSource::treeChanged, [&] { ++trees; });
+    source.bind(nullptr);
+    source.bind(nullptr);
+    EXPECT_EQ(trees, 2); // no filtering of equal values
+    EXPECT_FALSE(source.tree());
+    EXPECT_FALSE(source.isSaving());
+    EXPECT_EQ(&KinTreeSource::shared(), &KinTreeSource::shared());
+}
+
+TEST_F(TreeViewTest, TheSourceMirrorsTheStoreAndASaveIsSeenInOrder)
+{
+    ASSERT_TRUE(source.tree());
+    EXPECT_EQ(source.tree(), kin->tree());
+    std::vector<bool> saving;
+    QObject watching;
+    QObject::connect(&source, &KinTreeSource::isSavingChanged, &watching, [&] { saving.push_back(source.isSaving()); });
+    runTask(kin->add(KinRelation::father, source.tree()->egoId, named(QStringLiteral("Пётр"), KinGender::male)));
+    waitFor([&] { return !kin->isSaving(); });
+    ASSERT_GE(saving.size(), 2u);
+    EXPECT_TRUE(saving.front());
+    EXPECT_FALSE(saving.back());
+    EXPECT_EQ(source.tree()->count(), 2);
+    kin.reset(); // the account's store ends: its tree goes with it
+    EXPECT_FALSE(source.tree());
+}
+
+TEST_F(TreeViewTest, TheLivingTabShowsTheCanvasOnceThereIsSomeoneBesideTheUser)
+{
+    LivingTreeView view(QStringLiteral("fam"), source, nullptr, {});
+    view.resize(900, 640);
+    view.show();
+    EXPECT_EQ(view.content(), LivingTreeView::Content::empty); // only the user
+    runTask(kin->add(KinRelation::mother, source.tree()->egoId, named(QStringLiteral("Ольга"), KinGender::female)));
+    EXPECT_EQ(view.content(), LivingTreeView::Content::canvas);
+    EXPECT_EQ(view.layoutCount(), 1);
+    EXPECT_EQ(view.canvas()->persons().size(), 2u);
+    Q_EMIT kin->treeChanged(); // the same tree again: no new layout
+    EXPECT_EQ(view.layoutCount(), 1);
+    EXPECT_EQ(view.zoomControls()->parentWidget(), view.canvas()->parentWidget());
+    test::expectReadable(&view);
+
+    source.bind(nullptr);
+    EXPECT_EQ(view.content(), LivingTreeView::Content::noUser);
+}
+
+TEST_F(TreeViewTest, ProposingOpensTheCreatorsChatOrSaysWhyNot)
+{
+    runTask(kin->add(KinRelation::mother, source.tree()->egoId, named(QStringLiteral("Ольга"), KinGender::female)));
+    QString closedBy;
+    std::vector<ChatRoute> opened;
+    int opens = 0;
+    bool fail = false;
+    LivingTreeLinks links;
+    links.openDirect = [&](QString userId, QString title) -> QCoro::Task<ChatRoute> {
+        ++opens;
+        if (fail)
+            throw APIError(APIError::Http{500, JSONValue()});
+        co_return ChatRoute::make(QStringLiteral("c9"), title, userId, QStringLiteral("direct"));
+    };
+    links.openChat = [&](const ChatRoute& route) { opened.push_back(route); };
+    PaneNavigator nav([](PaneNavigator&) { return new QWidget; }, QStringLiteral("Древо"),
+                      [&] { closedBy = QStringLiteral("closed"); });
+    LivingTreeView view(QStringLiteral("fam"), source, &nav, links);
+    view.show();
+
+    KinPerson stranger;
+    stranger.id = QStringLiteral("x");
+    stranger.createdByUserId = QStringLiteral("u3");
+    runTask(view.openCreatorChat(stranger, QStringLiteral("u3")));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].chatId, QStringLiteral("c9"));
+    EXPECT_EQ(opened[0].title, TreeText::proposeChatFallbackTitle); // no names: "Чат"
+    EXPECT_EQ(closedBy, QStringLiteral("closed")); // the pane closes first
+
+    KinPerson own = stranger;
+    own.createdByUserId = QStringLiteral("u1"); // the user's own card: nothing to propose
+    view.handle(KinCardAction::propose, own);
+    KinPerson noCreator = stranger;
+    noCreator.createdByUserId.reset();
+    view.handle(KinCardAction::propose, noCreator);
+    EXPECT_EQ(opens, 1);
+
+    fail = true;
+    runTask(view.openCreatorChat(stranger, QStringLiteral("u3")));
+    ASSERT_TRUE(view.toast()->message());
+    EXPECT_FALSE(view.toast()->message()->isEmpty());
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(TreeViewTest, TheSummaryOffersEditOrProposeAndReadsYearAndAccount)
+{
+    KinPerson person = named(QStringLiteral("Сергей"), KinGender::male);
+    person.birthDate = QStringLiteral("1950-05-04");
+    person.matchedUserId = QStringLiteral("u3");
+    std::vector<KinCardAction> asked;
+    KinPersonSummary own(person, true, [&](KinCardAction a) { asked.push_back(a); });
+    own.show();
+    QStringList labels;
+    for (QLabel* label : own.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(TreeText::birthYearLine(1950)));
+    EXPECT_TRUE(labels.contains(TreeText::linkedToAccount));
+    QPushButton* edit = nullptr;
+    for (QPushButton* button : own.findChildren<QPushButton*>())
+        if (button->text() == TreeText::edit)
+            edit = button;
+    ASSERT_TRUE(edit);
+    edit->click();
+    EXPECT_EQ(asked, std::vector<KinCardAction>{KinCardAction::edit});
+    EXPECT_FALSE(own.isVisible()); // closed before the action ran
+
+    KinPersonSummary other(KinPerson{}, false, {});
+    bool proposes = false;
+    for (QPushButton* button : other.findChildren<QPushButton*>())
+        proposes = proposes || (button->text() == TreeText::propose && button->toolTip() == TreeText::proposeSubtitle);
+    EXPECT_TRUE(proposes);
+    EXPECT_EQ(KinPersonSummary::nameOf(KinPerson{}), TreeText::dash);
+}
+
+TEST_F(TreeViewTest, TheFormalTabWaitsThenShowsTheTreeAndLoadsOnEveryShowing)
+{
+    std::unique_ptr<FormalTreeStore> store = formal();
+    std::vector<QString> taps;
+    FormalTreeView view(*store, [&](const TreePerson& p) { taps.push_back(p.id); });
+    view.resize(800, 600);
+    EXPECT_EQ(view.content(), FormalTreeView::Content::waiting);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return view.content() == FormalTreeView::Content::canvas; }));
+    EXPECT_EQ(view.canvas()->nodes().size(), 12u);
+    view.canvas()->activateItem(0);
+    EXPECT_EQ(taps.size(), 1u);
+    test::expectReadable(&view);
+}
+
+TEST_F(TreeViewTest, AFailedLoadShowsWhyWhileThereIsNoTree)
+{
+    auto empty = std::make_unique<FormalTreeStore>(context, TreeAPI(*client), QStringLiteral("no-such-family"));
+    FormalTreeView emptyView(*empty, {});
+    emptyView.show();
+    ASSERT_TRUE(waitFor([&] { return emptyView.content() != FormalTreeView::Content::waiting; }));
+    EXPECT_EQ(emptyView.content(), FormalTreeView::Content::empty);
+
+    server->control("POST", QStringLiteral("/api/__trees/switches"), {{"failTreeOnce", true}});
+    auto missing = std::make_unique<FormalTreeStore>(context, TreeAPI(*client), QStringLiteral("other-family"));
+    FormalTreeView failed(*missing, {});
+    failed.show();
+    ASSERT_TRUE(waitFor([&] { return failed.content() == FormalTreeView::Content::failed; }));
+    EXPECT_TRUE(failed.failureNote()->text().startsWith(QStringLiteral("Не удалось загрузить древо:\n")));
+}
+
+TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)
+{
+    struct Opened {
+        std::optional<TreePerson> person;
+        std::function<void(const QString&)> done;
+        std::function<void()> cancel;
+    };
+    std::vector<Opened> sheets;
+    TreeScreenLinks links;
+    links.makeFormal = [this] { return formal(); };
+    links.signedIn = [] { return true; };
+    links.personSheet = [&](FormalTreeStore&, const std::optional<TreePerson>& person,
+                            std::function<void(const QString&)> done, std::function<void()> cancel,
+                            QWidget* parent) -> QWidget* {
+        sheets.push_back({person, done, cancel});
+        return new QWidget(parent);
+    };
+    TreeScreen screen(QStringLiteral("fam"), QString(), source, nullptr, links);
+    screen.resize(900, 700);
+    screen.show();
+    ASSERT_TRUE(screen.formal());
+    EXPECT_TRUE(screen.isLiving());
+    EXPECT_FALSE(screen.headerActions()->isVisible()); // the living tab has no actions
+    bool titled = false;
+    for (QLabel* label : screen.findChildren<QLabel*>())
+        titled = titled || label->text() == QStringLiteral("Древо · ");
+    EXPECT_TRUE(titled);
+
+    screen.setLiving(false);
+    EXPECT_TRUE(screen.headerActions()->isVisible());
+    EXPECT_EQ(screen.refreshButton()->accessibleName(), TreeScreen::refreshText);
+    screen.addButton()->click();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_FALSE(sheets[0].person);
+    const auto first = screen.sheetItem();
+
+    TreePerson someone;
+    someone.id = QStringLiteral("p7");
+    screen.openSheet(someone); // a new sheet over the first one
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_NE(screen.sheetItem(), first);
+    sheets[0].done(TreeText::requestSent); // the first one's late success
+    EXPECT_TRUE(screen.sheetItem()); // the new sheet stays open
+    EXPECT_EQ(screen.toast()->message(), TreeText::requestSent);
+    sheets[0].cancel();
+    EXPECT_TRUE(screen.sheetItem());
+    sheets[1].done(TreeText::requestSent);
+    EXPECT_FALSE(screen.sheetItem());
+    test::expectReadable(&screen);
+}
