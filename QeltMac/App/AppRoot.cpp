@@ -511,7 +511,7 @@ void AppRoot::buildLinks()
             QDesktopServices::openUrl(url);
     });
     // The card of a user another page asks for, over the main window.
-    new UserCardHost(window, UserCardRouter::shared(), UserCardWiring::factory(*services, m_mainState));
+    new UserCardHost(window, services->userCardRouter(), UserCardWiring::factory(*services, m_mainState));
     // The own profile, over the main window while the router is open.
     MainState* mainState = &m_mainState;
     new MyProfileSheetHost(window, services->profileRouter(),
@@ -552,7 +552,7 @@ void AppRoot::startWhenLaunched()
     AppServices* services = m_services.get();
     // The call hooks start calls in the signed-in account's call center.
     QTimer::singleShot(0, services, [this, services] {
-        FeatureWiring::install(FeatureLinks::shared(), &services->callStarter());
+        FeatureWiring::install(FeatureLinks::shared(), &services->callStarter(), &services->userCardRouter());
         CallsWiring::installHooks(FeatureLinks::shared(), *services);
         m_updater->start();
         services->notifier().attach(*services);

@@ -106,6 +106,7 @@ AppServices::AppServices(Options options, QObject* parent)
         m_n.safety = std::make_unique<SafetyCenter>(SafetyDiskFile::directory(), m_safetyDisk);
     m_safetyFlows = std::make_unique<SafetyUI>();
     m_profileRouter = std::make_unique<ProfileRouter>();
+    m_userCardRouter = std::make_unique<UserCardRouter>();
     m_callReturnState = std::make_unique<CallReturnState>();
     if (!m_n.community)
         m_n.community = std::make_unique<ScopeCommunity>([this] { return accountScope(); });

@@ -193,6 +193,8 @@ public:
     SafetyUI& safetyFlows() const { return *m_safetyFlows; }
     // Whether the own profile sheet is open over the main window: the rail's avatar opens it.
     ProfileRouter& profileRouter() const { return *m_profileRouter; }
+    // The user whose card the main window shows: pages, the feed and the calls set it.
+    UserCardRouter& userCardRouter() const { return *m_userCardRouter; }
     // The running call as the return bar, the call menu and the screen's wake follow it, over every account.
     CallReturnState& callReturnState() const { return *m_callReturnState; }
     // The signed-in account's call center, else the neighbour's port.
@@ -373,6 +375,7 @@ private:
     std::shared_ptr<SerialQueue> m_safetyDisk;
     std::unique_ptr<SafetyUI> m_safetyFlows;
     std::unique_ptr<ProfileRouter> m_profileRouter;
+    std::unique_ptr<UserCardRouter> m_userCardRouter;
     std::unique_ptr<CallReturnState> m_callReturnState;
     UserDefaults* m_defaults = nullptr;
     std::unique_ptr<LocalSettings> m_settings;

@@ -268,7 +268,7 @@ void CallCenter::writeTo(const QString& userId, const QString& name)
 void CallCenter::showProfile(const QString& userId)
 {
     m_services.showMainWindow();
-    UserCardRouter::shared().setUserId(userId);
+    m_services.userCardRouter().setUserId(userId);
 }
 
 IncomingCallActions CallCenter::incomingActions()

@@ -3,6 +3,7 @@
 #include "CallLog/CallLog.h"
 #include "CallsLog/CallDiagnosticsView.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
@@ -18,13 +19,17 @@ FeatureLinks& FeatureLinks::shared()
     return links;
 }
 
-void FeatureWiring::install(FeatureLinks& links, CallStarter* calls)
+void FeatureWiring::install(FeatureLinks& links, CallStarter* calls, UserCardRouter* cards)
 {
-    links.openUserCard = [](const QString& userId, FeaturePane* nav) {
-        if (nav && nav->close)
-            nav->close();
-        UserCardRouter::shared().setUserId(userId);
-    };
+    if (cards) {
+        QPointer<UserCardRouter> router(cards);
+        links.openUserCard = [router](const QString& userId, FeaturePane* nav) {
+            if (nav && nav->close)
+                nav->close();
+            if (router)
+                router->setUserId(userId);
+        };
+    }
     links.callDiagnosticsPage = [](QWidget* parent) { return CallDiagnosticsView::navigatorPage(CallLog::shared(), parent); };
     if (calls) {
         links.startChatCall = [calls](const ChatRoute& route, bool video) {
@@ -34,12 +39,6 @@ void FeatureWiring::install(FeatureLinks& links, CallStarter* calls)
             calls->startCall(target.chatId, false, target.title, true);
         };
     }
-}
-
-UserCardRouter& UserCardRouter::shared()
-{
-    static auto* router = new UserCardRouter;
-    return *router;
 }
 
 void UserCardRouter::setUserId(std::optional<QString> id)

@@ -16,6 +16,7 @@
 namespace qelt {
 
 class AppUpdater;
+class UserCardRouter;
 
 // The pane a view lives in, as the hooks see it: its page stack and the action that closes it.
 class FeaturePane {
@@ -77,17 +78,18 @@ public:
 };
 
 namespace FeatureWiring {
-// Fills the hooks whose targets exist: the user card (through the router), the calls
-// (through the starter, when one is given) and the technical call records. The other
-// pages stay empty until their features are built, so readers show their placeholders.
-void install(FeatureLinks& links, CallStarter* calls);
+// Fills the hooks whose targets exist: the user card (through the container's router, when
+// one is given), the calls (through the starter, when one is given) and the technical call
+// records. The other pages stay empty until their features are built, so readers show their
+// placeholders.
+void install(FeatureLinks& links, CallStarter* calls, UserCardRouter* cards);
 } // namespace FeatureWiring
 
-// The user whose card the main window shows.
+// The user whose card the main window shows; the container holds the process's one
+// (`AppServices::userCardRouter`), which the root's card host over the main window follows.
 class UserCardRouter final : public QObject {
     Q_OBJECT
 public:
-    static UserCardRouter& shared();
     const std::optional<QString>& userId() const { return m_userId; }
     void setUserId(std::optional<QString> id);
 

@@ -180,7 +180,10 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
             if (container)
                 subscribe(container->safety(), context, hidden, std::move(changed));
         };
-        views.openAuthor = [](const QString& userId, QWidget*) { UserCardRouter::shared().setUserId(userId); };
+        views.openAuthor = [container](const QString& userId, QWidget*) {
+            if (container)
+                container->userCardRouter().setUserId(userId);
+        };
         views.report = [container](const ReportTarget& target, QWidget* over, std::function<void()> sent) {
             if (!container)
                 return;

@@ -52,7 +52,7 @@ TEST(FeatureLinks, InstalledCallHooksMarkOnlyExactlyDirectRoutesDirect)
 {
     FeatureLinks links;
     Calls calls;
-    FeatureWiring::install(links, &calls);
+    FeatureWiring::install(links, &calls, nullptr);
     ChatRoute route;
     route.chatId = QStringLiteral("c1");
     route.title = QStringLiteral("Мама");
@@ -71,23 +71,28 @@ TEST(FeatureLinks, InstalledCallHooksMarkOnlyExactlyDirectRoutesDirect)
     EXPECT_TRUE(calls.calls[3].direct);
 
     FeatureLinks without;
-    FeatureWiring::install(without, nullptr);
+    FeatureWiring::install(without, nullptr, nullptr);
     EXPECT_FALSE(without.startChatCall); // readers show their notice
 }
 
 TEST(FeatureLinks, TheUserCardClosesTheCallingPaneFirst)
 {
     FeatureLinks links;
-    FeatureWiring::install(links, nullptr);
+    UserCardRouter router;
+    FeatureWiring::install(links, nullptr, &router);
     Nav nav;
     std::vector<QString> order;
-    nav.close = [&] { order.push_back(UserCardRouter::shared().userId().value_or("none")); };
-    UserCardRouter::shared().setUserId(std::nullopt);
+    nav.close = [&] { order.push_back(router.userId().value_or("none")); };
     links.openUserCard(QStringLiteral("u7"), &nav);
     EXPECT_EQ(order, (std::vector<QString>{"none"}));
-    EXPECT_EQ(UserCardRouter::shared().userId(), QStringLiteral("u7"));
+    EXPECT_EQ(router.userId(), QStringLiteral("u7"));
     links.openUserCard(QStringLiteral("u8"), nullptr);
-    EXPECT_EQ(UserCardRouter::shared().userId(), QStringLiteral("u8"));
+    EXPECT_EQ(router.userId(), QStringLiteral("u8"));
+
+    // Without a router there is no card to open: readers show their own notice.
+    FeatureLinks without;
+    FeatureWiring::install(without, nullptr, nullptr);
+    EXPECT_FALSE(without.openUserCard);
 }
 
 TEST(FeatureLinks, AClosingPagePopsWhenThereIsAPageBelowElseClosesThePane)
