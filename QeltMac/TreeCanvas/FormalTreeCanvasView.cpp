@@ -96,6 +96,16 @@ void FormalTreeCanvasView::updateLayout(const FormalTreeLayout& layout, const Ki
     }
     const bool recoloured = !(colors == m_colors);
     m_layout = layout;
+    m_elbows.clear();
+    for (const TreeRelation& relation : layout.parentEdges) {
+        const auto line = layout.parentPolyline(relation);
+        if (!line)
+            continue;
+        QPolygonF points;
+        for (const QPointF& p : *line)
+            points << p + QPointF(margin, margin);
+        m_elbows.push_back({points, points.boundingRect()});
+    }
     m_colors = colors;
     if (changed || recoloured) {
         if (recoloured) {
@@ -118,6 +128,7 @@ void FormalTreeCanvasView::updateLayout(const FormalTreeLayout& layout, const Ki
         m_shownBuckets.assign(m_nodes.size(), 0);
         m_screenRects.assign(m_nodes.size(), QRectF());
         m_hidden.assign(m_nodes.size(), true);
+        m_shownLast.clear();
     }
     driver().setContentSize(QSizeF(layout.canvasSize.width() + 2 * margin, layout.canvasSize.height() + 2 * margin));
     place();
@@ -153,15 +164,16 @@ void FormalTreeCanvasView::renderViewport()
         QRectF(0, 0, width(), height()).adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
     const auto toView = [&](QPointF p) { return (p + QPointF(margin, margin)) * zoom - offset; };
     list.layers[parents].pen.setWidthF(FormalTreeLayout::parentLineWidth * zoom);
-    for (const TreeRelation& relation : m_layout->parentEdges) {
-        const auto line = m_layout->parentPolyline(relation);
-        if (!line)
+    // What is seen, in content coordinates: lines are culled there before any is mapped.
+    const QRectF seen((visible.topLeft() + offset) / zoom, visible.size() / zoom);
+    const double grow = 4 / zoom;
+    for (const Elbow& elbow : m_elbows) {
+        if (!elbow.bounds.adjusted(-grow, -grow, grow, grow).intersects(seen))
             continue;
         QPolygonF points;
-        for (const QPointF& p : *line)
-            points << toView(p);
-        if (!points.boundingRect().adjusted(-4, -4, 4, 4).intersects(visible))
-            continue;
+        points.reserve(elbow.points.size());
+        for (const QPointF& p : elbow.points)
+            points << p * zoom - offset;
         QPainterPath path;
         path.addPolygon(points);
         list.layers[parents].paths.push_back(path);
@@ -183,7 +195,22 @@ void FormalTreeCanvasView::renderViewport()
     const double bucket = renderBucket(zoom);
     const bool moving = driver().isMoving();
     CanvasLayer& cardLayer = list.layers[cards];
-    for (size_t i = 0; i < m_nodes.size(); ++i) {
+    // The cards of the rows in view (the nodes are sorted by rows), and those shown last
+    // time, which may have to be put aside: a pan touches no other card.
+    const double top = seen.top() - margin - FormalTreeLayout::nodeH;
+    const double bottom = seen.bottom() - margin;
+    const auto byRow = [](const FormalTreeLayout::Node& node, double y) { return node.pos.y() < y; };
+    const size_t first = size_t(std::lower_bound(m_nodes.begin(), m_nodes.end(), top, byRow) - m_nodes.begin());
+    const size_t last = size_t(std::lower_bound(m_nodes.begin(), m_nodes.end(), bottom + 1e-9, byRow) - m_nodes.begin());
+    std::vector<size_t> candidates;
+    candidates.reserve(m_shownLast.size() + (last - first));
+    for (size_t i = first; i < last; ++i)
+        candidates.push_back(i);
+    candidates.insert(candidates.end(), m_shownLast.begin(), m_shownLast.end());
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    m_shownLast.clear();
+    for (const size_t i : candidates) {
         const QRectF rect(toView(m_nodes[i].pos), QSizeF(FormalTreeLayout::nodeW * zoom, FormalTreeLayout::nodeH * zoom));
         m_screenRects[i] = rect;
         const bool shown = rect.intersects(visible);
@@ -199,6 +226,7 @@ void FormalTreeCanvasView::renderViewport()
             continue;
         }
         m_hidden[i] = false;
+        m_shownLast.push_back(i);
         if (m_images[i].isNull()) {
             const QString key = personKey(m_nodes[i].person);
             if (Kept* kept = m_kept.take(key)) {

@@ -68,6 +68,12 @@ private:
     void renderCard(int index, double bucket);
     static QString personKey(const TreePerson& person);
 
+    // The elbows of the layout in content coordinates with their bounds, made once per layout.
+    struct Elbow {
+        QPolygonF points;
+        QRectF bounds;
+    };
+    std::vector<Elbow> m_elbows;
     std::optional<FormalTreeLayout> m_layout;
     KitColors m_colors;
     std::vector<FormalTreeLayout::Node> m_nodes;
@@ -75,6 +81,7 @@ private:
     std::vector<QImage> m_images;
     std::vector<double> m_shownBuckets;
     std::vector<bool> m_hidden;
+    std::vector<size_t> m_shownLast;
     QCache<QString, Kept> m_kept;
     bool m_centered = false;
     int m_renders = 0;

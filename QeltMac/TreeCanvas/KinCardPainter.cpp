@@ -98,7 +98,14 @@ void drawCard(QPainter& painter, const KinCardContent& content, const QImage& ph
         KinAvatar::drawAspectFill(painter, photo, g.photo);
         painter.restore();
     } else {
-        KinAvatar::drawPlaceholder(painter, g.photo, content.gender, true);
+        // The figure comes from the placeholder cache at the bitmap's own resolution:
+        // drawing its paths into every card would cost more than the card's text.
+        const double pixels = g.photo.width() * painter.transform().m11();
+        const QImage figure = KinAvatar::placeholderImage(content.gender, std::ceil(pixels) / 2, true);
+        if (figure.isNull())
+            KinAvatar::drawPlaceholder(painter, g.photo, content.gender, true);
+        else
+            painter.drawImage(g.photo, figure);
     }
     QColor ink = KinAvatar::colorFromArgb(content.nameColor);
     if (g.yearTopLeft) {

@@ -289,4 +289,41 @@ TEST(LivingTreeCanvasView, APhotoSharedByTwoPeopleRedrawsBothCards)
     KitImageSource::setCurrent(before);
 }
 
+TEST(LivingTreeCanvasView, APhotoThatLeftMemoryBeforeTheDrawingIsDrawnAgainWhenItComesBack)
+{
+    InstantImages images;
+    KitImageSource* before = KitImageSource::current();
+    KitImageSource::setCurrent(&images);
+    KinPhotoCache::shared().clear();
+    {
+        Fixture f;
+        KinTree tree = f.tree;
+        KinPerson father = tree.byId.value(QStringLiteral("f"));
+        father.avatarUrl = QStringLiteral("http://media.test/father.jpg");
+        tree.put(father);
+        KinPhotoCache::shared().image(father.avatarUrl); // in memory before the tree comes
+        QElapsedTimer waited;
+        waited.start();
+        while (!KinPhotoCache::shared().isReady(father.avatarUrl) && waited.elapsed() < 5000)
+            QTest::qWait(5);
+        f.show();
+        f.canvas.updateTree(tree, KinLayout::compute(tree, false));
+        const int index = f.indexOf(QStringLiteral("f"));
+        const auto shown = f.canvas.activeSlot(index)->shownKey;
+        ASSERT_TRUE(shown);
+        // The photo leaves memory, then the card must be drawn again (another screen).
+        KinPhotoCache::shared().clear();
+        f.canvas.backingScaleDidChange();
+        f.canvas.renderViewport();
+        EXPECT_FALSE(f.canvas.activeSlot(index)->shownKey); // drawn without it, not kept as the photo's card
+        EXPECT_FALSE(f.canvas.images().entry(*shown));
+        waited.restart();
+        while (!f.canvas.activeSlot(index)->shownKey && waited.elapsed() < 5000)
+            QTest::qWait(5);
+        EXPECT_EQ(f.canvas.activeSlot(index)->shownKey, shown); // the photo is back on the card
+    }
+    KinPhotoCache::shared().clear();
+    KitImageSource::setCurrent(before);
+}
+
 } // namespace qelt
