@@ -196,7 +196,7 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
       const s = sessionOf(state, token, req);
       list.push({ id: s.id, userAgent: s.userAgent, ip: '127.0.0.1', createdAt: s.createdAt,
         lastUsedAt: s.lastUsedAt, deviceName: token === bearer(req) ? 'Этот компьютер' : null,
-        deviceKind: s.deviceKind || 'desktop' });
+        deviceKind: s.deviceKind || 'desktop', current: token === bearer(req) });
     }
     reply(res, 200, list);
     return true;

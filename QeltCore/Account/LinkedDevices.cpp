@@ -31,7 +31,8 @@ std::optional<LinkedDevice> LinkedDevice::fromJSON(const JSONValue& json, const 
     std::optional<UserSession> session = UserSession::fromJSON(json, zone);
     if (!session)
         return std::nullopt;
-    return LinkedDevice{std::move(*session), nonEmpty(json, "deviceKind"), nonEmpty(json, "deviceName")};
+    const bool current = json["current"].isTrue() || json["isCurrent"].isTrue();
+    return LinkedDevice{std::move(*session), nonEmpty(json, "deviceKind"), nonEmpty(json, "deviceName"), current};
 }
 
 std::optional<QString> LinkedDevice::kindLabel() const

@@ -8,6 +8,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -146,6 +148,28 @@ void ChangePasswordForm::finish(std::optional<Pair> pair)
 void ChangePasswordForm::reject()
 {
     finish(std::nullopt);
+}
+
+QMessageBox* SecurityConfirmation::ask(QWidget* over, const QString& title, const QString& message,
+                                       const QString& yes, std::function<void()> confirmed)
+{
+    auto* box = new QMessageBox(over);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    box->setInformativeText(message);
+    QPushButton* cancel = box->addButton(SecurityTexts::cancel, QMessageBox::RejectRole);
+    QPushButton* ok = box->addButton(yes, QMessageBox::DestructiveRole);
+    ok->setObjectName(QStringLiteral("confirmYes"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::finished, box, [box, ok, confirmed] {
+        if (box->clickedButton() == ok)
+            confirmed();
+    });
+    box->open();
+    return box;
 }
 
 } // namespace qelt

@@ -10,6 +10,7 @@
 #include <utility>
 
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 
 namespace qelt {
@@ -55,6 +56,13 @@ private:
     QPushButton* m_confirm;
     std::function<void(std::optional<Pair>)> m_done;
     bool m_finished = false;
+};
+
+// The security pages' question before a sign-out: "Отмена" first and the default, the
+// destructive action named by `yes`; `confirmed` runs only for it.
+struct SecurityConfirmation {
+    static QMessageBox* ask(QWidget* over, const QString& title, const QString& message, const QString& yes,
+                            std::function<void()> confirmed);
 };
 
 } // namespace qelt

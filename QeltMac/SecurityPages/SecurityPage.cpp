@@ -34,28 +34,6 @@ QColor readableDanger()
     return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
 }
 
-QMessageBox* confirmation(QWidget* over, const QString& title, const QString& message, const QString& yes,
-                          std::function<void()> confirmed)
-{
-    auto* box = new QMessageBox(over);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(title);
-    box->setInformativeText(message);
-    QPushButton* cancel = box->addButton(SecurityTexts::cancel, QMessageBox::RejectRole);
-    QPushButton* ok = box->addButton(yes, QMessageBox::DestructiveRole);
-    ok->setObjectName(QStringLiteral("confirmYes"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    QObject::connect(box, &QMessageBox::finished, box, [box, ok, confirmed] {
-        if (box->clickedButton() == ok)
-            confirmed();
-    });
-    box->open();
-    return box;
-}
-
 QLabel* styled(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
                std::optional<QFont::Weight> weight = std::nullopt)
 {
@@ -252,7 +230,7 @@ void SecurityPage::confirmEverywhere()
     if (m_dialog)
         return;
     QPointer<SecurityPage> self(this);
-    m_dialog = confirmation(this, everywhereTitle, everywhereMessage, SecurityTexts::signOutEverywhere,
+    m_dialog = SecurityConfirmation::ask(this, everywhereTitle, everywhereMessage, SecurityTexts::signOutEverywhere,
                             [self, store = m_store, devices = m_devices] {
                                 [](QPointer<SecurityPage> self, std::shared_ptr<SecurityStore> store,
                                    std::shared_ptr<LinkedDevicesStore> devices) -> QCoro::Task<void> {
@@ -269,7 +247,9 @@ void SecurityPage::confirmSignOut(const LinkedDevice& device)
     if (m_dialog)
         return;
     QPointer<SecurityPage> self(this);
-    m_dialog = confirmation(this, oneTitle, oneMessage(device.title()), signOutOne,
+    const bool own = device.isCurrent;
+    m_dialog = SecurityConfirmation::ask(this, own ? thisComputerTitle : oneTitle,
+                                         own ? QString() : oneMessage(device.title()), signOutOne,
                             [self, device, devices = m_devices] {
                                 [](QPointer<SecurityPage> self, std::shared_ptr<LinkedDevicesStore> devices,
                                    LinkedDevice device) -> QCoro::Task<void> {

@@ -6,10 +6,12 @@
 #include "Account/AuthSession.h"
 #include "MainState/MainState.h"
 #include "Profile/MyProfileSheet.h"
+#include "SecurityPages/SecurityPane.h"
 #include "SettingsViews/EditProfilePane.h"
 
 #include "Account/ProfileEditStore.h"
 #include "Account/ProfileStore.h"
+#include "Account/SecurityStore.h"
 
 namespace qelt {
 
@@ -21,12 +23,14 @@ MyProfileContext ProfileWiring::context(AppServices& services, MainState& state)
     context.followUser = [auth](QObject* receiver, std::function<void()> changed) {
         QObject::connect(auth, &AuthSession::userChanged, receiver, std::move(changed));
     };
-    // The personal data's editor; the security page and the relatives tree are later screens.
+    // The personal data's editor and the security pane; the relatives tree is a later screen.
     ProfileStore* profile = &services.profile();
     context.page = [profile](ProfileScreen screen, std::function<void()> saved, QWidget* parent) -> QWidget* {
         if (screen == ProfileScreen::personal)
             return new EditProfilePane(std::shared_ptr<ProfileEditStore>(profile->makeEditor()), std::move(saved),
                                        parent);
+        if (screen == ProfileScreen::security)
+            return new SecurityPane(std::shared_ptr<SecurityStore>(profile->makeSecurity()), parent);
         return new PendingScreen(MyProfileSheet::title(screen), parent);
     };
     MainState* main = &state;

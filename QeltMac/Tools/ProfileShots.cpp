@@ -6,6 +6,8 @@
 
 #include "Account/CurrentUserSource.h"
 #include "Account/ProfileStore.h"
+#include "Account/SecurityStore.h"
+#include "SecurityPages/SecurityPane.h"
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
@@ -41,6 +43,10 @@ class MadeUpServer final : public HTTPExchangePort {
 public:
     QCoro::Task<APIResponse> exchange(APIRequest request, std::optional<QString>, CancelToken) const override
     {
+        if (request.path == QStringLiteral("/users/me/sessions"))
+            co_return APIResponse(200, R"([{"id": "s1", "deviceKind": "desktop", "deviceName": "Этот компьютер",
+                "ip": "127.0.0.1", "createdAt": "2026-12-01T09:00:00Z"}, {"id": "s2", "userAgent": "VAMO Android 3.2",
+                "ip": "10.0.0.7", "createdAt": "2026-11-20T18:30:00Z"}])");
         if (request.path == QStringLiteral("/users/u2") || request.path == QStringLiteral("/users/u3"))
             co_return APIResponse(200, R"({"id": ")" + request.path.mid(7).toUtf8() + R"(", "login": "boris",
                 "firstName": "Борис", "lastName": "Петров", "phone": "+7 900 123-45-67",
@@ -132,7 +138,9 @@ int main(int argc, char** argv)
         theme.setDark(dark);
         MyProfileContext context;
         context.profile = &profile;
-        context.page = [](ProfileScreen screen, std::function<void()>, QWidget* parent) -> QWidget* {
+        context.page = [&profile](ProfileScreen screen, std::function<void()>, QWidget* parent) -> QWidget* {
+            if (screen == ProfileScreen::security)
+                return new SecurityPane(std::shared_ptr<SecurityStore>(profile.makeSecurity()), parent);
             auto* page = new QLabel(MyProfileSheet::title(screen) + QStringLiteral("\n\nЭкран в разработке"), parent);
             page->setAlignment(Qt::AlignCenter);
             return page;
@@ -144,6 +152,7 @@ int main(int argc, char** argv)
             save(sheet, QStringLiteral("profile-sheet-uploading-%1.png").arg(look));
             sheet.root()->picker()->setBusy(false);
             sheet.open(ProfileScreen::security);
+            settle();
             save(sheet, QStringLiteral("profile-sheet-security-%1.png").arg(look));
         }
         for (const auto& [size, width] : {std::pair{QStringLiteral("narrow"), 380}, std::pair{QStringLiteral("wide"), 900}}) {

@@ -192,6 +192,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("nosign"), QStringLiteral("ban")},
         {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
         {QStringLiteral("desktopcomputer"), QStringLiteral("device-desktop")},
+        {QStringLiteral("laptopcomputer.and.iphone"), QStringLiteral("device-desktop")},
         {QStringLiteral("sun.max.fill"), QStringLiteral("sun-filled")},
         {QStringLiteral("moon.fill"), QStringLiteral("moon-filled")},
         {QStringLiteral("clock.fill"), QStringLiteral("clock-filled")},

@@ -5,6 +5,7 @@
 #include "SecurityPages/PrivacyPage.h"
 #include "SecurityPages/SecurityForms.h"
 #include "SecurityPages/SecurityPage.h"
+#include "SecurityPages/SecurityPane.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
@@ -309,6 +310,85 @@ TEST_F(SecurityPagesTest, PrivacySwitchesReadTheirDefaultsWriteTheFlagsAndEveryF
     page.store().set(QStringLiteral("showPhone"), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }, 5000));
     EXPECT_TRUE(page.fieldRows().front()->toggle()->isChecked());
+}
+
+TEST(LinkedDevice, TheServersCurrentFlagMarksThisComputersSession)
+{
+    const struct {
+        const char* json;
+        bool current;
+    } cases[] = {{R"({"id":"1","current":true})", true}, {R"({"id":"1","isCurrent":true})", true},
+                 {R"({"id":"1","current":"true"})", true}, {R"({"id":"1","current":false})", false},
+                 {R"({"id":"1"})", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkedDevice::fromJSON(JSONValue::fromData(c.json), QTimeZone::utc())->isCurrent, c.current) << c.json;
+}
+
+TEST_F(SecurityPagesTest, EndingThisComputersOwnSessionSaysItSignsOut)
+{
+    answer = [](const APIRequest& r) {
+        return r.method == HTTPMethod::Get ? APIResponse(200, R"([{"id":"s1","deviceName":"Этот компьютер","current":true},
+                                                                  {"id":"s2","userAgent":"VAMO Android"}])")
+                                           : APIResponse(200, "{}");
+    };
+    auto shown = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
+    shown->confirmSignOut(shown->devices().devices().value()->front());
+    ASSERT_NE(shown->dialog(), nullptr);
+    EXPECT_EQ(shown->dialog()->text(), SecurityPage::thisComputerTitle);
+    EXPECT_EQ(shown->dialog()->informativeText(), QString());
+    shown->dialog()->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->dialog() == nullptr; }, 2000));
+    shown->confirmSignOut(shown->devices().devices().value()->back());
+    ASSERT_NE(shown->dialog(), nullptr);
+    EXPECT_EQ(shown->dialog()->text(), SecurityPage::oneTitle);
+}
+
+TEST_F(SecurityPagesTest, TheProfilesPaneListsSessionsReadOnlyAndEndsThemAllAfterAsking)
+{
+    SecurityPane pane(std::make_shared<SecurityStore>(*client, me));
+    pane.resize(600, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.store().sessions().value().has_value(); }, 5000));
+    QStringList titles;
+    for (QLabel* label : pane.sessionList()->findChildren<QLabel*>(QStringLiteral("sessionTitle")))
+        titles << label->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Ноутбук"), QStringLiteral("VAMO Android")}));
+    // No session has an action of its own.
+    EXPECT_TRUE(pane.sessionList()->findChildren<QPushButton*>().isEmpty());
+
+    pane.confirmEverywhere();
+    ASSERT_NE(pane.dialog(), nullptr);
+    EXPECT_EQ(pane.dialog()->text(), QStringLiteral("Выйти везде?"));
+    pane.dialog()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions")), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.dialog() == nullptr; }, 2000));
+    pane.confirmEverywhere();
+    pane.dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions")), 1);
+}
+
+TEST_F(SecurityPagesTest, ThePanesLoginFormClosesBeforeItsRequest)
+{
+    SecurityPane pane(std::make_shared<SecurityStore>(*client, me));
+    pane.show();
+    pane.editLogin();
+    auto* sheet = qobject_cast<ChangeLoginSheet*>(pane.sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->field()->text(), QStringLiteral("anna"));
+    QPointer<ChangeLoginSheet> alive(sheet);
+    std::optional<bool> openMeanwhile;
+    answer = [&](const APIRequest& r) {
+        if (r.method != HTTPMethod::Get)
+            openMeanwhile = alive && alive->isVisible();
+        return r.method == HTTPMethod::Get ? APIResponse(200, sessions()) : APIResponse(200, R"({"login":"anna2"})");
+    };
+    sheet->field()->setText(QStringLiteral("anna2"));
+    sheet->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(openMeanwhile, false);
 }
 
 } // namespace

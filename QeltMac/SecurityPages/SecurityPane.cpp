@@ -1,0 +1,257 @@
+#include "SecurityPages/SecurityPane.h"
+
+#include "Account/SecurityStore.h"
+#include "Account/SecurityTexts.h"
+#include "Appearance/Palette.h"
+#include "SecurityPages/SecurityForms.h"
+#include "SecurityPages/SecurityPage.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QLabel* styled(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
+               std::optional<QFont::Weight> weight = std::nullopt)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+QColor readableDanger()
+{
+    const Palette& palette = ViewTheme::current().colors().palette;
+    return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
+}
+
+QString sessionTitle(const UserSession& session)
+{
+    if (session.deviceName && !session.deviceName->isEmpty())
+        return *session.deviceName;
+    if (session.userAgent && !session.userAgent->isEmpty())
+        return *session.userAgent;
+    return SecurityPane::unnamedDevice;
+}
+
+} // namespace
+
+SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent)
+    : QWidget(parent), m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("securityPane"));
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* page = new HubPage(620, this);
+
+    // The login and the password, each with its action.
+    auto* account = new HubSection(SecurityTexts::title, std::nullopt, page->column());
+    const auto row = [&](const QString& icon, const QString& title, const QString& value, const QString& action,
+                         QLabel** valueLabel) {
+        auto* line = new QWidget(account->card());
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(12, 8, 12, 8);
+        h->setSpacing(12);
+        h->addWidget(new HubIcon(icon, HubTint::blue(), 22, line));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(styled(title, KitTextStyle::body, colors.text, line));
+        QLabel* shown = styled(value, KitTextStyle::footnote, colors.textSecondary, line);
+        texts->addWidget(shown);
+        if (valueLabel)
+            *valueLabel = shown;
+        h->addLayout(texts, 1);
+        auto* button = new QPushButton(action, line);
+        h->addWidget(button);
+        line->setAccessibleName(title + QStringLiteral(", ") + value);
+        account->addRow(line);
+        return button;
+    };
+    m_loginButton = row(QStringLiteral("at"), SecurityTexts::login, m_store->loginLabel(), editTitle, &m_loginValue);
+    m_loginButton->setObjectName(QStringLiteral("editLogin"));
+    connect(m_loginButton, &QPushButton::clicked, this, &SecurityPane::editLogin);
+    account->addRow(new HubDivider(46, account->card()));
+    m_passwordButton = row(QStringLiteral("lock"), SecurityTexts::password, SecurityTexts::changePasswordHint,
+                           SecurityTexts::change, nullptr);
+    m_passwordButton->setObjectName(QStringLiteral("editPassword"));
+    connect(m_passwordButton, &QPushButton::clicked, this, &SecurityPane::editPassword);
+    page->addBlock(account);
+
+    // The sessions, read-only, and the one action that ends them all.
+    auto* block = new QWidget(page->column());
+    auto* blockColumn = new QVBoxLayout(block);
+    blockColumn->setContentsMargins(0, 0, 0, 0);
+    blockColumn->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 0, 12, 0);
+    header->addWidget(styled(SecurityTexts::activeSessions, KitTextStyle::subheadline, colors.textSecondary, block,
+                             QFont::DemiBold));
+    header->addStretch(1);
+    m_everywhere = new QPushButton(SecurityTexts::signOutEverywhere, block);
+    m_everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
+    m_everywhere->setFlat(true);
+    m_everywhere->setCursor(Qt::PointingHandCursor);
+    m_everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+                                    .arg(readableDanger().name(QColor::HexArgb)));
+    connect(m_everywhere, &QPushButton::clicked, this, &SecurityPane::confirmEverywhere);
+    header->addWidget(m_everywhere);
+    blockColumn->addLayout(header);
+    auto* card = new HubSection(std::nullopt, std::nullopt, block);
+    m_list = new QWidget(card->card());
+    m_list->setObjectName(QStringLiteral("sessionList"));
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(14, 14, 14, 14);
+    m_rows->setSpacing(10);
+    card->addRow(m_list);
+    blockColumn->addWidget(card);
+    page->addBlock(block);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    m_toast = new Toast(this);
+
+    connect(m_store.get(), &SecurityStore::sessionsChanged, this, &SecurityPane::rebuildSessions);
+    connect(m_store.get(), &SecurityStore::isBusyChanged, this, &SecurityPane::refreshBusy);
+    rebuildSessions();
+    refreshBusy();
+}
+
+SecurityPane::~SecurityPane()
+{
+    delete m_dialog;
+    delete m_sheet;
+}
+
+void SecurityPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Holds the store: the answer lands in it even after the pane has gone.
+    [](std::shared_ptr<SecurityStore> store) -> QCoro::Task<void> { co_await store->loadSessions(); }(m_store);
+}
+
+void SecurityPane::say(const QString& text) { m_toast->setMessage(text); }
+
+void SecurityPane::refreshBusy()
+{
+    const bool busy = m_store->isBusy();
+    for (QPushButton* button : {m_loginButton, m_passwordButton, m_everywhere})
+        button->setEnabled(!busy);
+    m_loginValue->setText(m_store->loginLabel());
+}
+
+void SecurityPane::rebuildSessions()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const KitColors& colors = ViewTheme::current().colors();
+    const auto& state = m_store->sessions();
+    if (const auto message = state.errorMessage()) {
+        QLabel* failure = styled(*message, KitTextStyle::body, colors.text, m_list);
+        failure->setWordWrap(true);
+        m_rows->addWidget(failure);
+        return;
+    }
+    const std::optional<std::vector<UserSession>> sessions = state.value();
+    if (!sessions) {
+        m_rows->addWidget(new KitSpinner(16, m_list), 0, Qt::AlignCenter);
+        return;
+    }
+    for (std::size_t i = 0; i < sessions->size(); ++i) {
+        const UserSession& session = (*sessions)[i];
+        auto* line = new QWidget(m_list);
+        line->setObjectName(QStringLiteral("sessionRow"));
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(12);
+        h->addWidget(new HubIcon(QStringLiteral("laptopcomputer.and.iphone"), HubTint::gray(), 24, line));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        const QString title = sessionTitle(session);
+        QLabel* name = styled(title, KitTextStyle::body, colors.text, line, QFont::DemiBold);
+        name->setObjectName(QStringLiteral("sessionTitle"));
+        texts->addWidget(name);
+        const QString subtitle = session.subtitle(QTimeZone::systemTimeZone());
+        if (!subtitle.isEmpty())
+            texts->addWidget(styled(subtitle, KitTextStyle::footnote, colors.textSecondary, line));
+        h->addLayout(texts, 1);
+        line->setAccessibleName(title + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
+        m_rows->addWidget(line);
+        if (i + 1 < sessions->size())
+            m_rows->addWidget(new HubDivider(0, m_list));
+    }
+}
+
+void SecurityPane::confirmEverywhere()
+{
+    if (m_dialog || m_store->isBusy())
+        return;
+    QPointer<SecurityPane> self(this);
+    m_dialog = SecurityConfirmation::ask(this, SecurityPage::everywhereTitle, SecurityPage::everywhereMessage,
+                                         SecurityTexts::signOutEverywhere, [self, store = m_store] {
+                                             [](QPointer<SecurityPane> self,
+                                                std::shared_ptr<SecurityStore> store) -> QCoro::Task<void> {
+                                                 const SecurityResult result = co_await store->signOutEverywhere();
+                                                 if (self)
+                                                     self->say(result.message());
+                                             }(self, store);
+                                         });
+}
+
+void SecurityPane::editLogin()
+{
+    if (m_sheet || m_store->isBusy())
+        return;
+    QPointer<SecurityPane> self(this);
+    auto* sheet = new ChangeLoginSheet(
+        m_store->currentLogin(),
+        [self, store = m_store](QString login) {
+            [](QPointer<SecurityPane> self, std::shared_ptr<SecurityStore> store, QString login) -> QCoro::Task<void> {
+                const SecurityResult result = co_await store->changeLogin(std::move(login));
+                if (self)
+                    self->say(result.message());
+            }(self, store, std::move(login));
+        },
+        {}, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+void SecurityPane::editPassword()
+{
+    if (m_sheet || m_store->isBusy())
+        return;
+    QPointer<SecurityPane> self(this);
+    auto* form = new ChangePasswordForm(
+        [self, store = m_store](std::optional<ChangePasswordForm::Pair> pair) {
+            if (!pair)
+                return;
+            [](QPointer<SecurityPane> self, std::shared_ptr<SecurityStore> store,
+               ChangePasswordForm::Pair pair) -> QCoro::Task<void> {
+                const SecurityResult result = co_await store->changePassword(pair.first, pair.second);
+                if (self)
+                    self->say(result.message());
+            }(self, store, std::move(*pair));
+        },
+        this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = form;
+    form->open();
+}
+
+} // namespace qelt

@@ -1,0 +1,63 @@
+#pragma once
+// "Безопасность" of the own profile: the login and the password with an action each,
+// the account's active sessions read-only, and "Выйти везде". The forms close before the
+// store is asked; every outcome is a notice on the pane. Its store is its own, made with
+// the pane; actions started here finish in it even when the pane has gone.
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qelt {
+
+class SecurityStore;
+class Toast;
+
+class SecurityPane final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString unnamedDevice = QStringLiteral("Устройство");
+    static inline const QString editTitle = QStringLiteral("Изменить");
+
+    explicit SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent = nullptr);
+    ~SecurityPane() override;
+
+    // Tests and screenshots.
+    SecurityStore& store() const { return *m_store; }
+    Toast* toast() const { return m_toast; }
+    QMessageBox* dialog() const { return m_dialog; }
+    QDialog* sheet() const { return m_sheet; }
+    QWidget* sessionList() const { return m_list; }
+    QPushButton* everywhereButton() const { return m_everywhere; }
+    void editLogin();
+    void editPassword();
+    void confirmEverywhere();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuildSessions();
+    void refreshBusy();
+    void say(const QString& text);
+
+    std::shared_ptr<SecurityStore> m_store;
+    QLabel* m_loginValue = nullptr;
+    QPushButton* m_loginButton = nullptr;
+    QPushButton* m_passwordButton = nullptr;
+    QPushButton* m_everywhere = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    Toast* m_toast = nullptr;
+    QPointer<QMessageBox> m_dialog;
+    QPointer<QDialog> m_sheet;
+};
+
+} // namespace qelt
