@@ -454,8 +454,8 @@ bool ChatPane::canPerform(ChatMessageAction::Kind kind) const
     case Kind::openDirectChat:
     case Kind::unpin: return m_room && m_room->carriesOut(kind);
     case Kind::report: return bool(m_links.report);
+    case Kind::publishAnnouncement: return bool(m_links.publishAnnouncement) || bool(m_links.propose);
     case Kind::placeInCalendar:
-    case Kind::publishAnnouncement:
     case Kind::putToVote: return bool(m_links.propose);
     case Kind::forward: return bool(m_dialogs.forward);
     case Kind::remove: return bool(m_dialogs.confirmDelete);
@@ -515,8 +515,13 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
     case Kind::remove:
         call(m_dialogs.confirmDelete);
         break;
-    case Kind::placeInCalendar:
     case Kind::publishAnnouncement:
+        if (m_links.publishAnnouncement) {
+            m_links.publishAnnouncement(message);
+            break;
+        }
+        [[fallthrough]];
+    case Kind::placeInCalendar:
     case Kind::putToVote:
         if (m_links.propose)
             m_links.propose(action.kind, message);

@@ -50,6 +50,9 @@
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
 #include "ViewKit/Toast.h"
+#include "Announcements/AnnouncementsText.h"
+#include "CommunityKit/CommunityText.h"
+#include "CommunityServices/CommunityServices.h"
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -223,6 +226,28 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
         const std::optional<QString> author = message.senderName.isEmpty() ? std::nullopt
                                                                            : std::optional<QString>(message.senderName);
         safety->report(ReportTarget{ReportTargetType::message, message.id, message.senderId, author});
+    };
+    // An administrator publishes a member's proposal as an announcement; the pane says how it went.
+    QPointer<ChatPane> shown(&pane);
+    links.publishAnnouncement = [container, shown](const ChatMessage& message) {
+        CommunityServices* community = container ? container->community().current() : nullptr;
+        if (!community)
+            return;
+        [](QPointer<ChatPane> pane, QPointer<CommunityServices> community,
+           std::optional<QString> text) -> QCoro::Task<void> {
+            std::optional<QString> notice;
+            try {
+                auto publishing = community->publishAnnouncement(std::move(text));
+                if (co_await std::move(publishing))
+                    notice = AnnouncementsText::promoted;
+            } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
+                if (!CommunityText::isCancellation(failure))
+                    notice = CommunityText::error(failure);
+            }
+            if (pane && notice)
+                pane->toast()->setMessage(*notice);
+        }(shown, community, message.text);
     };
     ChatPanels* panels = pane.panels();
     QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels] {

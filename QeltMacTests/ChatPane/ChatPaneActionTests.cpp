@@ -477,5 +477,22 @@ TEST(ChatBackground, ANewLayerShowsTheRegisteredWallpaper)
     EXPECT_FALSE(ChatBackground().wallpaper());
 }
 
+TEST(ChatPaneActions, AnAnnouncementGoesThroughItsOwnLinkAndLeavesTheOtherProposals)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    ChatPaneLinks links = p.recorder.links();
+    links.propose = {};
+    QStringList published;
+    links.publishAnnouncement = [&published](const ChatMessage& m) { published << m.id; };
+    p.pane->setLinks(std::move(links));
+    EXPECT_TRUE(p.pane->canPerform(Kind::publishAnnouncement));
+    EXPECT_FALSE(p.pane->canPerform(Kind::placeInCalendar));
+    EXPECT_FALSE(p.pane->canPerform(Kind::putToVote));
+    p.pane->handleAction(ChatMessageAction::of(Kind::publishAnnouncement), message(u"m1"_qs, u"Уборка"_qs));
+    EXPECT_EQ(published, QStringList{u"m1"_qs});
+    EXPECT_TRUE(p.recorder.log.isEmpty());
+}
+
 } // namespace
 } // namespace qelt
