@@ -114,10 +114,14 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
 
     const int inner = std::max(40, width - 2 * kPad - 2 * 8);
     int y = 8 + kPad;
-    y += textHeight(font(KitTextStyle::headline), card.title, inner - 80) + 6;
-    for (const QString& line : card.lines)
-        y += textHeight(font(KitTextStyle::subheadline), line, inner) + 4;
-    y += textHeight(font(KitTextStyle::footnote), card.footer, inner) + 4;
+    card.titleHeight = textHeight(font(KitTextStyle::headline), card.title, inner - 80);
+    y += card.titleHeight + 6;
+    for (const QString& line : card.lines) {
+        card.lineHeights.push_back(textHeight(font(KitTextStyle::subheadline), line, inner));
+        y += card.lineHeights.back() + 4;
+    }
+    card.footerHeight = textHeight(font(KitTextStyle::footnote), card.footer, inner);
+    y += card.footerHeight + 4;
     y += kGap;
     const QFontMetrics buttonFont(font(KitTextStyle::subheadline, QFont::DemiBold));
     int x = 8 + kPad;
@@ -139,7 +143,7 @@ QSize AdminReportDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     const auto* model = qobject_cast<const AdminReportsModel*>(index.model());
     const AdminReport* report = model ? model->report(index.row()) : nullptr;
     const int width = option.rect.width() > 0 ? option.rect.width() : 600;
-    return {width, report ? AdminReportCard::layout(*report, width).height : 0};
+    return {width, report ? card(*report, width).height : 0};
 }
 
 void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -150,7 +154,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         return;
     const KitColors& colors = ViewTheme::current().colors();
     const QRect r = option.rect;
-    const AdminReportCard card = AdminReportCard::layout(*report, r.width());
+    const AdminReportCard& card = this->card(*report, r.width());
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->translate(r.topLeft());
@@ -164,7 +168,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont head = font(KitTextStyle::headline);
     p->setFont(head);
     p->setPen(colors.text);
-    const int titleH = textHeight(head, card.title, inner - 80);
+    const int titleH = card.titleHeight;
     p->drawText(QRect(8 + kPad, y, inner - 80, titleH), Qt::TextWordWrap, card.title);
     if (report->createdAt) {
         p->setFont(font(KitTextStyle::footnote));
@@ -176,18 +180,19 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont body = font(KitTextStyle::subheadline);
     p->setFont(body);
     p->setPen(colors.text);
-    for (const QString& line : card.lines) {
-        const int h = textHeight(body, line, inner);
+    for (std::size_t i = 0; i < std::size_t(card.lines.size()); ++i) {
+        const QString& line = card.lines[qsizetype(i)];
+        const int h = card.lineHeights[i];
         p->drawText(QRect(8 + kPad, y, inner, h), Qt::TextWordWrap, line);
         y += h + 4;
     }
     const QFont small = font(KitTextStyle::footnote);
     p->setFont(small);
     p->setPen(withOpacity(colors.text, 0.75));
-    p->drawText(QRect(8 + kPad, y, inner, textHeight(small, card.footer, inner)), Qt::TextWordWrap, card.footer);
+    p->drawText(QRect(8 + kPad, y, inner, card.footerHeight), Qt::TextWordWrap, card.footer);
     if (card.more) {
         p->setPen(readableDanger());
-        p->drawText(QRect(8 + kPad, y, inner, textHeight(small, card.footer, inner)), Qt::AlignRight, *card.more);
+        p->drawText(QRect(8 + kPad, y, inner, card.footerHeight), Qt::AlignRight, *card.more);
     }
     const bool busy = model->isBusy(index.row());
     const QFont buttonFont = font(KitTextStyle::subheadline, QFont::DemiBold);
@@ -203,6 +208,21 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->restore();
 }
 
+const AdminReportCard& AdminReportDelegate::card(const AdminReport& report, int width) const
+{
+    // One width at a time: a resize lays the cards out anew instead of keeping every width.
+    const double scale = ViewTheme::current().textScale();
+    if (scale != m_cardsScale || width != m_cardsWidth) {
+        m_cards.clear();
+        m_cardsScale = scale;
+        m_cardsWidth = width;
+    }
+    auto cached = m_cards.find(report.id);
+    if (cached == m_cards.end())
+        cached = m_cards.insert(report.id, AdminReportCard::layout(report, width));
+    return cached.value();
+}
+
 bool AdminReportDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                       const QModelIndex& index)
 {
@@ -212,7 +232,7 @@ bool AdminReportDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (report && mouse->button() == Qt::LeftButton && !reports->isBusy(index.row())) {
             const QPoint at = mouse->position().toPoint() - option.rect.topLeft();
-            for (const auto& [action, rect] : AdminReportCard::layout(*report, option.rect.width()).buttons) {
+            for (const auto& [action, rect] : card(*report, option.rect.width()).buttons) {
                 if (rect.contains(at)) {
                     Q_EMIT actionPressed(index.row(), action);
                     return true;
@@ -263,6 +283,8 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     m_list->setResizeMode(QListView::Adjust);
     m_model = new AdminReportsModel(store, this);
     auto* delegate = new AdminReportDelegate(this);
+    // A complaint read again under its id may say more: the cards are laid out anew.
+    connect(m_model, &QAbstractItemModel::modelReset, delegate, [delegate] { delegate->forgetCards(); });
     m_list->setModel(m_model);
     m_list->setItemDelegate(delegate);
     m_stack->addWidget(m_list);

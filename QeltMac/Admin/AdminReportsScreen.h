@@ -7,6 +7,7 @@
 #include "SafetyStores/AdminReport.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStyledItemDelegate>
@@ -46,6 +47,10 @@ struct AdminReportCard {
     QString footer;
     std::optional<QString> more;
     std::vector<std::pair<AdminReportAction, QRect>> buttons;
+    // The wrapped heights of the title, each line and the footer, for painting.
+    int titleHeight = 0;
+    std::vector<int> lineHeights;
+    int footerHeight = 0;
     int height = 0;
     static AdminReportCard layout(const AdminReport& report, int width);
 };
@@ -58,9 +63,18 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The card of the row's complaint at the width, laid out once until the list, the width
+    // or the text scale changes.
+    const AdminReportCard& card(const AdminReport& report, int width) const;
+    void forgetCards() { m_cards.clear(); }
 
 Q_SIGNALS:
     void actionPressed(int row, AdminReportAction action);
+
+private:
+    mutable QHash<QString, AdminReportCard> m_cards;
+    mutable double m_cardsScale = 0;
+    mutable int m_cardsWidth = -1;
 };
 
 class AdminReportsScreen final : public QWidget {

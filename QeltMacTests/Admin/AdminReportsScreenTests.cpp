@@ -134,5 +134,22 @@ TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
     EXPECT_EQ(screen.model()->rowCount(), 3);
 }
 
+TEST_F(AdminReportsScreenTest, ACardLaidOutOnceFollowsTheComplaintReadAgain)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    auto* delegate = qobject_cast<AdminReportDelegate*>(screen.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_FALSE(delegate->card(*screen.model()->report(2), 600).lines.contains(QStringLiteral("Комментарий: хамит")));
+    answer = [](const APIRequest&) {
+        return APIResponse(200, R"({"items":[{"id":"r3","targetType":"user","targetId":"u9","reason":"other","comment":"хамит"}]})");
+    };
+    runTask(store->refresh());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 1; }, 5000));
+    EXPECT_TRUE(delegate->card(*screen.model()->report(0), 600).lines.contains(QStringLiteral("Комментарий: хамит")));
+}
+
 } // namespace
 } // namespace qelt
