@@ -1,5 +1,6 @@
 #include "SafetyStores/AdminConsole.h"
 
+#include "Account/ServerSettingsStore.h"
 #include "Account/User.h"
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
@@ -138,6 +139,46 @@ QCoro::Task<AdminStats> AdminAPI::stats() const
 }
 
 AdminStore::AdminStore(AdminAPI api, QObject* parent) : QObject(parent), m_api(api) {}
+
+AdminStore::AdminStore(AdminAPI api, ServerSettingsStore* settings, QObject* parent)
+    : QObject(parent), m_api(api), m_settings(settings)
+{
+    if (settings)
+        connect(settings, &ServerSettingsStore::heritageImageURLChanged, this, &AdminStore::heritageChanged);
+}
+
+std::optional<QString> AdminStore::heritageImageURL() const
+{
+    return m_settings ? m_settings->heritageImageURL() : std::nullopt;
+}
+
+QString AdminStore::heritageButtonTitle() const
+{
+    return heritageImageURL() ? AdminTexts::replacePhoto : AdminTexts::uploadPhoto;
+}
+
+QCoro::Task<std::optional<QString>> AdminStore::uploadHeritage(QString path)
+{
+    if (m_uploadingHeritage || !m_settings)
+        co_return std::nullopt;
+    QPointer<AdminStore> self(this);
+    QPointer<ServerSettingsStore> settings = m_settings;
+    m_uploadingHeritage = true;
+    Q_EMIT heritageChanged();
+    std::exception_ptr failure;
+    try {
+        co_await settings->uploadHeritage(std::move(path));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        m_uploadingHeritage = false;
+        Q_EMIT heritageChanged();
+    }
+    if (failure)
+        co_return AdminTexts::error(SafetyTexts::errorText(failure));
+    co_return AdminTexts::heritageUpdated;
+}
 
 QCoro::Task<void> AdminStore::load()
 {

@@ -8,6 +8,7 @@
 #include "Values/JSONValue.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
@@ -19,6 +20,7 @@
 namespace qelt {
 
 class APIClient;
+class ServerSettingsStore;
 
 struct AdminStats {
     qint64 users = 0, families = 0, posts = 0, events = 0, chats = 0, messages = 0;
@@ -53,6 +55,12 @@ struct AdminTexts {
     static inline const QString unblock = QStringLiteral("Разблокировать");
     static inline const QString adminBadge = QStringLiteral("admin");
     static inline const QString blockedSuffix = QStringLiteral(" · заблокирован");
+    static inline const QString heritageTitle = QStringLiteral("Родовое наследие");
+    static inline const QString heritageHint = QStringLiteral("Общее фото (село) — скромный фон в чатах, входе и древе.");
+    static inline const QString heritageEmpty = QStringLiteral("Фото не задано");
+    static inline const QString uploadPhoto = QStringLiteral("Загрузить фото");
+    static inline const QString replacePhoto = QStringLiteral("Заменить фото");
+    static inline const QString heritageUpdated = QStringLiteral("Фото наследия обновлено для всех");
     static QString statsError(const QString& detail) { return QStringLiteral("Ошибка статистики: ") + detail; }
     static QString error(const QString& detail) { return QStringLiteral("Ошибка: ") + detail; }
 };
@@ -76,6 +84,9 @@ class AdminStore final : public QObject {
     Q_OBJECT
 public:
     explicit AdminStore(AdminAPI api, QObject* parent = nullptr);
+    // With the server-wide settings, whose heritage photo the console shows and replaces;
+    // the settings outlive the store.
+    AdminStore(AdminAPI api, ServerSettingsStore* settings, QObject* parent = nullptr);
 
     const FetchState<AdminStats>& stats() const { return m_stats; }
     const FetchState<std::vector<AdminUser>>& users() const { return m_users; }
@@ -88,6 +99,14 @@ public:
     QCoro::Task<void> loadStats();
     // Only the answer to the latest request is shown, so a slow search never overwrites a newer one.
     QCoro::Task<void> loadUsers();
+    bool isUploadingHeritage() const { return m_uploadingHeritage; }
+    std::optional<QString> heritageImageURL() const;
+    // "Загрузить фото" without a photo, "Заменить фото" with one.
+    QString heritageButtonTitle() const;
+    // The JPEG at the path as everyone's heritage photo: "Фото наследия обновлено для
+    // всех", or "Ошибка: …"; none at once while an upload runs. Never throws.
+    QCoro::Task<std::optional<QString>> uploadHeritage(QString path);
+
     // None when done (or already on its way), else "Ошибка: …".
     QCoro::Task<std::optional<QString>> toggleAdmin(AdminUser user);
     QCoro::Task<std::optional<QString>> toggleActive(AdminUser user);
@@ -96,6 +115,8 @@ Q_SIGNALS:
     void statsChanged();
     void usersChanged();
     void busyChanged();
+    // The upload's flag or the settings' heritage address.
+    void heritageChanged();
 
 private:
     QCoro::Task<std::optional<QString>> toggle(AdminUser user, bool admin);
@@ -105,6 +126,8 @@ private:
     FetchState<std::vector<AdminUser>> m_users = FetchState<std::vector<AdminUser>>::idle();
     QSet<QString> m_busy;
     QString m_query;
+    QPointer<ServerSettingsStore> m_settings;
+    bool m_uploadingHeritage = false;
     quint64 m_usersSeq = 0;
 };
 

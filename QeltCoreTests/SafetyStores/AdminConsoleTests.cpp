@@ -6,6 +6,7 @@
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
 
+#include "Account/ServerSettingsStore.h"
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -13,6 +14,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,45 @@ TEST_F(AdminStoreTest, AToggleShowsItsNewStateEvenWhenTheReloadFailsAndARefusalC
     answer = [](const APIRequest&) { return APIResponse(403, R"({"message":"Нет прав"})"); };
     EXPECT_EQ(runTask(store->toggleActive(store->users().value()->front())), QStringLiteral("Ошибка: Нет прав"));
     EXPECT_TRUE(store->users().value()->front().isActive);
+}
+
+TEST_F(AdminStoreTest, TheHeritagePhotoGoesUpOnceAtATimeAndSaysHowItWent)
+{
+    ServerSettingsStore server(*client, RoutedEvents());
+    AdminStore console(AdminAPI(*client), &server);
+    EXPECT_EQ(console.heritageButtonTitle(), QStringLiteral("Загрузить фото"));
+    const QString path = folder.filePath(QStringLiteral("heritage.jpg"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xFF\xD8\xFF\xE0 jpeg", 10));
+    }
+    std::optional<std::optional<QString>> second;
+    answer = [&](const APIRequest&) {
+        EXPECT_TRUE(console.isUploadingHeritage());
+        // A second press while the first runs sends nothing.
+        second = runTask(console.uploadHeritage(path));
+        return APIResponse(200, R"({"url": "https://cdn.example/heritage.jpg"})");
+    };
+    int changes = 0;
+    QObject::connect(&console, &AdminStore::heritageChanged, [&changes] { ++changes; });
+    EXPECT_EQ(runTask(console.uploadHeritage(path)), std::optional<QString>(QStringLiteral("Фото наследия обновлено для всех")));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, std::nullopt);
+    EXPECT_EQ(sent.count(QStringLiteral("POST /settings/heritage?")), 1);
+    EXPECT_FALSE(console.isUploadingHeritage());
+    EXPECT_EQ(console.heritageImageURL(), std::optional<QString>(QStringLiteral("https://cdn.example/heritage.jpg")));
+    EXPECT_EQ(console.heritageButtonTitle(), QStringLiteral("Заменить фото"));
+    EXPECT_GE(changes, 3);
+
+    answer = [](const APIRequest&) { return APIResponse(413, R"({"message": "Файл слишком большой"})"); };
+    const std::optional<QString> failed = runTask(console.uploadHeritage(path));
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->startsWith(QStringLiteral("Ошибка: ")));
+    EXPECT_FALSE(console.isUploadingHeritage());
+    EXPECT_EQ(console.heritageImageURL(), std::optional<QString>(QStringLiteral("https://cdn.example/heritage.jpg")));
+    // Without the settings there is nothing to upload to.
+    EXPECT_EQ(runTask(store->uploadHeritage(path)), std::nullopt);
 }
 
 } // namespace

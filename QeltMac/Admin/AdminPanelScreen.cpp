@@ -4,6 +4,8 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
+#include "Support/Error.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -130,10 +132,37 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
 // --- screen ---
 
 AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+    : AdminPanelScreen(std::move(store), Links{}, navigator, parent)
+{
+}
+
+AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links links, PaneNavigator* navigator,
+                                   QWidget* parent)
+    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("adminPanel"));
     auto* page = new HubPage(760);
+
+    // The heritage photo everyone sees, with its replacement.
+    auto* heritage = new HubSection(AdminTexts::heritageTitle, AdminTexts::heritageHint, page->column());
+    auto* heritageBody = new QWidget(heritage->card());
+    auto* heritageColumn = new QVBoxLayout(heritageBody);
+    heritageColumn->setContentsMargins(14, 14, 14, 14);
+    heritageColumn->setSpacing(10);
+    m_heritagePicture = new QLabel(heritageBody);
+    m_heritagePicture->setObjectName(QStringLiteral("heritagePicture"));
+    m_heritagePicture->setAlignment(Qt::AlignCenter);
+    m_heritagePicture->setFixedHeight(160);
+    m_heritagePicture->setMinimumWidth(40);
+    m_heritagePicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_heritagePicture->setAutoFillBackground(true);
+    heritageColumn->addWidget(m_heritagePicture);
+    m_heritageButton = new QPushButton(heritageBody);
+    m_heritageButton->setObjectName(QStringLiteral("heritageUpload"));
+    connect(m_heritageButton, &QPushButton::clicked, this, &AdminPanelScreen::replaceHeritage);
+    heritageColumn->addWidget(m_heritageButton, 0, Qt::AlignLeft);
+    heritage->addRow(heritageBody);
+    page->addBlock(heritage);
 
     auto* stats = new HubSection(QStringLiteral("Статистика"), std::nullopt, page->column());
     auto* grid = new QWidget(stats->card());
@@ -181,6 +210,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, PaneNaviga
     layout->addWidget(new PaneScaffold(navigator, AdminTexts::title, std::nullopt, nullptr, page, this));
     m_toast = new Toast(this);
 
+    connect(m_store.get(), &AdminStore::heritageChanged, this, &AdminPanelScreen::refreshHeritage);
+    refreshHeritage();
+
     // The search asks once the typing pauses; only the newest answer is shown.
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);
@@ -197,6 +229,75 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, PaneNaviga
             [this](const QPoint& at) { showMenu(m_users->indexAt(at), at); });
     connect(m_store.get(), &AdminStore::statsChanged, this, &AdminPanelScreen::refreshStats);
     refreshStats();
+}
+
+void AdminPanelScreen::refreshHeritage()
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    const bool uploading = m_store->isUploadingHeritage();
+    m_heritageButton->setEnabled(!uploading && bool(m_links.pickImage));
+    m_heritageButton->setText(uploading ? QStringLiteral("… ") + m_store->heritageButtonTitle()
+                                        : m_store->heritageButtonTitle());
+    const std::optional<QString> address = m_store->heritageImageURL();
+    const QUrl url = address ? QUrl(*address) : QUrl();
+    QPalette palette = m_heritagePicture->palette();
+    palette.setColor(QPalette::Window, withOpacity(colors.primary, 0.08));
+    palette.setColor(QPalette::WindowText, colors.textSecondary);
+    m_heritagePicture->setPalette(palette);
+    if (!url.isValid() || url.isEmpty()) {
+        m_heritageShown.reset();
+        m_heritagePicture->setPixmap({});
+        m_heritagePicture->setText(AdminTexts::heritageEmpty);
+        m_heritagePicture->setAccessibleName(AdminTexts::heritageEmpty);
+        return;
+    }
+    m_heritagePicture->setAccessibleName(AdminTexts::heritageTitle);
+    if (m_heritageShown == address)
+        return;
+    m_heritageShown = address;
+    m_heritagePicture->setText(QString());
+    if (KitImageSource* source = KitImageSource::current()) {
+        QPointer<QLabel> picture(m_heritagePicture);
+        source->load(url, m_heritagePicture, [picture](const QImage& image) {
+            if (!picture || image.isNull())
+                return;
+            // Fills the strip, cut rather than letterboxed.
+            const QSize area(std::max(1, picture->width()), picture->height());
+            picture->setPixmap(QPixmap::fromImage(
+                image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                    .copy(QRect(QPoint(0, 0), area))));
+        });
+    }
+}
+
+void AdminPanelScreen::replaceHeritage()
+{
+    if (!m_links.pickImage || m_store->isUploadingHeritage())
+        return;
+    [](QPointer<AdminPanelScreen> self, std::shared_ptr<AdminStore> store, Links links) -> QCoro::Task<void> {
+        std::optional<QString> path;
+        try {
+            auto picking = links.pickImage(self, heritageMaxSide);
+            path = co_await std::move(picking);
+        } catch (const Error& error) {
+            if (self)
+                self->m_toast->setMessage(AdminTexts::error(error.description()));
+            co_return;
+        } catch (...) {
+            if (self)
+                self->m_toast->setMessage(AdminTexts::error(QStringLiteral("картинка не открылась")));
+            co_return;
+        }
+        if (!path)
+            co_return;
+        auto uploading = store->uploadHeritage(*path);
+        const std::optional<QString> message = co_await std::move(uploading);
+        // The prepared copy is not left behind, whatever the answer.
+        if (links.removeFile)
+            links.removeFile(*path);
+        if (self && message)
+            self->m_toast->setMessage(*message);
+    }(this, m_store, m_links);
 }
 
 AdminPanelScreen::~AdminPanelScreen()

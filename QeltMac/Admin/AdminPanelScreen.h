@@ -11,12 +11,16 @@
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
 
+#include <functional>
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QPushButton;
 class QTimer;
 
 namespace qelt {
@@ -51,7 +55,18 @@ class AdminPanelScreen final : public QWidget {
 public:
     static constexpr int searchPauseMs = 350;
 
+    struct Links {
+        // The open panel for one picture, prepared as a JPEG of at most `maxSide` in a
+        // private file; none when cancelled; throws when it cannot be prepared.
+        std::function<QCoro::Task<std::optional<QString>>(QWidget* over, int maxSide)> pickImage;
+        // The prepared file is removed once its upload has ended.
+        std::function<void(QString path)> removeFile;
+    };
+    static constexpr int heritageMaxSide = 2000;
+
     AdminPanelScreen(std::shared_ptr<AdminStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    AdminPanelScreen(std::shared_ptr<AdminStore> store, Links links, PaneNavigator* navigator,
+                     QWidget* parent = nullptr);
     ~AdminPanelScreen() override;
 
     AdminStore& store() const { return *m_store; }
@@ -64,15 +79,24 @@ public:
     QTimer* searchTimer() const { return m_searchTimer; }
     // Asks before a toggle of the row's account.
     void confirm(const AdminUser& user, bool admin);
+    QPushButton* heritageButton() const { return m_heritageButton; }
+    QLabel* heritagePicture() const { return m_heritagePicture; }
+    // The upload button: the picture chosen, prepared, uploaded and its file removed.
+    void replaceHeritage();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void refreshStats();
+    void refreshHeritage();
     void showMenu(const QModelIndex& index, const QPoint& at);
 
     std::shared_ptr<AdminStore> m_store;
+    Links m_links;
+    QLabel* m_heritagePicture = nullptr;
+    QPushButton* m_heritageButton = nullptr;
+    std::optional<QString> m_heritageShown;
     std::vector<QLabel*> m_tiles;
     QLabel* m_statsNote = nullptr;
     QLineEdit* m_search = nullptr;

@@ -18,6 +18,7 @@
 #include "SafetyViews/SafetyUI.h"
 #include "Admin/AdminModerationScreen.h"
 #include "CommunityServices/CommunityServices.h"
+#include "FamilySettingsView/ImagePick.h"
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
 #include "SafetyStores/AdminReportsStore.h"
@@ -40,6 +41,7 @@
 #include "SettingsViews/SettingsViews.h"
 #include "ViewKit/HubKit.h"
 
+#include <QtCore/QFile>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
@@ -189,7 +191,14 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
     case SettingsPage::adminPanel:
         if (hooks.adminPanelPage)
             return hooked(hooks.adminPanelPage);
-        return new AdminPanelScreen(std::make_shared<AdminStore>(AdminAPI(services.api())), &navigator);
+    {
+        AdminPanelScreen::Links links;
+        links.pickImage = [](QWidget* over, int maxSide) { return pickImageFile(over, maxSide); };
+        links.removeFile = [](QString path) { QFile::remove(path); };
+        return new AdminPanelScreen(
+            std::make_shared<AdminStore>(AdminAPI(services.api()), &services.serverSettings()), std::move(links),
+            &navigator);
+    }
     case SettingsPage::shortcuts: return hooked(hooks.shortcutsPage);
     case SettingsPage::launchAtLogin: return hooked(hooks.launchAtLoginPage);
     case SettingsPage::updates: return hooked(hooks.updatesPage);

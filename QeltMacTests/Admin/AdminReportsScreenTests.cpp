@@ -1,5 +1,6 @@
 // The complaints screen over a queue whose server the test answers.
 
+#include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
 
 #include "Api/FakeExchange.h"
@@ -7,6 +8,8 @@
 
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
+#include "Account/ServerSettingsStore.h"
+#include "SafetyStores/AdminConsole.h"
 #include "SafetyStores/AdminReportsStore.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
@@ -14,6 +17,7 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/Toast.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -149,6 +153,47 @@ TEST_F(AdminReportsScreenTest, ACardLaidOutOnceFollowsTheComplaintReadAgain)
     runTask(store->refresh());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 1; }, 5000));
     EXPECT_TRUE(delegate->card(*screen.model()->report(0), 600).lines.contains(QStringLiteral("Комментарий: хамит")));
+}
+
+TEST_F(AdminReportsScreenTest, TheHeritageButtonUploadsThePickedPictureAndRemovesItsCopy)
+{
+    ServerSettingsStore server(*client, RoutedEvents());
+    std::optional<QString> picked;
+    QStringList removed;
+    AdminPanelScreen::Links links;
+    links.pickImage = [&picked](QWidget*, int maxSide) -> QCoro::Task<std::optional<QString>> {
+        EXPECT_EQ(maxSide, 2000);
+        co_return picked;
+    };
+    links.removeFile = [&removed](QString path) { removed << path; };
+    answer = [](const APIRequest& r) {
+        if (r.path == u"/settings/heritage")
+            return APIResponse(200, R"({"url": "https://cdn.example/heritage.jpg"})");
+        return APIResponse(200, r.path == u"/admin/stats" ? QByteArray("{}") : QByteArray("[]"));
+    };
+    AdminPanelScreen panel(std::make_shared<AdminStore>(AdminAPI(*client), &server), std::move(links), nullptr);
+    panel.show();
+    EXPECT_EQ(panel.heritageButton()->text(), QStringLiteral("Загрузить фото"));
+    EXPECT_EQ(panel.heritagePicture()->text(), QStringLiteral("Фото не задано"));
+
+    // Cancelled: nothing goes up.
+    panel.replaceHeritage();
+    QTest::qWait(20);
+    EXPECT_FALSE(sent.contains(QStringLiteral("POST /settings/heritage")));
+
+    const QString path = folder.filePath(QStringLiteral("crest-1.jpg"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+    }
+    picked = path;
+    panel.replaceHeritage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(panel.toast()->message(), QStringLiteral("Фото наследия обновлено для всех"));
+    EXPECT_EQ(removed, QStringList{path});
+    EXPECT_EQ(panel.heritageButton()->text(), QStringLiteral("Заменить фото"));
+    EXPECT_TRUE(panel.heritagePicture()->text().isEmpty());
 }
 
 } // namespace
