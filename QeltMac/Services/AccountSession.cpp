@@ -8,6 +8,8 @@
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatOutbox/ChatOutbox.h"
+#include "Media/MacStatusMedia.h"
+#include "Media/TempMedia.h"
 #include "Media/VoiceAudioInput.h"
 #include "Media/VoiceRecorder.h"
 #include "Realtime/ConnectivityStatus.h"
@@ -112,6 +114,8 @@ AccountSession::~AccountSession()
     m_services.m_safetyFlows->setBlocks(nullptr);
     // Names are the servers' again before the account's store goes.
     m_services.m_n.contacts->setStore(nullptr);
+    // Nothing one account staged for a status is left for the next.
+    chatMediaWorker().submit([] { MacStatusMedia::empty(); });
 }
 
 void AccountSession::switchOn()
@@ -129,6 +133,10 @@ void AccountSession::switchOn()
     s.m_n.discovery->refreshSoon();
     s.m_peerPresence->setSession(userId);
     s.m_peerPresence->setActive(s.m_appIsActive);
+    // Statuses are measured, compressed and previewed by the desktop's media code; what an
+    // earlier run staged for a status is gone first.
+    chatMediaWorker().submit([] { MacStatusMedia::empty(); });
+    m_scope.statuses().setMedia(std::make_shared<MacStatusMedia>());
     // The story rings watch the sign-in only while the application is the active one.
     m_scope.statuses().setAvatarSessionWatch115(s.m_appIsActive);
     refreshStoryRings();

@@ -1,0 +1,275 @@
+#include "StoryMedia/ProtectedStoryLoader114.h"
+
+#include "Api/APIClient.h"
+
+#include "StoryMedia/StoryImageDecoding.h"
+#include "StoryMedia/StoryMediaContext114.h"
+#include "StoryMedia/StoryVideoFile114.h"
+#include "Stories/StoryContract114.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/Error.h"
+#include "Support/SharedTask.h"
+#include "Values/JSONValue.h"
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+// Decoding and file work of the stories' media: two threads, one for each.
+SerialQueue& decodeWorker()
+{
+    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.story-decode"));
+    return worker;
+}
+
+SerialQueue& fileWorker()
+{
+    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.story-file"));
+    return worker;
+}
+
+std::optional<QString> protectedPath(const QString& address, const QString& id, bool thumb)
+{
+    return StoryContract114::protectedMediaPath(JSONValue(address), id, thumb);
+}
+
+QCoro::Task<QImage> decodeOnWorker(QByteArray bytes, int side)
+{
+    std::function<QImage()> job = [bytes, side] { return StoryImageDecoding::decode(bytes, side); };
+    auto decoding = awaitOnWorker(decodeWorker(), std::move(job));
+    co_return co_await std::move(decoding);
+}
+
+QCoro::Task<std::shared_ptr<StoryVideoFile114>> writeOnWorker(QByteArray bytes)
+{
+    std::function<std::shared_ptr<StoryVideoFile114>()> job = [bytes] { return StoryVideoFile114::write(bytes); };
+    auto writing = awaitOnWorker(fileWorker(), std::move(job));
+    co_return co_await std::move(writing);
+}
+
+// The longest a single timer waits; a later expiry is armed again when it fires.
+constexpr qint64 longestTimerMs = 24LL * 24 * 3600 * 1000;
+
+} // namespace
+
+ProtectedStoryLoader114::ProtectedStoryLoader114(StatusItem item, bool thumbnailOnly, StoryMediaContext114* context,
+                                                 QObject* parent)
+    : StoryMediaLoader114(parent), m_item(std::move(item)), m_thumbnailOnly(thumbnailOnly), m_context(context)
+{
+    m_expiry.setSingleShot(true);
+    connect(&m_expiry, &QTimer::timeout, this, [this] {
+        if (expired())
+            revoke();
+        else
+            armExpiry();
+    });
+    if (m_context)
+        m_context->enroll(this);
+}
+
+ProtectedStoryLoader114::~ProtectedStoryLoader114()
+{
+    if (m_context)
+        m_context->release(this);
+    ++*m_epoch;
+    m_cancel.cancel();
+}
+
+bool ProtectedStoryLoader114::expired() const
+{
+    return m_item.expiresAt114 && !(*m_item.expiresAt114 > Date::now());
+}
+
+std::optional<bool> ProtectedStoryLoader114::admitted() const
+{
+    if (!m_admission)
+        return std::nullopt;
+    return m_admission();
+}
+
+QString ProtectedStoryLoader114::videoPath() const
+{
+    return m_videoFile ? m_videoFile->path() : QString();
+}
+
+void ProtectedStoryLoader114::setFailed(bool failed)
+{
+    if (m_failed == failed)
+        return;
+    m_failed = failed;
+    Q_EMIT failedChanged();
+}
+
+void ProtectedStoryLoader114::armExpiry()
+{
+    if (!m_item.expiresAt114)
+        return;
+    const qint64 left = (m_item.expiresAt114->microsecondsSinceEpoch - Date::now().microsecondsSinceEpoch) / 1000;
+    m_expiry.start(int(std::clamp<qint64>(left, 0, longestTimerMs)));
+}
+
+void ProtectedStoryLoader114::resume()
+{
+    const std::optional<QString> media = protectedPath(m_item.videoUrl, m_item.id, false);
+    const bool badThumb = m_item.thumbUrl && !protectedPath(*m_item.thumbUrl, m_item.id, true);
+    if (!media || badThumb || expired()) {
+        setFailed(true);
+        return;
+    }
+    if (m_loading || (m_admission && m_admission()) || !m_item.protectedMedia114 || !m_context)
+        return;
+    const std::optional<APIRequestSession> session = m_context->capture();
+    if (!session)
+        return;
+    if (!m_context->admit(this, m_thumbnailOnly)) {
+        setFailed(true);
+        return;
+    }
+    const quint64 epoch = ++*m_epoch;
+    const std::shared_ptr<std::atomic<quint64>> counter = m_epoch;
+    const QPointer<StoryMediaContext114> context = m_context;
+    const std::optional<Date> expiry = m_item.expiresAt114;
+    const APIRequestSession stamp = *session;
+    // The context's client outlives its loaders; the check may run on the transport's side.
+    APIClient* client = m_context->transport().api;
+    m_admission = [counter, epoch, client, stamp, expiry] {
+        return counter->load() == epoch && client->isCurrent(stamp) && (!expiry || *expiry > Date::now());
+    };
+    m_session = stamp;
+    setFailed(false);
+    Q_EMIT admissionChanged();
+    armExpiry();
+    m_cancel = CancelToken();
+    m_loading = true;
+    QPointer<ProtectedStoryLoader114> self(this);
+    const CancelToken cancel = m_cancel;
+    startDetached([self, epoch, stamp, cancel]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->load(epoch, stamp, cancel);
+    });
+}
+
+QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession session, CancelToken cancel)
+{
+    QPointer<ProtectedStoryLoader114> self(this);
+    const StatusItem item = m_item;
+    const bool thumbnailOnly = m_thumbnailOnly;
+    const std::function<bool()> admission = m_admission;
+    const StoryMediaTransport114 transport = m_context->transport();
+    const auto check = [&] {
+        if (!self || cancel.isCancelled() || !admission())
+            throw CancellationError();
+    };
+    const TaskContext ctx(session, cancel);
+    try {
+        if (item.thumbUrl) {
+            std::exception_ptr thumbFailure;
+            try {
+                check();
+                auto fetching = transport.fetch(*item.thumbUrl, item.id, StoryMediaTransport114::Variant::thumb,
+                                                session, admission, ctx);
+                const QByteArray bytes = co_await std::move(fetching);
+                check();
+                auto decoding = decodeOnWorker(bytes, StoryImageDecoding::thumbnailSide);
+                const QImage thumb = co_await std::move(decoding);
+                check();
+                if (self->m_image.isNull()) {
+                    self->m_thumbnail = thumb;
+                    Q_EMIT self->thumbnailChanged();
+                }
+            } catch (...) {
+                thumbFailure = std::current_exception();
+            }
+            if (thumbFailure && (thumbnailOnly || !self || cancel.isCancelled() || !admission()))
+                std::rethrow_exception(thumbFailure);
+        }
+        if (!thumbnailOnly) {
+            check();
+            auto fetching = transport.fetch(item.videoUrl, item.id, StoryMediaTransport114::Variant::original, session,
+                                            admission, ctx);
+            const QByteArray bytes = co_await std::move(fetching);
+            check();
+            if (item.isPhoto()) {
+                auto decoding = decodeOnWorker(bytes, StoryImageDecoding::photoSide);
+                const QImage photo = co_await std::move(decoding);
+                check();
+                self->m_image = photo;
+                self->m_thumbnail = QImage();
+                Q_EMIT self->imageChanged();
+                Q_EMIT self->thumbnailChanged();
+            } else {
+                auto writing = writeOnWorker(bytes);
+                const std::shared_ptr<StoryVideoFile114> file = co_await std::move(writing);
+                // A file nobody shows goes with its last holder, here.
+                check();
+                self->m_videoFile = file;
+                Q_EMIT self->videoFileChanged();
+            }
+        }
+        if (self && self->m_epoch->load() == epoch)
+            self->m_loading = false;
+    } catch (...) {
+        if (self)
+            self->loadFailed(epoch, std::current_exception());
+    }
+}
+
+void ProtectedStoryLoader114::loadFailed(quint64 epoch, const std::exception_ptr& failure)
+{
+    if (m_epoch->load() != epoch)
+        return;
+    m_loading = false;
+    bool cancelled = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (...) {
+    }
+    if (cancelled || !m_admission || !m_admission()) {
+        revoke();
+        return;
+    }
+    // Refused while still admitted: failed for good until a revocation clears it.
+    m_thumbnail = QImage();
+    m_image = QImage();
+    Q_EMIT thumbnailChanged();
+    Q_EMIT imageChanged();
+    if (m_context)
+        m_context->release(this);
+    setFailed(true);
+}
+
+void ProtectedStoryLoader114::revoke()
+{
+    ++*m_epoch;
+    m_cancel.cancel();
+    m_loading = false;
+    m_expiry.stop();
+    if (m_context)
+        m_context->release(this);
+    const bool hadAdmission = bool(m_admission);
+    m_admission = {};
+    m_session.reset();
+    if (hadAdmission)
+        Q_EMIT admissionChanged();
+    if (onRevoked)
+        onRevoked();
+    if (m_videoFile) {
+        m_videoFile.reset();
+        Q_EMIT videoFileChanged();
+    }
+    if (!m_image.isNull()) {
+        m_image = QImage();
+        Q_EMIT imageChanged();
+    }
+    if (!m_thumbnail.isNull()) {
+        m_thumbnail = QImage();
+        Q_EMIT thumbnailChanged();
+    }
+    setFailed(expired());
+}
+
+} // namespace qelt

@@ -1,0 +1,34 @@
+#include "StoryMedia/StoryImageDecoding.h"
+
+#include <QtCore/QBuffer>
+#include <QtGui/QImageReader>
+
+#include <algorithm>
+
+namespace qelt {
+
+QImage StoryImageDecoding::decode(const QByteArray& bytes, int maxPixelSize)
+{
+    if (bytes.isEmpty() || maxPixelSize < 1)
+        throw StoryImageDecodeError();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(512);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide
+        || qint64(size.width()) * size.height() > maxPixels)
+        throw StoryImageDecodeError();
+    if (std::max(size.width(), size.height()) > maxPixelSize)
+        reader.setScaledSize(size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw StoryImageDecodeError();
+    if (std::max(image.width(), image.height()) > maxPixelSize)
+        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+} // namespace qelt

@@ -1,0 +1,113 @@
+#include "StoryMedia/StoryMediaContext114.h"
+
+#include "Api/APIClient.h"
+#include "Statuses/StoryMediaLoader114.h"
+
+#include <algorithm>
+
+namespace qelt {
+
+StoryMediaContext114::StoryMediaContext114(APIClient& api, QObject* parent)
+    : StoryMediaContext114(api, StoryMediaTransport114::ephemeral(), parent)
+{
+}
+
+StoryMediaContext114::StoryMediaContext114(APIClient& api, StoryMediaTransport114::Configuration configuration,
+                                           QObject* parent)
+    : QObject(parent), m_api(api), m_transport(api, std::move(configuration)), m_owner(capture())
+{
+    m_watch.setInterval(ownerWatchMs);
+    connect(&m_watch, &QTimer::timeout, this, &StoryMediaContext114::watchOwner);
+}
+
+std::optional<APIRequestSession> StoryMediaContext114::capture() const
+{
+    const APIRequestSession session = m_api.requestSession();
+    if (!session.scope.user)
+        return std::nullopt;
+    return session;
+}
+
+bool StoryMediaContext114::current(const APIRequestSession& session) const
+{
+    return m_api.isCurrent(session);
+}
+
+std::vector<QPointer<StoryMediaLoader114>> StoryMediaContext114::liveLoaders()
+{
+    std::erase_if(m_loaders, [](const QPointer<StoryMediaLoader114>& loader) { return loader.isNull(); });
+    return m_loaders;
+}
+
+void StoryMediaContext114::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    if (visible) {
+        watchOwner();
+        m_watch.start();
+    } else {
+        m_watch.stop();
+    }
+    for (const QPointer<StoryMediaLoader114>& loader : liveLoaders()) {
+        if (!loader)
+            continue;
+        if (loader->localActive && m_visible)
+            loader->resume();
+        else
+            loader->revoke();
+    }
+    Q_EMIT changed();
+}
+
+void StoryMediaContext114::watchOwner()
+{
+    if (capture() != m_owner)
+        reset();
+}
+
+void StoryMediaContext114::reset()
+{
+    m_owner = capture();
+    m_admitted.clear();
+    for (const QPointer<StoryMediaLoader114>& loader : liveLoaders()) {
+        if (loader)
+            loader->revoke();
+    }
+    Q_EMIT changed();
+}
+
+void StoryMediaContext114::enroll(StoryMediaLoader114* loader)
+{
+    m_loaders.emplace_back(loader);
+}
+
+bool StoryMediaContext114::admit(StoryMediaLoader114* loader, bool thumbnailOnly)
+{
+    std::erase_if(m_admitted, [](const Admitted& entry) { return entry.loader.isNull(); });
+    if (std::any_of(m_admitted.begin(), m_admitted.end(), [&](const Admitted& e) { return e.loader == loader; }))
+        return true;
+    if (int(m_admitted.size()) >= maxAdmitted) {
+        const auto giving = thumbnailOnly ? m_admitted.end()
+                                          : std::find_if(m_admitted.begin(), m_admitted.end(),
+                                                         [](const Admitted& e) { return e.thumbnailOnly; });
+        if (giving == m_admitted.end())
+            return false;
+        const QPointer<StoryMediaLoader114> out = giving->loader;
+        m_admitted.erase(giving);
+        if (out) {
+            out->localActive = false;
+            out->revoke();
+        }
+    }
+    m_admitted.push_back({loader, thumbnailOnly});
+    return true;
+}
+
+void StoryMediaContext114::release(StoryMediaLoader114* loader)
+{
+    std::erase_if(m_admitted, [&](const Admitted& e) { return e.loader.isNull() || e.loader == loader; });
+}
+
+} // namespace qelt

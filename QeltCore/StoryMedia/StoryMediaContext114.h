@@ -1,0 +1,70 @@
+#pragma once
+// What the protected story loaders of one viewer share: the guarded transport, whether
+// story media may be fetched at all (the section shown and the application in front),
+// the sign-in that owns what they fetched, watched every 0.2 s while visible, and at most
+// sixteen admitted loads, thumbnail-only loads giving way to full ones. A change of owner
+// revokes every loader. Main thread only.
+
+#include "Api/APIRequestSession.h"
+#include "Stories/StoryMediaTransport114.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class APIClient;
+class StoryMediaLoader114;
+
+class StoryMediaContext114 final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxAdmitted = 16;
+    static constexpr int ownerWatchMs = 200;
+
+    explicit StoryMediaContext114(APIClient& api, QObject* parent = nullptr);
+    StoryMediaContext114(APIClient& api, StoryMediaTransport114::Configuration configuration, QObject* parent);
+
+    const StoryMediaTransport114& transport() const { return m_transport; }
+    // The signed-in session now; none when nobody is signed in.
+    std::optional<APIRequestSession> capture() const;
+    bool current(const APIRequestSession& session) const;
+
+    bool isVisible() const { return m_visible; }
+    // Loaders meant to load resume when it becomes visible; all are revoked when hidden.
+    void setVisible(bool visible);
+    // A new owner: every loader is revoked.
+    void reset();
+
+    // Called by the loaders.
+    void enroll(StoryMediaLoader114* loader);
+    // Whether a load may start; a full load may push out a thumbnail-only one.
+    bool admit(StoryMediaLoader114* loader, bool thumbnailOnly);
+    void release(StoryMediaLoader114* loader);
+    int admittedCount() const { return int(m_admitted.size()); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Admitted {
+        QPointer<StoryMediaLoader114> loader;
+        bool thumbnailOnly = false;
+    };
+    std::vector<QPointer<StoryMediaLoader114>> liveLoaders();
+    void watchOwner();
+
+    APIClient& m_api;
+    StoryMediaTransport114 m_transport;
+    bool m_visible = false;
+    std::optional<APIRequestSession> m_owner;
+    std::vector<QPointer<StoryMediaLoader114>> m_loaders;
+    std::vector<Admitted> m_admitted;
+    QTimer m_watch;
+};
+
+} // namespace qelt

@@ -1,0 +1,49 @@
+#pragma once
+// The video of a protected story written where only this user can read it: a folder of
+// its own (0700) under the private temporary folder, the file created exclusively (0600,
+// never through a link). Its top-level MP4 boxes are walked before anyone plays it. The
+// folder goes with the last holder, or at remove(), once. Writing blocks: call on a worker.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <memory>
+#include <mutex>
+
+namespace qelt {
+
+class StoryVideoFile114 {
+public:
+    static constexpr qint64 maxBytes = 31457280;
+    static constexpr int maxBoxes = 4096;
+
+    // Throws std::runtime_error when the bytes are empty, too many, not a whole MP4 or
+    // cannot be written; nothing is left behind then.
+    static std::shared_ptr<StoryVideoFile114> write(const QByteArray& bytes);
+    // Whether the top-level boxes cover the bytes exactly and hold non-empty ftyp, moov
+    // and mdat boxes.
+    static bool hasPlayableBoxes(const QByteArray& bytes);
+    // Where the folders are made; the test session points it elsewhere with TMPDIR.
+    static QString parentFolder();
+
+    ~StoryVideoFile114();
+    StoryVideoFile114(const StoryVideoFile114&) = delete;
+    StoryVideoFile114& operator=(const StoryVideoFile114&) = delete;
+
+    const QString& path() const { return m_path; }
+    QUrl url() const { return QUrl::fromLocalFile(m_path); }
+    // Deletes the file and its folder; a second call does nothing.
+    void remove();
+    bool removed() const;
+
+private:
+    StoryVideoFile114(QString folder, QString path) : m_folder(std::move(folder)), m_path(std::move(path)) {}
+
+    QString m_folder;
+    QString m_path;
+    mutable std::mutex m_mutex;
+    bool m_removed = false;
+};
+
+} // namespace qelt

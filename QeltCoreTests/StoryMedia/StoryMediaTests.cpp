@@ -1,0 +1,294 @@
+#include "StoryMedia/ProtectedStoryLoader114.h"
+#include "StoryMedia/StoryImageDecoding.h"
+#include "StoryMedia/StoryMediaContext114.h"
+#include "StoryMedia/StoryVideoFile114.h"
+
+#include "Push/EndpointFixture.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QtEndian>
+#include <QtTest/QTest>
+
+#include <sys/stat.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filled(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+QByteArray box(const char* type, qint64 payload, bool large = false)
+{
+    QByteArray out;
+    if (large) {
+        out += QByteArray("\0\0\0\x01", 4) + type;
+        quint64 size = quint64(16 + payload);
+        char be[8];
+        qToBigEndian(size, be);
+        out += QByteArray(be, 8);
+    } else {
+        char be[4];
+        qToBigEndian(quint32(8 + payload), be);
+        out += QByteArray(be, 4) + type;
+    }
+    out += QByteArray(payload, 'x');
+    return out;
+}
+
+// The PNG chunk checksum, so that a rewritten header still reads as a whole header.
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header declares another canvas size.
+QByteArray pngDeclaring(int width, int height)
+{
+    QByteArray png = encoded(filled(8, 8), "PNG");
+    char be[4];
+    qToBigEndian(quint32(width), be);
+    png.replace(16, 4, QByteArray(be, 4));
+    qToBigEndian(quint32(height), be);
+    png.replace(20, 4, QByteArray(be, 4));
+    qToBigEndian(crc32(png.mid(12, 17)), be);
+    png.replace(29, 4, QByteArray(be, 4));
+    return png;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+TEST(StoryImageDecoding, PicturesAreFittedAndWhatIsNotAWholePictureWithinBoundsIsRefused)
+{
+    const QImage wide = StoryImageDecoding::decode(encoded(filled(4000, 3000), "JPEG"), 512);
+    EXPECT_EQ(wide.size(), QSize(512, 384));
+    EXPECT_EQ(StoryImageDecoding::decode(encoded(filled(600, 100), "PNG"), 2048).size(), QSize(600, 100));
+
+    const QByteArray huge = pngDeclaring(30000, 30000); // past the pixel bound, within the side bound
+    const QByteArray tall = pngDeclaring(10, 40000);      // past the side bound
+    const QByteArray jpeg = encoded(filled(400, 300), "JPEG");
+    const std::vector<std::pair<const char*, QByteArray>> refused = {
+        {"empty", QByteArray()},
+        {"random bytes", QByteArray(4096, '\x5a')},
+        {"truncated", jpeg.left(40)},
+        {"huge canvas", huge},
+        {"too tall", tall},
+    };
+    for (const auto& [name, bytes] : refused)
+        EXPECT_THROW(StoryImageDecoding::decode(bytes, 2048), StoryImageDecodeError) << name;
+}
+
+TEST(StoryVideoFile, TheTopBoxesMustCoverTheBytesExactly)
+{
+    const QByteArray whole = box("ftyp", 16) + box("moov", 40) + box("mdat", 100);
+    QByteArray many;
+    for (int i = 0; i < 4097; ++i)
+        many += box("free", 0);
+    const std::vector<std::tuple<const char*, QByteArray, bool>> cases = {
+        {"ftyp moov mdat", whole, true},
+        {"4 trailing bytes", whole + "abcd", false},
+        {"last box runs to the end", box("ftyp", 16) + box("moov", 40) + QByteArray("\0\0\0\0mdat", 8) + "payload",
+         true},
+        {"64-bit size", box("ftyp", 16) + box("moov", 40) + box("mdat", 100, true), true},
+        {"64-bit size cut short", box("ftyp", 16) + box("moov", 40) + QByteArray("\0\0\0\x01mdat\0\0", 10), false},
+        {"empty mdat", box("ftyp", 16) + box("moov", 40) + box("mdat", 0), false},
+        {"no moov", box("ftyp", 16) + box("mdat", 100), false},
+        {"box past the end", whole.left(whole.size() - 1), false},
+        {"too many boxes", box("ftyp", 16) + box("moov", 40) + box("mdat", 100) + many, false},
+    };
+    for (const auto& [name, bytes, playable] : cases)
+        EXPECT_EQ(StoryVideoFile114::hasPlayableBoxes(bytes), playable) << name;
+}
+
+TEST(StoryVideoFile, AVideoIsPrivateAndGoesWithItsLastHolderOrItsRemovalOnce)
+{
+    const QByteArray whole = box("ftyp", 16) + box("moov", 40) + box("mdat", 100);
+    std::shared_ptr<StoryVideoFile114> file = StoryVideoFile114::write(whole);
+    const QString folder = QFileInfo(file->path()).absolutePath();
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(file->path()), 0600u);
+    QFile read(file->path());
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), whole);
+    std::shared_ptr<StoryVideoFile114> held = file;
+    file.reset();
+    EXPECT_TRUE(QFile::exists(held->path()));
+    held->remove();
+    held->remove();
+    EXPECT_TRUE(held->removed());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    std::shared_ptr<StoryVideoFile114> again = StoryVideoFile114::write(whole);
+    const QString second = QFileInfo(again->path()).absolutePath();
+    EXPECT_NE(second, folder);
+    again.reset();
+    EXPECT_FALSE(QFileInfo::exists(second));
+
+    EXPECT_THROW(StoryVideoFile114::write(QByteArray()), std::runtime_error);
+    EXPECT_THROW(StoryVideoFile114::write(whole + "x"), std::runtime_error);
+}
+
+// A loader over the fake server's protected media: a photo and a video story of u2.
+class ProtectedStoryLoaderTest : public EndpointTest {
+protected:
+    void SetUp() override
+    {
+        signIn(QStringLiteral("u1"));
+        const QByteArray photo = encoded(filled(3000, 2000), "JPEG");
+        const QByteArray video = box("ftyp", 16) + box("moov", 40) + box("mdat", 100);
+        const QJsonObject knob{{"contract", true},
+                               {"stories", QJsonArray{QJsonObject{{"id", "p1"}, {"authorId", "u2"},
+                                                                  {"bytes", QString::fromLatin1(photo.toBase64())}},
+                                                      QJsonObject{{"id", "v1"}, {"authorId", "u2"}, {"kind", "video"},
+                                                                  {"durationMs", 4000}, {"type", "video/mp4"},
+                                                                  {"bytes", QString::fromLatin1(video.toBase64())}}}}};
+        const APIRequest request(HTTPMethod::Post, QStringLiteral("/__features/stories"), {},
+                                 APIRequest::Body::json(JSONValue::fromData(QJsonDocument(knob).toJson())), false);
+        runTask(client->transport().send(request));
+        context = std::make_unique<StoryMediaContext114>(*client);
+        context->setVisible(true);
+        server->clearRequests();
+    }
+    StatusItem story(const QString& id, bool photo, bool thumb) const
+    {
+        StatusItem item;
+        item.id = id;
+        item.kind = photo ? QStringLiteral("photo") : QStringLiteral("video");
+        item.protectedMedia114 = true;
+        item.videoUrl = "/api/statuses/stories/media/" + id + "/original";
+        if (thumb)
+            item.thumbUrl = "/api/statuses/stories/media/" + id + "/thumb";
+        item.expiresAt114 = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch + 3600LL * 1000000);
+        return item;
+    }
+    static bool eventually(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+    qsizetype gets(const QString& path)
+    {
+        qsizetype n = 0;
+        for (const QJsonValue& entry : server->requests(path))
+            n += entry.toObject()["method"].toString() == "GET";
+        return n;
+    }
+
+    std::unique_ptr<StoryMediaContext114> context;
+};
+
+TEST_F(ProtectedStoryLoaderTest, APhotoStoryShowsItsThumbnailThenItsBoundedPicture)
+{
+    ProtectedStoryLoader114 loader(story("p1", true, true), false, context.get());
+    QStringList heard;
+    QObject::connect(&loader, &StoryMediaLoader114::thumbnailChanged, [&] {
+        if (!loader.thumbnail().isNull())
+            heard << "thumbnail";
+    });
+    QObject::connect(&loader, &StoryMediaLoader114::imageChanged, [&] { heard << "image"; });
+    loader.localActive = true;
+    loader.resume();
+    EXPECT_EQ(loader.admitted(), true);
+    ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
+    EXPECT_EQ(heard, (QStringList{"thumbnail", "image"}));
+    EXPECT_EQ(loader.image().size(), QSize(2048, 1365));
+    EXPECT_TRUE(loader.thumbnail().isNull());
+    EXPECT_FALSE(loader.failed());
+    EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 1);
+    // Admitted and loaded: resuming again fetches nothing.
+    loader.resume();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 1);
+
+    bool revoked = false;
+    loader.onRevoked = [&] { revoked = true; };
+    loader.revoke();
+    EXPECT_TRUE(revoked);
+    EXPECT_TRUE(loader.image().isNull());
+    EXPECT_EQ(loader.admitted(), std::nullopt);
+    EXPECT_FALSE(loader.failed());
+}
+
+TEST_F(ProtectedStoryLoaderTest, AVideoStoryIsWrittenToAPrivateFileThatGoesWithTheRevocation)
+{
+    ProtectedStoryLoader114 loader(story("v1", false, false), false, context.get());
+    loader.localActive = true;
+    loader.resume();
+    ASSERT_TRUE(eventually([&] { return !loader.videoPath().isEmpty(); }));
+    const QString path = loader.videoPath();
+    EXPECT_EQ(modeOf(path), 0600u);
+    loader.revoke();
+    EXPECT_TRUE(loader.videoPath().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ProtectedStoryLoaderTest, WhatIsRefusedOrComesAfterARevocationIsNeverShown)
+{
+    // Another story's path is refused before anything is fetched.
+    StatusItem forged = story("p1", true, false);
+    forged.videoUrl = QStringLiteral("/api/statuses/stories/media/v1/original");
+    ProtectedStoryLoader114 wrong(forged, false, context.get());
+    wrong.resume();
+    EXPECT_TRUE(wrong.failed());
+
+    // An expired story fails at once.
+    StatusItem old = story("p1", true, false);
+    old.expiresAt114 = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch - 1000000);
+    ProtectedStoryLoader114 expired(old, false, context.get());
+    expired.resume();
+    EXPECT_TRUE(expired.failed());
+    EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
+
+    // Revoked while the answer is on its way: the late picture is dropped.
+    server->force(QStringLiteral("/api/statuses/stories/media/p1/original"),
+                  TestServer::Answer(200, encoded(filled(10, 10), "JPEG"),
+                                     {{"Content-Type", "image/jpeg"}, {"Cache-Control", "private, no-store"},
+                                      {"Vary", "Authorization"}, {"X-Content-Type-Options", "nosniff"}},
+                                     400));
+    ProtectedStoryLoader114 late(story("p1", true, false), false, context.get());
+    late.resume();
+    late.revoke();
+    QTest::qWait(700);
+    EXPECT_TRUE(late.image().isNull());
+
+    // A sign-in change revokes every loader of the context while it is shown.
+    ProtectedStoryLoader114 shown(story("p1", true, false), false, context.get());
+    shown.localActive = true;
+    shown.resume();
+    ASSERT_TRUE(eventually([&] { return !shown.image().isNull(); }));
+    signIn(QStringLiteral("u1"));
+    ASSERT_TRUE(eventually([&] { return shown.image().isNull(); }));
+    EXPECT_EQ(shown.admitted(), std::nullopt);
+}
+
+} // namespace

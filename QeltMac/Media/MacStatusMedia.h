@@ -1,0 +1,57 @@
+#pragma once
+// Photos and videos prepared for publishing a status: the statuses store's media port
+// (length, compression, previews, removal of compressed copies) and what the publish
+// sheet does with a picked file (a reduced photo, a staged video, a discarded copy).
+// Everything lives in "status-media", a private folder (0700) inside the user's own
+// temporary media folder, files 0600: a staged story is nobody else's to read or swap.
+//
+// The static operations block: call them on a worker. The port's operations run on
+// workers themselves and resume on the caller's thread.
+
+#include "Statuses/StatusMediaProcessing.h"
+
+#include <QtCore/QString>
+#include <QtGui/QImage>
+
+#include <optional>
+
+namespace qelt {
+
+enum class StatusFileKind { photo, video };
+
+// The kind of a picked file by its name's extension; none for anything else.
+std::optional<StatusFileKind> statusFileKind(const QString& path);
+
+class MacStatusMedia final : public StatusMediaProcessing {
+public:
+    static constexpr int photoSide = 1600;
+    static constexpr int previewSide = 480;
+
+    QCoro::Task<std::optional<qint64>> videoDurationMs(QString path) override;
+    QCoro::Task<QString> compressVideo(QString path, StatusVideoQuality quality) override;
+    QCoro::Task<std::optional<QString>> videoThumbnail(QString path) override;
+    QCoro::Task<std::optional<QString>> photoThumbnail(QString path) override;
+    QCoro::Task<void> removeCompressedVideos() override;
+
+    // The folder, made private when missing; throws when it cannot be made safely.
+    static QString folder();
+    // The path the folder has, whether it exists or not.
+    static QString folderPath();
+    // A JPEG of the photo, upright, its longer side at most photoSide; throws for a file
+    // that is not a readable image.
+    static QString preparePhoto(const QString& path);
+    // A private copy of the video, "video-<uuid>.<ext>" ("mov" without an extension).
+    static QString stageVideo(const QString& path);
+    // "<prefix>-<uuid>.jpg" in the folder at quality 0 to 1.
+    static QString writeJPEG(const QImage& image, const QString& prefix, double quality);
+    // Deletes the file only when it is directly inside the folder (links resolved).
+    static void discard(const std::optional<QString>& path);
+    // Deletes everything in the folder: at sign-out and at start nothing staged is kept.
+    static void empty();
+
+    // The decode of a photo bounded by its declared size, upright, fitted to `side`;
+    // null for a file that is not an image or too large a canvas.
+    static QImage readPhoto(const QString& path, int side);
+};
+
+} // namespace qelt

@@ -1,0 +1,48 @@
+#pragma once
+// The status viewer as the statuses pane hosts it: one model and its view over the
+// protected media context the container makes for the account (over its API client).
+// open() plays a person's statuses; openChanged tells the pane when the viewer starts and
+// ends showing someone.
+
+#include "StatusViewer/StatusViewerView.h"
+#include "StatusesStore/StatusGroups.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+namespace qelt {
+
+class LocalSettingsStore;
+class ScreenSaverInhibitor;
+class StatusViewerModel;
+class StatusesStore;
+class StoryMediaContext114;
+
+class StatusViewerPanel final : public QWidget {
+    Q_OBJECT
+public:
+    // The store, book, settings and context outlive the panel; the settings may be null.
+    StatusViewerPanel(StatusesStore& store, StatusSeenBook& seen, LocalSettingsStore* settings,
+                      StoryMediaContext114& context, StatusViewerActions actions, QWidget* parent = nullptr);
+    ~StatusViewerPanel() override;
+
+    StatusViewerModel& model() const { return *m_model; }
+    StatusViewerView& view() const { return *m_view; }
+
+    void open(std::vector<StatusGroup> groups, const QString& authorID);
+    bool isOpen() const;
+
+Q_SIGNALS:
+    void openChanged(bool open);
+
+private:
+    QPointer<StoryMediaContext114> m_context;
+    ScreenSaverInhibitor* m_awake;
+    std::unique_ptr<StatusViewerModel> m_model;
+    StatusViewerView* m_view;
+    bool m_open = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,560 @@
+#include "StatusViewer/StatusViewerView.h"
+
+#include "Account/LocalSettingsStore.h"
+#include "Api/AppConfig.h"
+#include "ChatInfo/ChatLinks.h"
+#include "MediaViewer/MacStatusVideoPlayer.h"
+#include "MediaViewer/ProtectedStoryMediaMac.h"
+#include "MediaViewer/ViewerButton.h"
+#include "Statuses/StatusPlaybackGate.h"
+#include "Statuses/StatusTexts.h"
+#include "Statuses/StoryMediaLoader114.h"
+#include "StatusViewer/StatusViewerModel.h"
+#include "StatusesStore/StatusesStore.h"
+#include "VideoKit/VideoSurface.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/LinkifiedText.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QDesktopServices>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtMultimedia/QMediaPlayer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+
+#include <algorithm>
+
+namespace qelt {
+
+const QColor StatusViewerView::likedColor = QColor::fromRgbF(1.0, 77.0 / 255.0, 109.0 / 255.0);
+
+namespace {
+
+constexpr int headerInset = 16;
+constexpr int headerTop = 12;
+constexpr int barHeight = 3;
+constexpr int barSpacing = 4;
+constexpr int rowHeight = 36;
+constexpr int bottomHeight = 150;
+constexpr int arrowSide = 38;
+
+QString countText(qint64 count)
+{
+    return QString::number(std::max<qint64>(0, count));
+}
+
+} // namespace
+
+// The header's author: avatar, name line and the time left, as one button.
+class StatusViewerView::AuthorBlock final : public QAbstractButton {
+public:
+    explicit AuthorBlock(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+    void show(const StatusItem& item, const std::optional<QString>& life)
+    {
+        m_item = item;
+        m_life = life;
+        setToolTip(item.mine ? QStringLiteral("Мой статус") : QStringLiteral("Открыть карточку"));
+        update();
+    }
+    QSize sizeHint() const override { return {260, rowHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        UserAvatarInput input;
+        input.url = m_item.author.avatarUrl;
+        input.firstName = m_item.author.firstName;
+        input.lastName = m_item.author.lastName;
+        input.radius = 18;
+        input.colorUserID = m_item.author.id;
+        UserAvatar::paintLook(painter, QRectF(0, 0, 36, 36),
+                              UserAvatar::look(input, ViewTheme::current().colors().palette));
+        const ViewTheme& theme = ViewTheme::current();
+        const QRect text(46, 0, width() - 46, height());
+        painter.setPen(Qt::white);
+        painter.setFont(theme.styleFont(KitTextStyle::headline));
+        const QString name = m_item.mine ? QStringLiteral("Мой статус") : m_item.author.displayName();
+        const QFontMetrics nameMetrics(painter.font());
+        painter.drawText(QRect(text.left(), 0, text.width(), 19), Qt::AlignLeft | Qt::AlignVCenter,
+                         nameMetrics.elidedText(name, Qt::ElideRight, text.width()));
+        if (m_life) {
+            QColor dim(Qt::white);
+            dim.setAlphaF(0.8);
+            painter.setPen(dim);
+            painter.setFont(theme.styleFont(KitTextStyle::caption));
+            const QFontMetrics lifeMetrics(painter.font());
+            painter.drawText(QRect(text.left(), 20, text.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+                             lifeMetrics.elidedText(*m_life, Qt::ElideRight, text.width()));
+        }
+    }
+
+private:
+    StatusItem m_item;
+    std::optional<QString> m_life;
+};
+
+// A capsule with a glyph and a count: the like and comments pills.
+class StatusViewerView::CountPill final : public QAbstractButton {
+public:
+    CountPill(QString symbol, const QString& help, QWidget* parent) : QAbstractButton(parent), m_symbol(std::move(symbol))
+    {
+        setToolTip(help);
+        setAccessibleName(help);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void show(const QString& symbol, const QColor& tint, qint64 count)
+    {
+        m_symbol = symbol;
+        m_tint = tint;
+        setText(countText(count));
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+        return {12 + 18 + 6 + metrics.horizontalAdvance(text()) + 12, 32};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+        QColor fill(Qt::white);
+        fill.setAlphaF(0.12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        KitIcons::paint(painter, m_symbol, QRectF(12, 7, 18, 18), m_tint);
+        painter.setPen(Qt::white);
+        painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+        painter.drawText(QRect(36, 0, width() - 36, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    QString m_symbol;
+    QColor m_tint = Qt::white;
+};
+
+// The layer over the media and under the controls; it never takes the pointer.
+class StatusViewerView::Overlay final : public QWidget {
+public:
+    explicit Overlay(StatusViewerView* view) : QWidget(view), m_view(view)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_view->paintOverlay(painter);
+    }
+
+private:
+    StatusViewerView* m_view;
+};
+
+bool StatusViewerView::opensLink(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")
+        || scheme == QLatin1String("tel");
+}
+
+StatusViewerView::StatusViewerView(StatusViewerModel& model, LocalSettingsStore* settings, StatusViewerActions actions,
+                                   QWidget* parent)
+    : QWidget(parent), m_model(model), m_settings(settings), m_actions(std::move(actions)),
+      m_author(new AuthorBlock(this)),
+      m_pause(new ViewerButton(QStringLiteral("pause.fill"), QStringLiteral("Пауза (пробел)"), 15, true, this)),
+      m_sound(new ViewerButton(QStringLiteral("speaker.wave.2.fill"), QStringLiteral("Выключить звук"), 15, true, this)),
+      m_more(new ViewerButton(QStringLiteral("ellipsis"), QStringLiteral("Ещё"), 16, false, this)),
+      m_close(new ViewerButton(QStringLiteral("xmark"), QStringLiteral("Закрыть (Esc)"), 15, true, this)),
+      m_previous(new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Предыдущий (←)"), 18, true, this)),
+      m_next(new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Следующий (→)"), 18, true, this)),
+      m_like(new CountPill(QStringLiteral("heart"), QStringLiteral("Нравится"), this)),
+      m_comments(new CountPill(QStringLiteral("bubble.left"), StatusTexts::comments, this)),
+      m_surface(new VideoSurface(this)), m_overlay(new Overlay(this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    m_surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_surface->hide();
+    connect(m_more, &QAbstractButton::clicked, this, [this] {
+        const std::optional<StatusItem> item = m_model.currentItem();
+        if (!item || !m_actions.menu)
+            return;
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        m_actions.menu(*menu, *item);
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    });
+    for (QWidget* child : std::initializer_list<QWidget*>{m_author, m_pause, m_sound, m_more, m_close, m_previous,
+                                                          m_next, m_like, m_comments})
+        child->installEventFilter(this);
+
+    connect(m_author, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<StatusItem> item = m_model.currentItem(); item && m_actions.openAuthor)
+            m_actions.openAuthor(item->author);
+    });
+    connect(m_pause, &QAbstractButton::clicked, this, [this] { m_model.togglePause(); });
+    connect(m_sound, &QAbstractButton::clicked, this, [this] {
+        if (m_settings)
+            m_settings->setStatusesMuted(!m_settings->statusesMuted());
+    });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_model.close(); });
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_model.previous(); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { m_model.next(); });
+    connect(m_like, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<StatusItem> item = m_model.currentItem(); item && m_actions.like)
+            m_actions.like(*item);
+    });
+    connect(m_comments, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<StatusItem> item = m_model.currentItem(); item && m_actions.comments)
+            m_actions.comments(*item);
+    });
+
+    connect(&m_model, &StatusViewerModel::changed, this, &StatusViewerView::rebuild);
+    connect(&m_model.store(), &StatusesStore::changed, this, &StatusViewerView::refreshControls);
+    if (m_settings)
+        connect(m_settings, &LocalSettingsStore::statusesMutedChanged, this, &StatusViewerView::refreshControls);
+    // The bars move on their own only while a photo runs or a video plays.
+    m_barsTimer.setInterval(33);
+    connect(&m_barsTimer, &QTimer::timeout, this, [this] { m_overlay->update(barsRect()); });
+    m_lifeTimer.setInterval(60'000);
+    connect(&m_lifeTimer, &QTimer::timeout, this, &StatusViewerView::refreshControls);
+    rebuild();
+}
+
+StatusViewerView::~StatusViewerView() = default;
+
+QWidget* StatusViewerView::pauseButton() const { return m_pause; }
+QWidget* StatusViewerView::likePill() const { return m_like; }
+QWidget* StatusViewerView::previousArrow() const { return m_previous; }
+QWidget* StatusViewerView::nextArrow() const { return m_next; }
+
+QRect StatusViewerView::barsRect() const
+{
+    return {headerInset, headerTop, std::max(0, width() - 2 * headerInset), barHeight};
+}
+
+void StatusViewerView::rebuild()
+{
+    const std::optional<StatusItem> item = m_model.currentItem();
+    StoryMediaLoader114* loader = m_model.protectedLoader();
+    QObject* media = loader ? static_cast<QObject*>(loader) : static_cast<QObject*>(m_model.video());
+    const QString id = item ? item->id : QString();
+    if (media != m_shownMedia || id != m_shownID) {
+        m_shownMedia = media;
+        m_shownID = id;
+        delete m_protected;
+        if (loader && m_model.gate()) {
+            m_protected = new ProtectedStoryMediaMac(loader, m_model.gate(), this);
+            m_protected->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_protected->lower();
+            m_protected->show();
+        }
+        m_overlay->raise();
+        for (QWidget* control : std::initializer_list<QWidget*>{m_author, m_pause, m_sound, m_more, m_close,
+                                                                m_previous, m_next, m_like, m_comments})
+            control->raise();
+        delete m_caption;
+        m_caption = nullptr;
+        if (item && item->caption && !item->caption->trimmed().isEmpty()) {
+            QList<TextLink> links;
+            for (const TextLink& link : ChatLinks::find(*item->caption)) {
+                if (opensLink(QUrl(link.url)))
+                    links << link;
+            }
+            m_caption = new LinkifiedText(*item->caption, links, QColor(Qt::white), this);
+            m_caption->setOpenURL([](const QUrl& url) {
+                if (opensLink(url))
+                    LinkifiedText::openWithApplication(url);
+            });
+            m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            m_caption->setFont(ViewTheme::current().sizeFont(16));
+            setTextColor(m_caption, Qt::white);
+            m_caption->installEventFilter(this);
+            m_caption->show();
+            m_caption->raise();
+        }
+    }
+    if (m_protected)
+        m_protected->setVideo(m_model.video());
+    MacStatusVideoPlayer* video = m_model.video();
+    const bool plainVideo = video && !loader && video->player();
+    m_surface->setVisible(plainVideo);
+    if (plainVideo && video->player()->videoSink() != m_surface->sink())
+        video->player()->setVideoSink(m_surface->sink());
+    if (video && video != m_connectedVideo) {
+        m_connectedVideo = video;
+        connect(video, &MacStatusVideoPlayer::isPlayingChanged, m_overlay, qOverload<>(&QWidget::update),
+                Qt::UniqueConnection);
+        connect(video, &MacStatusVideoPlayer::progressChanged, this, [this] { m_overlay->update(barsRect()); });
+    }
+    if (StatusPlaybackGate* gate = m_model.gate()) {
+        connect(gate, &StatusPlaybackGate::isReadyChanged, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(gate, &StatusPlaybackGate::isReadyChanged, m_overlay, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(gate, &StatusPlaybackGate::hasFailedChanged, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(gate, &StatusPlaybackGate::hasFailedChanged, m_overlay, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(gate, &StatusPlaybackGate::isPhotoHeldChanged, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(gate, &StatusPlaybackGate::isPhotoHeldChanged, m_overlay, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(gate, &StatusPlaybackGate::shouldPlayChanged, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(gate, &StatusPlaybackGate::shouldPlayChanged, m_overlay, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    }
+    refreshControls();
+    layoutChildren();
+    update();
+    m_overlay->update();
+}
+
+void StatusViewerView::refreshControls()
+{
+    const std::optional<StatusItem> item = m_model.currentItem();
+    const bool shown = item && m_model.gate();
+    for (QWidget* child : std::initializer_list<QWidget*>{m_author, m_pause, m_more, m_close, m_previous, m_next,
+                                                          m_like, m_comments})
+        child->setVisible(shown);
+    m_sound->setVisible(shown && !item->isPhoto());
+    if (!shown)
+        return;
+    m_author->show(*item, m_model.store().lifeLabel(*item, Date::now()));
+    const bool paused = m_model.pausedByUser();
+    m_pause->setSymbol(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"),
+                       paused ? QStringLiteral("Продолжить (пробел)") : QStringLiteral("Пауза (пробел)"));
+    const bool muted = m_settings && m_settings->statusesMuted();
+    m_sound->setSymbol(QStringLiteral("speaker.wave.2.fill"),
+                       muted ? QStringLiteral("Включить звук") : QStringLiteral("Выключить звук"));
+    m_sound->setWindowOpacity(muted ? 0.5 : 1.0);
+    m_like->show(item->likedByMe ? QStringLiteral("heart.fill") : QStringLiteral("heart"),
+                 item->likedByMe ? likedColor : QColor(Qt::white), item->likes);
+    m_like->setEnabled(!m_model.store().likesInFlight().contains(item->id));
+    m_comments->show(QStringLiteral("bubble.left"), Qt::white, item->comments);
+    m_previous->setEnabled(m_model.canGoBack());
+    m_next->setEnabled(m_model.hasNext());
+    const bool running = m_model.video() || (m_model.gate() && m_model.gate()->shouldPlay() && item->isPhoto());
+    if (running && isVisible())
+        m_barsTimer.start();
+    else
+        m_barsTimer.stop();
+    layoutChildren();
+}
+
+void StatusViewerView::layoutChildren()
+{
+    const int w = width();
+    const int h = height();
+    if (m_protected)
+        m_protected->setGeometry(rect());
+    m_surface->setGeometry(rect());
+    m_overlay->setGeometry(rect());
+    const int rowTop = headerTop + barHeight + 10;
+    int right = w - headerInset;
+    for (QWidget* button : std::initializer_list<QWidget*>{m_close, m_more, m_sound, m_pause}) {
+        if (!button->isVisible() && button != m_sound)
+            continue;
+        if (button == m_sound && m_sound->isHidden())
+            continue;
+        right -= 32;
+        button->setGeometry(right, rowTop + 2, 32, 32);
+        right -= 10;
+    }
+    m_author->setGeometry(headerInset, rowTop, std::max(0, right - 8 - headerInset), rowHeight);
+    m_previous->setGeometry(10, (h - arrowSide) / 2, arrowSide, arrowSide);
+    m_next->setGeometry(w - 10 - arrowSide, (h - arrowSide) / 2, arrowSide, arrowSide);
+    const QSize like = m_like->sizeHint();
+    const QSize comments = m_comments->sizeHint();
+    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    const QString views = countText(m_model.currentItem() ? m_model.currentItem()->views : 0);
+    const int viewsWidth = 24 + metrics.horizontalAdvance(views);
+    const int rowWidth = like.width() + 22 + comments.width() + 22 + viewsWidth;
+    const int rowY = h - 18 - 32;
+    int x = (w - rowWidth) / 2;
+    m_like->setGeometry(x, rowY, like.width(), 32);
+    x += like.width() + 22;
+    m_comments->setGeometry(x, rowY, comments.width(), 32);
+    if (m_caption) {
+        const int captionWidth = std::min(560, std::max(0, w - 40));
+        const int lineHeight = QFontMetrics(m_caption->font()).lineSpacing();
+        m_caption->setWordWrap(true);
+        m_caption->setMaximumHeight(lineHeight * 4);
+        const int captionHeight = std::min(lineHeight * 4, m_caption->heightForWidth(captionWidth));
+        m_caption->setGeometry((w - captionWidth) / 2, rowY - 12 - captionHeight, captionWidth, captionHeight);
+    }
+}
+
+void StatusViewerView::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
+
+void StatusViewerView::paintBars(QPainter& painter, const QRect& rect)
+{
+    const std::optional<StatusGroup> group = m_model.currentGroup();
+    if (!group || group->items.empty())
+        return;
+    const int count = int(group->items.size());
+    const double each = (rect.width() - barSpacing * (count - 1)) / double(count);
+    if (each <= 0)
+        return;
+    QColor track(Qt::white);
+    track.setAlphaF(0.35);
+    const int current = m_model.itemIndex();
+    double fraction = 0;
+    if (MacStatusVideoPlayer* video = m_model.video())
+        fraction = video->progress();
+    else
+        fraction = m_model.photoProgress();
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < count; ++i) {
+        const QRectF bar(rect.left() + i * (each + barSpacing), rect.top(), each, rect.height());
+        painter.setBrush(track);
+        painter.drawRoundedRect(bar, 1.5, 1.5);
+        const double filled = i < current ? 1.0 : i > current ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+        if (filled > 0) {
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * filled, bar.height()), 1.5, 1.5);
+        }
+    }
+}
+
+void StatusViewerView::paintOverlay(QPainter& painter)
+{
+    const QRect area = rect();
+    const std::optional<StatusItem> item = m_model.currentItem();
+    StatusPlaybackGate* gate = m_model.gate();
+    if (!item || !gate)
+        return;
+    const ViewTheme& theme = ViewTheme::current();
+    QColor dim(Qt::white);
+    dim.setAlphaF(0.7);
+    // Only a protected story's media view or the video surface shows media; the rest is a failure.
+    if (!m_protected && (item->isPhoto() || gate->hasFailed())) {
+        painter.setPen(dim);
+        painter.setFont(theme.styleFont(KitTextStyle::body));
+        painter.drawText(area, Qt::AlignCenter, item->isPhoto() ? StatusTexts::photoBroken : StatusTexts::statusBroken);
+    }
+    // The header's and the bottom's shades, drawn once per width.
+    const int headerHeight = headerTop + barHeight + 10 + rowHeight + 24;
+    if (m_shades.first.width() != area.width()) {
+        const auto shade = [&](int height, int fromAlpha, int toAlpha) {
+            QImage strip(area.width(), height, QImage::Format_ARGB32_Premultiplied);
+            strip.fill(Qt::transparent);
+            QPainter p(&strip);
+            QLinearGradient g(0, 0, 0, height);
+            g.setColorAt(0, QColor(0, 0, 0, fromAlpha));
+            g.setColorAt(1, QColor(0, 0, 0, toAlpha));
+            p.fillRect(strip.rect(), g);
+            return strip;
+        };
+        m_shades = {shade(headerHeight, 140, 0), shade(bottomHeight, 0, 166)};
+    }
+    painter.drawImage(QPoint(0, 0), m_shades.first);
+    painter.drawImage(QPoint(0, area.height() - bottomHeight), m_shades.second);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBars(painter, barsRect());
+
+    // The centre glyph.
+    MacStatusVideoPlayer* video = m_model.video();
+    std::optional<std::pair<QString, double>> glyph;
+    if (m_model.pausedByUser() || (item->isPhoto() && gate->isPhotoHeld()))
+        glyph = std::pair(QStringLiteral("pause.fill"), 0.55);
+    else if (!item->isPhoto() && video && gate->isReady() && !gate->hasFailed() && !video->isPlaying())
+        glyph = std::pair(QStringLiteral("play.fill"), 0.7);
+    if (glyph) {
+        const double side = KitIcons::boxFor(54);
+        const QRectF box(area.width() / 2.0 - side / 2, area.height() / 2.0 - side / 2, side, side);
+        QColor tint(Qt::white);
+        tint.setAlphaF(glyph->second);
+        KitIcons::paint(painter, glyph->first, box.translated(0, 1), QColor(0, 0, 0, 102));
+        KitIcons::paint(painter, glyph->first, box, tint);
+    }
+
+    // The views beside the pills.
+    QColor views(Qt::white);
+    views.setAlphaF(0.85);
+    const QRect likeRect = m_like->geometry();
+    const QRect commentsRect = m_comments->geometry();
+    const int x = commentsRect.right() + 22;
+    KitIcons::paint(painter, QStringLiteral("eye.fill"), QRectF(x, likeRect.top() + 7, 18, 18), views);
+    painter.setPen(views);
+    painter.setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+    painter.drawText(QRect(x + 24, likeRect.top(), 80, likeRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     countText(item->views));
+}
+
+void StatusViewerView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    // The picture covers its own rectangle: black goes only around it.
+    QRegion black(event->rect());
+    if (m_protected && m_protected->isVisible() && m_protected->shows() == ProtectedStoryMediaMac::Shows::picture)
+        black -= QRegion(m_protected->pictureRect().translated(m_protected->pos()));
+    for (const QRect& part : black)
+        painter.fillRect(part, Qt::black);
+}
+
+void StatusViewerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_model.gate())
+        return;
+    if (event->position().x() < width() / 3.0)
+        m_model.previous();
+    else
+        m_model.next();
+}
+
+void StatusViewerView::checkHover()
+{
+    // Moving onto a header button does not leave the media: it covers the whole view.
+    const bool inside = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+    if (inside == m_hovering)
+        return;
+    m_hovering = inside;
+    m_model.setHovering(inside);
+}
+
+void StatusViewerView::enterEvent(QEnterEvent*)
+{
+    checkHover();
+}
+
+void StatusViewerView::leaveEvent(QEvent*)
+{
+    QTimer::singleShot(0, this, &StatusViewerView::checkHover);
+}
+
+bool StatusViewerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Leave || event->type() == QEvent::Enter)
+        QTimer::singleShot(0, this, &StatusViewerView::checkHover);
+    return QWidget::eventFilter(watched, event);
+}
+
+void StatusViewerView::showEvent(QShowEvent*)
+{
+    m_lifeTimer.start();
+    refreshControls();
+}
+
+void StatusViewerView::hideEvent(QHideEvent*)
+{
+    m_lifeTimer.stop();
+    m_barsTimer.stop();
+}
+
+} // namespace qelt

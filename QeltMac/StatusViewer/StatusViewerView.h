@@ -1,0 +1,108 @@
+#pragma once
+// The player in which the user watches statuses: the current status of the viewer
+// model on black (a protected story through its media view, a video on the video
+// surface), the person's progress bars, the header (author, time left, pause, sound,
+// «…», close), the caption with the like and comments pills and the views, an arrow at
+// each side and two click zones: the left third goes back, the rest forward. It holds
+// no state of its own and redraws from the model, the store and the settings.
+
+#include "Statuses/StatusItem.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QMenu;
+class QToolButton;
+
+namespace qelt {
+
+class LinkifiedText;
+class MacStatusVideoPlayer;
+class LocalSettingsStore;
+class ProtectedStoryMediaMac;
+class StatusViewerModel;
+class VideoSurface;
+class ViewerButton;
+
+// What the host does on the viewer's buttons.
+struct StatusViewerActions {
+    std::function<void(const StatusItem&)> like;
+    std::function<void(const StatusItem&)> comments;
+    std::function<void(const StatusAuthor&)> openAuthor;
+    // Fills the «…» menu for the status each time it opens.
+    std::function<void(QMenu&, const StatusItem&)> menu;
+};
+
+class StatusViewerView final : public QWidget {
+    Q_OBJECT
+public:
+    static const QColor likedColor;
+
+    // The model and settings outlive the view; the settings may be null.
+    StatusViewerView(StatusViewerModel& model, LocalSettingsStore* settings, StatusViewerActions actions,
+                     QWidget* parent = nullptr);
+    ~StatusViewerView() override;
+
+    // The caption's links that may be opened: web, mail and phone only.
+    static bool opensLink(const QUrl& url);
+
+    QRect barsRect() const;
+    // Where the header's buttons are, for the tests.
+    QWidget* pauseButton() const;
+    QWidget* likePill() const;
+    QWidget* previousArrow() const;
+    QWidget* nextArrow() const;
+    // What lies over the media: the shades, the bars, the centre glyph and the views.
+    void paintOverlay(QPainter& painter);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class AuthorBlock;
+    class CountPill;
+    class Overlay;
+
+    void rebuild();
+    void layoutChildren();
+    void refreshControls();
+    void checkHover();
+    void paintBars(QPainter& painter, const QRect& rect);
+
+    StatusViewerModel& m_model;
+    QPointer<LocalSettingsStore> m_settings;
+    StatusViewerActions m_actions;
+    AuthorBlock* m_author;
+    ViewerButton* m_pause;
+    ViewerButton* m_sound;
+    ViewerButton* m_more;
+    ViewerButton* m_close;
+    ViewerButton* m_previous;
+    ViewerButton* m_next;
+    CountPill* m_like;
+    CountPill* m_comments;
+    LinkifiedText* m_caption = nullptr;
+    QPointer<ProtectedStoryMediaMac> m_protected;
+    VideoSurface* m_surface;
+    Overlay* m_overlay;
+    QPointer<MacStatusVideoPlayer> m_connectedVideo;
+    std::pair<QImage, QImage> m_shades;
+    QTimer m_barsTimer;
+    QTimer m_lifeTimer;
+    QString m_shownID;
+    QObject* m_shownMedia = nullptr;
+    bool m_hovering = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,147 @@
+// A full repaint of the status viewer at 1920x1080 (black, a 2048 px photo story fitted,
+// the shades, twenty progress bars, the header, a caption, the pills) against drawing
+// only the same photo already scaled to the view (target: at most 1.6x). The ratio is
+// the median of per-iteration pairs, as the machine's load drifts.
+
+#include "Account/CurrentUserSource.h"
+#include "Api/APIClient.h"
+#include "Api/HTTPExchangePort.h"
+#include "Cache/JSONDiskCache.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "Statuses/StatusPlaybackGate.h"
+#include "Statuses/StoryMediaLoader114.h"
+#include "StatusViewer/StatusViewerModel.h"
+#include "StatusViewer/StatusViewerView.h"
+#include "StatusesStore/StatusesStore.h"
+#include "VideoKit/VideoSurface.h"
+
+#include "../PairedTimes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+
+namespace {
+
+using namespace qelt;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
+
+class NoServer final : public HTTPExchangePort {
+public:
+    QCoro::Task<APIResponse> exchange(APIRequest, std::optional<QString>, CancelToken) const override
+    {
+        co_return APIResponse(404, "{}");
+    }
+};
+
+class Someone final : public CurrentUserSource {
+public:
+    Someone() { m_user.id = QStringLiteral("d1"); }
+    std::optional<User> user() const override { return m_user; }
+    void setUser(const User& user) override { m_user = user; }
+
+private:
+    User m_user;
+};
+
+class PhotoLoader final : public StoryMediaLoader114 {
+public:
+    explicit PhotoLoader(QImage image) : m_image(std::move(image)) {}
+    QImage thumbnail() const override { return {}; }
+    QImage image() const override { return m_image; }
+    bool failed() const override { return false; }
+    std::optional<bool> admitted() const override { return true; }
+
+private:
+    QImage m_image;
+};
+
+QImage photo()
+{
+    QImage image = bench::twelveMegapixels().scaled(2048, 2048, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+void FullViewerRepaint(benchmark::State& state)
+{
+    QTemporaryDir scratch;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache(scratch.filePath(QStringLiteral("cache")));
+    APIClient client(std::make_shared<NoServer>(), tokens, cache);
+    Someone me;
+    StatusesStore store(StatusesAPI(client), nullptr, me);
+    StatusSeenBook seen(defaults);
+    const QImage picture = photo();
+    StatusViewerModel::Makers makers;
+    makers.loader = [&picture](const StatusItem&, bool) -> std::unique_ptr<StoryMediaLoader114> {
+        return std::make_unique<PhotoLoader>(picture);
+    };
+    StatusViewerModel model(store, seen, nullptr, nullptr, std::move(makers));
+    StatusViewerView view(model, nullptr, {});
+    view.resize(1920, 1080);
+    view.show();
+    StatusGroup group;
+    for (int i = 0; i < 20; ++i) {
+        StatusItem item;
+        item.id = QStringLiteral("s%1").arg(i);
+        item.kind = QStringLiteral("photo");
+        item.protectedMedia114 = true;
+        item.videoUrl = "/api/statuses/stories/media/" + item.id + "/original";
+        item.author.id = QStringLiteral("p1");
+        item.author.firstName = QStringLiteral("Сергей");
+        item.author.lastName = QStringLiteral("Смирнов");
+        item.caption = QStringLiteral("Вечер на даче, все собрались у костра: https://example.org/dacha");
+        item.likes = 12;
+        item.comments = 3;
+        item.views = 40;
+        group.items.push_back(item);
+    }
+    group.author = group.items.front().author;
+    model.setForeground(true);
+    model.setTabVisible(true);
+    model.open({group}, QStringLiteral("p1"));
+    for (int i = 0; i < 9; ++i)
+        model.next();
+    model.gate()->photoReady();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    const QImage prepared = picture.scaled(view.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QRectF target = VideoSurface::frameRect(prepared.size(), view.size(), VideoSurface::Fit::aspectFit);
+    QImage canvas(view.size(), QImage::Format_RGB32);
+    view.render(&canvas); // the scaled picture is made once per picture and size
+    std::vector<double> ratios, views, bares;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        // As on screen: the view is opaque, so no window background is filled under it.
+        view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto b = Clock::now();
+        {
+            QPainter p(&canvas);
+            p.fillRect(canvas.rect(), Qt::black);
+            p.drawImage(target.topLeft(), prepared);
+        }
+        const auto c = Clock::now();
+        views.push_back(seconds(a, b));
+        bares.push_back(seconds(b, c));
+        ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(b, c)));
+    }
+    state.counters["ratio_vs_photo"] = median(ratios);
+    state.counters["viewer_ms"] = median(views) * 1000;
+    state.counters["photo_ms"] = median(bares) * 1000;
+}
+BENCHMARK(FullViewerRepaint)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return qelt::bench::runOffscreen(argc, argv); }

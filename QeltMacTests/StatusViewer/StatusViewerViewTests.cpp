@@ -1,0 +1,109 @@
+#include "StatusViewer/StatusViewerView.h"
+
+#include "MediaViewer/MacStatusVideoPlayer.h"
+#include "Settings/UserDefaults.h"
+#include "Statuses/StatusPlaybackGate.h"
+#include "Statuses/StoryMediaLoader114.h"
+#include "StatusViewer/StatusViewerModel.h"
+#include "StatusesStore/StatusesFixture.h"
+
+#include <QtTest/QTest>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class PictureLoader final : public StoryMediaLoader114 {
+public:
+    QImage thumbnail() const override { return {}; }
+    QImage image() const override
+    {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        return image;
+    }
+    bool failed() const override { return false; }
+    std::optional<bool> admitted() const override { return true; }
+};
+
+TEST(StatusViewerLinks, OnlyWebMailAndPhoneLinksOfACaptionOpen)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"https://example.org/a", true}, {"http://example.org", true}, {"mailto:a@example.org", true},
+        {"tel:+79001234567", true},      {"file:///etc/passwd", false}, {"qelt-x:open", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& [url, opens] : cases)
+        EXPECT_EQ(StatusViewerView::opensLink(QUrl(url)), opens) << url;
+}
+
+class StatusViewerViewTest : public StatusesTest {
+protected:
+    void SetUp() override
+    {
+        StatusesTest::SetUp();
+        StatusViewerModel::Makers makers;
+        makers.loader = [](const StatusItem&, bool) -> std::unique_ptr<StoryMediaLoader114> {
+            return std::make_unique<PictureLoader>();
+        };
+        model = std::make_unique<StatusViewerModel>(*store, seen, nullptr, nullptr, std::move(makers));
+        StatusViewerActions actions;
+        actions.like = [this](const StatusItem& item) { liked << item.id; };
+        view = std::make_unique<StatusViewerView>(*model, nullptr, actions);
+        view->resize(900, 600);
+        view->show();
+        model->setForeground(true);
+        model->setTabVisible(true);
+        StatusGroup group;
+        group.author.id = QStringLiteral("u2");
+        for (const char* id : {"s0", "s1", "s2"}) {
+            StatusItem item = storyEnding(id, "u2", 3600);
+            item.videoUrl = QStringLiteral("/api/statuses/stories/media/%1/original").arg(id);
+            group.items.push_back(item);
+        }
+        model->open({group}, QStringLiteral("u2"));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+    }
+
+    UserDefaults defaults{UserDefaults::inMemory};
+    StatusSeenBook seen{defaults};
+    std::unique_ptr<StatusViewerModel> model;
+    std::unique_ptr<StatusViewerView> view;
+    QStringList liked;
+};
+
+TEST_F(StatusViewerViewTest, TheLeftThirdGoesBackAndTheRestForward)
+{
+    const int third = view->width() / 3;
+    const int y = view->height() / 2 + 80; // below the arrows, on the media
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(third + 1, y));
+    EXPECT_EQ(model->itemIndex(), 1);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(third + 1, y));
+    EXPECT_EQ(model->itemIndex(), 2);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(third - 1, y));
+    EXPECT_EQ(model->itemIndex(), 1);
+    EXPECT_TRUE(view->previousArrow()->isEnabled());
+    QTest::mouseClick(view->previousArrow(), Qt::LeftButton);
+    EXPECT_EQ(model->itemIndex(), 0);
+    EXPECT_FALSE(view->previousArrow()->isEnabled());
+    EXPECT_TRUE(view->nextArrow()->isEnabled());
+}
+
+TEST_F(StatusViewerViewTest, TheLikePillAsksTheHostAndTheCenterShowsThePause)
+{
+    QTest::mouseClick(view->likePill(), Qt::LeftButton);
+    EXPECT_EQ(liked, QStringList{"s0"});
+    QTest::mouseClick(view->pauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->pausedByUser());
+    EXPECT_EQ(view->pauseButton()->toolTip(), "Продолжить (пробел)");
+    // The bars: the first one filling, nothing past it; black around the picture.
+    const QImage shot = view->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, view->height() / 2), QColor(Qt::black));
+}
+
+} // namespace
