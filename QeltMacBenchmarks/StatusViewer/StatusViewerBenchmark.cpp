@@ -1,7 +1,8 @@
 // A full repaint of the status viewer at 1920x1080 (black, a 2048 px photo story fitted,
 // the shades, twenty progress bars, the header, a caption, the pills) against drawing
-// only the same photo already scaled to the view (target: at most 1.6x). The ratio is
-// the median of per-iteration pairs, as the machine's load drifts.
+// only the same photo already scaled to the view (target: at most 1.6x), and beside it
+// against drawing the photo scaled as it is drawn. The ratio is the median of
+// per-iteration pairs, as the machine's load drifts.
 
 #include "Account/CurrentUserSource.h"
 #include "Api/APIClient.h"
@@ -120,7 +121,7 @@ void FullViewerRepaint(benchmark::State& state)
     const QRectF target = VideoSurface::frameRect(prepared.size(), view.size(), VideoSurface::Fit::aspectFit);
     QImage canvas(view.size(), QImage::Format_RGB32);
     view.render(&canvas); // the scaled picture is made once per picture and size
-    std::vector<double> ratios, views, bares;
+    std::vector<double> ratios, views, bares, scalings;
     for (auto _ : state) {
         const auto a = Clock::now();
         // As on screen: the view is opaque, so no window background is filled under it.
@@ -132,6 +133,14 @@ void FullViewerRepaint(benchmark::State& state)
             p.drawImage(target.topLeft(), prepared);
         }
         const auto c = Clock::now();
+        {
+            // The same photo scaled while it is drawn, as a view without a scaled copy would.
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.fillRect(canvas.rect(), Qt::black);
+            p.drawImage(target, picture);
+        }
+        scalings.push_back(seconds(c, Clock::now()));
         views.push_back(seconds(a, b));
         bares.push_back(seconds(b, c));
         ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(b, c)));
@@ -139,6 +148,7 @@ void FullViewerRepaint(benchmark::State& state)
     state.counters["ratio_vs_photo"] = median(ratios);
     state.counters["viewer_ms"] = median(views) * 1000;
     state.counters["photo_ms"] = median(bares) * 1000;
+    state.counters["ratio_vs_scaling_photo"] = median(views) / std::max(1e-9, median(scalings));
 }
 BENCHMARK(FullViewerRepaint)->Iterations(60)->Unit(benchmark::kMillisecond);
 
