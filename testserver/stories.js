@@ -6,7 +6,8 @@
 //
 // Off until switched on: POST /api/__features/stories {contract: true, stories: [...]}
 // (each story {id, authorId, audience?, kind?, minutesAgo?, caption?, durationMs?,
-// bytes? (base64), type?}); the demo seed switches it on with its own stories.
+// bytes? (base64), type?}); the demo seed switches it on with its own stories. Its
+// `mediaStatus` ({storyId: 403 | 404}) makes that story's protected media answer so.
 'use strict';
 const crypto = require('crypto');
 const { tokenUser } = require('./auth');
@@ -151,6 +152,8 @@ function uploadedMedia(req, body) {
 function configure(state, json) {
   const d = db(state);
   if (typeof json.contract === 'boolean') d.contract = json.contract;
+  if (json.mediaStatus && typeof json.mediaStatus === 'object') d.mediaStatus = json.mediaStatus;
+  else if (Array.isArray(json.stories)) d.mediaStatus = {};
   if (Array.isArray(json.stories)) {
     const now = Date.now();
     d.items = json.stories.map((s) => seedStory(s, now));
@@ -178,6 +181,8 @@ function handle(req, res, url, state, body, path, log) {
   if ((r = /^\/statuses\/stories\/media\/([A-Za-z0-9_-]+)\/(original|thumb)$/.exec(path)) && (m === 'GET' || m === 'HEAD')) {
     const story = d.items.find((s) => s.id === r[1]);
     if (!story || (r[2] === 'thumb' && !story.hasThumb)) { send(res, 404, { message: 'Not found' }); return true; }
+    const refused = d.mediaStatus && d.mediaStatus[story.id];
+    if (refused === 403 || refused === 404) { send(res, refused, { message: refused === 403 ? 'Forbidden' : 'Not found' }); return true; }
     const media = story[r[2]];
     const bytes = Buffer.from(media.bytes, 'base64');
     res.writeHead(200, { ...MEDIA_HEADERS, 'Content-Type': media.type, 'Content-Length': String(bytes.length) });

@@ -291,4 +291,25 @@ TEST_F(ProtectedStoryLoaderTest, WhatIsRefusedOrComesAfterARevocationIsNeverShow
     EXPECT_EQ(shown.admitted(), std::nullopt);
 }
 
+TEST_F(ProtectedStoryLoaderTest, MediaTheServerRefusesFailsTheStoryAndShowsNothing)
+{
+    for (const int status : {403, 404}) {
+        SCOPED_TRACE(status);
+        const QJsonObject knob{{"mediaStatus", QJsonObject{{"p1", status}}}};
+        const APIRequest request(HTTPMethod::Post, QStringLiteral("/__features/stories"), {},
+                                 APIRequest::Body::json(JSONValue::fromData(QJsonDocument(knob).toJson())), false);
+        runTask(client->transport().send(request));
+        ProtectedStoryLoader114 loader(story("p1", true, true), false, context.get());
+        loader.localActive = true;
+        loader.resume();
+        ASSERT_TRUE(eventually([&] { return loader.failed(); }));
+        EXPECT_TRUE(loader.image().isNull());
+        EXPECT_TRUE(loader.thumbnail().isNull());
+        // Refused while still admitted: it stays failed until it is revoked.
+        EXPECT_EQ(loader.admitted(), true);
+        loader.revoke();
+        EXPECT_FALSE(loader.failed());
+    }
+}
+
 } // namespace
