@@ -158,18 +158,38 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
     const bool thumbnailOnly = m_thumbnailOnly;
     const std::function<bool()> admission = m_admission;
     const StoryMediaTransport114 transport = m_context->transport();
+    const TaskContext ctx(session, cancel);
+    const QPointer<StoryMediaQueue114> transfers(&m_context->transfers());
+    // One transfer of the context at a time; the slot passes on however the fetch ends.
+    const auto fetchInLine = [&](QString path, StoryMediaTransport114::Variant variant) -> QCoro::Task<QByteArray> {
+        if (!transfers)
+            throw CancellationError();
+        auto waiting = transfers->acquire(cancel);
+        co_await std::move(waiting);
+        std::exception_ptr failure;
+        QByteArray bytes;
+        try {
+            auto fetching = transport.fetch(path, item.id, variant, session, admission, ctx);
+            bytes = co_await std::move(fetching);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (transfers)
+            transfers->release();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return bytes;
+    };
     const auto check = [&] {
         if (!self || cancel.isCancelled() || !admission())
             throw CancellationError();
     };
-    const TaskContext ctx(session, cancel);
     try {
         if (item.thumbUrl) {
             std::exception_ptr thumbFailure;
             try {
                 check();
-                auto fetching = transport.fetch(*item.thumbUrl, item.id, StoryMediaTransport114::Variant::thumb,
-                                                session, admission, ctx);
+                auto fetching = fetchInLine(*item.thumbUrl, StoryMediaTransport114::Variant::thumb);
                 const QByteArray bytes = co_await std::move(fetching);
                 check();
                 auto decoding = decodeOnWorker(bytes, StoryImageDecoding::thumbnailSide);
@@ -187,8 +207,7 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
         }
         if (!thumbnailOnly) {
             check();
-            auto fetching = transport.fetch(item.videoUrl, item.id, StoryMediaTransport114::Variant::original, session,
-                                            admission, ctx);
+            auto fetching = fetchInLine(item.videoUrl, StoryMediaTransport114::Variant::original);
             const QByteArray bytes = co_await std::move(fetching);
             check();
             if (item.isPhoto()) {

@@ -7,6 +7,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Stories/StoryMediaTransport114.h"
+#include "StoryMedia/StoryMediaQueue114.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -30,6 +31,8 @@ public:
     StoryMediaContext114(APIClient& api, StoryMediaTransport114::Configuration configuration, QObject* parent);
 
     const StoryMediaTransport114& transport() const { return m_transport; }
+    // Every loader's transfers, one at a time.
+    StoryMediaQueue114& transfers() { return m_transfers; }
     // The signed-in session now; none when nobody is signed in.
     std::optional<APIRequestSession> capture() const;
     bool current(const APIRequestSession& session) const;
@@ -60,6 +63,7 @@ private:
 
     APIClient& m_api;
     StoryMediaTransport114 m_transport;
+    StoryMediaQueue114 m_transfers;
     bool m_visible = false;
     std::optional<APIRequestSession> m_owner;
     std::vector<QPointer<StoryMediaLoader114>> m_loaders;

@@ -1,6 +1,7 @@
 #include "StoryMedia/ProtectedStoryLoader114.h"
 #include "StoryMedia/StoryImageDecoding.h"
 #include "StoryMedia/StoryMediaContext114.h"
+#include "StoryMedia/StoryMediaQueue114.h"
 #include "StoryMedia/StoryVideoFile114.h"
 
 #include "Push/EndpointFixture.h"
@@ -154,6 +155,63 @@ TEST(StoryVideoFile, AVideoIsPrivateAndGoesWithItsLastHolderOrItsRemovalOnce)
 
     EXPECT_THROW(StoryVideoFile114::write(QByteArray()), std::runtime_error);
     EXPECT_THROW(StoryVideoFile114::write(whole + "x"), std::runtime_error);
+}
+
+// Each job takes the slot, notes its number and holds the slot until the test lets it go.
+struct QueueRun {
+    StoryMediaQueue114 queue;
+    QStringList ran;
+    QStringList refused;
+
+    QCoro::Task<void> job(QString name, CancelToken cancel)
+    {
+        try {
+            auto waiting = queue.acquire(cancel);
+            co_await std::move(waiting);
+        } catch (const StoryMediaQueueFull&) {
+            refused << name + " full";
+            co_return;
+        } catch (const CancellationError&) {
+            refused << name + " cancelled";
+            co_return;
+        }
+        ran << name;
+    }
+};
+
+TEST(StoryMediaQueue, OneRunsTwentyFourWaitInOrderAndCancelledOnesNeverRun)
+{
+    QueueRun run;
+    std::vector<CancelToken> tokens(26);
+    for (int i = 0; i < 26; ++i)
+        run.job(QString::number(i), tokens[size_t(i)]);
+    EXPECT_EQ(run.ran, QStringList{"0"});
+    EXPECT_EQ(run.queue.waiting(), 24);
+    EXPECT_EQ(run.refused, QStringList{"25 full"});
+    tokens[3].cancel();
+    tokens[4].cancel();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(run.queue.waiting(), 22);
+    QStringList expected{"0"};
+    for (int i = 1; i < 25; ++i) {
+        if (i == 3 || i == 4)
+            continue;
+        run.queue.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.ran.size() == expected.size() + 1; }, 2000)) << i;
+        expected << QString::number(i);
+    }
+    EXPECT_EQ(run.ran, expected);
+    EXPECT_TRUE(run.refused.contains("3 cancelled"));
+    EXPECT_TRUE(run.refused.contains("4 cancelled"));
+    run.queue.release();
+    EXPECT_FALSE(run.queue.isBusy());
+    // Cancelled before asking: refused without taking the slot.
+    CancelToken gone;
+    gone.cancel();
+    run.job("late", gone);
+    EXPECT_FALSE(run.queue.isBusy());
+    EXPECT_TRUE(run.refused.contains("late cancelled"));
 }
 
 // A loader over the fake server's protected media: a photo and a video story of u2.

@@ -1,0 +1,54 @@
+#pragma once
+// The transfers of a viewer's protected story media, one at a time in the order they
+// were asked for: one runs, at most 24 wait, a further one is refused at once. A waiter
+// whose token is cancelled leaves the line without running; the slot passes on when the
+// running transfer ends, however it ends. Main thread only.
+
+#include "Api/CancelToken.h"
+#include "Support/Error.h"
+#include "Support/OneShot.h"
+
+#include <QtCore/QObject>
+#include <QCoro/QCoroTask>
+
+#include <deque>
+#include <memory>
+
+namespace qelt {
+
+class StoryMediaQueueFull final : public Error {
+public:
+    QString description() const override { return QStringLiteral("too many story transfers waiting"); }
+};
+
+class StoryMediaQueue114 final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxWaiting = 24;
+
+    using QObject::QObject;
+    // Every waiter still in line is told the line is gone.
+    ~StoryMediaQueue114() override;
+
+    // Waits for the slot; throws StoryMediaQueueFull when the line is full and
+    // CancellationError when the token is cancelled before the slot came.
+    QCoro::Task<void> acquire(CancelToken cancel);
+    // Hands the slot to the first waiter still in line, or frees it.
+    void release();
+
+    bool isBusy() const { return m_busy; }
+    int waiting() const { return int(m_waiting.size()); }
+
+private:
+    struct Waiter {
+        quint64 id = 0;
+        std::shared_ptr<OneShot<bool>> granted;
+    };
+    void leave(quint64 id);
+
+    bool m_busy = false;
+    std::deque<Waiter> m_waiting;
+    quint64 m_next = 0;
+};
+
+} // namespace qelt
