@@ -123,7 +123,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
         [](YouTubeLink113 link, CancelToken cancel) { return YouTubeMetadata113::fetch(std::move(link), std::move(cancel)); },
         m_videoDisk);
     note(built, QStringLiteral("videoCards"));
-    m_community = std::make_unique<CommunityServices>(*client, &shared.events, shared.sectionUnread);
+    m_community = std::make_unique<CommunityServices>(*client, &shared.events, shared.sectionUnread, nullptr,
+                                                      shared.localSettings);
     note(built, QStringLiteral("community"));
 }
 

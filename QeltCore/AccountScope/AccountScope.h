@@ -54,6 +54,7 @@ class ChatPersistQueue;
 class ChatStore;
 class ChatsAPI;
 class PhoneBook;
+class LocalSettingsStore;
 class SectionUnreadStore;
 class SerialQueue;
 class ServerSettingsStore;
@@ -100,6 +101,8 @@ public:
         ServerSettingsStore* serverSettings = nullptr;
         // Where the seen statuses are kept per user; none: in memory only.
         UserDefaults* defaults = nullptr;
+        // The device's preferences (the upcoming-events badge's window); none: 14 days.
+        LocalSettingsStore* localSettings = nullptr;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.

@@ -7,11 +7,12 @@
 namespace qelt {
 
 CommunityServices::CommunityServices(APIClient& api, SocketEventRouter* events, SectionUnreadStore* sectionUnread,
-                                     QObject* parent)
+                                     QObject* parent, LocalSettingsStore* localSettings)
     : QObject(parent)
     , m_context(CommunityContext::make(api, events))
     , m_sectionUnread(sectionUnread)
     , m_myFamilies(std::make_unique<MyFamiliesStore>(FamiliesAPI(api), m_context))
+    , m_eventBadge(std::make_unique<EventBadgeStore>(EventsAPI(api), m_context, localSettings))
 {
 }
 
@@ -19,6 +20,7 @@ CommunityServices::~CommunityServices()
 {
     // The stores made for pages stop with the context; the shared one goes first.
     m_context->end();
+    m_eventBadge.reset();
     m_myFamilies.reset();
 }
 
@@ -72,6 +74,37 @@ QCoro::Task<bool> CommunityServices::publishAnnouncement(std::optional<QString> 
     co_return true;
 }
 
-void CommunityServices::start() { m_myFamilies->refreshSoon(); }
+std::unique_ptr<EventArchiveStore> CommunityServices::eventArchiveStore() const
+{
+    return std::make_unique<EventArchiveStore>(eventsAPI(), m_context);
+}
+
+std::unique_ptr<EventDetailsStore> CommunityServices::eventDetailsStore(QString eventId) const
+{
+    return std::make_unique<EventDetailsStore>(eventsAPI(), std::move(eventId), m_context);
+}
+
+std::unique_ptr<PollArchiveStore> CommunityServices::pollArchiveStore() const
+{
+    return std::make_unique<PollArchiveStore>(pollsAPI(), m_context);
+}
+
+std::unique_ptr<PollDetailsStore> CommunityServices::pollDetailsStore(QString pollId) const
+{
+    return std::make_unique<PollDetailsStore>(pollsAPI(), std::move(pollId), m_context);
+}
+
+EventDraft CommunityServices::eventDraft(std::optional<QString> proposal, std::optional<QString> familyId, Date now)
+{
+    return EventDraft::make(std::move(proposal), std::move(familyId), now);
+}
+
+PollDraft CommunityServices::pollDraft(std::optional<QString> proposal) { return PollDraft::make(std::move(proposal)); }
+
+void CommunityServices::start()
+{
+    m_myFamilies->refreshSoon();
+    m_eventBadge->refreshSoon();
+}
 
 } // namespace qelt

@@ -9,11 +9,17 @@
 #include "Announcements/AnnouncementsStore.h"
 #include "CommunityKit/CommunityBus.h"
 #include "CommunityKit/CommunityContext.h"
+#include "Events/EventArchiveStore.h"
+#include "Events/EventBadgeStore.h"
+#include "Events/EventDetailsStore.h"
 #include "Events/EventsAPI.h"
 #include "Events/EventsStore.h"
 #include "Families/FamiliesAPI.h"
 #include "Families/FamiliesStores.h"
 #include "Moderation/ModerationStore.h"
+#include "Polls/PollArchiveStore.h"
+#include "Polls/PollDetailsStore.h"
+#include "Polls/PollDraft.h"
 #include "Polls/PollsAPI.h"
 #include "Polls/PollsStore.h"
 
@@ -26,15 +32,17 @@
 namespace qelt {
 
 class APIClient;
+class LocalSettingsStore;
 class SectionUnreadStore;
 class SocketEventRouter;
 
 class CommunityServices final : public QObject {
     Q_OBJECT
 public:
-    // api, events and the section counters outlive the container.
+    // api, events and the section counters outlive the container; the local settings give
+    // the badge's window while they live.
     CommunityServices(APIClient& api, SocketEventRouter* events, SectionUnreadStore* sectionUnread = nullptr,
-                      QObject* parent = nullptr);
+                      QObject* parent = nullptr, LocalSettingsStore* localSettings = nullptr);
     ~CommunityServices() override;
 
     const std::shared_ptr<CommunityContext>& context() const { return m_context; }
@@ -48,6 +56,8 @@ public:
 
     // The user's memberships, for the whole sign-in.
     MyFamiliesStore& myFamilies() const { return *m_myFamilies; }
+    // The upcoming-events counts, for the whole sign-in.
+    EventBadgeStore& eventBadge() const { return *m_eventBadge; }
 
     // Each a new store for the page that asks; it goes quiet with the account.
     std::unique_ptr<EventsStore> eventsStore(std::optional<QString> familyId) const;
@@ -62,6 +72,16 @@ public:
     // announcements list reloads; the request's failure is thrown.
     QCoro::Task<bool> publishAnnouncement(std::optional<QString> proposal);
 
+    std::unique_ptr<EventArchiveStore> eventArchiveStore() const;
+    std::unique_ptr<EventDetailsStore> eventDetailsStore(QString eventId) const;
+    std::unique_ptr<PollArchiveStore> pollArchiveStore() const;
+    std::unique_ptr<PollDetailsStore> pollDetailsStore(QString pollId) const;
+
+    // The create forms' drafts for a proposal: its text as the title or the question,
+    // untrimmed; the event starts a day from now.
+    static EventDraft eventDraft(std::optional<QString> proposal, std::optional<QString> familyId, Date now);
+    static PollDraft pollDraft(std::optional<QString> proposal);
+
     // The sign-in's warm-ups.
     void start();
 
@@ -70,6 +90,7 @@ private:
     QPointer<SectionUnreadStore> m_sectionUnread;
     std::unique_ptr<MyFamiliesStore> m_myFamilies;
     QSet<QString> m_publishing;
+    std::unique_ptr<EventBadgeStore> m_eventBadge;
 };
 
 } // namespace qelt

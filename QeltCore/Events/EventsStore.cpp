@@ -96,8 +96,12 @@ QCoro::Task<void> EventsStore::deleteForever(QString eventId) { return removing(
 
 QCoro::Task<void> EventsStore::removing(QString eventId, bool forever)
 {
+    // A second one would fail right after the first one's success.
+    if (m_removing.contains(eventId))
+        co_return;
     checkCurrent();
     QPointer<EventsStore> self(this);
+    m_removing.insert(eventId);
     markBusy(eventId);
     std::exception_ptr failure;
     try {
@@ -108,6 +112,7 @@ QCoro::Task<void> EventsStore::removing(QString eventId, bool forever)
     }
     if (!self)
         co_return;
+    m_removing.remove(eventId);
     clearBusy(eventId);
     if (failure)
         std::rethrow_exception(failure);

@@ -9,6 +9,7 @@
 #include "Events/EventsAPI.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <unordered_map>
 
@@ -32,6 +33,7 @@ public:
     // Shown at once; on failure the earlier answer comes back, unless the event's answer
     // changed meanwhile (a newer answer or a refreshed list is kept).
     QCoro::Task<void> rsvp(QString eventId, EventRSVP rsvp);
+    // Each ends at once, without a request, while an archiving or deletion of the event runs.
     QCoro::Task<void> archive(QString eventId);
     QCoro::Task<void> deleteForever(QString eventId);
     // The list shows the new event only after the refresh the change causes.
@@ -46,6 +48,7 @@ private:
     std::optional<QString> m_familyId;
     EventsAPI m_api;
     QPointer<SectionUnreadStore> m_sectionUnread;
+    QSet<QString> m_removing;
 };
 
 } // namespace qelt

@@ -1,6 +1,7 @@
 #include "Polls/Poll.h"
 
 #include "CommunityKit/CommunityJSON.h"
+#include "Polls/PollsText.h"
 #include "Dates/RuDateFormat.h"
 #include "Text/RussianPlural.h"
 
@@ -115,7 +116,7 @@ QString Poll::totalText() const { return votesText(total); }
 std::optional<QString> Poll::deadlineText(const QTimeZone& timeZone) const
 {
     if (closed)
-        return QStringLiteral("Закрыто");
+        return PollsText::closed;
     if (!closesAt)
         return std::nullopt;
     return QStringLiteral("до ") + RuDateFormat::format(*closesAt, u"d MMM, HH:mm", timeZone);
@@ -127,7 +128,7 @@ std::optional<QString> Poll::votersNote() const
         return std::nullopt;
     for (const PollOption& option : options)
         if (option.voters && !option.voters->isEmpty())
-            return votesPublic ? QStringLiteral("Голоса видны всем") : QStringLiteral("Имена видны только администраторам");
+            return votesPublic ? PollsText::votesPublicNote : PollsText::votesAdminNote;
     return std::nullopt;
 }
 

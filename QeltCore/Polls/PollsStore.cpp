@@ -38,6 +38,8 @@ QCoro::Task<void> PollsStore::sending(QString pollId, std::function<QCoro::Task<
     QPointer<PollsStore> self(this);
     // Marked before the request starts: a second vote meanwhile finds the poll busy.
     markBusy(pollId);
+    if (removes)
+        m_removing.insert(pollId);
     std::exception_ptr failure;
     try {
         auto request = make();
@@ -47,6 +49,8 @@ QCoro::Task<void> PollsStore::sending(QString pollId, std::function<QCoro::Task<
     }
     if (!self)
         co_return;
+    if (removes)
+        m_removing.remove(pollId);
     clearBusy(pollId);
     if (failure)
         std::rethrow_exception(failure);
@@ -86,6 +90,9 @@ QCoro::Task<bool> PollsStore::voteCustom(QString pollId, QString text)
 
 QCoro::Task<void> PollsStore::archive(QString pollId)
 {
+    // A second one would fail right after the first one's success.
+    if (m_removing.contains(pollId))
+        co_return;
     checkCurrent();
     std::function<QCoro::Task<void>()> make = [this, pollId] { return m_api.archive(pollId, requestContext()); };
     auto running = sending(pollId, std::move(make), true);
@@ -94,6 +101,8 @@ QCoro::Task<void> PollsStore::archive(QString pollId)
 
 QCoro::Task<void> PollsStore::deleteForever(QString pollId)
 {
+    if (m_removing.contains(pollId))
+        co_return;
     checkCurrent();
     std::function<QCoro::Task<void>()> make = [this, pollId] { return m_api.remove(pollId, requestContext()); };
     auto running = sending(pollId, std::move(make), true);

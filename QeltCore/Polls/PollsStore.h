@@ -6,6 +6,8 @@
 #include "CommunityKit/RemoteListStore.h"
 #include "Polls/PollsAPI.h"
 
+#include <QtCore/QSet>
+
 namespace qelt {
 
 class SectionUnreadStore;
@@ -23,6 +25,7 @@ public:
     QCoro::Task<void> vote(QString pollId, QString optionId);
     // False when nothing was sent: an empty answer or a poll that may not be voted in.
     QCoro::Task<bool> voteCustom(QString pollId, QString text);
+    // Each ends at once, without a request, while an archiving or deletion of the poll runs.
     QCoro::Task<void> archive(QString pollId);
     QCoro::Task<void> deleteForever(QString pollId);
     // The create form's body; the family is the store's.
@@ -35,6 +38,7 @@ private:
     std::optional<QString> m_familyId;
     PollsAPI m_api;
     QPointer<SectionUnreadStore> m_sectionUnread;
+    QSet<QString> m_removing;
 };
 
 } // namespace qelt

@@ -4,6 +4,7 @@
 #include "Events/CommunityFixture.h"
 
 #include "CommunityServices/CommunityServices.h"
+#include "Dates/HumanDate.h"
 
 namespace qelt::test {
 namespace {
@@ -52,6 +53,26 @@ TEST_F(CommunityServicesTest, ItsEndSilencesTheStoresPagesStillHold)
     spin(10);
     EXPECT_EQ(sent.size(), sentBefore);
     EXPECT_EQ(published, 0);
+}
+
+TEST_F(CommunityServicesTest, ItsStartCountsTheBadgeAndItsMakersGiveNewStoresAndDrafts)
+{
+    answer("/events", 200, R"([{"id": "e1", "startsAt": "2000-01-01T00:00:00Z"}])");
+    CommunityServices services(*client, router.get());
+    services.start();
+    runTask(services.eventBadge().refresh());
+    EXPECT_TRUE(services.eventBadge().events());
+    auto first = services.eventDetailsStore("a");
+    auto second = services.eventDetailsStore("a");
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->eventId(), "a");
+    EXPECT_EQ(&services.eventBadge(), &services.eventBadge());
+    const Date now = *HumanDate::parseServerDate(QStringLiteral("2026-03-01T10:00:00Z"), QTimeZone::utc());
+    const EventDraft draft = CommunityServices::eventDraft(QStringLiteral("  Пикник "), QStringLiteral("f1"), now);
+    EXPECT_EQ(draft.title, "  Пикник ");
+    EXPECT_EQ(draft.startsAt.microsecondsSinceEpoch - now.microsecondsSinceEpoch, 86'400'000'000);
+    EXPECT_EQ(draft.familyId, std::optional<QString>("f1"));
+    EXPECT_EQ(CommunityServices::pollDraft(QStringLiteral(" Куда? ")).question, " Куда? ");
 }
 
 } // namespace

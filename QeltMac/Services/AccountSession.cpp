@@ -73,6 +73,7 @@ AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort&
     shared.phoneBook = services.m_n.contacts->phoneBook();
     shared.sectionUnread = services.m_sectionUnread.get();
     shared.serverSettings = services.m_serverSettings.get();
+    shared.localSettings = services.m_localSettings.get();
     shared.defaults = services.m_defaults;
     return shared;
 }

@@ -1,0 +1,60 @@
+#include "Events/EventArchiveStore.h"
+
+#include "Dates/RuDateFormat.h"
+
+namespace qelt {
+
+EventArchiveStore::EventArchiveStore(EventsAPI api, std::shared_ptr<CommunityContext> context, QObject* parent)
+    : RemoteListStore<FamilyEvent>([api](TaskContext ctx) { return api.listArchived(std::move(ctx)); },
+                                   [api](const TaskContext& ctx) { return api.savedArchived(ctx); }, context, {},
+                                   parent)
+    , m_api(api)
+{
+    if (!context)
+        return;
+    if (SocketEventRouter* events = context->events())
+        reloadOnEvents(*events,
+                       [](const CommunityEvent& event) { return event.kind == CommunityEvent::Kind::eventUpdated; });
+    reloadOn(context->bus(), [](const CommunityChange& change) { return change.is<CommunityChange::Events>(); });
+}
+
+QCoro::Task<void> EventArchiveStore::unarchive(QString eventId) { return removing(std::move(eventId), false); }
+
+QCoro::Task<void> EventArchiveStore::deleteForever(QString eventId) { return removing(std::move(eventId), true); }
+
+QCoro::Task<void> EventArchiveStore::removing(QString eventId, bool forever)
+{
+    // A second removal of the same event would fail right after the first one's success.
+    if (m_removing.contains(eventId))
+        co_return;
+    checkCurrent();
+    QPointer<EventArchiveStore> self(this);
+    m_removing.insert(eventId);
+    markBusy(eventId);
+    std::exception_ptr failure;
+    try {
+        auto sending = forever ? m_api.remove(eventId, requestContext()) : m_api.unarchive(eventId, requestContext());
+        co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_removing.remove(eventId);
+    clearBusy(eventId);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (items()) {
+        QList<FamilyEvent> kept = *items();
+        kept.removeIf([&eventId](const FamilyEvent& event) { return event.id == eventId; });
+        setItems(std::move(kept));
+    }
+    publish(CommunityChange::events());
+}
+
+QString EventArchiveStore::dateText(const FamilyEvent& event, const QTimeZone& timeZone)
+{
+    return RuDateFormat::format(event.startsAt, u"d MMM yyyy, HH:mm", timeZone);
+}
+
+} // namespace qelt
