@@ -2,6 +2,7 @@
 
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
+#include "Community/CommunityOpeners.h"
 #include "SectionKit/FamilySections.h"
 
 #include "MainView/SectionRail.h"
@@ -318,15 +319,22 @@ QWidget* RootView::buildMain()
         });
         MainState* state = &m_state;
         CommunityWiring::install(m_services, m_state);
-        main->setSectionPane(MainState::Section::families, [state]() -> QWidget* {
+        main->setSectionPane(MainState::Section::families, [state, services]() -> QWidget* {
             auto* holder = new QWidget;
             auto* column = new QVBoxLayout(holder);
             column->setContentsMargins(0, 0, 0, 0);
             auto* navigator = new PaneNavigator(
-                [state](PaneNavigator& nav) -> QWidget* {
+                [state, services](PaneNavigator& nav) -> QWidget* {
                     PaneNavigator* stack = &nav;
                     return FamilySections::sectionsOverview(
-                        [state, stack](FamilySection key) {
+                        [state, stack, services](FamilySection key) {
+                            // Events and polls open their own pages over the account's container.
+                            const CommunityViewContext community{services->community().current(), &services->auth(),
+                                                                 state};
+                            if (key == FamilySection::events && community.isLive())
+                                return CommunityPages::openEventsPage(community, std::nullopt, *stack);
+                            if (key == FamilySection::voting && community.isLive())
+                                return CommunityPages::openPollsPage(community, std::nullopt, *stack);
                             stack->push(
                                 [state, key](PaneNavigator& top) -> QWidget* {
                                     return FamilySections::sectionPage(key, QString(), *state, top.close(), nullptr);

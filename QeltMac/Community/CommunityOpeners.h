@@ -1,0 +1,45 @@
+#pragma once
+// The public ways into the events and polls pages: a family's events calendar and polls
+// page as a pane page (for a stack's root or a push), their pushes, and the card's openers
+// of an event's details and of the create form. Without a navigator the openers do nothing;
+// without a signed-in container a page shows that nothing can load.
+
+#include "Community/CommunityViewContext.h"
+#include "Events/EventsStore.h"
+#include "Polls/PollsStore.h"
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace qelt {
+
+class PaneNavigator;
+
+namespace CommunityPages {
+
+// The family's events calendar (every event of the user without a family).
+QWidget* eventsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);
+// The family's polls.
+QWidget* pollsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);
+// The plain list of the family's events.
+QWidget* eventsListPage(const CommunityViewContext& context, std::optional<QString> familyId,
+                        PaneNavigator& navigator);
+
+// Each pushes a new page with a store of its own, kept while the page's entry is on the stack.
+void openEventsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);
+void openPollsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);
+void openEventsList(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);
+void openEventDetails(const CommunityViewContext& context, const FamilyEvent& event, PaneNavigator* navigator);
+void openCreateEventForm(const CommunityViewContext& context, std::shared_ptr<EventsStore> store,
+                         PaneNavigator* navigator);
+void openEventsArchive(const CommunityViewContext& context, PaneNavigator* navigator);
+void openPollDetails(const CommunityViewContext& context, const QString& pollId, PaneNavigator* navigator);
+void openCreatePollForm(const CommunityViewContext& context, std::shared_ptr<PollsStore> store,
+                        PaneNavigator* navigator);
+void openPollArchive(const CommunityViewContext& context, PaneNavigator* navigator);
+
+} // namespace CommunityPages
+
+} // namespace qelt

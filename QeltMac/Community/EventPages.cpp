@@ -1,0 +1,724 @@
+#include "Community/EventPages.h"
+
+#include "Community/CommunityOpeners.h"
+#include "Community/CommunityPageParts.h"
+#include "CommunityKit/CommunityText.h"
+#include "Events/EventsText.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "SectionKit/FamilySections.h"
+#include "SectionKit/SectionDateTimePicker.h"
+#include "SectionKit/SectionLayout.h"
+#include "SectionKit/SectionStates.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QShortcut>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QTimeZone zone() { return QTimeZone::systemTimeZone(); }
+
+} // namespace
+
+// The events calendar.
+
+EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared_ptr<EventsStore> store,
+                                       PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_store(std::move(store)), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("eventsCalendar"));
+    const KitColors& colors = ViewTheme::current().colors();
+    m_selected = CalendarMonth::Day::today(Date::now(), zone());
+
+    auto* loaded = new QScrollArea;
+    loaded->setFrameShape(QFrame::NoFrame);
+    loaded->setWidgetResizable(true);
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(20, 14, 20, 72);
+    column->setSpacing(10);
+    auto* calendarCard = new SectionCard(0, holder);
+    m_calendar = new MonthCalendarView(CalendarMonth::fromDay(m_selected), m_selected, calendarCard);
+    calendarCard->content()->addWidget(m_calendar);
+    calendarCard->setMaximumWidth(int(SectionMetrics::columnMaxWidth - 40));
+    column->addWidget(calendarCard);
+    m_heading = plainLabel(QString(), KitTextStyle::body, QFont::DemiBold, colors.primary, holder);
+    m_heading->setObjectName(QStringLiteral("dayHeading"));
+    m_heading->setAccessibleName(QStringLiteral("День"));
+    column->addWidget(m_heading);
+    m_dayEmpty = plainLabel(EventsText::emptyDay, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, holder);
+    m_dayEmpty->setAlignment(Qt::AlignCenter);
+    m_dayEmpty->setContentsMargins(0, 28, 0, 28);
+    column->addWidget(m_dayEmpty);
+    m_column = new CardColumnView(SectionMetrics::columnMaxWidth, holder);
+    m_column->setPadding(0, 0, 0);
+    m_column->setFitsContent(true);
+    m_column->setModel(&m_model);
+    column->addWidget(m_column);
+    column->addStretch(1);
+    loaded->setWidget(holder);
+
+    m_states = new ListStates(loaded, new SectionEmptyView(QStringLiteral("calendar"), EventsText::empty, std::nullopt),
+                              [store = m_store] { store->refreshSoon(); });
+    QPointer<EventsCalendarView> self(this);
+    std::function<void()> archive;
+    if (m_context.isAdmin())
+        archive = [self] {
+            if (self)
+                CommunityPages::openEventsArchive(self->m_context, self->m_navigator);
+        };
+    m_buttons = new SectionHeaderButtons(
+        FamilySection::events, m_store->isLoading(), [store = m_store] { store->refreshSoon(); }, std::move(archive),
+        proposalsOpener(m_context, FamilySection::events, navigator));
+    framePage(this, navigator, EventsText::title, m_buttons, m_states);
+    new SectionActionButton(EventsText::createButton, QStringLiteral("plus"), [self] {
+        if (self)
+            CommunityPages::openCreateEventForm(self->m_context, self->m_store, self->m_navigator);
+    }, this);
+    m_toast = new Toast(this);
+    m_actions = new EventCardActions(m_store, this, m_toast, [self](const FamilyEvent& event) {
+        if (self)
+            CommunityPages::openEventDetails(self->m_context, event, self->m_navigator);
+    });
+    m_actions->attach(m_column, &m_model, [self] { return self && self->m_context.isAdmin(); });
+
+    connect(m_calendar, &MonthCalendarView::daySelected, this, &EventsCalendarView::selectDay);
+    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &EventsCalendarView::storeChanged);
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, [this] {
+        m_calendar->setToday(CalendarMonth::Day::today(Date::now(), zone()));
+        if (m_context.community)
+            m_context.community->eventBadge().recount(Date::now(), zone());
+        recompute();
+        scheduleMidnight();
+    });
+    storeChanged();
+}
+
+void EventsCalendarView::selectDay(const CalendarMonth::Day& day)
+{
+    m_selected = day;
+    if (CalendarMonth::fromDay(day) != m_calendar->month())
+        m_calendar->moveTo(CalendarMonth::fromDay(day));
+    recompute();
+}
+
+void EventsCalendarView::storeChanged()
+{
+    const auto& items = m_store->items();
+    m_states->show(ListStates::rule(items.has_value(), false, m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_buttons->refreshButton()->setLoading(m_store->isLoading() && items);
+    recompute();
+}
+
+void EventsCalendarView::recompute()
+{
+    const QTimeZone tz = zone();
+    const QList<FamilyEvent> all = m_store->items().value_or(QList<FamilyEvent>());
+    QHash<CalendarMonth::Day, qint64> counts;
+    for (const auto& [day, count] : EventsCalendar::countsByDay(all, tz))
+        counts.insert(day, count);
+    QHash<CalendarMonth::Day, QStringList> titles;
+    for (const FamilyEvent& event : all) {
+        const CalendarMonth::Day day = CalendarMonth::Day::today(event.startsAt, tz);
+        titles[day] << event.timeAndPlaceText(tz).section(QStringLiteral(" · "), 0, 0) + QStringLiteral(" ") + event.title;
+    }
+    for (QStringList& lines : titles)
+        lines.sort();
+    m_calendar->setCounts(std::move(counts));
+    m_calendar->setTitles(std::move(titles));
+    m_calendar->setSelected(m_selected);
+    const QList<FamilyEvent> day = EventsCalendar::eventsOn(m_selected, all, tz);
+    m_heading->setText(EventsCalendar::dayHeader(m_selected, day.size()));
+    m_model.setAdmin(m_context.isAdmin());
+    m_model.setTimeZone(tz);
+    m_model.setEvents(day);
+    m_model.setBusy(m_store->busyIds());
+    m_column->reload();
+    m_column->setVisible(!day.isEmpty());
+    m_dayEmpty->setVisible(day.isEmpty());
+}
+
+void EventsCalendarView::scheduleMidnight()
+{
+    const QTimeZone tz = zone();
+    const CalendarMonth::Day tomorrow = CalendarMonth::Day::today(Date::now(), tz).adding(1);
+    const QDateTime next(QDate(int(tomorrow.year), int(tomorrow.month), int(tomorrow.day)), QTime(0, 0, 1), tz);
+    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(next);
+    m_midnight.start(int(std::clamp<qint64>(ms, 1000, 24LL * 3600 * 1000)));
+}
+
+void EventsCalendarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_store->load();
+    if (m_context.community)
+        m_context.community->eventBadge().recount(Date::now(), zone());
+    scheduleMidnight();
+    if (!m_appeared) {
+        m_appeared = true;
+        std::shared_ptr<EventsStore> store = m_store;
+        startDetached([store]() -> QCoro::Task<void> { co_await store->markSeen(); });
+    }
+}
+
+// The plain list.
+
+EventsListView::EventsListView(CommunityViewContext context, std::shared_ptr<EventsStore> store,
+                               PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("eventsList"));
+    m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setModel(&m_model);
+    m_states = new ListStates(m_column,
+                              new SectionEmptyView(QStringLiteral("calendar.badge.checkmark"), EventsText::empty, std::nullopt),
+                              [store = m_store] { store->refreshSoon(); });
+    m_refresh = new SectionRefreshButton(m_store->isLoading(), [store = m_store] { store->refreshSoon(); });
+    framePage(this, navigator, EventsText::title, m_refresh, m_states);
+    QPointer<EventsListView> self(this);
+    QPointer<PaneNavigator> nav(navigator);
+    new SectionActionButton(EventsText::createButton, QStringLiteral("plus"), [self, nav] {
+        if (self)
+            CommunityPages::openCreateEventForm(self->m_context, self->m_store, nav);
+    }, this);
+    m_toast = new Toast(this);
+    auto* actions = new EventCardActions(m_store, this, m_toast, [self, nav](const FamilyEvent& event) {
+        if (self)
+            CommunityPages::openEventDetails(self->m_context, event, nav);
+    });
+    actions->attach(m_column, &m_model, [self] { return self && self->m_context.isAdmin(); });
+    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &EventsListView::storeChanged);
+    storeChanged();
+}
+
+void EventsListView::storeChanged()
+{
+    const auto& items = m_store->items();
+    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_refresh->setLoading(m_store->isLoading() && items);
+    m_model.setAdmin(m_context.isAdmin());
+    m_model.setTimeZone(zone());
+    m_model.setEvents(items.value_or(QList<FamilyEvent>()));
+    m_model.setBusy(m_store->busyIds());
+    m_column->reload();
+}
+
+void EventsListView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->load();
+}
+
+// One event's details.
+
+EventDetailsView::EventDetailsView(std::shared_ptr<EventDetailsStore> store, PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent), m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("eventDetails"));
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* outer = new QWidget;
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(20, 14, 20, 24);
+    m_body = new QWidget(outer);
+    m_body->setMaximumWidth(680);
+    m_rows = new QVBoxLayout(m_body);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(6);
+    centring->addWidget(m_body);
+    scroll->setWidget(outer);
+    m_states = new ListStates(scroll, new SectionEmptyView(QStringLiteral("calendar"), EventsText::empty, std::nullopt),
+                              [store = m_store] { store->refreshSoon(); });
+    m_refresh = new SectionRefreshButton(false, [store = m_store] {
+        // The request keeps the store until it ends.
+        startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
+    });
+    framePage(this, navigator, CommunityText::details, m_refresh, m_states);
+    connect(m_store.get(), &RemoteDetailsStoreBase::stateChanged, this, &EventDetailsView::storeChanged);
+    connect(m_store.get(), &RemoteDetailsStoreBase::detailsChanged, this, &EventDetailsView::rebuild);
+    rebuild();
+    storeChanged();
+}
+
+void EventDetailsView::storeChanged()
+{
+    const bool has = m_store->details().has_value();
+    m_states->show(ListStates::rule(has, false, m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_refresh->setLoading(m_store->isLoading() && has);
+}
+
+void EventDetailsView::rebuild()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::optional<EventDetails>& details = m_store->details();
+    if (!details)
+        return;
+    const KitColors& colors = ViewTheme::current().colors();
+    const QTimeZone tz = zone();
+    QLabel* title = plainLabel(details->title, KitTextStyle::title3, QFont::Bold, colors.text, m_body, true);
+    title->setObjectName(QStringLiteral("detailsTitle"));
+    m_rows->addWidget(title);
+    const auto infoRow = [&](const QString& symbol, const QString& text) {
+        auto* row = new QWidget(m_body);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 1, 0, 1);
+        line->setSpacing(10);
+        line->addWidget(new SymbolMark(symbol, colors.primary, 20, 15, row), 0, Qt::AlignTop);
+        line->addWidget(plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true), 1);
+        m_rows->addWidget(row);
+    };
+    infoRow(QStringLiteral("calendar"), details->startsText(tz));
+    if (const auto ends = details->endsText(tz))
+        infoRow(QStringLiteral("clock"), *ends);
+    if (const auto place = details->visibleLocation())
+        infoRow(QStringLiteral("mappin.and.ellipse"), *place);
+    if (details->familyName)
+        infoRow(QStringLiteral("person.3"), *details->familyName);
+    infoRow(QStringLiteral("person"), details->creatorText());
+    if (const auto created = details->createdText(tz))
+        infoRow(QStringLiteral("plus.circle"), *created);
+    if (const auto description = details->visibleDescription())
+        m_rows->addWidget(plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, m_body, true));
+    auto* divider = new QFrame(m_body);
+    divider->setFrameShape(QFrame::HLine);
+    m_rows->addWidget(divider);
+    if (details->participants.isEmpty()) {
+        m_rows->addWidget(plainLabel(EventsText::noAnswers, KitTextStyle::subheadline, std::nullopt,
+                                     colors.textSecondary, m_body));
+        m_rows->addStretch(1);
+        return;
+    }
+    m_rows->addWidget(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.primary, m_body));
+    const auto answerColor = [](EventRSVP rsvp) {
+        switch (rsvp) {
+        case EventRSVP::going: return QColor(0x34, 0xC7, 0x59);
+        case EventRSVP::maybe: return QColor(0xFF, 0x95, 0x00);
+        case EventRSVP::declined: return QColor(0xFF, 0x3B, 0x30);
+        }
+        return QColor();
+    };
+    const auto answerSymbol = [](EventRSVP rsvp) {
+        switch (rsvp) {
+        case EventRSVP::going: return QStringLiteral("checkmark.circle.fill");
+        case EventRSVP::maybe: return QStringLiteral("questionmark.circle");
+        case EventRSVP::declined: return QStringLiteral("xmark.circle");
+        }
+        return QString();
+    };
+    for (const EventDetails::Group& group : details->groups()) {
+        QColor header = colors.text;
+        header.setAlphaF(0.8);
+        m_rows->addWidget(plainLabel(EventDetails::groupHeader(group.rsvp, group.people.size()), KitTextStyle::subheadline,
+                                     QFont::DemiBold, header, m_body));
+        for (const EventParticipantInfo& person : group.people) {
+            auto* row = new QWidget(m_body);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 1, 0, 1);
+            line->setSpacing(10);
+            line->addWidget(new SymbolMark(answerSymbol(group.rsvp), answerColor(group.rsvp), 20, 15, row));
+            line->addWidget(plainLabel(person.name, KitTextStyle::body, std::nullopt, colors.text, row), 1);
+            m_rows->addWidget(row);
+        }
+    }
+    m_rows->addStretch(1);
+}
+
+QStringList EventDetailsView::lines() const
+{
+    QStringList lines;
+    for (const QLabel* label : m_body->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            lines << label->text();
+    return lines;
+}
+
+void EventDetailsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->load();
+}
+
+// The create form.
+
+CreateEventView::CreateEventView(std::shared_ptr<EventsStore> store, QPointer<MyFamiliesStore> families,
+                                 EventDraft draft, PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent)
+    , m_store(std::move(store))
+    , m_families(std::move(families))
+    , m_draft(std::move(draft))
+    , m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("createEvent"));
+    if (navigator)
+        m_entry = navigator->current().id;
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* outer = new QWidget;
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* form = new QWidget(outer);
+    form->setMaximumWidth(560);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    centring->addWidget(form);
+
+    m_title = new QLineEdit(m_draft.title);
+    m_title->setAccessibleName(EventsText::nameLabel);
+    m_titleBox = new FormField(EventsText::nameLabel, std::nullopt, m_title, form);
+    column->addWidget(m_titleBox);
+    connect(m_title, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_draft.title = text;
+        m_titleBox->setError(m_showErrors ? m_draft.titleError() : std::nullopt);
+    });
+    m_place = new QLineEdit(m_draft.location);
+    m_place->setAccessibleName(EventsText::placeLabel);
+    column->addWidget(new FormField(EventsText::placeLabel, QStringLiteral("mappin.and.ellipse"), m_place, form));
+    connect(m_place, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.location = text; });
+
+    column->addWidget(plainLabel(EventsText::dateTimeLabel, KitTextStyle::subheadline, QFont::Medium, colors.textSecondary, form));
+    auto* dateRow = new QFrame(form);
+    dateRow->setMinimumHeight(38);
+    auto* dateLine = new QHBoxLayout(dateRow);
+    dateLine->setContentsMargins(10, 4, 6, 4);
+    dateLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 20, 15, dateRow));
+    m_start = new QDateTimeEdit(dateRow);
+    m_start->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    m_start->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+    m_start->setAccessibleName(EventsText::dateTimeLabel);
+    dateLine->addWidget(m_start);
+    m_startText = plainLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.textSecondary, dateRow);
+    m_startText->setWordWrap(false);
+    dateLine->addWidget(m_startText, 1);
+    auto* pick = new QPushButton(EventsText::pick, dateRow);
+    pick->setToolTip(QStringLiteral("Выбрать в календаре"));
+    dateLine->addWidget(pick);
+    column->addWidget(dateRow);
+    connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+        const QTimeZone tz = zone();
+        const Date day{value.toMSecsSinceEpoch() * 1000};
+        setStart(EventDraft::combine(day, value.time().hour(), value.time().minute(), tz));
+    });
+    connect(pick, &QPushButton::clicked, this, [this, pick] {
+        const auto [low, high] = EventDraft::pickerRange(Date::now());
+        const auto toQt = [](Date d) { return QDateTime::fromMSecsSinceEpoch(d.microsecondsSinceEpoch / 1000, zone()); };
+        QPointer<CreateEventView> self(this);
+        auto shown = std::make_shared<QPointer<SectionDateTimePicker>>();
+        // The picker never closes itself: its outcome (a cancel keeps the start) closes it here.
+        auto done = [self, shown](std::optional<QDateTime> value) {
+            if (self && value)
+                self->setStart(EventDraft::combine(Date{value->toMSecsSinceEpoch() * 1000}, value->time().hour(),
+                                                   value->time().minute(), zone()));
+            if (*shown)
+                (*shown)->close();
+        };
+        auto* picker = new SectionDateTimePicker(EventsText::dateTimeLabel, toQt(low), toQt(high),
+                                                 toQt(std::max(m_draft.startsAt, low)), done, this);
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        *shown = picker;
+        picker->move(pick->mapToGlobal(pick->rect().bottomLeft()));
+        picker->open();
+    });
+
+    m_familyBox = new QFrame(form);
+    m_familyRows = new QVBoxLayout(m_familyBox);
+    m_familyRows->setContentsMargins(10, 8, 10, 8);
+    m_familyGroup = new QButtonGroup(this);
+    column->addWidget(m_familyBox);
+    connect(m_familyGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        m_draft.familyId = id <= 0 || id > m_familyIds.size() ? std::nullopt : std::optional(m_familyIds[id - 1]);
+    });
+    if (m_families)
+        connect(m_families.data(), &RemoteListStoreBase::itemsChanged, this, &CreateEventView::rebuildFamilies);
+    rebuildFamilies();
+
+    column->addWidget(plainLabel(EventsText::descriptionLabel, KitTextStyle::subheadline, QFont::Medium,
+                                 colors.textSecondary, form));
+    m_description = new QPlainTextEdit(m_draft.description, form);
+    m_description->setFixedHeight(120);
+    m_description->setAccessibleName(EventsText::descriptionLabel);
+    column->addWidget(m_description);
+    connect(m_description, &QPlainTextEdit::textChanged, this,
+            [this] { m_draft.description = m_description->toPlainText(); });
+    column->addSpacing(6);
+    m_submit = new PrimaryButton(EventsText::submit, false, [this] { submit(); }, form);
+    m_submit->setToolTip(QStringLiteral("Создать мероприятие (Ctrl+Enter)"));
+    column->addWidget(m_submit);
+    column->addStretch(1);
+    scroll->setWidget(outer);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &CreateEventView::submit);
+    }
+    framePage(this, navigator, EventsText::createTitle, nullptr, scroll);
+    m_toast = new Toast(this);
+    syncStart();
+}
+
+void CreateEventView::rebuildFamilies()
+{
+    while (QLayoutItem* item = m_familyRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (QAbstractButton* button : m_familyGroup->buttons())
+        m_familyGroup->removeButton(button);
+    m_familyIds.clear();
+    QStringList names;
+    if (m_families)
+        for (const Membership& membership : m_families->approved()) {
+            m_familyIds << membership.family.id;
+            names << membership.family.name;
+        }
+    // The draft's family stays shown even when it is not among the approved ones.
+    if (m_draft.familyId && !m_familyIds.contains(*m_draft.familyId)) {
+        QString name = QStringLiteral("Семья");
+        if (m_families)
+            if (const auto membership = m_families->membership(*m_draft.familyId); membership && !membership->family.name.isEmpty())
+                name = membership->family.name;
+        if (name == QStringLiteral("Семья") && m_store->items())
+            for (const FamilyEvent& event : *m_store->items())
+                if (event.familyId == m_draft.familyId && event.familyName && !event.familyName->isEmpty()) {
+                    name = *event.familyName;
+                    break;
+                }
+        m_familyIds << *m_draft.familyId;
+        names << name;
+    }
+    m_familyBox->setVisible(!m_familyIds.isEmpty());
+    if (m_familyIds.isEmpty())
+        return;
+    const auto add = [this](int id, const QString& title) {
+        auto* radio = new QRadioButton(title, m_familyBox);
+        m_familyGroup->addButton(radio, id);
+        m_familyRows->addWidget(radio);
+        return radio;
+    };
+    QRadioButton* personal = add(0, EventsText::personal);
+    personal->setChecked(!m_draft.familyId);
+    for (qsizetype i = 0; i < m_familyIds.size(); ++i)
+        add(int(i + 1), names[i])->setChecked(m_draft.familyId == m_familyIds[i]);
+}
+
+void CreateEventView::setStart(Date start)
+{
+    m_draft.startsAt = start;
+    syncStart();
+}
+
+void CreateEventView::syncStart()
+{
+    const QSignalBlocker blocker(m_start);
+    const auto [low, high] = EventDraft::pickerRange(Date::now());
+    m_start->setTimeSpec(Qt::LocalTime);
+    m_start->setDateTimeRange(QDateTime::fromMSecsSinceEpoch(low.microsecondsSinceEpoch / 1000, zone()),
+                              QDateTime::fromMSecsSinceEpoch(high.microsecondsSinceEpoch / 1000, zone()));
+    m_start->setDateTime(QDateTime::fromMSecsSinceEpoch(m_draft.startsAt.microsecondsSinceEpoch / 1000, zone()));
+    m_startText->setText(m_draft.startsText(zone()));
+}
+
+void CreateEventView::submit()
+{
+    // The check comes before the busy one: a second press while saving still shows the error.
+    m_showErrors = true;
+    m_titleBox->setError(m_draft.titleError());
+    if (!m_draft.isValid() || m_saving)
+        return;
+    m_saving = true;
+    m_submit->setLoading(true);
+    QPointer<CreateEventView> self(this);
+    std::shared_ptr<EventsStore> store = m_store;
+    const EventDraft draft = m_draft;
+    startDetached([self, store, draft]() -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            auto creating = store->create(draft);
+            co_await std::move(creating);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (!failure) {
+            self->leave();
+            co_return;
+        }
+        self->m_saving = false;
+        self->m_submit->setLoading(false);
+        if (!CommunityText::isCancellation(failure))
+            self->m_toast->setMessage(CommunityText::error(failure));
+    });
+}
+
+void CreateEventView::leave()
+{
+    PaneNavigator* nav = m_navigator;
+    // Only a form still on top leaves; one the user went back from stays out of the way.
+    if (nav && nav->current().id == m_entry) {
+        if (nav->stack().size() >= 2) {
+            nav->pop();
+            return;
+        }
+        if (nav->close()) {
+            nav->close()();
+            return;
+        }
+    }
+    // Nowhere to leave to: a fresh form, not one stuck busy.
+    m_saving = false;
+    m_submit->setLoading(false);
+    if (nav && nav->current().id != m_entry)
+        return;
+    m_showErrors = false;
+    m_draft = EventDraft::make(std::nullopt, m_draft.familyId, Date::now());
+    const QSignalBlocker a(m_title), b(m_place), c(m_description);
+    m_title->clear();
+    m_place->clear();
+    m_description->clear();
+    m_titleBox->setError(std::nullopt);
+    syncStart();
+}
+
+void CreateEventView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (m_families)
+        m_families->load();
+    // A start already past opens the range at now.
+    if (m_draft.startsAt < Date::now())
+        m_draft.startsAt = Date::now();
+    syncStart();
+}
+
+// The archive.
+
+EventsArchiveView::EventsArchiveView(CommunityViewContext context, std::shared_ptr<EventArchiveStore> store,
+                                     PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+    , m_store(std::move(store))
+    , m_navigator(navigator)
+    , m_model(std::make_unique<ArchiveRowModel>())
+{
+    setObjectName(QStringLiteral("eventsArchive"));
+    m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setModel(m_model.get());
+    m_states = new ListStates(m_column, new SectionEmptyView(QStringLiteral("archivebox"), CommunityText::archiveEmpty, std::nullopt),
+                              [store = m_store] { store->refreshSoon(); });
+    m_refresh = new SectionRefreshButton(m_store->isLoading(), [store = m_store] { store->refreshSoon(); });
+    framePage(this, navigator, EventsText::archiveTitle, m_refresh, m_states);
+    m_toast = new Toast(this);
+    QPointer<EventsArchiveView> self(this);
+    const auto menuFor = [self](const QString& key, const QPoint& global) {
+        if (!self || self->m_store->isBusy(key))
+            return;
+        const FamilyEvent* found = nullptr;
+        if (self->m_store->items())
+            for (const FamilyEvent& event : *self->m_store->items())
+                if (event.id == key)
+                    found = &event;
+        if (!found)
+            return;
+        const FamilyEvent event = *found;
+        QMenu* menu = sectionMenu(
+            {SectionMenuItem::make(CommunityText::details, QStringLiteral("info.circle"), false,
+                                   [self, event] {
+                                       if (self)
+                                           CommunityPages::openEventDetails(self->m_context, event, self->m_navigator);
+                                   }),
+             SectionMenuItem::make(CommunityText::restoreFromArchive, QStringLiteral("arrow.uturn.backward.circle"), false,
+                                   [self, key] {
+                                       if (self)
+                                           self->restore(key);
+                                   }),
+             SectionMenuItem::make(CommunityText::deleteForever, QStringLiteral("trash"), true,
+                                   [self, key] {
+                                       if (self)
+                                           self->askDelete(key);
+                                   })},
+            self->m_column);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
+    };
+    connect(m_column, &CardColumnView::zoneActivated, this, [this, menuFor](const QString& key, const QString&) {
+        menuFor(key, m_column->viewport()->mapToGlobal(m_column->zoneRect(key, ArchiveRowModel::menuZone).bottomLeft()));
+    });
+    connect(m_column, &CardColumnView::contextMenuRequested, this, menuFor);
+    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &EventsArchiveView::storeChanged);
+    storeChanged();
+}
+
+void EventsArchiveView::restore(const QString& eventId)
+{
+    std::shared_ptr<EventArchiveStore> store = m_store;
+    runWithNotice([store, eventId] { return store->unarchive(eventId); }, m_toast);
+}
+
+void EventsArchiveView::askDelete(const QString& eventId)
+{
+    std::shared_ptr<EventArchiveStore> store = m_store;
+    QPointer<Toast> toast = m_toast;
+    sectionConfirm(this, {SectionConfirm::Kind::deleteForever, eventId}, EventsText::archiveMessage,
+                   EventsText::deleteForeverMessage, [store, toast](const SectionConfirm& value) {
+                       runWithNotice([store, id = value.itemId] { return store->deleteForever(id); }, toast);
+                   });
+}
+
+void EventsArchiveView::storeChanged()
+{
+    const auto& items = m_store->items();
+    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_refresh->setLoading(m_store->isLoading() && items);
+    QList<ArchiveRowModel::Row> rows;
+    for (const FamilyEvent& event : items.value_or(QList<FamilyEvent>()))
+        rows.append({event.id, event.title, EventArchiveStore::dateText(event, zone())});
+    auto* model = static_cast<ArchiveRowModel*>(m_model.get());
+    model->setRows(std::move(rows));
+    model->setBusy(m_store->busyIds());
+    m_column->reload();
+}
+
+void EventsArchiveView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->load();
+}
+
+} // namespace qelt

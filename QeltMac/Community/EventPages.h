@@ -1,0 +1,197 @@
+#pragma once
+// The events pages of a family: the month calendar with the chosen day's cards, the plain
+// list, one event's details with its members' answers, the create form and the archive.
+// Each page holds its store by shared pointer (a request running when the page goes keeps
+// it) and writes its notice only while it is there.
+
+#include "Community/CommunityViewContext.h"
+#include "Community/EventCards.h"
+#include "Community/MonthCalendarView.h"
+#include "Events/EventArchiveStore.h"
+#include "Events/EventDetailsStore.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+#include <QtWidgets/QWidget>
+
+class QButtonGroup;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace qelt {
+
+class CardColumnView;
+class FormField;
+class ListStates;
+class PaneNavigator;
+class PrimaryButton;
+class SectionHeaderButtons;
+class SectionRefreshButton;
+class Toast;
+
+class EventsCalendarView final : public QWidget {
+    Q_OBJECT
+public:
+    EventsCalendarView(CommunityViewContext context, std::shared_ptr<EventsStore> store, PaneNavigator* navigator,
+                       QWidget* parent = nullptr);
+
+    MonthCalendarView* calendar() const { return m_calendar; }
+    CardColumnView* dayColumn() const { return m_column; }
+    const CalendarMonth::Day& selectedDay() const { return m_selected; }
+    void selectDay(const CalendarMonth::Day& day);
+    ListStates* states() const { return m_states; }
+    Toast* toast() const { return m_toast; }
+    EventCardActions* actions() const { return m_actions; }
+    SectionHeaderButtons* headerButtons() const { return m_buttons; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void storeChanged();
+    void recompute();
+    void scheduleMidnight();
+
+    CommunityViewContext m_context;
+    std::shared_ptr<EventsStore> m_store;
+    QPointer<PaneNavigator> m_navigator;
+    EventCardModel m_model;
+    MonthCalendarView* m_calendar = nullptr;
+    QLabel* m_heading = nullptr;
+    QLabel* m_dayEmpty = nullptr;
+    CardColumnView* m_column = nullptr;
+    ListStates* m_states = nullptr;
+    SectionHeaderButtons* m_buttons = nullptr;
+    Toast* m_toast = nullptr;
+    EventCardActions* m_actions = nullptr;
+    CalendarMonth::Day m_selected;
+    QTimer m_midnight;
+    bool m_appeared = false;
+};
+
+class EventsListView final : public QWidget {
+    Q_OBJECT
+public:
+    EventsListView(CommunityViewContext context, std::shared_ptr<EventsStore> store, PaneNavigator* navigator,
+                   QWidget* parent = nullptr);
+    CardColumnView* column() const { return m_column; }
+    ListStates* states() const { return m_states; }
+    Toast* toast() const { return m_toast; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void storeChanged();
+
+    CommunityViewContext m_context;
+    std::shared_ptr<EventsStore> m_store;
+    EventCardModel m_model;
+    CardColumnView* m_column = nullptr;
+    ListStates* m_states = nullptr;
+    SectionRefreshButton* m_refresh = nullptr;
+    Toast* m_toast = nullptr;
+};
+
+class EventDetailsView final : public QWidget {
+    Q_OBJECT
+public:
+    EventDetailsView(std::shared_ptr<EventDetailsStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    // The lines shown, top to bottom (title, info rows, description, the answers).
+    QStringList lines() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void storeChanged();
+    void rebuild();
+
+    std::shared_ptr<EventDetailsStore> m_store;
+    ListStates* m_states = nullptr;
+    SectionRefreshButton* m_refresh = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+};
+
+class CreateEventView final : public QWidget {
+    Q_OBJECT
+public:
+    CreateEventView(std::shared_ptr<EventsStore> store, QPointer<MyFamiliesStore> families, EventDraft draft,
+                    PaneNavigator* navigator, QWidget* parent = nullptr);
+
+    const EventDraft& draft() const { return m_draft; }
+    QLineEdit* titleField() const { return m_title; }
+    QLineEdit* placeField() const { return m_place; }
+    QPlainTextEdit* descriptionField() const { return m_description; }
+    QDateTimeEdit* startField() const { return m_start; }
+    FormField* titleBox() const { return m_titleBox; }
+    PrimaryButton* submitButton() const { return m_submit; }
+    QButtonGroup* familyGroup() const { return m_familyGroup; }
+    Toast* toast() const { return m_toast; }
+    bool isSaving() const { return m_saving; }
+    void setStart(Date start);
+    void submit();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuildFamilies();
+    void leave();
+    void syncStart();
+
+    std::shared_ptr<EventsStore> m_store;
+    QPointer<MyFamiliesStore> m_families;
+    EventDraft m_draft;
+    QPointer<PaneNavigator> m_navigator;
+    QUuid m_entry;
+    QLineEdit* m_title = nullptr;
+    QLineEdit* m_place = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    QDateTimeEdit* m_start = nullptr;
+    QLabel* m_startText = nullptr;
+    FormField* m_titleBox = nullptr;
+    QWidget* m_familyBox = nullptr;
+    QVBoxLayout* m_familyRows = nullptr;
+    QButtonGroup* m_familyGroup = nullptr;
+    QStringList m_familyIds;
+    PrimaryButton* m_submit = nullptr;
+    Toast* m_toast = nullptr;
+    bool m_showErrors = false;
+    bool m_saving = false;
+};
+
+class EventsArchiveView final : public QWidget {
+    Q_OBJECT
+public:
+    EventsArchiveView(CommunityViewContext context, std::shared_ptr<EventArchiveStore> store, PaneNavigator* navigator,
+                      QWidget* parent = nullptr);
+    CardColumnView* column() const { return m_column; }
+    ListStates* states() const { return m_states; }
+    Toast* toast() const { return m_toast; }
+    // Restore at once; deletion after its confirmation.
+    void restore(const QString& eventId);
+    void askDelete(const QString& eventId);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void storeChanged();
+
+    CommunityViewContext m_context;
+    std::shared_ptr<EventArchiveStore> m_store;
+    QPointer<PaneNavigator> m_navigator;
+    std::unique_ptr<CardColumnModel> m_model;
+    CardColumnView* m_column = nullptr;
+    ListStates* m_states = nullptr;
+    SectionRefreshButton* m_refresh = nullptr;
+    Toast* m_toast = nullptr;
+};
+
+} // namespace qelt

@@ -1,0 +1,668 @@
+#include "Community/PollPages.h"
+
+#include "Community/CommunityOpeners.h"
+#include "Community/CommunityPageParts.h"
+#include "CommunityKit/CommunityText.h"
+#include "Dates/RuDateFormat.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "Polls/PollsText.h"
+#include "SectionKit/SectionDateTimePicker.h"
+#include "SectionKit/SectionLayout.h"
+#include "SectionKit/SectionStates.h"
+#include "SectionKit/SectionTextSheet.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+QTimeZone zone() { return QTimeZone::systemTimeZone(); }
+QDateTime toQt(Date d) { return QDateTime::fromMSecsSinceEpoch(d.microsecondsSinceEpoch / 1000, zone()); }
+Date fromQt(const QDateTime& value) { return Date{value.toMSecsSinceEpoch() * 1000}; }
+} // namespace
+
+// The polls column.
+
+VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsStore> store, PaneNavigator* navigator,
+                       QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_store(std::move(store)), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("votingPage"));
+    m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setModel(&m_model);
+    m_empty = new SectionEmptyView(QStringLiteral("checkmark.rectangle.stack"), PollsText::empty,
+                                   PollsText::emptyHint(m_context.isAdmin()));
+    m_states = new ListStates(m_column, m_empty, [store = m_store] { store->refreshSoon(); });
+    QPointer<VotingView> self(this);
+    std::function<void()> archive;
+    if (m_context.isAdmin())
+        archive = [self] {
+            if (self)
+                CommunityPages::openPollArchive(self->m_context, self->m_navigator);
+        };
+    m_buttons = new SectionHeaderButtons(FamilySection::voting, m_store->isLoading(),
+                                         [store = m_store] { store->refreshSoon(); }, std::move(archive),
+                                         proposalsOpener(m_context, FamilySection::voting, navigator));
+    framePage(this, navigator, PollsText::title, m_buttons, m_states);
+    new SectionActionButton(CommunityText::create, QStringLiteral("plus"), [self] {
+        if (self)
+            CommunityPages::openCreatePollForm(self->m_context, self->m_store, self->m_navigator);
+    }, this);
+    m_toast = new Toast(this);
+    connect(m_column, &CardColumnView::zoneActivated, this, [this](const QString& pollId, const QString& zone) {
+        if (zone == PollCardModel::menuZone) {
+            showMenu(pollId, m_column->viewport()->mapToGlobal(m_column->zoneRect(pollId, zone).bottomLeft()));
+            return;
+        }
+        if (zone == PollCardModel::customZone) {
+            askCustom(pollId);
+            return;
+        }
+        if (zone.startsWith(QStringLiteral("option:")))
+            vote(pollId, zone.mid(7));
+    });
+    connect(m_column, &CardColumnView::contextMenuRequested, this, &VotingView::showMenu);
+    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &VotingView::storeChanged);
+    storeChanged();
+}
+
+void VotingView::storeChanged()
+{
+    const auto& items = m_store->items();
+    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_buttons->refreshButton()->setLoading(m_store->isLoading() && items);
+    m_model.setAdmin(m_context.isAdmin());
+    m_model.setPolls(items.value_or(QList<Poll>()));
+    m_model.setBusy(m_store->busyIds());
+    m_column->reload();
+}
+
+void VotingView::vote(const QString& pollId, const QString& optionId)
+{
+    std::shared_ptr<PollsStore> store = m_store;
+    runWithNotice([store, pollId, optionId] { return store->vote(pollId, optionId); }, m_toast);
+}
+
+void VotingView::askCustom(const QString& pollId)
+{
+    if (m_sheet || !m_store->canVote(pollId))
+        return;
+    QPointer<VotingView> self(this);
+    std::shared_ptr<PollsStore> store = m_store;
+    QPointer<Toast> toast = m_toast;
+    auto* sheet = new SectionTextSheet(
+        PollsText::customOption, PollsText::customHint, PollsText::vote, false, PollsText::customMaxLength,
+        [self, store, toast, pollId](std::optional<QString> text) {
+            if (self && self->m_sheet)
+                self->m_sheet->close();
+            // Only a text that is not blank goes out.
+            if (!text || text->trimmed().isEmpty())
+                return;
+            const QString answer = *text;
+            startDetached([store, toast, pollId, answer]() -> QCoro::Task<void> {
+                try {
+                    auto sending = store->voteCustom(pollId, answer);
+                    co_await std::move(sending);
+                } catch (...) {
+                    if (toast && !CommunityText::isCancellation(std::current_exception()))
+                        toast->setMessage(CommunityText::error(std::current_exception()));
+                }
+            });
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+void VotingView::showMenu(const QString& pollId, const QPoint& global)
+{
+    if (!m_context.isAdmin() || !m_model.poll(pollId))
+        return;
+    QPointer<VotingView> self(this);
+    QMenu* menu = sectionMenu(
+        {SectionMenuItem::make(CommunityText::details, QStringLiteral("info.circle"), false,
+                               [self, pollId] {
+                                   if (self)
+                                       CommunityPages::openPollDetails(self->m_context, pollId, self->m_navigator);
+                               }),
+         SectionMenuItem::make(CommunityText::archiveAction, QStringLiteral("archivebox"), false,
+                               [self, pollId] {
+                                   if (self)
+                                       self->confirm({SectionConfirm::Kind::archive, pollId});
+                               }),
+         SectionMenuItem::make(CommunityText::deleteForever, QStringLiteral("trash"), true,
+                               [self, pollId] {
+                                   if (self)
+                                       self->confirm({SectionConfirm::Kind::deleteForever, pollId});
+                               })},
+        m_column);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global);
+}
+
+void VotingView::confirm(const SectionConfirm& value)
+{
+    std::shared_ptr<PollsStore> store = m_store;
+    QPointer<Toast> toast = m_toast;
+    sectionConfirm(this, value, PollsText::archiveMessage, PollsText::deleteForeverMessage,
+                   [store, toast](const SectionConfirm& shown) {
+                       runWithNotice(
+                           [store, shown] {
+                               return shown.kind == SectionConfirm::Kind::archive ? store->archive(shown.itemId)
+                                                                                  : store->deleteForever(shown.itemId);
+                           },
+                           toast);
+                   });
+}
+
+void VotingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_store->load();
+    if (!m_appeared) {
+        m_appeared = true;
+        std::shared_ptr<PollsStore> store = m_store;
+        startDetached([store]() -> QCoro::Task<void> { co_await store->markSeen(); });
+    }
+}
+
+// The create form.
+
+CreatePollView::CreatePollView(std::shared_ptr<PollsStore> store, PollDraft draft, PaneNavigator* navigator,
+                               QWidget* parent)
+    : QWidget(parent), m_store(std::move(store)), m_draft(std::move(draft)), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("createPoll"));
+    if (navigator)
+        m_entry = navigator->current().id;
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* outer = new QWidget;
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* form = new QWidget(outer);
+    form->setMaximumWidth(560);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    centring->addWidget(form);
+
+    column->addWidget(plainLabel(PollsText::questionLabel, KitTextStyle::subheadline, QFont::Medium, colors.textSecondary, form));
+    m_question = new QPlainTextEdit(m_draft.question, form);
+    m_question->setFixedHeight(70);
+    m_question->setAccessibleName(PollsText::questionLabel);
+    connect(m_question, &QPlainTextEdit::textChanged, this, [this] { m_draft.question = m_question->toPlainText(); });
+    column->addWidget(m_question);
+
+    column->addWidget(plainLabel(PollsText::optionsHeader, KitTextStyle::body, QFont::DemiBold, colors.primary, form));
+    m_optionRows = new QVBoxLayout;
+    m_optionRows->setSpacing(6);
+    column->addLayout(m_optionRows);
+    for (qsizetype i = 0; i < m_draft.options.size(); ++i)
+        m_optionKeys << QUuid::createUuid();
+    rebuildOptions();
+    auto* add = new QPushButton(PollsText::addOption, form);
+    add->setObjectName(QStringLiteral("addOption"));
+    add->setFlat(true);
+    add->setMinimumHeight(30);
+    connect(add, &QPushButton::clicked, this, [this] { advance(std::nullopt); });
+    column->addWidget(add, 0, Qt::AlignLeft);
+
+    auto* divider = new QFrame(form);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    column->addWidget(new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt,
+                                       colors.primary,
+                                       HubBinding{[this] { return m_draft.votesPublic; },
+                                                  [this](bool on) { m_draft.votesPublic = on; }},
+                                       form));
+    column->addWidget(new HubToggleRow(PollsText::allowCustomTitle, PollsText::allowCustomSubtitle, std::nullopt,
+                                       colors.primary,
+                                       HubBinding{[this] { return m_draft.allowCustom; },
+                                                  [this](bool on) { m_draft.allowCustom = on; }},
+                                       form));
+
+    auto* deadlineRow = new QFrame(form);
+    auto* deadlineLine = new QHBoxLayout(deadlineRow);
+    deadlineLine->setContentsMargins(0, 0, 0, 0);
+    deadlineLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 20, 15, deadlineRow));
+    auto* deadlineText = new QVBoxLayout;
+    deadlineText->addWidget(plainLabel(PollsText::deadlineTitle, KitTextStyle::body, std::nullopt, colors.text, deadlineRow));
+    m_deadline = plainLabel(m_draft.deadlineText(zone()), KitTextStyle::footnote, std::nullopt, colors.textSecondary, deadlineRow);
+    m_deadline->setObjectName(QStringLiteral("deadlineText"));
+    deadlineText->addWidget(m_deadline);
+    deadlineLine->addLayout(deadlineText, 1);
+    m_clear = new QToolButton(deadlineRow);
+    m_clear->setObjectName(QStringLiteral("clearDeadline"));
+    m_clear->setText(QStringLiteral("✕"));
+    m_clear->setToolTip(PollsText::noDeadline);
+    m_clear->setAccessibleName(PollsText::noDeadline);
+    m_clear->setFixedSize(28, 28);
+    connect(m_clear, &QToolButton::clicked, this, [this] { setDeadline(std::nullopt); });
+    deadlineLine->addWidget(m_clear);
+    auto* pick = new QPushButton(QStringLiteral("Выбрать"), deadlineRow);
+    deadlineLine->addWidget(pick);
+    connect(pick, &QPushButton::clicked, this, [this, pick] {
+        const Date now = Date::now();
+        const auto [low, high] = PollDraft::deadlineRange(now);
+        const Date start = m_draft.closesAt ? *m_draft.closesAt
+                                            : PollDraft::deadline(m_draft.initialDeadlineDay(now), std::nullopt, std::nullopt, zone());
+        QPointer<CreatePollView> self(this);
+        auto shown = std::make_shared<QPointer<SectionDateTimePicker>>();
+        auto* picker = new SectionDateTimePicker(PollsText::deadlineTitle, toQt(low), toQt(high), toQt(start),
+                                                 [self, shown](std::optional<QDateTime> value) {
+                                                     if (self && value)
+                                                         self->setDeadline(PollDraft::deadline(
+                                                             fromQt(*value), value->time().hour(), value->time().minute(), zone()));
+                                                     if (*shown)
+                                                         (*shown)->close();
+                                                 },
+                                                 this);
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        *shown = picker;
+        picker->move(pick->mapToGlobal(pick->rect().bottomLeft()));
+        picker->open();
+    });
+    column->addWidget(deadlineRow);
+    setDeadline(m_draft.closesAt);
+
+    column->addSpacing(6);
+    m_submit = new PrimaryButton(PollsText::submit, false, [this] { submit(); }, form);
+    m_submit->setToolTip(QStringLiteral("Создать голосование (Ctrl+Enter)"));
+    column->addWidget(m_submit);
+    column->addStretch(1);
+    scroll->setWidget(outer);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &CreatePollView::submit);
+    }
+    framePage(this, navigator, PollsText::createTitle, nullptr, scroll);
+    m_toast = new Toast(this);
+}
+
+QList<QLineEdit*> CreatePollView::optionFields() const
+{
+    QList<QLineEdit*> fields;
+    for (const OptionRow& row : m_rows)
+        fields << row.field;
+    return fields;
+}
+
+QList<QToolButton*> CreatePollView::removeButtons() const
+{
+    QList<QToolButton*> buttons;
+    for (const OptionRow& row : m_rows)
+        buttons << row.remove;
+    return buttons;
+}
+
+void CreatePollView::rebuildOptions()
+{
+    // The rows follow the draft and its keys, which never differ in length.
+    Q_ASSERT(m_optionKeys.size() == m_draft.options.size());
+    QList<OptionRow> kept;
+    for (const OptionRow& row : m_rows) {
+        if (m_optionKeys.contains(row.key))
+            kept << row;
+        else
+            row.row->deleteLater();
+    }
+    m_rows.clear();
+    for (qsizetype i = 0; i < m_optionKeys.size(); ++i) {
+        const QUuid key = m_optionKeys[i];
+        auto found = std::find_if(kept.begin(), kept.end(), [&key](const OptionRow& row) { return row.key == key; });
+        OptionRow row;
+        if (found != kept.end()) {
+            row = *found;
+        } else {
+            row.key = key;
+            row.row = new QWidget(this);
+            auto* line = new QHBoxLayout(row.row);
+            line->setContentsMargins(0, 0, 0, 0);
+            row.field = new QLineEdit(m_draft.options[i], row.row);
+            row.remove = new QToolButton(row.row);
+            row.remove->setText(QStringLiteral("−"));
+            row.remove->setFixedSize(28, 28);
+            line->addWidget(row.field, 1);
+            line->addWidget(row.remove);
+            QPointer<CreatePollView> self(this);
+            connect(row.field, &QLineEdit::textChanged, this, [this, key](const QString& text) {
+                const qsizetype at = m_optionKeys.indexOf(key);
+                if (at >= 0 && at < m_draft.options.size())
+                    m_draft.options[at] = text;
+            });
+            connect(row.field, &QLineEdit::returnPressed, this, [this, key] {
+                const qsizetype at = m_optionKeys.indexOf(key);
+                if (at >= 0)
+                    advance(int(at));
+            });
+            connect(row.remove, &QToolButton::clicked, this, [this, key] {
+                const qsizetype at = m_optionKeys.indexOf(key);
+                if (at >= 0)
+                    removeOption(int(at));
+            });
+        }
+        m_optionRows->insertWidget(int(i), row.row);
+        const QString hint = PollDraft::optionHint(i);
+        row.field->setPlaceholderText(hint);
+        row.field->setAccessibleName(hint);
+        row.remove->setToolTip(QStringLiteral("Убрать «") + hint + QStringLiteral("»"));
+        row.remove->setAccessibleName(row.remove->toolTip());
+        row.remove->setVisible(m_draft.canRemoveOption());
+        m_rows << row;
+    }
+}
+
+void CreatePollView::advance(std::optional<int> from)
+{
+    if (from && *from + 1 < m_rows.size()) {
+        m_rows[*from + 1].field->setFocus();
+        return;
+    }
+    m_draft.addOption();
+    m_optionKeys << QUuid::createUuid();
+    rebuildOptions();
+    QPointer<QLineEdit> field = m_rows.back().field;
+    QTimer::singleShot(0, this, [field] {
+        if (field)
+            field->setFocus();
+    });
+}
+
+void CreatePollView::removeOption(int index)
+{
+    // A stale second click finds the draft at its floor: no key goes then.
+    if (!m_draft.removeOption(index))
+        return;
+    m_optionKeys.removeAt(index);
+    rebuildOptions();
+}
+
+void CreatePollView::setDeadline(std::optional<Date> deadline)
+{
+    m_draft.closesAt = deadline;
+    m_deadline->setText(m_draft.deadlineText(zone()));
+    m_clear->setVisible(deadline.has_value());
+}
+
+void CreatePollView::submit()
+{
+    if (const std::optional<QString> error = m_draft.error()) {
+        m_toast->setMessage(*error);
+        return;
+    }
+    if (m_saving)
+        return;
+    m_saving = true;
+    m_submit->setLoading(true);
+    QPointer<CreatePollView> self(this);
+    std::shared_ptr<PollsStore> store = m_store;
+    const JSONValue body = m_draft.makeBody(store->familyId());
+    startDetached([self, store, body]() -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            auto creating = store->create(body);
+            co_await std::move(creating);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (!failure) {
+            self->leave();
+            co_return;
+        }
+        self->m_saving = false;
+        self->m_submit->setLoading(false);
+        if (!CommunityText::isCancellation(failure))
+            self->m_toast->setMessage(CommunityText::error(failure));
+    });
+}
+
+void CreatePollView::leave()
+{
+    PaneNavigator* nav = m_navigator;
+    if (nav && nav->current().id == m_entry) {
+        if (nav->stack().size() >= 2) {
+            nav->pop();
+            return;
+        }
+        if (nav->close()) {
+            nav->close()();
+            return;
+        }
+    }
+    m_saving = false;
+    m_submit->setLoading(false);
+    if (nav && nav->current().id != m_entry)
+        return;
+    // Nowhere to leave to: the question cleared, not a form stuck busy.
+    const QSignalBlocker blocker(m_question);
+    m_question->clear();
+    m_draft.question.clear();
+}
+
+// The archive.
+
+PollArchiveView::PollArchiveView(CommunityViewContext context, std::shared_ptr<PollArchiveStore> store,
+                                 PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+    , m_store(std::move(store))
+    , m_navigator(navigator)
+    , m_model(std::make_unique<ArchiveRowModel>())
+{
+    setObjectName(QStringLiteral("pollArchive"));
+    m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setModel(m_model.get());
+    m_states = new ListStates(m_column, new SectionEmptyView(QStringLiteral("archivebox"), CommunityText::archiveEmpty, std::nullopt),
+                              [store = m_store] { store->refreshSoon(); });
+    m_refresh = new SectionRefreshButton(m_store->isLoading(), [store = m_store] { store->refreshSoon(); });
+    framePage(this, navigator, PollsText::archiveTitle, m_refresh, m_states);
+    m_toast = new Toast(this);
+    QPointer<PollArchiveView> self(this);
+    const auto menuFor = [self](const QString& key, const QPoint& global) {
+        // A busy row has no menu.
+        if (!self || self->m_store->isBusy(key))
+            return;
+        QMenu* menu = sectionMenu(
+            {SectionMenuItem::make(CommunityText::details, QStringLiteral("info.circle"), false,
+                                   [self, key] {
+                                       if (self)
+                                           CommunityPages::openPollDetails(self->m_context, key, self->m_navigator);
+                                   }),
+             SectionMenuItem::make(CommunityText::restoreFromArchive, QStringLiteral("arrow.uturn.backward.circle"), false,
+                                   [self, key] {
+                                       if (self)
+                                           self->restore(key);
+                                   }),
+             SectionMenuItem::make(CommunityText::deleteForever, QStringLiteral("trash"), true,
+                                   [self, key] {
+                                       if (self)
+                                           self->askDelete(key);
+                                   })},
+            self->m_column);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
+    };
+    connect(m_column, &CardColumnView::zoneActivated, this, [this, menuFor](const QString& key, const QString&) {
+        menuFor(key, m_column->viewport()->mapToGlobal(m_column->zoneRect(key, ArchiveRowModel::menuZone).bottomLeft()));
+    });
+    connect(m_column, &CardColumnView::contextMenuRequested, this, menuFor);
+    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &PollArchiveView::storeChanged);
+    storeChanged();
+}
+
+void PollArchiveView::restore(const QString& pollId)
+{
+    std::shared_ptr<PollArchiveStore> store = m_store;
+    runWithNotice([store, pollId] { return store->unarchive(pollId); }, m_toast);
+}
+
+void PollArchiveView::askDelete(const QString& pollId)
+{
+    std::shared_ptr<PollArchiveStore> store = m_store;
+    QPointer<Toast> toast = m_toast;
+    sectionConfirm(this, {SectionConfirm::Kind::deleteForever, pollId}, PollsText::archiveMessage,
+                   PollsText::deleteForeverMessage, [store, toast](const SectionConfirm& value) {
+                       runWithNotice([store, id = value.itemId] { return store->deleteForever(id); }, toast);
+                   });
+}
+
+void PollArchiveView::storeChanged()
+{
+    const auto& items = m_store->items();
+    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_refresh->setLoading(m_store->isLoading() && items);
+    QList<ArchiveRowModel::Row> rows;
+    for (const Poll& poll : items.value_or(QList<Poll>()))
+        rows.append({poll.id, poll.question, poll.totalText()});
+    auto* model = static_cast<ArchiveRowModel*>(m_model.get());
+    model->setRows(std::move(rows));
+    model->setBusy(m_store->busyIds());
+    m_column->reload();
+}
+
+void PollArchiveView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->load();
+}
+
+// One poll's votes.
+
+PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsStore> store, PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent), m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("pollDetails"));
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* outer = new QWidget;
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(20, 14, 20, 24);
+    m_body = new QWidget(outer);
+    m_body->setMaximumWidth(680);
+    m_rows = new QVBoxLayout(m_body);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(8);
+    centring->addWidget(m_body);
+    scroll->setWidget(outer);
+    m_states = new ListStates(scroll, new SectionEmptyView(QStringLiteral("chart.bar.fill"), PollsText::noVotes, std::nullopt),
+                              [store = m_store] {
+                                  startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
+                              });
+    m_refresh = new SectionRefreshButton(false, [store = m_store] {
+        startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
+    });
+    framePage(this, navigator, CommunityText::details, m_refresh, m_states);
+    connect(m_store.get(), &RemoteDetailsStoreBase::stateChanged, this, &PollDetailsView::storeChanged);
+    connect(m_store.get(), &RemoteDetailsStoreBase::detailsChanged, this, &PollDetailsView::rebuild);
+    rebuild();
+    storeChanged();
+}
+
+void PollDetailsView::storeChanged()
+{
+    const bool has = m_store->details().has_value();
+    m_states->show(ListStates::rule(has, false, m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_refresh->setLoading(m_store->isLoading() && has);
+}
+
+void PollDetailsView::rebuild()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::optional<PollDetails>& details = m_store->details();
+    if (!details)
+        return;
+    const KitColors& colors = ViewTheme::current().colors();
+    const QTimeZone tz = zone();
+    QLabel* question = plainLabel(details->question, KitTextStyle::title3, QFont::Bold, colors.text, m_body, true);
+    question->setObjectName(QStringLiteral("detailsQuestion"));
+    m_rows->addWidget(question);
+    QStringList chips{details->totalText()};
+    if (const auto created = details->createdText(tz))
+        chips << *created;
+    if (const auto deadline = details->deadlineText(tz))
+        chips << *deadline;
+    m_rows->addWidget(plainLabel(chips.join(QStringLiteral(" · ")), KitTextStyle::footnote, std::nullopt,
+                                 colors.textSecondary, m_body));
+    auto* divider = new QFrame(m_body);
+    divider->setFrameShape(QFrame::HLine);
+    m_rows->addWidget(divider);
+    if (details->votes.isEmpty()) {
+        QLabel* none = plainLabel(PollsText::noVotes, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, m_body);
+        none->setAlignment(Qt::AlignCenter);
+        m_rows->addWidget(none);
+    }
+    for (qsizetype i = 0; i < details->votes.size(); ++i) {
+        const PollVoteDetail& vote = details->votes[i];
+        auto* row = new QWidget(m_body);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        QLabel* badge = plainLabel(QString::number(i + 1), KitTextStyle::footnote, QFont::DemiBold, colors.primary, row);
+        badge->setFixedSize(28, 28);
+        badge->setAlignment(Qt::AlignCenter);
+        line->addWidget(badge, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(plainLabel(vote.userName, KitTextStyle::body, QFont::DemiBold, colors.text, row));
+        texts->addWidget(plainLabel(QStringLiteral("✓ ") + vote.optionText, KitTextStyle::subheadline, std::nullopt,
+                                    colors.textSecondary, row));
+        if (vote.createdAt)
+            texts->addWidget(plainLabel(RuDateFormat::format(*vote.createdAt, u"d MMMM yyyy, HH:mm", tz),
+                                        KitTextStyle::footnote, std::nullopt, colors.textSecondary, row));
+        line->addLayout(texts, 1);
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch(1);
+}
+
+QStringList PollDetailsView::lines() const
+{
+    QStringList lines;
+    for (const QLabel* label : m_body->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            lines << label->text();
+    return lines;
+}
+
+void PollDetailsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->load();
+}
+
+} // namespace qelt

@@ -1,0 +1,422 @@
+// The events and polls pages over a server the test answers: the painted column's zones,
+// focus and cached layouts, the event card's answers (moved at once, back on failure, none
+// while busy), the openers, the create forms (checks, one request, leaving only from the
+// top), the polls' votes and own answers, and the month calendar.
+
+#include "Events/CommunityFixture.h"
+
+#include "Community/CommunityOpeners.h"
+#include "Community/EventPages.h"
+#include "Community/PollPages.h"
+#include "CommunityServices/CommunityServices.h"
+#include "Dates/HumanDate.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneStack.h"
+#include "SectionKit/SectionTextSheet.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QToolButton>
+
+namespace qelt::test {
+namespace {
+
+class Me final : public CurrentUserSource {
+public:
+    std::optional<User> user() const override { return current; }
+    void setUser(const User& user) override { current = user; }
+    std::optional<User> current;
+};
+
+Date iso(const char* text) { return *HumanDate::parseServerDate(QString::fromLatin1(text), QTimeZone::utc()); }
+
+class CommunityPagesTest : public CommunityTest {
+protected:
+    void SetUp() override
+    {
+        CommunityTest::SetUp();
+        services = std::make_unique<CommunityServices>(*client, router.get());
+        User user;
+        user.id = QStringLiteral("u1");
+        me.current = user;
+    }
+    void TearDown() override
+    {
+        stack.reset();
+        navigator.reset();
+        services.reset();
+        CommunityTest::TearDown();
+    }
+    CommunityViewContext viewContext() { return {services.get(), &me, nullptr}; }
+    void setAdmin(bool admin) { me.current->isAdmin = admin; }
+    // A pane stack of the given root, shown.
+    void show(PaneNavigator::PageFactory root)
+    {
+        navigator = std::make_unique<PaneNavigator>(std::move(root), QStringLiteral("root"), [this] { closed = true; });
+        stack = std::make_unique<PaneStack>(*navigator);
+        stack->resize(700, 900);
+        stack->show();
+        spin(10);
+    }
+    template<typename Page>
+    Page* top() const
+    {
+        // The newest: a page left a moment ago may still be on its way out.
+        const QList<Page*> pages = stack->findChildren<Page*>();
+        return pages.isEmpty() ? nullptr : pages.last();
+    }
+    std::optional<JSONValue> lastBodyTo(const QString& path, HTTPMethod method = HTTPMethod::Post) const
+    {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+            if (it->path == path && it->method == method)
+                return it->body;
+        return std::nullopt;
+    }
+    void click(CardColumnView* column, const QString& key, const QString& zone)
+    {
+        const QRect rect = column->zoneRect(key, zone);
+        ASSERT_FALSE(rect.isEmpty()) << zone.toStdString();
+        QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    std::unique_ptr<CommunityServices> services;
+    Me me;
+    std::unique_ptr<PaneNavigator> navigator;
+    std::unique_ptr<PaneStack> stack;
+    bool closed = false;
+};
+
+const char* eventsToday()
+{
+    static QByteArray body;
+    const QString now = DartDateTime::fromDate(Date::now(), true).toIso8601String(QTimeZone::utc());
+    body = QStringLiteral(R"([{"id": "e1", "title": "Пироги", "startsAt": "%1", "myRsvp": "maybe",
+                             "description": "<b>без разметки</b>"},
+                            {"id": "e2", "title": "Звонок", "startsAt": "%1"}])")
+               .arg(now)
+               .toUtf8();
+    return body.constData();
+}
+
+TEST(EventCardModelTest, ZonesFollowTheAnswerTheAdminAndTheDescription)
+{
+    struct Case {
+        std::optional<QString> myRsvp;
+        bool admin;
+        std::optional<QString> selected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("going"), false, QStringLiteral("rsvp:going")},
+        {QStringLiteral("GOING"), true, std::nullopt},
+        {std::nullopt, true, std::nullopt},
+        {QStringLiteral("declined"), false, QStringLiteral("rsvp:declined")},
+    };
+    for (const Case& c : cases) {
+        FamilyEvent event;
+        event.id = QStringLiteral("e");
+        event.title = QStringLiteral("Сбор");
+        event.myRsvp = c.myRsvp;
+        event.description = c.admin ? QStringLiteral("Описание") : QString();
+        EventCardModel model;
+        model.setAdmin(c.admin);
+        model.setEvents({event});
+        const CardLayout layout = model.layout(0, 500);
+        EXPECT_EQ(bool(layout.zone(EventCardModel::menuZone)), c.admin);
+        EXPECT_EQ(bool(layout.zone(QStringLiteral("description"))), c.admin);
+        std::optional<QString> selected;
+        for (const CardZone& zone : layout.zones)
+            if (zone.selected)
+                selected = zone.id;
+        EXPECT_EQ(selected, c.selected);
+        // The three answers lie side by side, inside the card.
+        const QRect going = layout.zone("rsvp:going")->rect, declined = layout.zone("rsvp:declined")->rect;
+        EXPECT_LT(going.right(), declined.left());
+        EXPECT_LE(declined.right(), 500);
+        EXPECT_GE(going.height(), 32);
+    }
+}
+
+TEST_F(CommunityPagesTest, AColumnLaysOutOnceAndWalksItsZonesByKeyboard)
+{
+    QList<FamilyEvent> events;
+    for (int i = 0; i < 200; ++i) {
+        FamilyEvent event;
+        event.id = QString::number(i);
+        event.title = QStringLiteral("Событие %1").arg(i);
+        events << event;
+    }
+    EventCardModel model;
+    model.setEvents(events);
+    CardColumnView column;
+    column.resize(600, 500);
+    column.setModel(&model);
+    column.show();
+    spin(5);
+    const quint64 made = column.layoutsMade();
+    EXPECT_EQ(made, 200u);
+    for (int step = 0; step < 20; ++step)
+        column.verticalScrollBar()->setValue(step * 300);
+    column.reload();
+    EXPECT_EQ(column.layoutsMade(), made);
+    // A changed event alone is laid out again.
+    events[5].title = QStringLiteral("Другое");
+    model.setEvents(events);
+    column.reload();
+    EXPECT_EQ(column.layoutsMade(), made + 1);
+
+    column.verticalScrollBar()->setValue(0);
+    column.setFocus();
+    QStringList activated;
+    QObject::connect(&column, &CardColumnView::zoneActivated,
+                     [&activated](const QString& key, const QString& zone) { activated << key + ':' + zone; });
+    QTest::keyClick(&column, Qt::Key_Tab);
+    QTest::keyClick(&column, Qt::Key_Tab);
+    QTest::keyClick(&column, Qt::Key_Return);
+    QTest::keyClick(&column, Qt::Key_Backtab);
+    QTest::keyClick(&column, Qt::Key_Space);
+    EXPECT_EQ(activated, (QStringList{"0:rsvp:maybe", "0:rsvp:going"}));
+}
+
+TEST_F(CommunityPagesTest, AnAnswerMovesAtOnceAndAFailureBringsItBackWithTheServersText)
+{
+    answer("/events", 200, eventsToday());
+    show([this](PaneNavigator& nav) { return CommunityPages::eventsPage(viewContext(), QStringLiteral("f1"), nav); });
+    auto* page = top<EventsCalendarView>();
+    ASSERT_TRUE(page);
+    spin(20);
+    CardColumnView* column = page->dayColumn();
+    ASSERT_EQ(column->cardCount(), 2);
+    // Members see no menu.
+    EXPECT_TRUE(column->zoneRect("e1", EventCardModel::menuZone).isEmpty());
+
+    answer("/events/e1/rsvp", 500, R"({"message": "Сервер недоступен"})");
+    const auto selected = [column](const char* zone) {
+        const CardLayout* layout = column->cardLayout("e1");
+        return layout && layout->zone(QString::fromLatin1(zone)) && layout->zone(QString::fromLatin1(zone))->selected;
+    };
+    EXPECT_TRUE(selected("rsvp:maybe"));
+    bool movedAtOnce = false;
+    during["/events/e1/rsvp"] = [&] { movedAtOnce = selected("rsvp:going"); };
+    click(column, "e1", "rsvp:going");
+    spin(20);
+    EXPECT_TRUE(movedAtOnce);
+    EXPECT_TRUE(selected("rsvp:maybe"));
+    EXPECT_EQ(sentTo("/events/e1/rsvp"), 1);
+    EXPECT_EQ(sent.back().body, std::optional(json(R"({"rsvp": "going"})")));
+    EXPECT_EQ(page->toast()->message(), std::optional<QString>("Сервер недоступен"));
+
+    // While one answer runs the row takes no clicks.
+    answer("/events/e2/rsvp", 204, "");
+    during["/events/e2/rsvp"] = [&] { click(column, "e2", "rsvp:declined"); };
+    click(column, "e2", "rsvp:going");
+    spin(20);
+    EXPECT_EQ(sentTo("/events/e2/rsvp"), 1);
+}
+
+TEST_F(CommunityPagesTest, OpenersNeedANavigatorAndMakeANewDetailsStoreEachTime)
+{
+    FamilyEvent event;
+    event.id = QStringLiteral("e1");
+    CommunityPages::openEventDetails(viewContext(), event, nullptr);
+    CommunityPages::openCreateEventForm(viewContext(), nullptr, nullptr);
+    EXPECT_TRUE(sent.empty());
+
+    answer("/events/e1/details", 200, R"({"id": "e1", "title": "<i>Сбор</i>", "creatorName": "Мама",
+                                          "participants": [{"name": "Аня", "rsvp": "going"}]})");
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+    spin(20);
+    auto* details = top<EventDetailsView>();
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->lines().contains("<i>Сбор</i>"));
+    // Members' texts show as typed, never as markup.
+    for (QLabel* label : details->findChildren<QLabel*>())
+        if (label->text().contains(QLatin1Char('<'))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    navigator->pop();
+    spin(5);
+    CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+    spin(20);
+    EXPECT_EQ(sentTo("/events/e1/details"), 2);
+}
+
+TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
+{
+    answer("/events", 200, "[]");
+    auto store = std::shared_ptr<EventsStore>(services->eventsStore(QStringLiteral("f1")));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreateEventForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreateEventView>();
+    ASSERT_TRUE(form);
+    // The proposed start is a day after now, in the store's family.
+    EXPECT_NEAR(double(form->draft().startsAt.microsecondsSinceEpoch - Date::now().microsecondsSinceEpoch), 86'400e6, 60e6);
+    EXPECT_EQ(form->draft().familyId, std::optional<QString>("f1"));
+    // The family not among the loaded memberships is still shown, and checked.
+    ASSERT_EQ(form->familyGroup()->buttons().size(), 2);
+    EXPECT_TRUE(form->familyGroup()->button(1)->isChecked());
+
+    form->submit();
+    EXPECT_EQ(form->titleBox()->error(), std::optional<QString>("Укажите название"));
+    EXPECT_EQ(sentTo("/events", HTTPMethod::Post), 0);
+    form->titleField()->insert(QStringLiteral("Пикник"));
+    EXPECT_FALSE(form->titleBox()->error());
+
+    answer(HTTPMethod::Post, "/events", 201, R"({"id": "new", "title": "Пикник"})");
+    QApplication::setActiveWindow(stack.get());
+    form->titleField()->setFocus();
+    QTest::keyClick(form->titleField(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(form->titleField(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    spin(20);
+    EXPECT_EQ(sentTo("/events", HTTPMethod::Post), 1);
+    EXPECT_EQ(navigator->stack().size(), 1u);
+
+    // Gone back while the request runs: the answer pops nothing more.
+    CommunityPages::openEventsArchive(viewContext(), navigator.get());
+    CommunityPages::openCreateEventForm(viewContext(), store, navigator.get());
+    spin(10);
+    form = top<CreateEventView>();
+    ASSERT_TRUE(form);
+    form->titleField()->insert(QStringLiteral("Ещё"));
+    during["/events"] = [&] { navigator->pop(); };
+    form->submit();
+    spin(20);
+    EXPECT_EQ(sentTo("/events", HTTPMethod::Post), 2);
+    EXPECT_EQ(navigator->stack().size(), 2u);
+
+    // A failure keeps the form and its text, and the button usable again.
+    CommunityPages::openCreateEventForm(viewContext(), store, navigator.get());
+    spin(10);
+    form = top<CreateEventView>();
+    ASSERT_TRUE(form);
+    form->titleField()->insert(QStringLiteral("Ещё"));
+    answer(HTTPMethod::Post, "/events", 500, R"({"message": "Нет прав"})");
+    form->submit();
+    spin(20);
+    EXPECT_EQ(navigator->stack().size(), 3u);
+    EXPECT_EQ(form->titleField()->text(), "Ещё");
+    EXPECT_FALSE(form->isSaving());
+    EXPECT_EQ(form->toast()->message(), std::optional<QString>("Нет прав"));
+}
+
+TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
+{
+    answer("/polls", 200, R"([{"id": "p1", "question": "Куда?", "allowCustom": true,
+                               "options": [{"id": "o1", "text": "Лес"}, {"id": "o2", "text": "Море"}]},
+                              {"id": "p2", "question": "Закрыт", "closed": true,
+                               "options": [{"id": "x", "text": "Да", "count": 1}], "total": 1}])");
+    show([this](PaneNavigator& nav) { return CommunityPages::pollsPage(viewContext(), QStringLiteral("f1"), nav); });
+    auto* page = top<VotingView>();
+    ASSERT_TRUE(page);
+    spin(20);
+    CardColumnView* column = page->column();
+    ASSERT_EQ(column->cardCount(), 2);
+    answer("/polls/p1/vote", 204, "");
+    click(column, "p1", PollCardModel::optionZone("o2"));
+    spin(20);
+    EXPECT_EQ(lastBodyTo("/polls/p1/vote"), std::optional(json(R"({"optionId": "o2"})")));
+    // A closed poll's rows take no click.
+    const auto before = sent.size();
+    click(column, "p2", PollCardModel::optionZone("x"));
+    spin(10);
+    EXPECT_EQ(sent.size(), before);
+
+    click(column, "p1", PollCardModel::customZone);
+    SectionTextSheet* sheet = page->customSheet();
+    ASSERT_TRUE(sheet);
+    // A paste of 201 characters keeps 200, never half an emoji.
+    sheet->field()->setText(QString(199, QLatin1Char('a')) + QStringLiteral("😀b"));
+    EXPECT_EQ(SectionTextSheet::characterCount(sheet->text()), 200);
+    sheet->field()->setText(QStringLiteral("  да  "));
+    sheet->confirm();
+    spin(20);
+    EXPECT_EQ(lastBodyTo("/polls/p1/vote"), std::optional(json(R"({"customText": "да"})")));
+    EXPECT_EQ(sentTo("/polls/p1/vote"), 2);
+}
+
+TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
+{
+    auto store = std::shared_ptr<PollsStore>(services->pollsStore(QStringLiteral("f1")));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreatePollForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreatePollView>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->optionFields().size(), 2);
+    EXPECT_FALSE(form->removeButtons()[0]->isVisibleTo(form));
+    form->advance(1);
+    ASSERT_EQ(form->optionFields().size(), 3);
+    EXPECT_TRUE(form->removeButtons()[0]->isVisibleTo(form));
+    EXPECT_EQ(form->optionFields()[2]->placeholderText(), "Вариант 3");
+    form->removeOption(0);
+    // A stale second click at two rows removes nothing.
+    form->removeOption(0);
+    EXPECT_EQ(form->optionFields().size(), 2);
+    EXPECT_EQ(form->draft().options.size(), 2);
+    EXPECT_EQ(form->optionFields()[1]->placeholderText(), "Вариант 2");
+
+    form->submit();
+    EXPECT_EQ(form->toast()->message(), std::optional<QString>("Нужен вопрос и минимум 2 варианта"));
+    EXPECT_EQ(sentTo("/polls", HTTPMethod::Post), 0);
+    form->setDeadline(iso("2030-05-05T15:00:00Z"));
+    EXPECT_TRUE(form->clearDeadlineButton()->isVisibleTo(form));
+    form->clearDeadlineButton()->click();
+    EXPECT_EQ(form->deadlineLabel()->text(), "Без срока");
+    form->questionField()->insertPlainText(QStringLiteral("Куда?"));
+    form->optionFields()[0]->insert(QStringLiteral("Лес"));
+    form->optionFields()[1]->insert(QStringLiteral("Море"));
+    answer(HTTPMethod::Post, "/polls", 201, "{}");
+    form->submit();
+    spin(20);
+    EXPECT_EQ(lastBodyTo("/polls"), std::optional(json(R"({"question": "Куда?", "options": ["Лес", "Море"],
+        "votesPublic": false, "allowCustom": false, "familyId": "f1"})")));
+    EXPECT_EQ(navigator->stack().size(), 1u);
+}
+
+TEST(MonthCalendarViewTest, MovesWithinTheRangeAndEscapesItsTooltips)
+{
+    const CalendarMonth::Day today = CalendarMonth::Day::fromYearMonthDay(2026, 3, 5);
+    MonthCalendarView calendar(CalendarMonth{2020, 1}, today);
+    calendar.resize(400, 420);
+    EXPECT_FALSE(calendar.previousButton()->isEnabled());
+    calendar.moveTo(CalendarMonth{2019, 12});
+    EXPECT_EQ(calendar.month(), (CalendarMonth{2020, 1}));
+    QList<CalendarMonth> moved;
+    QObject::connect(&calendar, &MonthCalendarView::monthChanged, [&moved](const CalendarMonth& m) { moved << m; });
+    calendar.moveTo(CalendarMonth{2026, 3});
+    EXPECT_EQ(moved, (QList<CalendarMonth>{{2026, 3}}));
+    EXPECT_FALSE(calendar.todayButton()->isVisibleTo(&calendar));
+
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("<b>%1</b>").arg(i);
+    calendar.setTitles({{today, lines}});
+    const QStringList shown = calendar.tooltip(today).split('\n');
+    EXPECT_EQ(shown.size(), 1 + 10 + 1);
+    EXPECT_EQ(shown.first(), QStringLiteral("четверг, 5 марта 2026\u202Fг."));
+    EXPECT_EQ(shown.last(), "…");
+
+    std::optional<CalendarMonth::Day> picked;
+    QObject::connect(&calendar, &MonthCalendarView::daySelected, [&picked](const CalendarMonth::Day& d) { picked = d; });
+    calendar.show();
+    QTest::mouseClick(&calendar, Qt::LeftButton, {}, calendar.cellRect(today.adding(1)).center());
+    EXPECT_EQ(picked, today.adding(1));
+    // The arrows act while the calendar has the focus.
+    calendar.setFocus();
+    QTest::keyClick(&calendar, Qt::Key_Right);
+    EXPECT_EQ(calendar.month(), (CalendarMonth{2026, 4}));
+}
+
+} // namespace
+} // namespace qelt::test
