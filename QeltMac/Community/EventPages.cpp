@@ -385,6 +385,8 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsStore> store, QPointer<My
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The form narrows with the pane; it never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* outer = new QWidget;
     auto* centring = new QHBoxLayout(outer);
     centring->setContentsMargins(0, 0, 0, 0);
@@ -420,7 +422,6 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsStore> store, QPointer<My
     m_start->setAccessibleName(EventsText::dateTimeLabel);
     dateLine->addWidget(m_start);
     m_startText = plainLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.textSecondary, dateRow);
-    m_startText->setWordWrap(false);
     dateLine->addWidget(m_startText, 1);
     auto* pick = new QPushButton(EventsText::pick, dateRow);
     pick->setToolTip(QStringLiteral("Выбрать в календаре"));

@@ -23,6 +23,7 @@ MonthCalendarView::MonthCalendarView(CalendarMonth month, CalendarMonth::Day tod
     : QWidget(parent), m_month(month), m_today(today)
 {
     setObjectName(QStringLiteral("monthCalendar"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Календарь"));
