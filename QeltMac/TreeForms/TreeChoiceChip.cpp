@@ -6,6 +6,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <cmath>
+
 namespace qelt {
 
 TreeChoiceChip::TreeChoiceChip(const QString& title, bool selected, bool fill, std::function<void()> action,
@@ -28,59 +30,109 @@ TreeChoiceChip::TreeChoiceChip(const QString& title, bool selected, bool fill, s
     });
 }
 
+void TreeChoiceChip::setSelected(bool selected)
+{
+    if (selected == isChecked())
+        return;
+    setChecked(selected);
+    // The check mark and the heavier title change the width the chip asks for.
+    updateGeometry();
+    update();
+}
+
+double TreeChoiceChip::markSide() { return KitIcons::boxFor(kMarkPoints); }
+
+QFont TreeChoiceChip::baseFont() const
+{
+    return ViewTheme::current().styleFont(KitTextStyle::body, isChecked() ? std::optional(QFont::DemiBold)
+                                                                           : std::optional(QFont::Normal));
+}
+
+double TreeChoiceChip::room() const
+{
+    return width() - 2.0 * kPadding - (isChecked() ? markSide() + kMarkGap : 0);
+}
+
+QFont TreeChoiceChip::titleFont(bool* elided) const
+{
+    QFont font = baseFont();
+    const double full = QFontMetricsF(font).horizontalAdvance(text());
+    const double available = room();
+    if (elided)
+        *elided = false;
+    if (full <= available || full <= 0)
+        return font;
+    // Text does not scale exactly with its size: step down until it fits or is at its smallest.
+    const double smallest = font.pointSizeF() * kSmallestTitle;
+    double size = std::max(smallest, font.pointSizeF() * available / full);
+    font.setPointSizeF(size);
+    while (QFontMetricsF(font).horizontalAdvance(text()) > available && size > smallest) {
+        size = std::max(smallest, size - 0.25);
+        font.setPointSizeF(size);
+    }
+    if (elided)
+        *elided = QFontMetricsF(font).horizontalAdvance(text()) > available;
+    return font;
+}
+
 QSize TreeChoiceChip::sizeHint() const
 {
-    const ViewTheme& theme = ViewTheme::current();
-    const QFontMetrics metrics(theme.styleFont(KitTextStyle::subheadline, QFont::DemiBold));
-    const int mark = isChecked() ? int(KitIcons::boxFor(13)) + 6 : 0;
-    return {metrics.horizontalAdvance(text()) + mark + 28, std::max(kMinHeight, metrics.height() + 14)};
+    const QFontMetricsF metrics(baseFont());
+    const double mark = isChecked() ? markSide() + kMarkGap : 0;
+    return {int(std::ceil(metrics.horizontalAdvance(text()) + mark + 2 * kPadding)),
+            std::max(kMinHeight, int(std::ceil(metrics.height())) + 8)};
 }
 
 QSize TreeChoiceChip::minimumSizeHint() const
 {
-    return {kMinHeight, kMinHeight};
+    if (!m_fill)
+        return sizeHint();
+    return {kMinHeight, sizeHint().height()};
 }
 
 void TreeChoiceChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const ViewTheme& theme = ViewTheme::current();
-    const auto& colors = theme.colors();
+    const KitColors& colors = ViewTheme::current().colors();
     const bool selected = isChecked();
     if (!isEnabled())
         painter.setOpacity(0.5);
     else if (isDown())
         painter.setOpacity(0.7);
-    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double line = selected ? 1.5 : 1.0;
+    const QRectF capsule = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
     QPainterPath path;
     path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    QColor fill = colors.primary;
-    fill.setAlphaF(selected ? 0.22 : 0.08);
-    painter.fillPath(path, fill);
-    QColor edge = colors.primary;
-    edge.setAlphaF(selected ? 0.9 : 0.25);
-    painter.setPen(QPen(edge, selected ? 1.5 : 1));
+    painter.fillPath(path, selected ? withOpacity(colors.primary, 0.35) : colors.surface);
+    QPen edge(selected ? colors.primary : colors.inputBorder, line, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setPen(edge);
     painter.drawPath(path);
     if (hasFocus()) {
         painter.setPen(QPen(colors.primary, 2));
         painter.drawPath(path);
     }
 
-    const QFont font = theme.styleFont(KitTextStyle::subheadline, selected ? std::optional(QFont::DemiBold) : std::nullopt);
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    const double box = KitIcons::boxFor(13);
-    const double content = metrics.horizontalAdvance(text()) + (selected ? box + 6 : 0);
-    double x = std::max(14.0, (width() - content) / 2);
+    bool elided = false;
+    const QFont font = titleFont(&elided);
+    const QFontMetricsF metrics(font);
+    const double available = std::max(0.0, room());
+    const QString shown = elided ? metrics.elidedText(text(), Qt::ElideRight, available) : text();
+    const double mark = selected ? markSide() + kMarkGap : 0;
+    const double content = std::min(available, metrics.horizontalAdvance(shown)) + mark;
+    double x = std::max(double(kPadding), (width() - content) / 2);
     if (selected) {
-        KitIcons::paint(painter, QStringLiteral("checkmark"), QRectF(x, (height() - box) / 2, box, box),
-                        colors.primary);
-        x += box + 6;
+        const double side = markSide();
+        // The mark is drawn a little heavier than the outline icon, as a bold symbol.
+        QRectF box(x, (height() - side) / 2, side, side);
+        KitIcons::paint(painter, QStringLiteral("checkmark"), box, colors.text);
+        KitIcons::paint(painter, QStringLiteral("checkmark"), box.translated(0.4, 0), colors.text);
+        x += mark;
     }
+    painter.setFont(font);
     painter.setPen(colors.text);
-    painter.drawText(QRectF(x, 0, width() - x - 8, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, int(width() - x - 8)));
+    painter.drawText(QRectF(x, 0, available + 1, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     shown);
 }
 
 } // namespace qelt

@@ -1,9 +1,13 @@
 #include "TreeForms/TreeChoiceChip.h"
 
 #include "Harness/AccessibleTree.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QHBoxLayout>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,57 @@ TEST(TreeChoiceChip, AClickRunsTheActionAndLeavesTheSelectionToItsOwner)
     EXPECT_TRUE(element->state().checked);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("2 колена"));
     test::expectReadable(&chip);
+}
+
+TEST(TreeChoiceChip, AHuggingChipIsItsTitlePlusPaddingAndTheMarkWhenSelected)
+{
+    const QString title = QStringLiteral("Мужской");
+    const auto advance = [&](QFont::Weight weight) {
+        return QFontMetricsF(ViewTheme::current().styleFont(KitTextStyle::body, weight)).horizontalAdvance(title);
+    };
+    struct Case {
+        bool selected;
+        double width;
+    };
+    for (const Case& c : {Case{false, advance(QFont::Normal) + 24},
+                          Case{true, advance(QFont::DemiBold) + 24 + TreeChoiceChip::markSide() + 4}}) {
+        TreeChoiceChip chip(title, c.selected, false, {});
+        EXPECT_EQ(chip.sizeHint().width(), int(std::ceil(c.width))) << c.selected;
+        EXPECT_EQ(chip.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    }
+    // Selecting it afterwards asks for the wider size as well.
+    TreeChoiceChip chip(title, false, false, {});
+    const int before = chip.sizeHint().width();
+    chip.setSelected(true);
+    EXPECT_GT(chip.sizeHint().width(), before);
+}
+
+TEST(TreeChoiceChip, AFillingChipSpansTheRowAndALongTitleShrinksBeforeItIsCut)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* chip = new TreeChoiceChip(QStringLiteral("2 колена"), false, true, {}, &row);
+    layout->addWidget(chip);
+    row.resize(300, 40);
+    row.show();
+    layout->activate();
+    EXPECT_EQ(chip->width(), 300);
+
+    const QString longer = QStringLiteral("Очень длинное название варианта выбора");
+    TreeChoiceChip cut(longer, false, false, {});
+    const QFont base = ViewTheme::current().styleFont(KitTextStyle::body, QFont::Normal);
+    const double full = QFontMetricsF(base).horizontalAdvance(longer);
+    bool elided = true;
+    cut.resize(int(full * 0.9) + 24, 32); // fits at 90 %
+    QFont font = cut.titleFont(&elided);
+    EXPECT_FALSE(elided);
+    EXPECT_LT(font.pointSizeF(), base.pointSizeF());
+    EXPECT_GE(font.pointSizeF(), base.pointSizeF() * 0.75 - 0.01);
+    cut.resize(int(full * 0.5) + 24, 32); // too long even at 75 %: cut
+    font = cut.titleFont(&elided);
+    EXPECT_TRUE(elided);
+    EXPECT_NEAR(font.pointSizeF(), base.pointSizeF() * 0.75, 0.01);
 }
 
 } // namespace qelt
