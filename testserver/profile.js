@@ -8,7 +8,8 @@
 //   handler(req, res, url, state, body) -> true when handled
 //
 // The legal metadata can be replaced with PUT /api/__profile/legal {...}; the
-// stored form of a user (password left out) is GET /api/__profile/users/<id>.
+// stored form of a user (password left out) is GET /api/__profile/users/<id>, and PUT there
+// changes a user, or adds one under an unknown id.
 'use strict';
 const { parseJSON, bearer, bearerUser } = require('./auth');
 
@@ -105,7 +106,10 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
     return true;
   }
   if ((match = /^\/__profile\/users\/([^/]+)$/.exec(path)) && (m === 'GET' || m === 'PUT')) {
-    const user = state.users.get(decodeURIComponent(match[1]));
+    const id = decodeURIComponent(match[1]);
+    // PUT of an unknown id adds that user (the people a search should find).
+    if (m === 'PUT' && !state.users.has(id)) state.users.set(id, { id });
+    const user = state.users.get(id);
     if (user && m === 'PUT') Object.assign(user, parseJSON(body) || {});
     reply(res, user ? 200 : 404, user ? ownView(user) : { message: 'no such user' });
     return true;
@@ -255,12 +259,13 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
     return true;
   }
   if (path === '/users/search' && m === 'GET') {
-    const q = (url.searchParams.get('q') || '').toLowerCase();
+    // Every word of the query in one of the names or the login: "Петров Иван" finds Иван Петров.
+    const words = (url.searchParams.get('q') || '').toLowerCase().split(/\s+/).filter((w) => w);
     const found = [...state.users.values()]
-      .filter((u) => [u.login, u.firstName, u.lastName, u.name].some((t) => typeof t === 'string'
-        && t.toLowerCase().includes(q)))
+      .filter((u) => words.every((w) => [u.login, u.firstName, u.lastName, u.middleName, u.maidenName, u.name]
+        .some((t) => typeof t === 'string' && t.toLowerCase().includes(w))))
       .map((u) => ({ id: u.id, login: u.login, firstName: u.firstName ?? u.name, lastName: u.lastName,
-        avatarUrl: u.avatarUrl }));
+        middleName: u.middleName, maidenName: u.maidenName, avatarUrl: u.avatarUrl }));
     reply(res, 200, found);
     return true;
   }

@@ -200,6 +200,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("checkmark.shield"), QStringLiteral("shield-check")},
         {QStringLiteral("minus.circle"), QStringLiteral("circle-minus")},
         {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-filled")},
+        // The tree sheets' surname fields.
+        {QStringLiteral("person.text.rectangle"), QStringLiteral("qelt-id")},
     };
     return names;
 }
