@@ -80,7 +80,8 @@ std::vector<RelativesFocus::Crumb> RelativesFocus::breadcrumbs(const KinTree& tr
     out.reserve(path.size());
     for (size_t i = 0; i < path.size(); ++i) {
         Crumb c{path[i], {}, i + 1 == path.size()};
-        if (i == 0) {
+        // A walk begun at another person (from the living tree) names that person first.
+        if (i == 0 && path[i] == tree.egoId) {
             c.label = TreeText::you;
         } else if (const KinPerson* p = tree.get(path[i])) {
             c.label = p->firstName.isEmpty() ? p->lastName : p->firstName;

@@ -65,6 +65,9 @@ TEST(RelativesFocus, CardTextsAndBreadcrumbs)
     EXPECT_EQ(crumbs, expected);
     EXPECT_TRUE(RelativesFocus::breadcrumbs(tree, {}).empty());
     EXPECT_TRUE(RelativesFocus::breadcrumbs(tree, {"n"})[0].isLast);
+    // Begun at someone else, the walk's first crumb is that person's name, not "Вы".
+    const std::vector<RelativesFocus::Crumb> fromCard = {{"n", "Иван", false}, {"gone", "—", true}};
+    EXPECT_EQ(RelativesFocus::breadcrumbs(tree, {"n", "gone"}), fromCard);
 }
 
 } // namespace qelt

@@ -7,11 +7,13 @@
 #include "MainState/MainState.h"
 #include "Profile/MyProfileSheet.h"
 #include "SecurityPages/SecurityPane.h"
+#include "Relatives/ProfileRelativesPage.h"
 #include "SettingsViews/EditProfilePane.h"
 
 #include "Account/ProfileEditStore.h"
 #include "Account/ProfileStore.h"
 #include "Account/SecurityStore.h"
+#include "AccountScope/AccountScope.h"
 
 namespace qelt {
 
@@ -23,14 +25,20 @@ MyProfileContext ProfileWiring::context(AppServices& services, MainState& state)
     context.followUser = [auth](QObject* receiver, std::function<void()> changed) {
         QObject::connect(auth, &AuthSession::userChanged, receiver, std::move(changed));
     };
-    // The personal data's editor and the security pane; the relatives tree is a later screen.
+    // The personal data's editor, the security pane and the relatives page over the account's kin tree.
     ProfileStore* profile = &services.profile();
-    context.page = [profile](ProfileScreen screen, std::function<void()> saved, QWidget* parent) -> QWidget* {
+    AppServices* container = &services;
+    context.page = [profile, container](ProfileScreen screen, std::function<void()> saved, QWidget* parent) -> QWidget* {
         if (screen == ProfileScreen::personal)
             return new EditProfilePane(std::shared_ptr<ProfileEditStore>(profile->makeEditor()), std::move(saved),
                                        parent);
         if (screen == ProfileScreen::security)
             return new SecurityPane(std::shared_ptr<SecurityStore>(profile->makeSecurity()), parent);
+        if (screen == ProfileScreen::relatives) {
+            AccountScope* account = container->accountScope();
+            return new ProfileRelativesPage(account ? QPointer<KinTreeStore>(&account->kinTree()) : nullptr,
+                                            std::move(saved), parent);
+        }
         return new PendingScreen(MyProfileSheet::title(screen), parent);
     };
     MainState* main = &state;

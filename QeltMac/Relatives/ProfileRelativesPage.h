@@ -1,0 +1,32 @@
+#pragma once
+// The own profile's "Семья и родные": a page stack of its own whose root is the relatives
+// page of the user's own person, titled "Моя семья". Closing its root goes back to the
+// profile.
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace qelt {
+
+class KinTreeStore;
+class PaneNavigator;
+class PaneStack;
+
+class ProfileRelativesPage final : public QWidget {
+    Q_OBJECT
+public:
+    ProfileRelativesPage(QPointer<KinTreeStore> store, std::function<void()> back, QWidget* parent = nullptr);
+    ~ProfileRelativesPage() override;
+
+    PaneNavigator& navigator() const { return *m_navigator; }
+    PaneStack* stack() const { return m_stack; }
+
+private:
+    std::unique_ptr<PaneNavigator> m_navigator;
+    PaneStack* m_stack = nullptr;
+};
+
+} // namespace qelt
