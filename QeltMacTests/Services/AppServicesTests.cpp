@@ -13,6 +13,9 @@
 #include "Services/RootView.h"
 #include "Services/ProfileWiring.h"
 #include "Profile/MyProfileSheet.h"
+#include "PaneNavigation/PaneStack.h"
+#include "Relatives/ProfileRelativesPage.h"
+#include "Relatives/RelativesTreeView.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "MainView/SectionRail.h"
@@ -1193,6 +1196,32 @@ TEST_F(AppServicesTest, TheRailOpensTheProfileWhoseNewPhotoShowsInTheRail)
     page->rows()[2]->click();
     EXPECT_FALSE(router.isOpen());
     EXPECT_EQ(state.section(), MainState::Section::families);
+}
+
+// "Семья и родные" opens the relatives page of the user's own person over the account's tree.
+TEST_F(AppServicesTest, TheProfilesFamilyRowOpensTheRelativesPageOfTheOwnPerson)
+{
+    MainState state;
+    build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+    RootView view(*services, state);
+    view.resize(900, 700);
+    view.show();
+    ProfileRouter& router = services->profileRouter();
+    MyProfileSheetHost host(view, router, [&] { return ProfileWiring::context(*services, state); });
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
+    router.setOpen(true);
+    ASSERT_TRUE(host.sheet());
+    host.sheet()->open(ProfileScreen::relatives);
+    auto* page = qobject_cast<ProfileRelativesPage*>(host.sheet()->currentPage());
+    ASSERT_TRUE(page);
+    auto* relatives = qobject_cast<RelativesTreeView*>(page->stack()->page());
+    ASSERT_TRUE(relatives);
+    EXPECT_EQ(relatives->shows(), RelativesTreeView::Shows::person);
+    EXPECT_TRUE(relatives->focus()->isEgo);
+    EXPECT_EQ(relatives->title(), QStringLiteral("Моя семья"));
+    EXPECT_TRUE(relatives->button(QStringLiteral("Добавить отца")));
 }
 
 TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
