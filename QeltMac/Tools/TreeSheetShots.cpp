@@ -30,6 +30,7 @@
 #include "ViewKit/Toast.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -103,6 +104,15 @@ void settle(const std::function<bool()>& done = {})
     } while (done && !done() && !deadline.hasExpired());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// Lets a toast slide fully in.
+void pause(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void typeInto(QLineEdit* edit, const QString& text)
@@ -182,6 +192,7 @@ int main(int argc, char** argv)
             sheet.submit(); // refused: the sheet keeps everything and says why
             settle([&] { return !sheet.isSaving(); });
             sheet.toast()->timer().stop();
+            pause(500);
             save(sheet, QStringLiteral("person-sheet-failed-%1.png").arg(look));
         }
         {
@@ -222,6 +233,7 @@ int main(int argc, char** argv)
             page->sheet()->submit();
             settle([&] { return !kin.isSaving() && page->toast()->message().has_value(); });
             page->toast()->timer().stop();
+            pause(500);
             save(stack, QStringLiteral("relatives-failed-%1.png").arg(look));
         }
     }
