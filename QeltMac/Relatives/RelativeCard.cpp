@@ -1,6 +1,6 @@
 #include "Relatives/RelativeCard.h"
 
-#include "TreeForms/KinAvatar.h"
+#include "TreeCanvas/KinAvatar.h"
 #include "Trees/KinScene.h"
 #include "Trees/RelativesFocus.h"
 #include "Trees/TreeText.h"
@@ -117,7 +117,9 @@ RelativeCard::RelativeCard(const KinPerson& person, const QString& subtitle, std
     auto* inside = new QHBoxLayout(m_open);
     inside->setContentsMargins(12, 8, 4, 8);
     inside->setSpacing(12);
-    inside->addWidget(new KinAvatar(person.gender, person.avatarUrl, kAvatarSize, false, m_open), 0, Qt::AlignVCenter);
+    auto* avatar = new KinAvatarView(KinAvatar{person.gender, person.avatarUrl, kAvatarSize, false}, m_open);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents); // a click on it opens, as on the rest
+    inside->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch(1);

@@ -6,11 +6,12 @@
 #include "Relatives/RelativeCard.h"
 #include "Support/Error.h"
 #include "Support/SharedTask.h"
-#include "TreeForms/KinAvatar.h"
+#include "TreeCanvas/KinAvatar.h"
 #include "TreeForms/KinSheetView.h"
 #include "Trees/TreeText.h"
 #include "TreeStores/KinPersonSheetModel.h"
 #include "TreeStores/KinTreeStore.h"
+#include "ViewKit/CenteredNote.h"
 #include "ViewKit/HiddenAccessible.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
@@ -281,11 +282,7 @@ void RelativesTreeView::rebuild()
             m_delete = new IconButton(QStringLiteral("trash"), TreeText::deleteAction, 16, std::nullopt,
                                       [this] { askToDelete(); });
     } else {
-        m_note = kitLabel(m_shows == Shows::noTree ? CommunityText::noUser : TreeText::recordNotFound,
-                          KitTextStyle::body, std::nullopt, ViewTheme::current().colors().textSecondary, nullptr);
-        m_note->setAlignment(Qt::AlignCenter);
-        m_note->setWordWrap(true);
-        m_note->setContentsMargins(24, 24, 24, 24);
+        m_note = new CenteredNote(m_shows == Shows::noTree ? CommunityText::noUser : TreeText::recordNotFound);
         content = m_note;
     }
     m_scaffold = new PaneScaffold(m_navigator, title(), std::nullopt, m_delete, content, this);
@@ -328,7 +325,7 @@ QWidget* RelativesTreeView::makeContent(const RelativesFocus& focus)
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 20);
         row->setSpacing(12);
-        row->addWidget(new KinAvatar(focus.person.gender, focus.person.avatarUrl, 52, false, header), 0,
+        row->addWidget(new KinAvatarView(KinAvatar{focus.person.gender, focus.person.avatarUrl, 52, false}, header), 0,
                        Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

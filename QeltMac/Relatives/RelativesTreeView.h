@@ -30,6 +30,7 @@ class QVBoxLayout;
 
 namespace qelt {
 
+class CenteredNote;
 class IconButton;
 class KinPersonSheetModel;
 class KinSheetView;
@@ -83,7 +84,7 @@ public:
 
     // What is on screen, for the tests and the screenshots.
     PaneScaffold* scaffold() const { return m_scaffold; }
-    QLabel* noteLabel() const { return m_note; }
+    CenteredNote* noteLabel() const { return m_note; }
     IconButton* deleteButton() const { return m_delete; }
     QScrollArea* sectionsArea() const { return m_scroll; }
     QWidget* breadcrumbBar() const { return m_crumbBar; }
@@ -132,7 +133,7 @@ private:
 
     QVBoxLayout* m_layout = nullptr;
     PaneScaffold* m_scaffold = nullptr;
-    QLabel* m_note = nullptr;
+    CenteredNote* m_note = nullptr;
     IconButton* m_delete = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_crumbBar = nullptr;

@@ -7,9 +7,12 @@
 #include "Account/ServerSettingsStore.h"
 #include "ChatSearch/DirectChatRequest.h"
 #include "MainState/MainState.h"
+#include "Relatives/RelativesTreeView.h"
 #include "TreeCanvas/KinTreeSource.h"
+#include "TreeForms/PersonSheetView.h"
 #include "TreeScreen/TreeScreen.h"
 #include "TreeStores/FormalTreeStore.h"
+#include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 
 #include <QtCore/QPointer>
@@ -28,9 +31,31 @@ QWidget* TreeWiring::screen(AppServices& services, MainState& state, const QStri
     };
     links.signedIn = [container] { return container && container->auth().user().has_value(); };
     links.heritageURL = services.serverSettings().heritageImageURL();
-    // The relatives page is its own feature; until it is here its place is held.
-    links.living.relativesPage = [](const QString&, const QStringList&, PaneNavigator&) -> QWidget* {
-        return new PendingScreen(TreeText::myFamily);
+    // "Изменить" on one's own card: the relatives page of that person over the account's tree.
+    links.living.relativesPage = [container](const QString& focusId, const QStringList& path,
+                                             PaneNavigator& nav) -> QWidget* {
+        AccountScope* account = container ? container->accountScope() : nullptr;
+        QPointer<KinTreeStore> store(account ? &account->kinTree() : nullptr);
+        return new RelativesTreeView(store, focusId, std::vector<QString>(path.begin(), path.end()), &nav);
+    };
+    // The formal tab's "Добавить" and "Изменить данные": the proposal sheet, shown window-modal.
+    links.personSheet = [](FormalTreeStore& store, const std::optional<TreePerson>& person,
+                           std::function<void(const QString&)> onDone, std::function<void()> onCancel,
+                           QWidget* parent) -> QWidget* {
+        auto* sheet = new PersonSheetView(
+            store, person, QUuid::createUuid(),
+            [onDone = std::move(onDone)](const QUuid&, const QString& text) {
+                if (onDone)
+                    onDone(text);
+            },
+            [onCancel = std::move(onCancel)](const QUuid&) {
+                if (onCancel)
+                    onCancel();
+            },
+            parent);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->show();
+        return sheet;
     };
     links.living.openDirect = [container](QString userId, QString title) -> QCoro::Task<ChatRoute> {
         if (!container)

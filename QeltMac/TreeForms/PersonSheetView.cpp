@@ -4,7 +4,7 @@
 #include "CommunityKit/CommunityText.h"
 #include "Support/SharedTask.h"
 #include "TreeForms/BirthDateField.h"
-#include "TreeForms/KinAvatar.h"
+#include "TreeCanvas/KinAvatar.h"
 #include "TreeForms/QMultilineField.h"
 #include "TreeForms/TreeChoiceChip.h"
 #include "TreeForms/TreeSheetFooter.h"
@@ -164,7 +164,7 @@ QWidget* PersonSheetView::makeCard(const TreePerson& person, QWidget* parent)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    row->addWidget(new KinAvatar(person.gender, person.avatarUrl, 52, false, card), 0, Qt::AlignVCenter);
+    row->addWidget(new KinAvatarView(KinAvatar{person.gender, person.avatarUrl, 52, false}, card), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString name = User::composeFullName(person.lastName, person.firstName, person.middleName, person.maidenName);

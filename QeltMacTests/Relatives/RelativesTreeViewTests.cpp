@@ -13,6 +13,7 @@
 #include "TreeForms/TreeSheetFooter.h"
 #include "TreeStores/KinPersonSheetModel.h"
 #include "TreeStores/KinTreeStore.h"
+#include "ViewKit/CenteredNote.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
