@@ -173,7 +173,8 @@ TEST_F(KinSheetViewTest, PickingAMatchFillsTheNamesAndShowsTheSwitchWithoutANewS
     auto sheet = open(KinPersonDraft::Add{{KinRelation::son}, std::nullopt});
     test::typeText(sheet->lastNameEdit(), QStringLiteral("Кузнецов"));
     test::typeText(sheet->firstNameEdit(), QStringLiteral("Иван"));
-    ASSERT_TRUE(settle([&] { return !sheet->model().isSearching() && !sheet->matchRows().empty(); }));
+    // Every letter from the third on asked once: six for the surname, four with the first name.
+    ASSERT_TRUE(settle([&] { return !sheet->model().isSearching() && !sheet->matchRows().empty() && searches() == 10; }));
     const int before = searches();
     KinMatchRow* row = nullptr;
     for (KinMatchRow* r : sheet->matchRows())
@@ -182,6 +183,7 @@ TEST_F(KinSheetViewTest, PickingAMatchFillsTheNamesAndShowsTheSwitchWithoutANewS
     ASSERT_TRUE(row);
     EXPECT_EQ(row->match().loginText(), QStringLiteral("@kuz1"));
     QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_FALSE(sheet->model().isSearching());
     EXPECT_EQ(sheet->middleNameEdit()->text(), QStringLiteral("Петрович"));
     EXPECT_EQ(sheet->model().draft().picked->id, QStringLiteral("k1"));
     EXPECT_TRUE(row->isChecked());
