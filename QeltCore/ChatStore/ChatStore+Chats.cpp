@@ -47,24 +47,43 @@ QSet<QString> idSet(Database& db, const QString& sql)
 
 } // namespace
 
+// The stored list in list order; rows that do not decode are left out, the others kept.
+static std::vector<ChatSummary> storedChats(Database& db)
+{
+    std::vector<ChatSummary> out;
+    Statement s = db.statement(QStringLiteral("SELECT data FROM chat ORDER BY position"));
+    while (s.step()) {
+        try {
+            out.push_back(decodedChat(s.blob(0)));
+        } catch (const Error&) {
+        }
+    }
+    return out;
+}
+
 QCoro::Task<std::vector<ChatSummary>> ChatStore::loadChats()
 {
     return m_queue->read([](Database& db) -> std::vector<ChatSummary> {
-        std::vector<ChatSummary> out;
         try {
-            Statement s = db.statement(QStringLiteral("SELECT data FROM chat ORDER BY position"));
-            while (s.step()) {
-                try {
-                    out.push_back(decodedChat(s.blob(0)));
-                } catch (const Error&) {
-                    // left out; the others are kept
-                }
-            }
+            return storedChats(db);
         } catch (const DatabaseError& e) {
             qCWarning(lcChatStore) << "loading chats failed:" << e.description();
             return {};
         }
-        return out;
+    });
+}
+
+QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::loadChatsOf(QString owner)
+{
+    return m_queue->read([owner = std::move(owner)](Database& db) -> std::optional<std::vector<ChatSummary>> {
+        try {
+            if (owner.isEmpty() || storedOwner(db) != owner)
+                return std::nullopt;
+            return storedChats(db);
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatStore) << "loading chats failed:" << e.description();
+            return std::nullopt;
+        }
     });
 }
 

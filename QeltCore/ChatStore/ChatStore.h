@@ -354,6 +354,9 @@ public:
     // The stored chat list in list order, without rows that do not decode; empty on a
     // database error.
     QCoro::Task<std::vector<ChatSummary>> loadChats();
+    // The same, only while the stored owner is `owner`: none when another account's rows
+    // (or none claimed yet) are there, or on a database error.
+    QCoro::Task<std::optional<std::vector<ChatSummary>>> loadChatsOf(QString owner);
     // The stored summary of one chat; none when it has no row, its row does not decode
     // or on a database error.
     QCoro::Task<std::optional<ChatSummary>> loadChat(QString chatId);

@@ -63,6 +63,23 @@ TEST_F(ChatRowsTest, TheListComesBackInOrderWithoutRowsThatDoNotDecode)
     EXPECT_TRUE(runTask(store->loadChats()).empty());
 }
 
+// Read before the account's list has loaded: only an account's own rows are given back.
+TEST_F(ChatRowsTest, TheOwnersListIsReadOnlyForItsOwner)
+{
+    runTask(store->saveChats({chat("b"), chat("a")}));
+    const std::optional<std::vector<ChatSummary>> mine = runTask(store->loadChatsOf(QStringLiteral("u")));
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(idsOf(*mine), (QStringList{"b", "a"}));
+    EXPECT_FALSE(runTask(store->loadChatsOf(QStringLiteral("other"))));
+    EXPECT_FALSE(runTask(store->loadChatsOf(QString())));
+    // Another account claims the database: the rows go, and the first owner reads nothing.
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("other"))));
+    EXPECT_FALSE(runTask(store->loadChatsOf(QStringLiteral("u"))));
+    const std::optional<std::vector<ChatSummary>> theirs = runTask(store->loadChatsOf(QStringLiteral("other")));
+    ASSERT_TRUE(theirs);
+    EXPECT_TRUE(theirs->empty());
+}
+
 TEST_F(ChatRowsTest, TheGuardedListSaveShowsTheListedChatsInboxAgain)
 {
     exec(*store, QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, hidden) VALUES ('a', 'r', 1), ('z', 'r', 1)"));

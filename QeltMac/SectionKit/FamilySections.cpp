@@ -4,6 +4,7 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionMenus.h"
 #include "SectionKit/SectionStates.h"
+#include "Support/SharedTask.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -80,15 +81,21 @@ ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat)
 
 void setChats(Chats chats) { registered() = std::move(chats); }
 
-void openProposals(FamilySection key, MainState& state, const std::function<void()>& closePane)
+QCoro::Task<void> openProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
+                                std::function<bool()> wanted)
 {
-    const std::vector<ChatSummary> chats = registered() ? registered()() : std::vector<ChatSummary>();
-    const std::optional<ChatSummary> chat = proposalsChat(key, chats);
+    const Chats source = registered();
+    std::optional<std::vector<ChatSummary>> chats;
+    if (source)
+        chats = co_await source();
+    if (!chats || !state || (wanted && !wanted()))
+        co_return;
+    const std::optional<ChatSummary> chat = proposalsChat(key, *chats);
     if (!chat)
-        return;
+        co_return;
     if (closePane)
         closePane();
-    state.open(proposalsRoute(key, *chat));
+    state->open(proposalsRoute(key, *chat));
 }
 
 QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state, std::function<void()> closePane,
@@ -111,10 +118,14 @@ QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& stat
     std::function<void()> archive;
     if (key != FamilySection::announcements)
         archive = [] {};
-    MainState* main = &state;
     auto* buttons = new SectionHeaderButtons(
         key, false, [] {}, std::move(archive),
-        [key, main, closePane] { openProposals(key, *main, closePane); }, page);
+        [key, main = QPointer<MainState>(&state), closePane, page = QPointer<QWidget>(page)] {
+            // The pane's close is the page's: it goes with the page.
+            startDetached([key, main, closePane, page]() -> QCoro::Task<void> {
+                co_await openProposals(key, main, closePane, [page] { return !page.isNull(); });
+            });
+        }, page);
     header->addWidget(buttons);
     column->addLayout(header);
     auto* body = new SectionColumn(page);

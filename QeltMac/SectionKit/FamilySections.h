@@ -8,6 +8,9 @@
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatSummary.h"
 
+#include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -27,13 +30,17 @@ std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<Ch
 // The route of a proposals chat: the proposals title, a group without a peer, the section's key.
 ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat);
 
-// The signed-in account's chat list as the container gives it; none: no chats.
-using Chats = std::function<std::vector<ChatSummary>()>;
+// The chats to find a proposals chat in: the signed-in account's loaded list, or before it
+// has loaded the account's copy on the device; none when there is none to look in (the
+// device's copy is another account's, say).
+using Chats = std::function<QCoro::Task<std::optional<std::vector<ChatSummary>>>()>;
 void setChats(Chats chats);
 
 // Opens the section's proposals chat in the main window, closing the side pane first when
-// a close is given; with no such chat nothing happens and the pane stays.
-void openProposals(FamilySection key, MainState& state, const std::function<void()>& closePane);
+// a close is given; with no such chat nothing happens and the pane stays. Nothing opens
+// when the state went meanwhile, or `wanted` says the asking page is gone.
+QCoro::Task<void> openProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
+                                std::function<bool()> wanted = {});
 
 // A section's own page in place of the kit's placeholder, once the section has one: made
 // for the family (empty: the user's first) with the pane's close.

@@ -313,9 +313,18 @@ QWidget* RootView::buildMain()
         ChannelsWiring::install(m_services, m_state, *main);
         // The families section: its three community sections, each a kit page whose
         // proposals button opens the section's chat.
-        FamilySections::setChats([services] {
-            ChatListPort* chats = services->chatList();
-            return chats ? chats->chats() : std::vector<ChatSummary>();
+        FamilySections::setChats([services]() -> QCoro::Task<std::optional<std::vector<ChatSummary>>> {
+            ChatListPort* chats = services ? services->chatList() : nullptr;
+            if (!chats)
+                co_return std::nullopt;
+            if (chats->chatsLoaded())
+                co_return chats->chats();
+            // Not loaded yet: the device's copy, only when it is the signed-in account's.
+            ChatStore* store = services->chatStore();
+            const std::optional<User> me = services->auth().user();
+            if (!store || !me)
+                co_return std::nullopt;
+            co_return co_await store->loadChatsOf(me->id);
         });
         MainState* state = &m_state;
         CommunityWiring::install(m_services, m_state);

@@ -51,6 +51,8 @@ public:
     // Hands the list the signed-in account's inbox prefetch, which its scope owns.
     virtual void setAccountInbox120(ChatInboxSync120*) {}
     virtual std::vector<ChatSummary> chats() const = 0;
+    // False until the list was first loaded (from the server or the device's copy).
+    virtual bool chatsLoaded() const { return true; }
     // None while the list has not been loaded.
     virtual std::optional<qint64> appBadgeCount() const = 0;
     // Marks the chat read on this device at once (its rows, its count and the badge)

@@ -81,6 +81,8 @@ void StoreChatList::reset() { m_store->reset(); }
 
 std::vector<ChatSummary> StoreChatList::chats() const { return m_store->chats().value_or(std::vector<ChatSummary>{}); }
 
+bool StoreChatList::chatsLoaded() const { return m_store->chats().has_value(); }
+
 std::optional<qint64> StoreChatList::appBadgeCount() const { return m_store->appBadgeCount(); }
 
 } // namespace qelt

@@ -40,6 +40,7 @@ public:
     void reset() override;
     void setAccountInbox120(ChatInboxSync120* inbox) override;
     std::vector<ChatSummary> chats() const override;
+    bool chatsLoaded() const override;
     std::optional<qint64> appBadgeCount() const override;
     QCoro::Task<bool> markLocalRead(QString chatId, APIRequestSession expectedSession, QString expectedOwner) override;
 

@@ -249,16 +249,22 @@ ChatSummary chat(const QString& id, std::optional<QString> key, const QString& t
 TEST(FamilySections, AProposalsButtonOpensTheFirstChatOfItsSectionAndNothingWithoutOne)
 {
     MainState state;
-    std::vector<ChatSummary> chats{chat(u"g"_qs, std::nullopt, u"Семья"_qs),
-                                   chat(u"v1"_qs, u"voting"_qs, u"Вопросы"_qs),
-                                   chat(u"v2"_qs, u"voting"_qs, u"Другие вопросы"_qs)};
-    FamilySections::setChats([&] { return chats; });
+    std::optional<std::vector<ChatSummary>> chats = std::vector<ChatSummary>{
+        chat(u"g"_qs, std::nullopt, u"Семья"_qs), chat(u"v1"_qs, u"voting"_qs, u"Вопросы"_qs),
+        chat(u"v2"_qs, u"voting"_qs, u"Другие вопросы"_qs)};
+    FamilySections::setChats([&]() -> QCoro::Task<std::optional<std::vector<ChatSummary>>> {
+        std::optional<std::vector<ChatSummary>> copy = chats;
+        co_return copy;
+    });
     int closed = 0;
-    FamilySections::openProposals(FamilySection::events, state, [&] { ++closed; });
+    const auto open = [&](FamilySection key, std::function<void()> close, std::function<bool()> wanted = {}) {
+        runTask(FamilySections::openProposals(key, &state, std::move(close), std::move(wanted)));
+    };
+    open(FamilySection::events, [&] { ++closed; });
     EXPECT_EQ(closed, 0);
     EXPECT_FALSE(state.openChat());
 
-    FamilySections::openProposals(FamilySection::voting, state, {});
+    open(FamilySection::voting, {});
     ASSERT_TRUE(state.openChat());
     const ChatRoute route = *state.openChat();
     EXPECT_EQ(route.chatId, u"v1"_qs);
@@ -267,10 +273,20 @@ TEST(FamilySections, AProposalsButtonOpensTheFirstChatOfItsSectionAndNothingWith
     EXPECT_EQ(route.type, u"group"_qs);
     EXPECT_FALSE(route.peerId);
 
-    chats.push_back(chat(u"e"_qs, u"events"_qs, u"Мероприятия"_qs));
-    FamilySections::openProposals(FamilySection::events, state, [&] { ++closed; });
+    chats->push_back(chat(u"e"_qs, u"events"_qs, u"Мероприятия"_qs));
+    // The asking page went while the chats were looked up: nothing opens.
+    open(FamilySection::events, [&] { ++closed; }, [] { return false; });
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(state.openChat()->chatId, u"v1"_qs);
+    open(FamilySection::events, [&] { ++closed; });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(state.openChat()->title, u"Предложить мероприятие"_qs);
+
+    // Nothing to look in (the device's copy is another account's): nothing opens, the pane stays.
+    chats.reset();
+    open(FamilySection::voting, [&] { ++closed; });
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(state.openChat()->chatId, u"e"_qs);
     FamilySections::setChats({});
 }
 
