@@ -163,6 +163,7 @@ function control(req, res, url, body) {
   if (route === 'feed/switch' && req.method === 'POST') return require('./feed').control(res, state, body);
   if (route === 'channels' && req.method === 'POST') return require('./channels').control(res, state, body);
   if (route === 'statuses/switch' && req.method === 'POST') return require('./statuses').control(res, state, body);
+  if (route === 'dav' && req.method === 'POST') return require('./carddav').control(res, state, body);
   switch (route) {
     case 'info':
       return send(res, 200, { port: servers[0].address().port, altPort: servers[1].address().port });
@@ -381,6 +382,7 @@ async function handle(req, res, server) {
   if (url.pathname === '/api' || url.pathname.startsWith('/api/')) return api(req, res, url, body, server);
   if (require('./feed').videoSite(req, res, url, state)) return;
   if (url.pathname.startsWith('/uploads/')) return require('./media').serve(req, res, url, state);
+  if (url.pathname.startsWith('/dav/') && require('./carddav')(req, res, url, state)) return;
   return send(res, 404, { message: 'Not found' });
 }
 

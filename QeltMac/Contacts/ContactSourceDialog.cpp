@@ -1,5 +1,6 @@
 #include "Contacts/ContactSourceDialog.h"
 
+#include "Contacts/CardDavBook.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
@@ -9,12 +10,14 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
 
 namespace {
 constexpr int fileChosen = 2;
+constexpr int davChosen = 3;
 }
 
 ContactSourceDialog::ContactSourceDialog(QWidget* parent) : QDialog(parent)
@@ -37,6 +40,9 @@ ContactSourceDialog::ContactSourceDialog(QWidget* parent) : QDialog(parent)
     m_later = new TextButton(laterText, TextButtonLook::secondary, this);
     connect(m_later, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_later);
+    m_dav = new TextButton(davText, TextButtonLook::secondary, this);
+    connect(m_dav, &QPushButton::clicked, this, [this] { done(davChosen); });
+    buttons->addWidget(m_dav);
     m_file = new TextButton(fileText, TextButtonLook::primary, this);
     m_file->setDefault(true);
     connect(m_file, &QPushButton::clicked, this, [this] { done(fileChosen); });
@@ -51,6 +57,16 @@ QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* wi
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (answer == davChosen) {
+        QPointer<CardDavSourceDialog> form = new CardDavSourceDialog(window);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        form->open();
+        const int filled = co_await qCoro(form.data(), &QDialog::finished);
+        if (!form || filled != QDialog::Accepted)
+            co_return std::nullopt;
+        co_return form->source();
+    }
     if (answer != fileChosen)
         co_return std::nullopt;
     QPointer<QFileDialog> panel = makeOpenPanel(window, fileText, FileFolder::documents);
@@ -64,6 +80,68 @@ QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* wi
     source.kind = PhoneBookSource::Kind::vcard;
     source.path = panel->selectedFiles().constFirst();
     co_return source;
+}
+
+CardDavSourceDialog::CardDavSourceDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("cardDavSourceDialog"));
+    setWindowTitle(title);
+    setFixedWidth(440);
+    fillWithBackground(*this);
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 20);
+    column->setSpacing(10);
+    column->addWidget(kitLabel(title, KitTextStyle::title3, QFont::Bold, colors.text, this));
+    m_address = new QLineEdit(this);
+    m_address->setPlaceholderText(QStringLiteral("https://example.org/dav/addressbooks/anna/contacts/"));
+    m_address->setAccessibleName(QStringLiteral("Адрес адресной книги"));
+    m_login = new QLineEdit(this);
+    m_login->setPlaceholderText(QStringLiteral("Логин"));
+    m_login->setAccessibleName(QStringLiteral("Логин"));
+    m_password = new QLineEdit(this);
+    m_password->setPlaceholderText(QStringLiteral("Пароль"));
+    m_password->setAccessibleName(QStringLiteral("Пароль"));
+    m_password->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* field : {m_address, m_login, m_password}) {
+        column->addWidget(field);
+        connect(field, &QLineEdit::textChanged, this, &CardDavSourceDialog::check);
+    }
+    m_error = kitLabel(QString(), KitTextStyle::footnote, std::nullopt, colors.danger, this);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto* cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    m_connect = new TextButton(QStringLiteral("Подключить"), TextButtonLook::primary, this);
+    m_connect->setDefault(true);
+    connect(m_connect, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(m_connect);
+    column->addLayout(buttons);
+    check();
+}
+
+void CardDavSourceDialog::check()
+{
+    const QString text = m_address->text().trimmed();
+    const bool allowed = CardDavBook::allowedURL(QUrl(text, QUrl::StrictMode));
+    m_connect->setEnabled(allowed && !m_login->text().isEmpty());
+    m_error->setText(badAddress);
+    m_error->setVisible(!text.isEmpty() && !allowed);
+}
+
+PhoneBookSource CardDavSourceDialog::source() const
+{
+    PhoneBookSource source;
+    source.kind = PhoneBookSource::Kind::carddav;
+    source.url = m_address->text().trimmed();
+    source.login = m_login->text();
+    source.password = m_password->text();
+    return source;
 }
 
 } // namespace qelt

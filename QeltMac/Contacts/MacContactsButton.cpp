@@ -4,6 +4,7 @@
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacPhoneBook.h"
 #include "Contacts/PeopleRows.h"
+#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
@@ -118,8 +119,13 @@ void MacContactsButton::choose()
         const std::optional<PhoneBookSource> chosen = co_await std::move(asking);
         if (!self || !chosen || !self->m_contacts)
             co_return;
-        if (MacPhoneBook* book = self->m_contacts->desktopBook())
-            book->choose(*chosen);
+        if (MacPhoneBook* book = self->m_contacts->desktopBook()) {
+            QPointer<MacPhoneBook> held(book);
+            auto choosing = book->choose(*chosen);
+            co_await std::move(choosing);
+            if (!self || !held)
+                co_return;
+        }
         self->setExpanded(true);
     }(self);
 }
@@ -127,7 +133,12 @@ void MacContactsButton::choose()
 void MacContactsButton::forget()
 {
     if (MacPhoneBook* book = m_contacts ? m_contacts->desktopBook() : nullptr)
-        book->choose(PhoneBookSource());
+        startDetached([held = QPointer<MacPhoneBook>(book)]() -> QCoro::Task<void> {
+            if (held) {
+                auto choosing = held->choose(PhoneBookSource());
+                co_await std::move(choosing);
+            }
+        });
 }
 
 void MacContactsButton::update()

@@ -1,11 +1,15 @@
 #pragma once
 // The desktop's phone book. A Linux desktop has no system address book that the
 // application may read, so the user chooses one: a vCard file (an export of a phone or
-// of an address book), kept in the preference "desktop.contacts.source". Until the user
-// chose, nothing is read and access is `denied`; numbers leave the computer for matching
-// only after that choice. The chosen file is watched: a change, a replacement or its
-// return after it vanished announces `changed`, and a file gone at the last read makes
-// access `denied` again. Main thread only; files are read on the "contacts" worker.
+// of an address book) or a CardDAV address book, kept in the preference
+// "desktop.contacts.source" (the book's password in the keyring, never there). Until the
+// user chose, nothing is read and access is `denied`; numbers leave the computer for
+// matching only after that choice. The chosen file is watched: a change, a replacement or
+// its return after it vanished announces `changed`, and a file gone at the last read makes
+// access `denied` again. A CardDAV book is asked for its sync token every 15 minutes and
+// when the application comes to the front; a new token announces `changed`, a refused
+// login makes access `denied`. Main thread only; files and answers are read on the
+// "contacts" worker.
 
 #include "Contacts/PhoneBook.h"
 
@@ -22,14 +26,21 @@ class QFileSystemWatcher;
 
 namespace qelt {
 
+class SecureStore;
 class SerialQueue;
 class UserDefaults;
 
 struct PhoneBookSource {
-    enum class Kind { none, vcard };
+    enum class Kind { none, vcard, carddav };
     Kind kind = Kind::none;
     // The vCard file.
     QString path;
+    // The CardDAV address book and its login.
+    QString url;
+    QString login;
+    // The password the user just typed: never stored with the source, the book moves it
+    // into the keyring when the source is chosen.
+    std::optional<QString> password;
 
     static inline const QString key = QStringLiteral("desktop.contacts.source");
     // The user answered the prompt (chose a source or declined).
@@ -46,6 +57,8 @@ public:
     using Prompt = std::function<QCoro::Task<std::optional<PhoneBookSource>>()>;
     // A burst of file events ends in one change.
     static constexpr int settleMs = 300;
+    static constexpr int syncCheckMs = 15 * 60 * 1000;
+    static inline const QString passwordKey = QStringLiteral("desktop.contacts.carddav.password");
 
     explicit MacPhoneBook(QObject* parent = nullptr);
     ~MacPhoneBook() override;
@@ -56,11 +69,19 @@ public:
     void setPrompt(Prompt prompt) { m_prompt = std::move(prompt); }
     const Prompt& prompt() const { return m_prompt; }
 
+    // Where a CardDAV book's password is kept; none: no book can be signed in to.
+    void setKeychain(SecureStore* keychain) { m_keychain = keychain; }
+    SecureStore* keychain() const { return m_keychain; }
+
     const PhoneBookSource& source() const { return m_source; }
     // The chosen file was not there at the last read.
     bool missing() const { return m_missing; }
-    // The user's choice, remembered; `changed` follows.
-    void choose(const PhoneBookSource& source);
+    // The CardDAV server refused the login at the last exchange.
+    bool refused() const { return m_refused; }
+    // The user's choice, remembered (a typed password into the keyring first); `changed` follows.
+    QCoro::Task<void> choose(PhoneBookSource source);
+    // Asks a CardDAV book for its sync token now; a new one announces `changed`.
+    QCoro::Task<void> checkForChanges();
     // Asks the prompt now, whatever was decided before; false when nothing was chosen.
     QCoro::Task<bool> askAgain();
 
@@ -78,15 +99,23 @@ private:
     void apply(PhoneBookSource source);
     void watch();
     void setMissing(bool missing);
+    void setRefused(bool refused);
     void fileEvent();
+    QCoro::Task<std::optional<QString>> password();
+    QCoro::Task<std::vector<PhoneBookEntry>> davEntries();
+    void checkLater();
 
     QPointer<UserDefaults> m_defaults;
     Prompt m_prompt;
     PhoneBookSource m_source;
     bool m_missing = false;
+    bool m_refused = false;
+    SecureStore* m_keychain = nullptr;
+    std::optional<QString> m_syncToken;
     std::shared_ptr<SerialQueue> m_worker;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer m_settle;
+    QTimer m_syncCheck;
 };
 
 } // namespace qelt

@@ -143,6 +143,7 @@ AppServices::AppServices(Options options, QObject* parent)
         m_ownKeychain = std::make_unique<FlutterKeychain>(FlutterKeychain::flutterService);
         keychain = m_ownKeychain.get();
     }
+    m_keychain = keychain;
     m_tokens = std::make_unique<TokenStore>(*keychain, *m_settings);
     noteBuilt(QStringLiteral("tokens"));
 

@@ -159,6 +159,8 @@ public:
     // The media viewer and the file opener the panes open attachments with.
     MediaViewerPort& mediaViewer() const { return *m_n.mediaViewer; }
     TokenStore& tokens() const { return *m_tokens; }
+    // The keyring the sign-in's tokens and the other secrets are kept in.
+    SecureStore& keychain() const { return *m_keychain; }
     JSONDiskCache& cache() const { return *m_cache; }
     APIClient& api() const { return *m_api; }
     // The server's base address ("http://host:port"), as the API client was made with.
@@ -381,6 +383,7 @@ private:
     std::unique_ptr<LocalSettings> m_settings;
     std::unique_ptr<LocalSettingsStore> m_localSettings;
     std::unique_ptr<SecureStore> m_ownKeychain;
+    SecureStore* m_keychain = nullptr;
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<ApiNetworkManager> m_manager;
     std::shared_ptr<HTTPSession> m_http;

@@ -36,6 +36,14 @@ void PeopleWiring::install(AppServices& services, MainState& state, MainView& ma
     // The phone book's question comes over the window that asked for it.
     if (MacPhoneBook* book = MacContacts::shared().desktopBook()) {
         book->setPrompt([view]() { return ContactSourceDialog::ask(view ? view->window() : nullptr); });
+        // A CardDAV book's password lives in the keyring of the container in force, and
+        // the book forgets it when the container goes.
+        SecureStore* keychain = &services.keychain();
+        book->setKeychain(keychain);
+        QObject::connect(&services, &QObject::destroyed, book, [book, keychain] {
+            if (book->keychain() == keychain)
+                book->setKeychain(nullptr);
+        });
     }
     main.setSectionPane(MainState::Section::people, [container, mainState]() -> QWidget* {
         PeopleLinks links;

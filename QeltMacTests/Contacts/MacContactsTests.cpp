@@ -261,7 +261,7 @@ TEST(MacPhoneBook, FollowsTheFileThroughEditsReplacementAndRemoval)
     UserDefaults defaults(UserDefaults::inMemory);
     auto book = std::make_shared<MacPhoneBook>();
     book->setDefaults(&defaults);
-    book->choose(vcard(path));
+    runTask(book->choose(vcard(path)));
 
     JSONDiskCache cache(dir.filePath(QStringLiteral("cache_json")));
     cache.setUser(QStringLiteral("me"));

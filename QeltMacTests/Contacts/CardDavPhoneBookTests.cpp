@@ -1,0 +1,141 @@
+// A CardDAV address book as the phone book, against the fake server's book: the password
+// goes to the keyring and never into the preferences, the cards become entries, a refused
+// login denies access, and a changed sync token announces a change.
+
+#include "Contacts/ContactSourceDialog.h"
+#include "Contacts/MacPhoneBook.h"
+#include "Contacts/VCardBook.h"
+
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Settings/UserDefaults.h"
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+struct DavBook {
+    TestServer server;
+    UserDefaults defaults{UserDefaults::inMemory};
+    InMemorySecureStore keychain;
+    MacPhoneBook book;
+
+    explicit DavBook(const QString& password = QStringLiteral("demo-dav"))
+    {
+        book.setDefaults(&defaults);
+        book.setKeychain(&keychain);
+        PhoneBookSource source;
+        source.kind = PhoneBookSource::Kind::carddav;
+        source.url = server.url(QStringLiteral("/dav/anna/contacts/")).toString();
+        source.login = QStringLiteral("anna");
+        source.password = password;
+        runTask(book.choose(source));
+    }
+};
+
+QStringList names(const std::vector<PhoneBookEntry>& entries)
+{
+    QStringList out;
+    for (const PhoneBookEntry& e : entries)
+        out << e.name;
+    return out;
+}
+
+} // namespace
+
+TEST(CardDavPhoneBook, TheBooksCardsAreTheEntriesAndThePasswordStaysInTheKeyring)
+{
+    DavBook dav;
+    EXPECT_EQ(dav.keychain.read(MacPhoneBook::passwordKey), std::optional<QString>(QStringLiteral("demo-dav")));
+    EXPECT_FALSE(dav.book.source().password);
+    // The preference keeps the address and the login only.
+    const PhoneBookSource stored = PhoneBookSource::stored(dav.defaults);
+    EXPECT_EQ(stored.kind, PhoneBookSource::Kind::carddav);
+    EXPECT_EQ(stored.login, QStringLiteral("anna"));
+    EXPECT_FALSE(stored.password);
+    EXPECT_EQ(dav.book.currentAccess(), PhoneBookAccess::granted);
+
+    const std::vector<PhoneBookEntry> entries = runTask(dav.book.entries());
+    EXPECT_TRUE(names(entries).contains(QStringLiteral("Мама")));
+    EXPECT_TRUE(names(entries).contains(QStringLiteral("Серёжа")));
+    EXPECT_TRUE(names(entries).contains(QStringLiteral("Тётя Галя")));
+    EXPECT_EQ(runTask(dav.book.phoneNumbers()).size(), qsizetype(entries.size()));
+}
+
+TEST(CardDavPhoneBook, ARefusedLoginDeniesTheBook)
+{
+    DavBook dav(QStringLiteral("wrong"));
+    QSignalSpy changed(&dav.book, &MacPhoneBook::changed);
+    EXPECT_THROW(runTask(dav.book.entries()), VCardBook::Unreadable);
+    EXPECT_TRUE(dav.book.refused());
+    EXPECT_EQ(dav.book.currentAccess(), PhoneBookAccess::denied);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(CardDavPhoneBook, ANewSyncTokenAnnouncesAChange)
+{
+    DavBook dav;
+    runTask(dav.book.entries());
+    runTask(dav.book.checkForChanges());
+    QSignalSpy changed(&dav.book, &MacPhoneBook::changed);
+    // The same book: no change.
+    runTask(dav.book.checkForChanges());
+    EXPECT_EQ(changed.count(), 0);
+    dav.server.control("POST", QStringLiteral("/__test/dav"),
+                       {{QStringLiteral("login"), QStringLiteral("anna")},
+                        {QStringLiteral("add"), QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Бабушка\r\nTEL:+7 999 100-00-09\r\nEND:VCARD")}});
+    runTask(dav.book.checkForChanges());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(names(runTask(dav.book.entries())).contains(QStringLiteral("Бабушка")));
+}
+
+TEST(CardDavPhoneBook, AnAddressTheBookMayNotBeReadFromIsNotKept)
+{
+    UserDefaults defaults(UserDefaults::inMemory);
+    PhoneBookSource source;
+    source.kind = PhoneBookSource::Kind::carddav;
+    source.url = QStringLiteral("http://dav.example.org/anna/");
+    source.login = QStringLiteral("anna");
+    source.store(defaults);
+    EXPECT_EQ(PhoneBookSource::stored(defaults).kind, PhoneBookSource::Kind::none);
+}
+
+TEST(CardDavSourceDialog, ConnectsOnlyToAnAddressTheBookMayBeReadFromWithALogin)
+{
+    CardDavSourceDialog form;
+    EXPECT_FALSE(form.connectButton()->isEnabled());
+    const struct {
+        const char* address;
+        const char* login;
+        bool enabled;
+        bool error;
+    } cases[] = {
+        {"http://dav.example.org/anna/", "anna", false, true},
+        {"https://anna:pw@dav.example.org/anna/", "anna", false, true},
+        {"https://dav.example.org/anna/", "", false, false},
+        {"https://dav.example.org/anna/", "anna", true, false},
+        {"http://127.0.0.1:5232/anna/", "anna", true, false},
+    };
+    for (const auto& c : cases) {
+        form.address()->setText(QString::fromUtf8(c.address));
+        form.login()->setText(QString::fromUtf8(c.login));
+        EXPECT_EQ(form.connectButton()->isEnabled(), c.enabled) << c.address;
+        EXPECT_EQ(!form.error()->isHidden(), c.error) << c.address;
+    }
+    form.password()->setText(QStringLiteral("секрет"));
+    EXPECT_EQ(form.password()->echoMode(), QLineEdit::Password);
+    const PhoneBookSource source = form.source();
+    EXPECT_EQ(source.kind, PhoneBookSource::Kind::carddav);
+    EXPECT_EQ(source.url, QStringLiteral("http://127.0.0.1:5232/anna/"));
+    EXPECT_EQ(source.password, std::optional<QString>(QStringLiteral("секрет")));
+}
