@@ -1,7 +1,10 @@
 #include "Services/CommunityWiring.h"
 
+#include "Support/SharedTask.h"
+
 #include "Admin/AnnouncementsView.h"
 #include "CommunityServices/CommunityServices.h"
+#include "MainState/MainState.h"
 #include "SectionKit/FamilySections.h"
 #include "Services/AppServices.h"
 
@@ -37,11 +40,19 @@ QWidget* announcementsPage(AppServices& services, MainState& state, const QStrin
         const std::optional<User> user = auth->user();
         return user && user->isAdmin;
     };
-    MainState* main = &state;
-    links.openProposals = [main, closePane] {
-        FamilySections::openProposals(FamilySection::announcements, *main, closePane);
+    QPointer<MainState> main(&state);
+    // The page the proposals chat is asked from; nothing opens once it is gone.
+    auto page = std::make_shared<QPointer<QWidget>>();
+    links.openProposals = [main, closePane, page] {
+        startDetached([main, closePane, page]() -> QCoro::Task<void> {
+            auto opening = FamilySections::openProposals(FamilySection::announcements, main, closePane,
+                                                         [page] { return !page->isNull(); });
+            co_await std::move(opening);
+        });
     };
-    return new AnnouncementsView(community->announcementsStore(std::move(family)), std::move(links), parent);
+    auto* view = new AnnouncementsView(community->announcementsStore(std::move(family)), std::move(links), parent);
+    *page = view;
+    return view;
 }
 
 } // namespace qelt::CommunityWiring
