@@ -2,6 +2,7 @@
 
 #include "CommunityKit/CommunityText.h"
 #include "SectionKit/SectionStates.h"
+#include "MainState/MainState.h"
 #include "Support/SharedTask.h"
 #include "CommunityKit/CommunityText.h"
 #include "ViewKit/KitIcons.h"
@@ -161,12 +162,18 @@ QLabel* plainLabel(const QString& text, KitTextStyle style, std::optional<QFont:
 
 std::function<void()> proposalsOpener(const CommunityViewContext& context, FamilySection key, PaneNavigator* navigator)
 {
-    MainState* state = context.state;
+    QPointer<MainState> state(context.state);
     if (!state)
         return {};
     QPointer<PaneNavigator> nav(navigator);
     return [state, key, nav] {
-        FamilySections::openProposals(key, *state, nav ? nav->close() : std::function<void()>());
+        // Looked up first (the chat list may still be loading): nothing opens once the pane went.
+        const bool inPane = !nav.isNull();
+        std::function<void()> close = nav ? nav->close() : std::function<void()>();
+        startDetached([state, key, nav, inPane, close]() -> QCoro::Task<void> {
+            auto opening = FamilySections::openProposals(key, state, close, [nav, inPane] { return !inPane || nav; });
+            co_await std::move(opening);
+        });
     };
 }
 
