@@ -43,8 +43,6 @@ inline const QString joinTab = QStringLiteral("Вступление");
 inline const QString treeTab = QStringLiteral("Изменения древа");
 inline const QString noJoinRequests = QStringLiteral("Нет заявок на вступление");
 inline const QString noTreeRequests = QStringLiteral("Нет заявок на изменение древа");
-// Shown after a chat message went out as an announcement.
-inline const QString promoted = QStringLiteral("Объявление опубликовано");
 
 // The rule note of the create form around the user's own last name.
 QString createInfo(const QString& userLastName);

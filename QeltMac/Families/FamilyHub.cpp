@@ -1,5 +1,6 @@
 #include "Families/FamilyHub.h"
 
+#include "Announcements/AnnouncementsText.h"
 #include "Api/APIError.h"
 #include "ChatListSync/ChatsTabLayout.h"
 #include "Families/FamiliesComponents.h"
@@ -378,7 +379,7 @@ QCoro::Task<void> publishAnnouncement(std::shared_ptr<FamiliesContext> context, 
         auto publishing = context->publishAnnouncement(std::move(text));
         const bool published = co_await std::move(publishing);
         if (published && toast)
-            toast(FamiliesText::promoted);
+            toast(AnnouncementsText::promoted);
     } catch (const CancellationError&) {
     } catch (const APIError& error) {
         if (toast)

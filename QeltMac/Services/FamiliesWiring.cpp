@@ -146,6 +146,13 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
                                       &navigator);
     };
     context->pickImage = [](QWidget* window, int maxSide) { return pickImageFile(window, maxSide); };
+    context->publishAnnouncement = [container](QString text) -> QCoro::Task<bool> {
+        AccountScope* scope = container ? container->accountScope() : nullptr;
+        if (!scope)
+            co_return false;
+        auto publishing = scope->community().publishAnnouncement(std::move(text));
+        co_return co_await std::move(publishing);
+    };
     return context;
 }
 

@@ -6,6 +6,7 @@
 #include "Events/CommunityFixture.h"
 #include "Harness/AccessibleTree.h"
 
+#include "Api/APIError.h"
 #include "CommunityServices/CommunityServices.h"
 #include "Families/FamiliesComponents.h"
 #include "Families/FamiliesSection.h"
@@ -251,6 +252,34 @@ TEST(FamilyHubTest, DestinationsOpenInTheirPlaces)
     if (hub.sheet())
         hub.sheet()->close();
     spin(5);
+}
+
+TEST(FamilyHubTest, APublishedMessageSaysHowItWent)
+{
+    const struct {
+        std::function<QCoro::Task<bool>(QString)> publish;
+        std::optional<QString> toast;
+    } cases[] = {
+        {[](QString) -> QCoro::Task<bool> { co_return false; }, std::nullopt},
+        {[](QString) -> QCoro::Task<bool> { co_return true; }, QStringLiteral("Объявление опубликовано")},
+        {[](QString) -> QCoro::Task<bool> {
+             throw APIError::http(403, JSONValue::object({{QStringLiteral("message"), QStringLiteral("Нет доступа")}}));
+             co_return false;
+         },
+         QStringLiteral("Ошибка: Нет доступа")},
+        {[](QString) -> QCoro::Task<bool> {
+             throw std::runtime_error("disk");
+             co_return false;
+         },
+         QStringLiteral("Ошибка: Ошибка сети. Проверьте подключение.")},
+    };
+    for (const auto& c : cases) {
+        auto context = std::make_shared<FamiliesContext>();
+        context->publishAnnouncement = c.publish;
+        std::optional<QString> shown;
+        runTask(publishAnnouncement(context, QStringLiteral("Субботник"), [&](QString text) { shown = text; }));
+        EXPECT_EQ(shown, c.toast);
+    }
 }
 
 TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
