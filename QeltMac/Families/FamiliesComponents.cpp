@@ -223,28 +223,6 @@ void StatusBadge::paintEvent(QPaintEvent*)
     FamilyPaint::badge(painter, QPointF(0, 0), m_text, m_tint, ViewTheme::current().colors());
 }
 
-CenteredNote::CenteredNote(const QString& text, const std::optional<QString>& systemImage, QWidget* parent)
-    : QWidget(parent)
-{
-    const KitColors& colors = ViewTheme::current().colors();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(12);
-    column->addStretch(1);
-    if (systemImage) {
-        auto* symbol = new SymbolMark(*systemImage, withOpacity(colors.primary, 0.5), 72, KitIcons::boxFor(60), this);
-        column->addWidget(symbol, 0, Qt::AlignHCenter);
-    }
-    m_label = kitLabel(text, KitTextStyle::body, QFont::Normal, colors.textSecondary, this);
-    m_label->setWordWrap(true);
-    m_label->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_label);
-    column->addStretch(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void CenteredNote::setText(const QString& text) { m_label->setText(text); }
-
 WideButton::WideButton(const QString& title, const QString& systemImage, bool filled, std::function<void()> action,
                        QWidget* parent)
     : QAbstractButton(parent), m_symbol(systemImage), m_filled(filled)

@@ -1,9 +1,10 @@
 #pragma once
-// The families views' building blocks: the approve/reject pair (or its spinner), a centred
-// note, a wide action button, the rounded card, the tinted status badge and the family's
+// The families views' building blocks (beside the kit's centred note): the approve/reject
+// pair (or its spinner), a wide action button, the rounded card, the tinted status badge and the family's
 // round crest (its picture, or the name's first grapheme on a tinted disc). The painted
 // ones have paint functions the list delegates share, so a row and a widget look alike.
 
+#include "ViewKit/CenteredNote.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -101,18 +102,6 @@ protected:
 private:
     QString m_text;
     QColor m_tint;
-};
-
-class CenteredNote final : public QWidget {
-    Q_OBJECT
-public:
-    explicit CenteredNote(const QString& text, const std::optional<QString>& systemImage = std::nullopt,
-                          QWidget* parent = nullptr);
-    QLabel* label() const { return m_label; }
-    void setText(const QString& text);
-
-private:
-    QLabel* m_label = nullptr;
 };
 
 class WideButton final : public QAbstractButton {

@@ -302,12 +302,12 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
         view.search()->setText(QString::fromUtf8(q.query));
         EXPECT_EQ(view.model().rowCount(), q.rows) << q.query;
         if (q.rows == 0) {
-            EXPECT_EQ(view.note()->label()->text(), QString::fromUtf8(q.note));
+            EXPECT_EQ(view.note()->text(), QString::fromUtf8(q.note));
         }
     }
     view.search()->setText(QString());
     account.setChats({chat("fam", "Петровы", "family", "f1")});
-    EXPECT_EQ(view.note()->label()->text(), "Пока нет подгрупп");
+    EXPECT_EQ(view.note()->text(), "Пока нет подгрупп");
     account.setChats({chat("s1", "Дача", "group", "f1")});
     view.openRow(0);
     EXPECT_TRUE(closed);
