@@ -70,6 +70,18 @@ function isAdmin(state, userId) {
   return !!(u && (u.isAdmin || u.role === 'admin'));
 }
 
+// The bytes of the first part of a multipart/form-data body.
+function filePart(req, body) {
+  const m = /boundary=("?)([^";]+)\1/.exec(req.headers['content-type'] || '');
+  if (!m || !Buffer.isBuffer(body)) return null;
+  const start = body.indexOf(Buffer.from(`--${m[2]}`));
+  if (start < 0) return null;
+  const head = body.indexOf('\r\n\r\n', start);
+  if (head < 0) return null;
+  const end = body.indexOf(Buffer.from(`\r\n--${m[2]}`), head + 4);
+  return body.subarray(head + 4, end < 0 ? body.length : end);
+}
+
 function handler(req, res, url, state, body) {
   const path = url.pathname;
   if (!(path.startsWith('/api/events') || path.startsWith('/api/polls') || path.startsWith('/api/tree/requests')
@@ -213,7 +225,11 @@ function handler(req, res, url, state, body) {
     }
     if (parts.length === 3 && parts[2] === 'avatar' && method === 'POST') {
       if (f.members[userId] !== 'moderator' && !isAdmin(state, userId)) return reply(res, 403, { message: 'Нет доступа' }), true;
+      const picture = filePart(req, body);
+      if (!picture || !picture.length) return reply(res, 400, { message: 'Нет файла' }), true;
       f.avatarUrl = `/uploads/crest-${f.id}-${++c.seq}.jpg`;
+      // Served back under its address, as the real server keeps the file.
+      require('./media').place(state, { path: f.avatarUrl, base64: picture.toString('base64'), contentType: 'image/jpeg' });
       tell(Object.keys(f.members), 'family:updated', { familyId: f.id });
       return reply(res, 200, familyJSON(f)), true;
     }
@@ -411,11 +427,36 @@ handler.seedDemo = function seedDemo(state) {
       votes: { d1: { optionId: 'po-name-2', at: approved }, d2: { optionId: 'po-name-2', at: approved } } },
   );
   c.joins.push({ id: 'jr-dima', familyId: 'fam-smirnov', userId: 'd4', status: 'pending', message: 'Я двоюродный брат Сергея' });
-  c.treeRequests.push({ id: 'tr-petrov', familyId: 'fam-petrov', kind: 'addPerson', status: 'pending', authorId: 'd5',
+  c.treeRequests.push({ id: 'tr-petrov', familyId: 'fam-petrov', kind: 'add_person', status: 'pending', authorId: 'd5',
     payload: { firstName: 'Пётр', lastName: 'Петров', birthYear: 1931 }, reviewNote: null, createdAt: approved, decidedAt: null });
   c.pendingFamilies.push({ id: 'fam-ivanov', name: 'Ивановы', description: 'Род Ивановых из Рязани', createdBy: 'd5' });
   c.announcements.push({ id: 'an-proposal', text: 'В воскресенье уборка на кладбище, кто сможет?', familyId: 'fam-petrov',
     authorId: 'd5', createdAt: approved, approvedAt: null });
+};
+
+// The demo's families beside the trees' family chat «Петровы»: two subgroups of it and
+// mama's large crest (the picture placed at every start, the address kept once).
+handler.seedFamilies = function seedFamilies(state) {
+  const crest = '/uploads/demo/crest-petrov.png';
+  require('./media').place(state, { path: crest, contentType: 'image/png',
+    base64: require('./media').gradientPNG(2400, 1800, [170, 40, 40], [240, 200, 90]).toString('base64') });
+  const c = db(state);
+  if (c.familiesSeeded) return;
+  c.familiesSeeded = true;
+  const petrov = families(state).find((f) => f.id === 'fam-petrov');
+  if (petrov && !petrov.avatarUrl) petrov.avatarUrl = crest;
+  const chats = state.chats;
+  if (!chats || !chats.chats) return;
+  const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
+  const subgroup = (id, title, members, text, minutes) => {
+    if (chats.chats.has(id)) return;
+    chats.chats.set(id, { id, type: 'group', title, familyId: 'fam-petrov', members, roles: { d3: 'owner' },
+      createdAt: at(20 * 24 * 60) });
+    chats.messages.set(id, [{ id: `${id}-1`, chatId: id, senderId: 'd3', sender: { id: 'd3', firstName: 'Мария', avatarUrl: null },
+      text, createdAt: at(minutes), attachments: [], reactions: {}, type: 'text' }]);
+  };
+  subgroup('petrovy-dacha', 'Дача в Сосновке', ['d1', 'd2', 'd3', 'd4', 'd5'], 'Кто едет в субботу? Нужны рассада и лопаты.', 90);
+  subgroup('petrovy-recipes', 'Рецепты бабушки', ['d1', 'd3', 'd5'], 'Записала рецепт пирога с капустой.', 300);
 };
 
 module.exports = handler;

@@ -143,7 +143,7 @@ function module_(getState) {
     try { json = JSON.parse(body.toString('utf8') || '{}'); } catch { json = {}; }
     const feed = db();
     if (path === '/families/mine' && req.method === 'GET') {
-      const family = (f) => ({ id: f.id, name: f.name, slug: f.slug || f.id, _count: { memberships: Object.keys(f.members).length } });
+      const family = (f) => ({ id: f.id, name: f.name, slug: f.slug || f.id, avatarUrl: f.avatarUrl ?? null, _count: { memberships: Object.keys(f.members).length } });
       const pending = require('./community').pendingJoins(getState(), userId)
         .map((j) => feed.families.find((f) => f.id === j.familyId)).filter(Boolean)
         .map((f) => ({ id: `mem-${f.id}-${userId}`, status: 'pending', role: 'user', family: family(f) }));

@@ -404,6 +404,7 @@ if (args.demo) require('./demo-seed').seedSettings(state);
 if (args.demo) require('./community').seedDemo(state);
 if (args.demo) require('./demo-seed').seedSafety(state);
 if (args.demo) require('./trees').seedDemo(state);
+if (args.demo) require('./community').seedFamilies(state);
 
 const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;
 const servers = [0, 1].map(() => {

@@ -107,4 +107,15 @@ void CommunityServices::start()
     m_eventBadge->refreshSoon();
 }
 
+std::unique_ptr<FamilyDetailStore> CommunityServices::familyDetailStore(const QString& familyId) const
+{
+    return std::make_unique<FamilyDetailStore>(familiesAPI(), familyId, m_context);
+}
+
+std::unique_ptr<FamilyModerationStore> CommunityServices::familyModerationStore(const QString& familyId) const
+{
+    return std::make_unique<FamilyModerationStore>(familyId, familiesAPI(), treeAPI(), m_context);
+}
+
+
 } // namespace qelt

@@ -20,6 +20,8 @@
 #include "Polls/PollArchiveStore.h"
 #include "Polls/PollDetailsStore.h"
 #include "Polls/PollDraft.h"
+#include "Families/FamilyDetailStore.h"
+#include "Families/FamilyModerationStore.h"
 #include "Polls/PollsAPI.h"
 #include "Polls/PollsStore.h"
 
@@ -53,6 +55,7 @@ public:
     PollsAPI pollsAPI() const { return PollsAPI(api()); }
     ModerationAPI moderationAPI() const { return ModerationAPI(api()); }
     AnnouncementsAPI announcementsAPI() const { return AnnouncementsAPI(api()); }
+    TreeAPI treeAPI() const { return TreeAPI(api()); }
 
     // The user's memberships, for the whole sign-in.
     MyFamiliesStore& myFamilies() const { return *m_myFamilies; }
@@ -71,6 +74,8 @@ public:
     // press or a second window would tell the whole network twice). On success every
     // announcements list reloads; the request's failure is thrown.
     QCoro::Task<bool> publishAnnouncement(std::optional<QString> proposal);
+    std::unique_ptr<FamilyDetailStore> familyDetailStore(const QString& familyId) const;
+    std::unique_ptr<FamilyModerationStore> familyModerationStore(const QString& familyId) const;
 
     std::unique_ptr<EventArchiveStore> eventArchiveStore() const;
     std::unique_ptr<EventDetailsStore> eventDetailsStore(QString eventId) const;

@@ -26,9 +26,9 @@ QString TreeAPI::treePath(const QString& familyId)
 }
 
 // The answer's body as JSON, null when it is not JSON: a shape the callers read as empty.
-QCoro::Task<JSONValue> TreeAPI::sendReading(APIRequest request) const
+QCoro::Task<JSONValue> TreeAPI::sendReading(APIRequest request, TaskContext ctx) const
 {
-    auto sending = m_api->send(std::move(request));
+    auto sending = m_api->send(std::move(request), std::move(ctx));
     const APIResponse response = co_await std::move(sending);
     try {
         co_return JSONValue::fromData(response.data());
@@ -61,30 +61,33 @@ std::optional<FamilyTree> TreeAPI::savedTree(const QString& familyId) const
     return FamilyTree::fromJSON(*remembered);
 }
 
-QCoro::Task<std::vector<TreeChangeRequest>> TreeAPI::pending(QString familyId) const
+QCoro::Task<std::vector<TreeChangeRequest>> TreeAPI::pending(QString familyId, TaskContext ctx) const
 {
     auto reading = sendReading(
-        APIRequest(HTTPMethod::Get, APIPath::join({u"families", familyId, u"tree", u"requests", u"pending"})));
+        APIRequest(HTTPMethod::Get, APIPath::join({u"families", familyId, u"tree", u"requests", u"pending"})),
+        std::move(ctx));
     co_return requestList(co_await std::move(reading));
 }
 
-QCoro::Task<void> TreeAPI::decide(QString requestId, QString decision, std::optional<QString> note) const
+QCoro::Task<void> TreeAPI::decide(QString requestId, QString decision, std::optional<QString> note,
+                                  TaskContext ctx) const
 {
     const JSONValue body = JSONValue::object({{QStringLiteral("note"), note ? JSONValue(*note) : JSONValue()}});
     auto sending = m_api->send(APIRequest(HTTPMethod::Post, APIPath::join({u"tree", u"requests", requestId, decision}),
-                                          {}, APIRequest::Body::json(body)));
+                                          {}, APIRequest::Body::json(body)),
+                                 std::move(ctx));
     co_await std::move(sending);
 }
 
-QCoro::Task<void> TreeAPI::approve(QString requestId, std::optional<QString> note) const
+QCoro::Task<void> TreeAPI::approve(QString requestId, std::optional<QString> note, TaskContext ctx) const
 {
-    auto deciding = decide(std::move(requestId), QStringLiteral("approve"), std::move(note));
+    auto deciding = decide(std::move(requestId), QStringLiteral("approve"), std::move(note), std::move(ctx));
     co_await std::move(deciding);
 }
 
-QCoro::Task<void> TreeAPI::reject(QString requestId, std::optional<QString> note) const
+QCoro::Task<void> TreeAPI::reject(QString requestId, std::optional<QString> note, TaskContext ctx) const
 {
-    auto deciding = decide(std::move(requestId), QStringLiteral("reject"), std::move(note));
+    auto deciding = decide(std::move(requestId), QStringLiteral("reject"), std::move(note), std::move(ctx));
     co_await std::move(deciding);
 }
 

@@ -4,6 +4,7 @@
 // user's own requests and the accounts matching a person's names. No state; answers of
 // the wrong shape read as empty, failures of the client pass through unchanged.
 
+#include "Api/TaskContext.h"
 #include "Trees/FamilyTree.h"
 #include "Trees/KinUserMatch.h"
 #include "Trees/TreeChangeRequest.h"
@@ -25,9 +26,12 @@ public:
     QCoro::Task<FamilyTree> tree(QString familyId) const;
     // What the last successful tree() of the family left for the signed-in user.
     std::optional<FamilyTree> savedTree(const QString& familyId) const;
-    QCoro::Task<std::vector<TreeChangeRequest>> pending(QString familyId) const;
-    QCoro::Task<void> approve(QString requestId, std::optional<QString> note = std::nullopt) const;
-    QCoro::Task<void> reject(QString requestId, std::optional<QString> note = std::nullopt) const;
+    // Each sent under the context's sign-in when it names one.
+    QCoro::Task<std::vector<TreeChangeRequest>> pending(QString familyId, TaskContext ctx = {}) const;
+    QCoro::Task<void> approve(QString requestId, std::optional<QString> note = std::nullopt,
+                              TaskContext ctx = {}) const;
+    QCoro::Task<void> reject(QString requestId, std::optional<QString> note = std::nullopt,
+                             TaskContext ctx = {}) const;
     QCoro::Task<void> submitChange(QString familyId, QString kind, JSONValue payload) const;
     QCoro::Task<std::vector<TreeChangeRequest>> myRequests(std::optional<QString> familyId) const;
     QCoro::Task<std::vector<KinUserMatch>> suggestMatches(QString familyId, std::optional<QString> firstName,
@@ -38,8 +42,9 @@ public:
     static QString treePath(const QString& familyId);
 
 private:
-    QCoro::Task<JSONValue> sendReading(APIRequest request) const;
-    QCoro::Task<void> decide(QString requestId, QString decision, std::optional<QString> note) const;
+    QCoro::Task<JSONValue> sendReading(APIRequest request, TaskContext ctx = {}) const;
+    QCoro::Task<void> decide(QString requestId, QString decision, std::optional<QString> note,
+                             TaskContext ctx) const;
     APIClient* m_api;
 };
 

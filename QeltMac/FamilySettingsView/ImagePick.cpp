@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
 #include <QtGui/QImageReader>
+#include <QtGui/QPainter>
 #include <QtWidgets/QFileDialog>
 
 #include <QCoro/QCoroSignal>
@@ -35,6 +36,16 @@ QString CrestImage::prepare(const QString& source, int maxSide)
 {
     QImageReader reader(source);
     reader.setAutoTransform(true);
+    // A small file may claim a huge picture: past the limit it is unreadable, not an abort.
+    reader.setAllocationLimit(kAllocationLimitMB);
+    // Decoded at the target size where the format can (JPEG scales while decoding); the
+    // longer side is the same before and after the orientation is applied.
+    const QSize stored = reader.size();
+    if (stored.isValid() && std::max(stored.width(), stored.height()) > maxSide) {
+        const double scale = double(maxSide) / std::max(stored.width(), stored.height());
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(stored.width() * scale))),
+                                   std::max(1, int(std::lround(stored.height() * scale)))));
+    }
     QImage image = reader.read();
     if (image.isNull())
         throw Failure::unreadable();
@@ -42,10 +53,17 @@ QString CrestImage::prepare(const QString& source, int maxSide)
         image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QString folder = temporaryFolder();
     const QString path = QDir(folder).filePath(QStringLiteral("crest-") +
-                                               QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                                                QStringLiteral(".jpg"));
-    if (image.hasAlphaChannel())
-        image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.hasAlphaChannel()) {
+        // JPEG has no alpha: transparent parts become white, not black.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
     if (!image.save(path, "JPEG", kJPEGQuality)) {
         QFile::remove(path);
         throw Failure::unreadable();

@@ -25,6 +25,7 @@ struct CrestImage {
     };
 
     static constexpr int kJPEGQuality = 85;
+    static constexpr int kAllocationLimitMB = 256;
 
     // Blocking: for a worker. "crest-<uuid>.jpg" in temporaryFolder(); throws Failure.
     static QString prepare(const QString& source, int maxSide);

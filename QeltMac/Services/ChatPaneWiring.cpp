@@ -1,6 +1,8 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Services/ChatAnimationSource.h"
+#include "ChatPane/PinnedBar.h"
+#include "Families/FamilyHub.h"
 #include "FamilySettingsView/FamilySettingsView.h"
 #include "Services/TreeWiring.h"
 
@@ -49,6 +51,7 @@
 #include "Services/MediaImageRequest.h"
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
+#include "Services/FamiliesWiring.h"
 #include "ViewKit/Toast.h"
 #include "Announcements/AnnouncementsText.h"
 #include "CommunityKit/CommunityText.h"
@@ -325,8 +328,10 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
     if (!drafts)
         drafts = std::make_shared<ChatDrafts>();
     ChatListStore* chatList = &store;
-    main.setChatPane([container, mainState, list, drafts, names, chatList](const ChatRoute& route,
-                                                                           bool singlePane) -> QWidget* {
+    // A family chat's hub and the info panel's subgroups read the account through it.
+    std::shared_ptr<FamiliesContext> families = FamiliesWiring::makeContext(services, state);
+    main.setChatPane([container, mainState, list, drafts, names, chatList, families](const ChatRoute& route,
+                                                                                     bool singlePane) -> QWidget* {
         AccountHeld<ChatRoomModel> opened = ChatPaneWiring::openRoom(*container, list, route);
         // Without a database or an account there is no room to show.
         if (!opened)
@@ -355,6 +360,10 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
         perchBirdOver(*pane->feed(), route.chatId, container->localSettings(), *auth);
+        // A family chat shows its hub between the header and the pinned message.
+        if (route.type == u"family" && route.familyId && !route.familyId->isEmpty())
+            pane->column()->insertWidget(pane->column()->indexOf(pane->pinnedBar()),
+                                         new ChatFamilyHub(families, *route.familyId, route.title, pane));
         reports->subscribeReported(pane, [pane, first = true](const QSet<QString>&) mutable {
             if (!std::exchange(first, false))
                 pane->feed()->refreshRows();
@@ -434,7 +443,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         info->setNoteBlocked([safety, owner](const QString& peer, bool blocked, const QString& name) {
             safety->note(peer, blocked, name, owner);
         });
-        info->setPanelSetup([mainState, container, names, safety](ChatInfoPanel& panel) {
+        info->setPanelSetup([mainState, container, names, safety, families](ChatInfoPanel& panel) {
             panel.setSafety(safety);
             if (FeatureLinks::shared().startChatCall) {
                 panel.setCallStarter([](const ChatRoute& chat, bool video) {
@@ -460,10 +469,13 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 if (mainState->openChat() && mainState->openChat()->chatId == chatId)
                     mainState->setOpenChat(std::nullopt);
             });
-            // The family's tree settings over the account's kin tree store and the family's
-            // tree page; the subgroups are not built yet: their sheet shows the placeholder page.
-            panel.setFamilyPage([container, mainState](ChatInfoFamilyCard::Screen screen, const QString& familyId,
-                                                       const QString& familyName, PaneNavigator& navigator) -> QWidget* {
+            // The family's tree settings over the account's kin tree store, the family's tree
+            // page and its subgroups.
+            panel.setFamilyPage([container, mainState, families](ChatInfoFamilyCard::Screen screen,
+                                                                 const QString& familyId, const QString& familyName,
+                                                                 PaneNavigator& navigator) -> QWidget* {
+                if (screen == ChatInfoFamilyCard::Screen::subgroups)
+                    return new SubgroupsView(families, familyId, familyName, true, &navigator);
                 AccountScope* account = container ? container->accountScope() : nullptr;
                 if (screen == ChatInfoFamilyCard::Screen::tree && account)
                     return TreeWiring::screen(*container, *mainState, familyId, familyName, navigator);

@@ -19,6 +19,7 @@
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
+#include "Services/FamiliesWiring.h"
 #include "Services/TermsGate.h"
 #include "SettingsViews/LegalViews.h"
 
@@ -311,8 +312,7 @@ QWidget* RootView::buildMain()
         ChatPaneWiring::install(m_services, m_state, list->store(), *main, names, m_drafts);
         CallsWiring::install(m_services, m_state, *main);
         ChannelsWiring::install(m_services, m_state, *main);
-        // The families section: its three community sections, each a kit page whose
-        // proposals button opens the section's chat.
+        // The community sections' pages open their proposals chats from the account's list.
         FamilySections::setChats([services]() -> QCoro::Task<std::optional<std::vector<ChatSummary>>> {
             ChatListPort* chats = services ? services->chatList() : nullptr;
             if (!chats)
@@ -326,36 +326,9 @@ QWidget* RootView::buildMain()
                 co_return std::nullopt;
             co_return co_await store->loadChatsOf(me->id);
         });
-        MainState* state = &m_state;
         CommunityWiring::install(m_services, m_state);
-        main->setSectionPane(MainState::Section::families, [state, services]() -> QWidget* {
-            auto* holder = new QWidget;
-            auto* column = new QVBoxLayout(holder);
-            column->setContentsMargins(0, 0, 0, 0);
-            auto* navigator = new PaneNavigator(
-                [state, services](PaneNavigator& nav) -> QWidget* {
-                    PaneNavigator* stack = &nav;
-                    return FamilySections::sectionsOverview(
-                        [state, stack, services](FamilySection key) {
-                            // Events and polls open their own pages over the account's container.
-                            const CommunityViewContext community{services->community().current(), &services->auth(),
-                                                                 state};
-                            if (key == FamilySection::events && community.isLive())
-                                return CommunityPages::openEventsPage(community, std::nullopt, *stack);
-                            if (key == FamilySection::voting && community.isLive())
-                                return CommunityPages::openPollsPage(community, std::nullopt, *stack);
-                            stack->push(
-                                [state, key](PaneNavigator& top) -> QWidget* {
-                                    return FamilySections::sectionPage(key, QString(), *state, top.close(), nullptr);
-                                },
-                                title(key));
-                        },
-                        nullptr);
-                },
-                title(MainState::Section::families), {}, holder);
-            column->addWidget(new PaneStack(*navigator, holder));
-            return holder;
-        });
+        // The families section: the memberships, a family's page and its hub, over the account.
+        FamiliesWiring::install(m_services, m_state, *main);
         PeopleWiring::install(m_services, m_state, *main);
         FeedWiring::install(m_services, m_state, *main);
         SettingsWiring::install(m_services, m_state, *main);

@@ -198,6 +198,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("clock.fill"), QStringLiteral("clock-filled")},
         {QStringLiteral("exclamationmark.circle"), QStringLiteral("alert-circle")},
         {QStringLiteral("checkmark.shield"), QStringLiteral("shield-check")},
+        // The families section and the family hub.
+        {QStringLiteral("checkmark.square"), QStringLiteral("qelt-square-check")},
+        {QStringLiteral("arrow.right"), QStringLiteral("qelt-arrow-right")},
+        {QStringLiteral("person.text.rectangle"), QStringLiteral("qelt-id")},
+        {QStringLiteral("bubble.left.and.bubble.right.fill"), QStringLiteral("messages")},
         {QStringLiteral("minus.circle"), QStringLiteral("circle-minus")},
         {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-filled")},
         // The tree sheets' surname fields.

@@ -44,8 +44,11 @@ TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
     const QJsonArray chats = exchange(network, chatsRequest).array();
     QStringList types;
     QStringList sectionKeys;
+    QStringList subgroups;
     for (const QJsonValue& chat : chats) {
         const QJsonObject row = chat.toObject();
+        if (row.value(QStringLiteral("type")).toString() == u"group" && row.value(QStringLiteral("familyId")).toString() == u"fam-petrov")
+            subgroups << row.value(QStringLiteral("title")).toString();
         // The community sections' proposals chats are groups told by their system key.
         if (row.value(QStringLiteral("systemKey")).isString())
             sectionKeys << row.value(QStringLiteral("systemKey")).toString();
@@ -55,8 +58,11 @@ TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
     sectionKeys.sort();
     EXPECT_EQ(sectionKeys, (QStringList{u"announcements"_qs, u"events"_qs, u"suggestions"_qs, u"voting"_qs}));
     EXPECT_GE(types.count(QStringLiteral("direct")), 2);
-    // Beside the suggestions chat (the administrators' one is not hers), one group chat.
-    EXPECT_EQ(types.count(QStringLiteral("group")), 1);
+    // Beside the suggestions chat (the administrators' one is not hers), the group «Семья»
+    // and the two subgroups of the family «Петровы».
+    EXPECT_EQ(types.count(QStringLiteral("group")), 3);
+    subgroups.sort();
+    EXPECT_EQ(subgroups, (QStringList{u"Дача в Сосновке"_qs, u"Рецепты бабушки"_qs}));
     // «Новости семьи» is a real channel, not a chat: Дмитрий's, with all five subscribed.
     EXPECT_EQ(types.count(QStringLiteral("channel")), 0);
     QNetworkRequest mineRequest(QUrl(base + QStringLiteral("/api/channels/mine")));

@@ -1,0 +1,60 @@
+#pragma once
+// What the family pages reach of the signed-in account, installed by the account's wiring:
+// its community container (none once signed out), the user, the chat list and the section
+// counters with their changes, and the pages and actions that belong to other areas (the
+// section pages, the tree, the tree settings, a subgroup's creation, the picture picker).
+// A page holds the context by shared pointer; everything it answers belongs to the account
+// current when asked.
+
+#include "Account/SectionUnread.h"
+#include "Account/User.h"
+#include "ChatListSync/ChatsErrorText.h"
+#include "ChatListSync/FamilyHub.h"
+#include "Chats/ChatRoute.h"
+#include "Chats/ChatSummary.h"
+#include "Events/EventDraft.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QObject;
+class QWidget;
+
+namespace qelt {
+
+class CommunityServices;
+class PaneNavigator;
+
+struct FamiliesContext {
+    using Follow = std::function<void(QObject* receiver, std::function<void()> changed)>;
+    using FamilyPage = std::function<QWidget*(const QString& familyId, const QString& familyName, PaneNavigator&)>;
+
+    std::function<CommunityServices*()> community;
+    std::function<std::optional<User>()> user;
+    std::function<std::vector<ChatSummary>()> chats;
+    // Calls `changed` after each change of the list while `receiver` lives.
+    Follow followChats;
+    std::function<SectionUnread()> sectionUnread;
+    Follow followSectionUnread;
+    // The user's upcoming events by day; none while nothing counts them.
+    std::function<std::optional<EventDayCounts>()> eventCounts;
+    Follow followEventCounts;
+    std::function<void(const ChatRoute&)> openChat;
+    std::function<QCoro::Task<std::optional<ChatActionResult>>(QString familyId, QString title)> createSubgroup;
+    std::function<QWidget*(FamilySection, const QString& familyId, PaneNavigator&)> sectionPage;
+    FamilyPage treePage;
+    FamilyPage settingsPage;
+    // A picture chosen and prepared as a JPEG of at most `maxSide` pixels; none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* window, int maxSide)> pickImage;
+    // The message's text as an announcement: true when something was published.
+    std::function<QCoro::Task<bool>(QString text)> publishAnnouncement;
+
+    std::vector<ChatSummary> currentChats() const { return chats ? chats() : std::vector<ChatSummary>(); }
+    SectionUnread currentUnread() const { return sectionUnread ? sectionUnread() : SectionUnread(); }
+    CommunityServices* currentCommunity() const { return community ? community() : nullptr; }
+};
+
+} // namespace qelt

@@ -1,0 +1,121 @@
+#pragma once
+// The families section: the user's memberships beside a pane whose pages are the hub's
+// placeholder, the family search, the create form or one family's page. The section's own
+// choices replace the pane's whole stack; the pages push onto it. Built afresh per sign-in
+// (the account's wiring rebuilds it), so no page of one account survives into another's.
+
+#include "Families/FamiliesContext.h"
+#include "Families/FamilyRecords.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QPointer>
+#include <QtCore/QUuid>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QListView;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+
+namespace qelt {
+
+class CenteredNote;
+class CrestPictures;
+class IconButton;
+class MyFamiliesStore;
+class PaneNavigator;
+class PaneStack;
+class Toast;
+class WideButton;
+
+class MembershipListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { membershipRole = Qt::UserRole, selectedRole };
+    using QAbstractListModel::QAbstractListModel;
+    void setMemberships(QList<Membership> memberships);
+    void setSelected(std::optional<QString> familyId);
+    const QList<Membership>& memberships() const { return m_memberships; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QList<Membership> m_memberships;
+    std::optional<QString> m_selected;
+};
+
+class MembershipRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit MembershipRowDelegate(QListView* view);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    static void paintRow(QPainter& painter, const QRectF& rect, const Membership& membership, bool selected,
+                         bool hovered, const QImage& crest);
+
+private:
+    CrestPictures* m_pictures;
+    mutable int m_height = 0;
+    mutable double m_scale = 0;
+};
+
+class FamiliesEmptyPane final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FamiliesEmptyPane(QWidget* parent = nullptr);
+};
+
+class FamiliesSection final : public QWidget {
+    Q_OBJECT
+public:
+    FamiliesSection(MyFamiliesStore& store, std::shared_ptr<FamiliesContext> context, QWidget* parent = nullptr);
+    ~FamiliesSection() override;
+
+    PaneNavigator& navigator() const { return *m_navigator; }
+    QListView* list() const { return m_list; }
+    const MembershipListModel& model() const { return *m_model; }
+    QWidget* shownState() const;
+    QWidget* emptyState() const { return m_empty; }
+    QWidget* errorState() const { return m_errorView; }
+    QPushButton* retryButton() const { return m_retry; }
+    IconButton* findButton() const { return m_find; }
+    IconButton* createButton() const { return m_create; }
+    Toast* toast() const { return m_toast; }
+    const std::optional<QString>& selected() const { return m_selected; }
+
+    void find();
+    void create();
+    void open(const Membership& membership);
+    void created(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+
+    QPointer<MyFamiliesStore> m_store;
+    std::shared_ptr<FamiliesContext> m_context;
+    std::unique_ptr<PaneNavigator> m_navigator;
+    std::optional<QString> m_selected;
+    QUuid m_createEntry;
+    QSplitter* m_split = nullptr;
+    IconButton* m_find = nullptr;
+    IconButton* m_create = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_errorView = nullptr;
+    CenteredNote* m_error = nullptr;
+    QPushButton* m_retry = nullptr;
+    QWidget* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    MembershipListModel* m_model = nullptr;
+    PaneStack* m_stack = nullptr;
+    Toast* m_toast = nullptr;
+};
+
+} // namespace qelt

@@ -1,0 +1,170 @@
+#include "Services/FamiliesWiring.h"
+
+#include "AccountScope/AccountScope.h"
+#include "Account/AuthSession.h"
+#include "Account/SectionUnreadStore.h"
+#include "ChatList/ChatListStore.h"
+#include "ChatListActions/ChatListActions.h"
+#include "ChatListActions/ChatListStoreActions084.h"
+#include "ChatListActions/ChatsAPIListActions084.h"
+#include "Community/CommunityOpeners.h"
+#include "CommunityServices/CommunityServices.h"
+#include "Families/FamiliesComponents.h"
+#include "Families/FamiliesSection.h"
+#include "FamilySettingsView/FamilySettingsView.h"
+#include "FamilySettingsView/ImagePick.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "SectionKit/FamilySections.h"
+#include "Services/AppServices.h"
+#include "Services/StoreChatList.h"
+#include "Services/TreeWiring.h"
+#include "Trees/TreeText.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QCoro::Task<std::optional<ChatActionResult>> createSubgroup(QPointer<AppServices> container, QString familyId,
+                                                            QString title)
+{
+    auto* list = container ? dynamic_cast<StoreChatList*>(container->chatList()) : nullptr;
+    if (!list)
+        co_return ChatActionResult::failed(ChatsErrorText::network);
+    ChatsAPIListActions084 network(container->chatsAPI());
+    ChatListStoreActions084 listSide(list->store());
+    auto made = ChatListActions::make(network, listSide, nullptr);
+    std::unique_ptr<ChatListActions> actions = co_await std::move(made);
+    auto creating = actions->createSubgroup(std::move(familyId), std::move(title), std::nullopt);
+    co_return co_await std::move(creating);
+}
+
+// The section of the account signed in now, rebuilt when the account changes.
+class FamiliesHolder final : public QWidget {
+public:
+    FamiliesHolder(AppServices& services, std::shared_ptr<FamiliesContext> context)
+        : m_services(&services), m_context(std::move(context))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        connect(&services, &AppServices::accountStarted, this, &FamiliesHolder::rebuild);
+        connect(&services, &AppServices::accountEnding, this, [this] { rebuild(); }, Qt::QueuedConnection);
+        rebuild();
+    }
+
+private:
+    void rebuild()
+    {
+        delete m_section;
+        m_section = nullptr;
+        AccountScope* scope = m_services ? m_services->accountScope() : nullptr;
+        if (!scope)
+            return;
+        m_section = new FamiliesSection(scope->community().myFamilies(), m_context, this);
+        layout()->addWidget(m_section);
+        if (isVisible())
+            m_section->show();
+    }
+
+    QPointer<AppServices> m_services;
+    std::shared_ptr<FamiliesContext> m_context;
+    QPointer<FamiliesSection> m_section;
+};
+
+} // namespace
+
+std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& services, MainState& state)
+{
+    QPointer<AppServices> container(&services);
+    MainState* mainState = &state;
+    auto context = std::make_shared<FamiliesContext>();
+    context->community = [container]() -> CommunityServices* {
+        AccountScope* scope = container ? container->accountScope() : nullptr;
+        return scope ? &scope->community() : nullptr;
+    };
+    context->user = [container]() -> std::optional<User> {
+        return container ? container->auth().user() : std::nullopt;
+    };
+    context->chats = [container] {
+        ChatListPort* list = container ? container->chatList() : nullptr;
+        return list ? list->chats() : std::vector<ChatSummary>();
+    };
+    context->followChats = [container](QObject* receiver, std::function<void()> changed) {
+        if (!container)
+            return;
+        // The list of whichever account is signed in, followed again at each sign-in.
+        auto follow = std::make_shared<QMetaObject::Connection>();
+        const auto attach = [container, receiver, changed, follow] {
+            QObject::disconnect(*follow);
+            if (ChatListPort* list = container ? container->chatList() : nullptr)
+                *follow = QObject::connect(list, &ChatListPort::chatsChanged, receiver, changed);
+            changed();
+        };
+        QObject::connect(container.data(), &AppServices::accountStarted, receiver, attach);
+        if (ChatListPort* list = container->chatList())
+            *follow = QObject::connect(list, &ChatListPort::chatsChanged, receiver, changed);
+    };
+    context->sectionUnread = [container] {
+        return container ? container->sectionUnread().unread() : SectionUnread();
+    };
+    context->followSectionUnread = [container](QObject* receiver, std::function<void()> changed) {
+        if (container)
+            QObject::connect(&container->sectionUnread(), &SectionUnreadStore::unreadChanged, receiver,
+                             std::move(changed));
+    };
+    context->openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
+    context->createSubgroup = [container](QString familyId, QString title) {
+        return createSubgroup(container, std::move(familyId), std::move(title));
+    };
+    // Events and polls open their own pages over the account's container; announcements the kit's page.
+    context->sectionPage = [container, mainState](FamilySection key, const QString& familyId,
+                                                  PaneNavigator& navigator) -> QWidget* {
+        if (container && key != FamilySection::announcements) {
+            const CommunityViewContext community{container->community().current(), &container->auth(), mainState};
+            return key == FamilySection::events ? CommunityPages::eventsPage(community, familyId, navigator)
+                                                : CommunityPages::pollsPage(community, familyId, navigator);
+        }
+        return FamilySections::sectionPage(key, familyId, *mainState, navigator.close(), nullptr);
+    };
+    context->treePage = [container, mainState](const QString& familyId, const QString& familyName,
+                                               PaneNavigator& navigator) -> QWidget* {
+        if (!container)
+            return new CenteredNote(TreeText::title(familyName));
+        return TreeWiring::screen(*container, *mainState, familyId, familyName, navigator);
+    };
+    context->settingsPage = [container](const QString& familyId, const QString& familyName,
+                                        PaneNavigator& navigator) -> QWidget* {
+        AccountScope* account = container ? container->accountScope() : nullptr;
+        if (!account)
+            return new CenteredNote(TreeText::settingsTitle(familyName));
+        QPointer<AccountScope> scope(account);
+        return new FamilySettingsView([scope, familyId] { return scope->familySettingsStore(familyId); }, familyName,
+                                      &navigator);
+    };
+    context->pickImage = [](QWidget* window, int maxSide) { return pickImageFile(window, maxSide); };
+    context->publishAnnouncement = [container](QString text) -> QCoro::Task<bool> {
+        AccountScope* scope = container ? container->accountScope() : nullptr;
+        if (!scope)
+            co_return false;
+        auto publishing = scope->community().publishAnnouncement(std::move(text));
+        co_return co_await std::move(publishing);
+    };
+    return context;
+}
+
+void FamiliesWiring::install(AppServices& services, MainState& state, MainView& main)
+{
+    std::shared_ptr<FamiliesContext> context = makeContext(services, state);
+    QPointer<AppServices> container(&services);
+    main.setSectionPane(MainState::Section::families, [container, context]() -> QWidget* {
+        if (!container)
+            return new QWidget;
+        return new FamiliesHolder(*container, context);
+    });
+}
+
+} // namespace qelt

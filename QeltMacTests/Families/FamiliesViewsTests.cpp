@@ -1,0 +1,640 @@
+// The families section and its pages over the community stores and a fake network: the
+// memberships list and its states, the search's one join per family, the create form's
+// checks and failures, a family's page with its roles, chat button and crest, the
+// moderation queues, the hub strip, the subgroups list and the crest picture preparation.
+
+#include "Events/CommunityFixture.h"
+#include "Harness/AccessibleTree.h"
+
+#include "Api/APIError.h"
+#include "CommunityServices/CommunityServices.h"
+#include "Families/FamiliesComponents.h"
+#include "Families/FamiliesSection.h"
+#include "Families/FamiliesStores.h"
+#include "Families/FamiliesText.h"
+#include "Families/FamilyDetailStore.h"
+#include "Families/FamilyHub.h"
+#include "Families/FamilyModerationStore.h"
+#include "Families/FamilyScreens.h"
+#include "FamilySettingsView/ImagePick.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/SearchField.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtTest/QTest>
+
+namespace qelt::test {
+namespace {
+
+ChatSummary chat(QString id, std::optional<QString> title, QString type, std::optional<QString> familyId,
+                 qint64 unread = 0, std::optional<QString> systemKey = std::nullopt)
+{
+    ChatSummary c;
+    c.id = std::move(id);
+    c.title = std::move(title);
+    c.type = std::move(type);
+    c.familyId = std::move(familyId);
+    c.unread = unread;
+    c.systemKey = std::move(systemKey);
+    return c;
+}
+
+// The chat list, counters and openings a page reads, held by the test.
+struct Account {
+    std::vector<ChatSummary> chats;
+    SectionUnread unread;
+    QObject changes;
+    std::vector<ChatRoute> opened;
+    std::optional<User> user;
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, int)> picker;
+    std::optional<ChatActionResult> created;
+    CommunityServices* community = nullptr;
+
+    std::shared_ptr<FamiliesContext> context()
+    {
+        auto c = std::make_shared<FamiliesContext>();
+        c->community = [this] { return community; };
+        c->user = [this] { return user; };
+        c->chats = [this] { return chats; };
+        c->followChats = [this](QObject* receiver, std::function<void()> changed) {
+            QObject::connect(&changes, &QObject::objectNameChanged, receiver, changed);
+        };
+        c->sectionUnread = [this] { return unread; };
+        c->openChat = [this](const ChatRoute& route) { opened.push_back(route); };
+        c->createSubgroup = [this](QString, QString) -> QCoro::Task<std::optional<ChatActionResult>> {
+            co_return created;
+        };
+        c->pickImage = [this](QWidget* w, int side) { return picker(w, side); };
+        return c;
+    }
+    void setChats(std::vector<ChatSummary> list)
+    {
+        chats = std::move(list);
+        changes.setObjectName(changes.objectName() + QStringLiteral("x"));
+    }
+};
+
+class FamiliesViewsTest : public CommunityTest {
+public:
+    void SetUp() override
+    {
+        CommunityTest::SetUp();
+        community = std::make_unique<CommunityServices>(*client, router.get());
+        account.community = community.get();
+    }
+    void TearDown() override
+    {
+        community.reset();
+        CommunityTest::TearDown();
+    }
+    std::unique_ptr<CommunityServices> community;
+    Account account;
+};
+
+TEST(FamilyPaintTest, CrestInitialsAndAddresses)
+{
+    EXPECT_EQ(familyInitial(QStringLiteral("ёлкин")), "Ё");
+    EXPECT_EQ(familyInitial(QString()), "?");
+    EXPECT_EQ(familyInitial(QStringLiteral(" Петров")), " ");
+    EXPECT_EQ(crestAddress(QStringLiteral("https://cdn.example/c.jpg")), std::optional(QUrl("https://cdn.example/c.jpg")));
+    EXPECT_FALSE(crestAddress(QString()));
+    EXPECT_FALSE(crestAddress(std::nullopt));
+    // A picture that is larger than the circle fills it: a non-square one is cropped, not letterboxed.
+    QImage wide(200, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    QImage canvas(40, 40, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    FamilyPaint::crest(painter, QRectF(0, 0, 40, 40), QStringLiteral("Петровы"), wide, KitColors::fromPalette(Palette::lightDefault()));
+    painter.end();
+    EXPECT_EQ(canvas.pixelColor(20, 2).red(), 255);
+    EXPECT_EQ(canvas.pixelColor(20, 37).red(), 255);
+    EXPECT_EQ(canvas.pixelColor(0, 0).alpha(), 0);
+}
+
+TEST(FamilyPaintTest, DecisionButtonsRunOnlyWhileNotBusy)
+{
+    int approved = 0, rejected = 0;
+    DecisionButtons buttons(QStringLiteral("Принять"), QStringLiteral("Отклонить"), false, true, [&] { ++approved; },
+                            [&] { ++rejected; });
+    buttons.resize(300, 36);
+    buttons.show();
+    // Reject first: the left half rejects.
+    QTest::mouseClick(&buttons, Qt::LeftButton, {}, QPoint(40, 18));
+    QTest::mouseClick(&buttons, Qt::LeftButton, {}, QPoint(260, 18));
+    EXPECT_EQ(rejected, 1);
+    EXPECT_EQ(approved, 1);
+    buttons.setBusy(true);
+    QTest::mouseClick(&buttons, Qt::LeftButton, {}, QPoint(40, 18));
+    EXPECT_EQ(rejected, 1);
+}
+
+TEST(FamilyHubTest, SoonTagsAndPromptCut)
+{
+    const struct {
+        EventDayCounts counts;
+        std::optional<QString> tag;
+    } cases[] = {
+        {{1, 2, 0, 3}, QStringLiteral("сегодня")},
+        {{0, 2, 1, 3}, QStringLiteral("завтра")},
+        {{0, 0, 1, 1}, QStringLiteral("послезавтра")},
+        {{0, 0, 0, 3}, QStringLiteral("3")},
+        {{0, 0, 0, 0}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(soonLabel(c.counts), c.tag);
+    // 80 characters with emoji: the first 60 graphemes stay, no half of a pair.
+    QString pasted;
+    for (int i = 0; i < 40; ++i)
+        pasted += QStringLiteral("а👍");
+    const QString kept = TextPromptSheet::cut(pasted, 60);
+    EXPECT_EQ(kept, pasted.left(30 * 3));
+    EXPECT_EQ(TextPromptSheet::cut(QStringLiteral("короткое"), 60), "короткое");
+    std::optional<QString> answered = QStringLiteral("none");
+    int calls = 0;
+    auto* prompt = new TextPromptSheet(QStringLiteral("Новая подгруппа"), QStringLiteral("Название подгруппы"), 60,
+                                       QStringLiteral("Создать"), [&](std::optional<QString> text) {
+                                           answered = std::move(text);
+                                           ++calls;
+                                       });
+    prompt->field()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(prompt->confirmButton()->isEnabled());
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    EXPECT_EQ(calls, 0);
+    prompt->field()->setText(pasted);
+    EXPECT_EQ(prompt->field()->text(), kept);
+    prompt->field()->setText(QStringLiteral("  Дача  "));
+    prompt->confirmButton()->click();
+    EXPECT_EQ(answered, std::optional<QString>("Дача"));
+    EXPECT_EQ(calls, 1);
+    spin(5);
+}
+
+TEST(FamilyHubTest, TheStripFollowsTheListAndTheCounters)
+{
+    Account account;
+    account.setChats({chat("fam", "Петровы", "family", "f1")});
+    std::vector<FamilyHubDestination> opened;
+    FamilyHubStrip strip(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), false,
+                         [&](const FamilyHubDestination& d) { opened.push_back(d); });
+    QStringList titles;
+    for (HubItemButton* b : strip.buttons())
+        titles << b->text();
+    EXPECT_EQ(titles, (QStringList{"Мероприятия", "Объявления", "Голосования", "Древо", "Ещё"}));
+    EXPECT_FALSE(strip.buttons().back()->badgeText());
+    account.unread.events = 150;
+    account.setChats({chat("fam", "Петровы", "family", "f1"), chat("s1", std::nullopt, "group", "f1", 1),
+                      chat("s2", "Дача", "group", "f1", 2), chat("s3", "Рецепты", "group", "f1", 4),
+                      chat("s4", "Спорт", "group", "f1", 5)});
+    const QList<HubItemButton*> buttons = strip.buttons();
+    ASSERT_EQ(buttons.size(), 7);
+    EXPECT_EQ(buttons[0]->badgeText(), std::optional<QString>("99+"));
+    EXPECT_EQ(buttons[0]->accessibleDescription(), "Непрочитанных: 150");
+    EXPECT_EQ(buttons[4]->text(), "Подгруппа");
+    EXPECT_EQ(buttons[6]->badgeText(), std::optional<QString>("9"));
+    EXPECT_EQ(buttons[3]->accessibleDescription(), "");
+    buttons[5]->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<FamilyHubDestination::Chat>(opened[0].value));
+}
+
+TEST(FamilyHubTest, DestinationsOpenInTheirPlaces)
+{
+    Account account;
+    const auto context = account.context();
+    bool closed = false;
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"),
+                            [&] { closed = true; });
+    ChatRoute route = ChatRoute::subgroup(chat("s1", "Дача", "group", "f1"), QStringLiteral("f1"));
+    openFamilyHubDestination(context, {FamilyHubDestination::Chat{route}}, &navigator);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(account.opened.size(), 1u);
+    EXPECT_EQ(account.opened[0].chatId, "s1");
+    EXPECT_EQ(navigator.stack().size(), 1u);
+    openFamilyHubDestination(context, {FamilyHubDestination::Subgroups{"f1", "Петровы"}}, &navigator);
+    EXPECT_EQ(navigator.current().title, "Подгруппы · Петровы");
+    openFamilyHubDestination(context, {FamilyHubDestination::Tree{"f1", "Петровы"}}, &navigator);
+    EXPECT_EQ(navigator.current().title, "Древо · Петровы");
+    // Without a navigator pages do nothing; the chat still opens.
+    openFamilyHubDestination(context, {FamilyHubDestination::Tree{"f1", "Петровы"}}, nullptr);
+    openFamilyHubDestination(context, {FamilyHubDestination::Chat{route}}, nullptr);
+    EXPECT_EQ(account.opened.size(), 2u);
+    // The chat's hub shows pages as sheets of at least 720 x 600, a new one per press.
+    QWidget window;
+    ChatFamilyHub hub(context, QStringLiteral("f1"), QStringLiteral("Петровы"), &window);
+    hub.open({FamilyHubDestination::Subgroups{"f1", "Петровы"}});
+    QPointer<QDialog> first = hub.sheet();
+    ASSERT_TRUE(first);
+    EXPECT_GE(first->minimumWidth(), 720);
+    EXPECT_GE(first->minimumHeight(), 600);
+    EXPECT_EQ(first->windowTitle(), "Подгруппы · Петровы");
+    hub.open({FamilyHubDestination::Tree{"f1", "Петровы"}});
+    spin(5);
+    EXPECT_NE(hub.sheet(), first.data());
+    hub.open({FamilyHubDestination::Chat{route}});
+    EXPECT_EQ(account.opened.size(), 3u);
+    if (hub.sheet())
+        hub.sheet()->close();
+    spin(5);
+}
+
+TEST(FamilyHubTest, APublishedMessageSaysHowItWent)
+{
+    const struct {
+        std::function<QCoro::Task<bool>(QString)> publish;
+        std::optional<QString> toast;
+    } cases[] = {
+        {[](QString) -> QCoro::Task<bool> { co_return false; }, std::nullopt},
+        {[](QString) -> QCoro::Task<bool> { co_return true; }, QStringLiteral("Объявление опубликовано")},
+        {[](QString) -> QCoro::Task<bool> {
+             throw APIError::http(403, JSONValue::object({{QStringLiteral("message"), QStringLiteral("Нет доступа")}}));
+             co_return false;
+         },
+         QStringLiteral("Ошибка: Нет доступа")},
+        {[](QString) -> QCoro::Task<bool> {
+             throw std::runtime_error("disk");
+             co_return false;
+         },
+         QStringLiteral("Ошибка: Ошибка сети. Проверьте подключение.")},
+    };
+    for (const auto& c : cases) {
+        auto context = std::make_shared<FamiliesContext>();
+        context->publishAnnouncement = c.publish;
+        std::optional<QString> shown;
+        runTask(publishAnnouncement(context, QStringLiteral("Субботник"), [&](QString text) { shown = text; }));
+        EXPECT_EQ(shown, c.toast);
+    }
+}
+
+TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
+{
+    Account account;
+    account.setChats({chat("fam", "Петровы", "family", "f1"), chat("s1", "СЕМЕЙНЫЙ совет", "group", "f1", 250),
+                      chat("s2", std::nullopt, "group", "f1")});
+    bool closed = false;
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"),
+                            [&] { closed = true; });
+    SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    EXPECT_EQ(view.model().rowCount(), 2);
+    EXPECT_EQ(view.model().data(view.model().index(0), Qt::AccessibleDescriptionRole).toString(), "Непрочитанных: 250");
+    const struct {
+        const char* query;
+        int rows;
+        const char* note;
+    } queries[] = {{"  сем ", 1, ""}, {"Подгруппа", 0, "Ничего не найдено"}};
+    for (const auto& q : queries) {
+        view.search()->setText(QString::fromUtf8(q.query));
+        EXPECT_EQ(view.model().rowCount(), q.rows) << q.query;
+        if (q.rows == 0) {
+            EXPECT_EQ(view.note()->text(), QString::fromUtf8(q.note));
+        }
+    }
+    view.search()->setText(QString());
+    account.setChats({chat("fam", "Петровы", "family", "f1")});
+    EXPECT_EQ(view.note()->text(), "Пока нет подгрупп");
+    account.setChats({chat("s1", "Дача", "group", "f1")});
+    view.openRow(0);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(account.opened.size(), 1u);
+    EXPECT_EQ(account.opened[0].familyId, std::optional<QString>("f1"));
+    // A refused creation shows the core's words and can be tried again.
+    account.created = ChatActionResult::failed(QStringLiteral("Ошибка сети. Проверьте подключение."));
+    view.created(QStringLiteral("Дача-2"));
+    spin(5);
+    EXPECT_EQ(view.toast()->message(), std::optional<QString>("Ошибка сети. Проверьте подключение."));
+    EXPECT_FALSE(view.isCreating());
+    EXPECT_TRUE(view.createButton()->isEnabled());
+    account.created = ChatActionResult::opened(ChatRoute::subgroup(chat("s9", "Дача-2", "group", "f1"), "f1"));
+    closed = false;
+    view.created(QStringLiteral("Дача-2"));
+    spin(5);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(account.opened.back().chatId, "s9");
+    view.created(std::nullopt);
+    EXPECT_FALSE(view.isCreating());
+}
+
+TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
+{
+    answer("/families/mine", 500, R"({"message": "Сервер недоступен"})");
+    FamiliesSection section(community->myFamilies(), account.context());
+    section.resize(1000, 700);
+    section.show();
+    spin(10);
+    EXPECT_EQ(section.shownState(), section.errorState());
+    answer("/families/mine", 200, "[]");
+    section.retryButton()->click();
+    spin(10);
+    EXPECT_EQ(section.shownState(), section.emptyState());
+    answer("/families/mine", 200,
+           R"([{"id": "m1", "role": "moderator", "status": "approved", "family": {"id": "f1", "name": "Петровы", "_count": {"memberships": 5}}},
+               {"id": "m2", "role": "user", "status": "pending", "family": {"id": "f2", "name": "Смирновы"}},
+               {"id": "m3", "role": "user", "status": "rejected", "family": {"id": "f3", "name": "Ивановы"}}])");
+    context->publish(CommunityChange::families());
+    community->context()->publish(CommunityChange::families());
+    spin(10);
+    ASSERT_EQ(section.shownState(), section.list());
+    const MembershipListModel& model = section.model();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_TRUE(model.flags(model.index(0)) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(model.flags(model.index(1)) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(model.flags(model.index(2)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(model.data(model.index(0), Qt::AccessibleTextRole).toString(), "Петровы, Модератор, 5 чел.");
+    EXPECT_EQ(model.data(model.index(1), Qt::AccessibleTextRole).toString(), "Смирновы, Участник, На модерации");
+    section.list()->doItemsLayout();
+    // A click on the pending row does nothing; on the approved one the family's page opens.
+    QTest::mouseClick(section.list()->viewport(), Qt::LeftButton, {}, section.list()->visualRect(model.index(1)).center());
+    EXPECT_FALSE(section.selected());
+    QTest::mouseClick(section.list()->viewport(), Qt::LeftButton, {}, section.list()->visualRect(model.index(0)).center());
+    EXPECT_EQ(section.selected(), std::optional<QString>("f1"));
+    EXPECT_TRUE(model.data(model.index(0), MembershipListModel::selectedRole).toBool());
+    EXPECT_EQ(section.navigator().current().title, FamiliesText::detailTitle);
+    const QUuid first = section.navigator().current().id;
+    section.open(model.memberships()[0]);
+    EXPECT_NE(section.navigator().current().id, first);
+    section.find();
+    EXPECT_FALSE(section.selected());
+    EXPECT_EQ(section.navigator().current().title, FamiliesText::findTitle);
+    expectReadable(&section);
+}
+
+TEST_F(FamiliesViewsTest, ACreationReplacesOnlyTheCreateFormItself)
+{
+    answer("/families/mine", 200, "[]");
+    FamiliesSection section(community->myFamilies(), account.context());
+    section.create();
+    section.created(FamiliesText::created);
+    EXPECT_EQ(section.toast()->message(), std::optional(FamiliesText::created));
+    EXPECT_EQ(section.navigator().current().title, FamiliesText::hubTitle);
+    // Gone on to the search meanwhile: the toast shows, the search stays.
+    section.create();
+    section.find();
+    section.created(FamiliesText::created);
+    EXPECT_EQ(section.navigator().current().title, FamiliesText::findTitle);
+}
+
+TEST_F(FamiliesViewsTest, TheCreateFormChecksTheNameAndWordsTheServersRefusal)
+{
+    account.user = User();
+    account.user->lastName = QStringLiteral("Петрова");
+    std::vector<QString> created;
+    CreateFamilyView view(community->myFamilies(), account.context(), [&](QString text) { created.push_back(text); },
+                          nullptr);
+    view.show();
+    EXPECT_EQ(view.nameField()->text(), "Петрова");
+    EXPECT_TRUE(view.ruleNote()->text().contains(QStringLiteral("(«Петрова»)")));
+    for (const char* name : {"", "  ", " Я "}) {
+        view.nameField()->setText(QString::fromUtf8(name));
+        view.submit();
+        EXPECT_EQ(view.nameForm()->error(), std::optional(FamiliesText::nameRequired));
+    }
+    EXPECT_EQ(sentTo("/families", HTTPMethod::Post), 0);
+    answer(HTTPMethod::Post, "/families", 403, R"({"message": "нельзя"})");
+    view.nameField()->setText(QStringLiteral("Ивановы"));
+    view.submit();
+    spin(10);
+    EXPECT_FALSE(view.nameForm()->error());
+    EXPECT_EQ(sentTo("/families", HTTPMethod::Post), 1);
+    EXPECT_EQ(view.toast()->message(), std::optional(FamiliesText::createForbidden));
+    EXPECT_FALSE(view.isSaving());
+    answer(HTTPMethod::Post, "/families", 200, R"({"id": "n1", "name": "Петровы"})");
+    view.nameField()->setText(QStringLiteral("Петровы"));
+    view.descriptionField()->setPlainText(QStringLiteral("  Род  "));
+    view.submit();
+    view.submit();
+    spin(10);
+    EXPECT_EQ(sentTo("/families", HTTPMethod::Post), 2);
+    const auto post = std::find_if(sent.rbegin(), sent.rend(), [](const SentRequest& r) {
+        return r.method == HTTPMethod::Post && r.path == u"/families";
+    });
+    ASSERT_NE(post, sent.rend());
+    EXPECT_EQ(post->body, std::optional(json(R"({"name": "Петровы", "description": "Род"})")));
+    EXPECT_EQ(created, (std::vector<QString>{FamiliesText::created}));
+    EXPECT_TRUE(view.isSaving());
+}
+
+TEST_F(FamiliesViewsTest, ADoubleClickOnJoinSendsOneRequest)
+{
+    std::shared_ptr<FindFamilyStore> store = community->findFamilyStore();
+    FindFamilyView view(store, nullptr);
+    view.resize(600, 500);
+    view.show();
+    answer("/families/search", 200, R"([{"id": "f2", "name": "Смирновы", "_count": {"memberships": 2}}])");
+    view.field()->setText(QStringLiteral("См"));
+    view.search();
+    spin(10);
+    ASSERT_EQ(view.model().rowCount(), 1);
+    EXPECT_EQ(view.model().data(view.model().index(0), FamilyResultsModel::membersRole).toString(), "2 участника");
+    answer("/families/f2/join", 204, "");
+    during["/families/f2/join"] = [&] { view.join(0); };
+    view.join(0);
+    spin(10);
+    EXPECT_EQ(sentTo("/families/f2/join"), 1);
+    EXPECT_EQ(view.toast()->message(), std::optional(FamiliesText::joinSentMessage));
+    EXPECT_TRUE(view.model().data(view.model().index(0), FamilyResultsModel::joinedRole).toBool());
+}
+
+TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
+{
+    const struct {
+        const char* role;
+        bool admin;
+        bool badge;
+        bool moderation;
+    } roles[] = {{"user", false, false, false}, {"moderator", false, true, true}, {"user", true, true, false},
+                 {"Moderator", false, false, false}};
+    for (const auto& r : roles) {
+        answer("/families/f1", 200,
+               QByteArray(R"({"id": "f1", "name": "Петровы", "_count": {"memberships": 11, "persons": 0},
+                  "myMembership": {"role": ")") + r.role + R"(", "status": "approved"}})");
+        account.user = User();
+        account.user->isAdmin = r.admin;
+        auto store = std::shared_ptr<FamilyDetailStore>(community->familyDetailStore(QStringLiteral("f1")));
+        FamilyDetailView view(store, account.context(), nullptr);
+        view.resize(700, 800);
+        view.show();
+        spin(10);
+        EXPECT_EQ(view.titleLabel()->text(), "Петровы");
+        EXPECT_EQ(view.crestBadge()->isVisibleTo(&view), r.badge) << r.role;
+        QStringList titles;
+        for (WideButton* b : view.actions())
+            titles << b->text();
+        EXPECT_EQ(titles.contains(FamiliesText::moderationButton), r.moderation) << r.role;
+        EXPECT_FALSE(titles.contains(FamiliesText::familyChat));
+        EXPECT_EQ(view.countsLabel()->text(), "11 участников · 0 в древе");
+    }
+    auto store = std::shared_ptr<FamilyDetailStore>(community->familyDetailStore(QStringLiteral("f1")));
+    FamilyDetailView view(store, account.context(), nullptr);
+    view.show();
+    spin(10);
+    account.setChats({chat("c1", "Другое название", "family", "f1")});
+    spin(5);
+    ASSERT_EQ(view.actions().size(), 2);
+    EXPECT_EQ(view.actions()[0]->text(), FamiliesText::familyChat);
+    view.openChat();
+    ASSERT_EQ(account.opened.size(), 1u);
+    EXPECT_EQ(account.opened[0].title, "Петровы");
+    EXPECT_EQ(account.opened[0].type, "family");
+}
+
+TEST_F(FamiliesViewsTest, TheCrestIsPickedPreparedUploadedAndItsCopyRemoved)
+{
+    answer("/families/f1", 200,
+           R"({"id": "f1", "name": "Петровы", "myMembership": {"role": "moderator", "status": "approved"}})");
+    auto store = std::shared_ptr<FamilyDetailStore>(community->familyDetailStore(QStringLiteral("f1")));
+    FamilyDetailView view(store, account.context(), nullptr);
+    view.show();
+    spin(10);
+    account.picker = [](QWidget*, int) -> QCoro::Task<std::optional<QString>> {
+        throw CrestImage::Failure::unreadable();
+        co_return std::nullopt;
+    };
+    view.pickCrest();
+    spin(10);
+    EXPECT_EQ(view.toast()->message(), std::optional<QString>("Ошибка: картинка не открылась"));
+    EXPECT_FALSE(view.isPreparingCrest());
+    EXPECT_EQ(sentTo("/families/f1/avatar"), 0);
+    const QString copy = folder.filePath(QStringLiteral("crest-copy.jpg"));
+    QImage(10, 10, QImage::Format_RGB32).save(copy, "JPEG");
+    bool busyWhilePicking = false;
+    account.picker = [&](QWidget*, int side) -> QCoro::Task<std::optional<QString>> {
+        EXPECT_EQ(side, 1200);
+        busyWhilePicking = view.isPreparingCrest() && !view.crestBadge()->isEnabled();
+        co_return copy;
+    };
+    answer("/families/f1/avatar", 200, R"({"id": "f1", "avatarUrl": "https://cdn.example/crest-2.jpg"})");
+    view.pickCrest();
+    spin(10);
+    EXPECT_TRUE(busyWhilePicking);
+    EXPECT_EQ(sentTo("/families/f1/avatar"), 1);
+    EXPECT_EQ(view.toast()->message(), std::optional(FamiliesText::crestUpdated));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(view.crestBadge()->isEnabled());
+}
+
+TEST_F(FamiliesViewsTest, ModerationCardsDecideOneAtATime)
+{
+    answer("/families/f1/requests", 200,
+           R"([{"id": "j1", "message": "  ", "user": {"login": "olya", "lastName": "Петрова", "firstName": "Ольга"}},
+               {"id": "j2", "user": {"login": "dima"}}])");
+    answer("/families/f1/tree/requests/pending", 200, R"([{"id": "t1", "kind": "rename_family"}])");
+    auto store = std::shared_ptr<FamilyModerationStore>(community->familyModerationStore(QStringLiteral("f1")));
+    FamilyModerationView view(store, QStringLiteral("Петровы"), nullptr);
+    view.resize(700, 700);
+    view.show();
+    spin(10);
+    ASSERT_TRUE(view.decisionsOf("j1"));
+    ASSERT_TRUE(view.decisionsOf("t1"));
+    bool onlyThatCardBusy = false;
+    answer("/families/memberships/j1/approve", 204, "");
+    during["/families/memberships/j1/approve"] = [&] {
+        onlyThatCardBusy = view.decisionsOf("j1")->isBusy() && !view.decisionsOf("j2")->isBusy();
+        answer("/families/f1/requests", 200, R"([{"id": "j2", "user": {"login": "dima"}}])");
+    };
+    view.decide(0, QStringLiteral("j1"), true);
+    spin(10);
+    EXPECT_TRUE(onlyThatCardBusy);
+    EXPECT_FALSE(view.decisionsOf("j1"));
+    answer("/tree/requests/t1/reject", 500, R"({"message": "Сбой сервера"})");
+    view.setTab(1);
+    view.decide(1, QStringLiteral("t1"), false);
+    spin(10);
+    EXPECT_EQ(view.toast()->message(), std::optional<QString>("Сбой сервера"));
+    ASSERT_TRUE(view.decisionsOf("t1"));
+    EXPECT_FALSE(view.decisionsOf("t1")->isBusy());
+    // The refresh button refetches only the segment shown.
+    const int joins = sentTo("/families/f1/requests");
+    view.refreshButton()->click();
+    spin(10);
+    EXPECT_EQ(sentTo("/families/f1/requests"), joins);
+    EXPECT_EQ(sentTo("/families/f1/tree/requests/pending"), 2);
+    expectReadable(&view);
+}
+
+// A PNG whose header claims a picture of that size in RGBA, with no picture data after it.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    const auto crc = [](const QByteArray& data) {
+        quint32 c = 0xffffffffu;
+        for (const char byte : data) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xffffffffu;
+    };
+    const auto be = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be(quint32(data.size())) + type + data + be(crc(type + data));
+    };
+    const QByteArray ihdr = be(width) + be(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", QByteArray());
+}
+
+TEST(CrestImageTest, PicturesArePreparedUprightBoundedAndPrivate)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, QSize size, const char* format,
+                           QImageIOHandler::Transformations transform = QImageIOHandler::TransformationNone) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(QColor(0, 0, 255, 0));
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QImageWriter writer(path, format);
+        writer.setTransformation(transform);
+        EXPECT_TRUE(writer.write(image)) << name;
+        return path;
+    };
+    const struct {
+        QString path;
+        QSize size;
+    } cases[] = {
+        {write("photo.jpg", {4000, 3000}, "jpeg"), {1200, 900}},
+        {write("sideways.jpg", {4000, 3000}, "jpeg", QImageIOHandler::TransformationRotate90), {900, 1200}},
+        {write("small.png", {800, 600}, "png"), {800, 600}},
+    };
+    QStringList made;
+    for (const auto& c : cases) {
+        const QString prepared = CrestImage::prepare(c.path, 1200);
+        made << prepared;
+        QImageReader reader(prepared);
+        EXPECT_EQ(reader.format(), "jpeg");
+        EXPECT_EQ(reader.read().size(), c.size) << c.path.toStdString();
+        EXPECT_EQ(QFileInfo(prepared).fileName().size(), 46);
+        EXPECT_EQ(QFile::permissions(prepared) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    }
+    // A transparent picture comes out white, not black.
+    EXPECT_EQ(QImage(made[2]).pixelColor(10, 10).lightness(), 255);
+    EXPECT_NE(made[0], made[1]);
+    // A small file that claims an enormous picture is unreadable, not an abort.
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngClaiming(30000, 30000));
+    }
+    EXPECT_THROW(CrestImage::prepare(huge, 1200), CrestImage::Failure);
+    for (const QString& path : made)
+        QFile::remove(path);
+}
+
+} // namespace
+} // namespace qelt::test
