@@ -200,6 +200,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("checkmark.shield"), QStringLiteral("shield-check")},
         {QStringLiteral("minus.circle"), QStringLiteral("circle-minus")},
         {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-filled")},
+        // The statuses pane.
+        {QStringLiteral("plus.circle"), QStringLiteral("circle-plus")},
+        {QStringLiteral("speaker.slash"), QStringLiteral("volume-off")},
+        {QStringLiteral("play.circle"), QStringLiteral("circle-play")},
+        {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("library-photo")},
     };
     return names;
 }
