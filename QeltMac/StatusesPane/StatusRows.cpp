@@ -211,8 +211,12 @@ StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAccessibleName(QStringLiteral("Статусы"));
+    // New rows bring the footer into view again; a page that failed is asked again only
+    // at the next scroll.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_rowsBefore = m_model->rowCount(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        QTimer::singleShot(0, this, [this] { checkFooter(); });
+        if (m_model->rowCount() != m_rowsBefore)
+            QTimer::singleShot(0, this, [this] { checkFooter(); });
     });
     connect(&m_delegate->pictures(), &RowPictures::photoArrived, viewport(), qOverload<>(&QWidget::update));
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {

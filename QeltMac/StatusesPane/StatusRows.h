@@ -134,6 +134,7 @@ private:
     StatusRowDelegate* m_delegate;
     QPersistentModelIndex m_pressed;
     QTimer m_midnight;
+    int m_rowsBefore = 0;
 };
 
 // The user's own row: ring and avatar with the add badge, the title and the subtitle, and

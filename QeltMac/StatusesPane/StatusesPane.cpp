@@ -126,13 +126,14 @@ StatusesPane::StatusesPane(StatusesStore& store, StatusSeenBook* seen, StatusesP
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);
+    // Not the sum of both columns' minimums: below 720 only one of them shows.
+    m_splitter->setMinimumWidth(280);
     layout->addWidget(m_splitter);
 
     m_listColumn = makeListColumn();
     m_splitter->addWidget(m_listColumn);
 
     m_detail = new QWidget(m_splitter);
-    m_detail->setMinimumWidth(380);
     auto* detailLayout = new QHBoxLayout(m_detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
@@ -293,6 +294,9 @@ QWidget* StatusesPane::makeListColumn()
 
     m_rows = new StatusRowModel(this);
     m_list = new StatusRowList(m_rows, m_listContent);
+    QPalette listPalette = m_list->palette();
+    listPalette.setColor(QPalette::Base, colors.background);
+    m_list->setPalette(listPalette);
     connect(m_list, &StatusRowList::viewRequested, this, [this](const QString& author) { openViewer(author); });
     connect(m_list, &StatusRowList::cardRequested, this, [this](const QString& author) { openCard(author); });
     connect(m_list, &StatusRowList::viewedToggled, this, [this] { setViewedExpanded(!m_viewedExpanded); });
@@ -469,14 +473,14 @@ bool StatusesPane::isWide() const
 void StatusesPane::place()
 {
     const bool open = m_viewer && m_viewer->isOpen();
+    // The detail column keeps 380 of a wide pane; the minimum sizes stay small so that the
+    // window may narrow into the one-column arrangement.
     if (isWide()) {
-        m_listColumn->setMaximumWidth(480);
+        m_listColumn->setMaximumWidth(std::clamp(width() - 380, 280, 480));
         m_listColumn->setVisible(true);
-        m_detail->setMinimumWidth(380);
         m_detail->setVisible(true);
     } else {
         m_listColumn->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_detail->setMinimumWidth(0);
         m_listColumn->setVisible(!open);
         m_detail->setVisible(open);
     }

@@ -75,7 +75,8 @@ TEST_F(StatusesPaneTest, BothColumnsFrom720AndOneBelowIt)
         bool open, list, detail;
     } cases[] = {
         {1000, false, true, true}, {720, false, true, true}, {719, false, true, false},
-        {719, true, false, true},  {720, true, true, true},
+        {719, true, false, true},  {720, true, true, true},  {600, false, true, false},
+        {400, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + (c.open ? " open" : " closed"));
@@ -85,6 +86,8 @@ TEST_F(StatusesPaneTest, BothColumnsFrom720AndOneBelowIt)
             viewer->close();
         pane->resize(c.width, 600);
         QCoreApplication::processEvents();
+        // The columns' minimums never hold the pane wider than it is given.
+        EXPECT_EQ(pane->width(), c.width);
         EXPECT_EQ(pane->listColumn()->isVisible(), c.list);
         EXPECT_EQ(pane->detailColumn()->isVisible(), c.detail);
     }
@@ -170,6 +173,13 @@ TEST_F(StatusesPaneTest, CommentsOpenSwitchAndCloseAndCoverTheViewer)
     pane->toggleComments(second);
     EXPECT_EQ(pane->comments(), nullptr);
     EXPECT_EQ(viewer->coveredCalls.back(), false);
+
+    // With the panel open the pane still narrows to the viewer alone.
+    pane->resize(600, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->width(), 600);
+    EXPECT_FALSE(pane->listColumn()->isVisible());
+    pane->resize(1000, 600);
 
     // The viewer moving on closes the panel of the status before.
     pane->toggleComments(first);
