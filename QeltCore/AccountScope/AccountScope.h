@@ -54,6 +54,7 @@ class ChatPersistQueue;
 class ChatStore;
 class ChatsAPI;
 class PhoneBook;
+struct StoryContacts114;
 class SectionUnreadStore;
 class SerialQueue;
 class ServerSettingsStore;
@@ -201,6 +202,7 @@ private:
     SocketEventRouter* m_events = nullptr;
     APIClient* m_feedClient = nullptr;
     std::unique_ptr<StoriesAPI114> m_stories;
+    std::unique_ptr<StoryContacts114> m_storyContacts;
     std::unique_ptr<StatusesStore> m_statuses;
     std::unique_ptr<UserDefaults> m_memoryDefaults;
     std::unique_ptr<StatusSeenBook> m_seen;

@@ -10,7 +10,10 @@
 #include "Account/ServerSettingsStore.h"
 #include "AccountScope/AccountScope.h"
 #include "ChatListSync/FamilyHub.h"
+#include "Camera/CameraCaptureSheet.h"
+#include "Camera/QtCameraBackend.h"
 #include "ChatRoom/RecipientBatch.h"
+#include "Services/CallCenter.h"
 #include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
@@ -167,6 +170,8 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
             QObject::connect(sheet, &QDialog::finished, sheet, [closed] { closed(); });
             sheet->show();
         };
+        links.makeCamera = []() -> std::unique_ptr<CameraBackend> { return std::make_unique<QtCameraBackend>(); };
+        links.callInProgress = [container] { return container && container->callCenter().hasActiveCall(); };
         links.play = [container](const StatusGroup& group, QWidget*) {
             if (container)
                 playInMediaViewer(*container, group);

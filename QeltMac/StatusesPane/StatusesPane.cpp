@@ -4,6 +4,8 @@
 #include "Api/APIError.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
+#include "Camera/CameraCaptureSheet.h"
+#include "Media/TempMedia.h"
 #include "StatusesPane/StatusRows.h"
 #include "StatusesStore/StatusCommentsStore.h"
 #include "StatusesStore/StatusesStore.h"
@@ -17,6 +19,8 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
@@ -98,6 +102,25 @@ QPushButton* segment(const QString& title, QWidget* parent)
     return button;
 }
 
+// The ring over the list column while a file is dragged over it; it takes no clicks.
+class DropHighlight final : public QWidget {
+public:
+    explicit DropHighlight(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ViewTheme::current().colors().primary, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 10, 10);
+    }
+};
+
 QIcon symbolIcon(const QString& symbol, int side, const QColor& color, double dpr)
 {
     QPixmap pixmap(QSize(side, side) * dpr);
@@ -161,7 +184,7 @@ StatusesPane::StatusesPane(StatusesStore& store, StatusSeenBook* seen, StatusesP
     if (m_seen)
         connect(m_seen, &StatusSeenBook::idsChanged, this, &StatusesPane::refresh);
     if (m_links.makeViewer)
-        hostViewer(m_links.makeViewer());
+        hostViewer(m_links.makeViewer(*this));
     refresh();
 }
 
@@ -213,8 +236,8 @@ QWidget* StatusesPane::makeListColumn()
     m_publishMenu->setPopupMode(QToolButton::InstantPopup);
     m_publishMenu->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(m_publishMenu);
-    menu->addAction(StatusesPaneTexts::photoOrVideo, this, [this] { Q_EMIT publishRequested(std::nullopt); });
-    menu->addAction(StatusesPaneTexts::camera, this, [this] { Q_EMIT cameraRequested(); });
+    menu->addAction(StatusesPaneTexts::photoOrVideo, this, [this] { openPublish(std::nullopt); });
+    menu->addAction(StatusesPaneTexts::camera, this, [this] { openCamera(); });
     m_publishMenu->setMenu(menu);
     buttons->addWidget(m_sound);
     buttons->addWidget(m_refresh);
@@ -264,7 +287,7 @@ QWidget* StatusesPane::makeListColumn()
 
     m_ownRow = new StatusOwnRow(column);
     connect(m_ownRow, &StatusOwnRow::viewRequested, this, [this](const QString& author) { openViewer(author); });
-    connect(m_ownRow, &StatusOwnRow::publishRequested, this, [this] { Q_EMIT publishRequested(std::nullopt); });
+    connect(m_ownRow, &StatusOwnRow::publishRequested, this, [this] { openPublish(std::nullopt); });
     layout->addSpacing(6);
     layout->addWidget(m_ownRow);
 
@@ -313,6 +336,12 @@ QWidget* StatusesPane::makeListColumn()
     m_listContent->addWidget(m_emptyList);
     m_listContent->addWidget(m_list);
     layout->addWidget(m_listContent, 1);
+
+    // A file dragged over the list opens the publish sheet with it.
+    column->setAcceptDrops(true);
+    column->installEventFilter(this);
+    m_dropHighlight = new DropHighlight(column);
+    m_dropHighlight->hide();
     return column;
 }
 
@@ -877,6 +906,192 @@ void StatusesPane::openInitialAuthor()
         for (const StatusGroup& group : groups)
             if (group.author.id == author && self->m_links.play)
                 self->m_links.play(group, self);
+    });
+}
+
+bool StatusesPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_listColumn)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (!droppedStatusFile(drag->mimeData()))
+            return false;
+        drag->acceptProposedAction();
+        m_dropTargeted = true;
+        m_dropHighlight->setGeometry(m_listColumn->rect());
+        m_dropHighlight->raise();
+        m_dropHighlight->show();
+        return true;
+    }
+    case QEvent::DragMove:
+        static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+        return true;
+    case QEvent::DragLeave:
+        m_dropTargeted = false;
+        m_dropHighlight->hide();
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        m_dropTargeted = false;
+        m_dropHighlight->hide();
+        drop->acceptProposedAction();
+        acceptDroppedFiles(drop->mimeData());
+        return true;
+    }
+    default: return QWidget::eventFilter(watched, event);
+    }
+}
+
+void StatusesPane::acceptDroppedFiles(const QMimeData* data)
+{
+    // Taken in every case; only a local file opens the sheet.
+    if (const std::optional<QString> file = droppedStatusFile(data))
+        openPublish(*file);
+}
+
+void StatusesPane::openPublish(std::optional<QString> file)
+{
+    if (!m_store)
+        return;
+    // A new target builds a new sheet.
+    if (m_publishSheet) {
+        m_publishSheet->reject();
+        delete m_publishSheet.data();
+    }
+    QPointer<StatusesPane> self(this);
+    auto* sheet = new StatusPublishSheet(
+        m_store->photoHint(),
+        [self](std::optional<StatusPublishRequest> request) {
+            if (!self)
+                return;
+            // The sheet goes first; the camera's copy behind it with it.
+            if (StatusPublishSheet* open = self->m_publishSheet) {
+                open->hide();
+                open->deleteLater();
+            }
+            StatusPublishMedia::discard(std::exchange(self->m_stagedShot, std::nullopt));
+            self->setSheetOpen(false);
+            if (request)
+                self->publishRequest(*request);
+        },
+        std::move(file), window());
+    sheet->setWindowModality(Qt::WindowModal);
+    m_publishSheet = sheet;
+    setSheetOpen(true);
+    sheet->open();
+}
+
+void StatusesPane::publishRequest(const StatusPublishRequest& request)
+{
+    QPointer<StatusesStore> store = m_store;
+    if (!store) {
+        StatusPublishMedia::discard(request.file);
+        return;
+    }
+    QPointer<StatusesPane> self(this);
+    startDetached([self, store, request]() -> QCoro::Task<void> {
+        const QString caption = request.caption;
+        const StoryContract114::Audience audience = request.audience;
+        // The sheet asked both already: the questions answer at once.
+        StatusesStore::CaptionQuestion askCaption = [caption]() -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(caption);
+        };
+        StatusesStore::AudienceQuestion askAudience =
+            [audience]() -> QCoro::Task<std::optional<StoryContract114::Audience>> {
+            co_return std::optional<StoryContract114::Audience>(audience);
+        };
+        StatusPublishResult result{StatusPublishResult::Cancelled{}};
+        if (store) {
+            if (request.kind == StatusFileKind::video) {
+                // A notice into a pane already gone goes nowhere.
+                StatusesStore::PublishNotice notice = [self](const QString& text) {
+                    if (self)
+                        self->setToast(text);
+                };
+                auto publishing = store->publishVideo(request.file, std::move(askCaption), std::move(notice),
+                                                      std::move(askAudience));
+                result = co_await std::move(publishing);
+            } else {
+                auto publishing = store->publishPhoto(request.file, std::move(askCaption), std::move(askAudience));
+                result = co_await std::move(publishing);
+            }
+        }
+        StatusPublishMedia::discard(request.file);
+        if (self) {
+            if (const std::optional<QString> text = result.message())
+                self->setToast(*text);
+        }
+    });
+}
+
+void StatusesPane::openCamera()
+{
+    if (!m_links.makeCamera || m_camera)
+        return;
+    std::unique_ptr<CameraBackend> backend = m_links.makeCamera();
+    if (!backend)
+        return;
+    CameraBackend* camera = backend.release();
+    QPointer<StatusesPane> self(this);
+    auto* sheet = new CameraCaptureSheet(
+        *camera, m_links.callInProgress ? m_links.callInProgress : std::function<bool()>([] { return false; }),
+        [self](QString take) {
+            if (self)
+                self->acceptCameraShot(take);
+        },
+        [self] {
+            if (self && self->m_camera) {
+                self->m_camera->hide();
+                self->m_camera->deleteLater();
+            }
+        },
+        window());
+    // The backend outlives the capture that drives it.
+    connect(sheet, &QObject::destroyed, camera, &QObject::deleteLater);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_camera = sheet;
+    setSheetOpen(true);
+    connect(sheet, &QObject::destroyed, this, [self] {
+        if (self)
+            self->setSheetOpen(false);
+    });
+    sheet->show();
+}
+
+void StatusesPane::acceptCameraShot(const QString& take)
+{
+    QPointer<StatusesPane> self(this);
+    startDetached([self, take]() -> QCoro::Task<void> {
+        std::optional<QUrl> staged;
+        try {
+            const std::function<std::optional<QUrl>()> job = [take] { return stageCopy(QUrl::fromLocalFile(take)); };
+            auto copying = onChatMediaWorker<std::optional<QUrl>>(job);
+            staged = co_await std::move(copying);
+        } catch (...) {
+        }
+        if (!self) {
+            StatusPublishMedia::discard(staged ? std::optional<QString>(staged->toLocalFile()) : std::nullopt);
+            co_return;
+        }
+        if (!staged) {
+            self->setToast(StatusesPaneTexts::shotNotSaved);
+            co_return;
+        }
+        if (self->m_camera) {
+            self->m_camera->hide();
+            self->m_camera->deleteLater();
+        }
+        const QString copy = staged->toLocalFile();
+        QTimer::singleShot(200, self, [self, copy] {
+            if (!self) {
+                StatusPublishMedia::discard(copy);
+                return;
+            }
+            self->openPublish(copy);
+            self->m_stagedShot = copy;
+        });
     });
 }
 

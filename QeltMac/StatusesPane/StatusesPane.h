@@ -10,7 +10,9 @@
 #include "Statuses/StatusItem.h"
 #include "StatusesStore/StatusGroups.h"
 #include "StatusesStore/StatusesStore.h"
+#include "Camera/CameraCaptureSheet.h"
 #include "StatusesPane/StatusCommentsPanel.h"
+#include "StatusesPane/StatusPublishSheet.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -32,6 +34,8 @@ class QToolButton;
 
 namespace qelt {
 
+class CameraBackend;
+class CameraCaptureSheet;
 class IconButton;
 class SocialEmptyPane;
 class SocialStateView;
@@ -40,6 +44,7 @@ class StatusOwnRow;
 class StatusRowList;
 class StatusRowModel;
 class StatusSeenBook;
+class StatusesPane;
 class StatusesStore;
 class Toast;
 
@@ -84,9 +89,14 @@ struct StatusesPaneLinks {
     // The chats a status can go to exist; the recipients picker for one status.
     std::function<bool()> hasShareTargets;
     std::function<void(const StatusItem& item, QWidget* over, std::function<void()> closed)> share;
-    // The viewer of the right column; none: a row plays its person where `play` shows it.
-    std::function<std::unique_ptr<StatusPaneViewer>()> makeViewer;
+    // The viewer of the right column, made once with the pane whose actions (likeStatus,
+    // toggleComments, openAuthor, fillStatusMenu) it offers; none: a row plays its person
+    // where `play` shows it.
+    std::function<std::unique_ptr<StatusPaneViewer>(StatusesPane& pane)> makeViewer;
     std::function<void(const StatusGroup& group, QWidget* over)> play;
+    // The camera the camera sheet drives; none: "Камера" opens nothing.
+    std::function<std::unique_ptr<CameraBackend>()> makeCamera;
+    std::function<bool()> callInProgress;
 };
 
 namespace StatusesPaneTexts {
@@ -109,6 +119,7 @@ inline const QString storiesGone = QStringLiteral("Истории больше �
 inline const QString networkError = QStringLiteral("Ошибка сети. Проверьте подключение.");
 inline const QString protectedShare = QStringLiteral("Новые истории пока нельзя пересылать в чат.");
 inline const QString done = QStringLiteral("Готово");
+inline const QString shotNotSaved = QStringLiteral("Не удалось сохранить снимок");
 // "…Статусы исчезают через: сутки."
 QString detailText(const QString& lifetimeLabel);
 } // namespace StatusesPaneTexts
@@ -182,12 +193,22 @@ public:
     bool viewedExpanded() const { return m_viewedExpanded; }
     void setViewedExpanded(bool expanded);
 
-Q_SIGNALS:
-    // "Фото или ролик…", the own row's "+", "Камера" (the publishing of the next step).
-    void publishRequested(std::optional<QString> file);
-    void cameraRequested();
+    // The publish sheet, with a file the pane has (a drop, a camera shot) or none.
+    void openPublish(std::optional<QString> file);
+    // What the sheet handed over: published through the store, its file removed after.
+    void publishRequest(const StatusPublishRequest& request);
+    void openCamera();
+    // A drop on the list: always taken; its first local file opens the publish sheet.
+    void acceptDroppedFiles(const QMimeData* data);
+    // The camera's take: copied into the temporary media folder, the camera sheet closed and
+    // the publish sheet opened 0.2 s later; a failed copy keeps the camera and says so.
+    void acceptCameraShot(const QString& take);
+    CameraCaptureSheet* cameraSheet() const { return m_camera; }
+    StatusPublishSheet* publishSheet() const { return m_publishSheet; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -234,6 +255,12 @@ private:
     StatusRowList* m_list = nullptr;
     Toast* m_toast = nullptr;
     QPointer<QMessageBox> m_confirm;
+    QPointer<StatusPublishSheet> m_publishSheet;
+    QPointer<CameraCaptureSheet> m_camera;
+    // The camera's copy behind the open sheet, removed when the sheet goes.
+    std::optional<QString> m_stagedShot;
+    bool m_dropTargeted = false;
+    QWidget* m_dropHighlight = nullptr;
     bool m_viewedExpanded = false;
     int m_openSheets = 0;
     bool m_wasCovered = false;

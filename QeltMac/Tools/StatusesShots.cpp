@@ -1,5 +1,6 @@
 // Renders the statuses section (the people list, the empty and the failed list, the comments
-// panel beside the viewer's place, the narrow width), light and dark: StatusesShots <folder>.
+// panel beside the viewer's place, the narrow width) and the publish sheet (empty, a photo, a refused
+// file), light and dark: StatusesShots <folder>.
 // The server is a made-up one in this program; nothing is fetched. Runs under any platform;
 // QT_QPA_PLATFORM=offscreen is set when none is given.
 
@@ -11,6 +12,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "StatusesPane/StatusPublishSheet.h"
 #include "StatusesPane/StatusesPane.h"
 #include "StatusesStore/StatusesStore.h"
 #include "Tools/ShotFolder.h"
@@ -19,6 +21,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -199,7 +203,7 @@ int main(int argc, char** argv)
             StatusesPaneLinks links;
             links.user = [&anna] { return anna.user(); };
             links.lifetimeLabel = [] { return QStringLiteral("Сутки"); };
-            links.makeViewer = [] { return std::make_unique<PlaceholderViewer>(); };
+            links.makeViewer = [](StatusesPane&) { return std::make_unique<PlaceholderViewer>(); };
             StatusesPane pane(store, nullptr, std::move(links));
             pane.resize(1100, 720);
             pane.show();
@@ -222,6 +226,25 @@ int main(int argc, char** argv)
             save(pane, QStringLiteral("statuses-narrow-viewer-%1.png").arg(look));
             pane.viewer()->close();
             save(pane, QStringLiteral("statuses-narrow-%1.png").arg(look));
+
+            StatusPublishSheet empty(store.photoHint(), [](std::optional<StatusPublishRequest>) {});
+            save(empty, QStringLiteral("statuses-publish-empty-%1.png").arg(look));
+            const QString picture = scratch.filePath(QStringLiteral("shot.png"));
+            QImage sample(720, 1280, QImage::Format_RGB32);
+            QPainter paint(&sample);
+            QLinearGradient sky(0, 0, 0, 1280);
+            sky.setColorAt(0, QColor(120, 180, 255));
+            sky.setColorAt(1, QColor(20, 40, 120));
+            paint.fillRect(sample.rect(), sky);
+            paint.end();
+            sample.save(picture);
+            StatusPublishSheet chosen(store.photoHint(), [](std::optional<StatusPublishRequest>) {}, picture);
+            chosen.setCaption(QStringLiteral("Утро на рыбалке"));
+            chosen.show();
+            settle([&] { return !chosen.isLoadingPreview(); });
+            save(chosen, QStringLiteral("statuses-publish-photo-%1.png").arg(look));
+            chosen.accept(scratch.filePath(QStringLiteral("notes.pdf")));
+            save(chosen, QStringLiteral("statuses-publish-refused-%1.png").arg(look));
         }
     }
     return failures == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 // viewer that records what the pane asked of it, and links that record the rest.
 
 #include "FeedApi/FeedFixture.h"
+#include "Harness/TempHome.h"
 
 #include "Account/CurrentUserSource.h"
 #include "StatusesPane/StatusesPane.h"
@@ -10,6 +11,8 @@
 #include "StatusesStore/StatusesStore.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -29,11 +32,15 @@ private:
     std::optional<User> m_user;
 };
 
-// Turns the event loop until the condition holds; the answers come on later turns.
-inline bool settled(const std::function<bool()>& done, int turns = 400)
+// Turns the event loop until the condition holds, or a generous bound passes (work on the
+// media worker answers on a later turn); `turns` alone bounds a wait that expects nothing.
+inline bool settled(const std::function<bool()>& done, int turns = -1)
 {
-    for (int i = 0; i < turns && !done(); ++i)
+    QDeadlineTimer deadline(10000);
+    for (int i = 0; (turns < 0 || i < turns) && !done() && !deadline.hasExpired(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
     return done();
 }
 
@@ -166,6 +173,8 @@ protected:
         return nullptr;
     }
 
+    // Nothing the views stage reaches the real user's folders.
+    TempHome home;
     StatusUser users;
     std::unique_ptr<StatusesStore> store;
     StatusSafetyLinks safety;

@@ -6,10 +6,14 @@
 
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
+#include "Media/TempMedia.h"
 #include "StatusesPane/StatusRows.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/Toast.h"
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -38,7 +42,7 @@ protected:
         };
         links.play = [this](const StatusGroup& group, QWidget*) { played.push_back(group.author.id); };
         if (withViewer)
-            links.makeViewer = [this]() -> std::unique_ptr<StatusPaneViewer> {
+            links.makeViewer = [this](StatusesPane&) -> std::unique_ptr<StatusPaneViewer> {
                 auto made = std::make_unique<test::RecordingViewer>();
                 viewer = made.get();
                 return made;
@@ -321,6 +325,68 @@ TEST_F(StatusesPaneTest, WithoutAViewerARowPlaysItsPersonElsewhere)
     pane->openViewer(QStringLiteral("sergey"));
     pane->openViewer(QStringLiteral("nobody"));
     EXPECT_EQ(played, (std::vector<QString>{"sergey"}));
+}
+
+TEST_F(StatusesPaneTest, ADroppedFileOpensThePublishSheetWithTheFirstLocalOne)
+{
+    makePane();
+    const QString photo = folder.filePath(QStringLiteral("a.jpg"));
+    QImage(40, 30, QImage::Format_RGB32).save(photo, "JPEG");
+    QMimeData text;
+    text.setText(QStringLiteral("просто текст"));
+    pane->acceptDroppedFiles(&text);
+    EXPECT_EQ(pane->publishSheet(), nullptr);
+
+    QMimeData files;
+    files.setUrls({QUrl(QStringLiteral("https://example.org/x.jpg")), QUrl::fromLocalFile(photo),
+                   QUrl::fromLocalFile(folder.filePath(QStringLiteral("b.mov")))});
+    pane->acceptDroppedFiles(&files);
+    ASSERT_NE(pane->publishSheet(), nullptr);
+    EXPECT_EQ(pane->publishSheet()->file(), photo);
+    EXPECT_TRUE(pane->isCovered());
+    // Cancelling closes it and uncovers the viewer; the user's own file stays.
+    pane->publishSheet()->reject();
+    EXPECT_FALSE(pane->isCovered());
+    EXPECT_TRUE(QFileInfo::exists(photo));
+}
+
+TEST_F(StatusesPaneTest, TheCameraShotsCopyGoesWhenThePublishSheetCloses)
+{
+    makePane();
+    const QString take = folder.filePath(QStringLiteral("take.jpg"));
+    QImage(40, 30, QImage::Format_RGB32).save(take, "JPEG");
+    pane->acceptCameraShot(take);
+    ASSERT_TRUE(test::settled([&] { return pane->publishSheet() != nullptr; }));
+    const std::optional<QString> copy = pane->publishSheet()->file();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(*copy, take);
+    EXPECT_TRUE(QFileInfo::exists(*copy));
+    pane->publishSheet()->reject();
+    ASSERT_TRUE(test::settled([&] { return !QFileInfo::exists(*copy); }));
+
+    // A take that cannot be copied keeps the camera and says so.
+    pane->acceptCameraShot(folder.filePath(QStringLiteral("gone.jpg")));
+    ASSERT_TRUE(test::settled([&] { return pane->toast()->message().has_value(); }));
+    EXPECT_EQ(pane->toast()->message(), StatusesPaneTexts::shotNotSaved);
+}
+
+TEST_F(StatusesPaneTest, WhilePublishingThePlusWaitsAndAFinishedPublishRemovesItsFile)
+{
+    makePane();
+    // The classic road uploads first: the upload's refusal ends the publish.
+    answer(QStringLiteral("/statuses/upload"), 500, R"({"message": "Ошибка загрузки"})");
+    ASSERT_FALSE(tempMediaDirectory().isEmpty());
+    const QString prepared = tempMediaURL(QStringLiteral("photo"), QStringLiteral("jpg")).toLocalFile();
+    QImage(40, 30, QImage::Format_RGB32).save(prepared, "JPEG");
+    ASSERT_TRUE(QFileInfo::exists(prepared));
+    pane->publishRequest(StatusPublishRequest{StatusFileKind::photo, prepared, QString(),
+                                              StoryContract114::Audience::contacts});
+    EXPECT_TRUE(store->isPublishing());
+    EXPECT_FALSE(pane->publishMenuButton()->isEnabled());
+    ASSERT_TRUE(test::settled([&] { return !store->isPublishing() && !QFileInfo::exists(prepared); }));
+    EXPECT_TRUE(pane->publishMenuButton()->isEnabled());
+    ASSERT_TRUE(pane->toast()->message());
+    EXPECT_TRUE(pane->toast()->message()->startsWith(StatusTexts::publishFailed(QString())));
 }
 
 } // namespace

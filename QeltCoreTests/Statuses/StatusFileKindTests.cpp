@@ -1,0 +1,58 @@
+// The kind of a file picked for a status, and the caption's limit in the units the
+// server counts, cut on whole characters.
+
+#include "Statuses/StatusFileKind.h"
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+TEST(StatusFileKindTest, TheExtensionInAnyCaseDecides)
+{
+    const struct {
+        const char* path;
+        std::optional<StatusFileKind> kind;
+    } cases[] = {
+        {"/home/a/IMG_1.JPG", StatusFileKind::photo}, {"a.jpeg", StatusFileKind::photo},
+        {"a.png", StatusFileKind::photo},            {"a.heic", StatusFileKind::photo},
+        {"clip.MOV", StatusFileKind::video},          {"clip.mp4", StatusFileKind::video},
+        {"clip.webm", StatusFileKind::video},         {"doc.pdf", std::nullopt},
+        {"notes.txt", std::nullopt},                  {"noextension", std::nullopt},
+        {"archive.tar.gz", std::nullopt},             {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(statusFileKind(QString::fromUtf8(c.path)), c.kind);
+    }
+}
+
+TEST(StatusCaptionLimitTest, AtMostThreeHundredUnitsNeverSplittingACharacter)
+{
+    const QString letters(400, u'а');
+    EXPECT_EQ(limitedStatusCaption(letters), QString(300, u'а'));
+    EXPECT_EQ(limitedStatusCaption(QString(300, u'б')).size(), 300);
+
+    // 200 emoji are 400 units: 150 whole ones fit.
+    QString emoji;
+    for (int i = 0; i < 200; ++i)
+        emoji += QString::fromUtf8("😀");
+    const QString cut = limitedStatusCaption(emoji);
+    EXPECT_EQ(cut.size(), 300);
+    EXPECT_FALSE(cut.back().isHighSurrogate());
+
+    // An odd start leaves no half of the emoji that would cross the limit.
+    const QString odd = QStringLiteral("x") + emoji;
+    const QString oddCut = limitedStatusCaption(odd);
+    EXPECT_EQ(oddCut.size(), 299);
+    EXPECT_FALSE(oddCut.back().isHighSurrogate());
+
+    // A family emoji (one character of several units joined) stays whole or goes whole.
+    const QString family = QString::fromUtf8("👨‍👩‍👧");
+    const QString before(295, u'а');
+    const QString familyCut = limitedStatusCaption(before + family);
+    EXPECT_EQ(familyCut, before);
+}
+
+} // namespace
+} // namespace qelt
