@@ -146,7 +146,10 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
         };
         links.openFeed = [mainState] { mainState->setSection(MainState::Section::feed); };
         links.openEvents = [mainState, shown] { openEvents(*mainState, shown->pane); };
-        links.openCard = [](const QString& userId, QWidget*) { UserCardRouter::shared().setUserId(userId); };
+        links.openCard = [container](const QString& userId, QWidget*) {
+            if (container)
+                container->userCardRouter().setUserId(userId);
+        };
         links.hasShareTargets = [container] {
             ChatListPort* list = container ? container->chatList() : nullptr;
             return list && !list->chats().empty();
