@@ -1,5 +1,4 @@
-// The kind of a file picked for a status, and the caption's limit in the units the
-// server counts, cut on whole characters.
+// The caption's limit in the units the server counts, cut on whole characters.
 
 #include "Statuses/StatusFileKind.h"
 
@@ -7,25 +6,6 @@
 
 namespace qelt {
 namespace {
-
-TEST(StatusFileKindTest, TheExtensionInAnyCaseDecides)
-{
-    const struct {
-        const char* path;
-        std::optional<StatusFileKind> kind;
-    } cases[] = {
-        {"/home/a/IMG_1.JPG", StatusFileKind::photo}, {"a.jpeg", StatusFileKind::photo},
-        {"a.png", StatusFileKind::photo},            {"a.heic", StatusFileKind::photo},
-        {"clip.MOV", StatusFileKind::video},          {"clip.mp4", StatusFileKind::video},
-        {"clip.webm", StatusFileKind::video},         {"doc.pdf", std::nullopt},
-        {"notes.txt", std::nullopt},                  {"noextension", std::nullopt},
-        {"archive.tar.gz", std::nullopt},             {"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(statusFileKind(QString::fromUtf8(c.path)), c.kind);
-    }
-}
 
 TEST(StatusCaptionLimitTest, AtMostThreeHundredUnitsNeverSplittingACharacter)
 {

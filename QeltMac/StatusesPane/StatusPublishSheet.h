@@ -5,6 +5,7 @@
 // is known to fit) and hands the request to its host, which closes it and publishes.
 // Decoding, probing and copying run on the media worker; the sheet never waits on them.
 
+#include "Media/MacStatusMedia.h"
 #include "Statuses/StatusFileKind.h"
 #include "Stories/StoryContract114.h"
 

@@ -211,6 +211,25 @@ TEST_F(StatusPublishSheetTest, AVideoThatCannotBeCopiedSaysTheStatusDoesNotOpen)
     EXPECT_EQ(doneCalls, 0);
 }
 
+TEST(StatusFileKindTest, TheExtensionInAnyCaseDecides)
+{
+    const struct {
+        const char* path;
+        std::optional<StatusFileKind> kind;
+    } cases[] = {
+        {"/home/a/IMG_1.JPG", StatusFileKind::photo}, {"a.jpeg", StatusFileKind::photo},
+        {"a.png", StatusFileKind::photo},            {"a.heic", StatusFileKind::photo},
+        {"clip.MOV", StatusFileKind::video},          {"clip.mp4", StatusFileKind::video},
+        {"clip.webm", StatusFileKind::video},         {"doc.pdf", std::nullopt},
+        {"notes.txt", std::nullopt},                  {"noextension", std::nullopt},
+        {"archive.tar.gz", std::nullopt},             {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(statusFileKind(QString::fromUtf8(c.path)), c.kind);
+    }
+}
+
 TEST(StatusDropTest, TheFirstLocalFileOfADropCounts)
 {
     QMimeData files;
