@@ -174,6 +174,11 @@ function placeStories(state) {
       { id: 'story-dima', authorId: 'd4', minutesAgo: 300, caption: 'Дача', type: 'image/png',
         bytes: photo([255, 200, 120], [140, 60, 40]), viewedBy: ['d1'], views: 1 },
     ],
+    // One thread to read and answer in the statuses section.
+    comments: [
+      { id: 'story-sergey-c1', statusId: 'story-sergey', authorId: 'd3', minutesAgo: 40, text: 'Какой улов! Где это вы?' },
+      { id: 'story-sergey-c2', statusId: 'story-sergey', authorId: 'd2', minutesAgo: 35, text: 'На Оке, у старого моста' },
+    ],
   });
 }
 

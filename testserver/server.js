@@ -422,6 +422,7 @@ require('./community').attach(io);
 require('./channels').attach(io);
 require('./trees').attach(io);
 require('./themes').attach(io);
+require('./stories').attach(io);
 require('./admin').attach(io);
 require('./chatlist')(io, () => state);
 require('./listpane')(io, () => state);

@@ -157,7 +157,9 @@ function configure(state, json) {
   if (Array.isArray(json.stories)) {
     const now = Date.now();
     d.items = json.stories.map((s) => seedStory(s, now));
-    d.comments = [];
+    d.comments = (Array.isArray(json.comments) ? json.comments : []).map((c, i) => ({ id: c.id || `seed-c${i}`,
+      statusId: c.statusId, authorId: c.authorId, text: String(c.text || ''),
+      createdAt: now - (c.minutesAgo || 0) * 60000 }));
     d.reports = [];
     d.source = { revision: '0', selected: false, isCurrentSource: false, canWrite: false, available: false,
       complete: false, validUntil: null };
@@ -286,6 +288,9 @@ function handle(req, res, url, state, body, path, log) {
       if (!json || typeof json.text !== 'string' || !json.text.trim()) { send(res, 400, { message: 'text' }); return true; }
       const comment = { id: `c${++d.seq}`, statusId: story.id, authorId: user.id, text: json.text, createdAt: Date.now() };
       d.comments.push(comment);
+      // The story's author hears of it live, as the real server's notice does.
+      if (io && story.authorId !== user.id)
+        io.to(`user:${story.authorId}`).emit('notification', { type: 'status_comment', statusId: story.id });
       send(res, 201, commentOf(state, comment));
       return true;
     }
@@ -294,4 +299,8 @@ function handle(req, res, url, state, body, path, log) {
   return true;
 }
 
-module.exports = { active, configure, handle, seedStory };
+// The socket server the live notices go out on.
+let io = null;
+function attach(socketServer) { io = socketServer; }
+
+module.exports = { active, attach, configure, handle, seedStory };

@@ -5,6 +5,7 @@
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Contacts/PhoneBook.h"
+#include "StatusesStore/StoryDevicePhoneBook114.h"
 #include "Settings/UserDefaults.h"
 #include "Statuses/StatusRules.h"
 #include "Support/AppPaths.h"
@@ -85,6 +86,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     APIClient* client = &shared.api.frame.api();
     std::shared_ptr<PhoneBook> book =
         shared.phoneBook ? std::move(shared.phoneBook) : std::make_shared<UnreadablePhoneBook>();
+    // Contacts-only stories are told from the same phone book.
+    const std::shared_ptr<PhoneBook> storyBook = book;
     m_contactNames = std::make_unique<ContactNamesStore>(
         std::move(book), client->cache(), [client](QStringList phones) -> QCoro::Task<std::vector<ContactMatch>> {
             // Under the request session of the sign-in it was asked in.
@@ -101,8 +104,9 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_feedClient = client;
     note(built, QStringLiteral("feed"));
     m_stories = std::make_unique<StoriesAPI114>(*client);
+    m_storyContacts = std::make_unique<StoryContacts114>(makeStoryContacts114(*client, *m_stories, storyBook));
     m_statuses = std::make_unique<StatusesStore>(StatusesAPI(*client), shared.serverSettings, *m_user, m_stories.get(),
-                                                 nullptr, StatusesStore::Clock(), &shared.events);
+                                                 m_storyContacts->source.get(), StatusesStore::Clock(), &shared.events);
     note(built, QStringLiteral("statuses"));
     if (!shared.defaults)
         m_memoryDefaults = std::make_unique<UserDefaults>(UserDefaults::inMemory);

@@ -55,6 +55,7 @@ class ChatStore;
 class ChatsAPI;
 class PhoneBook;
 class LocalSettingsStore;
+struct StoryContacts114;
 class SectionUnreadStore;
 class SerialQueue;
 class ServerSettingsStore;
@@ -204,6 +205,7 @@ private:
     SocketEventRouter* m_events = nullptr;
     APIClient* m_feedClient = nullptr;
     std::unique_ptr<StoriesAPI114> m_stories;
+    std::unique_ptr<StoryContacts114> m_storyContacts;
     std::unique_ptr<StatusesStore> m_statuses;
     std::unique_ptr<UserDefaults> m_memoryDefaults;
     std::unique_ptr<StatusSeenBook> m_seen;

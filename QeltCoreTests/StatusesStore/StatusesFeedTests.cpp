@@ -76,6 +76,24 @@ TEST_F(StatusesFeedTest, ClassicPagesAppendWithoutRepeatsUntilAnEmptyOne)
     EXPECT_EQ(server->requests(QStringLiteral("/api/statuses")).size(), asked);
 }
 
+TEST_F(StatusesFeedTest, AClassicPageOfStatusesAlreadyListedEndsThePaging)
+{
+    QJsonArray seeded;
+    for (int i = 0; i < 12; ++i)
+        seeded.append(classic(QString("c%1").arg(i, 2, 10, QChar('0')), "u2", i));
+    seedClassic(seeded);
+    runTask(store->load());
+    ASSERT_EQ(store->items().size(), 10u);
+    // A server that answers every cursor with the first page again.
+    switchClassic(QJsonObject{{"repeatPage", true}});
+    runTask(store->loadMore());
+    EXPECT_EQ(store->items().size(), 10u);
+    EXPECT_TRUE(store->reachedEnd());
+    const qsizetype asked = server->requests(QStringLiteral("/api/statuses")).size();
+    runTask(store->loadMore());
+    EXPECT_EQ(server->requests(QStringLiteral("/api/statuses")).size(), asked);
+}
+
 TEST_F(StatusesFeedTest, AnEmptyClassicFeedIsLoadedAndAsksForNoMore)
 {
     runTask(store->load());

@@ -34,4 +34,10 @@ void PresenceAvatarDecorations::track(QSet<QString> userIDs, QUuid consumer)
     m_presence.track(std::move(userIDs), consumer);
 }
 
+void PresenceAvatarDecorations::openStatuses(const QString& userID)
+{
+    if (m_openStatuses)
+        m_openStatuses(userID);
+}
+
 } // namespace qelt

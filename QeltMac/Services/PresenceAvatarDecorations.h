@@ -7,6 +7,8 @@
 
 #include <QtCore/QPointer>
 
+#include <functional>
+
 namespace qelt {
 
 class PeerPresenceStore;
@@ -22,11 +24,15 @@ public:
     void track(QSet<QString> userIDs, QUuid consumer) override;
     // The account's store, or none at its end.
     void setStatuses(StatusesStore* statuses);
+    // Where a ring's click takes its person: the statuses section.
+    void openStatuses(const QString& userID) override;
+    void setStatusesOpener(std::function<void(const QString& userID)> open) { m_openStatuses = std::move(open); }
 
 private:
     PeerPresenceStore& m_presence;
     QPointer<StatusesStore> m_statuses;
     QMetaObject::Connection m_rings;
+    std::function<void(const QString&)> m_openStatuses;
 };
 
 } // namespace qelt

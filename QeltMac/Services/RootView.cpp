@@ -15,6 +15,8 @@
 #include "Services/ChannelsWiring.h"
 #include "Services/PeopleWiring.h"
 #include "Services/FeedWiring.h"
+#include "Services/PresenceAvatarDecorations.h"
+#include "Services/StatusesWiring.h"
 #include "Services/SettingsWiring.h"
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
@@ -331,6 +333,8 @@ QWidget* RootView::buildMain()
         FamiliesWiring::install(m_services, m_state, *main);
         PeopleWiring::install(m_services, m_state, *main);
         FeedWiring::install(m_services, m_state, *main);
+        StatusesWiring::install(m_services, m_state, *main,
+                                qobject_cast<PresenceAvatarDecorations*>(AvatarDecorationSource::current()));
         SettingsWiring::install(m_services, m_state, *main);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {

@@ -3,6 +3,7 @@
 #include "Dates/HumanDate.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
@@ -98,9 +99,52 @@ QVariant StatusRowModel::data(const QModelIndex& index, int role) const
 
 StatusRowDelegate::StatusRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-QSize StatusRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+void StatusRowDelegate::paintOther(QPainter& painter, const QStyleOptionViewItem& option, const StatusRow& row,
+                                   bool hovered, const KitColors& colors) const
 {
     const ViewTheme& theme = ViewTheme::current();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(option.rect);
+    switch (row.kind) {
+    case StatusRow::Kind::person: break;
+    case StatusRow::Kind::section:
+        painter.setFont(theme.styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+        painter.setPen(colors.primary);
+        painter.drawText(rect.adjusted(16, 14, -16, -4), Qt::AlignLeft | Qt::AlignVCenter, row.title);
+        break;
+    case StatusRow::Kind::viewedToggle: {
+        const QRectF button = rect.adjusted(inset, 0, -inset, 0);
+        paintFill(painter, button, false, hovered, colors);
+        const QRectF chevron(rect.left() + 14, rect.center().y() - 6, 12, 12);
+        KitIcons::paint(painter, row.expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                        chevron, colors.textSecondary);
+        painter.setFont(theme.styleFont(KitTextStyle::body));
+        painter.setPen(colors.text);
+        painter.drawText(rect.adjusted(34, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, row.title);
+        break;
+    }
+    case StatusRow::Kind::footer:
+        break;
+    }
+    painter.restore();
+}
+
+QSize StatusRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const ViewTheme& theme = ViewTheme::current();
+    switch (index.data(StatusRowModel::RowRole).value<StatusRow>().kind) {
+    case StatusRow::Kind::person: break;
+    case StatusRow::Kind::section:
+        return {option.rect.width(),
+                int(std::ceil(QFontMetricsF(theme.styleFont(KitTextStyle::subheadline, QFont::DemiBold)).height())) + 18};
+    case StatusRow::Kind::viewedToggle:
+        return {option.rect.width(), int(std::ceil(QFontMetricsF(theme.styleFont(KitTextStyle::body)).height())) + 20};
+    case StatusRow::Kind::footer: {
+        const bool loading = index.data(StatusRowModel::RowRole).value<StatusRow>().loading;
+        return {option.rect.width(), loading ? 40 : 1};
+    }
+    }
     const QFontMetricsF name(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
     const QFontMetricsF time(theme.styleFont(KitTextStyle::callout));
     const double texts = name.height() + 2 + time.height() + 16;
@@ -114,6 +158,10 @@ void StatusRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
     const ViewTheme& theme = ViewTheme::current();
     const KitColors& colors = theme.colors();
+    if (row.kind != StatusRow::Kind::person) {
+        paintOther(*painter, option, row, hovered, colors);
+        return;
+    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF button = QRectF(option.rect).adjusted(inset, 0, -inset, 0);
@@ -154,7 +202,8 @@ StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
 {
     setModel(model);
     setItemDelegate(m_delegate);
-    setUniformItemSizes(true);
+    // Section titles and the footer are shorter than the people.
+    setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
@@ -162,6 +211,13 @@ StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAccessibleName(QStringLiteral("Статусы"));
+    // New rows bring the footer into view again; a page that failed is asked again only
+    // at the next scroll.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_rowsBefore = m_model->rowCount(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_model->rowCount() != m_rowsBefore)
+            QTimer::singleShot(0, this, [this] { checkFooter(); });
+    });
     connect(&m_delegate->pictures(), &RowPictures::photoArrived, viewport(), qOverload<>(&QWidget::update));
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_delegate->ring().clear();
@@ -193,7 +249,10 @@ std::optional<QString> StatusRowList::authorAt(const QPoint& point) const
     const QModelIndex index = indexAt(point);
     if (!index.isValid())
         return std::nullopt;
-    return index.data(StatusRowModel::RowRole).value<StatusRow>().authorId;
+    const StatusRow row = index.data(StatusRowModel::RowRole).value<StatusRow>();
+    if (row.kind != StatusRow::Kind::person)
+        return std::nullopt;
+    return row.authorId;
 }
 
 void StatusRowList::mousePressEvent(QMouseEvent* event)
@@ -211,6 +270,10 @@ void StatusRowList::mouseReleaseEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(point);
     if (index != QModelIndex(m_pressed))
         return;
+    if (index.isValid() && index.data(StatusRowModel::RowRole).value<StatusRow>().kind == StatusRow::Kind::viewedToggle) {
+        Q_EMIT viewedToggled();
+        return;
+    }
     if (const std::optional<QString> author = authorAt(point))
         Q_EMIT viewRequested(*author);
 }
@@ -218,11 +281,16 @@ void StatusRowList::mouseReleaseEvent(QMouseEvent* event)
 void StatusRowList::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex index = currentIndex();
+    const StatusRow::Kind kind =
+        index.isValid() ? index.data(StatusRowModel::RowRole).value<StatusRow>().kind : StatusRow::Kind::footer;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && index.isValid()) {
-        Q_EMIT viewRequested(index.data(StatusRowModel::RowRole).value<StatusRow>().authorId);
+        if (kind == StatusRow::Kind::person)
+            Q_EMIT viewRequested(index.data(StatusRowModel::RowRole).value<StatusRow>().authorId);
+        else if (kind == StatusRow::Kind::viewedToggle)
+            Q_EMIT viewedToggled();
         return;
     }
-    if (event->key() == Qt::Key_Menu && index.isValid()) {
+    if (event->key() == Qt::Key_Menu && index.isValid() && kind == StatusRow::Kind::person) {
         showMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
         return;
     }
@@ -232,8 +300,34 @@ void StatusRowList::keyPressEvent(QKeyEvent* event)
 void StatusRowList::contextMenuEvent(QContextMenuEvent* event)
 {
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
-    if (index.isValid())
+    if (index.isValid() && index.data(StatusRowModel::RowRole).value<StatusRow>().kind == StatusRow::Kind::person)
         showMenu(index, event->globalPos());
+}
+
+void StatusRowList::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    checkFooter();
+}
+
+void StatusRowList::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    checkFooter();
+}
+
+void StatusRowList::checkFooter()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0 || !isVisible())
+        return;
+    const QModelIndex last = m_model->index(rows - 1);
+    const StatusRow row = last.data(StatusRowModel::RowRole).value<StatusRow>();
+    if (row.kind != StatusRow::Kind::footer || row.loading)
+        return;
+    const QRect rect = visualRect(last);
+    if (rect.isValid() && rect.top() <= viewport()->height())
+        Q_EMIT footerShown();
 }
 
 void StatusRowList::showMenu(const QModelIndex& index, const QPoint& globalPos)

@@ -23,8 +23,16 @@ namespace qelt {
 class IconButton;
 
 // One person's row: the author, the name the user knows them by, the statuses' count,
-// how many are unseen, and the latest status's time.
+// how many are unseen, and the latest status's time. The list also holds the titles of
+// its sections, the toggle of the viewed people and the paging footer.
 struct StatusRow {
+    enum class Kind { person, section, viewedToggle, footer };
+    Kind kind = Kind::person;
+    // A section's title, or the toggle's.
+    QString title;
+    // The toggle's state; the footer's spinner.
+    bool expanded = false;
+    bool loading = false;
     QString authorId;
     QString name;
     std::optional<QString> avatarUrl;
@@ -82,6 +90,9 @@ public:
     StatusRingPainter& ring() { return m_ring; }
 
 private:
+    void paintOther(QPainter& painter, const QStyleOptionViewItem& option, const StatusRow& row, bool hovered,
+                    const KitColors& colors) const;
+
     std::function<Date()> m_now;
     mutable StatusRingPainter m_ring;
     mutable RowPictures m_pictures;
@@ -100,15 +111,22 @@ Q_SIGNALS:
     void viewRequested(const QString& authorId);
     // "Карточка человека".
     void cardRequested(const QString& authorId);
+    // The viewed people's toggle was clicked.
+    void viewedToggled();
+    // The paging footer came into view.
+    void footerShown();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::optional<QString> authorAt(const QPoint& point) const;
+    void checkFooter();
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     void scheduleMidnight();
 
@@ -116,6 +134,7 @@ private:
     StatusRowDelegate* m_delegate;
     QPersistentModelIndex m_pressed;
     QTimer m_midnight;
+    int m_rowsBefore = 0;
 };
 
 // The user's own row: ring and avatar with the add badge, the title and the subtitle, and

@@ -207,6 +207,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-filled")},
         // The tree sheets' surname fields.
         {QStringLiteral("person.text.rectangle"), QStringLiteral("qelt-id")},
+        // The statuses pane.
+        {QStringLiteral("plus.circle"), QStringLiteral("circle-plus")},
+        {QStringLiteral("speaker.slash"), QStringLiteral("volume-off")},
+        {QStringLiteral("play.circle"), QStringLiteral("circle-play")},
+        {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("library-photo")},
     };
     return names;
 }

@@ -151,6 +151,11 @@ UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
     setAccessibleMaker("qelt::UserAvatar",
                        [](QWidget* w) -> QAccessibleInterface* { return new AvatarAccessible(static_cast<UserAvatar*>(w)); });
     m_decorated = m_input.userID && !m_input.userID->isEmpty() && AvatarDecorationSource::current();
+    // A ring opens its person's statuses where the source sends them.
+    connect(this, &UserAvatar::ringActivated, this, [this] {
+        if (AvatarDecorationSource* source = AvatarDecorationSource::current(); source && m_input.userID)
+            source->openStatuses(*m_input.userID);
+    });
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));

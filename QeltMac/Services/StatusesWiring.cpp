@@ -1,0 +1,226 @@
+#include "Services/StatusesWiring.h"
+
+#include "Services/AppServices.h"
+#include "Services/FeatureLinks.h"
+#include "Services/PresenceAvatarDecorations.h"
+#include "Services/ServicePorts.h"
+
+#include "Account/AuthSession.h"
+#include "Account/LocalSettingsStore.h"
+#include "Account/ServerSettingsStore.h"
+#include "AccountScope/AccountScope.h"
+#include "ChatListSync/FamilyHub.h"
+#include "Camera/CameraCaptureSheet.h"
+#include "Camera/QtCameraBackend.h"
+#include "ChatRoom/RecipientBatch.h"
+#include "Services/CallCenter.h"
+#include "Contacts/MacContacts.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
+#include "MediaViewer/MediaViewerWindow.h"
+#include "Recipients/RecipientsSheet.h"
+#include "SafetyStores/ReportRequest.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "SafetyViews/ReportSheet.h"
+#include "SafetyViews/SafetyUI.h"
+#include "SectionKit/FamilySections.h"
+#include "StatusesPane/StatusesPane.h"
+#include "ViewKit/LinkifiedText.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+// What the safety centre says the pane leaves out, kept as its subscriptions deliver it.
+struct Hidden {
+    QSet<QString> blocked;
+    QSet<QString> reported;
+
+    bool hides(ReportTargetType type, const QString& id, const std::optional<QString>& authorId) const
+    {
+        if (reported.contains(ReportKeys::key(type, id)))
+            return true;
+        return authorId && !authorId->isEmpty()
+            && (blocked.contains(*authorId) || reported.contains(ReportKeys::key(ReportTargetType::user, *authorId)));
+    }
+};
+
+// The pane on screen, and the person a ring asked for before it was made.
+struct Shown {
+    QPointer<StatusesPane> pane;
+    std::optional<QString> pending;
+};
+
+// A person's statuses in the media viewer until the statuses viewer plays them beside the list.
+void playInMediaViewer(AppServices& services, const StatusGroup& group)
+{
+    MediaViewerWindow* viewer = services.mediaViewer().viewer();
+    if (!viewer)
+        return;
+    std::vector<ViewerItem> items;
+    for (const StatusItem& item : group.items) {
+        if (item.protectedMedia114 || item.videoUrl.isEmpty())
+            continue;
+        Attachment fields;
+        fields.kind = item.isPhoto() ? QStringLiteral("image") : QStringLiteral("video");
+        fields.url = item.videoUrl;
+        fields.thumbUrl = item.thumbUrl;
+        fields.width = item.width;
+        fields.height = item.height;
+        fields.durationMs = item.durationMs;
+        ViewerItem shown;
+        shown.id = item.id;
+        shown.attachment = Attachment::make(std::move(fields));
+        items.push_back(std::move(shown));
+    }
+    if (!items.empty())
+        viewer->show(std::move(items), 0);
+}
+
+void openEvents(MainState& state, QWidget* over)
+{
+    auto* sheet = new QDialog(over ? over->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(StatusesPaneTexts::events);
+    sheet->setMinimumSize(650, 600);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 12, 12, 12);
+    bar->addStretch(1);
+    auto* done = new QPushButton(StatusesPaneTexts::done, sheet);
+    QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    bar->addWidget(done);
+    column->addLayout(bar);
+    QPointer<QDialog> held(sheet);
+    column->addWidget(FamilySections::sectionPage(FamilySection::events, QString(), state,
+                                                  [held] {
+                                                      if (held)
+                                                          held->accept();
+                                                  },
+                                                  sheet),
+                      1);
+    sheet->open();
+}
+
+} // namespace
+
+void StatusesWiring::install(AppServices& services, MainState& state, MainView& main, PresenceAvatarDecorations* rings)
+{
+    QPointer<AppServices> container(&services);
+    MainState* mainState = &state;
+    auto shown = std::make_shared<Shown>();
+    if (rings)
+        rings->setStatusesOpener([shown, mainState](const QString& userId) {
+            if (userId.isEmpty())
+                return;
+            if (shown->pane && mainState->section() == MainState::Section::statuses) {
+                shown->pane->showAuthor(userId);
+                return;
+            }
+            shown->pending = userId;
+            mainState->setSection(MainState::Section::statuses);
+        });
+    main.setSectionPane(MainState::Section::statuses, [container, mainState, shown]() -> QWidget* {
+        AccountScope* scope = container ? container->accountScope() : nullptr;
+        if (!scope)
+            return new QWidget;
+        StatusesPaneLinks links;
+        links.user = [container]() -> std::optional<User> { return container ? container->auth().user() : std::nullopt; };
+        links.contactName = [](const QString& userId, const QString& fallback) {
+            return MacContacts::shared().name(userId, fallback);
+        };
+        links.lifetimeLabel = [container] { return container ? container->serverSettings().statusTtlLabel() : QString(); };
+        links.isMuted = [container] { return container && container->localSettings().statusesMuted(); };
+        links.setMuted = [container](bool muted) {
+            if (container)
+                container->localSettings().setStatusesMuted(muted);
+        };
+        links.openFeed = [mainState] { mainState->setSection(MainState::Section::feed); };
+        links.openEvents = [mainState, shown] { openEvents(*mainState, shown->pane); };
+        links.openCard = [container](const QString& userId, QWidget*) {
+            if (container)
+                container->userCardRouter().setUserId(userId);
+        };
+        links.hasShareTargets = [container] {
+            ChatListPort* list = container ? container->chatList() : nullptr;
+            return list && !list->chats().empty();
+        };
+        links.share = [container](const StatusItem& item, QWidget* over, std::function<void()> closed) {
+            if (!container) {
+                closed();
+                return;
+            }
+            // The sign-in current now is the one the batch may send under.
+            const APIRequestSession session = container->api().requestSession();
+            QPointer<AppServices> services = container;
+            std::unique_ptr<RecipientBatch> batch = RecipientBatch::ofStatus(
+                item, container->chatsAPI(), session,
+                [services, session] { return services && services->api().isCurrent(session); });
+            ChatListPort* list = container->chatList();
+            auto* sheet = new RecipientsSheet(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
+                                              over ? over->window() : nullptr);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setWindowModality(Qt::WindowModal);
+            QObject::connect(sheet, &QDialog::finished, sheet, [closed] { closed(); });
+            sheet->show();
+        };
+        links.makeCamera = []() -> std::unique_ptr<CameraBackend> { return std::make_unique<QtCameraBackend>(); };
+        links.callInProgress = [container] { return container && container->callCenter().hasActiveCall(); };
+        links.play = [container](const StatusGroup& group, QWidget*) {
+            if (container)
+                playInMediaViewer(*container, group);
+        };
+        auto hidden = std::make_shared<Hidden>();
+        links.safety.hides = [hidden](ReportTargetType type, const QString& id, const std::optional<QString>& authorId) {
+            return hidden->hides(type, id, authorId);
+        };
+        links.safety.onHiddenChanged = [container, hidden](QObject* context, std::function<void()> changed) {
+            if (!container)
+                return;
+            container->safety().subscribeIDs(context, [hidden, changed](const QSet<QString>& ids) {
+                hidden->blocked = ids;
+                changed();
+            });
+            container->safety().subscribeReported(context, [hidden, changed](const QSet<QString>& keys) {
+                hidden->reported = keys;
+                changed();
+            });
+        };
+        links.safety.report = [container](const ReportTarget& target, QWidget* over, StatusSafetyLinks::Submit submit,
+                                          std::function<void(bool)> closed) {
+            if (!container) {
+                closed(false);
+                return;
+            }
+            QPointer<AppServices> services = container;
+            if (!submit)
+                submit = [services, target](ReportReason reason, std::optional<QString> comment)
+                    -> QCoro::Task<std::optional<QString>> {
+                    if (!services)
+                        co_return SafetyTexts::offline;
+                    co_return co_await services->safetyFlows().sendReport(target, reason, std::move(comment));
+                };
+            auto* sheet = new ReportSheet(target, std::move(submit), [closed](bool sent) { closed(sent); },
+                                          over ? over->window() : nullptr);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setWindowModality(Qt::WindowModal);
+            sheet->show();
+        };
+        links.safety.openLink = [](const QUrl& url) { LinkifiedText::openWithApplication(url); };
+        auto* pane = new StatusesPane(scope->statuses(), &scope->seenStatuses(), std::move(links),
+                                      std::exchange(shown->pending, std::nullopt));
+        shown->pane = pane;
+        return pane;
+    });
+}
+
+} // namespace qelt

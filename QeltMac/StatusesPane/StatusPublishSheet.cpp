@@ -1,0 +1,494 @@
+#include "StatusesPane/StatusPublishSheet.h"
+
+#include "Media/ImageProcessor.h"
+#include "Media/TempMedia.h"
+#include "Media/VideoProcessor.h"
+#include "Media/VideoTranscoder.h"
+#include "Statuses/StatusTexts.h"
+#include "Support/PrivateFiles.h"
+#include "Support/SharedTask.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+QString StatusPublishTexts::limits(const QString& photoHint)
+{
+    return QStringLiteral("Ролик — до 30 секунд · фото: ") + photoHint.toLower();
+}
+
+std::optional<QString> droppedStatusFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return url.toLocalFile();
+    return std::nullopt;
+}
+
+namespace {
+
+QFont styled(KitTextStyle style, QFont::Weight weight = QFont::Normal)
+{
+    return ViewTheme::current().styleFont(style, weight);
+}
+
+std::optional<QByteArray> readBounded(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return std::nullopt;
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+namespace StatusPublishMedia {
+
+QImage preview(const QString& file, StatusFileKind kind)
+{
+    if (kind == StatusFileKind::video)
+        return VideoTranscoder::posterFrame(file, 900);
+    const std::optional<QByteArray> bytes = readBounded(file, StatusPublishSheet::largestPhotoBytes);
+    return bytes ? ImageProcessor::thumbnail(*bytes, 900) : QImage();
+}
+
+std::optional<QString> preparePhoto(const QString& file)
+{
+    const std::optional<QByteArray> bytes = readBounded(file, StatusPublishSheet::largestPhotoBytes);
+    if (!bytes)
+        return std::nullopt;
+    const QImage image = ImageProcessor::thumbnail(*bytes, 1600);
+    if (image.isNull())
+        return std::nullopt;
+    const QByteArray jpeg = ImageProcessor::encode(image, ImageFileFormat::jpeg, 0.85);
+    if (jpeg.isEmpty() || tempMediaDirectory().isEmpty())
+        return std::nullopt;
+    const QString path = tempMediaURL(QStringLiteral("photo"), QStringLiteral("jpg")).toLocalFile();
+    if (!writePrivateFile(path, jpeg))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> stageVideo(const QString& file)
+{
+    const std::optional<QUrl> copy = stageCopy(QUrl::fromLocalFile(file));
+    return copy ? std::optional<QString>(copy->toLocalFile()) : std::nullopt;
+}
+
+void discard(const std::optional<QString>& file)
+{
+    if (!file || file->isEmpty())
+        return;
+    const QUrl url = QUrl::fromLocalFile(*file);
+    chatMediaWorker().submit([url] { removeTempMedia(url); });
+}
+
+} // namespace StatusPublishMedia
+
+StatusDropZone::StatusDropZone(QString photoHint, QWidget* parent) : QWidget(parent), m_photoHint(std::move(photoHint))
+{
+    setFixedHeight(height);
+    setAcceptDrops(true);
+    setAccessibleName(StatusPublishTexts::dropHere);
+}
+
+void StatusDropZone::setPreview(QImage preview, bool video)
+{
+    m_preview = std::move(preview);
+    m_video = video;
+    update();
+}
+
+void StatusDropZone::setHasFile(bool hasFile)
+{
+    m_hasFile = hasFile;
+    update();
+}
+
+void StatusDropZone::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    painter.fillPath(shape, colors.surface);
+    QPen pen(m_targeted ? colors.primary : colors.inputBorder, m_targeted ? 2 : 1);
+    if (!m_hasFile)
+        pen.setDashPattern({6, 6});
+    painter.setPen(pen);
+    painter.drawPath(shape);
+
+    if (!m_preview.isNull()) {
+        const QRectF area = box.adjusted(8, 8, -8, -8);
+        QSizeF size = m_preview.size();
+        size.scale(area.size(), Qt::KeepAspectRatio);
+        const QRectF picture(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                             size.height());
+        QPainterPath clip;
+        clip.addRoundedRect(picture, 8, 8);
+        painter.save();
+        painter.setClipPath(clip);
+        painter.drawImage(picture, m_preview);
+        painter.restore();
+        if (m_video) {
+            const QFont font = styled(KitTextStyle::caption, QFont::DemiBold);
+            const QFontMetricsF metrics(font);
+            const double w = 8 + 14 + 4 + metrics.horizontalAdvance(StatusPublishTexts::videoBadge) + 8;
+            const double h = metrics.height() + 8;
+            const QRectF badge(picture.left() + 8, picture.bottom() - 8 - h, w, h);
+            QPainterPath capsule;
+            capsule.addRoundedRect(badge, h / 2, h / 2);
+            painter.fillPath(capsule, QColor(0, 0, 0, 140));
+            KitIcons::paint(painter, QStringLiteral("video.fill"), QRectF(badge.left() + 8, badge.center().y() - 7, 14, 14),
+                            Qt::white);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(badge.adjusted(8 + 14 + 4, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             StatusPublishTexts::videoBadge);
+        }
+        return;
+    }
+    const QFont body = styled(KitTextStyle::body);
+    const QFont foot = styled(KitTextStyle::footnote);
+    const double lineBody = QFontMetricsF(body).height();
+    const double lineFoot = QFontMetricsF(foot).height();
+    const double total = 36 + 8 + lineBody + 8 + lineFoot;
+    double y = box.center().y() - total / 2;
+    KitIcons::paint(painter, QStringLiteral("photo.on.rectangle.angled"),
+                    QRectF(box.center().x() - 18, y, 36, 36), withOpacity(colors.primary, 0.7));
+    y += 36 + 8;
+    painter.setFont(body);
+    painter.setPen(colors.text);
+    painter.drawText(QRectF(box.left() + 12, y, box.width() - 24, lineBody), Qt::AlignCenter, StatusPublishTexts::dropHere);
+    y += lineBody + 8;
+    painter.setFont(foot);
+    painter.setPen(colors.textSecondary);
+    painter.drawText(QRectF(box.left() + 12, y, box.width() - 24, lineFoot), Qt::AlignCenter,
+                     StatusPublishTexts::limits(m_photoHint));
+}
+
+void StatusDropZone::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedStatusFile(event->mimeData()))
+        return;
+    m_targeted = true;
+    update();
+    event->acceptProposedAction();
+}
+
+void StatusDropZone::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_targeted = false;
+    update();
+}
+
+void StatusDropZone::dropEvent(QDropEvent* event)
+{
+    m_targeted = false;
+    update();
+    event->acceptProposedAction();
+    if (const std::optional<QString> file = droppedStatusFile(event->mimeData()))
+        Q_EMIT dropped(*file);
+}
+
+StatusPublishSheet::StatusPublishSheet(QString photoHint, Done done, std::optional<QString> file, QWidget* parent)
+    : QDialog(parent), m_photoHint(std::move(photoHint)), m_done(std::move(done)), m_file(std::move(file))
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    setWindowTitle(StatusPublishTexts::title);
+    setFixedWidth(width);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colors.background);
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(kitLabel(StatusPublishTexts::title, KitTextStyle::title3, QFont::DemiBold, colors.text, this));
+
+    auto* editor = new QVBoxLayout;
+    editor->setSpacing(12);
+    m_zone = new StatusDropZone(m_photoHint, this);
+    m_zone->setFixedWidth(width - 40);
+    connect(m_zone, &StatusDropZone::dropped, this, [this](const QString& dropped) { accept(dropped); });
+    editor->addWidget(m_zone);
+    auto* fileRow = new QHBoxLayout;
+    auto* choose = new QPushButton(StatusPublishTexts::chooseFile, this);
+    choose->setAutoDefault(false);
+    connect(choose, &QPushButton::clicked, this, &StatusPublishSheet::chooseFile);
+    fileRow->addWidget(choose);
+    m_fileName = kitLabel(QString(), KitTextStyle::footnote, std::nullopt, colors.textSecondary, this);
+    fileRow->addWidget(m_fileName, 1);
+    editor->addLayout(fileRow);
+    auto* captionBlock = new QVBoxLayout;
+    captionBlock->setSpacing(5);
+    m_captionTitle = kitLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.textSecondary, this);
+    captionBlock->addWidget(m_captionTitle);
+    m_caption = new QPlainTextEdit(this);
+    m_caption->setPlaceholderText(StatusTexts::captionHint);
+    m_caption->setTabChangesFocus(true);
+    m_caption->setFont(styled(KitTextStyle::body));
+    const double line = QFontMetricsF(m_caption->font()).lineSpacing();
+    m_caption->setFixedHeight(int(std::ceil(3 * line)) + 14);
+    connect(m_caption, &QPlainTextEdit::textChanged, this, [this] {
+        // Cut on every edit or paste: what is kept is what the server takes.
+        const QString text = m_caption->toPlainText();
+        const QString kept = limitedStatusCaption(text);
+        if (kept == text)
+            return;
+        const QSignalBlocker blocker(m_caption);
+        m_caption->setPlainText(kept);
+        m_caption->moveCursor(QTextCursor::End);
+    });
+    captionBlock->addWidget(m_caption);
+    editor->addLayout(captionBlock);
+    column->addLayout(editor);
+
+    auto* audienceRow = new QHBoxLayout;
+    audienceRow->addWidget(kitLabel(StatusPublishTexts::audienceLabel, KitTextStyle::body, std::nullopt, colors.text, this));
+    m_audience = new QComboBox(this);
+    m_audience->addItem(StatusPublishTexts::contactsOnly);
+    m_audience->addItem(StatusPublishTexts::everyone);
+    m_audience->setAccessibleName(StatusPublishTexts::audienceLabel);
+    audienceRow->addWidget(m_audience, 1);
+    column->addLayout(audienceRow);
+
+    m_error = kitLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.danger, this);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(StatusTexts::cancel, this);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &StatusPublishSheet::reject);
+    buttons->addWidget(m_cancel);
+    m_publish = new QPushButton(StatusTexts::publish, this);
+    m_publish->setDefault(true);
+    m_publish->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px 14px; }"
+                                            "QPushButton:disabled { background: %3; }")
+                                 .arg(colors.primary.name(QColor::HexArgb), colors.onPrimary.name(QColor::HexArgb),
+                                      withOpacity(colors.primary, 0.4).name(QColor::HexArgb)));
+    connect(m_publish, &QPushButton::clicked, this, &StatusPublishSheet::publish);
+    m_spinner = new KitSpinner(13, m_publish);
+    m_spinner->setColor(colors.onPrimary);
+    m_spinner->hide();
+    buttons->addWidget(m_publish);
+    column->addLayout(buttons);
+
+    if (m_file)
+        loadPreview();
+    refresh();
+}
+
+StatusPublishSheet::~StatusPublishSheet() = default;
+
+void StatusPublishSheet::refresh()
+{
+    m_zone->setHasFile(m_file.has_value());
+    m_fileName->setText(m_file ? QFileInfo(*m_file).fileName() : QString());
+    m_captionTitle->setText(StatusTexts::captionTitle(m_kind != StatusFileKind::video));
+    m_publish->setEnabled(!m_busy && canPublish());
+    m_publish->setText(m_busy ? QString() : StatusTexts::publish);
+    m_spinner->setVisible(m_busy);
+    if (m_busy)
+        m_spinner->move((m_publish->width() - m_spinner->width()) / 2, (m_publish->height() - m_spinner->height()) / 2);
+}
+
+bool StatusPublishSheet::canPublish() const
+{
+    return m_file && m_kind;
+}
+
+QString StatusPublishSheet::caption() const
+{
+    return m_caption->toPlainText();
+}
+
+void StatusPublishSheet::setCaption(const QString& text)
+{
+    m_caption->setPlainText(text);
+}
+
+StoryContract114::Audience StatusPublishSheet::audience() const
+{
+    return m_audience->currentIndex() == 1 ? StoryContract114::Audience::public_ : StoryContract114::Audience::contacts;
+}
+
+std::optional<QString> StatusPublishSheet::error() const
+{
+    return m_error->isHidden() ? std::nullopt : std::optional<QString>(m_error->text());
+}
+
+void StatusPublishSheet::setError(std::optional<QString> text)
+{
+    m_error->setText(text.value_or(QString()));
+    m_error->setVisible(text.has_value());
+}
+
+void StatusPublishSheet::accept(const QString& file)
+{
+    const std::optional<StatusFileKind> kind = statusFileKind(file);
+    if (!kind) {
+        setError(StatusPublishTexts::wrongFile);
+        return;
+    }
+    setError(std::nullopt);
+    m_file = file;
+    m_kind = kind;
+    loadPreview();
+    refresh();
+}
+
+void StatusPublishSheet::loadPreview()
+{
+    m_zone->setPreview(QImage(), false);
+    m_kind = m_file ? statusFileKind(*m_file) : std::nullopt;
+    if (!m_file || !m_kind)
+        return;
+    const quint64 run = ++m_previewRun;
+    const QString file = *m_file;
+    const StatusFileKind kind = *m_kind;
+    QPointer<StatusPublishSheet> self(this);
+    startDetached([self, run, file, kind]() -> QCoro::Task<void> {
+        QImage picture;
+        try {
+            // The job is named, not written inside the co_await (destroyed twice there).
+            const std::function<QImage()> job = [file, kind] { return StatusPublishMedia::preview(file, kind); };
+            auto making = onChatMediaWorker<QImage>(job);
+            picture = co_await std::move(making);
+        } catch (...) {
+        }
+        // Only the preview of the file chosen last is shown.
+        if (!self || self->m_previewRun != run)
+            co_return;
+        self->m_previewDone = run;
+        self->m_zone->setPreview(picture, kind == StatusFileKind::video);
+    });
+}
+
+void StatusPublishSheet::chooseFile()
+{
+    auto* dialog = new QFileDialog(this, StatusPublishTexts::panelMessage);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("Фото и видео (*.jpg *.jpeg *.png *.heic *.heif *.webp *.gif *.bmp "
+                                         "*.mp4 *.mov *.m4v *.webm *.mkv *.avi *.3gp)"));
+    QPointer<StatusPublishSheet> self(this);
+    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& file) {
+        if (self && !file.isEmpty())
+            self->accept(file);
+    });
+    dialog->open();
+}
+
+void StatusPublishSheet::publish()
+{
+    if (m_busy || !canPublish())
+        return;
+    m_busy = true;
+    setError(std::nullopt);
+    const QString caption = this->caption();
+    const StoryContract114::Audience audience = this->audience();
+    const QString file = *m_file;
+    const StatusFileKind kind = *m_kind;
+    refresh();
+    QPointer<StatusPublishSheet> self(this);
+    DurationProbe probe = m_probe ? m_probe : DurationProbe([](QString path) -> QCoro::Task<std::optional<qint64>> {
+        auto probing = VideoProcessor::probeOnWorker(QUrl::fromLocalFile(path));
+        const std::optional<MediaRules::VideoInfo> info = co_await std::move(probing);
+        co_return info ? info->durationMs : std::nullopt;
+    });
+    startDetached([self, file, kind, caption, audience, probe]() -> QCoro::Task<void> {
+        std::optional<QString> failure;
+        std::optional<QString> prepared;
+        if (kind == StatusFileKind::video) {
+            // The length is known before anything is copied: a long recording never fills the disk.
+            std::optional<qint64> durationMs;
+            try {
+                auto probing = probe(file);
+                durationMs = co_await std::move(probing);
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            if (!durationMs || *durationMs <= 0)
+                failure = StatusTexts::statusBroken;
+            else if (*durationMs > longestVideoMs)
+                failure = StatusTexts::videoTooLong;
+            else {
+                try {
+                    const std::function<std::optional<QString>()> job = [file] { return StatusPublishMedia::stageVideo(file); };
+                    auto copying = onChatMediaWorker<std::optional<QString>>(job);
+                    prepared = co_await std::move(copying);
+                } catch (...) {
+                }
+                if (!prepared)
+                    failure = StatusTexts::statusBroken;
+            }
+        } else {
+            try {
+                const std::function<std::optional<QString>()> job = [file] { return StatusPublishMedia::preparePhoto(file); };
+                auto preparing = onChatMediaWorker<std::optional<QString>>(job);
+                prepared = co_await std::move(preparing);
+            } catch (...) {
+            }
+            if (!prepared)
+                failure = StatusTexts::photoBroken;
+        }
+        if (!self) {
+            // The sheet went meanwhile: nobody takes the file.
+            StatusPublishMedia::discard(prepared);
+            co_return;
+        }
+        self->m_busy = false;
+        if (failure) {
+            self->setError(failure);
+            self->refresh();
+            co_return;
+        }
+        self->refresh();
+        self->finish(StatusPublishRequest{kind, *prepared, caption, audience});
+    });
+}
+
+void StatusPublishSheet::finish(std::optional<StatusPublishRequest> request)
+{
+    Done done = std::exchange(m_done, {});
+    if (done)
+        done(std::move(request));
+}
+
+void StatusPublishSheet::reject()
+{
+    finish(std::nullopt);
+    QDialog::reject();
+}
+
+} // namespace qelt

@@ -1,0 +1,224 @@
+// The comments panel of a status: its states, sending with the draft kept or cleared,
+// the row menu, copying, confirmed deletion, reporting and the safety centre's hiding.
+
+#include "StatusViewFixture.h"
+
+#include "FeedParts/CommentInput.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "Statuses/StatusTexts.h"
+#include "StatusesPane/StatusCommentsPanel.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using test::Sent;
+
+class StatusCommentsPanelTest : public test::StatusViewTest {
+protected:
+    void SetUp() override
+    {
+        StatusViewTest::SetUp();
+        answer(path, 200,
+               "[" + commentJSON("c1", "sergey", "Первый") + "," + commentJSON("c2", user.toUtf8().constData(), "Мой")
+                   + "]");
+        comments = commentsOf(QStringLiteral("s1"));
+    }
+    void makePanel()
+    {
+        panel = std::make_unique<StatusCommentsPanel>(*comments, users.user()->id, safety, [this] { ++closes; });
+        shownFirst = panel->content()->currentIndex();
+        panel->resize(320, 500);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    }
+    std::vector<QString> shownIds() const
+    {
+        std::vector<QString> ids;
+        for (const auto& row : panel->list()->rows())
+            ids.push_back(row.comment.id);
+        return ids;
+    }
+
+    const QString path = QStringLiteral("/statuses/s1/comments");
+    std::unique_ptr<StatusCommentsStore> comments;
+    std::unique_ptr<StatusCommentsPanel> panel;
+    int closes = 0;
+    int shownFirst = -1;
+};
+
+TEST_F(StatusCommentsPanelTest, TheSpinnerShowsUntilTheLoadThenTheRowsOrTheEmptyText)
+{
+    makePanel();
+    EXPECT_EQ(shownFirst, 0);
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    EXPECT_EQ(panel->content()->currentIndex(), 2);
+    EXPECT_EQ(shownIds(), (std::vector<QString>{"c1", "c2"}));
+    // The user's own comment has its delete button, the other's none.
+    EXPECT_TRUE(panel->list()->deleteRect(0).isEmpty());
+    EXPECT_FALSE(panel->list()->deleteRect(1).isEmpty());
+
+    // Everything hidden by the safety centre reads as no comments at all.
+    hiddenIds = {QStringLiteral("c1")};
+    blocked = {user};
+    hiddenChanged();
+    EXPECT_TRUE(shownIds().empty());
+    EXPECT_EQ(panel->content()->currentIndex(), 1);
+    EXPECT_EQ(panel->emptyLabel()->text(), StatusTexts::noComments);
+    EXPECT_EQ(panel->visibleComments().size(), 0u);
+}
+
+TEST_F(StatusCommentsPanelTest, ReturnSendsTheDraftAsTypedAndClearsItOnlyWhenUnchanged)
+{
+    makePanel();
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    answer(path, 200, commentJSON("c3", user.toUtf8().constData(), "Привет"));
+    panel->setDraft(QStringLiteral("  Привет  "));
+    QTest::keyClick(panel->field(), Qt::Key_Return);
+    ASSERT_TRUE(test::settled([&] { return sentTo(path, HTTPMethod::Post) == 1 && !comments->isSending(); }));
+    EXPECT_EQ(panel->draft(), "");
+    ASSERT_EQ(shownIds().size(), 3u);
+    EXPECT_EQ(shownIds().back(), "c3");
+
+    // A draft typed while the send runs stays.
+    answer(path, 200, commentJSON("c4", user.toUtf8().constData(), "Ещё"));
+    panel->setDraft(QStringLiteral("Ещё"));
+    beforeAnswer = [&] { panel->setDraft(QStringLiteral("Новое")); };
+    panel->send();
+    ASSERT_TRUE(test::settled([&] { return sentTo(path, HTTPMethod::Post) == 2 && !comments->isSending(); }));
+    EXPECT_EQ(panel->draft(), "Новое");
+}
+
+TEST_F(StatusCommentsPanelTest, AFailedSendKeepsTheDraftAndShowsTheStoresText)
+{
+    makePanel();
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    answer(path, 500, R"({"message": "нет"})");
+    panel->setDraft(QStringLiteral("Текст"));
+    panel->send();
+    ASSERT_TRUE(test::settled([&] { return panel->toast()->message().has_value(); }));
+    EXPECT_EQ(*panel->toast()->message(), StatusTexts::commentSendFailed);
+    EXPECT_EQ(panel->draft(), "Текст");
+}
+
+TEST_F(StatusCommentsPanelTest, ABlankDraftSendsNothing)
+{
+    makePanel();
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    panel->setDraft(QStringLiteral(" \n "));
+    QTest::keyClick(panel->field(), Qt::Key_Return);
+    test::settled([] { return false; }, 20);
+    EXPECT_EQ(sentTo(path, HTTPMethod::Post), 0);
+    EXPECT_EQ(panel->draft(), " \n ");
+}
+
+TEST(StatusCommentEntriesTest, CopyAlwaysReportForOthersDeleteWhenAllowed)
+{
+    using E = StatusCommentEntry;
+    const struct {
+        bool mine, canDelete;
+        std::vector<E> entries;
+    } cases[] = {
+        {false, false, {E::copy, E::report}},
+        {false, true, {E::copy, E::report, E::delete_}},
+        {true, true, {E::copy, E::delete_}},
+        {true, false, {E::copy}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mine) + std::to_string(c.canDelete));
+        EXPECT_EQ(statusCommentEntries(c.mine, c.canDelete), c.entries);
+    }
+}
+
+TEST_F(StatusCommentsPanelTest, CopyPutsTheTextOnTheClipboardUnchanged)
+{
+    makePanel();
+    StatusComment comment;
+    comment.text = QStringLiteral("  две\nстроки  ");
+    panel->copy(comment);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), comment.text);
+}
+
+TEST_F(StatusCommentsPanelTest, DeletingAsksFirstAndKeepsTheCommentWhenTheServerRefuses)
+{
+    makePanel();
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    const StatusComment mine = comments->items()[1];
+    const QString deletePath = "/statuses/comments/" + mine.id;
+    answer(deletePath, 404, R"({"message": "нет"})");
+    panel->askDelete(mine);
+    QMessageBox* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), StatusTexts::deleteCommentText);
+    EXPECT_EQ(sentTo(deletePath, HTTPMethod::Delete), 0);
+    buttonOf(box, StatusCommentsTexts::confirmDelete)->click();
+    ASSERT_TRUE(test::settled([&] { return panel->toast()->message().has_value(); }));
+    EXPECT_EQ(*panel->toast()->message(), StatusTexts::alreadyGone);
+    EXPECT_EQ(shownIds().size(), 2u);
+
+    // "Отмена" sends nothing.
+    panel->askDelete(mine);
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    buttonOf(box, StatusTexts::cancel)->click();
+    test::settled([] { return false; }, 20);
+    EXPECT_EQ(sentTo(deletePath, HTTPMethod::Delete), 1);
+}
+
+TEST_F(StatusCommentsPanelTest, AReportSentHidesTheCommentAndSaysSo)
+{
+    makePanel();
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    const StatusComment other = comments->items()[0];
+    panel->report(other);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].type, ReportTargetType::comment);
+    EXPECT_EQ(reports[0].id, "c1");
+    EXPECT_EQ(reports[0].authorId, "sergey");
+    // A sheet closed without sending says nothing.
+    reportClosed(false);
+    EXPECT_FALSE(panel->toast()->message());
+    panel->report(other);
+    hiddenIds = {QStringLiteral("c1")};
+    reportClosed(true);
+    EXPECT_EQ(panel->toast()->message(), SafetyTexts::sent);
+    EXPECT_EQ(shownIds(), (std::vector<QString>{"c2"}));
+}
+
+TEST_F(StatusCommentsPanelTest, OnlyWebMailAndPhoneLinksAreOpened)
+{
+    makePanel();
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"https://example.org/a", true}, {"http://example.org", true}, {"mailto:a@b.ru", true},
+        {"tel:+79990000000", true},      {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+        {"vamo://chat/1", false},        {"smb://host/share", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        panel->openLink(QUrl(QString::fromLatin1(c.url)));
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
+    }
+}
+
+TEST_F(StatusCommentsPanelTest, TheCloseButtonRunsTheHostsClose)
+{
+    makePanel();
+    panel->closeButton()->click();
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace
+} // namespace qelt

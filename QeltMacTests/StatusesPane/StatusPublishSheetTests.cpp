@@ -1,0 +1,246 @@
+// The publish sheet: which files it takes, the caption's limit, cancelling, preparing a
+// photo and a video into the temporary media folder, and a long or unreadable video
+// refused before anything is copied.
+
+#include "Harness/TempHome.h"
+#include "StatusViewFixture.h"
+
+#include "Media/TempMedia.h"
+#include "Statuses/StatusTexts.h"
+#include "StatusesPane/StatusPublishSheet.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+class StatusPublishSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        photo = files.filePath(QStringLiteral("IMG_0001.JPG"));
+        QImage image(3200, 1800, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        ASSERT_TRUE(image.save(photo, "JPEG"));
+        video = files.filePath(QStringLiteral("clip.MOV"));
+        QFile clip(video);
+        ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+        clip.write(QByteArray(4096, 'v'));
+        clip.close();
+        pdf = files.filePath(QStringLiteral("doc.pdf"));
+        QFile doc(pdf);
+        ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+        doc.write("%PDF-1.4");
+    }
+    void makeSheet(std::optional<QString> file = std::nullopt)
+    {
+        sheet = std::make_unique<StatusPublishSheet>(
+            QStringLiteral("Покажется 5 секунд"),
+            [this](std::optional<StatusPublishRequest> request) {
+                ++doneCalls;
+                handed = std::move(request);
+            },
+            std::move(file));
+        sheet->setDurationProbe([this](QString) -> QCoro::Task<std::optional<qint64>> { co_return duration; });
+        sheet->show();
+    }
+    // Files in the temporary media folder now.
+    static int stagedFiles()
+    {
+        int count = 0;
+        const QString folder = tempMediaPath();
+        if (folder.isEmpty())
+            return 0;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++count;
+        return count;
+    }
+
+    test::TempHome home;
+    QTemporaryDir files;
+    QString photo, video, pdf;
+    std::unique_ptr<StatusPublishSheet> sheet;
+    int doneCalls = 0;
+    std::optional<StatusPublishRequest> handed;
+    std::optional<qint64> duration = 5000;
+};
+
+TEST_F(StatusPublishSheetTest, ItTakesPhotosAndVideosOnlyAndKeepsTheEarlierFile)
+{
+    makeSheet();
+    EXPECT_FALSE(sheet->publishButton()->isEnabled());
+    EXPECT_TRUE(sheet->dropZone()->isDashed());
+    EXPECT_EQ(sheet->captionTitle()->text(), StatusTexts::captionTitle(true));
+
+    sheet->accept(video);
+    EXPECT_EQ(sheet->kind(), StatusFileKind::video);
+    EXPECT_FALSE(sheet->dropZone()->isDashed());
+    EXPECT_EQ(sheet->captionTitle()->text(), StatusTexts::captionTitle(false));
+    EXPECT_EQ(sheet->fileName()->text(), "clip.MOV");
+    EXPECT_TRUE(sheet->publishButton()->isEnabled());
+
+    sheet->accept(pdf);
+    EXPECT_EQ(sheet->error(), StatusPublishTexts::wrongFile);
+    EXPECT_EQ(sheet->file(), video);
+    sheet->accept(photo);
+    EXPECT_EQ(sheet->error(), std::nullopt);
+    EXPECT_EQ(sheet->kind(), StatusFileKind::photo);
+}
+
+TEST_F(StatusPublishSheetTest, AHandedInFileThatIsNeitherShowsItsNameAndCannotBePublished)
+{
+    makeSheet(pdf);
+    EXPECT_EQ(sheet->fileName()->text(), "doc.pdf");
+    EXPECT_EQ(sheet->error(), std::nullopt);
+    EXPECT_FALSE(sheet->publishButton()->isEnabled());
+}
+
+TEST_F(StatusPublishSheetTest, ThePhotosPreviewIsBoundedAndShownWithoutABadge)
+{
+    makeSheet(photo);
+    ASSERT_TRUE(test::settled([&] { return !sheet->isLoadingPreview(); }));
+    const QImage preview = sheet->dropZone()->preview();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_LE(std::max(preview.width(), preview.height()), 900);
+    EXPECT_FALSE(sheet->dropZone()->showsVideoBadge());
+}
+
+TEST_F(StatusPublishSheetTest, TheCaptionKeepsThreeHundredUnitsOfWholeCharacters)
+{
+    makeSheet(photo);
+    sheet->captionField()->insertPlainText(QString(400, u'я'));
+    EXPECT_EQ(sheet->caption().size(), 300);
+    QString emoji;
+    for (int i = 0; i < 200; ++i)
+        emoji += QString::fromUtf8("🎣");
+    sheet->setCaption(QString());
+    sheet->captionField()->insertPlainText(emoji);
+    EXPECT_EQ(sheet->caption().size(), 300);
+    EXPECT_FALSE(sheet->caption().back().isHighSurrogate());
+}
+
+TEST_F(StatusPublishSheetTest, CancelAndEscapeHandOverNothingOnce)
+{
+    makeSheet(photo);
+    sheet->cancelButton()->click();
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_FALSE(handed);
+    makeSheet(photo);
+    doneCalls = 0;
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_EQ(stagedFiles(), 0);
+}
+
+TEST_F(StatusPublishSheetTest, APhotoIsPreparedAsAScaledJpegWithTheCaptionAsTyped)
+{
+    makeSheet(photo);
+    sheet->setCaption(QStringLiteral("  Утро  "));
+    sheet->audiencePicker()->setCurrentIndex(1);
+    sheet->publish();
+    EXPECT_TRUE(sheet->isBusy());
+    ASSERT_TRUE(test::settled([&] { return doneCalls == 1; }));
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->kind, StatusFileKind::photo);
+    EXPECT_EQ(handed->caption, "  Утро  ");
+    EXPECT_EQ(handed->audience, StoryContract114::Audience::public_);
+    EXPECT_TRUE(isInsideTempMedia(handed->file));
+    QImageReader reader(handed->file);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(1600, 900));
+    // The picked file itself stays where it was.
+    EXPECT_TRUE(QFileInfo::exists(photo));
+    StatusPublishMedia::discard(handed->file);
+    ASSERT_TRUE(test::settled([&] { return !QFileInfo::exists(handed->file); }));
+}
+
+TEST_F(StatusPublishSheetTest, AVideoIsCopiedOnlyWhenItsLengthFits)
+{
+    const struct {
+        std::optional<qint64> durationMs;
+        std::optional<QString> error;
+    } cases[] = {
+        {45000, StatusTexts::videoTooLong},
+        {32001, StatusTexts::videoTooLong},
+        {std::nullopt, StatusTexts::statusBroken},
+        {32000, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.durationMs.value_or(-1));
+        duration = c.durationMs;
+        doneCalls = 0;
+        handed.reset();
+        makeSheet(video);
+        sheet->publish();
+        ASSERT_TRUE(test::settled([&] { return !sheet->isBusy(); }));
+        EXPECT_EQ(sheet->error(), c.error);
+        if (c.error) {
+            // Nothing copied, nothing handed over, the sheet still open for another try.
+            EXPECT_EQ(doneCalls, 0);
+            EXPECT_EQ(stagedFiles(), 0);
+            EXPECT_TRUE(sheet->publishButton()->isEnabled());
+        } else {
+            ASSERT_TRUE(handed);
+            EXPECT_EQ(handed->kind, StatusFileKind::video);
+            EXPECT_TRUE(isInsideTempMedia(handed->file));
+            EXPECT_EQ(QFileInfo(handed->file).size(), 4096);
+            StatusPublishMedia::discard(handed->file);
+            ASSERT_TRUE(test::settled([&] { return stagedFiles() == 0; }));
+        }
+    }
+}
+
+TEST_F(StatusPublishSheetTest, AVideoThatCannotBeCopiedSaysTheStatusDoesNotOpen)
+{
+    makeSheet(video);
+    ASSERT_TRUE(QFile::remove(video));
+    sheet->publish();
+    ASSERT_TRUE(test::settled([&] { return !sheet->isBusy(); }));
+    EXPECT_EQ(sheet->error(), StatusTexts::statusBroken);
+    EXPECT_EQ(doneCalls, 0);
+}
+
+TEST(StatusFileKindTest, TheExtensionInAnyCaseDecides)
+{
+    const struct {
+        const char* path;
+        std::optional<StatusFileKind> kind;
+    } cases[] = {
+        {"/home/a/IMG_1.JPG", StatusFileKind::photo}, {"a.jpeg", StatusFileKind::photo},
+        {"a.png", StatusFileKind::photo},            {"a.heic", StatusFileKind::photo},
+        {"clip.MOV", StatusFileKind::video},          {"clip.mp4", StatusFileKind::video},
+        {"clip.webm", StatusFileKind::video},         {"doc.pdf", std::nullopt},
+        {"notes.txt", std::nullopt},                  {"noextension", std::nullopt},
+        {"archive.tar.gz", std::nullopt},             {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(statusFileKind(QString::fromUtf8(c.path)), c.kind);
+    }
+}
+
+TEST(StatusDropTest, TheFirstLocalFileOfADropCounts)
+{
+    QMimeData files;
+    files.setUrls({QUrl(QStringLiteral("https://example.org/a.jpg")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.jpg")),
+                   QUrl::fromLocalFile(QStringLiteral("/tmp/c.mov"))});
+    EXPECT_EQ(droppedStatusFile(&files), "/tmp/b.jpg");
+    QMimeData text;
+    text.setText(QStringLiteral("/tmp/b.jpg"));
+    EXPECT_EQ(droppedStatusFile(&text), std::nullopt);
+    EXPECT_EQ(droppedStatusFile(nullptr), std::nullopt);
+}
+
+} // namespace
+} // namespace qelt

@@ -1,0 +1,393 @@
+// The statuses pane over a real store: its columns by width, the list's states and
+// sections, the own row, the audience switch, the comments panel beside the viewer,
+// what covers the viewer, the status menu and its actions, and the initial author.
+
+#include "StatusViewFixture.h"
+
+#include "SafetyStores/SafetyTexts.h"
+#include "Statuses/StatusTexts.h"
+#include "Media/TempMedia.h"
+#include "StatusesPane/StatusRows.h"
+#include "ViewKit/SocialPaneParts.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+class StatusesPaneTest : public test::StatusViewTest {
+protected:
+    void makePane(std::optional<QString> initialAuthor = std::nullopt, bool withViewer = true)
+    {
+        StatusesPaneLinks links;
+        links.safety = safety;
+        links.user = [this] { return users.user(); };
+        links.lifetimeLabel = [] { return QStringLiteral("Сутки"); };
+        links.openCard = [this](const QString& userId, QWidget*) { cards.push_back(userId); };
+        links.hasShareTargets = [this] { return hasTargets; };
+        links.share = [this](const StatusItem& item, QWidget*, std::function<void()> closed) {
+            shared.push_back(item.id);
+            shareClosed = std::move(closed);
+        };
+        links.play = [this](const StatusGroup& group, QWidget*) { played.push_back(group.author.id); };
+        if (withViewer)
+            links.makeViewer = [this](StatusesPane&) -> std::unique_ptr<StatusPaneViewer> {
+                auto made = std::make_unique<test::RecordingViewer>();
+                viewer = made.get();
+                return made;
+            };
+        pane = std::make_unique<StatusesPane>(*store, nullptr, std::move(links), std::move(initialAuthor));
+        pane->resize(1000, 700);
+        pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    }
+    void load(std::vector<StatusItem> items) { store->setState(StatusesStore::State::loaded(std::move(items))); }
+    std::vector<std::pair<StatusRow::Kind, QString>> rows() const
+    {
+        std::vector<std::pair<StatusRow::Kind, QString>> out;
+        for (const StatusRow& row : pane->rows()->rows())
+            out.push_back({row.kind, row.kind == StatusRow::Kind::person ? row.authorId : row.title});
+        return out;
+    }
+
+    std::unique_ptr<StatusesPane> pane;
+    test::RecordingViewer* viewer = nullptr;
+    std::vector<QString> cards;
+    std::vector<QString> shared;
+    std::vector<QString> played;
+    std::function<void()> shareClosed;
+    bool hasTargets = true;
+};
+
+TEST_F(StatusesPaneTest, BothColumnsFrom720AndOneBelowIt)
+{
+    makePane();
+    load({status("s1", "sergey")});
+    const struct {
+        int width;
+        bool open, list, detail;
+    } cases[] = {
+        {1000, false, true, true}, {720, false, true, true}, {719, false, true, false},
+        {719, true, false, true},  {720, true, true, true},  {600, false, true, false},
+        {400, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.open ? " open" : " closed"));
+        if (c.open && !viewer->isOpen())
+            pane->openViewer(QStringLiteral("sergey"));
+        if (!c.open && viewer->isOpen())
+            viewer->close();
+        pane->resize(c.width, 600);
+        QCoreApplication::processEvents();
+        // The columns' minimums never hold the pane wider than it is given.
+        EXPECT_EQ(pane->width(), c.width);
+        EXPECT_EQ(pane->listColumn()->isVisible(), c.list);
+        EXPECT_EQ(pane->detailColumn()->isVisible(), c.detail);
+    }
+}
+
+TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)
+{
+    makePane();
+    store->setState(StatusesStore::State::failed(QStringLiteral("нет связи")));
+    EXPECT_EQ(pane->listContent()->currentIndex(), 0);
+    EXPECT_EQ(pane->stateView()->messageLabel()->text(), StatusTexts::loadFailed(QStringLiteral("нет связи")));
+    EXPECT_TRUE(pane->ownRow()->isVisible());
+    // The retry refreshes as the header's button does.
+    answer(QStringLiteral("/statuses"), 200, "[]");
+    // Showing the pane loaded the feed once already.
+    test::settled([] { return false; }, 20);
+    const int asked = sentTo(QStringLiteral("/statuses"), HTTPMethod::Get);
+    store->setState(StatusesStore::State::failed(QStringLiteral("нет связи")));
+    pane->stateView()->retryButton()->click();
+    ASSERT_TRUE(test::settled([&] { return store->state().value().has_value(); }));
+    EXPECT_EQ(sentTo(QStringLiteral("/statuses"), HTTPMethod::Get), asked + 1);
+
+    // Only own statuses: the empty list, no sections and no footer.
+    load({status("m1", user, true)});
+    EXPECT_EQ(pane->listContent()->currentIndex(), 1);
+    EXPECT_TRUE(pane->rows()->rows().empty());
+    EXPECT_EQ(pane->ownRow()->title(), "Мой статус");
+}
+
+TEST_F(StatusesPaneTest, RecentPeopleFirstThenTheFoldedViewedOnes)
+{
+    makePane();
+    store->markLocallyViewed075(QStringLiteral("v1"));
+    load({status("s1", "sergey"), status("v1", "mama", false, 30)});
+    using K = StatusRow::Kind;
+    EXPECT_EQ(rows(), (std::vector<std::pair<K, QString>>{{K::section, StatusesPaneTexts::recent},
+                                                          {K::person, "sergey"},
+                                                          {K::viewedToggle, StatusesPaneTexts::viewed},
+                                                          {K::footer, ""}}));
+    pane->setViewedExpanded(true);
+    EXPECT_EQ(rows()[3], (std::pair<K, QString>{K::person, "mama"}));
+
+    // With only viewed people there is no "Последние" title.
+    store->markLocallyViewed075(QStringLiteral("s1"));
+    load({status("s1", "sergey"), status("v1", "mama", false, 30)});
+    EXPECT_EQ(rows().front().first, K::viewedToggle);
+}
+
+TEST_F(StatusesPaneTest, TheOwnRowNamesTheLifetimeUntilThereIsAStatus)
+{
+    makePane();
+    load({status("s1", "sergey")});
+    EXPECT_EQ(pane->ownRow()->title(), "Добавить статус");
+    EXPECT_EQ(pane->ownRow()->subtitle(), "Исчезнет через сутки");
+    EXPECT_TRUE(pane->emptyDetail()->textLabel()->text().endsWith("Статусы исчезают через: сутки."));
+}
+
+TEST_F(StatusesPaneTest, ChoosingTheAudienceClosesTheViewerAtOnce)
+{
+    makePane();
+    load({status("s1", "sergey")});
+    pane->openViewer(QStringLiteral("sergey"));
+    ASSERT_TRUE(viewer->isOpen());
+    pane->everyoneButton()->click();
+    EXPECT_EQ(viewer->calls.back(), "close");
+    EXPECT_FALSE(pane->detailColumn()->isHidden() && pane->isWide());
+}
+
+TEST_F(StatusesPaneTest, CommentsOpenSwitchAndCloseAndCoverTheViewer)
+{
+    makePane();
+    const StatusItem first = status("s1", "sergey");
+    const StatusItem second = status("s2", "sergey");
+    load({first, second});
+    pane->openViewer(QStringLiteral("sergey"));
+    pane->toggleComments(first);
+    ASSERT_NE(pane->comments(), nullptr);
+    EXPECT_EQ(pane->comments()->statusId(), "s1");
+    EXPECT_EQ(viewer->coveredCalls, (std::vector<bool>{true}));
+    // Another status's comments switch the panel; the same status's close it.
+    pane->toggleComments(second);
+    EXPECT_EQ(pane->comments()->statusId(), "s2");
+    pane->toggleComments(second);
+    EXPECT_EQ(pane->comments(), nullptr);
+    EXPECT_EQ(viewer->coveredCalls.back(), false);
+
+    // With the panel open the pane still narrows to the viewer alone.
+    pane->resize(600, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->width(), 600);
+    EXPECT_FALSE(pane->listColumn()->isVisible());
+    pane->resize(1000, 600);
+
+    // The viewer moving on closes the panel of the status before.
+    pane->toggleComments(first);
+    viewer->show(second);
+    EXPECT_EQ(pane->comments(), nullptr);
+    // Opening a person from a row closes it too.
+    pane->toggleComments(second);
+    pane->openViewer(QStringLiteral("sergey"));
+    EXPECT_EQ(pane->comments(), nullptr);
+}
+
+TEST(StatusMenuEntriesTest, ShareAlwaysReportForOthersDeleteWhenAllowed)
+{
+    using E = StatusMenuEntry;
+    const struct {
+        bool mine, canDelete;
+        std::vector<E> entries;
+    } cases[] = {
+        {true, true, {E::share, E::delete_}},
+        {false, false, {E::share, E::report}},
+        {false, true, {E::share, E::report, E::delete_}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mine) + std::to_string(c.canDelete));
+        EXPECT_EQ(statusMenuEntries(c.mine, c.canDelete), c.entries);
+    }
+}
+
+TEST_F(StatusesPaneTest, TheMenuOfAStatusReadsAsTheStoreAllows)
+{
+    makePane();
+    QMenu own;
+    pane->fillStatusMenu(own, status("m1", user, true));
+    QStringList titles;
+    for (QAction* action : own.actions())
+        titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(titles, (QStringList{StatusTexts::shareToChat, QStringLiteral("Удалить")}));
+    QMenu other;
+    pane->fillStatusMenu(other, status("s1", "sergey"));
+    titles.clear();
+    for (QAction* action : other.actions())
+        titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(titles, (QStringList{StatusTexts::shareToChat, QStringLiteral("—"), SafetyTexts::report}));
+}
+
+TEST_F(StatusesPaneTest, ADeleteConfirmedTakesTheStatusOutOfTheViewerAndAFailureSaysWhy)
+{
+    makePane();
+    const StatusItem mine = status("m1", user, true);
+    load({mine, status("s1", "sergey")});
+    answer(QStringLiteral("/statuses/m1"), 200, "{}");
+    pane->confirmDelete(mine);
+    QMessageBox* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), StatusTexts::deleteConfirmText(true));
+    EXPECT_TRUE(pane->isCovered());
+    buttonOf(box, StatusTexts::delete_)->click();
+    ASSERT_TRUE(test::settled([&] { return !viewer->calls.empty() && viewer->calls.back() == "remove:m1"; }));
+    EXPECT_FALSE(pane->isCovered());
+
+    answer(QStringLiteral("/statuses/m1"), 500, R"({"message": "сломалось"})");
+    const size_t before = viewer->calls.size();
+    pane->deleteStatus(mine);
+    ASSERT_TRUE(test::settled([&] { return pane->toast()->message().has_value(); }));
+    EXPECT_TRUE(pane->toast()->message()->startsWith("Не удалось удалить"));
+    EXPECT_EQ(viewer->calls.size(), before);
+}
+
+TEST_F(StatusesPaneTest, SharingNeedsAChatAndAProtectedStoryOnlySaysItCannotGo)
+{
+    makePane();
+    hasTargets = false;
+    pane->shareStatus(status("s1", "sergey"));
+    EXPECT_EQ(pane->toast()->message(), StatusTexts::noChatsToShare);
+    EXPECT_TRUE(shared.empty());
+
+    hasTargets = true;
+    StatusItem story = status("p1", "sergey");
+    story.protectedMedia114 = true;
+    pane->shareStatus(story);
+    QMessageBox* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), StatusesPaneTexts::protectedShare);
+    EXPECT_TRUE(shared.empty());
+    buttonOf(box, StatusesPaneTexts::done)->click();
+    test::settled([&] { return !pane->isCovered(); });
+    EXPECT_FALSE(pane->isCovered());
+
+    pane->shareStatus(status("s1", "sergey"));
+    EXPECT_EQ(shared, (std::vector<QString>{"s1"}));
+    EXPECT_TRUE(pane->isCovered());
+    shareClosed();
+    EXPECT_FALSE(pane->isCovered());
+}
+
+TEST_F(StatusesPaneTest, AReportSentTakesTheStatusOutOfTheViewer)
+{
+    makePane();
+    pane->reportStatus(status("s1", "sergey"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].type, ReportTargetType::status);
+    EXPECT_TRUE(pane->isCovered());
+    reportClosed(true);
+    EXPECT_EQ(pane->toast()->message(), SafetyTexts::sent);
+    EXPECT_EQ(viewer->calls.back(), "remove:s1");
+    EXPECT_FALSE(pane->isCovered());
+}
+
+TEST_F(StatusesPaneTest, TheAuthorsCardOpensForOthersOnly)
+{
+    makePane();
+    StatusAuthor author;
+    pane->openAuthor(author);
+    author.id = user;
+    pane->openAuthor(author);
+    author.id = QStringLiteral("sergey");
+    pane->openAuthor(author);
+    EXPECT_EQ(cards, (std::vector<QString>{"sergey"}));
+}
+
+TEST_F(StatusesPaneTest, AnInitialAuthorOpensTheViewerOrSaysTheStoriesAreGone)
+{
+    answer(QStringLiteral("/statuses/by/sergey"), 200,
+           R"([{"id": "s1", "kind": "photo", "videoUrl": "/uploads/s1.jpg", "author": {"id": "sergey"}}])");
+    makePane(QStringLiteral("sergey"));
+    ASSERT_TRUE(test::settled([&] { return viewer->isOpen(); }));
+    EXPECT_EQ(viewer->currentAuthorId(), "sergey");
+
+    answer(QStringLiteral("/statuses/by/mama"), 200, "[]");
+    pane->showAuthor(QStringLiteral("mama"));
+    ASSERT_TRUE(test::settled([&] { return pane->toast()->message().has_value(); }));
+    EXPECT_EQ(pane->toast()->message(), StatusesPaneTexts::storiesGone);
+}
+
+TEST_F(StatusesPaneTest, WithoutAViewerARowPlaysItsPersonElsewhere)
+{
+    makePane(std::nullopt, false);
+    load({status("s1", "sergey")});
+    pane->openViewer(QStringLiteral("sergey"));
+    pane->openViewer(QStringLiteral("nobody"));
+    EXPECT_EQ(played, (std::vector<QString>{"sergey"}));
+}
+
+TEST_F(StatusesPaneTest, ADroppedFileOpensThePublishSheetWithTheFirstLocalOne)
+{
+    makePane();
+    const QString photo = folder.filePath(QStringLiteral("a.jpg"));
+    QImage(40, 30, QImage::Format_RGB32).save(photo, "JPEG");
+    QMimeData text;
+    text.setText(QStringLiteral("просто текст"));
+    pane->acceptDroppedFiles(&text);
+    EXPECT_EQ(pane->publishSheet(), nullptr);
+
+    QMimeData files;
+    files.setUrls({QUrl(QStringLiteral("https://example.org/x.jpg")), QUrl::fromLocalFile(photo),
+                   QUrl::fromLocalFile(folder.filePath(QStringLiteral("b.mov")))});
+    pane->acceptDroppedFiles(&files);
+    ASSERT_NE(pane->publishSheet(), nullptr);
+    EXPECT_EQ(pane->publishSheet()->file(), photo);
+    EXPECT_TRUE(pane->isCovered());
+    // Cancelling closes it and uncovers the viewer; the user's own file stays.
+    pane->publishSheet()->reject();
+    EXPECT_FALSE(pane->isCovered());
+    EXPECT_TRUE(QFileInfo::exists(photo));
+}
+
+TEST_F(StatusesPaneTest, TheCameraShotsCopyGoesWhenThePublishSheetCloses)
+{
+    makePane();
+    const QString take = folder.filePath(QStringLiteral("take.jpg"));
+    QImage(40, 30, QImage::Format_RGB32).save(take, "JPEG");
+    pane->acceptCameraShot(take);
+    ASSERT_TRUE(test::settled([&] { return pane->publishSheet() != nullptr; }));
+    const std::optional<QString> copy = pane->publishSheet()->file();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(*copy, take);
+    EXPECT_TRUE(QFileInfo::exists(*copy));
+    pane->publishSheet()->reject();
+    ASSERT_TRUE(test::settled([&] { return !QFileInfo::exists(*copy); }));
+
+    // A take that cannot be copied keeps the camera and says so.
+    pane->acceptCameraShot(folder.filePath(QStringLiteral("gone.jpg")));
+    ASSERT_TRUE(test::settled([&] { return pane->toast()->message().has_value(); }));
+    EXPECT_EQ(pane->toast()->message(), StatusesPaneTexts::shotNotSaved);
+}
+
+TEST_F(StatusesPaneTest, WhilePublishingThePlusWaitsAndAFinishedPublishRemovesItsFile)
+{
+    makePane();
+    // The classic road uploads first: the upload's refusal ends the publish.
+    answer(QStringLiteral("/statuses/upload"), 500, R"({"message": "Ошибка загрузки"})");
+    ASSERT_FALSE(tempMediaDirectory().isEmpty());
+    const QString prepared = tempMediaURL(QStringLiteral("photo"), QStringLiteral("jpg")).toLocalFile();
+    QImage(40, 30, QImage::Format_RGB32).save(prepared, "JPEG");
+    ASSERT_TRUE(QFileInfo::exists(prepared));
+    pane->publishRequest(StatusPublishRequest{StatusFileKind::photo, prepared, QString(),
+                                              StoryContract114::Audience::contacts});
+    EXPECT_TRUE(store->isPublishing());
+    EXPECT_FALSE(pane->publishMenuButton()->isEnabled());
+    ASSERT_TRUE(test::settled([&] { return !store->isPublishing() && !QFileInfo::exists(prepared); }));
+    EXPECT_TRUE(pane->publishMenuButton()->isEnabled());
+    ASSERT_TRUE(pane->toast()->message());
+    EXPECT_TRUE(pane->toast()->message()->startsWith(StatusTexts::publishFailed(QString())));
+}
+
+} // namespace
+} // namespace qelt
