@@ -46,15 +46,23 @@ int main(int argc, char** argv)
             own->setSelected(true);
             column->addWidget(own);
             auto* model = new StatusRowModel(&page);
+            const auto person = [](const char* id, const char* name, const char* first, const char* last, int segments,
+                                   int unseen, std::optional<Date> latest) {
+                StatusRow row;
+                row.authorId = QString::fromUtf8(id);
+                row.name = QString::fromUtf8(name);
+                row.firstName = QString::fromUtf8(first);
+                row.lastName = QString::fromUtf8(last);
+                row.segments = segments;
+                row.unseen = unseen;
+                row.latest = latest;
+                return row;
+            };
             model->setRows({
-                {QStringLiteral("d2"), QStringLiteral("Сергей Смирнов"), std::nullopt, QStringLiteral("Сергей"),
-                 QStringLiteral("Смирнов"), 0, 0, std::nullopt},
-                {QStringLiteral("d3"), QStringLiteral("Мария Ивановна"), std::nullopt, QStringLiteral("Мария"),
-                 QStringLiteral("Петрова"), 1, 1, minutesAgo(5)},
-                {QStringLiteral("d4"), QStringLiteral("Дмитрий Петров"), std::nullopt, QStringLiteral("Дмитрий"),
-                 QStringLiteral("Петров"), 3, 1, minutesAgo(90)},
-                {QStringLiteral("d5"), QStringLiteral("Ольга Петрова"), std::nullopt, QStringLiteral("Ольга"),
-                 QStringLiteral("Петрова"), 21, 20, minutesAgo(26 * 60)},
+                person("d2", "Сергей Смирнов", "Сергей", "Смирнов", 0, 0, std::nullopt),
+                person("d3", "Мария Ивановна", "Мария", "Петрова", 1, 1, minutesAgo(5)),
+                person("d4", "Дмитрий Петров", "Дмитрий", "Петров", 3, 1, minutesAgo(90)),
+                person("d5", "Ольга Петрова", "Ольга", "Петрова", 21, 20, minutesAgo(26 * 60)),
             });
             model->setSelectedAuthor(QStringLiteral("d4"));
             auto* list = new StatusRowList(model, &page);
