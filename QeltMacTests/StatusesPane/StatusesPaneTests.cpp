@@ -21,6 +21,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
+#include "Harness/TempHome.h"
+
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -372,6 +374,8 @@ TEST_F(StatusesPaneTest, TheCameraShotsCopyGoesWhenThePublishSheetCloses)
 
 TEST_F(StatusesPaneTest, WhilePublishingThePlusWaitsAndAFinishedPublishRemovesItsFile)
 {
+    // A media folder of its own: another test's sign-in empties the shared one.
+    test::TempHome home;
     makePane();
     // The classic road uploads first: the upload's refusal ends the publish.
     answer(QStringLiteral("/statuses/upload"), 500, R"({"message": "Ошибка загрузки"})");
