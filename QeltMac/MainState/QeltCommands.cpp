@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
@@ -36,6 +37,7 @@ bool QeltCommands::enabled(Command command, bool signedIn, bool chatOpen)
     switch (command) {
     case Command::searchInChat: return signedIn && chatOpen;
     case Command::closeChat: return chatOpen;
+    case Command::closeWindow:
     case Command::quit:
     case Command::help: return true;
     case Command::newChat:
@@ -56,6 +58,11 @@ QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<Le
 {
     make(QStringLiteral("Новый чат"), Command::newChat, ctrl(Qt::Key_N),
          [this] { m_state.send(MainState::Request::newChat); });
+    // The window the user is in closes as its close button would (to the tray, when there is one).
+    make(QStringLiteral("Закрыть окно"), Command::closeWindow, ctrl(Qt::Key_W), [] {
+        if (QWidget* window = QApplication::activeWindow())
+            window->close();
+    });
     make(QStringLiteral("Выйти"), Command::quit, ctrl(Qt::Key_Q), [this] { m_quit(); })->setMenuRole(QAction::QuitRole);
     make(QStringLiteral("Поиск чатов"), Command::searchChats, ctrl(Qt::Key_F),
          [this] { m_state.send(MainState::Request::focusSearch); });
@@ -144,7 +151,8 @@ void QeltCommands::attach(QWidget& window, QMenuBar& bar)
     std::optional<Command> last;
     for (const auto& [item, command] : m_commands) {
         switch (command) {
-        case Command::newChat: file->addAction(item); break;
+        case Command::newChat:
+        case Command::closeWindow: file->addAction(item); break;
         case Command::quit:
             file->addSeparator();
             file->addAction(item);

@@ -27,7 +27,7 @@ class QeltCommands final : public QObject {
 
 public:
     enum class Command {
-        newChat, quit, searchChats, searchInChat, archive, previousChat, nextChat, closeChat, section, help
+        newChat, closeWindow, quit, searchChats, searchInChat, archive, previousChat, nextChat, closeChat, section, help
     };
 
     // Whether a command can be chosen now.

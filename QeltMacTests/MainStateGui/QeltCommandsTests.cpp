@@ -41,6 +41,7 @@ TEST(QeltCommandsRules, EnabledBySignInAndOpenChat)
         {Command::previousChat, false, false, true, true},  {Command::nextChat, false, false, true, true},
         {Command::closeChat, false, true, false, true},     {Command::section, false, false, true, true},
         {Command::quit, true, true, true, true},            {Command::help, true, true, true, true},
+        {Command::closeWindow, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.command));
@@ -107,6 +108,17 @@ TEST_F(QeltCommandsTest, MenusHoldTheItemsInOrder)
                                  "Лента Ctrl+4", "Контакты Ctrl+5", "Фамилии Ctrl+6", "Настройки Ctrl+7", "-"}));
 }
 
+TEST_F(QeltCommandsTest, CtrlWClosesTheWindowTheUserIsIn)
+{
+    QStringList file;
+    for (QAction* a : window.menuBar()->actions()[0]->menu()->actions())
+        file << (a->isSeparator() ? QStringLiteral("-") : a->text() + u' ' + a->shortcut().toString());
+    EXPECT_EQ(file, (QStringList{"Новый чат Ctrl+N", "Закрыть окно Ctrl+W", "-", "Выйти Ctrl+Q"}));
+    press(Qt::Key_W);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(quits, 0);
+}
+
 TEST_F(QeltCommandsTest, HelpComesLastAfterTheMenusTheShellMadeFirst)
 {
     // The shell fills its own "Справка" before the commands are attached.
@@ -119,7 +131,8 @@ TEST_F(QeltCommandsTest, HelpComesLastAfterTheMenusTheShellMadeFirst)
     for (QAction* a : shell.menuBar()->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"Файл", "Правка", "Вид", "Справка"}));
-    EXPECT_EQ(itemsOf(shell.menuBar()->actions()[0]->menu()), (QStringList{"Новый чат Ctrl+N", "-", "Выйти Ctrl+Q"}));
+    EXPECT_EQ(itemsOf(shell.menuBar()->actions()[0]->menu()),
+              (QStringList{"Новый чат Ctrl+N", "Закрыть окно Ctrl+W", "-", "Выйти Ctrl+Q"}));
     EXPECT_EQ(itemsOf(shellHelp),
               (QStringList{"Правила VAMO", "Политика конфиденциальности", "Поддержка", "-", "Обновление"}));
 }
