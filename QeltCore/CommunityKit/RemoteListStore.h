@@ -210,9 +210,42 @@ protected:
 
     std::optional<QList<T>>& mutableItems() { return m_items; }
 
+    // Sends a request that takes the item off the list (an archive, a restore, a deletion),
+    // one per id at a time: a second would fail right after the first one's success. On
+    // success the item leaves the list and `change` is told; a failure is thrown.
+    QCoro::Task<void> removeOnce(QString id, std::function<QCoro::Task<void>()> send, CommunityChange change)
+    {
+        if (m_removing.contains(id))
+            co_return;
+        checkCurrent();
+        QPointer<RemoteListStoreBase> self(this);
+        m_removing.insert(id);
+        markBusy(id);
+        std::exception_ptr failure;
+        try {
+            auto sending = send();
+            co_await std::move(sending);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        m_removing.remove(id);
+        clearBusy(id);
+        if (failure)
+            std::rethrow_exception(failure);
+        if (m_items) {
+            QList<T> kept = *m_items;
+            kept.removeIf([&id](const T& item) { return item.id == id; });
+            setItems(std::move(kept));
+        }
+        publish(change);
+    }
+
 private:
     Fetch m_fetch;
     Saved m_saved;
+    QSet<QString> m_removing;
     std::optional<QList<T>> m_items;
 };
 

@@ -24,32 +24,10 @@ QCoro::Task<void> EventArchiveStore::deleteForever(QString eventId) { return rem
 
 QCoro::Task<void> EventArchiveStore::removing(QString eventId, bool forever)
 {
-    // A second removal of the same event would fail right after the first one's success.
-    if (m_removing.contains(eventId))
-        co_return;
-    checkCurrent();
-    QPointer<EventArchiveStore> self(this);
-    m_removing.insert(eventId);
-    markBusy(eventId);
-    std::exception_ptr failure;
-    try {
-        auto sending = forever ? m_api.remove(eventId, requestContext()) : m_api.unarchive(eventId, requestContext());
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_removing.remove(eventId);
-    clearBusy(eventId);
-    if (failure)
-        std::rethrow_exception(failure);
-    if (items()) {
-        QList<FamilyEvent> kept = *items();
-        kept.removeIf([&eventId](const FamilyEvent& event) { return event.id == eventId; });
-        setItems(std::move(kept));
-    }
-    publish(CommunityChange::events());
+    std::function<QCoro::Task<void>()> send = [this, eventId, forever] {
+        return forever ? m_api.remove(eventId, requestContext()) : m_api.unarchive(eventId, requestContext());
+    };
+    return removeOnce(std::move(eventId), std::move(send), CommunityChange::events());
 }
 
 QString EventArchiveStore::dateText(const FamilyEvent& event, const QTimeZone& timeZone)

@@ -25,7 +25,6 @@ private:
     QCoro::Task<void> removing(QString eventId, bool forever);
 
     EventsAPI m_api;
-    QSet<QString> m_removing;
 };
 
 } // namespace qelt

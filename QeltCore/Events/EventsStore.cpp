@@ -96,32 +96,10 @@ QCoro::Task<void> EventsStore::deleteForever(QString eventId) { return removing(
 
 QCoro::Task<void> EventsStore::removing(QString eventId, bool forever)
 {
-    // A second one would fail right after the first one's success.
-    if (m_removing.contains(eventId))
-        co_return;
-    checkCurrent();
-    QPointer<EventsStore> self(this);
-    m_removing.insert(eventId);
-    markBusy(eventId);
-    std::exception_ptr failure;
-    try {
-        auto sending = forever ? m_api.remove(eventId, requestContext()) : m_api.archive(eventId, requestContext());
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_removing.remove(eventId);
-    clearBusy(eventId);
-    if (failure)
-        std::rethrow_exception(failure);
-    if (mutableItems()) {
-        QList<FamilyEvent> kept = *items();
-        kept.removeIf([&eventId](const FamilyEvent& event) { return event.id == eventId; });
-        setItems(std::move(kept));
-    }
-    publish(CommunityChange::events());
+    std::function<QCoro::Task<void>()> send = [this, eventId, forever] {
+        return forever ? m_api.remove(eventId, requestContext()) : m_api.archive(eventId, requestContext());
+    };
+    return removeOnce(std::move(eventId), std::move(send), CommunityChange::events());
 }
 
 QCoro::Task<FamilyEvent> EventsStore::create(EventDraft draft)

@@ -48,7 +48,6 @@ private:
     std::optional<QString> m_familyId;
     EventsAPI m_api;
     QPointer<SectionUnreadStore> m_sectionUnread;
-    QSet<QString> m_removing;
 };
 
 } // namespace qelt

@@ -20,31 +20,10 @@ QCoro::Task<void> PollArchiveStore::deleteForever(QString pollId) { return remov
 
 QCoro::Task<void> PollArchiveStore::removing(QString pollId, bool forever)
 {
-    if (m_removing.contains(pollId))
-        co_return;
-    checkCurrent();
-    QPointer<PollArchiveStore> self(this);
-    m_removing.insert(pollId);
-    markBusy(pollId);
-    std::exception_ptr failure;
-    try {
-        auto sending = forever ? m_api.remove(pollId, requestContext()) : m_api.unarchive(pollId, requestContext());
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_removing.remove(pollId);
-    clearBusy(pollId);
-    if (failure)
-        std::rethrow_exception(failure);
-    if (items()) {
-        QList<Poll> kept = *items();
-        kept.removeIf([&pollId](const Poll& poll) { return poll.id == pollId; });
-        setItems(std::move(kept));
-    }
-    publish(CommunityChange::polls());
+    std::function<QCoro::Task<void>()> send = [this, pollId, forever] {
+        return forever ? m_api.remove(pollId, requestContext()) : m_api.unarchive(pollId, requestContext());
+    };
+    return removeOnce(std::move(pollId), std::move(send), CommunityChange::polls());
 }
 
 } // namespace qelt

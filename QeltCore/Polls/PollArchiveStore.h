@@ -23,7 +23,6 @@ private:
     QCoro::Task<void> removing(QString pollId, bool forever);
 
     PollsAPI m_api;
-    QSet<QString> m_removing;
 };
 
 } // namespace qelt
