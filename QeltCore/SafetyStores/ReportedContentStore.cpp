@@ -4,6 +4,7 @@
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QPointer>
+#include <QCoro/QCoroSignal>
 
 namespace qelt {
 
@@ -42,6 +43,7 @@ QCoro::Task<void> ReportedContentStore::readFile()
     m_early.clear();
     for (auto& step : early)
         step();
+    Q_EMIT fileRead();
 }
 
 void ReportedContentStore::whenRead(std::function<void()> step)
@@ -60,8 +62,12 @@ void ReportedContentStore::setUser(const std::optional<QString>& userId)
         if (m_userId == user)
             return;
         m_userId = user;
+        // With no keys there is nothing to take from another owner: a sign-out's wipe,
+        // bound again while its user is still known, must not leave a file behind.
+        const bool hadKeys = !m_keys.isEmpty();
         apply({});
-        persist();
+        if (hadKeys)
+            persist();
     });
 }
 
@@ -115,11 +121,15 @@ QCoro::Task<void> ReportedContentStore::settleDisk()
     QPointer<ReportedContentStore> self(this);
     if (!m_disk)
         co_return;
-    // The read is the queue's first job; one more round covers the writes it released.
-    for (int round = 0; round < 2 && self; ++round) {
-        auto settling = awaitOnWorker(*m_disk, [] { return true; });
-        co_await std::move(settling);
-    }
+    // The steps told before the read queue their writes when it ends; a worker round
+    // alone can finish before that, since an awaited job that is already done does
+    // not pass through the event loop.
+    if (!m_read)
+        co_await qCoro(this, &ReportedContentStore::fileRead);
+    if (!self)
+        co_return;
+    auto settling = awaitOnWorker(*m_disk, [] { return true; });
+    co_await std::move(settling);
 }
 
 } // namespace qelt

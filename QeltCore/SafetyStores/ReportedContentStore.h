@@ -50,6 +50,8 @@ public:
 
 Q_SIGNALS:
     void keysChanged(const QSet<QString>& keys);
+    // The file has been read and what was told before it applied (tests).
+    void fileRead();
 
 private:
     QCoro::Task<void> readFile();

@@ -133,6 +133,10 @@ TEST_F(ReportedContentStoreTest, AWipeForgetsTheOwnerAndDeletesTheFile)
     EXPECT_FALSE(fileNow());
     EXPECT_TRUE(reported.keys().isEmpty());
     EXPECT_EQ(reported.userId(), std::nullopt);
+    // A sign-out binds its user again before it ends: still no file.
+    reported.setUser(QStringLiteral("me"));
+    EXPECT_FALSE(fileNow());
+    EXPECT_EQ(reported.userId(), QStringLiteral("me"));
 }
 
 TEST(ReportedMessage, APlaceholderIsPlainTextKeepingWhoAndWhen)
