@@ -373,9 +373,10 @@ QCoro::Task<void> ShareComposer::runJob(QString jobId, QStringList chatIds, doub
     QPointer<ShareComposer> self(this);
     const ShareJobStore jobs = m_deps.jobs;
     setProgress(ShareProgress{start, ShareTexts::sendingNow});
-    auto report = [self, start](double x) {
-        QTimer::singleShot(0, self.data(), [self, start, x] {
-            if (self && self->m_progress)
+    const quint64 run = ++m_run;
+    auto report = [self, start, run](double x) {
+        QTimer::singleShot(0, self.data(), [self, start, x, run] {
+            if (self && self->m_progress && self->m_run == run)
                 self->setProgress(ShareProgress{start + (1 - start) * clampedFraction(x), ShareTexts::sendingNow});
         });
     };
@@ -386,6 +387,9 @@ QCoro::Task<void> ShareComposer::runJob(QString jobId, QStringList chatIds, doub
     } catch (const std::exception&) {
         outcome = ShareSender::Outcome::deferred;
     }
+    // Its reports still queued are late from here on.
+    if (self && self->m_run == run)
+        ++self->m_run;
     auto loading = awaitOnWorker(*m_worker, [jobs, jobId] { return jobs.load(jobId); });
     const std::optional<ShareJob> after = co_await std::move(loading);
     if (!self)

@@ -155,6 +155,8 @@ private:
     std::shared_ptr<ShareCancellation> m_sendCancel;
     bool m_closeAfterError = false;
     std::optional<QString> m_pausedJobId;
+    // Counts the sending runs: a report posted by an earlier run is not this one's progress.
+    quint64 m_run = 0;
     QSet<QString> m_denied;
 };
 

@@ -90,6 +90,7 @@ protected:
         deps.sender.run = [this](QString jobId, std::function<void(double)> progress,
                                  std::shared_ptr<ShareCancellation> cancel) -> QCoro::Task<ShareSender::Outcome> {
             runs << jobId;
+            reports.push_back(progress);
             progress(0.5);
             if (sendGate)
                 co_await SharedTask(*sendGate);
@@ -156,6 +157,7 @@ protected:
     int donations = 0;
     std::vector<ChatSummary> donated;
     QStringList runs;
+    std::vector<std::function<void(double)>> reports;
     int deliver = 1'000;
     ShareSender::Outcome outcome = ShareSender::Outcome::sent;
     std::optional<QString> failureMessage;
@@ -345,6 +347,31 @@ TEST_F(ShareComposerTest, AHandedOnOrStoppedRunSaysHowFarItGot)
     EXPECT_EQ(d->error(), QStringLiteral("Отправлено: 4 из 6. Отправка остановлена. Повтор продолжит оставшиеся "
                                          "сообщения."));
     EXPECT_FALSE(d->finished());
+}
+
+TEST_F(ShareComposerTest, AReportOfAStoppedRunIsNotTheProgressOfItsResumption)
+{
+    sendGate.emplace();
+    auto c = make();
+    c->start(QStringLiteral("a"));
+    begin(*c, {QStringLiteral("1.jpg")});
+    c->send();
+    ASSERT_TRUE(waitUntil([&] { return runs.size() == 1; }));
+    c->cancelSend();
+    sendGate->finish();
+    ASSERT_TRUE(waitUntil([&] { return c->hasPausedBatch() && !c->isSending(); }));
+
+    sendGate.emplace();
+    c->send();
+    ASSERT_TRUE(waitUntil([&] { return runs.size() == 2; }));
+    settle();
+    // The stopped run reports late, from its own start: the resumed one shows its own.
+    reports.front()(0.9);
+    settle();
+    ASSERT_TRUE(c->progress());
+    EXPECT_DOUBLE_EQ(c->progress()->fraction, 0.5);
+    sendGate->finish();
+    ASSERT_TRUE(waitUntil([&] { return c->finished(); }));
 }
 
 TEST_F(ShareComposerTest, AStoppedShareResumesTheSameJobAndAVanishedOneSaysSo)
