@@ -44,6 +44,23 @@ function messageOf(state, id) {
   return null;
 }
 
+// A post of the feed or of a channel, or a status, as the console previews it: its
+// author, its text and its first picture.
+function postOf(state, id) {
+  const p = ((state.feed && state.feed.posts) || []).find((x) => String(x.id) === String(id));
+  if (!p) return null;
+  const media = (p.media || [])[0];
+  return { ownerId: p.authorId, preview: { text: p.text || undefined, exists: !p.deleted,
+    thumbUrl: media && (media.thumbUrl || media.url), contentKind: media && (media.kind || 'image') } };
+}
+
+function statusOf(state, id) {
+  const s = ((state.classicStatuses && state.classicStatuses.items) || []).find((x) => String(x.id) === String(id));
+  if (!s) return null;
+  return { ownerId: s.authorId, preview: { text: s.caption || undefined, exists: true,
+    thumbUrl: s.thumbUrl || (s.kind === 'photo' ? s.videoUrl : undefined), contentKind: s.kind === 'photo' ? 'image' : 'video' } };
+}
+
 function fileReport(state, reporterId, json, createdAt) {
   const q = queue(state);
   const entry = {
@@ -59,6 +76,13 @@ function fileReport(state, reporterId, json, createdAt) {
       entry.preview = { text: found.message.text || undefined, exists: !found.message.deletedAt,
         mediaUrl: media && media.url, contentKind: media && media.kind,
         chat: found.chat ? { title: found.chat.title || found.chat.name } : undefined };
+    }
+  }
+  if (!entry.preview && (json.targetType === 'post' || json.targetType === 'status')) {
+    const found = json.targetType === 'post' ? postOf(state, json.targetId) : statusOf(state, json.targetId);
+    if (found) {
+      entry.ownerId = entry.ownerId || found.ownerId;
+      entry.preview = found.preview;
     }
   }
   if (!entry.ownerId && json.targetType === 'user') entry.ownerId = json.targetId;

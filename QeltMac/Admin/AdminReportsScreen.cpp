@@ -1,24 +1,34 @@
 #include "Admin/AdminReportsScreen.h"
 
+#include "Api/AppConfig.h"
 #include "Appearance/Palette.h"
 #include "Dates/HumanDate.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "SafetyStores/AdminReportsStore.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/UserAvatar.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimeZone>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -45,7 +55,219 @@ QColor readableDanger()
     return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
 }
 
+// A thumbnail kept at twice its side, for sharp painting on a high-density screen.
+constexpr int kThumbKept = 2 * AdminReportCard::thumbSide;
+
 } // namespace
+
+std::optional<QUrl> reportPictureAddress(const AdminReport& report)
+{
+    const std::optional<QString> text = AppConfig::mediaURL(report.previewThumb);
+    if (!text)
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    // Only a web address reaches the desktop's opener: another scheme could start any program.
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    return url;
+}
+
+// --- action button ---
+
+QColor ReportActionButton::outline(AdminReportAction action, const KitColors& colors)
+{
+    return action == AdminReportAction::dismiss ? colors.inputBorder : withOpacity(colors.danger, 0.7);
+}
+
+QColor ReportActionButton::fill(bool hovered, const KitColors& colors)
+{
+    return hovered ? colors.hover : colors.card;
+}
+
+void ReportActionButton::paint(QPainter& p, const QRect& rect, AdminReportAction action, bool hovered, bool busy,
+                               const KitColors& colors)
+{
+    const QColor line = outline(action, colors);
+    p.setPen(QPen(busy ? withOpacity(line, 0.4) : line, 1.2));
+    p.setBrush(fill(hovered && !busy, colors));
+    p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.setPen(busy ? colors.textSecondary : colors.text);
+    p.drawText(rect, Qt::AlignCenter, qelt::title(action));
+}
+
+// --- media sheet ---
+
+// The picture fitted to the area on the surface colour, the "photo" symbol when it did
+// not load; the spinner (a child) while it loads.
+class ReportMediaSheet::Area final : public QWidget {
+public:
+    explicit Area(ReportMediaSheet& sheet) : QWidget(&sheet), m_sheet(sheet)
+    {
+        setObjectName(QStringLiteral("reportPicture"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    QRect pictureRect() const
+    {
+        const QImage& image = m_sheet.image();
+        if (m_sheet.picture() != Picture::shown || image.isNull())
+            return {};
+        const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
+        return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        QPainter p(this);
+        p.fillRect(rect(), colors.surface);
+        if (m_sheet.picture() == Picture::shown) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(pictureRect(), m_sheet.image());
+        } else if (m_sheet.picture() == Picture::failed) {
+            const double side = KitIcons::boxFor(48);
+            KitIcons::paint(p, QStringLiteral("photo"),
+                            QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                            withOpacity(colors.text, 0.75));
+        }
+    }
+
+private:
+    ReportMediaSheet& m_sheet;
+};
+
+namespace {
+
+// The sheet's title: one line, cut with an ellipsis, 44 high.
+class ElidedTitle final : public QWidget {
+public:
+    ElidedTitle(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
+    {
+        setObjectName(QStringLiteral("sheetTitle"));
+        setFixedHeight(44);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setAccessibleName(m_text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFont f = ViewTheme::current().styleFont(KitTextStyle::headline);
+        p.setFont(f);
+        p.setPen(ViewTheme::current().colors().text);
+        const QRect area = rect().adjusted(16, 0, -16, 0);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(f).elidedText(m_text, Qt::ElideRight, area.width()));
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+ReportMediaSheet::ReportMediaSheet(const AdminReport& report, std::function<void()> close, QWidget* parent, OpenURL open)
+    : QDialog(parent), m_reportId(report.id), m_title(report.targetLabel() + QStringLiteral(" · ") + report.reasonLabel),
+      m_close(std::move(close))
+{
+    setObjectName(QStringLiteral("reportMediaSheet"));
+    setWindowTitle(m_title);
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(560, 460);
+    resize(640, 560);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ElidedTitle(m_title, this));
+    m_area = new Area(*this);
+    column->addWidget(m_area, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(12, 12, 12, 12);
+    const std::optional<QUrl> address = reportPictureAddress(report);
+    if (address) {
+        m_browser = new TextButton(openInBrowser, TextButtonLook::secondary, this);
+        m_browser->setObjectName(QStringLiteral("openInBrowser"));
+        m_browser->setAutoDefault(false);
+        if (!open)
+            open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        connect(m_browser, &QPushButton::clicked, this, [open, url = *address] { open(url); });
+        buttons->addWidget(m_browser);
+    }
+    buttons->addStretch(1);
+    m_done = new TextButton(done, TextButtonLook::primary, this);
+    m_done->setObjectName(QStringLiteral("done"));
+    m_done->setDefault(true);
+    connect(m_done, &QPushButton::clicked, this, &ReportMediaSheet::finish);
+    buttons->addWidget(m_done);
+    column->addLayout(buttons);
+
+    if (!address)
+        return;
+    m_picture = Picture::loading;
+    m_spinner = new KitSpinner(20, m_area);
+    (new QVBoxLayout(m_area))->addWidget(m_spinner, 0, Qt::AlignCenter);
+    KitImageSource* source = KitImageSource::current();
+    if (!source) {
+        showPicture({});
+        return;
+    }
+    if (const QImage ready = source->peek(*address); !ready.isNull()) {
+        showPicture(ready);
+        return;
+    }
+    QPointer<ReportMediaSheet> self(this);
+    source->load(*address, this, [self](const QImage& image) {
+        if (self)
+            self->showPicture(image);
+    });
+}
+
+void ReportMediaSheet::showPicture(const QImage& image)
+{
+    m_image = image;
+    m_picture = image.isNull() ? Picture::failed : Picture::shown;
+    if (m_spinner)
+        m_spinner->hide();
+    m_area->update();
+}
+
+QWidget* ReportMediaSheet::pictureArea() const
+{
+    return m_area;
+}
+
+QRect ReportMediaSheet::pictureRect() const
+{
+    return m_area->pictureRect();
+}
+
+void ReportMediaSheet::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_close)
+        m_close();
+}
+
+void ReportMediaSheet::reject()
+{
+    QDialog::reject();
+    finish();
+}
+
+void ReportMediaSheet::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    finish();
+}
 
 // --- model ---
 
@@ -100,12 +322,11 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
         card.lines << *report.previewText;
     else if (!report.contentExists)
         card.lines << AdminReportsTexts::contentGone;
-    if (report.previewThumb)
-        card.lines << QStringLiteral("С фото");
     if (report.ownerName)
         card.lines << AdminReportsTexts::owner(*report.ownerName);
     if (report.chatTitle)
         card.lines << AdminReportsTexts::chat(*report.chatTitle);
+    card.besideThumb = int(card.lines.size());
     if (report.comment)
         card.lines << AdminReportsTexts::comment(*report.comment);
     card.footer = AdminReportsTexts::reporter(report.reporterName);
@@ -116,10 +337,19 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
     int y = 8 + kPad;
     card.titleHeight = textHeight(font(KitTextStyle::headline), card.title, inner - 80);
     y += card.titleHeight + 6;
-    for (const QString& line : card.lines) {
-        card.lineHeights.push_back(textHeight(font(KitTextStyle::subheadline), line, inner));
+    if (reportPictureAddress(report)) {
+        card.thumb = QRect(8 + kPad, y, thumbSide, thumbSide);
+        card.linesIndent = thumbSide + 10;
+    }
+    for (int i = 0; i < card.lines.size(); ++i) {
+        const int indent = i < card.besideThumb ? card.linesIndent : 0;
+        if (i == card.besideThumb && !card.thumb.isEmpty())
+            y = std::max(y, card.thumb.bottom() + 1 + 4);
+        card.lineHeights.push_back(textHeight(font(KitTextStyle::subheadline), card.lines[i], std::max(40, inner - indent)));
         y += card.lineHeights.back() + 4;
     }
+    if (!card.thumb.isEmpty())
+        y = std::max(y, card.thumb.bottom() + 1 + 4);
     card.footerHeight = textHeight(font(KitTextStyle::footnote), card.footer, inner);
     y += card.footerHeight + 4;
     y += kGap;
@@ -180,12 +410,19 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont body = font(KitTextStyle::subheadline);
     p->setFont(body);
     p->setPen(colors.text);
+    if (!card.thumb.isEmpty())
+        paintThumb(*p, card.thumb, *reportPictureAddress(*report), colors);
     for (std::size_t i = 0; i < std::size_t(card.lines.size()); ++i) {
         const QString& line = card.lines[qsizetype(i)];
+        const int indent = int(i) < card.besideThumb ? card.linesIndent : 0;
+        if (int(i) == card.besideThumb && !card.thumb.isEmpty())
+            y = std::max(y, card.thumb.bottom() + 1 + 4);
         const int h = card.lineHeights[i];
-        p->drawText(QRect(8 + kPad, y, inner, h), Qt::TextWordWrap, line);
+        p->drawText(QRect(8 + kPad + indent, y, std::max(40, inner - indent), h), Qt::TextWordWrap, line);
         y += h + 4;
     }
+    if (!card.thumb.isEmpty())
+        y = std::max(y, card.thumb.bottom() + 1 + 4);
     const QFont small = font(KitTextStyle::footnote);
     p->setFont(small);
     p->setPen(withOpacity(colors.text, 0.75));
@@ -198,14 +435,66 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont buttonFont = font(KitTextStyle::subheadline, QFont::DemiBold);
     p->setFont(buttonFont);
     for (const auto& [action, rect] : card.buttons) {
-        const QColor outline = action == AdminReportAction::dismiss ? colors.inputBorder : withOpacity(colors.danger, 0.7);
-        p->setPen(QPen(busy ? withOpacity(outline, 0.4) : outline, 1.2));
-        p->setBrush(colors.card);
-        p->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p->setPen(busy ? colors.textSecondary : colors.text);
-        p->drawText(rect, Qt::AlignCenter, qelt::title(action));
+        const bool lit = m_hovered && m_hovered->first == report->id && m_hovered->second == action;
+        ReportActionButton::paint(*p, rect, action, lit, busy, colors);
     }
     p->restore();
+}
+
+void AdminReportDelegate::paintThumb(QPainter& p, const QRect& square, const QUrl& url, const KitColors& colors) const
+{
+    if (!m_asked.contains(url)) {
+        m_asked.insert(url);
+        if (KitImageSource* source = KitImageSource::current()) {
+            auto* self = const_cast<AdminReportDelegate*>(this);
+            source->load(url, self, [self, url](const QImage& image) {
+                if (!image.isNull())
+                    self->m_thumbs.insert(url, image.scaled(kThumbKept, kThumbKept, Qt::KeepAspectRatioByExpanding,
+                                                            Qt::SmoothTransformation));
+                Q_EMIT self->thumbnailArrived();
+            });
+        }
+    }
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(square), 8, 8);
+    p.setClipPath(clip);
+    const QImage image = m_thumbs.value(url);
+    if (!image.isNull()) {
+        // Fills the square, cut rather than letterboxed.
+        const QSize shown = image.size().scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(square.center() - QPoint(shown.width() / 2, shown.height() / 2), shown);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, image);
+    } else {
+        p.fillRect(square, colors.divider);
+        const double side = KitIcons::boxFor(13);
+        KitIcons::paint(p, QStringLiteral("photo"),
+                        QRectF(square.center().x() - side / 2 + 0.5, square.center().y() - side / 2 + 0.5, side, side),
+                        withOpacity(colors.text, 0.75));
+    }
+    p.restore();
+}
+
+bool AdminReportDelegate::setPointer(std::optional<QPoint> at, const QAbstractItemView& view)
+{
+    std::optional<std::pair<QString, AdminReportAction>> lit;
+    if (at) {
+        const QModelIndex index = view.indexAt(*at);
+        const auto* reports = qobject_cast<const AdminReportsModel*>(view.model());
+        const AdminReport* report = reports && index.isValid() ? reports->report(index.row()) : nullptr;
+        if (report && !reports->isBusy(index.row())) {
+            const QRect row = view.visualRect(index);
+            for (const auto& [action, rect] : card(*report, row.width()).buttons) {
+                if (rect.contains(*at - row.topLeft()))
+                    lit = std::pair{report->id, action};
+            }
+        }
+    }
+    if (lit == m_hovered)
+        return false;
+    m_hovered = std::move(lit);
+    return true;
 }
 
 const AdminReportCard& AdminReportDelegate::card(const AdminReport& report, int width) const
@@ -230,17 +519,38 @@ bool AdminReportDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
         const auto* reports = qobject_cast<const AdminReportsModel*>(model);
         const AdminReport* report = reports ? reports->report(index.row()) : nullptr;
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (report && mouse->button() == Qt::LeftButton && !reports->isBusy(index.row())) {
+        if (report && mouse->button() == Qt::LeftButton) {
             const QPoint at = mouse->position().toPoint() - option.rect.topLeft();
-            for (const auto& [action, rect] : card(*report, option.rect.width()).buttons) {
-                if (rect.contains(at)) {
-                    Q_EMIT actionPressed(index.row(), action);
-                    return true;
+            const AdminReportCard& shown = card(*report, option.rect.width());
+            // The picture opens whatever runs: it depends on its address alone.
+            if (shown.thumb.contains(at)) {
+                Q_EMIT picturePressed(index.row());
+                return true;
+            }
+            if (!reports->isBusy(index.row())) {
+                for (const auto& [action, rect] : shown.buttons) {
+                    if (rect.contains(at)) {
+                        Q_EMIT actionPressed(index.row(), action);
+                        return true;
+                    }
                 }
             }
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool AdminReportDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    const auto* reports = qobject_cast<const AdminReportsModel*>(index.model());
+    const AdminReport* report = reports ? reports->report(index.row()) : nullptr;
+    if (report && event->type() == QEvent::ToolTip
+        && card(*report, option.rect.width()).thumb.contains(event->pos() - option.rect.topLeft())) {
+        QToolTip::showText(event->globalPos(), ReportMediaSheet::openLarge, view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 // --- screen ---
@@ -283,6 +593,7 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     m_list->setResizeMode(QListView::Adjust);
     m_model = new AdminReportsModel(store, this);
     auto* delegate = new AdminReportDelegate(this);
+    m_delegate = delegate;
     // A complaint read again under its id may say more: the cards are laid out anew.
     connect(m_model, &QAbstractItemModel::modelReset, delegate, [delegate] { delegate->forgetCards(); });
     m_list->setModel(m_model);
@@ -291,6 +602,23 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     connect(delegate, &AdminReportDelegate::actionPressed, this, [this](int row, AdminReportAction action) {
         if (const AdminReport* report = m_model->report(row))
             act(*report, action);
+    });
+    connect(delegate, &AdminReportDelegate::picturePressed, this, [this](int row) {
+        if (const AdminReport* report = m_model->report(row))
+            viewPicture(*report);
+    });
+    connect(delegate, &AdminReportDelegate::thumbnailArrived, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_list->viewport()->installEventFilter(this);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_list->indexAt(at);
+        if (!index.isValid())
+            return;
+        std::unique_ptr<QMenu> menu = cardMenu(index.row());
+        if (menu && !menu->isEmpty()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu.release()->popup(m_list->viewport()->mapToGlobal(at));
+        }
     });
 
     auto* noAccess = new QLabel(AdminReportsTexts::noAccess, m_stack);
@@ -320,6 +648,68 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
 AdminReportsScreen::~AdminReportsScreen()
 {
     delete m_dialog;
+    delete m_sheet;
+}
+
+bool AdminReportsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && m_delegate) {
+        std::optional<QPoint> at;
+        bool pointer = false;
+        if (event->type() == QEvent::MouseMove) {
+            at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            pointer = true;
+        } else if (event->type() == QEvent::Leave) {
+            pointer = true;
+        }
+        if (pointer && m_delegate->setPointer(at, *m_list))
+            m_list->viewport()->update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::unique_ptr<QMenu> AdminReportsScreen::cardMenu(int row)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const AdminReport* shown = m_model->report(row);
+    if (!shown || m_model->isBusy(row))
+        return menu;
+    const AdminReport report = *shown;
+    for (AdminReportAction action : report.actions()) {
+        menu->addAction(qelt::title(action), this, [this, report, action] { act(report, action); });
+    }
+    if (reportPictureAddress(report)) {
+        menu->addSeparator();
+        menu->addAction(ReportMediaSheet::openLarge, this, [this, report] { viewPicture(report); });
+    }
+    return menu;
+}
+
+void AdminReportsScreen::viewPicture(const AdminReport& report)
+{
+    if (!reportPictureAddress(report))
+        return;
+    if (m_sheet) {
+        if (m_sheet->reportId() == report.id)
+            return;
+        m_sheet->disconnect(this);
+        m_sheet->deleteLater();
+    }
+    QPointer<AdminReportsScreen> self(this);
+    auto* sheet = new ReportMediaSheet(report, {}, this, m_openURL);
+    QPointer<ReportMediaSheet> guarded(sheet);
+    // Closing drops the sheet; nothing else is kept of it.
+    auto close = [self, guarded] {
+        if (self && self->m_sheet == guarded)
+            self->m_sheet.clear();
+        if (guarded) {
+            guarded->hide();
+            guarded->deleteLater();
+        }
+    };
+    sheet->setClose(std::move(close));
+    m_sheet = sheet;
+    sheet->open();
 }
 
 int AdminReportsScreen::shownState() const

@@ -2,29 +2,102 @@
 // The administrator's open complaints, one painted card each: what was reported and
 // why, its text, author, chat and comment, who complained and how many more did, and
 // the resolutions the complaint allows. Deleting asks first, a ban warns; the outcome
-// is a notice. The next page comes when the last card shows.
+// is a notice. The next page comes when the last card shows. A complaint's picture
+// opens large in its own sheet.
 
 #include "SafetyStores/AdminReport.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QAbstractItemView;
 class QLabel;
 class QListView;
+class QMenu;
+class QPushButton;
 class QStackedWidget;
 
 namespace qelt {
 
 class AdminReportsStore;
+class KitSpinner;
 class PaneNavigator;
 class Toast;
+struct KitColors;
+
+// The picture of a reported thing: its thumbnail's full address, only http or https;
+// none without one or for an address that does not parse.
+std::optional<QUrl> reportPictureAddress(const AdminReport& report);
+
+// One resolution button of a card: the action's title in an outline that is red for what
+// takes something away, filled with the hover colour under the pointer.
+struct ReportActionButton {
+    static QColor outline(AdminReportAction action, const KitColors& colors);
+    static QColor fill(bool hovered, const KitColors& colors);
+    static void paint(QPainter& p, const QRect& rect, AdminReportAction action, bool hovered, bool busy,
+                      const KitColors& colors);
+};
+
+// The reported picture large: the kind and reason above it, the picture fitted to the
+// area, "Открыть в браузере" for its address and "Готово". Return and Escape close it, as
+// every other way out does: `close` is called once.
+class ReportMediaSheet final : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString openLarge = QStringLiteral("Открыть крупно");
+    static inline const QString openInBrowser = QStringLiteral("Открыть в браузере");
+    static inline const QString done = QStringLiteral("Готово");
+    enum class Picture { none, loading, shown, failed };
+    using OpenURL = std::function<void(const QUrl&)>;
+
+    // `open` hands an address to the desktop (the default browser when none is given).
+    ReportMediaSheet(const AdminReport& report, std::function<void()> close, QWidget* parent = nullptr,
+                     OpenURL open = {});
+
+    const QString& reportId() const { return m_reportId; }
+    QString title() const { return m_title; }
+    Picture picture() const { return m_picture; }
+    const QImage& image() const { return m_image; }
+    // The rectangle the picture is drawn in, in the picture area; empty without one.
+    QRect pictureRect() const;
+    QWidget* pictureArea() const;
+    QPushButton* browserButton() const { return m_browser; }
+    QPushButton* doneButton() const { return m_done; }
+    void reject() override;
+    // The presenter's close, when it needs the sheet to exist first.
+    void setClose(std::function<void()> close) { m_close = std::move(close); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class Area;
+    void finish();
+    void showPicture(const QImage& image);
+
+    QString m_reportId;
+    QString m_title;
+    std::function<void()> m_close;
+    Picture m_picture = Picture::none;
+    QImage m_image;
+    Area* m_area = nullptr;
+    KitSpinner* m_spinner = nullptr;
+    QPushButton* m_browser = nullptr;
+    QPushButton* m_done = nullptr;
+    bool m_finished = false;
+};
 
 class AdminReportsModel final : public QAbstractListModel {
     Q_OBJECT
@@ -42,8 +115,14 @@ private:
 
 // The card's parts at a width, shared by painting and clicking.
 struct AdminReportCard {
+    static constexpr int thumbSide = 64;
     QString title;
     QStringList lines; // preview, author, chat, comment: those present
+    // The picture's square beside the lines; empty without a picture address.
+    QRect thumb;
+    // How far the lines beside the picture stand in; the comment line does not.
+    int linesIndent = 0;
+    int besideThumb = 0; // how many of the lines stand beside the picture
     QString footer;
     std::optional<QString> more;
     std::vector<std::pair<AdminReportAction, QRect>> buttons;
@@ -63,18 +142,36 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     // The card of the row's complaint at the width, laid out once until the list, the width
     // or the text scale changes.
     const AdminReportCard& card(const AdminReport& report, int width) const;
     void forgetCards() { m_cards.clear(); }
+    // Where the pointer is in the viewport (none off it): the button under it is lit.
+    // True when that changes which button is lit.
+    bool setPointer(std::optional<QPoint> at, const QAbstractItemView& view);
+    // The lit button: the complaint's id and the action.
+    std::optional<std::pair<QString, AdminReportAction>> hovered() const { return m_hovered; }
+    // The thumbnail decoded for the address, null while none has come.
+    QImage thumbnail(const QUrl& url) const { return m_thumbs.value(url); }
 
 Q_SIGNALS:
     void actionPressed(int row, AdminReportAction action);
+    void picturePressed(int row);
+    // A thumbnail arrived (or failed): its cards paint again.
+    void thumbnailArrived();
 
 private:
+    void paintThumb(QPainter& p, const QRect& square, const QUrl& url, const KitColors& colors) const;
+
     mutable QHash<QString, AdminReportCard> m_cards;
     mutable double m_cardsScale = 0;
     mutable int m_cardsWidth = -1;
+    std::optional<std::pair<QString, AdminReportAction>> m_hovered;
+    // Thumbnails asked once per address; a failed one keeps its placeholder.
+    mutable QHash<QUrl, QImage> m_thumbs;
+    mutable QSet<QUrl> m_asked;
 };
 
 class AdminReportsScreen final : public QWidget {
@@ -92,11 +189,19 @@ public:
     Toast* toast() const { return m_toast; }
     QMessageBox* dialog() const { return m_dialog; }
     QLabel* failureLabel() const { return m_failure; }
+    ReportMediaSheet* mediaSheet() const { return m_sheet; }
     // What a card's button does: at once, after a confirmation, or after a warning.
     void act(const AdminReport& report, AdminReportAction action);
+    // Opens the complaint's picture large; nothing without a picture address.
+    void viewPicture(const AdminReport& report);
+    // The card's menu: its resolutions and "Открыть крупно"; empty while it is resolved.
+    std::unique_ptr<QMenu> cardMenu(int row);
+    // Where the sheet sends an address (the default browser by default).
+    void setOpenURL(ReportMediaSheet::OpenURL open) { m_openURL = std::move(open); }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshState();
@@ -110,6 +215,9 @@ private:
     AdminReportsModel* m_model = nullptr;
     Toast* m_toast = nullptr;
     QPointer<QMessageBox> m_dialog;
+    QPointer<ReportMediaSheet> m_sheet;
+    ReportMediaSheet::OpenURL m_openURL;
+    AdminReportDelegate* m_delegate = nullptr;
 };
 
 } // namespace qelt

@@ -1,6 +1,7 @@
 // Renders the chat-info panel's export row and block and report card (a person, blocked,
 // a block on its way) and the report sheet (a person, "Другое" open with a failure, a
-// message), light and dark, to PNG files: SafetyShots <folder>. Nothing is fetched;
+// message), the complaints with a picture and that picture's sheet (loaded, failed),
+// light and dark, to PNG files: SafetyShots <folder>. Nothing is fetched;
 // runs under any platform (QT_QPA_PLATFORM=offscreen is set when none is given).
 
 #include "ChatInfo/ChatInfoPanel.h"
@@ -17,8 +18,11 @@
 #include "SafetyViews/BlockedUsersSheet.h"
 #include "SafetyViews/ReportSheet.h"
 #include "Tools/ChatShotSession.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QSet>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -35,6 +39,26 @@ struct SampleFlows final : qelt::ChatSafetyFlows {
     void confirmBlock(const qelt::BlockedUser&) override {}
     void unblock(const QString&, const QString&) override {}
     void report(const qelt::ReportTarget&) override {}
+};
+
+// Every address gets the same made-up sunset, or nothing when told to fail.
+struct SamplePictures final : qelt::KitImageSource {
+    bool fail = false;
+    void load(const QUrl&, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        if (fail) {
+            deliver(QImage());
+            return;
+        }
+        QImage image(480, 360, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 360);
+        sky.setColorAt(0, QColor(255, 170, 90));
+        sky.setColorAt(1, QColor(90, 60, 160));
+        p.fillRect(image.rect(), sky);
+        p.end();
+        deliver(image);
+    }
 };
 
 } // namespace
@@ -140,12 +164,22 @@ int main(int argc, char** argv)
                   R"({"id":"r2","targetType":"post","reason":"other","comment":"Моё фото выложили без спроса","reporter":{"name":"Ольга"},"owner":{"id":"d2","name":"Сергей"},"preview":{"text":"Вечер на даче","mediaUrl":"/uploads/demo/dacha-sunset.png","contentKind":"image"}})"})
                 items.push_back(*AdminReport::fromJSON(JSONValue::fromData(json)));
             reports.showPreview(std::move(items), std::nullopt);
+            SamplePictures pictures;
+            KitImageSource::setCurrent(&pictures);
             for (int width : {420, 760}) {
                 AdminReportsScreen screen(reports, nullptr);
                 screen.resize(width, 640);
                 screen.show();
                 save(screen, QStringLiteral("admin-reports-%1-%2.png").arg(width).arg(look));
             }
+            for (bool failed : {false, true}) {
+                pictures.fail = failed;
+                ReportMediaSheet sheet(reports.items()[1], [] {});
+                sheet.resize(640, 560);
+                sheet.show();
+                save(sheet, QStringLiteral("report-media-%1-%2.png").arg(failed ? QStringLiteral("failed") : QStringLiteral("shown"), look));
+            }
+            KitImageSource::setCurrent(nullptr);
         }
     }
     return failures == 0 ? 0 : 1;

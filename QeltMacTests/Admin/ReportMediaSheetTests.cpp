@@ -1,0 +1,339 @@
+// A complaint's picture: its address, the large sheet, the card's thumbnail and menu,
+// and the resolution buttons lit under the pointer.
+
+#include "Admin/AdminReportsScreen.h"
+
+#include "Api/FakeExchange.h"
+#include "Harness/TestTask.h"
+
+#include "Api/APIClient.h"
+#include "Api/AppConfig.h"
+#include "Cache/JSONDiskCache.h"
+#include "SafetyStores/AdminReportsStore.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using test::FakeExchange;
+using test::runTask;
+
+// Pictures the test hands out when it wants to: held until delivered, or at once.
+class HeldImages final : public KitImageSource {
+public:
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        asked << url;
+        if (ready.contains(url))
+            deliver(ready.value(url));
+        else
+            pending.emplace_back(url, std::move(deliver));
+    }
+    void deliverAll(const QImage& image)
+    {
+        auto waiting = std::move(pending);
+        pending.clear();
+        for (auto& [url, deliver] : waiting)
+            deliver(image);
+    }
+    QList<QUrl> asked;
+    QHash<QUrl, QImage> ready;
+    std::vector<std::pair<QUrl, std::function<void(const QImage&)>>> pending;
+};
+
+struct SourceScope {
+    explicit SourceScope(KitImageSource* source) { KitImageSource::setCurrent(source); }
+    ~SourceScope() { KitImageSource::setCurrent(nullptr); }
+};
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return image;
+}
+
+AdminReport report(const char* json)
+{
+    const std::optional<AdminReport> read = AdminReport::fromJSON(JSONValue::fromData(QByteArray(json)));
+    EXPECT_TRUE(read.has_value());
+    return read.value_or(AdminReport{});
+}
+
+const char* photoReport = R"({"id":"r1","targetType":"post","targetId":"p1","reason":"other","owner":{"id":"u2","name":"Мария"},
+    "preview":{"text":"Вечер на даче","mediaUrl":"/uploads/demo/dacha.png","contentKind":"image"}})";
+
+TEST(ReportPictureAddress, ServerPathsFollowTheServerAndOnlyWebAddressesAreOpened)
+{
+    const struct {
+        const char* preview;
+        std::optional<QString> address;
+    } cases[] = {
+        {R"({"thumbUrl":"/uploads/t.jpg"})", AppConfig::apiBaseURL() + QStringLiteral("/uploads/t.jpg")},
+        {R"({"thumbUrl":"https://media.example.org/a.jpg?s=2"})", QStringLiteral("https://media.example.org/a.jpg?s=2")},
+        {R"({"mediaUrl":"/m/photo.webp"})", AppConfig::apiBaseURL() + QStringLiteral("/m/photo.webp")},
+        {R"({"text":"только текст"})", std::nullopt},
+        {R"({"thumbUrl":""})", std::nullopt},
+        {R"({"thumbUrl":"httpx://evil.example/x.png"})", std::nullopt},
+        {R"({"thumbUrl":"file:///etc/passwd.png"})", std::nullopt},
+        {R"({"thumbUrl":"javascript:alert(1)//.png"})", std::nullopt},
+        {R"({"thumbUrl":"//other.host/x.png"})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QByteArray json = QByteArray(R"({"id":"r","targetType":"post","targetId":"p","reason":"spam","preview":)")
+            + c.preview + "}";
+        const std::optional<QUrl> url = reportPictureAddress(report(json.constData()));
+        SCOPED_TRACE(c.preview);
+        ASSERT_EQ(url.has_value(), c.address.has_value());
+        if (url) {
+            EXPECT_EQ(url->toString(QUrl::FullyEncoded), *c.address);
+        }
+    }
+}
+
+TEST(ReportActionButton, OnlyLeavingIsOutlinedPlainlyAndThePointerLightsTheFill)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    EXPECT_EQ(ReportActionButton::outline(AdminReportAction::dismiss, colors), colors.inputBorder);
+    for (AdminReportAction action : {AdminReportAction::deleteContent, AdminReportAction::banUser})
+        EXPECT_EQ(ReportActionButton::outline(action, colors), withOpacity(colors.danger, 0.7));
+    EXPECT_EQ(ReportActionButton::fill(false, colors), colors.card);
+    EXPECT_EQ(ReportActionButton::fill(true, colors), colors.hover);
+}
+
+TEST(ReportMediaSheet, ShowsTheLoadedPictureFittedAndOpensItsFullAddress)
+{
+    HeldImages images;
+    SourceScope scope(&images);
+    QList<QUrl> opened;
+    int closed = 0;
+    const AdminReport shown = report(photoReport);
+    ReportMediaSheet sheet(shown, [&] { ++closed; }, nullptr, [&](const QUrl& url) { opened << url; });
+    sheet.resize(640, 560);
+    sheet.show();
+    EXPECT_EQ(sheet.title(), shown.targetLabel() + QStringLiteral(" · Другое"));
+    EXPECT_EQ(sheet.picture(), ReportMediaSheet::Picture::loading);
+    ASSERT_EQ(images.asked.size(), 1);
+    const QUrl address = *reportPictureAddress(shown);
+    EXPECT_EQ(images.asked.front(), address);
+
+    // A wide picture smaller than the area is scaled up to the area's width, centred.
+    images.deliverAll(picture(200, 50));
+    EXPECT_EQ(sheet.picture(), ReportMediaSheet::Picture::shown);
+    const QRect fitted = sheet.pictureRect();
+    EXPECT_EQ(fitted.width(), sheet.pictureArea()->width());
+    EXPECT_LT(fitted.height(), sheet.pictureArea()->height());
+    EXPECT_NEAR(fitted.center().y(), sheet.pictureArea()->height() / 2, 1);
+
+    ASSERT_NE(sheet.browserButton(), nullptr);
+    sheet.browserButton()->click();
+    EXPECT_EQ(opened, QList<QUrl>{address});
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(sheet.doneButton()->isDefault());
+    sheet.doneButton()->click();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(ReportMediaSheet, EveryWayOutClosesItOnce)
+{
+    HeldImages images;
+    SourceScope scope(&images);
+    const struct {
+        const char* name;
+        std::function<void(ReportMediaSheet&)> leave;
+    } ways[] = {
+        {"Escape", [](ReportMediaSheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }},
+        {"Return", [](ReportMediaSheet& s) { QTest::keyClick(&s, Qt::Key_Return); }},
+        {"window closed", [](ReportMediaSheet& s) { s.close(); }},
+        {"Готово then Escape", [](ReportMediaSheet& s) {
+             s.doneButton()->click();
+             s.reject();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        int closed = 0;
+        ReportMediaSheet sheet(report(photoReport), [&] { ++closed; });
+        sheet.show();
+        way.leave(sheet);
+        EXPECT_EQ(closed, 1);
+    }
+}
+
+TEST(ReportMediaSheet, AFailedPictureShowsTheSymbolAndNoAddressShowsNothingButDone)
+{
+    HeldImages images;
+    SourceScope scope(&images);
+    ReportMediaSheet failed(report(photoReport), [] {});
+    images.deliverAll(QImage());
+    EXPECT_EQ(failed.picture(), ReportMediaSheet::Picture::failed);
+    EXPECT_TRUE(failed.pictureRect().isEmpty());
+    EXPECT_NE(failed.browserButton(), nullptr);
+
+    ReportMediaSheet bare(report(R"({"id":"r2","targetType":"message","targetId":"m","reason":"spam","preview":{"text":"x"}})"),
+                          [] {});
+    EXPECT_EQ(bare.picture(), ReportMediaSheet::Picture::none);
+    EXPECT_EQ(bare.browserButton(), nullptr);
+    EXPECT_NE(bare.doneButton(), nullptr);
+    EXPECT_EQ(images.asked.size(), 1);
+}
+
+const QByteArray photoAndText = QByteArray(R"({"items":[)") + photoReport
+    + R"(,{"id":"r2","targetType":"message","targetId":"m1","reason":"spam","owner":{"id":"u3","name":"Ольга"},"preview":{"text":"Заработок"}}]})";
+
+class ReportMediaScreenTest : public ::testing::Test {
+protected:
+    ReportMediaScreenTest()
+    {
+        auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
+            if (request.method == HTTPMethod::Get)
+                return APIResponse(200, photoAndText);
+            ++posts;
+            if (duringPost)
+                duringPost();
+            return APIResponse(200, R"({"closedReports":1})");
+        });
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache")));
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache->setUser(QStringLiteral("me"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
+        store = std::make_unique<AdminReportsStore>(SafetyAPI(*client), nullptr, [] { return true; });
+        KitImageSource::setCurrent(&images);
+    }
+    ~ReportMediaScreenTest() override
+    {
+        KitImageSource::setCurrent(nullptr);
+        store.reset();
+        client.reset();
+    }
+    QRect cardRect(AdminReportsScreen& screen, int row)
+    {
+        return screen.list()->visualRect(screen.model()->index(row));
+    }
+
+    HeldImages images;
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    std::unique_ptr<AdminReportsStore> store;
+    int posts = 0;
+    std::function<void()> duringPost;
+};
+
+TEST_F(ReportMediaScreenTest, TheThumbnailOpensTheSheetWhichClosingDrops)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));
+    auto* delegate = qobject_cast<AdminReportDelegate*>(screen.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const AdminReportCard photo = delegate->card(*screen.model()->report(0), cardRect(screen, 0).width());
+    const AdminReportCard text = delegate->card(*screen.model()->report(1), cardRect(screen, 1).width());
+    ASSERT_FALSE(photo.thumb.isEmpty());
+    EXPECT_TRUE(text.thumb.isEmpty());
+    EXPECT_EQ(photo.thumb.size(), QSize(AdminReportCard::thumbSide, AdminReportCard::thumbSide));
+
+    // The thumbnail is asked for once, painted in place when it comes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !images.asked.isEmpty(); }, 10000));
+    images.deliverAll(picture(300, 200));
+    const QUrl address = *reportPictureAddress(*screen.model()->report(0));
+    EXPECT_FALSE(delegate->thumbnail(address).isNull());
+    screen.list()->viewport()->repaint();
+    EXPECT_EQ(images.asked.count(address), 1);
+
+    // A click beside the picture, inside its square, opens the sheet.
+    const QPoint at = cardRect(screen, 0).topLeft() + photo.thumb.bottomRight() - QPoint(2, 2);
+    QTest::mouseClick(screen.list()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_NE(screen.mediaSheet(), nullptr);
+    EXPECT_EQ(screen.mediaSheet()->reportId(), QStringLiteral("r1"));
+    QPointer<ReportMediaSheet> sheet = screen.mediaSheet();
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(screen.mediaSheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000));
+    EXPECT_EQ(posts, 0);
+}
+
+TEST_F(ReportMediaScreenTest, TheCardMenuOffersTheResolutionsAndThePictureOnlyWhereThereIsOne)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));
+    const auto titles = [](QMenu& menu) {
+        QStringList list;
+        for (QAction* action : menu.actions()) {
+            if (!action->isSeparator())
+                list << action->text();
+        }
+        return list;
+    };
+    std::unique_ptr<QMenu> photo = screen.cardMenu(0);
+    EXPECT_EQ(titles(*photo), (QStringList{QStringLiteral("Оставить"), QStringLiteral("Удалить содержимое"),
+                                           QStringLiteral("Заблокировать автора"), ReportMediaSheet::openLarge}));
+    std::unique_ptr<QMenu> text = screen.cardMenu(1);
+    EXPECT_FALSE(titles(*text).contains(ReportMediaSheet::openLarge));
+
+    photo->actions().constLast()->trigger();
+    ASSERT_NE(screen.mediaSheet(), nullptr);
+    EXPECT_EQ(screen.mediaSheet()->reportId(), QStringLiteral("r1"));
+    screen.mediaSheet()->doneButton()->click();
+    EXPECT_EQ(screen.mediaSheet(), nullptr);
+
+    // A complaint being resolved has an empty menu.
+    std::optional<bool> emptyWhileResolved;
+    duringPost = [&] { emptyWhileResolved = screen.cardMenu(1)->isEmpty(); };
+    runTask(store->resolve(*screen.model()->report(1), AdminReportAction::dismiss));
+    EXPECT_EQ(emptyWhileResolved, true);
+}
+
+TEST_F(ReportMediaScreenTest, ThePointerLightsTheButtonUnderItAndLeavingPutsItOut)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));
+    auto* delegate = qobject_cast<AdminReportDelegate*>(screen.list()->itemDelegate());
+    const QRect row = cardRect(screen, 1);
+    const AdminReportCard card = delegate->card(*screen.model()->report(1), row.width());
+    ASSERT_GE(card.buttons.size(), 2u);
+    QWidget* viewport = screen.list()->viewport();
+    const auto move = [&](QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    // The corner of the rounded button counts.
+    move(row.topLeft() + card.buttons[1].second.topLeft());
+    ASSERT_TRUE(delegate->hovered().has_value());
+    EXPECT_EQ(delegate->hovered()->first, QStringLiteral("r2"));
+    EXPECT_EQ(delegate->hovered()->second, card.buttons[1].first);
+    move(row.topLeft() + card.buttons[0].second.center());
+    EXPECT_EQ(delegate->hovered()->second, card.buttons[0].first);
+    move(row.topLeft() + QPoint(row.width() / 2, 2));
+    EXPECT_FALSE(delegate->hovered().has_value());
+    move(row.topLeft() + card.buttons[0].second.center());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_FALSE(delegate->hovered().has_value());
+}
+
+} // namespace
+} // namespace qelt
