@@ -3,15 +3,28 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 namespace qelt {
+
+SocialPill::Look SocialPill::look(bool selected, const KitColors& colors)
+{
+    if (selected)
+        return {colors.text, colors.selection, colors.primary, 1.0, QFont::DemiBold};
+    return {colors.textSecondary, colors.surface, colors.inputBorder, 0.5, QFont::Normal};
+}
 
 SocialPill::SocialPill(const QString& title, QWidget* parent) : QAbstractButton(parent)
 {
     setText(title);
+    setAccessibleName(title);
+    // Checkable, so that a screen reader hears which one is chosen; the click itself
+    // leaves the state to the owner.
+    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedHeight(kHeight);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         updateGeometry();
         update();
@@ -23,34 +36,63 @@ void SocialPill::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    setCheckable(true);
     setChecked(selected);
+    // The weight changes the title's width.
+    updateGeometry();
     update();
+}
+
+void SocialPill::nextCheckState()
+{
+    // A click runs the owner's action, which decides; the pill stays as it was.
+    setChecked(m_selected);
+}
+
+QFont SocialPill::font(bool selected) const
+{
+    return ViewTheme::current().styleFont(KitTextStyle::subheadline, look(selected, ViewTheme::current().colors()).weight);
+}
+
+QString SocialPill::shownText() const
+{
+    const QFontMetrics metrics(font(m_selected));
+    return metrics.elidedText(text(), Qt::ElideRight, std::max(0, width() - 2 * kPadding));
 }
 
 QSize SocialPill::sizeHint() const
 {
-    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::Medium));
-    return {metrics.horizontalAdvance(text()) + 24, std::max(kHeight, metrics.height() + 8)};
+    const QFontMetrics metrics(font(m_selected));
+    return {metrics.horizontalAdvance(text()) + 2 * kPadding + 1, kHeight};
+}
+
+QSize SocialPill::minimumSizeHint() const
+{
+    // Room for the padding and an ellipsis: a narrow row elides rather than clips.
+    const QFontMetrics metrics(font(m_selected));
+    return {std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("…")) + 2 * kPadding + 1), kHeight};
 }
 
 void SocialPill::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const KitColors& colors = ViewTheme::current().colors();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(m_selected ? Qt::NoPen : QPen(colors.inputBorder, 1));
-    p.setBrush(m_selected ? colors.primary : colors.surface);
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const Look style = look(m_selected, ViewTheme::current().colors());
+    const double inset = style.outlineWidth / 2;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const double radius = std::min(box.width(), box.height()) / 2;
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, radius, radius);
+    p.fillPath(capsule, style.fill);
+    p.strokePath(capsule, QPen(style.outline, style.outlineWidth));
     if (hasFocus()) {
-        p.setPen(QPen(colors.primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, box.height() / 2 - 1);
+        QPainterPath ring;
+        const QRectF inner = box.adjusted(1.5, 1.5, -1.5, -1.5);
+        ring.addRoundedRect(inner, radius - 1.5, radius - 1.5);
+        p.strokePath(ring, QPen(ViewTheme::current().colors().primary, 1.5));
     }
-    p.setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::Medium));
-    p.setPen(m_selected ? colors.onPrimary : colors.text);
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.setFont(font(m_selected));
+    p.setPen(style.text);
+    p.drawText(QRectF(rect()).adjusted(kPadding, 0, -kPadding, 0), Qt::AlignCenter | Qt::TextSingleLine, shownText());
 }
 
 } // namespace qelt
