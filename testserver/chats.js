@@ -14,6 +14,10 @@
 //   POST /api/__chats/presence       {userId, ...fields} sets a user's presence answer
 //   POST /api/__chats/refuse         {path, method?, status, body, times?, skip?} logs and refuses the next matching
 //                                    requests, after letting `skip` of them through (the n-th upload of a share)
+//   POST /api/__chats/direct         {answer, times?} how POST /chats/direct answers from now on (every time,
+//                                    or the next `times`): "normal", "without-id" (the chat without "id"),
+//                                    "empty-id" ("id": "") or "numeric-id" (the chat's digits as a number);
+//                                    the demo sets it at start from QELT_DEMO_DIRECT_ANSWER
 'use strict';
 const { parseJSON, bearerUser } = require('./auth');
 
@@ -240,6 +244,27 @@ function decode(segment) {
   try { return decodeURIComponent(segment); } catch { return null; }
 }
 
+// The answers POST /chats/direct can be switched to, for the clients' handling of a bad one.
+const DIRECT_ANSWERS = ['normal', 'without-id', 'empty-id', 'numeric-id'];
+
+function setDirectAnswer(state, answer, times) {
+  const db = store(state);
+  db.directAnswer = answer === 'normal' ? null
+    : { answer, times: Number.isInteger(times) && times > 0 ? times : null };
+}
+
+// The chat as the switch says to answer it; a switch with a count wears off.
+function directAnswer(db, chat) {
+  const sw = db.directAnswer;
+  if (!sw) return chat;
+  if (sw.times !== null && --sw.times <= 0) db.directAnswer = null;
+  const { id, ...rest } = chat;
+  if (sw.answer === 'without-id') return rest;
+  if (sw.answer === 'empty-id') return { ...rest, id: '' };
+  const digits = String(id).replace(/\D/g, '');
+  return { ...rest, id: Number(digits || '0') };
+}
+
 function handler(req, res, url, state, body = Buffer.alloc(0)) {
   const db = store(state);
   const path = url.pathname.slice('/api'.length);
@@ -268,6 +293,12 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     if (route === 'refuse' && req.method === 'POST') {
       db.refusals = db.refusals || [];
       db.refusals.push({ path: json.path, method: json.method || null, status: json.status ?? 500, body: json.body ?? null, times: json.times ?? 1, skip: json.skip ?? 0 });
+      reply(res, 200, { ok: true });
+      return true;
+    }
+    if (route === 'direct' && req.method === 'POST') {
+      if (!DIRECT_ANSWERS.includes(json.answer)) { reply(res, 400, { message: `answer: one of ${DIRECT_ANSWERS.join(', ')}` }); return true; }
+      setDirectAnswer(state, json.answer, json.times);
       reply(res, 200, { ok: true });
       return true;
     }
@@ -333,7 +364,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
       db.messages.set(chat.id, []);
     }
     own(db, me.id, chat.id).hidden = false;
-    reply(res, 200, summary(state, db, chat, me.id));
+    reply(res, 200, directAnswer(db, summary(state, db, chat, me.id)));
     return true;
   }
   if (segs.length === 2 && method === 'POST' && (segs[1] === 'group' || segs[1] === 'private')) {
@@ -588,4 +619,6 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
   return true;
 }
 
+handler.DIRECT_ANSWERS = DIRECT_ANSWERS;
+handler.setDirectAnswer = setDirectAnswer;
 module.exports = handler;

@@ -405,6 +405,13 @@ if (args.demo) require('./community').seedDemo(state);
 if (args.demo) require('./demo-seed').seedSafety(state);
 if (args.demo) require('./trees').seedDemo(state);
 if (args.demo) require('./community').seedFamilies(state);
+// The demo's /chats/direct answers normally unless QELT_DEMO_DIRECT_ANSWER names a bad answer to show.
+if (args.demo) {
+  const chats = require('./chats');
+  const wanted = process.env.QELT_DEMO_DIRECT_ANSWER || 'normal';
+  if (!chats.DIRECT_ANSWERS.includes(wanted)) throw new Error(`QELT_DEMO_DIRECT_ANSWER: one of ${chats.DIRECT_ANSWERS.join(', ')}`);
+  chats.setDirectAnswer(state, wanted);
+}
 
 const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;
 const servers = [0, 1].map(() => {

@@ -97,6 +97,23 @@ QCoro::Task<JSONValue> ChatListAPI::createDirect(QString userId, TaskContext ctx
                                    ChatsAPIBodies::one(QStringLiteral("userId"), userId), ctx.binding(session));
 }
 
+QCoro::Task<DirectChatTarget> ChatListAPI::openDirect(QString userId, QString title, TaskContext ctx)
+{
+    // The frame, not this handle, which may be a temporary gone after the await.
+    ChatsFrame& frame = m_frame;
+    const APIRequestSession session = frame.resolve(ctx);
+    frame.api().checkpoint(session, ctx);
+    const TaskContext bound = ctx.binding(session);
+    auto request = createDirect(userId, bound);
+    const JSONValue answer = co_await std::move(request);
+    frame.api().checkpoint(session, bound);
+    // A number or a flag reads as its text, as the value model's string read gives it.
+    const std::optional<QString> id = answer[u"id"].nonEmptyString();
+    if (!id)
+        throw APIError::http(500, answer);
+    co_return DirectChatTarget{*id, std::move(title), std::move(userId)};
+}
+
 namespace {
 
 QString chatActionPath(const QString& chatId, QStringView action)

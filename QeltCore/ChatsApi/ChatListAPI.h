@@ -1,6 +1,7 @@
 #pragma once
 // The chat list, chat creation and the per-chat flags, clear and hide.
 
+#include "Account/DirectChatOpener.h"
 #include "ChatsApi/ChatsFrame.h"
 #include "Chats/ChatSummary.h"
 #include "Values/Date.h"
@@ -21,6 +22,10 @@ public:
 
     QCoro::Task<std::vector<ChatSummary>> myChats(TaskContext ctx = {});
     QCoro::Task<JSONValue> createDirect(QString userId, TaskContext ctx = {});
+    // The direct chat with the user under `title`: createDirect under the task's session,
+    // checked before and after (CancellationError when it went stale); an answer whose
+    // "id" has no text, or an empty one, fails as APIError.http 500 with the answer.
+    QCoro::Task<DirectChatTarget> openDirect(QString userId, QString title, TaskContext ctx = {});
     QCoro::Task<JSONValue> createPrivate(QString title, QStringList memberIds, TaskContext ctx = {});
     QCoro::Task<JSONValue> createGroup(QString title, QStringList memberIds, TaskContext ctx = {});
     QCoro::Task<JSONValue> createSubgroup(QString familyId, QString title, TaskContext ctx = {});

@@ -4,6 +4,7 @@
 #include "ChatsApi/ChatMembershipAPI093.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 #include <atomic>
 
@@ -514,4 +515,53 @@ TEST_F(ChatsAPITest, IdsStayOneSegmentOfThePath)
     const auto dots = attemptVoid(alice->chats.messages.markRead(QStringLiteral("..")));
     EXPECT_FALSE(isCancellation(dots.error));
     EXPECT_EQ(ChatLeaveRules093::message(dots.error), ValidationError::userText);
+}
+
+TEST_F(ChatsAPITest, OpensTheDirectChatOnlyWithAUsableIdUnderACurrentSession)
+{
+    struct Case {
+        const char* answer;
+        std::optional<QString> chatId; // none: fails as http 500
+    };
+    const QString created = *runTask(alice->chats.list.createDirect(QStringLiteral("u2")))[u"id"].stringValue();
+    QString digits = created;
+    digits.remove(QRegularExpression(QStringLiteral("\\D")));
+    const Case cases[] = {
+        {"normal", created},
+        {"without-id", std::nullopt},
+        {"empty-id", std::nullopt},
+        {"numeric-id", digits}, // a number reads as its decimal text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        server->control("POST", QStringLiteral("/api/__chats/direct"), {{QStringLiteral("answer"), c.answer}});
+        const auto opened = attempt(alice->chats.list.openDirect(QStringLiteral("u2"), QStringLiteral("Борис")));
+        if (c.chatId) {
+            ASSERT_TRUE(opened.value);
+            EXPECT_EQ(*opened.value, (DirectChatTarget{*c.chatId, QStringLiteral("Борис"), QStringLiteral("u2")}));
+        } else {
+            EXPECT_EQ(httpStatus(opened.error), 500);
+        }
+    }
+    server->control("POST", QStringLiteral("/api/__chats/direct"), {{QStringLiteral("answer"), "normal"}});
+
+    // A session that went stale sends nothing and reads as a cancellation.
+    const APIRequestSession stale = alice->client.requestSession();
+    signOut(*alice);
+    signIn(*alice, QStringLiteral("u1"));
+    const int before = chatRequests("POST", QStringLiteral("/api/chats/direct"));
+    const auto refused = attempt(alice->chats.list.openDirect(QStringLiteral("u2"), QStringLiteral("Борис"),
+                                                              TaskContext().binding(stale)));
+    EXPECT_THROW(std::rethrow_exception(refused.error), CancellationError);
+    EXPECT_EQ(chatRequests("POST", QStringLiteral("/api/chats/direct")), before);
+}
+
+TEST_F(ChatsAPITest, TheDirectAnswerSwitchWearsOffAfterItsCount)
+{
+    server->control("POST", QStringLiteral("/api/__chats/direct"),
+                    {{QStringLiteral("answer"), "without-id"}, {QStringLiteral("times"), 1}});
+    EXPECT_EQ(httpStatus(attempt(alice->chats.list.openDirect(QStringLiteral("u2"), QStringLiteral("Б"))).error), 500);
+    EXPECT_TRUE(attempt(alice->chats.list.openDirect(QStringLiteral("u2"), QStringLiteral("Б"))).value);
+    EXPECT_THROW(server->control("POST", QStringLiteral("/api/__chats/direct"), {{QStringLiteral("answer"), "bogus"}}),
+                 TestServerError);
 }

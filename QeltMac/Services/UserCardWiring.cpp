@@ -6,8 +6,8 @@
 #include "Account/AuthSession.h"
 #include "Account/ProfileStore.h"
 #include "Api/APIClient.h"
-#include "ChatSearch/DirectChatRequest.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/ChatsDirectOpener.h"
 #include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
 #include "SafetyViews/SafetyUI.h"
@@ -18,29 +18,6 @@
 
 namespace qelt {
 
-namespace {
-
-// The direct chat with a person through the chats API, under the task's session.
-class ChatsDirectOpener final : public DirectChatOpener {
-public:
-    ChatsDirectOpener(APIClient& api, ChatsAPI& chats) : m_api(api), m_chats(chats) {}
-    APIClient& client() const override { return m_api; }
-    QCoro::Task<DirectChatTarget> openDirect(QString userId, QString title, TaskContext ctx) override
-    {
-        const APIRequestSession session = ctx.session.value_or(m_api.requestSession());
-        const DirectChatRequest request{m_api, m_chats};
-        auto opening = request.open(userId, title, session, ctx);
-        const ChatRoute route = co_await std::move(opening);
-        co_return DirectChatTarget{route.chatId, route.title, userId};
-    }
-
-private:
-    APIClient& m_api;
-    ChatsAPI& m_chats;
-};
-
-} // namespace
-
 UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainState& state)
 {
     AppServices* container = &services;
@@ -48,7 +25,7 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
     return [container, main](const QString& userId, std::function<void()> close, QWidget* parent) -> QWidget* {
         APIClient* client = &container->api();
         // Made per card, owned by the sheet through the store's parent.
-        auto* opener = new ChatsDirectOpener(*client, container->chatsAPI());
+        auto* opener = new ChatsDirectOpener(container->chatsAPI());
         auto* profiles = new ProfileStore(*client, opener, container->auth());
         std::unique_ptr<UserCardStore> store = profiles->makeUserCard(userId);
         UserCardLinks links;
