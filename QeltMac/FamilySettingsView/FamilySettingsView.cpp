@@ -69,9 +69,14 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-        return {metrics.horizontalAdvance(text()) + int(KitIcons::boxFor(15)) + 6 + 28,
-                std::max(32, metrics.height() + 12)};
+        const QFontMetricsF metrics(titleFont(), this);
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + KitIcons::boxFor(15))) + 6 + 28 + 2,
+                std::max(32, int(std::ceil(metrics.height())) + 12)};
+    }
+    // As the painter draws it: the theme's font over the widget's own.
+    QFont titleFont() const
+    {
+        return ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold).resolve(QWidget::font());
     }
     // A narrow pane squeezes the row rather than scroll sideways; the title is cut.
     QSize minimumSizeHint() const override { return {int(KitIcons::boxFor(15)) + 28, 32}; }
@@ -93,7 +98,7 @@ protected:
         const double box = KitIcons::boxFor(15);
         KitIcons::paint(painter, QStringLiteral("photo"), QRectF(14, (height() - box) / 2, box, box),
                         theme.colors().onPrimary);
-        painter.setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+        painter.setFont(titleFont());
         painter.setPen(theme.colors().onPrimary);
         const QRectF label(14 + box + 6, 0, std::max(0.0, width() - box - 34), height());
         painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
@@ -113,13 +118,15 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 16, std::max(32, metrics.height() + 8)};
+        const QFontMetricsF metrics(font(), this);
+        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 16 + 2,
+                std::max(32, int(std::ceil(metrics.height())) + 8)};
     }
     QSize minimumSizeHint() const override { return {32, 32}; }
+    // As the painter draws it: the theme's font over the widget's own.
     QFont font() const
     {
-        QFont f = ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold);
+        QFont f = ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold).resolve(QWidget::font());
         f.setUnderline(true);
         return f;
     }
@@ -152,7 +159,9 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
     : QWidget(parent), m_store(makeStore()), m_picker(picker ? std::move(picker) : Picker(pickImageFile))
 {
     auto* column = new QWidget;
+    m_column = column;
     column->setMaximumWidth(600);
+    column->installEventFilter(this);
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(0);
@@ -179,6 +188,7 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
     v->addWidget(m_preview);
     v->addSpacing(10);
     auto* buttons = new QHBoxLayout;
+    m_buttons = buttons;
     buttons->setSpacing(8);
     m_pick = new CapsuleButton(TreeText::pickBackground, column);
     m_default = new UnderlinedButton(TreeText::defaultFoliage, column);
@@ -274,6 +284,7 @@ void FamilySettingsView::refresh()
     m_preview->setPicture(prefs.bgUrl);
     m_preview->setVeil(prefs.overlayAlpha());
     m_default->setVisible(prefs.bgUrl.has_value());
+    arrangeButtons();
     if (!m_slider->isSliderDown()) {
         const QSignalBlocker quiet(m_slider);
         m_slider->setValue(int(std::lround(prefs.lightenForSlider() / kStep)));
@@ -289,6 +300,39 @@ void FamilySettingsView::refreshBusy()
     if (blocked)
         m_spinner->raise();
     content()->setEnabled(!blocked);
+}
+
+bool FamilySettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_column && event->type() == QEvent::Resize)
+        arrangeButtons();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FamilySettingsView::arrangeButtons()
+{
+    if (!m_pick || !m_default || !m_column->layout())
+        return;
+    const QMargins margins = m_column->layout()->contentsMargins();
+    const int room = m_column->width() - margins.left() - margins.right();
+    int wanted = m_pick->sizeHint().width();
+    if (!m_default->isHidden())
+        wanted += m_buttons->spacing() + m_default->sizeHint().width();
+    const bool stacked = room < wanted;
+    if (stacked == m_buttonsStacked)
+        return;
+    m_buttonsStacked = stacked;
+    if (stacked) {
+        delete m_buttons->takeAt(m_buttons->count() - 1); // the row's stretch
+        m_buttons->setDirection(QBoxLayout::TopToBottom);
+        m_buttons->setAlignment(m_pick, Qt::AlignLeft);
+        m_buttons->setAlignment(m_default, Qt::AlignLeft);
+    } else {
+        m_buttons->setDirection(QBoxLayout::LeftToRight);
+        m_buttons->setAlignment(m_pick, {});
+        m_buttons->setAlignment(m_default, {});
+        m_buttons->addStretch(1);
+    }
 }
 
 void FamilySettingsView::resizeEvent(QResizeEvent* event)

@@ -17,6 +17,7 @@
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
+class QBoxLayout;
 class QSlider;
 
 namespace qelt {
@@ -60,10 +61,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void refreshBusy();
+    // The two picture buttons side by side, or one under the other when they do not fit.
+    void arrangeButtons();
     void sliderMoved(int position);
     void commitLighten(double value);
     QCoro::Task<void> run(std::function<QCoro::Task<void>(FamilySettingsStore&)> action, bool uploadText);
@@ -79,6 +83,9 @@ private:
     QSlider* m_slider = nullptr;
     QLabel* m_percent = nullptr;
     KitSpinner* m_spinner = nullptr;
+    QWidget* m_column = nullptr;
+    QBoxLayout* m_buttons = nullptr;
+    bool m_buttonsStacked = false;
     Toast* m_toast = nullptr;
     bool m_sliding = false;
     // The last value the drag previewed: the one a release saves, whatever the store

@@ -2,7 +2,9 @@
 // the kin sheet adding a wife (the accounts her names find, one picked) and editing a
 // relative; the formal sheet with its required names marked and with a proposal that
 // failed; the birth year grid; the relatives page of the user's own person, of a walk
-// three persons deep, after a failed save, and at the window's narrow width:
+// three persons deep, after a failed save, and at the window's narrow width; the family's
+// tree settings page with the default picture, its own picture, while a picture uploads,
+// and at the narrow width:
 // TreeSheetShots <folder>. Nothing is fetched; runs under any platform
 // (QT_QPA_PLATFORM=offscreen is set when none is given).
 
@@ -18,20 +20,27 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "FamilySettingsView/FamilySettingsView.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 #include "TreeForms/BirthDateField.h"
 #include "TreeForms/KinSheetView.h"
 #include "TreeForms/PersonSheetView.h"
+#include "TreeStores/FamilySettingsStore.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "TreeStores/KinPersonSheetModel.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTimer>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
@@ -52,7 +61,9 @@ QByteArray person(const char* id, const char* fields)
 QByteArray anna()
 {
     return QByteArray(R"({"id": "d1", "login": "anna", "firstName": "Анна", "lastName": "Смирнова", "gender": "female",
-        "settings": {"relativesTree": {"egoId": "ego", "persons": [)")
+        "settings": {"familyPrefs": {"fam-own": {"visibilityKolen": 2, "bgLighten": 0.5,
+            "bgUrl": "https://media.example/uploads/birches.jpg"}},
+        "relativesTree": {"egoId": "ego", "persons": [)")
         + person("ego", R"("firstName": "Анна", "lastName": "Смирнова", "gender": "female", "matchedUserId": "d1",
                  "fatherId": "p1", "motherId": "p2", "spouseId": "p3")") + ","
         + person("p1", R"("firstName": "Иван", "lastName": "Петров", "middleName": "Сергеевич", "gender": "male",
@@ -90,9 +101,34 @@ public:
                 {"id": "k5", "login": "kuz5", "firstName": "Мария", "lastName": "Кузнецова"}])");
         if (path == u"/users/me/settings")
             co_return APIResponse(500, R"({"message": "Не удалось сохранить настройки"})");
+        if (path == u"/chats/upload") {
+            // Slow enough for the page to be seen busy.
+            QTimer wait;
+            wait.setSingleShot(true);
+            wait.start(1500);
+            co_await wait;
+            co_return APIResponse(200, R"({"url": "https://media.example/uploads/new.jpg"})");
+        }
         if (path.endsWith(u"/tree/requests"))
             co_return APIResponse(403, R"({"message": "Вы не участник фамилии"})");
         co_return APIResponse(404, R"({"message": "нет"})");
+    }
+};
+
+// Every picture is drawn here: a sky over a field, its tint from the address.
+class DrawnPictures final : public KitImageSource {
+public:
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        QImage image(800, 450, QImage::Format_ARGB32_Premultiplied);
+        const int hue = int(qHash(url.toString()) % 360);
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, image.height());
+        sky.setColorAt(0, QColor::fromHsv(hue, 90, 240));
+        sky.setColorAt(0.6, QColor::fromHsv((hue + 40) % 360, 120, 200));
+        sky.setColorAt(1, QColor::fromHsv((hue + 90) % 360, 160, 120));
+        p.fillRect(image.rect(), sky);
+        deliver(image);
     }
 };
 
@@ -148,6 +184,11 @@ int main(int argc, char** argv)
     KinTreeStore kin(writer);
     auto context = CommunityContext::make(client, nullptr);
     FormalTreeStore formal(context, TreeAPI(client), QStringLiteral("fam-petrov"));
+
+    DrawnPictures pictures;
+    KitImageSource::setCurrent(&pictures);
+    // The page removes its prepared picture after each upload.
+    const QString picked = scratch.filePath(QStringLiteral("picked.jpg"));
 
     int failures = 0;
     const auto save = [&](QWidget& widget, const QString& name) {
@@ -236,6 +277,36 @@ int main(int argc, char** argv)
             pause(500);
             save(stack, QStringLiteral("relatives-failed-%1.png").arg(look));
         }
+        for (const auto& [name, family, width] :
+             {std::tuple{QStringLiteral("family-settings"), QStringLiteral("fam-petrov"), 700},
+              std::tuple{QStringLiteral("family-settings-picture"), QStringLiteral("fam-own"), 700},
+              std::tuple{QStringLiteral("family-settings-narrow"), QStringLiteral("fam-own"), 380}}) {
+            PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, TreeText::myFamily);
+            FamilySettingsView page([&kin, family] { return std::make_shared<FamilySettingsStore>(kin, family); },
+                                    QStringLiteral("Петровы"), &navigator);
+            page.resize(width, 760);
+            page.show();
+            settle();
+            save(page, QStringLiteral("%1-%2.png").arg(name, look));
+        }
+        {
+            PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, TreeText::myFamily);
+            FamilySettingsView page([&kin] { return std::make_shared<FamilySettingsStore>(kin, QStringLiteral("fam-own")); },
+                                    QStringLiteral("Петровы"), &navigator,
+                                    [picked](QWidget*, int) -> QCoro::Task<std::optional<QString>> { co_return picked; });
+            page.resize(700, 760);
+            page.show();
+            settle();
+            QImage(64, 36, QImage::Format_RGB32).save(picked);
+            page.pickButton()->click();
+            settle([&] { return page.store().isBusy(); });
+            pause(300);
+            if (!saveShot(page, folder.filePath(QStringLiteral("family-settings-busy-%1.png").arg(look))))
+                ++failures;
+            settle([&] { return !page.store().isBusy(); });
+            page.toast()->timer().stop();
+        }
     }
+    KitImageSource::setCurrent(nullptr);
     return failures == 0 ? 0 : 1;
 }

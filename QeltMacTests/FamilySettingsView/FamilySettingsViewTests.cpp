@@ -227,3 +227,20 @@ TEST(FlowGridLayout, ColumnsFitTheWidth)
     for (const Case& c : {Case{0, 1}, Case{119, 1}, Case{247, 1}, Case{248, 2}, Case{552, 4}, Case{600, 4}})
         EXPECT_EQ(FlowGridLayout::columnsFor(c.width, 120, 8), c.columns) << c.width;
 }
+
+TEST_F(FamilySettingsViewTest, ThePictureButtonsStandSideBySideWhereTheyFitAndOneUnderTheOtherWhereNot)
+{
+    runTask(kin.saveFamilyPrefs({2, QStringLiteral("https://media.example/birches.jpg"), 0.5}, QStringLiteral("petrovy")));
+    auto view = makeView();
+    QAbstractButton* pick = view->pickButton();
+    QAbstractButton* fallback = view->defaultButton();
+    for (const auto& [width, stacked] : {std::pair{700, false}, std::pair{340, true}, std::pair{700, false}}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 800);
+        ASSERT_TRUE(settle([&] { return (fallback->y() > pick->y()) == stacked; }));
+        EXPECT_TRUE(fallback->isVisible());
+        // Neither title is cut.
+        EXPECT_GE(pick->width(), pick->sizeHint().width());
+        EXPECT_GE(fallback->width(), fallback->sizeHint().width());
+    }
+}
