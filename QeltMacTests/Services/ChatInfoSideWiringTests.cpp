@@ -3,6 +3,7 @@
 // the user to the message in the room.
 
 #include "ChatInfo/ChatInfoContactCard.h"
+#include "ChatInfo/ChatInfoFamilyCard.h"
 #include "ChatInfo/ChatInfoMembersCard.h"
 #include "ChatInfo/ChatInfoSettingsCard.h"
 #include "ChatInfo/ChatInfoRules.h"
@@ -15,6 +16,10 @@
 #include "ChatPane/ChatPanels.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
+#include "FamilySettingsView/FamilySettingsView.h"
+#include "TreeForms/TreeChoiceChip.h"
+#include "TreeStores/FamilySettingsStore.h"
+#include "ViewKit/Toast.h"
 
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
@@ -24,6 +29,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -260,4 +266,51 @@ TEST(ChatInfoSideWiring, TheChatSettingsSwitchesShowWhatTheListHoldsAndARefusedM
     EXPECT_FALSE(side->store()->muted());
     EXPECT_TRUE(notifications->isChecked());
     EXPECT_EQ(panel->settingsCard()->notificationsRow()->icon()->systemImage(), QStringLiteral("bell"));
+}
+
+// A family chat's info column offers the family's tree settings; a chip chosen there is
+// saved once in the user's settings, and a refused save puts the chip back.
+TEST(ChatInfoSideWiring, AFamilyChatsSettingsRowOpensItsTreeSettingsWhichSaveOnceAndUndoARefusal)
+{
+    TempHome home;
+    auto server = TestServer::withSeed(TestServer::twoUsersSeed());
+    server->control("POST", QStringLiteral("/api/__chats/chat"),
+                    QJsonObject{{"id", "fam1"}, {"type", "family"}, {"title", "Петровы"}, {"familyId", "petrovy"},
+                                {"members", QJsonArray{"u1", "u2"}},
+                                {"messages", QJsonArray{QJsonObject{{"senderId", "u2"}, {"text", "Привет, родня"}}}}});
+    SignedInApp app(server->baseURL().toString().chopped(4), home.path());
+    app.view->resize(1100, 700);
+    ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    ChatPane* pane = app.openChat(ChatRoute::make(QStringLiteral("fam1"), QStringLiteral("Петровы"), std::nullopt,
+                                                  QStringLiteral("family"), std::nullopt, std::nullopt,
+                                                  QStringLiteral("petrovy")));
+    ChatInfoSide* side = openedColumn(pane);
+    ASSERT_TRUE(side);
+    ChatInfoFamilyCard* card = side->panel()->familyCard();
+    ASSERT_TRUE(eventually([&] { return !card->isHidden() && !card->rows().isEmpty(); }));
+
+    card->openScreen(ChatInfoFamilyCard::Screen::settings);
+    ASSERT_TRUE(card->sheet());
+    FamilySettingsView* page = card->sheet()->findChild<FamilySettingsView*>();
+    ASSERT_TRUE(page);
+    const auto patches = [&] {
+        int n = 0;
+        for (const QJsonValue& r : server->requests(QStringLiteral("/api/users/me/settings")))
+            n += r.toObject()["method"].toString() == QStringLiteral("PATCH");
+        return n;
+    };
+    const int before = patches();
+    page->chips()[2]->click(); // "2 колена"
+    ASSERT_TRUE(eventually([&] { return !page->store().isBusy() && patches() == before + 1; }));
+    EXPECT_TRUE(page->chips()[2]->isSelected());
+    EXPECT_EQ(page->store().prefs().visibilityKolen, 2);
+
+    server->control("PUT", QStringLiteral("/api/__profile/settings-switches"), QJsonObject{{"failNext", 500}});
+    page->chips()[4]->click(); // "4 колена"
+    ASSERT_TRUE(eventually([&] { return !page->store().isBusy() && patches() == before + 2; }));
+    EXPECT_TRUE(eventually([&] { return page->toast()->message().has_value(); }));
+    EXPECT_TRUE(page->chips()[2]->isSelected());
+    EXPECT_FALSE(page->chips()[4]->isSelected());
+    card->closeScreen();
+    ASSERT_TRUE(app.closeChat());
 }
