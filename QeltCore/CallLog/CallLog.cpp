@@ -4,6 +4,7 @@
 #include "Support/AppPaths.h"
 #include "Values/Trimming.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFuture>
@@ -262,21 +263,30 @@ CallLog::CallLog(Directory directory, Clock now, std::optional<QTimeZone> timeZo
     m_thread = std::thread([this] { run(); });
 }
 
-CallLog::~CallLog()
+CallLog::~CallLog() { end(); }
+
+void CallLog::end()
 {
     {
         std::lock_guard guard(m_mutex);
         m_ended = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 CallLog& CallLog::shared()
 {
-    static CallLog* const log = new CallLog(
-        &CallLog::documentsDirectory, &Date::now, std::nullopt, 0.4,
-        [](const QString& line) { ::syslog(LOG_USER | LOG_INFO, "calls: %s", line.toUtf8().constData()); });
+    static CallLog* const log = [] {
+        auto* made = new CallLog(
+            &CallLog::documentsDirectory, &Date::now, std::nullopt, 0.4,
+            [](const QString& line) { ::syslog(LOG_USER | LOG_INFO, "calls: %s", line.toUtf8().constData()); });
+        // A line written while the program's statics are torn down would format its time
+        // with a time zone already gone.
+        qAddPostRoutine([] { shared().end(); });
+        return made;
+    }();
     return *log;
 }
 
@@ -294,6 +304,8 @@ void CallLog::add(const QString& text)
     bool wake = false;
     {
         std::lock_guard guard(m_mutex);
+        if (m_ended)
+            return;
         m_pending.push_back(Entry{time, text, {}});
         wake = m_writerIdle;
         m_writerIdle = false;

@@ -56,11 +56,14 @@ public:
             SystemLog systemLog = {}, qint64 sizeLimit = maxBytes);
     // Writes what is still waiting, then stops the writer.
     ~CallLog();
+    // The same, ahead of the destructor: later lines are dropped. The shared log ends so
+    // when the application object goes, before the library statics its writer uses.
+    void end();
     CallLog(const CallLog&) = delete;
     CallLog& operator=(const CallLog&) = delete;
 
     // The process-wide log in stateDirectory(), flushed every 0.4 s, lines also
-    // going to syslog. Never destroyed.
+    // going to syslog. Never destroyed; ended with the application object.
     static CallLog& shared();
     // $XDG_STATE_HOME/qelt, made private (0700) when missing; none when it cannot be made.
     static std::optional<QString> documentsDirectory();

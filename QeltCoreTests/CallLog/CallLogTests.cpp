@@ -162,6 +162,19 @@ TEST_F(CallLogTest, ReleasingTheLogWritesWhatIsWaiting)
     EXPECT_EQ(readAll(logPath()), QStringLiteral("00:00:00.000 last words\n"));
 }
 
+TEST_F(CallLogTest, AnEndedLogHasWrittenWhatWasWaitingAndTakesNoMoreLines)
+{
+    CallLog log(folder(), [] { return at(0); }, QTimeZone::utc(), kNever);
+    log.add(QStringLiteral("last words"));
+    log.end();
+    EXPECT_EQ(readAll(logPath()), QStringLiteral("00:00:00.000 last words\n"));
+    // Its writer is gone: nothing more is formatted or written, and the log still answers.
+    log.add(QStringLiteral("too late"));
+    log.end();
+    EXPECT_EQ(runTask(log.snapshot(10)).tail, QStringLiteral("00:00:00.000 last words"));
+    EXPECT_EQ(readAll(logPath()), QStringLiteral("00:00:00.000 last words\n"));
+}
+
 TEST_F(CallLogTest, AFileAboveTheLimitIsEmptiedWhenFirstOpened)
 {
     for (const qint64 size : {CallLog::maxBytes, CallLog::maxBytes + 1}) {
