@@ -49,7 +49,8 @@ void ChatPersistQueue::save(ChatStore& store, QString chatId, std::vector<ChatMe
 {
     auto generation = captureGeneration(store);
     m_queue.submit([&store, generation, chatId = std::move(chatId), messages = std::move(messages),
-                    removed = std::move(removed), replace]() mutable {
+                    removed = std::move(removed), replace, waiting = handIn()]() mutable {
+        const Running running{waiting};
         const qint64 expected = captured(generation);
         // The account changed or local data was wiped after the hand-in.
         if (awaitHere(store.sessionGeneration()) != expected)
@@ -61,7 +62,9 @@ void ChatPersistQueue::save(ChatStore& store, QString chatId, std::vector<ChatMe
 void ChatPersistQueue::replace(ChatStore& store, QString localId, ChatMessage message)
 {
     auto generation = captureGeneration(store);
-    m_queue.submit([&store, generation, localId = std::move(localId), message = std::move(message)]() mutable {
+    m_queue.submit([&store, generation, localId = std::move(localId), message = std::move(message),
+                    waiting = handIn()]() mutable {
+        const Running running{waiting};
         const qint64 expected = captured(generation);
         if (awaitHere(store.sessionGeneration()) != expected)
             return;
@@ -83,7 +86,13 @@ QCoro::Task<bool> ChatPersistQueue::dropPending084(ChatMessage message, ChatStor
     co_return co_await std::move(dropping);
 }
 
-void ChatPersistQueue::run(std::function<void()> work) { m_queue.submit(std::move(work)); }
+void ChatPersistQueue::run(std::function<void()> work)
+{
+    m_queue.submit([work = std::move(work), waiting = handIn()] {
+        const Running running{waiting};
+        work();
+    });
+}
 
 std::vector<ChatMessage> ChatPersistQueue::loadNow(ChatStore& store, QString chatId, int limit)
 {
@@ -97,7 +106,8 @@ std::vector<ChatMessage> ChatPersistQueue::loadNow(ChatStore& store, QString cha
         return awaitHere(store.loadMessages(std::move(chatId), limit));
     std::promise<std::vector<ChatMessage>> promise;
     std::future<std::vector<ChatMessage>> future = promise.get_future();
-    m_queue.submit([&store, &promise, chatId = std::move(chatId), limit]() mutable {
+    m_queue.submit([&store, &promise, chatId = std::move(chatId), limit, waiting = handIn()]() mutable {
+        const Running running{waiting};
         try {
             promise.set_value(awaitHere(store.loadMessages(std::move(chatId), limit)));
         } catch (...) {

@@ -29,6 +29,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -75,6 +76,9 @@ public:
     QCoro::Task<std::vector<ChatMessage>> load(ChatStore& store, QString chatId);
     // Resumes once everything handed in before the call has run.
     QCoro::Task<void> flush();
+    // Whether everything handed in has run: a window save handed in before now can then
+    // no longer land after a write made outside the lane. Main thread.
+    bool idle() const { return m_waiting.load(std::memory_order_acquire) == 0; }
 
     // Runs a task to its end on the calling worker thread (the lane's, inside work
     // handed to run or perform), which has no event loop of its own otherwise.
@@ -82,17 +86,34 @@ public:
     static T awaitHere(QCoro::Task<T> task);
 
 private:
+    // Counts a piece of work handed in until it has run.
+    struct Running {
+        std::atomic<int>* waiting;
+        ~Running() { waiting->fetch_sub(1, std::memory_order_release); }
+    };
+    std::atomic<int>* handIn()
+    {
+        m_waiting.fetch_add(1, std::memory_order_relaxed);
+        return &m_waiting;
+    }
+
     // The database generation as a read queued on the store's worker now.
     static std::shared_ptr<QFuture<qint64>> captureGeneration(ChatStore& store);
     static qint64 captured(const std::shared_ptr<QFuture<qint64>>& generation);
 
+    // Before the queue, which runs what is left when it goes.
+    std::atomic<int> m_waiting{0};
     SerialQueue m_queue;
 };
 
 template<typename F>
 auto ChatPersistQueue::perform(F work) -> QCoro::Task<std::invoke_result_t<F&>>
 {
-    return awaitOnWorker(m_queue, std::move(work));
+    auto counted = [work = std::move(work), waiting = handIn()]() mutable {
+        const Running running{waiting};
+        return work();
+    };
+    return awaitOnWorker(m_queue, std::move(counted));
 }
 
 template<typename T>

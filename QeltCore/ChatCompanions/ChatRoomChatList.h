@@ -6,10 +6,12 @@
 
 #include "Api/APIRequestSession.h"
 #include "ChatStore/ChatReadTail121.h"
+#include "ChatStore/LiveMessageWrite.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/PushMessageReaders076.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
@@ -83,6 +85,15 @@ public:
         return std::nullopt;
     }
     virtual ChatRoomListFeed* roomFeed() { return nullptr; }
+    // The list's own write of the new message just routed to it, when it is this chat's
+    // message of that id: the open chat awaits it instead of writing the message again.
+    // None when the list writes no such message (the chat then writes it itself).
+    virtual std::optional<QFuture<LiveMessageWrite>> liveWrite(const QString& chatId, const QString& messageId)
+    {
+        Q_UNUSED(chatId);
+        Q_UNUSED(messageId);
+        return std::nullopt;
+    }
 };
 
 } // namespace qelt

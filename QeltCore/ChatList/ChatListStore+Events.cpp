@@ -45,6 +45,8 @@ struct ChatListStore::MessageBurst {
         // Its place among the projections, and a new message's row digest.
         qsizetype live = -1;
         std::optional<ChatSummary> last;
+        // A new message's, which an open chat may wait for: its write's serial.
+        quint64 serial = 0;
     };
     std::vector<Event> events;
     // The projections of the events not ignored, in their order: handed to the database
@@ -152,6 +154,8 @@ void ChatListStore::onConnection(const SocketEvent& event, const ConnectionEvent
 
 void ChatListStore::onMessage(const SocketEvent& event, const MessageEvent& value)
 {
+    // Names the message of this event only once it is queued for the database.
+    m_lastLive.reset();
     const bool created = std::holds_alternative<MessageEvent::Created>(value.value);
     if (created || std::holds_alternative<MessageEvent::Edited>(value.value)
         || std::holds_alternative<MessageEvent::Deleted>(value.value)) {
@@ -220,11 +224,42 @@ void ChatListStore::enqueueMessage(const SocketEvent& event, const MessageEvent&
         std::unique_ptr<MessageBurst, MessageBurstDeleter> burst(new MessageBurst);
         m_eventWork.push_back(EventWork{{}, std::move(burst), session});
     }
-    m_eventWork.back().burst->add(event, value, m_companions.readers.get(), myId());
+    MessageBurst& burst = *m_eventWork.back().burst;
+    burst.add(event, value, m_companions.readers.get(), myId());
+    // The open chats hear of the event right after the list: one of them may take this
+    // write instead of writing the message again.
+    m_lastLive.reset();
+    MessageBurst::Event& heard = burst.events.back();
+    if (heard.created && heard.live >= 0) {
+        const SocketProjection1851& projected = burst.live.back().projection;
+        heard.serial = ++m_liveSerial;
+        m_lastLive = LastLive{burst.live.back().chatId, projected.message.id, heard.serial};
+    }
     if (!m_eventPumpRunning)
         pumpEventWork();
     else
         startFullBursts();
+}
+
+std::optional<QFuture<LiveMessageWrite>> ChatListStore::liveWrite(const QString& chatId, const QString& messageId)
+{
+    if (!m_lastLive || m_lastLive->chatId != chatId || m_lastLive->messageId != messageId)
+        return std::nullopt;
+    std::shared_ptr<QPromise<LiveMessageWrite>>& promise = m_liveWrites[m_lastLive->serial];
+    if (!promise) {
+        promise = std::make_shared<QPromise<LiveMessageWrite>>();
+        promise->start();
+    }
+    return promise->future();
+}
+
+void ChatListStore::answerLiveWrite(quint64 serial, LiveMessageWrite write)
+{
+    const std::shared_ptr<QPromise<LiveMessageWrite>> promise = m_liveWrites.take(serial);
+    if (!promise)
+        return;
+    promise->addResult(write);
+    promise->finish();
 }
 
 ChatListStore::EventWork ChatListStore::takeMessageBurst()
@@ -382,6 +417,9 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
 
     // Which events' rows took their message: those need no load of the list.
     std::vector<bool> took(heard.size(), false);
+    // Which new messages are stored under the generation read again after the write.
+    std::vector<bool> written(heard.size(), false);
+    qint64 writtenGeneration = -1;
     if (!events.empty()) {
         std::optional<ChatStore::LiveBurst1851> stored;
         try {
@@ -403,6 +441,12 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             if (!self)
                 co_return;
             if (client().isCurrent(session) && generationNow == stored->generation) {
+                writtenGeneration = stored->generation;
+                for (size_t i = 0; i < heard.size(); ++i) {
+                    const MessageBurst::Event& event = heard[i];
+                    written[i] = event.serial && event.live >= 0 && size_t(event.live) < stored->outcomes.size()
+                                 && stored->outcomes[size_t(event.live)].applied;
+                }
                 for (size_t i = 0; i < stored->outcomes.size(); ++i) {
                     const ChatStore::LiveOutcome1851& outcome = stored->outcomes[i];
                     if (!outcome.applied)
@@ -445,6 +489,16 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         // without it; the next one has it.
         if (!took[i] || m_refreshTask)
             refreshAfterEvent(session);
+    }
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const quint64 serial = heard[i].serial;
+        if (!serial)
+            continue;
+        // Answered: no chat waits for this write any more.
+        if (m_lastLive && m_lastLive->serial == serial)
+            m_lastLive.reset();
+        if (!m_liveWrites.isEmpty())
+            answerLiveWrite(serial, LiveMessageWrite{bool(written[i]), written[i] ? writtenGeneration : -1});
     }
 }
 

@@ -99,6 +99,11 @@ ChatListStore::~ChatListStore()
 {
     for (const QMetaObject::Connection& c : m_bag)
         QObject::disconnect(c);
+    // An open chat still waiting for a write writes the message itself.
+    for (const auto& promise : std::as_const(m_liveWrites)) {
+        promise->addResult(LiveMessageWrite{});
+        promise->finish();
+    }
 }
 
 APIClient& ChatListStore::client() const { return m_api.frame.api(); }

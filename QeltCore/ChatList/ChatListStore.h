@@ -18,6 +18,7 @@
 #include "ChatList/ChatListChange.h"
 #include "ChatList/ChatListPorts.h"
 #include "ChatStore/ChatReadTail121.h"
+#include "ChatStore/LiveMessageWrite.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/ChatInfoValues.h"
@@ -28,9 +29,11 @@
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QPromise>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -216,6 +219,12 @@ public:
 
     void applyChatUpdate(const JSONValue& data);
     void applyTyping(const ListTyping& entry);
+    // The write of the new message this list was routed last, when it is the chat's
+    // message of that id and goes into the database with its burst: answered once the
+    // burst is stored and the account's generation read again (not stored when the write
+    // was refused, failed or wrote nothing, or the store went first). An open chat takes
+    // it instead of writing the message itself.
+    std::optional<QFuture<LiveMessageWrite>> liveWrite(const QString& chatId, const QString& messageId);
 
     static constexpr int confirmedReadLimit = 512;
     static constexpr int manualUnreadLimit = 512;
@@ -399,6 +408,17 @@ private:
     std::deque<QCoro::Task<void>> m_startedBursts;
     bool m_burstAtDatabase = false;
     bool m_eventPumpRunning = false;
+    // The new message the last routed message event projects, while it is the last, and
+    // the writes open chats wait for, by the serial of their event.
+    struct LastLive {
+        QString chatId;
+        QString messageId;
+        quint64 serial = 0;
+    };
+    std::optional<LastLive> m_lastLive;
+    quint64 m_liveSerial = 0;
+    QHash<quint64, std::shared_ptr<QPromise<LiveMessageWrite>>> m_liveWrites;
+    void answerLiveWrite(quint64 serial, LiveMessageWrite write);
     std::optional<APIRequestSession> m_refreshAfterEvents;
 };
 

@@ -2,11 +2,14 @@
 
 #include "Api/RuntimeSample071.h"
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatCompanions/ChatSoundGate.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
+
+#include <QCoro/QCoroFuture>
 
 namespace qelt {
 
@@ -245,6 +248,25 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
         if (!created->message)
             co_return;
         ChatMessage message = *created->message;
+        // Someone else's message answers no pending copy of ours: when the list writes
+        // it with its burst, that write is the only one. Only while the lane holds no
+        // earlier window save, which could otherwise land after it and take the row away.
+        const bool mayAnswerPending = message.clientId && (!m_ownerId || message.senderId == *m_ownerId);
+        if (!mayAnswerPending && m_deps.chatList && m_persistQueue->idle()) {
+            if (std::optional<QFuture<LiveMessageWrite>> listWrite =
+                    m_deps.chatList->liveWrite(m_config.chatId, message.id)) {
+                QFuture<LiveMessageWrite> waiting = *listWrite;
+                const LiveMessageWrite written = co_await waiting;
+                if (!self || m_isClosed)
+                    co_return;
+                // The list read the generation again after its write: the sign-in still
+                // held when the row landed.
+                if (written.stored && written.generation == m_storeGeneration && isCurrentSession()) {
+                    showLiveMessage(message, myId);
+                    co_return;
+                }
+            }
+        }
         std::optional<ChatMessage> local;
         if (message.clientId) {
             for (const ChatMessage& m : m_messages) {
@@ -292,35 +314,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
             if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
                 co_return;
         }
-        const bool firstLive = !m_liveIds.contains(message.id);
-        markLive(message.id);
-        if (m_ownerId && message.senderId == *m_ownerId && message.clientId) {
-            if (const auto index = indexOfMessage(*message.clientId)) {
-                if (m_messages[size_t(*index)].senderId == message.senderId) {
-                    std::vector<ChatMessage> next = m_messages;
-                    next[size_t(*index)] = message;
-                    publish(next);
-                    co_return;
-                }
-            }
-        }
-        // Newer than every shown message, it cannot be one of them.
-        if (!appendNewest(message)) {
-            if (hasRecentMessage(message.id)) {
-                // The window's change that the write made may have shown it first; it
-                // still arrived just now, and sounds once.
-                if (firstLive && ChatSoundGate::announcesIncoming(message, myId))
-                    Q_EMIT effect(
-                        ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
-                co_return;
-            }
-            std::vector<ChatMessage> next = m_messages;
-            next.push_back(message);
-            publish(next, ChatScrollIntent::followBottom());
-        }
-        if (ChatSoundGate::announcesIncoming(message, myId))
-            Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
-        attemptRead();
+        showLiveMessage(message, myId);
         co_return;
     }
     if (const auto* deleted = std::get_if<MessageEvent::Deleted>(&value)) {
@@ -399,6 +393,39 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
                                                 TaskContext(m_requestSession, CancelToken()));
         co_return;
     }
+}
+
+// The new message is stored: it takes its place in the window, once, and sounds once.
+void ChatRoomModel::showLiveMessage(const ChatMessage& message, const std::optional<QString>& myId)
+{
+    const bool firstLive = !m_liveIds.contains(message.id);
+    markLive(message.id);
+    if (m_ownerId && message.senderId == *m_ownerId && message.clientId) {
+        if (const auto index = indexOfMessage(*message.clientId)) {
+            if (m_messages[size_t(*index)].senderId == message.senderId) {
+                std::vector<ChatMessage> next = m_messages;
+                next[size_t(*index)] = message;
+                publish(next);
+                return;
+            }
+        }
+    }
+    // Newer than every shown message, it cannot be one of them.
+    if (!appendNewest(message)) {
+        if (hasRecentMessage(message.id)) {
+            // The window's change that the write made may have shown it first; it
+            // still arrived just now, and sounds once.
+            if (firstLive && ChatSoundGate::announcesIncoming(message, myId))
+                Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
+            return;
+        }
+        std::vector<ChatMessage> next = m_messages;
+        next.push_back(message);
+        publish(next, ChatScrollIntent::followBottom());
+    }
+    if (ChatSoundGate::announcesIncoming(message, myId))
+        Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
+    attemptRead();
 }
 
 void ChatRoomModel::applyTyping(const TypingEvent& typing, const std::optional<QString>& myId)

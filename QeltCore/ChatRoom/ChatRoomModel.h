@@ -638,6 +638,7 @@ private:
 
     // --- push targets, the live extras, timings and reply sources ---
     QCoro::Task<void> handleMessageEvent(SocketEvent event, MessageEvent::Value value);
+    void showLiveMessage(const ChatMessage& message, const std::optional<QString>& myId);
     void applyPresence(const JSONValue& data);
     void applyCall(const CallEvent& call);
     QCoro::Task<void> applyListened(MessageEvent::Listened listened);

@@ -101,6 +101,11 @@ QCoro::Task<bool> StoreRoomChatList::markLocalRead(QString chatId, ChatReadTail1
 
 std::optional<QString> StoreRoomChatList::myId() const { return m_myId ? m_myId() : std::nullopt; }
 
+std::optional<QFuture<LiveMessageWrite>> StoreRoomChatList::liveWrite(const QString& chatId, const QString& messageId)
+{
+    return m_store.liveWrite(chatId, messageId);
+}
+
 namespace {
 // Keeps what a room was handed (the list adapter) alive for as long as the room.
 class Keeper final : public QObject {
