@@ -2,6 +2,7 @@
 
 #include "Support/AppPaths.h"
 #include "Support/PrivateFile.h"
+#include "Values/JSONStream.h"
 
 #include <QtCore/QFileInfo>
 
@@ -10,6 +11,78 @@ namespace qelt {
 namespace {
 
 constexpr qint64 maxBytes = 8 * 1024 * 1024;
+
+// A key of another type than the file's: the whole file is refused.
+struct Refused {};
+
+QString text(JSONStreamValue& value)
+{
+    std::optional<QString> read = value.string();
+    if (!read)
+        throw Refused{};
+    return std::move(*read);
+}
+
+// The user's id is most often the blocked id of the same place in "values": that text
+// is shared rather than made again.
+BlockedUser userOf(JSONStreamValue& entry, const QString* sameId)
+{
+    std::optional<QString> id, name, avatar;
+    const bool object = entry.members([&](QUtf8StringView key, JSONStreamValue& value) {
+        if (key == QUtf8StringView("id")) {
+            const std::optional<QUtf8StringView> raw = value.utf8();
+            if (!raw)
+                throw Refused{};
+            id = sameId && QAnyStringView::equal(*raw, *sameId) ? *sameId : raw->toString();
+        } else if (key == QUtf8StringView("name")) {
+            name = text(value);
+        } else if (key == QUtf8StringView("avatarUrl")) {
+            avatar = text(value);
+        }
+    });
+    if (!object || !id || !name)
+        throw Refused{};
+    return BlockedUser{std::move(*id), std::move(*name), std::move(avatar)};
+}
+
+// The file read in one pass, without a tree in between; throws JSONParseError for
+// bytes that are no JSON.
+std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
+{
+    SafetyDiskFile::Payload payload;
+    bool values = false;
+    try {
+        JSONStream::read(bytes, [&](JSONStreamValue& root) {
+            const bool object = root.members([&](QUtf8StringView key, JSONStreamValue& value) {
+                if (key == QUtf8StringView("userId")) {
+                    payload.userId = text(value);
+                } else if (key == QUtf8StringView("values")) {
+                    payload.values.clear();
+                    payload.values.reserve(value.count());
+                    if (!value.elements([&](JSONStreamValue& item) { payload.values.push_back(text(item)); }))
+                        throw Refused{};
+                    values = true;
+                } else if (key == QUtf8StringView("users")) {
+                    std::vector<BlockedUser> users;
+                    users.reserve(std::size_t(value.count()));
+                    if (!value.elements([&](JSONStreamValue& item) {
+                            const qsizetype at = qsizetype(users.size());
+                            users.push_back(userOf(item, at < payload.values.size() ? &payload.values[at] : nullptr));
+                        }))
+                        throw Refused{};
+                    payload.users = std::move(users);
+                }
+            });
+            if (!object)
+                throw Refused{};
+        });
+    } catch (const Refused&) {
+        return std::nullopt;
+    }
+    if (!values)
+        return std::nullopt;
+    return payload;
+}
 
 } // namespace
 
@@ -45,6 +118,11 @@ QByteArray SafetyDiskFile::encoded(const Payload& payload)
 
 std::optional<SafetyDiskFile::Payload> SafetyDiskFile::decoded(const QByteArray& bytes)
 {
+    try {
+        return readInOnePass(bytes);
+    } catch (const JSONParseError&) {
+        // The tree's reader mends what the one pass refuses (a lone surrogate in a name).
+    }
     JSONValue root;
     try {
         root = JSONValue::fromData(bytes);

@@ -1,7 +1,8 @@
-// Reading JSON bytes into a JSONValue. The only translation unit that includes
-// simdjson.h (it is slow to compile).
+// Reading JSON bytes into a JSONValue, or in one pass without a tree (JSONStream). The
+// only translation unit that includes simdjson.h (it is slow to compile).
 
 #include "Values/JSONValue.h"
+#include "Values/JSONStream.h"
 
 #include <simdjson.h>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <optional>
@@ -1229,6 +1231,129 @@ JSONValue JSONValue::fromData(const QByteArray& data)
             throw parseError(again.code);
         }
     }
+}
+
+} // namespace qelt
+
+// --- one forward pass (JSONStream) ---
+
+namespace qelt {
+
+namespace {
+
+// The stream walks simdjson's tape: the document parsed once (with the machine's own
+// instructions, which the iterating reader of this build would not use), no tree built.
+const simdjson::dom::element& streamed(const void* value)
+{
+    return *static_cast<const simdjson::dom::element*>(value);
+}
+
+struct StreamState {
+    simdjson::dom::parser parser;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+
+    simdjson::padded_string_view padded(const QByteArray& data)
+    {
+        const std::size_t size = std::size_t(data.size());
+        const std::size_t roomAfter = std::size_t(const_cast<QByteArray&>(data).data_ptr().freeSpaceAtEnd());
+        if (roomAfter >= simdjson::SIMDJSON_PADDING)
+            return simdjson::padded_string_view(data.constData(), size, size + roomAfter);
+        const std::size_t needed = size + simdjson::SIMDJSON_PADDING;
+        if (capacity < needed) {
+            buffer.reset(new char[needed]);
+            capacity = needed;
+        }
+        std::memcpy(buffer.get(), data.constData(), size);
+        std::memset(buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+        return simdjson::padded_string_view(buffer.get(), size, capacity);
+    }
+};
+
+} // namespace
+
+JSONValue::Kind JSONStreamValue::kind()
+{
+    switch (streamed(m_value).type()) {
+    case simdjson::dom::element_type::ARRAY: return JSONValue::Kind::Array;
+    case simdjson::dom::element_type::OBJECT: return JSONValue::Kind::Object;
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::UINT64:
+    case simdjson::dom::element_type::DOUBLE: return JSONValue::Kind::Double;
+    case simdjson::dom::element_type::STRING: return JSONValue::Kind::String;
+    case simdjson::dom::element_type::BOOL: return JSONValue::Kind::Bool;
+    case simdjson::dom::element_type::NULL_VALUE: return JSONValue::Kind::Null;
+    }
+    return JSONValue::Kind::Null;
+}
+
+std::optional<QString> JSONStreamValue::string()
+{
+    std::string_view text;
+    if (streamed(m_value).get_string().get(text))
+        return std::nullopt;
+    return hasNonASCII(text) ? fromValidUTF8(text) : QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+std::optional<QUtf8StringView> JSONStreamValue::utf8()
+{
+    std::string_view text;
+    if (streamed(m_value).get_string().get(text))
+        return std::nullopt;
+    return QUtf8StringView(text.data(), qsizetype(text.size()));
+}
+
+qsizetype JSONStreamValue::count()
+{
+    simdjson::dom::array array;
+    return streamed(m_value).get_array().get(array) ? 0 : qsizetype(array.size());
+}
+
+bool JSONStreamValue::elements(const std::function<void(JSONStreamValue&)>& each)
+{
+    simdjson::dom::array array;
+    if (streamed(m_value).get_array().get(array))
+        return false;
+    for (const simdjson::dom::element element : array) {
+        JSONStreamValue wrapped(&element);
+        each(wrapped);
+    }
+    return true;
+}
+
+bool JSONStreamValue::members(const std::function<void(QUtf8StringView, JSONStreamValue&)>& each)
+{
+    simdjson::dom::object object;
+    if (streamed(m_value).get_object().get(object))
+        return false;
+    for (const simdjson::dom::key_value_pair field : object) {
+        JSONStreamValue wrapped(&field.value);
+        each(QUtf8StringView(field.key.data(), qsizetype(field.key.size())), wrapped);
+    }
+    return true;
+}
+
+void JSONStream::read(const QByteArray& data, const std::function<void(JSONStreamValue&)>& read)
+{
+    if (data.isEmpty())
+        throw parseError(simdjson::EMPTY);
+    // The thread's parser is kept for reuse; a read from within a read takes one of its own.
+    thread_local StreamState kept;
+    thread_local bool reading = false;
+    std::optional<StreamState> own;
+    StreamState& state = reading ? own.emplace() : kept;
+    struct Reading {
+        bool& flag;
+        bool was;
+        ~Reading() { flag = was; }
+    } scope{reading, reading};
+    reading = true;
+    const simdjson::padded_string_view bytes = state.padded(data);
+    simdjson::dom::element root;
+    if (const simdjson::error_code code = state.parser.parse(bytes.data(), bytes.length(), false).get(root))
+        throw parseError(code);
+    JSONStreamValue wrapped(&root);
+    read(wrapped);
 }
 
 } // namespace qelt

@@ -158,6 +158,17 @@ TEST(SafetyDiskFileTest, ReadsOnlyAWellTypedPayload)
         {R"({"values":[],"users":[{"id":"a"}]})", std::nullopt},
         {R"([1])", std::nullopt},
         {"not json", std::nullopt},
+        {R"({"values":["a"]} trailing)", std::nullopt},
+        {R"({"values":{"a":1}})", std::nullopt},
+        {R"({"values":[],"users":{}})", std::nullopt},
+        {R"({"values":[],"users":[{"id":"a","name":"Анна","avatarUrl":null}]})", std::nullopt},
+        {R"({"values":[],"users":[5]})", std::nullopt},
+        // What the file does not know is passed over; escapes read as written.
+        {R"({"extra":{"deep":[1,{"x":null}]},"values":["a\"bé"],"users":[{"id":"a","name":"Ш","more":[true]}]})",
+         SafetyDiskFile::Payload{std::nullopt, {QStringLiteral("a\"bé")}, std::vector<BlockedUser>{{"a", "Ш", std::nullopt}}}},
+        // A lone surrogate in a name is mended, not the whole list lost.
+        {R"({"values":["a"],"users":[{"id":"a","name":"x\ud800"}]})",
+         SafetyDiskFile::Payload{std::nullopt, {"a"}, std::vector<BlockedUser>{{"a", QStringLiteral("x\uFFFD"), std::nullopt}}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SafetyDiskFile::decoded(QByteArray(c.bytes)), c.payload) << c.bytes;
