@@ -341,7 +341,8 @@ function handler(req, res, url, state, body) {
         && (familyId === null || a.familyId === familyId) && (!a.familyId || inFamily(a.familyId)));
       shown.sort((x, y) => (y.approvedAt || '').localeCompare(x.approvedAt || ''));
       return reply(res, 200, shown.map((a) => ({ id: a.id, text: a.text, familyId: a.familyId,
-        authorName: fullName(state, a.authorId), authorAvatar: null, createdAt: a.createdAt }))), true;
+        authorName: fullName(state, a.authorId), authorAvatar: (state.users.get(a.authorId) || {}).avatarUrl || null,
+        createdAt: a.createdAt }))), true;
     }
     if (parts.length === 1 && method === 'POST') {
       const text = String(json.text || '').trim();
@@ -353,7 +354,8 @@ function handler(req, res, url, state, body) {
       if (!a.approvedAt)
         tell([...state.users.keys()].filter((id) => isAdmin(state, id)), 'moderation:request', { kind: 'announcement', id: a.id });
       return reply(res, 200, { id: a.id, text: a.text, familyId: a.familyId, authorName: fullName(state, userId),
-        authorAvatar: null, createdAt: a.createdAt }), true;
+        authorAvatar: (state.users.get(userId) || {}).avatarUrl || null, createdAt: a.createdAt,
+        ...(a.approvedAt ? {} : { pending: true }) }), true;
     }
     const a = c.announcements.find((x) => x.id === parts[1]);
     if (a && parts.length === 3 && method === 'POST' && (parts[2] === 'approve' || parts[2] === 'reject')) {

@@ -47,15 +47,6 @@ QRect column(const QRect& row)
     return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
 }
 
-QString initialOf(const QString& name)
-{
-    const QString trimmedName = name.trimmed();
-    if (trimmedName.isEmpty())
-        return QStringLiteral("?");
-    const int length = trimmedName.at(0).isHighSurrogate() && trimmedName.size() > 1 ? 2 : 1;
-    return trimmedName.left(length).toUpper();
-}
-
 } // namespace
 
 // --- model ---
@@ -114,6 +105,13 @@ AnnouncementCardLayout AnnouncementCardLayout::of(const Announcement& announceme
     return card;
 }
 
+AnnouncementDelegate::AnnouncementDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    connect(&m_pictures, &RowPictures::photoArrived, this, &AnnouncementDelegate::photoArrived);
+    // The initials' discs follow the theme and the text scale.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { m_pictures.invalidate(); });
+}
+
 QSize AnnouncementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const AnnouncementsModel*>(index.model());
@@ -141,12 +139,13 @@ void AnnouncementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->setBrush(colors.card);
     p->drawRoundedRect(QRectF(kInset + 0.5, kInset + 0.5, r.width() - 2 * kInset - 1, card.height - 2 * kInset - 1),
                        14, 14);
-    p->setPen(Qt::NoPen);
-    p->setBrush(withOpacity(colors.primary, 0.18));
-    p->drawEllipse(card.avatar);
+    UserAvatarInput author;
+    author.url = a->authorAvatar;
+    author.firstName = a->authorName;
+    author.radius = kAvatar / 2.0;
+    m_pictures.paintAvatar(*p, QRectF(card.avatar), author,
+                           QStringLiteral("announcement|") + a->authorAvatar.value_or(QString()) + u'|' + a->authorName);
     p->setPen(colors.text);
-    p->setFont(styleFont(KitTextStyle::subheadline, QFont::DemiBold));
-    p->drawText(card.avatar, Qt::AlignCenter, initialOf(a->authorName));
     const QFont name = styleFont(KitTextStyle::body, QFont::DemiBold);
     p->setFont(name);
     p->drawText(card.name, Qt::AlignLeft | Qt::AlignVCenter,
@@ -207,7 +206,9 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsStore> store, 
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_model = new AnnouncementsModel(*m_store, this);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new AnnouncementDelegate(this));
+    auto* delegate = new AnnouncementDelegate(this);
+    connect(delegate, &AnnouncementDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_list->setItemDelegate(delegate);
     // Room at the end for the floating button.
     m_list->setStyleSheet(QStringLiteral("QListView { padding-bottom: 72px; background: transparent; }"));
     connect(m_list, &QListView::customContextMenuRequested, this, &AnnouncementsView::copyText);

@@ -11,6 +11,8 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
 #include <QtWidgets/QStyledItemDelegate>
+
+#include "ViewKit/RowPictures.h"
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -52,9 +54,18 @@ struct AnnouncementCardLayout {
 class AnnouncementDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit AnnouncementDelegate(QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The authors' photos, each asked once; the initials until one comes.
+    const RowPictures& pictures() const { return m_pictures; }
+
+Q_SIGNALS:
+    // An author's photo arrived: the cards paint again.
+    void photoArrived();
+
+private:
+    RowPictures m_pictures;
 };
 
 class AnnouncementsView final : public QWidget {

@@ -18,6 +18,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -105,6 +106,56 @@ TEST_F(AnnouncementsViewTest, ShowsTheCardsAndMarksTheSectionSeenOnce)
     view->show();
     QTest::qWait(20);
     EXPECT_EQ(count("POST /reads/announcements/seen"), 1);
+}
+
+// Photos handed out when the test delivers them.
+class HeldPhotos final : public KitImageSource {
+public:
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        asked << url;
+        pending.push_back(std::move(deliver));
+    }
+    QList<QUrl> asked;
+    std::vector<std::function<void(const QImage&)>> pending;
+};
+
+TEST_F(AnnouncementsViewTest, AnAuthorsPhotoIsAskedOnceAndPaintedWhenItComesTheInitialsMeanwhile)
+{
+    HeldPhotos photos;
+    KitImageSource::setCurrent(&photos);
+    const std::shared_ptr<void> unset(nullptr, [](void*) { KitImageSource::setCurrent(nullptr); });
+    list = R"([{"id": "a1", "authorName": "Мария Петрова", "authorAvatar": "https://media.example.org/m.jpg", "text": "Раз",
+        "createdAt": "2024-05-01T09:05:00Z"},
+        {"id": "a2", "authorName": "Мария Петрова", "authorAvatar": "https://media.example.org/m.jpg", "text": "Два",
+        "createdAt": "2024-05-01T09:06:00Z"},
+        {"id": "a3", "authorName": "Дмитрий", "text": "Без фото", "createdAt": "2024-05-01T09:07:00Z"}])";
+    auto view = page();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == 3; }, 10000));
+    auto* delegate = qobject_cast<AnnouncementDelegate*>(view->list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    view->list()->viewport()->repaint();
+    // One photo for both of her cards; none asked for a card without one.
+    EXPECT_EQ(photos.asked, QList<QUrl>{QUrl(QStringLiteral("https://media.example.org/m.jpg"))});
+    EXPECT_FALSE(delegate->pictures().hasPhoto(QStringLiteral("https://media.example.org/m.jpg")));
+
+    QImage photo(64, 64, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    ASSERT_FALSE(photos.pending.empty());
+    photos.pending.front()(photo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->pictures().hasPhoto(QStringLiteral("https://media.example.org/m.jpg")); }, 10000));
+    view->list()->viewport()->repaint();
+    EXPECT_EQ(photos.asked.size(), 1);
+    // The card's disc shows the photo's colour where the initials were.
+    const QRect row = view->list()->visualRect(view->list()->model()->index(0, 0));
+    const QImage shot = view->list()->viewport()->grab(row).toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            red += shot.pixelColor(x, y) == QColor(Qt::red);
+    }
+    EXPECT_GT(red, 100);
 }
 
 TEST_F(AnnouncementsViewTest, TheEmptyHintFollowsTheRoleAndAFailedFirstLoadOffersARetry)
