@@ -8,6 +8,9 @@
 //   GET  /api/admin/stats                               {users, families, posts, events, chats, messages}
 //   GET  /api/admin/users[?q=]                          [{id, firstName, lastName, login, isAdmin, isActive, ...}]
 //   POST /api/admin/users/:id/admin {isAdmin}, /active {isActive}   {ok}
+//   GET  /api/maintenance/disk                          {uploadDir, totalFiles, totalBytes, dirs, disk}
+//   GET  /api/maintenance/cleanup/preview               the cleanup's report, nothing removed
+//   POST /api/maintenance/cleanup {dryRun}              the report; without dryRun the orphans go
 //   handler.fileReport(state, reporterId, json)         the queue's record of a new complaint
 //   handler.attach(io)                                  once, for the announcements
 
@@ -106,9 +109,54 @@ function view(state, entry) {
   };
 }
 
+// The upload storage as the console sees it: a few folders, and files nothing refers to
+// that the cleanup removes (until then they count in their folder).
+function storage(state) {
+  if (!state.maintenance) {
+    const hour = 3600000;
+    state.maintenance = {
+      dirs: [
+        { dir: 'avatars', files: 42, bytes: 18 * 1024 * 1024, isProtected: false },
+        { dir: 'chat', files: 1204, bytes: Math.round(2.1 * 1024 * 1024 * 1024), isProtected: false },
+        { dir: 'statuses', files: 96, bytes: 640 * 1024 * 1024, isProtected: false },
+        { dir: 'heritage', files: 3, bytes: 6 * 1024 * 1024, isProtected: true },
+      ],
+      orphans: [
+        { rel: 'chat/2026-11/7f3a.jpg', dir: 'chat', size: 2400000, ageHours: 310, reason: 'unreferenced' },
+        { rel: 'chat/2026-11/91bc.mp4', dir: 'chat', size: 48000000, ageHours: 402.5, reason: 'unreferenced' },
+        { rel: 'statuses/old/12.mp4', dir: 'statuses', size: 12500000, ageHours: 200, reason: 'expired' },
+      ],
+      fresh: 2,
+      scheduleEnabled: true,
+      created: Date.now() - hour,
+    };
+  }
+  return state.maintenance;
+}
+
+function cleanupReport(state, dryRun) {
+  const m = storage(state);
+  const started = Date.now();
+  const scanned = m.dirs.reduce((n, d) => n + d.files, 0);
+  const candidates = m.orphans.length;
+  const bytes = m.orphans.reduce((n, f) => n + f.size, 0);
+  const sample = m.orphans.map(({ rel, size, ageHours, reason }) => ({ rel, size, ageHours, reason }));
+  if (!dryRun) {
+    for (const f of m.orphans) {
+      const dir = m.dirs.find((d) => d.dir === f.dir);
+      if (dir) { dir.files -= 1; dir.bytes -= f.size; }
+    }
+    m.orphans = [];
+  }
+  return { dryRun, scheduleEnabled: m.scheduleEnabled, skipped: false, scannedFiles: scanned,
+    referencedInDb: scanned - candidates - m.fresh, candidates, candidateBytes: bytes,
+    deleted: dryRun ? 0 : candidates, deletedBytes: dryRun ? 0 : bytes, failed: 0, skippedFresh: m.fresh,
+    limitReached: false, durationMs: Date.now() - started, sample };
+}
+
 function handler(req, res, url, state, body) {
   const path = url.pathname.replace(/^\/api/, '');
-  if (!path.startsWith('/admin/')) return false;
+  if (!path.startsWith('/admin/') && !path.startsWith('/maintenance/')) return false;
   const me = bearerUser(req, state);
   if (!me) {
     reply(res, 401, { message: 'Unauthorized' });
@@ -171,6 +219,22 @@ function handler(req, res, url, state, body) {
       }
     }
     reply(res, 200, { closedReports: closed });
+    return true;
+  }
+  if (path === '/maintenance/disk' && req.method === 'GET') {
+    const m = storage(state);
+    const totalFiles = m.dirs.reduce((n, d) => n + d.files, 0);
+    const totalBytes = m.dirs.reduce((n, d) => n + d.bytes, 0);
+    reply(res, 200, { uploadDir: '/srv/vamo/uploads', totalFiles, totalBytes, dirs: m.dirs,
+      disk: { freeBytes: 12 * 1024 * 1024 * 1024 + (3 * 1024 * 1024 * 1024 - totalBytes), totalBytes: 40 * 1024 * 1024 * 1024 } });
+    return true;
+  }
+  if (path === '/maintenance/cleanup/preview' && req.method === 'GET') {
+    reply(res, 200, cleanupReport(state, true));
+    return true;
+  }
+  if (path === '/maintenance/cleanup' && req.method === 'POST') {
+    reply(res, 200, cleanupReport(state, json.dryRun !== false));
     return true;
   }
   if (path === '/admin/stats' && req.method === 'GET') {

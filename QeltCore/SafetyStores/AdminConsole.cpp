@@ -27,7 +27,147 @@ qint64 intAt(const JSONValue& json, QStringView key)
     return value ? value->intValue().value_or(0) : 0;
 }
 
+bool truthAt(const JSONValue& json, QStringView key)
+{
+    const JSONValue* value = json.find(key);
+    return value && value->isTrue();
+}
+
+std::optional<qint64> optionalIntAt(const JSONValue& json, QStringView key)
+{
+    const JSONValue* value = json.find(key);
+    return value ? value->intValue() : std::nullopt;
+}
+
+// One decimal, comma as the separator, the trailing ",0" dropped.
+QString decimal(double value)
+{
+    QString text = QString::number(value, 'f', 1);
+    if (text.endsWith(QStringLiteral(".0")))
+        text.chop(2);
+    return text.replace(u'.', u',');
+}
+
+// Thousands apart by a thin no-break space, as Russian writes them.
+QString grouped(qint64 value)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QChar(0x202F));
+    return value < 0 ? QStringLiteral("-") + digits : digits;
+}
+
 } // namespace
+
+DiskUsageReport DiskUsageReport::fromJSON(const JSONValue& json)
+{
+    DiskUsageReport r;
+    r.uploadDir = textAt(json, u"uploadDir").value_or(QString());
+    r.totalFiles = intAt(json, u"totalFiles");
+    r.totalBytes = intAt(json, u"totalBytes");
+    if (const JSONValue* dirs = json.find(u"dirs"); dirs && dirs->array()) {
+        for (const JSONValue& item : *dirs->array()) {
+            DirUsage d;
+            d.dir = textAt(item, u"dir").value_or(QString());
+            d.files = intAt(item, u"files");
+            d.bytes = intAt(item, u"bytes");
+            const JSONValue* flag = item.find(u"isProtected");
+            d.isProtected = flag && flag->boolValue().value_or(false);
+            r.dirs.push_back(std::move(d));
+        }
+    }
+    if (const JSONValue* disk = json.find(u"disk"); disk && disk->object()) {
+        r.diskFreeBytes = optionalIntAt(*disk, u"freeBytes");
+        r.diskTotalBytes = optionalIntAt(*disk, u"totalBytes");
+    }
+    return r;
+}
+
+CleanupReport CleanupReport::fromJSON(const JSONValue& json)
+{
+    CleanupReport r;
+    r.dryRun = json.find(u"dryRun") ? truthAt(json, u"dryRun") : true;
+    r.scheduleEnabled = truthAt(json, u"scheduleEnabled");
+    r.skipped = truthAt(json, u"skipped");
+    r.limitReached = truthAt(json, u"limitReached");
+    r.scannedFiles = intAt(json, u"scannedFiles");
+    r.referencedInDb = intAt(json, u"referencedInDb");
+    r.candidates = intAt(json, u"candidates");
+    r.candidateBytes = intAt(json, u"candidateBytes");
+    r.deleted = intAt(json, u"deleted");
+    r.deletedBytes = intAt(json, u"deletedBytes");
+    r.failed = intAt(json, u"failed");
+    r.skippedFresh = intAt(json, u"skippedFresh");
+    r.durationMs = intAt(json, u"durationMs");
+    if (const JSONValue* sample = json.find(u"sample"); sample && sample->array()) {
+        for (const JSONValue& item : *sample->array()) {
+            CleanupCandidate c;
+            c.rel = textAt(item, u"rel").value_or(QString());
+            c.reason = textAt(item, u"reason").value_or(QString());
+            c.size = intAt(item, u"size");
+            const JSONValue* age = item.find(u"ageHours");
+            c.ageHours = age ? age->doubleValue().value_or(0) : 0;
+            r.sample.push_back(std::move(c));
+        }
+    }
+    return r;
+}
+
+QString AdminTexts::bytes(qint64 count)
+{
+    static const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    if (count < 1024)
+        return QString::number(std::max<qint64>(0, count)) + QStringLiteral(" Б");
+    double value = double(count) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    return decimal(value) + u' ' + QString::fromUtf8(units[unit]);
+}
+
+QString AdminTexts::files(qint64 count, qint64 size)
+{
+    return QStringLiteral("Файлов: ") + grouped(count) + QStringLiteral(" · ") + bytes(size);
+}
+
+QString AdminTexts::diskFree(qint64 freeBytes, qint64 totalBytes)
+{
+    return QStringLiteral("Свободно ") + bytes(freeBytes) + QStringLiteral(" из ") + bytes(totalBytes);
+}
+
+QStringList AdminTexts::cleanupLines(const CleanupReport& r)
+{
+    QStringList lines;
+    if (r.skipped)
+        lines << cleanupSkipped;
+    lines << (r.dryRun ? QStringLiteral("Проверка без удаления") : QStringLiteral("Очистка выполнена"));
+    lines << QStringLiteral("Просмотрено файлов: ") + grouped(r.scannedFiles)
+          << QStringLiteral("Используются: ") + grouped(r.referencedInDb);
+    if (r.dryRun)
+        lines << QStringLiteral("Можно удалить: ") + grouped(r.candidates) + QStringLiteral(" · ") + bytes(r.candidateBytes);
+    else
+        lines << QStringLiteral("Удалено: ") + grouped(r.deleted) + QStringLiteral(" · ") + bytes(r.deletedBytes);
+    if (r.failed > 0)
+        lines << QStringLiteral("Не удалось удалить: ") + grouped(r.failed);
+    if (r.skippedFresh > 0)
+        lines << QStringLiteral("Оставлены как свежие: ") + grouped(r.skippedFresh);
+    if (r.limitReached)
+        lines << cleanupLimit;
+    lines << (r.scheduleEnabled ? QStringLiteral("Очистка по расписанию включена")
+                                : QStringLiteral("Очистка по расписанию выключена"));
+    return lines;
+}
+
+QString AdminTexts::candidate(const CleanupCandidate& file)
+{
+    QString line = file.rel + QStringLiteral(" · ") + bytes(file.size) + QStringLiteral(" · ") + decimal(file.ageHours)
+        + QStringLiteral(" ч");
+    if (!file.reason.isEmpty())
+        line += QStringLiteral(" · ") + file.reason;
+    return line;
+}
 
 AdminStats AdminStats::fromJSON(const JSONValue& json)
 {
@@ -138,6 +278,35 @@ QCoro::Task<AdminStats> AdminAPI::stats() const
     co_return AdminStats::fromJSON(answer);
 }
 
+QCoro::Task<JSONValue> AdminAPI::read(QString path) const
+{
+    // Read leniently: a body that is not JSON gives a report of defaults, not a failure.
+    const APIResponse answer = co_await m_api->send(
+        APIRequest(HTTPMethod::Get, std::move(path), {}, APIRequest::Body::none(), true, std::nullopt, 20));
+    co_return answer.json();
+}
+
+QCoro::Task<DiskUsageReport> AdminAPI::diskUsage() const
+{
+    const JSONValue answer = co_await read(QStringLiteral("/maintenance/disk"));
+    co_return DiskUsageReport::fromJSON(answer);
+}
+
+QCoro::Task<CleanupReport> AdminAPI::cleanupPreview() const
+{
+    const JSONValue answer = co_await read(QStringLiteral("/maintenance/cleanup/preview"));
+    co_return CleanupReport::fromJSON(answer);
+}
+
+QCoro::Task<CleanupReport> AdminAPI::runCleanup(bool dryRun) const
+{
+    APIRequest request(HTTPMethod::Post, QStringLiteral("/maintenance/cleanup"), {},
+                       APIRequest::Body::json(JSONValue::object({{QStringLiteral("dryRun"), JSONValue(dryRun)}})), true,
+                       std::nullopt, 20);
+    const APIResponse answer = co_await m_api->send(std::move(request));
+    co_return CleanupReport::fromJSON(answer.json());
+}
+
 AdminStore::AdminStore(AdminAPI api, QObject* parent) : QObject(parent), m_api(api) {}
 
 AdminStore::AdminStore(AdminAPI api, ServerSettingsStore* settings, QObject* parent)
@@ -230,6 +399,57 @@ QCoro::Task<void> AdminStore::loadUsers()
             m_users = FetchState<std::vector<AdminUser>>::failed(AdminTexts::error(SafetyTexts::errorText(std::current_exception())));
     }
     Q_EMIT usersChanged();
+}
+
+QCoro::Task<void> AdminStore::loadDiskUsage()
+{
+    QPointer<AdminStore> self(this);
+    const quint64 seq = ++m_diskSeq;
+    m_disk = FetchState<DiskUsageReport>::loading();
+    Q_EMIT diskChanged();
+    try {
+        DiskUsageReport report = co_await m_api.diskUsage();
+        if (!self || seq != m_diskSeq)
+            co_return;
+        m_disk = FetchState<DiskUsageReport>::loaded(std::move(report));
+    } catch (...) {
+        if (!self || seq != m_diskSeq)
+            co_return;
+        m_disk = FetchState<DiskUsageReport>::failed(AdminTexts::error(SafetyTexts::errorText(std::current_exception())));
+    }
+    Q_EMIT diskChanged();
+}
+
+QCoro::Task<void> AdminStore::previewCleanup()
+{
+    const AdminAPI api = m_api;
+    return cleanupWith([api] { return api.cleanupPreview(); });
+}
+
+QCoro::Task<void> AdminStore::runCleanup(bool dryRun)
+{
+    const AdminAPI api = m_api;
+    return cleanupWith([api, dryRun] { return api.runCleanup(dryRun); });
+}
+
+QCoro::Task<void> AdminStore::cleanupWith(std::function<QCoro::Task<CleanupReport>()> request)
+{
+    QPointer<AdminStore> self(this);
+    // A preview that answers after a newer run would show files already gone: the latest asked is shown.
+    const quint64 seq = ++m_cleanupSeq;
+    m_cleanup = FetchState<CleanupReport>::loading();
+    Q_EMIT cleanupChanged();
+    try {
+        CleanupReport report = co_await request();
+        if (!self || seq != m_cleanupSeq)
+            co_return;
+        m_cleanup = FetchState<CleanupReport>::loaded(std::move(report));
+    } catch (...) {
+        if (!self || seq != m_cleanupSeq)
+            co_return;
+        m_cleanup = FetchState<CleanupReport>::failed(AdminTexts::error(SafetyTexts::errorText(std::current_exception())));
+    }
+    Q_EMIT cleanupChanged();
 }
 
 QCoro::Task<std::optional<QString>> AdminStore::toggleAdmin(AdminUser user)

@@ -1,7 +1,8 @@
 #pragma once
 // The administrator console's accounts and figures: the server's counters, its accounts
-// with their rights and blocks, searched by name or login, and the two toggles. The
-// REST calls, their records, and the store the console shows. Main thread only.
+// with their rights and blocks, searched by name or login, and the two toggles; the
+// upload storage's usage and its cleanup, previewed or run. The REST calls, their
+// records, and the store the console shows. Main thread only.
 
 #include "Presentation/FetchState.h"
 #include "Values/Date.h"
@@ -11,8 +12,10 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -46,6 +49,50 @@ struct AdminUser {
     friend bool operator==(const AdminUser&, const AdminUser&) = default;
 };
 
+// One folder of the server's upload storage.
+struct DirUsage {
+    QString dir;
+    qint64 files = 0;
+    qint64 bytes = 0;
+    bool isProtected = false;
+    friend bool operator==(const DirUsage&, const DirUsage&) = default;
+};
+
+struct DiskUsageReport {
+    QString uploadDir;
+    qint64 totalFiles = 0;
+    qint64 totalBytes = 0;
+    std::vector<DirUsage> dirs;
+    std::optional<qint64> diskFreeBytes;
+    std::optional<qint64> diskTotalBytes;
+    // Always a record: what is missing or of another type takes its default.
+    static DiskUsageReport fromJSON(const JSONValue& json);
+    friend bool operator==(const DiskUsageReport&, const DiskUsageReport&) = default;
+};
+
+// A file the cleanup would remove (or removed), as the report's sample names it.
+struct CleanupCandidate {
+    QString rel;
+    qint64 size = 0;
+    double ageHours = 0;
+    QString reason;
+    friend bool operator==(const CleanupCandidate&, const CleanupCandidate&) = default;
+};
+
+struct CleanupReport {
+    bool dryRun = true;
+    bool scheduleEnabled = false;
+    bool skipped = false;
+    qint64 scannedFiles = 0, referencedInDb = 0, candidates = 0, candidateBytes = 0;
+    qint64 deleted = 0, deletedBytes = 0, failed = 0, skippedFresh = 0;
+    bool limitReached = false;
+    qint64 durationMs = 0;
+    std::vector<CleanupCandidate> sample;
+    // Always a record; without "dryRun" it reads as a dry run, so nothing passes for deleted.
+    static CleanupReport fromJSON(const JSONValue& json);
+    friend bool operator==(const CleanupReport&, const CleanupReport&) = default;
+};
+
 struct AdminTexts {
     static inline const QString title = QStringLiteral("Админ-панель");
     static inline const QString users = QStringLiteral("Пользователи");
@@ -61,7 +108,31 @@ struct AdminTexts {
     static inline const QString uploadPhoto = QStringLiteral("Загрузить фото");
     static inline const QString replacePhoto = QStringLiteral("Заменить фото");
     static inline const QString heritageUpdated = QStringLiteral("Фото наследия обновлено для всех");
+    static inline const QString storageTitle = QStringLiteral("Хранилище сервера");
+    static inline const QString storageFiles = QStringLiteral("Файлы загрузок");
+    static inline const QString storageProtected = QStringLiteral("не очищается");
+    static inline const QString cleanupTitle = QStringLiteral("Очистка");
+    static inline const QString cleanupHint =
+        QStringLiteral("Удаляются файлы загрузок, на которые больше ничто не ссылается. Свежие файлы не трогаются.");
+    static inline const QString cleanupPreview = QStringLiteral("Проверить");
+    static inline const QString cleanupRun = QStringLiteral("Очистить");
+    static inline const QString cleanupConfirm = QStringLiteral("Удалить ненужные файлы?");
+    static inline const QString cleanupConfirmDetail = QStringLiteral("Удалённые файлы вернуть нельзя.");
+    static inline const QString cleanupDelete = QStringLiteral("Удалить файлы");
+    static inline const QString cleanupNothing = QStringLiteral("Удалять нечего");
+    static inline const QString cleanupSkipped = QStringLiteral("Очистка уже идёт на сервере: попробуйте позже");
+    static inline const QString cleanupLimit = QStringLiteral("Достигнут предел одного прохода: запустите ещё раз");
     static QString statsError(const QString& detail) { return QStringLiteral("Ошибка статистики: ") + detail; }
+    // "512 Б", "1,5 КБ", "23,4 МБ", "2,1 ГБ".
+    static QString bytes(qint64 count);
+    // "Файлов: 1 204 · 2,1 ГБ".
+    static QString files(qint64 count, qint64 bytes);
+    // "Свободно 12,3 ГБ из 40 ГБ".
+    static QString diskFree(qint64 freeBytes, qint64 totalBytes);
+    // The report's figures, one line each, as the page shows them.
+    static QStringList cleanupLines(const CleanupReport& report);
+    // "uploads/a.jpg · 1,2 МБ · 30 ч · unreferenced".
+    static QString candidate(const CleanupCandidate& file);
     static QString error(const QString& detail) { return QStringLiteral("Ошибка: ") + detail; }
 };
 
@@ -74,8 +145,15 @@ public:
     QCoro::Task<void> setAdmin(QString id, bool isAdmin) const;
     QCoro::Task<void> setActive(QString id, bool isActive) const;
     QCoro::Task<AdminStats> stats() const;
+    // GET "/maintenance/disk"; an answer that is not JSON reads as defaults.
+    QCoro::Task<DiskUsageReport> diskUsage() const;
+    // GET "/maintenance/cleanup/preview".
+    QCoro::Task<CleanupReport> cleanupPreview() const;
+    // POST "/maintenance/cleanup" {"dryRun"}.
+    QCoro::Task<CleanupReport> runCleanup(bool dryRun) const;
 
 private:
+    QCoro::Task<JSONValue> read(QString path) const;
     QCoro::Task<void> post(QString id, QString what, QString key, bool value) const;
     APIClient* m_api;
 };
@@ -111,8 +189,18 @@ public:
     QCoro::Task<std::optional<QString>> toggleAdmin(AdminUser user);
     QCoro::Task<std::optional<QString>> toggleActive(AdminUser user);
 
+    const FetchState<DiskUsageReport>& disk() const { return m_disk; }
+    const FetchState<CleanupReport>& cleanup() const { return m_cleanup; }
+    // Each shows loading until its answer; a failure replaces an earlier report.
+    // Only the latest request of each is shown.
+    QCoro::Task<void> loadDiskUsage();
+    QCoro::Task<void> previewCleanup();
+    QCoro::Task<void> runCleanup(bool dryRun);
+
 Q_SIGNALS:
     void statsChanged();
+    void diskChanged();
+    void cleanupChanged();
     void usersChanged();
     void busyChanged();
     // The upload's flag or the settings' heritage address.
@@ -120,6 +208,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<std::optional<QString>> toggle(AdminUser user, bool admin);
+    QCoro::Task<void> cleanupWith(std::function<QCoro::Task<CleanupReport>()> request);
 
     AdminAPI m_api;
     FetchState<AdminStats> m_stats = FetchState<AdminStats>::idle();
@@ -129,6 +218,10 @@ private:
     QPointer<ServerSettingsStore> m_settings;
     bool m_uploadingHeritage = false;
     quint64 m_usersSeq = 0;
+    FetchState<DiskUsageReport> m_disk = FetchState<DiskUsageReport>::idle();
+    FetchState<CleanupReport> m_cleanup = FetchState<CleanupReport>::idle();
+    quint64 m_diskSeq = 0;
+    quint64 m_cleanupSeq = 0;
 };
 
 } // namespace qelt

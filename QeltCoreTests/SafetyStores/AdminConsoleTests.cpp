@@ -1,5 +1,6 @@
 // The administrator console's accounts: their records and labels, the search that
-// shows only its latest answer, and toggles that show their new state.
+// shows only its latest answer, and toggles that show their new state; the storage's
+// figures and its cleanup.
 
 #include "SafetyStores/AdminConsole.h"
 
@@ -151,6 +152,144 @@ TEST_F(AdminStoreTest, TheHeritagePhotoGoesUpOnceAtATimeAndSaysHowItWent)
     EXPECT_EQ(console.heritageImageURL(), std::optional<QString>(QStringLiteral("https://cdn.example/heritage.jpg")));
     // Without the settings there is nothing to upload to.
     EXPECT_EQ(runTask(store->uploadHeritage(path)), std::nullopt);
+}
+
+TEST(DiskUsageReport, ReadsWhatThereIsAndDefaultsTheRest)
+{
+    const DiskUsageReport full = DiskUsageReport::fromJSON(JSONValue::fromData(
+        R"({"uploadDir":"/srv/u","totalFiles":3,"totalBytes":"2048","dirs":[{"dir":"chat","files":2,"bytes":1024,"isProtected":"1"},5,
+            {"dir":"heritage","isProtected":2.5}],"disk":{"freeBytes":10,"totalBytes":40}})"));
+    EXPECT_EQ(full.uploadDir, QStringLiteral("/srv/u"));
+    EXPECT_EQ(full.totalFiles, 3);
+    EXPECT_EQ(full.totalBytes, 2048);
+    ASSERT_EQ(full.dirs.size(), 3u);
+    EXPECT_EQ(full.dirs[0], (DirUsage{QStringLiteral("chat"), 2, 1024, true}));
+    // A number in the list still takes its place, empty.
+    EXPECT_EQ(full.dirs[1], DirUsage{});
+    EXPECT_FALSE(full.dirs[2].isProtected);
+    EXPECT_EQ(full.diskFreeBytes, 10);
+    EXPECT_EQ(full.diskTotalBytes, 40);
+
+    const DiskUsageReport bare = DiskUsageReport::fromJSON(JSONValue::fromData(R"({"dirs":{"chat":1},"disk":{"freeBytes":"x"}})"));
+    EXPECT_TRUE(bare.dirs.empty());
+    EXPECT_EQ(bare.diskFreeBytes, std::nullopt);
+    EXPECT_EQ(bare.diskTotalBytes, std::nullopt);
+    EXPECT_EQ(DiskUsageReport::fromJSON(JSONValue()), DiskUsageReport{});
+}
+
+TEST(CleanupReport, WithoutItsFlagAReportIsADryRunAndTheSampleReadsLeniently)
+{
+    EXPECT_TRUE(CleanupReport::fromJSON(JSONValue()).dryRun);
+    EXPECT_TRUE(CleanupReport::fromJSON(JSONValue::fromData(R"({"deleted":4})")).dryRun);
+    EXPECT_FALSE(CleanupReport::fromJSON(JSONValue::fromData(R"({"dryRun":false})")).dryRun);
+    EXPECT_TRUE(CleanupReport::fromJSON(JSONValue::fromData(R"({"dryRun":"TRUE"})")).dryRun);
+
+    const CleanupReport r = CleanupReport::fromJSON(JSONValue::fromData(
+        R"({"dryRun":0,"scheduleEnabled":"1","limitReached":true,"candidates":3,"candidateBytes":4096,"deleted":"2","skippedFresh":1,
+            "sample":[{"rel":123,"size":10,"ageHours":"12.5","reason":null},{"rel":"b","ageHours":3},{"ageHours":true},"x"]})"));
+    EXPECT_FALSE(r.dryRun);
+    EXPECT_TRUE(r.scheduleEnabled);
+    EXPECT_TRUE(r.limitReached);
+    EXPECT_FALSE(r.skipped);
+    EXPECT_EQ(r.candidates, 3);
+    EXPECT_EQ(r.deleted, 2);
+    ASSERT_EQ(r.sample.size(), 4u);
+    EXPECT_EQ(r.sample[0], (CleanupCandidate{QStringLiteral("123"), 10, 12.5, QString()}));
+    EXPECT_EQ(r.sample[1].ageHours, 3.0);
+    EXPECT_EQ(r.sample[2].ageHours, 0.0);
+    EXPECT_EQ(r.sample[3], CleanupCandidate{});
+}
+
+TEST(AdminTexts, SizesAndTheCleanupsFiguresAreWorded)
+{
+    const struct {
+        qint64 bytes;
+        const char* text;
+    } sizes[] = {{0, "0 Б"}, {1023, "1023 Б"}, {1024, "1 КБ"}, {1536, "1,5 КБ"},
+                 {5 * 1024 * 1024 + 400 * 1024, "5,4 МБ"}, {qint64(2.1 * 1024 * 1024 * 1024), "2,1 ГБ"}};
+    for (const auto& c : sizes)
+        EXPECT_EQ(AdminTexts::bytes(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+    EXPECT_EQ(AdminTexts::files(1204, 1024), QStringLiteral("Файлов: 1\u202F204 · 1 КБ"));
+
+    CleanupReport preview;
+    preview.candidates = 2;
+    preview.candidateBytes = 2048;
+    preview.skippedFresh = 1;
+    const QStringList lines = AdminTexts::cleanupLines(preview);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Можно удалить: 2 · 2 КБ")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Оставлены как свежие: 1")));
+    CleanupReport run = preview;
+    run.dryRun = false;
+    run.deleted = 2;
+    run.deletedBytes = 2048;
+    run.limitReached = true;
+    EXPECT_TRUE(AdminTexts::cleanupLines(run).contains(QStringLiteral("Удалено: 2 · 2 КБ")));
+    EXPECT_TRUE(AdminTexts::cleanupLines(run).contains(AdminTexts::cleanupLimit));
+    EXPECT_FALSE(AdminTexts::cleanupLines(run).join(u'\n').contains(QStringLiteral("Можно удалить")));
+}
+
+TEST_F(AdminStoreTest, TheStorageFiguresReloadThroughLoadingAndAFailureReplacesThem)
+{
+    std::vector<bool> loadingSeen;
+    answer = [&](const APIRequest& r) {
+        loadingSeen.push_back(store->disk().isLoading());
+        EXPECT_EQ(r.path, QStringLiteral("/maintenance/disk"));
+        return APIResponse(200, R"({"totalFiles":7,"dirs":[{"dir":"chat"}]})");
+    };
+    runTask(store->loadDiskUsage());
+    ASSERT_TRUE(store->disk().value());
+    EXPECT_EQ(store->disk().value()->totalFiles, 7);
+    runTask(store->loadDiskUsage());
+    EXPECT_EQ(loadingSeen, (std::vector<bool>{true, true}));
+
+    answer = [](const APIRequest&) { return APIResponse(503, R"({"message":"Сервер недоступен"})"); };
+    runTask(store->loadDiskUsage());
+    EXPECT_FALSE(store->disk().value());
+    EXPECT_EQ(store->disk().errorMessage(), QStringLiteral("Ошибка: Сервер недоступен"));
+
+    // A body that is not JSON is a report of defaults, not a failure.
+    answer = [](const APIRequest&) { return APIResponse(200, "<html>"); };
+    runTask(store->loadDiskUsage());
+    EXPECT_EQ(store->disk().value(), DiskUsageReport{});
+}
+
+TEST_F(AdminStoreTest, ACleanupSaysWhetherItDeletesAndOnlyTheLatestReportIsShown)
+{
+    std::vector<JSONValue> bodies;
+    answer = [&](const APIRequest& r) {
+        if (const auto* json = r.body.as<APIRequest::Body::JSON>())
+            bodies.push_back(json->value);
+        if (r.method == HTTPMethod::Get)
+            return APIResponse(200, R"({"candidates":3})");
+        return APIResponse(200, R"({"dryRun":false,"deleted":3})");
+    };
+    runTask(store->runCleanup(true));
+    runTask(store->runCleanup(false));
+    EXPECT_TRUE(sent.contains(QStringLiteral("POST /maintenance/cleanup?")));
+    EXPECT_EQ(bodies, (std::vector<JSONValue>{JSONValue::fromData(R"({"dryRun":true})"),
+                                              JSONValue::fromData(R"({"dryRun":false})")}));
+    ASSERT_TRUE(store->cleanup().value());
+    EXPECT_EQ(store->cleanup().value()->deleted, 3);
+
+    // A preview asked first but answered after the run is not shown over the run's report.
+    bool ranInBetween = false;
+    answer = [&](const APIRequest& r) {
+        if (r.method == HTTPMethod::Get && !ranInBetween) {
+            ranInBetween = true;
+            runTask(store->runCleanup(false));
+            return APIResponse(200, R"({"candidates":9})");
+        }
+        return APIResponse(200, R"({"dryRun":false,"deleted":1})");
+    };
+    runTask(store->previewCleanup());
+    ASSERT_TRUE(ranInBetween);
+    ASSERT_TRUE(store->cleanup().value());
+    EXPECT_FALSE(store->cleanup().value()->dryRun);
+    EXPECT_EQ(store->cleanup().value()->deleted, 1);
+
+    answer = [](const APIRequest&) { return APIResponse(403, R"({"message":"Нужны права администратора"})"); };
+    runTask(store->previewCleanup());
+    EXPECT_EQ(store->cleanup().errorMessage(), QStringLiteral("Ошибка: Нужны права администратора"));
 }
 
 } // namespace

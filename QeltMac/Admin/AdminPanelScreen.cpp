@@ -1,5 +1,8 @@
 #include "Admin/AdminPanelScreen.h"
 
+#include "Admin/AdminStorageScreen.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "ViewKit/IconButton.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/Toast.h"
@@ -207,7 +210,19 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PaneScaffold(navigator, AdminTexts::title, std::nullopt, nullptr, page, this));
+    // The server's storage and its cleanup, a page of their own over the same store.
+    IconButton* storage = nullptr;
+    if (navigator) {
+        QPointer<PaneNavigator> pane(navigator);
+        storage = new IconButton(QStringLiteral("internaldrive.fill"), AdminTexts::storageTitle, 16, std::nullopt,
+                                 [pane, store = m_store] {
+                                     if (pane)
+                                         pane->push([store](PaneNavigator& nav) { return new AdminStorageScreen(store, &nav); },
+                                                    AdminTexts::storageTitle);
+                                 });
+        storage->setObjectName(QStringLiteral("openStorage"));
+    }
+    layout->addWidget(new PaneScaffold(navigator, AdminTexts::title, std::nullopt, storage, page, this));
     m_toast = new Toast(this);
 
     connect(m_store.get(), &AdminStore::heritageChanged, this, &AdminPanelScreen::refreshHeritage);

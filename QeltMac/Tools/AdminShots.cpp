@@ -1,11 +1,14 @@
-// Renders the moderation queue (families and proposals, the empty queue) and a family's
-// announcements (the list, the empty list for an administrator, a failed first load),
+// Renders the moderation queue (families and proposals, the empty queue), a family's
+// announcements (the list, the empty list for an administrator, a failed first load) and
+// the server's storage with a checked cleanup,
 // light and dark, wide and at the pane's narrow width: AdminShots <folder>. The server is
 // a made-up one in this program; nothing is fetched. Runs under any platform;
 // QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "Admin/AdminModerationScreen.h"
 #include "Admin/AnnouncementsView.h"
+#include "Admin/AdminStorageScreen.h"
+#include "SafetyStores/AdminConsole.h"
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
@@ -53,6 +56,17 @@ public:
             co_return APIResponse(200, R"([{"id": "an-proposal", "text": "В воскресенье уборка на кладбище, кто сможет? Нужны грабли, мешки и пара машин, чтобы отвезти мусор; собираемся у ворот в десять утра, потом чай у бабушки.", "family": {"name": "Петровы"}}])");
         if (request.path == u"/polls/pending-moderation")
             co_return APIResponse(200, R"([{"id": "po-new", "question": "Куда поедем летом?"}])");
+        if (request.path == u"/maintenance/disk")
+            co_return APIResponse(200, R"({"uploadDir": "/srv/vamo/uploads", "totalFiles": 1345, "totalBytes": 2952790016,
+                "dirs": [{"dir": "avatars", "files": 42, "bytes": 18874368}, {"dir": "chat", "files": 1204, "bytes": 2254857830},
+                         {"dir": "statuses", "files": 96, "bytes": 671088640}, {"dir": "heritage", "files": 3, "bytes": 6291456, "isProtected": true}],
+                "disk": {"freeBytes": 13102000000, "totalBytes": 42949672960}})");
+        if (request.path == u"/maintenance/cleanup/preview")
+            co_return APIResponse(200, R"({"dryRun": true, "scheduleEnabled": true, "scannedFiles": 1345, "referencedInDb": 1340,
+                "candidates": 3, "candidateBytes": 62900000, "skippedFresh": 2,
+                "sample": [{"rel": "chat/2026-11/7f3a.jpg", "size": 2400000, "ageHours": 310, "reason": "unreferenced"},
+                           {"rel": "chat/2026-11/91bc.mp4", "size": 48000000, "ageHours": 402.5, "reason": "unreferenced"},
+                           {"rel": "statuses/old/12.mp4", "size": 12500000, "ageHours": 200, "reason": "expired"}]})");
         if (request.path == u"/announcements")
             co_return APIResponse(200, "[{\"id\": \"an-dacha\", \"authorName\": \"Мария Петрова\", \"text\": \"В субботу открываем дачный сезон: ключи у Марии Ивановны, электричка в 8:40.\", \"createdAt\": \"" + at(90)
                 + "\"}, {\"id\": \"an-album\", \"authorName\": \"Дмитрий Петров\", \"text\": \"Соберём старые фотографии для семейного альбома — несите к бабушке до конца месяца.\\nСканирую сам, верну в целости.\", \"createdAt\": \""
@@ -144,6 +158,17 @@ int main(int argc, char** argv)
             settle([&] { return view.shownState() != 0; });
             save(view, QStringLiteral("announcements-%1-%2-%3.png").arg(page.name).arg(page.width).arg(look));
             context->end();
+        }
+        for (int width : {420, 760}) {
+            mode = Mode::full;
+            auto store = std::make_shared<AdminStore>(AdminAPI(client));
+            AdminStorageScreen screen(store, nullptr);
+            screen.resize(width, 720);
+            screen.show();
+            settle([&] { return screen.diskState() == 2; });
+            QCoro::waitFor(store->previewCleanup());
+            settle([&] { return screen.cleanupState() == 3; });
+            save(screen, QStringLiteral("storage-%1-%2.png").arg(width).arg(look));
         }
     }
     return failures == 0 ? 0 : 1;
