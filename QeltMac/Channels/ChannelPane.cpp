@@ -3,7 +3,6 @@
 #include "Channels/ChannelChatTimeline.h"
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/ChannelLinks.h"
-#include "Channels/ChannelPictures.h"
 #include "Channels/ChannelRules.h"
 #include "Channels/ChannelSettingsSheet.h"
 #include "Channels/ChannelVideoSheet.h"
@@ -12,6 +11,7 @@
 #include "Feed/FeedForwardItem.h"
 #include "Feed/PostChannel.h"
 #include "FeedParts/FeedCommentsColumn.h"
+#include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
 #include "Media/TempMedia.h"
 #include "Media/ImageProcessor.h"
@@ -152,13 +152,17 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     main->addWidget(m_error);
 
     m_content = new QStackedWidget(this);
-    ChannelPictures* pictures = m_context.pictures;
+    // The one road of public pictures, shared with the feed's cards.
+    QPointer<PublicImageLoader> pictures = m_context.pictures;
     m_posts = new ChannelPostsView(
         [self, pictures](const QUrl& url) -> QImage {
             if (!pictures || !self)
                 return {};
-            ChannelPostsView* view = self->m_posts;
-            return pictures->picture(url, view, [view] { view->pictureArrived(); });
+            QPointer<ChannelPostsView> view = self->m_posts;
+            return pictures->picture(url, view, [view] {
+                if (view)
+                    view->pictureArrived();
+            });
         },
         [](const QString& reference) { return ChannelMediaURL::resolve(reference); }, m_content);
     m_content->addWidget(m_posts);

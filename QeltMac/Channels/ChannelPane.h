@@ -31,9 +31,9 @@ namespace qelt {
 
 class ChannelComposerSheet;
 class ChannelMediaLoader;
-class ChannelPictures;
 class IconButton;
 class MainState;
+class PublicImageLoader;
 class Toast;
 class WeatherView;
 
@@ -47,7 +47,7 @@ struct LinkedPostAnswer {
 struct ChannelPaneContext {
     std::function<std::shared_ptr<ChannelStore>(const QString& channelId)> open;
     MainState* state = nullptr;
-    ChannelPictures* pictures = nullptr;
+    PublicImageLoader* pictures = nullptr;
     ChannelMediaLoader* media = nullptr;
     std::function<void(const QUrl&)> openURL;
     // GET /posts/<id> under the sign-in taken before the request.

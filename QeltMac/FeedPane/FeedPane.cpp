@@ -164,6 +164,7 @@ FeedColumns::FeedColumns(FeedPaneModel& model, FeedStore& store, FeedPaneLinks l
         });
     };
     m_list = new FeedPostList(std::move(actions), m_content);
+    m_list->setPictures(m_links.views.pictures);
     m_content->addWidget(m_list);
     column->addWidget(m_content, 1);
 
@@ -202,15 +203,13 @@ void FeedColumns::openPhoto(const QString& postId, int photoIndex)
     const std::optional<Post> post = postOf(postId);
     if (!post || m_photoViewer)
         return;
-    // The same pictures the cards show, from the kit's source.
-    MacPublicImage::Loader loader = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
-        KitImageSource* source = KitImageSource::current();
-        if (!source)
-            return deliver({});
-        if (const QImage kept = source->peek(url); !kept.isNull())
-            return deliver(kept);
-        source->load(url, context, std::move(deliver));
-    };
+    // The same pictures the cards show.
+    MacPublicImage::Loader loader = m_links.views.pictures
+                                        ? m_links.views.pictures->loader()
+                                        : MacPublicImage::Loader([](const QUrl&, QObject*,
+                                                                    std::function<void(const QImage&)> deliver) {
+                                              deliver({});
+                                          });
     auto* viewer = new FeedPhotoViewer(post->photos(), photoIndex, std::move(loader), window());
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->setWindowModality(Qt::WindowModal);

@@ -259,8 +259,9 @@ static void paintCountButton(QPainter& painter, const QRectF& rect, const QStrin
 }
 
 void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColors& colors, const ImageFor& image,
-                               Date now) const
+                               Date now, const ImageFor& photo) const
 {
+    const ImageFor& pictures = photo ? photo : image;
     painter.save();
     painter.translate(origin);
     painter.fillRect(QRectF(0, 0, m_width, m_height), colors.background);
@@ -293,12 +294,12 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
             painter.setClipPath(clip);
             painter.fillRect(frame, colors.surface);
             const std::optional<QUrl> url = m_photos[tile.photoIndex].resolvedURL();
-            const QImage photo = url && image ? image(*url) : QImage();
-            if (!photo.isNull()) {
+            const QImage picture = url && pictures ? pictures(*url) : QImage();
+            if (!picture.isNull()) {
                 // Drawn to fill its tile, cropped.
-                const QSizeF scaled = QSizeF(photo.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+                const QSizeF scaled = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
                 painter.drawImage(QRectF(frame.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled),
-                                  photo);
+                                  picture);
             }
             if (tile.extraCount > 0) {
                 painter.fillRect(frame, QColor(0, 0, 0, 110));

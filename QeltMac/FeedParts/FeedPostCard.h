@@ -102,7 +102,9 @@ public:
     Hit hit(QPointF point) const;
     // The name's tooltip: empty without an author action.
     QString nameTooltip() const { return m_input.hasAuthorAction ? FeedCardTexts::openCard : QString(); }
-    void paint(QPainter& painter, QPointF origin, const KitColors& colors, const ImageFor& image, Date now) const;
+    // `image` gives the author's avatar, `photo` the collage's pictures (`image` without one).
+    void paint(QPainter& painter, QPointF origin, const KitColors& colors, const ImageFor& image, Date now,
+               const ImageFor& photo = {}) const;
 
 private:
     FeedPostCardInput m_input;

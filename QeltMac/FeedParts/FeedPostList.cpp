@@ -123,6 +123,23 @@ QImage FeedPostList::image(const QUrl& url)
     return {};
 }
 
+void FeedPostList::setPictures(PublicImageLoader* pictures)
+{
+    m_pictures = pictures;
+    viewport()->update();
+}
+
+QImage FeedPostList::photo(const QUrl& url)
+{
+    if (!m_pictures)
+        return {};
+    QPointer<FeedPostList> self(this);
+    return m_pictures->picture(url, this, [self] {
+        if (self)
+            self->viewport()->update();
+    });
+}
+
 void FeedPostList::paintItem(QPainter& painter, int index, const QRectF& rect)
 {
     const KitColors& colors = ViewTheme::current().colors();
@@ -137,7 +154,8 @@ void FeedPostList::paintItem(QPainter& painter, int index, const QRectF& rect)
     auto it = m_layouts.find(m_cards[index].post.id);
     if (it == m_layouts.end() || !it->layout)
         return;
-    it->layout->paint(painter, rect.topLeft(), colors, [this](const QUrl& url) { return image(url); }, Date::now());
+    it->layout->paint(painter, rect.topLeft(), colors, [this](const QUrl& url) { return image(url); }, Date::now(),
+                      [this](const QUrl& url) { return photo(url); });
 }
 
 void FeedPostList::shown(int, int last)

@@ -5,6 +5,7 @@
 // on screen. Clicks and menus go to the owner's actions.
 
 #include "FeedParts/FeedPostCard.h"
+#include "FeedParts/MacPublicImage.h"
 #include "FeedParts/PaintedColumn.h"
 
 #include <QtCore/QHash>
@@ -33,6 +34,9 @@ public:
         std::function<void()> reachedLast;
     };
     explicit FeedPostList(Actions actions, QWidget* parent = nullptr);
+
+    // Where the collage's pictures come from; none leaves their tiles empty.
+    void setPictures(PublicImageLoader* pictures);
 
     // Only the cards whose input changed are laid out again.
     void setCards(std::vector<FeedPostCardInput> cards);
@@ -69,6 +73,7 @@ private:
     };
     int indexOf(const QString& postId) const;
     QImage image(const QUrl& url);
+    QImage photo(const QUrl& url);
     void runMenu(QMenu& menu, const QPoint& globalPos, const QString& postId, bool reactions);
     void restartClock();
 
@@ -80,6 +85,7 @@ private:
     QString m_pressedId;
     FeedPostCardLayout::Part m_pressedPart = FeedPostCardLayout::Part::none;
     QSet<QUrl> m_loading;
+    QPointer<PublicImageLoader> m_pictures;
     bool m_lastShown = false;
     QString m_lastShownId;
     // Redraws the ages when the earliest of them changes.

@@ -21,6 +21,8 @@ class QWidget;
 
 namespace qelt {
 
+class PublicImageLoader;
+
 struct FeedViewLinks {
     std::function<std::optional<User>()> user;
     // Reported content or a blocked or reported author.
@@ -39,6 +41,8 @@ struct FeedViewLinks {
     std::function<void(const QUrl& url)> openLink;
     // The share address of a comment of a channel post; none for family posts.
     std::function<std::optional<QUrl>(const Post& post, const QString& commentId)> commentLink;
+    // The posts' pictures (cards and the photo sheet); none shows their placeholders.
+    PublicImageLoader* pictures = nullptr;
 
     std::optional<QString> myId() const
     {

@@ -3,7 +3,6 @@
 #include "Channels/ChannelCatalogSheet.h"
 #include "Channels/ChannelLinks.h"
 #include "Channels/ChannelPane.h"
-#include "Channels/ChannelPictures.h"
 #include "FeedApi/FeedAPI.h"
 #include "Feed/FeedForwardItem.h"
 #include "FeedStore/FeedForwardStore.h"
@@ -15,6 +14,7 @@
 #include "Services/AppServices.h"
 #include "Services/ChannelServices.h"
 #include "Services/FeedWiring.h"
+#include "Services/PublicImages.h"
 #include "Services/ServicePorts.h"
 #include "Support/Error.h"
 #include "ViewKit/ViewTheme.h"
@@ -29,12 +29,11 @@ namespace qelt {
 
 namespace {
 
-// What the panes of one main window share: the public media loader and its pictures.
+// What the panes of one main window share: the public media loader of their videos.
 class ChannelMediaHolder final : public QObject {
 public:
-    explicit ChannelMediaHolder(QObject* parent) : QObject(parent), pictures(loader, this) {}
+    explicit ChannelMediaHolder(QObject* parent) : QObject(parent) {}
     ChannelMediaLoader loader;
-    ChannelPictures pictures;
 };
 
 } // namespace
@@ -49,7 +48,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     MainState* m = &state;
     context.open = [s](const QString& id) { return s->channelStores().list().open(id); };
     context.state = &state;
-    context.pictures = &media->pictures;
+    context.pictures = &publicImages(services);
     context.media = &media->loader;
     // A channel link opens its channel here; any other web address goes to the browser.
     context.openURL = [m](const QUrl& url) {

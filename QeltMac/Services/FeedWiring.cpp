@@ -2,6 +2,7 @@
 
 #include "Services/AppServices.h"
 #include "Services/FeatureLinks.h"
+#include "Services/PublicImages.h"
 
 #include "Account/AuthSession.h"
 #include "AccountScope/AccountScope.h"
@@ -224,6 +225,8 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
         };
         views.saveMedia = [](Post post, QWidget* over) { return saveMediaInFolder(std::move(post), over); };
         views.openLink = [](const QUrl& url) { LinkifiedText::openWithApplication(url); };
+        if (container)
+            views.pictures = &publicImages(*container);
         return new FeedPane(std::move(sources), std::move(links));
     });
 }
