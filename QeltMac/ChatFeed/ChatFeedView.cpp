@@ -198,9 +198,23 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
 
     m_animationTimer = new QTimer(this);
     m_animationTimer->setSingleShot(true);
+    // At the frame's deadline, not up to 5 % either side of it.
+    m_animationTimer->setTimerType(Qt::PreciseTimer);
     connect(m_animationTimer, &QTimer::timeout, this, [this] {
-        for (const auto& [key, rect] : m_animationRects)
+        // Only the tiles whose frame changed (or whose spinner turns) are painted again.
+        bool any = false;
+        for (const auto& [key, rect] : m_animationRects) {
+            const auto animation = m_animations.find(key);
+            if (animation != m_animations.end() && animation->second->hasAnimation()) {
+                const auto painted = m_paintedFrames.find(key);
+                if (painted != m_paintedFrames.end() && painted->second == animation->second->frame().cacheKey())
+                    continue;
+            }
             viewport()->update(rect.toAlignedRect().adjusted(-1, -1, 1, 1));
+            any = true;
+        }
+        if (!any)
+            scheduleAnimations();
     });
     if (!m_options.motion)
         m_options.motion = &SparkleClock::shared();
@@ -300,6 +314,7 @@ void ChatFeedView::detach()
     m_lastReport.reset();
     m_animationTimer->stop();
     m_animationRects.clear();
+    m_paintedFrames.clear();
     m_animations.clear();
 }
 
@@ -1340,6 +1355,7 @@ void ChatFeedView::resizeEvent(QResizeEvent* event)
 
 void ChatFeedView::paintEvent(QPaintEvent* event)
 {
+    m_paintArea = event->region();
     QPainter p(viewport());
     if (!m_options.seeThrough)
         p.fillRect(event->rect(), m_style.colors.background);
@@ -1469,6 +1485,11 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
         animation->setRunning(motionAllowed());
         const QRectF rect = layout.attachmentRects()[k].translated(origin);
         m_animationRects[AnimationKey{m->id, tiles[k].index}] = rect;
+        // A tile the paint was clipped from still shows its older frame.
+        if (QRegion(rect.toAlignedRect()).subtracted(m_paintArea).isEmpty())
+            m_paintedFrames[AnimationKey{m->id, tiles[k].index}] = animation->frame().cacheKey();
+        else
+            m_paintedFrames.erase(AnimationKey{m->id, tiles[k].index});
         const double phase = std::fmod(m_options.animationClock() * 12.5, 12.0);
         animation->paint(p, rect, m_style, phase);
     }
@@ -1502,6 +1523,7 @@ void ChatFeedView::keepAnimationsOf(const QSet<QString>& visible)
             continue;
         }
         m_animationRects.erase(it->first);
+        m_paintedFrames.erase(it->first);
         it = m_animations.erase(it);
     }
 }

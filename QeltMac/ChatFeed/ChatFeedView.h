@@ -18,6 +18,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "ViewKit/RowAvatarDecorations.h"
 
+#include <QtGui/QRegion>
 #include <QtCore/QCache>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -354,6 +355,9 @@ private:
     using AnimationKey = std::pair<QString, std::size_t>; // message id, attachment index
     std::map<AnimationKey, std::unique_ptr<MacChatAnimation116>> m_animations;
     std::map<AnimationKey, QRectF> m_animationRects;
+    // The frame each tile showed when it was last painted (its picture's cache key).
+    std::map<AnimationKey, qint64> m_paintedFrames;
+    QRegion m_paintArea;
     QTimer* m_animationTimer = nullptr;
     MacChatAnimation116* animationFor(const ChatMessage& message, std::size_t index);
     void paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin, const QString& messageId);

@@ -4,7 +4,9 @@
 #include "ChatFeed/FeedText.h"
 #include "ViewKit/KitIcons.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
@@ -174,20 +176,71 @@ std::optional<double> MacChatAnimation116::nextChange() const
     return frameAt(m_animation->delays, m_animation->repetitions, m_clock() - m_startedAt).nextIn;
 }
 
+namespace {
+
+// The "GIF" badge is the same on every tile: laid out and drawn once per font, colour
+// scale and pixel ratio, then copied, so that a frame change shapes no text.
+QPixmap badgePixmap(const QFont& caption, double dpr)
+{
+    static QHash<QString, QPixmap> made;
+    QFont font = caption;
+    font.setBold(true);
+    const QString key = font.key() + QLatin1Char('@') + QString::number(dpr);
+    if (const auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    const QFontMetricsF metrics(font);
+    const QSizeF text(metrics.horizontalAdvance(MacChatAnimation116::badgeText), metrics.height());
+    const QSizeF size(text.width() + 8, text.height() + 8);
+    QPixmap pixmap((size * dpr).toSize().expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), size), 4, 4);
+    p.fillPath(shape, QColor(0, 0, 0, 128));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, MacChatAnimation116::badgeText);
+    p.end();
+    if (made.size() > 16)
+        made.clear();
+    made.insert(key, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
 void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle& style, double spinnerPhase) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(rect, cornerRadius, cornerRadius);
-    p.setClipPath(clip);
     const QImage shown = frame();
     if (!shown.isNull()) {
-        // Kept in proportion inside the tile.
+        // Kept in proportion inside the tile, its corners rounded: the frame fills the
+        // rounded shape as its texture, which costs far less than a clip path over it.
         const QSizeF fit = QSizeF(shown.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-        p.drawImage(QRectF(rect.center() - QPointF(fit.width() / 2, fit.height() / 2), fit), shown);
+        const QRectF target(rect.center() - QPointF(fit.width() / 2, fit.height() / 2), fit);
+        QTransform place;
+        place.translate(target.left(), target.top());
+        place.scale(target.width() / shown.width(), target.height() / shown.height());
+        QBrush texture(shown);
+        texture.setTransform(place);
+        QPainterPath tile;
+        tile.addRoundedRect(rect, cornerRadius, cornerRadius);
+        // A frame of another shape than its tile leaves bands: only its own part is filled.
+        const bool fills = std::abs(target.width() - rect.width()) < 0.5 && std::abs(target.height() - rect.height()) < 0.5;
+        if (!fills) {
+            QPainterPath inside;
+            inside.addRect(target);
+            tile = tile.intersected(inside);
+        }
+        p.fillPath(tile, texture);
     } else {
+        QPainterPath clip;
+        clip.addRoundedRect(rect, cornerRadius, cornerRadius);
+        p.setClipPath(clip);
         p.fillRect(rect, QColor(128, 128, 128, int(std::lround(255 * 0.12))));
         const double side = 18;
         const QRectF mark(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
@@ -195,19 +248,13 @@ void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle
             KitIcons::paint(p, QStringLiteral("exclamationmark.triangle"), mark, style.colors.textSecondary);
         else
             FeedGlyphs::spinner(p, mark, style.colors.textSecondary, int(spinnerPhase));
+        p.setClipping(false);
     }
     if (!m_attachment.isLocalSticker116()) {
-        QFont font = style.caption;
-        font.setBold(true);
-        const QFontMetricsF metrics(font);
-        const QSizeF text(metrics.horizontalAdvance(badgeText), metrics.height());
-        const QRectF badge(rect.left() + 6, rect.bottom() - 6 - text.height() - 8, text.width() + 8, text.height() + 8);
-        QPainterPath shape;
-        shape.addRoundedRect(badge, 4, 4);
-        p.fillPath(shape, QColor(0, 0, 0, 128));
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(badge, Qt::AlignCenter, badgeText);
+        const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QPixmap badge = badgePixmap(style.caption, dpr);
+        const QSizeF size = badge.deviceIndependentSize();
+        p.drawPixmap(QPointF(rect.left() + 6, rect.bottom() - 6 - size.height()), badge);
     }
     p.restore();
 }

@@ -12,8 +12,11 @@
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 
+#include <QtGui/QPaintEvent>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qelt::test {
@@ -270,6 +273,62 @@ TEST_F(ChatAnimationTest, TheFeedPlaysAGifOverItsTileAndLetsItGoWithTheChat)
     EXPECT_EQ(source.loads, 1);
     view->detach();
     EXPECT_TRUE(source.held.isEmpty());
+}
+
+TEST_F(ChatAnimationTest, AFrameDeadlinePaintsOnlyTheTilesWhoseFrameChanged)
+{
+    // Waits for what it waits on as long as the suite allows, however loaded the machine.
+    constexpr std::chrono::seconds patience(100);
+    ChatMessage first = textMessage(QStringLiteral("m1"), chat, 100, QStringLiteral("other"));
+    first.attachments = {gif()};
+    ChatMessage second = textMessage(QStringLiteral("m2"), chat, 200, QStringLiteral("other"));
+    second.attachments = {gif()};
+    put({first, second});
+    FixedChatRoom room;
+    room.setMessages({first});
+    FeedSetup setup = feedSetup();
+    setup.view.schedule = [](int, QObject*, std::function<void()>) {};
+    setup.view.animations = &source;
+    setup.view.animationClock = [this] { return now; };
+    room.facts = setup.room;
+    ChatFeedView view(&room, setup.view);
+    view.setWindowVisibleOverride(true);
+    view.resize(600, 900);
+    view.show();
+    const auto playing = [&](int count) {
+        const QList<MacChatAnimation116*> cells = view.findChildren<MacChatAnimation116*>();
+        return cells.size() == count && std::all_of(cells.begin(), cells.end(), [](MacChatAnimation116* c) {
+                   return c->hasAnimation() && c->running();
+               });
+    };
+    ASSERT_TRUE(waitUntil([&] { return playing(1); }, patience));
+    // The second starts 0.05 s later: its frames change at other times.
+    now += 0.05;
+    room.setMessages({first, second});
+    ASSERT_TRUE(waitUntil([&] { return playing(2); }, patience));
+    settle();
+    const std::optional<QRectF> firstRow = view.rowRect(first.id), secondRow = view.rowRect(second.id);
+    ASSERT_TRUE(firstRow && secondRow);
+
+    struct Paints final : QObject {
+        QList<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                regions << static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } paints;
+    view.viewport()->installEventFilter(&paints);
+    // The first is on its second frame, the second still on its first.
+    now += 0.07;
+    const QRect firstArea = firstRow->toAlignedRect(), secondArea = secondRow->toAlignedRect();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(paints.regions.begin(), paints.regions.end(),
+                           [&](const QRegion& r) { return r.intersects(firstArea); });
+    }, patience));
+    for (const QRegion& region : paints.regions)
+        EXPECT_FALSE(region.intersects(secondArea)) << "a tile whose frame stayed was painted again";
 }
 
 } // namespace qelt::test

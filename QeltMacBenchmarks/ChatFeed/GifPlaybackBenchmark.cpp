@@ -1,0 +1,226 @@
+// Eight GIFs playing in the feed for 10 s, each admitted by a real message database,
+// against eight bare drawImage calls of their frames per frame change (target: at most
+// 2x), and the feed's paints against the frame changes: it paints only at frame
+// deadlines, so at most one paint per change (plus the first).
+
+#include "ChatDatabaseFixture.h"
+
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/FeedAnimationSource.h"
+#include "ChatFeed/FixedChatRoom.h"
+#include "ChatFeed/MacChatAnimation116.h"
+#include "ChatStore/StoredTime.h"
+#include "ViewKit/AvatarDecoration.h"
+
+#include "../PairedTimes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+
+#include <cmath>
+#include <cstdio>
+#include <time.h>
+
+namespace {
+
+using namespace qelt;
+
+constexpr int kGifs = 8;
+constexpr double kSeconds = 10;
+constexpr int kFrames = 12;
+const QString kChat = QStringLiteral("gifs");
+
+double threadCPUms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Each GIF its own delay, so that their deadlines rarely meet.
+double delayOf(int gif) { return 0.06 + 0.013 * gif; }
+
+std::vector<ChatMessage> gifMessages()
+{
+    std::vector<ChatMessage> out;
+    for (int i = 0; i < kGifs; ++i) {
+        ChatMessage m;
+        m.id = QStringLiteral("g%1").arg(i);
+        m.chatId = kChat;
+        m.senderId = QStringLiteral("other");
+        m.createdAt = *StoredTime::from1970(1'770'000'000 + i);
+        m.status = ChatMessage::Status::sent;
+        Attachment a;
+        a.kind = QStringLiteral("image");
+        a.url = QStringLiteral("/uploads/chat/%1.gif").arg(i);
+        a.mime = QStringLiteral("image/gif");
+        a.width = 1000;
+        a.height = 400;
+        m.attachments = {a};
+        out.push_back(m);
+    }
+    return out;
+}
+
+QList<QImage> framesOf(int gif)
+{
+    QList<QImage> frames;
+    for (int f = 0; f < kFrames; ++f) {
+        QImage frame(300, 120, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(QColor::fromHsv((gif * 45 + f * 9) % 360, 160, 220));
+        QPainter p(&frame);
+        p.fillRect(QRect(f * 20, 30, 40, 60), Qt::white);
+        frames << frame;
+    }
+    return frames;
+}
+
+// The application's rules with decoded frames at hand: the admission is the database's.
+class ReadyAnimations final : public FeedAnimationSource {
+public:
+    explicit ReadyAnimations(bench::ChatDatabaseFixture& db) : m_db(db)
+    {
+        for (int i = 0; i < kGifs; ++i)
+            m_frames.insert(QStringLiteral("/uploads/chat/%1.gif").arg(i), framesOf(i));
+    }
+    QCoro::Task<std::optional<ChatMessageAdmission121>> admission(ChatMessage message) override
+    {
+        co_return ChatMessageAdmission121{m_db.store.get(), m_db.owner, m_db.generation, std::move(message)};
+    }
+    QCoro::Task<FeedAnimation> load(Attachment attachment, QUuid, std::function<bool()>) override
+    {
+        const int gif = attachment.url.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+        const QList<double> delays(kFrames, delayOf(gif));
+        co_return FeedAnimation{m_frames.value(attachment.url), delays, std::nullopt};
+    }
+    void release(const QUuid&) override {}
+
+private:
+    bench::ChatDatabaseFixture& m_db;
+    QHash<QString, QList<QImage>> m_frames;
+};
+
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void spinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The frame changes of every GIF between two times of the playback clock.
+int frameChangesBetween(const std::vector<double>& startedAt, double from, double to)
+{
+    int changes = 0;
+    for (int i = 0; i < kGifs; ++i) {
+        const double d = delayOf(i);
+        changes += int(std::floor((to - startedAt[std::size_t(i)]) / d) - std::floor((from - startedAt[std::size_t(i)]) / d));
+    }
+    return changes;
+}
+
+void EightGifsForTenSeconds(benchmark::State& state)
+{
+    bench::ChatDatabaseFixture db;
+    const std::vector<ChatMessage> messages = gifMessages();
+    db.put(messages);
+    ReadyAnimations source(db);
+    SparkleClock motion;
+    FixedChatRoom room;
+    room.facts.myId = QStringLiteral("me");
+    room.facts.zone = QTimeZone::utc();
+    room.setMessages(messages);
+    QElapsedTimer clock;
+    clock.start();
+    ChatFeedOptions options;
+    options.animations = &source;
+    options.motion = &motion;
+    options.animationClock = [&clock] { return double(clock.nsecsElapsed()) / 1e9; };
+    ChatFeedView feed(&room, options);
+    feed.resize(720, 1400);
+    feed.show();
+    const auto playing = [&] {
+        const QList<MacChatAnimation116*> cells = feed.findChildren<MacChatAnimation116*>();
+        if (cells.size() < kGifs)
+            return false;
+        for (const MacChatAnimation116* cell : cells)
+            if (!cell->hasAnimation() || !cell->running())
+                return false;
+        return true;
+    };
+    spinUntil(playing);
+    if (!playing()) {
+        state.SkipWithError("the eight GIFs did not start");
+        return;
+    }
+    // Playback restarts whenever running changes: the start of each is read from its frames.
+    PaintCounter counter;
+    feed.viewport()->installEventFilter(&counter);
+    QImage target(720, 1400, QImage::Format_ARGB32_Premultiplied);
+    std::vector<QList<QImage>> frames;
+    for (int i = 0; i < kGifs; ++i)
+        frames.push_back(framesOf(i));
+
+    std::vector<double> ratios, feedMs, bareMs, paintsPerChange;
+    for (auto _ : state) {
+        // Every cell's playback start is a multiple of its delay before its next change.
+        std::vector<double> startedAt;
+        const double now = options.animationClock();
+        for (MacChatAnimation116* cell : feed.findChildren<MacChatAnimation116*>()) {
+            const std::optional<double> next = cell->nextChange();
+            startedAt.push_back(next ? now + *next : now);
+        }
+        startedAt.resize(kGifs, now);
+        counter.paints = 0;
+        const double cpu0 = threadCPUms();
+        const double t0 = options.animationClock();
+        QEventLoop loop;
+        QTimer::singleShot(int(kSeconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+        const double t1 = options.animationClock();
+        const double cpu1 = threadCPUms();
+        const int changes = std::max(1, frameChangesBetween(startedAt, t0, t1));
+
+        const double cpu2 = threadCPUms();
+        QPainter p(&target);
+        for (int c = 0; c < changes; ++c)
+            for (int i = 0; i < kGifs; ++i)
+                p.drawImage(QPointF(40, 20 + 150 * i), frames[std::size_t(i)][c % kFrames]);
+        p.end();
+        const double cpu3 = threadCPUms();
+        benchmark::DoNotOptimize(target.constBits());
+        feedMs.push_back(cpu1 - cpu0);
+        bareMs.push_back(cpu3 - cpu2);
+        ratios.push_back((cpu1 - cpu0) / std::max(1e-6, cpu3 - cpu2));
+        paintsPerChange.push_back(double(counter.paints) / changes);
+        state.counters["frame_changes"] = changes;
+        state.counters["paints"] = counter.paints;
+    }
+    state.counters["ratio"] = bench::median(ratios);
+    state.counters["feed_cpu_ms"] = bench::median(feedMs);
+    state.counters["bare_cpu_ms"] = bench::median(bareMs);
+    state.counters["paints_per_change"] = bench::median(paintsPerChange);
+    state.counters["bound"] = 2;
+}
+BENCHMARK(EightGifsForTenSeconds)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
