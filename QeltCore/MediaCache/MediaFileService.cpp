@@ -85,7 +85,9 @@ MediaFileService::MediaFileService(QNetworkAccessManager& network, std::shared_p
     , m_token(std::move(token))
     , m_options(std::move(options))
     , m_files(std::make_unique<SerialQueue>(QStringLiteral("media-files"), SerialQueue::Priority::utility))
-    , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("media-decode"), SerialQueue::Priority::utility))
+    // Pictures decode for someone looking at the screen: not below ordinary threads, where
+    // a loaded machine would leave them waiting behind every other program.
+    , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("media-decode")))
 {
     // Parts a crash left behind go first on the worker every part is begun on, and only
     // those written before now, so that none of this run's is touched.
@@ -459,7 +461,30 @@ MediaAutoDownloadEngine090::Ports MediaFileService::autoDownloadPorts()
 
 QCoro::Task<QImage> MediaFileService::image(QUrl address, int maxSide)
 {
+    if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
+        throw MediaFileError(Case::refusedAddress);
     QPointer<MediaFileService> self(this);
+    const quint64 generation = m_generation;
+    // A file already kept is found and decoded in one step on the decoder (the cache is
+    // safe from any thread): one hand-over instead of two.
+    auto cache = m_cache;
+    std::function<std::optional<std::optional<QImage>>()> fromCache =
+        [cache, address, maxSide]() -> std::optional<std::optional<QImage>> {
+        const std::optional<QString> path = cache->cachedFile(address);
+        if (!path)
+            return std::nullopt;
+        return MediaProbe::imageThumbnail(*path, maxSide);
+    };
+    auto kept = awaitOnWorker(*m_decoder, std::move(fromCache));
+    const std::optional<std::optional<QImage>> hit = co_await std::move(kept);
+    if (!self)
+        throw CancellationError();
+    check(generation);
+    if (hit) {
+        if (!*hit)
+            throw MediaFileError(Case::undecodable);
+        co_return QImage(**hit);
+    }
     auto fetching = file(address);
     const QString path = co_await std::move(fetching);
     if (!self)
