@@ -1,7 +1,8 @@
 // Eight GIFs playing in the feed for 10 s, each admitted by a real message database,
 // against eight bare drawImage calls of their frames per frame change (target: at most
 // 2x), and the feed's paints against the frame changes: it paints only at frame
-// deadlines, so at most one paint per change (plus the first).
+// deadlines, so at most one paint per change (plus the first). The floor: a bare shown
+// widget repainting one tile per change with one drawImage, against the same calls.
 
 #include "ChatDatabaseFixture.h"
 
@@ -22,6 +23,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -119,6 +121,21 @@ protected:
     }
 };
 
+// The floor of a painted view: a bare shown widget repainting one tile's rectangle with
+// one drawImage per frame change, through the same window system path.
+class BareTiles final : public QWidget {
+public:
+    QImage frame;
+    QRect tile{40, 20, 300, 120};
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(tile.topLeft(), frame);
+    }
+};
+
 void spinUntil(const std::function<bool()>& done)
 {
     QElapsedTimer waited;
@@ -180,7 +197,11 @@ void EightGifsForTenSeconds(benchmark::State& state)
     for (int i = 0; i < kGifs; ++i)
         frames.push_back(framesOf(i));
 
-    std::vector<double> ratios, feedMs, bareMs, paintsPerChange;
+    BareTiles bare;
+    bare.resize(720, 1400);
+    bare.show();
+    QCoreApplication::processEvents();
+    std::vector<double> ratios, feedMs, bareMs, floorMs, paintsPerChange;
     for (auto _ : state) {
         // Every cell's playback start is a multiple of its delay before its next change.
         std::vector<double> startedAt;
@@ -208,6 +229,14 @@ void EightGifsForTenSeconds(benchmark::State& state)
         p.end();
         const double cpu3 = threadCPUms();
         benchmark::DoNotOptimize(target.constBits());
+
+        const double cpu4 = threadCPUms();
+        for (int c = 0; c < changes; ++c) {
+            bare.frame = frames[std::size_t(c % kGifs)][c % kFrames];
+            bare.repaint(bare.tile);
+        }
+        const double cpu5 = threadCPUms();
+        floorMs.push_back(cpu5 - cpu4);
         feedMs.push_back(cpu1 - cpu0);
         bareMs.push_back(cpu3 - cpu2);
         ratios.push_back((cpu1 - cpu0) / std::max(1e-6, cpu3 - cpu2));
@@ -218,6 +247,9 @@ void EightGifsForTenSeconds(benchmark::State& state)
     state.counters["ratio"] = bench::median(ratios);
     state.counters["feed_cpu_ms"] = bench::median(feedMs);
     state.counters["bare_cpu_ms"] = bench::median(bareMs);
+    // What a bare widget's repaint per change costs against the same drawImage calls.
+    state.counters["bare_widget_cpu_ms"] = bench::median(floorMs);
+    state.counters["floor_ratio"] = bench::median(floorMs) / std::max(1e-6, bench::median(bareMs));
     state.counters["paints_per_change"] = bench::median(paintsPerChange);
     state.counters["bound"] = 2;
 }
