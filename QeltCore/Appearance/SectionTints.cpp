@@ -27,4 +27,12 @@ RGBAColor readableFrom(const RGBAColor& start, const Palette& palette)
     return text;
 }
 
+RGBAColor inkOn(const RGBAColor& fill, const RGBAColor& preferred)
+{
+    if (preferred.withAlpha(1).contrastRatio(fill) >= minimumContrast && preferred.a >= 1)
+        return preferred;
+    const RGBAColor black = RGBAColor::black(), white = RGBAColor::white();
+    return black.contrastRatio(fill) >= white.contrastRatio(fill) ? black : white;
+}
+
 } // namespace qelt::SectionTints

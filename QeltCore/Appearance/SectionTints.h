@@ -19,4 +19,8 @@ inline RGBAColor readable(const Palette& palette) { return readableFrom(palette.
 // From the palette's danger: warning marks.
 inline RGBAColor forContrast(const Palette& palette) { return readableFrom(palette.danger, palette); }
 
+// Text on an opaque fill (a small tag, say): `preferred` when it keeps the contrast on it,
+// else black or white, whichever reads better (one of them always does).
+RGBAColor inkOn(const RGBAColor& fill, const RGBAColor& preferred);
+
 } // namespace qelt::SectionTints

@@ -60,5 +60,29 @@ TEST(SectionTints, TheWarningTintStartsFromDangerAndNeverLooksAtPrimary)
     expectNear(SectionTints::forContrast(p), {0.0, 0.2, 0.6, 1}, "danger readable at once");
 }
 
+TEST(SectionTints, InkOnAFillKeepsThePreferredColourOnlyWhileItReads)
+{
+    const RGBAColor ink = RGBAColor::fromBytes(58, 53, 80);
+    struct Case {
+        const char* name;
+        RGBAColor fill;
+        RGBAColor preferred;
+        RGBAColor expected;
+    };
+    const Case cases[] = {
+        {"dark ink on a pale fill", RGBAColor::fromBytes(230, 245, 240), ink, ink},
+        {"dark ink on a middle green: black", RGBAColor::fromBytes(0, 168, 132), ink, RGBAColor::black()},
+        {"white on a deep blue", RGBAColor::fromBytes(20, 40, 140), RGBAColor::white(), RGBAColor::white()},
+        {"dark ink on a deep blue: white", RGBAColor::fromBytes(20, 40, 140), ink, RGBAColor::white()},
+        {"a see-through ink is not trusted", RGBAColor::fromBytes(250, 250, 250), ink.withAlpha(0.3),
+         RGBAColor::black()},
+    };
+    for (const Case& c : cases) {
+        const RGBAColor got = SectionTints::inkOn(c.fill, c.preferred);
+        expectNear(got, c.expected, c.name);
+        EXPECT_GE(got.contrastRatio(c.fill), SectionTints::minimumContrast) << c.name;
+    }
+}
+
 } // namespace
 } // namespace qelt::test

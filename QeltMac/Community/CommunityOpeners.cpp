@@ -64,13 +64,20 @@ void openPollsPage(const CommunityViewContext& context, std::optional<QString> f
                    PollsText::title);
 }
 
+std::function<QWidget*(PaneNavigator&)> eventsListMaker(const CommunityViewContext& context,
+                                                        std::optional<QString> familyId)
+{
+    if (!context.isLive())
+        return [](PaneNavigator&) { return unavailable(); };
+    auto store = shared(context.community->eventsStore(std::move(familyId)));
+    return [context, store](PaneNavigator& nav) -> QWidget* { return new EventsListView(context, store, &nav); };
+}
+
 void openEventsList(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator)
 {
     if (!context.isLive())
         return;
-    auto store = shared(context.community->eventsStore(std::move(familyId)));
-    navigator.push([context, store](PaneNavigator& nav) -> QWidget* { return new EventsListView(context, store, &nav); },
-                   EventsText::title);
+    navigator.push(eventsListMaker(context, std::move(familyId)), EventsText::title);
 }
 
 void openEventDetails(const CommunityViewContext& context, const FamilyEvent& event, PaneNavigator* navigator)

@@ -8,6 +8,7 @@
 #include "Events/EventsStore.h"
 #include "Polls/PollsStore.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,12 @@ QWidget* pollsPage(const CommunityViewContext& context, std::optional<QString> f
 // The plain list of the family's events.
 QWidget* eventsListPage(const CommunityViewContext& context, std::optional<QString> familyId,
                         PaneNavigator& navigator);
+
+// The plain list's page maker with a store of its own, kept as long as the maker (a stack's
+// root, the statuses section's events sheet): the list comes back as it was after a page
+// over it goes. Without a signed-in container the page says nothing can load.
+std::function<QWidget*(PaneNavigator&)> eventsListMaker(const CommunityViewContext& context,
+                                                        std::optional<QString> familyId);
 
 // Each pushes a new page with a store of its own, kept while the page's entry is on the stack.
 void openEventsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);

@@ -210,7 +210,7 @@ void EventCardModel::paint(int index, QPainter& painter, const QRect& card, cons
     painter.setPen(Qt::NoPen);
     painter.setBrush(badgeFill);
     painter.drawRoundedRect(QRectF(g.badge), 10, 10);
-    painter.setPen(colors.primary);
+    painter.setPen(colors.sectionTint);
     painter.setFont(f.day);
     const int dayHeight = QFontMetrics(f.day).height();
     painter.drawText(QRect(g.badge.left(), g.badge.top() + 4, g.badge.width(), dayHeight), Qt::AlignCenter,
@@ -227,7 +227,7 @@ void EventCardModel::paint(int index, QPainter& painter, const QRect& card, cons
     painter.setFont(f.line);
     painter.drawText(g.line, Qt::TextWordWrap, event.timeAndPlaceText(m_zone));
     if (!g.family.isEmpty()) {
-        painter.setPen(colors.primary);
+        painter.setPen(colors.sectionTint);
         painter.setFont(f.family);
         painter.drawText(g.family, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(f.family).elidedText(*event.familyName, Qt::ElideRight, g.family.width()));

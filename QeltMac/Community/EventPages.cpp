@@ -60,7 +60,7 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
     calendarCard->content()->addWidget(m_calendar);
     calendarCard->setMaximumWidth(int(SectionMetrics::columnMaxWidth - 40));
     column->addWidget(calendarCard);
-    m_heading = plainLabel(QString(), KitTextStyle::body, QFont::DemiBold, colors.primary, holder);
+    m_heading = plainLabel(QString(), KitTextStyle::body, QFont::DemiBold, colors.sectionTint, holder);
     m_heading->setObjectName(QStringLiteral("dayHeading"));
     m_heading->setAccessibleName(QStringLiteral("День"));
     column->addWidget(m_heading);
@@ -69,6 +69,7 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
     m_dayEmpty->setContentsMargins(0, 28, 0, 28);
     column->addWidget(m_dayEmpty);
     m_column = new CardColumnView(SectionMetrics::columnMaxWidth, holder);
+    m_column->setAccessibleName(EventsText::title);
     m_column->setPadding(0, 0, 0);
     m_column->setFitsContent(true);
     m_column->setModel(&m_model);
@@ -191,6 +192,7 @@ EventsListView::EventsListView(CommunityViewContext context, std::shared_ptr<Eve
 {
     setObjectName(QStringLiteral("eventsList"));
     m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setAccessibleName(EventsText::title);
     m_column->setModel(&m_model);
     m_states = new ListStates(m_column,
                               new SectionEmptyView(QStringLiteral("calendar.badge.checkmark"), EventsText::empty, std::nullopt),
@@ -292,7 +294,7 @@ void EventDetailsView::rebuild()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 1, 0, 1);
         line->setSpacing(10);
-        line->addWidget(new SymbolMark(symbol, colors.primary, 20, 15, row), 0, Qt::AlignTop);
+        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 20, 15, row), 0, Qt::AlignTop);
         line->addWidget(plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true), 1);
         m_rows->addWidget(row);
     };
@@ -317,7 +319,7 @@ void EventDetailsView::rebuild()
         m_rows->addStretch(1);
         return;
     }
-    m_rows->addWidget(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.primary, m_body));
+    m_rows->addWidget(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint, m_body));
     const auto answerColor = [](EventRSVP rsvp) {
         switch (rsvp) {
         case EventRSVP::going: return QColor(0x34, 0xC7, 0x59);
@@ -638,6 +640,7 @@ EventsArchiveView::EventsArchiveView(CommunityViewContext context, std::shared_p
 {
     setObjectName(QStringLiteral("eventsArchive"));
     m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setAccessibleName(EventsText::archiveTitle);
     m_column->setModel(m_model.get());
     m_states = new ListStates(m_column, new SectionEmptyView(QStringLiteral("archivebox"), CommunityText::archiveEmpty, std::nullopt),
                               [store = m_store] { store->refreshSoon(); });

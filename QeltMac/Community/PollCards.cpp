@@ -200,13 +200,13 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
     painter.drawText(g.meta, Qt::AlignLeft | Qt::AlignVCenter, poll.totalText());
     if (poll.closed) {
         painter.setFont(f.metaMedium);
-        painter.setPen(colors.danger);
+        painter.setPen(colors.warningTint);
         const int w = QFontMetrics(f.metaMedium).horizontalAdvance(PollsText::closed);
         painter.drawText(g.meta, Qt::AlignRight | Qt::AlignVCenter, PollsText::closed);
         KitIcons::paint(painter, QStringLiteral("lock"), QRectF(g.meta.right() - w - 18, g.meta.center().y() - 6, 12, 12),
-                        colors.danger);
+                        colors.warningTint);
     } else if (const std::optional<QString> deadline = poll.deadlineText(QTimeZone::systemTimeZone())) {
-        painter.setPen(colors.primary);
+        painter.setPen(colors.sectionTint);
         painter.drawText(g.meta, Qt::AlignRight | Qt::AlignVCenter, *deadline);
     }
     const bool results = poll.showResults();
@@ -254,7 +254,7 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
             const int countWidth = QFontMetrics(f.footnote).horizontalAdvance(count);
             painter.drawText(o.percent, Qt::AlignRight | Qt::AlignVCenter, count);
             painter.setFont(f.percent);
-            painter.setPen(colors.primary);
+            painter.setPen(colors.sectionTint);
             painter.drawText(o.percent.adjusted(0, 0, -countWidth - 6, 0), Qt::AlignRight | Qt::AlignVCenter,
                              poll.percentText(option));
             if (const std::optional<QString> voters = option.votersLine(); voters && !o.voters.isEmpty()) {
@@ -273,8 +273,8 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
         else if (state.isPressed(customZone))
             painter.setOpacity(0.7);
         KitIcons::paint(painter, QStringLiteral("plus"), QRectF(g.custom.left(), g.custom.center().y() - 7, 14, 14),
-                        colors.primary);
-        painter.setPen(colors.primary);
+                        colors.sectionTint);
+        painter.setPen(colors.sectionTint);
         painter.setFont(f.custom);
         painter.drawText(g.custom.adjusted(markSide + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, PollsText::customOption);
         painter.restore();

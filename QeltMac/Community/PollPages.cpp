@@ -46,6 +46,7 @@ VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsStore>
 {
     setObjectName(QStringLiteral("votingPage"));
     m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setAccessibleName(PollsText::title);
     m_column->setModel(&m_model);
     m_empty = new SectionEmptyView(QStringLiteral("checkmark.rectangle.stack"), PollsText::empty,
                                    PollsText::emptyHint(m_context.isAdmin()));
@@ -219,7 +220,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsStore> store, PollDraft draf
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] { m_draft.question = m_question->toPlainText(); });
     column->addWidget(m_question);
 
-    column->addWidget(plainLabel(PollsText::optionsHeader, KitTextStyle::body, QFont::DemiBold, colors.primary, form));
+    column->addWidget(plainLabel(PollsText::optionsHeader, KitTextStyle::body, QFont::DemiBold, colors.sectionTint, form));
     m_optionRows = new QVBoxLayout;
     m_optionRows->setSpacing(6);
     column->addLayout(m_optionRows);
@@ -230,6 +231,9 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsStore> store, PollDraft draf
     add->setObjectName(QStringLiteral("addOption"));
     add->setFlat(true);
     add->setMinimumHeight(30);
+    QPalette addInk = add->palette();
+    addInk.setColor(QPalette::ButtonText, colors.sectionTint);
+    add->setPalette(addInk);
     connect(add, &QPushButton::clicked, this, [this] { advance(std::nullopt); });
     column->addWidget(add, 0, Qt::AlignLeft);
 
@@ -480,6 +484,7 @@ PollArchiveView::PollArchiveView(CommunityViewContext context, std::shared_ptr<P
 {
     setObjectName(QStringLiteral("pollArchive"));
     m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setAccessibleName(PollsText::archiveTitle);
     m_column->setModel(m_model.get());
     m_states = new ListStates(m_column, new SectionEmptyView(QStringLiteral("archivebox"), CommunityText::archiveEmpty, std::nullopt),
                               [store = m_store] { store->refreshSoon(); });
@@ -617,8 +622,10 @@ void PollDetailsView::rebuild()
         chips << *created;
     if (const auto deadline = details->deadlineText(tz))
         chips << *deadline;
-    m_rows->addWidget(plainLabel(chips.join(QStringLiteral(" · ")), KitTextStyle::footnote, std::nullopt,
-                                 colors.textSecondary, m_body));
+    QLabel* meta = plainLabel(chips.join(QStringLiteral(" · ")), KitTextStyle::subheadline, std::nullopt,
+                              colors.sectionTint, m_body);
+    meta->setObjectName(QStringLiteral("detailsMeta"));
+    m_rows->addWidget(meta);
     auto* divider = new QFrame(m_body);
     divider->setFrameShape(QFrame::HLine);
     m_rows->addWidget(divider);
@@ -633,7 +640,7 @@ void PollDetailsView::rebuild()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
-        QLabel* badge = plainLabel(QString::number(i + 1), KitTextStyle::footnote, QFont::DemiBold, colors.primary, row);
+        QLabel* badge = plainLabel(QString::number(i + 1), KitTextStyle::footnote, QFont::DemiBold, colors.sectionTint, row);
         badge->setFixedSize(28, 28);
         badge->setAlignment(Qt::AlignCenter);
         line->addWidget(badge, 0, Qt::AlignTop);

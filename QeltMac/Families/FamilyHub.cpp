@@ -152,10 +152,10 @@ void HubItemButton::paintEvent(QPaintEvent*)
         const QSizeF size(metrics.horizontalAdvance(*m_soon) + 8, metrics.height() + 2);
         const QRectF rect(circle.center().x() - size.width() / 2, circle.bottom() + 6 - size.height(), size.width(),
                           size.height());
-        painter.setBrush(colors.secondary);
+        painter.setBrush(colors.accent);
         painter.drawRoundedRect(rect, size.height() / 2, size.height() / 2);
         painter.setFont(font);
-        painter.setPen(colors.onPrimary);
+        painter.setPen(colors.onAccent);
         painter.drawText(rect, Qt::AlignCenter, *m_soon);
     }
     const QFont titleFont = ViewTheme::current().sizeFont(11);

@@ -1,5 +1,7 @@
 #include "SectionKit/CardColumnView.h"
 
+#include "SectionKit/CardColumnAccessible.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QContextMenuEvent>
@@ -23,6 +25,7 @@ const CardZone* CardLayout::zone(const QString& id) const
 
 CardColumnView::CardColumnView(double maxWidth, QWidget* parent) : QAbstractScrollArea(parent), m_maxWidth(maxWidth)
 {
+    setAccessibleMaker("qelt::CardColumnView", &makeCardColumnAccessible);
     setObjectName(QStringLiteral("cardColumn"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -157,6 +160,27 @@ const CardLayout* CardColumnView::cardLayout(const QString& key) const
 {
     const int index = indexOf(key);
     return index < 0 ? nullptr : m_cards[size_t(index)].layout;
+}
+
+QString CardColumnView::cardKey(int index) const
+{
+    return index >= 0 && index < int(m_cards.size()) ? m_cards[size_t(index)].key : QString();
+}
+
+QString CardColumnView::cardSummary(const QString& key) const
+{
+    const int index = indexOf(key);
+    return index < 0 || !m_model ? QString() : m_model->summary(index);
+}
+
+bool CardColumnView::activateZone(const QString& key, const QString& zoneId)
+{
+    const CardLayout* layout = cardLayout(key);
+    const CardZone* zone = layout ? layout->zone(zoneId) : nullptr;
+    if (!zone || !zone->enabled || zone->kind == CardZone::Kind::text)
+        return false;
+    Q_EMIT zoneActivated(key, zoneId);
+    return true;
 }
 
 QRect CardColumnView::zoneRect(const QString& key, const QString& zoneId) const

@@ -81,6 +81,11 @@ public:
     const std::optional<std::pair<QString, QString>>& focusedZone() const { return m_focus; }
     // The number of layouts made so far (a scroll makes none).
     quint64 layoutsMade() const { return m_layoutsMade; }
+    // The shown cards in order, and what a screen reader says of one (empty for a key not shown).
+    QString cardKey(int index) const;
+    QString cardSummary(const QString& key) const;
+    // As a click on the zone would: only an enabled button, menu or option of a shown card.
+    bool activateZone(const QString& key, const QString& zoneId);
     QSize sizeHint() const override;
 
 Q_SIGNALS:

@@ -11,6 +11,8 @@
 #include "AccountScope/AccountScope.h"
 #include "ChatListSync/FamilyHub.h"
 #include "Camera/CameraCaptureSheet.h"
+#include "Community/CommunityOpeners.h"
+#include "Events/EventsText.h"
 #include "Camera/QtCameraBackend.h"
 #include "ChatRoom/RecipientBatch.h"
 #include "Services/CallCenter.h"
@@ -18,12 +20,13 @@
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "MediaViewer/MediaViewerWindow.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneStack.h"
 #include "Recipients/RecipientsSheet.h"
 #include "SafetyStores/ReportRequest.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "SafetyViews/ReportSheet.h"
 #include "SafetyViews/SafetyUI.h"
-#include "SectionKit/FamilySections.h"
 #include "StatusesPane/StatusesPane.h"
 #include "ViewKit/LinkifiedText.h"
 
@@ -84,7 +87,9 @@ void playInMediaViewer(AppServices& services, const StatusGroup& group)
         viewer->show(std::move(items), 0);
 }
 
-void openEvents(MainState& state, QWidget* over)
+// The user's events of every family in a sheet over the pane, its pages (details, the form)
+// stacked in it.
+void openEvents(AppServices& services, MainState& state, QWidget* over)
 {
     auto* sheet = new QDialog(over ? over->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -101,13 +106,15 @@ void openEvents(MainState& state, QWidget* over)
     bar->addWidget(done);
     column->addLayout(bar);
     QPointer<QDialog> held(sheet);
-    column->addWidget(FamilySections::sectionPage(FamilySection::events, QString(), state,
-                                                  [held] {
-                                                      if (held)
-                                                          held->accept();
-                                                  },
-                                                  sheet),
-                      1);
+    const CommunityViewContext community{services.community().current(), &services.auth(), &state};
+    auto* navigator = new PaneNavigator(CommunityPages::eventsListMaker(community, std::nullopt), EventsText::title,
+                                        [held] {
+                                            if (held)
+                                                held->accept();
+                                        });
+    // The pages (children of the sheet) go before the navigator whose closures made them.
+    QObject::connect(sheet, &QObject::destroyed, [navigator] { delete navigator; });
+    column->addWidget(new PaneStack(*navigator, sheet), 1);
     sheet->open();
 }
 
@@ -145,7 +152,10 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
                 container->localSettings().setStatusesMuted(muted);
         };
         links.openFeed = [mainState] { mainState->setSection(MainState::Section::feed); };
-        links.openEvents = [mainState, shown] { openEvents(*mainState, shown->pane); };
+        links.openEvents = [container, mainState, shown] {
+            if (container)
+                openEvents(*container, *mainState, shown->pane);
+        };
         links.openCard = [container](const QString& userId, QWidget*) {
             if (container)
                 container->userCardRouter().setUserId(userId);

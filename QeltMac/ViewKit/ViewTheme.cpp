@@ -1,6 +1,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include "Appearance/QeltColors.h"
+#include "Appearance/SectionTints.h"
 #include "Shell/ThemeBridge.h"
 
 #include <QtCore/QtMath>
@@ -43,6 +44,10 @@ KitColors KitColors::fromColorSet(const QeltColors& set)
     c.inputBorder = kitColor(set.inputBorder);
     c.selection = kitColor(set.selection);
     c.hover = kitColor(set.hover);
+    c.accent = kitColor(set.accent);
+    c.onAccent = kitColor(SectionTints::inkOn(set.accent, set.onAccent));
+    c.sectionTint = kitColor(SectionTints::readable(set.palette));
+    c.warningTint = kitColor(SectionTints::forContrast(set.palette));
     return c;
 }
 

@@ -41,6 +41,13 @@ struct KitColors {
     QColor inputBorder;
     QColor selection;
     QColor hover;
+    QColor accent;
+    // Text on accent, kept readable on it.
+    QColor onAccent;
+    // Text and marks in the section pages' accent that read on both the page and the
+    // card: walked from primary (or, for warnings, from danger) towards the text colour.
+    QColor sectionTint;
+    QColor warningTint;
 
     static KitColors fromColorSet(const QeltColors& set);
     // The colour set the shell derives from the palette.

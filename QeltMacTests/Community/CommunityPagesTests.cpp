@@ -4,6 +4,7 @@
 // top), the polls' votes and own answers, and the month calendar.
 
 #include "Events/CommunityFixture.h"
+#include "Harness/AccessibleTree.h"
 
 #include "Community/CommunityOpeners.h"
 #include "Community/EventPages.h"
@@ -221,6 +222,63 @@ TEST_F(CommunityPagesTest, AnAnswerMovesAtOnceAndAFailureBringsItBackWithTheServ
     click(column, "e2", "rsvp:going");
     spin(20);
     EXPECT_EQ(sentTo("/events/e2/rsvp"), 1);
+}
+
+TEST_F(CommunityPagesTest, AScreenReaderReadsEachCardAsOneItemAndPressesItsAnswers)
+{
+    answer("/events", 200, eventsToday());
+    show([this](PaneNavigator& nav) { return CommunityPages::eventsPage(viewContext(), QStringLiteral("f1"), nav); });
+    auto* page = top<EventsCalendarView>();
+    ASSERT_TRUE(page);
+    spin(20);
+    CardColumnView* column = page->dayColumn();
+    ASSERT_EQ(column->cardCount(), 2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(column);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 2);
+    QAccessibleInterface* card = list->child(0);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->role(), QAccessible::ListItem);
+    EXPECT_TRUE(card->text(QAccessible::Name).contains(QStringLiteral("Пироги")));
+    EXPECT_TRUE(list->child(1)->text(QAccessible::Name).contains(QStringLiteral("Звонок")));
+    EXPECT_EQ(card->parent(), list);
+    EXPECT_EQ(list->indexOfChild(list->child(1)), 1);
+    // Asked again, the same element.
+    EXPECT_EQ(list->child(0), card);
+
+    QStringList answers;
+    QAccessibleInterface* going = nullptr;
+    QAccessibleInterface* maybe = nullptr;
+    for (int i = 0; i < card->childCount(); ++i) {
+        QAccessibleInterface* zone = card->child(i);
+        ASSERT_TRUE(zone);
+        EXPECT_EQ(zone->parent(), card);
+        EXPECT_EQ(card->indexOfChild(zone), i);
+        if (zone->role() != QAccessible::Button)
+            continue;
+        answers << zone->text(QAccessible::Name);
+        if (zone->text(QAccessible::Name) == choiceLabel(EventRSVP::going))
+            going = zone;
+        if (zone->text(QAccessible::Name) == choiceLabel(EventRSVP::maybe))
+            maybe = zone;
+    }
+    EXPECT_EQ(answers, (QStringList{choiceLabel(EventRSVP::going), choiceLabel(EventRSVP::maybe),
+                                    choiceLabel(EventRSVP::declined)}));
+    ASSERT_TRUE(going && maybe);
+    EXPECT_TRUE(maybe->state().checked);
+    EXPECT_FALSE(going->state().checked);
+    test::expectReadable(column);
+
+    // Pressed through the element, the answer goes out as a click would send it.
+    answer("/events/e1/rsvp", 204, "");
+    QAccessibleActionInterface* action = going->actionInterface();
+    ASSERT_TRUE(action);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return sentTo("/events/e1/rsvp") == 1 && going->state().checked; },
+                          std::chrono::seconds(60)));
+    EXPECT_EQ(lastBodyTo("/events/e1/rsvp"), std::optional(json(R"({"rsvp": "going"})")));
+    EXPECT_FALSE(maybe->state().checked);
 }
 
 TEST_F(CommunityPagesTest, OpenersNeedANavigatorAndMakeANewDetailsStoreEachTime)

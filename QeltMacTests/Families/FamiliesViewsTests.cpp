@@ -5,6 +5,7 @@
 
 #include "Events/CommunityFixture.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/TextInk.h"
 
 #include "Api/APIError.h"
 #include "CommunityServices/CommunityServices.h"
@@ -184,6 +185,37 @@ TEST(FamilyHubTest, SoonTagsAndPromptCut)
     EXPECT_EQ(answered, std::optional<QString>("Дача"));
     EXPECT_EQ(calls, 1);
     spin(5);
+}
+
+TEST(FamilyHubTest, TheSoonTagReadsOnItsCapsuleLightAndDark)
+{
+    Palette pale = Palette::lightDefault();
+    pale.accent = RGBAColor::fromBytes(255, 214, 102);
+    Palette deep = Palette::darkDefault();
+    deep.accent = RGBAColor::fromBytes(20, 40, 140);
+    const struct {
+        const char* name;
+        Palette palette;
+    } cases[] = {{"light", Palette::lightDefault()}, {"dark", Palette::darkDefault()}, {"pale", pale}, {"deep", deep}};
+    const KitColors saved = ViewTheme::current().colors();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTheme::current().setColors(KitColors::fromPalette(c.palette));
+        FamilyHubItem item;
+        item.title = QStringLiteral("Мероприятия");
+        item.icon = FamilyHubItem::Icon::events;
+        HubItemButton button(item);
+        button.setSoon(QStringLiteral("послезавтра"));
+        button.resize(button.sizeHint());
+        test::TextInkRecorder device(button.size());
+        button.render(&device);
+        const std::optional<QColor> ink = device.inkOf(QStringLiteral("послезавтра"));
+        ASSERT_TRUE(ink);
+        const RGBAColor tag = RGBAColor::make(ink->redF(), ink->greenF(), ink->blueF(), ink->alphaF());
+        EXPECT_GE(tag.blended(c.palette.accent).contrastRatio(c.palette.accent), 4.5);
+        EXPECT_EQ(button.accessibleDescription(), "Скоро: послезавтра");
+    }
+    ViewTheme::current().setColors(saved);
 }
 
 TEST(FamilyHubTest, TheStripFollowsTheListAndTheCounters)
