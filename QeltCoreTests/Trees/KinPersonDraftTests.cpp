@@ -1,4 +1,5 @@
 #include "Trees/KinPersonDraft.h"
+#include "Trees/KinTree.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,81 @@ TEST(KinPersonDraft, BirthQueryAndResults)
     EXPECT_EQ(d.firstName, QStringLiteral("Ян")); // the match has none
     EXPECT_EQ(d.makeData().matchedUserId, QStringLiteral("42"));
     EXPECT_EQ(d.makeEdit().pickedUserId, QStringLiteral("42"));
+}
+
+TEST(KinPersonDraft, ABirthIsClearedAndAnAccountLetGoOnlyWhereOneMayBe)
+{
+    KinPerson linked;
+    linked.id = QStringLiteral("p3");
+    linked.firstName = QStringLiteral("Олег");
+    linked.birthDate = QStringLiteral("1955-07-01T12:00:00.000Z");
+    linked.birthYearOnly = true;
+    linked.matchedUserId = QStringLiteral("u3");
+    linked.avatarUrl = QStringLiteral("/uploads/u3.jpg");
+    KinPerson plain = linked;
+    plain.matchedUserId.reset();
+    plain.avatarUrl.reset();
+    const auto match = *KinUserMatch::fromJSON(JSONValue::fromData(R"({"id":"u9","avatarUrl":"/uploads/u9.jpg"})"));
+
+    struct Case {
+        const char* name;
+        KinPersonDraft draft;
+        bool pickFirst;
+        bool canUnlink;
+        bool canUnlinkAfter;
+        std::optional<QString> accountAfter;
+        std::optional<QString> avatarAfter;
+    };
+    const Case cases[] = {
+        {"a linked relative", KinPersonDraft::make(KinPersonDraft::Edit{linked}, QTimeZone::utc()), false, true,
+         false, std::nullopt, std::nullopt},
+        {"the own card keeps its account", KinPersonDraft::make(KinPersonDraft::Edit{linked, true}, QTimeZone::utc()),
+         false, false, false, QStringLiteral("u3"), QStringLiteral("/uploads/u3.jpg")},
+        {"nobody to let go", KinPersonDraft::make(KinPersonDraft::Edit{plain}, QTimeZone::utc()), false, false,
+         false, std::nullopt, std::nullopt},
+        // A pick let go leaves the person as it was.
+        {"a fresh pick", KinPersonDraft::make(KinPersonDraft::Edit{linked}, QTimeZone::utc()), true, true,
+         true, QStringLiteral("u3"), QStringLiteral("/uploads/u3.jpg")},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        KinPersonDraft& d = c.draft;
+        if (c.pickFirst)
+            d.pick(match);
+        EXPECT_EQ(d.canUnlink(), c.canUnlink);
+        d.unlink();
+        EXPECT_EQ(d.canUnlink(), c.canUnlinkAfter);
+        EXPECT_FALSE(d.picked);
+        EXPECT_EQ(d.isAccount(), c.accountAfter.has_value());
+        ASSERT_TRUE(d.birth);
+        d.clearBirth();
+        EXPECT_EQ(d.birthLabel(), QStringLiteral("Не указана"));
+        KinPerson edited = std::get<KinPersonDraft::Edit>(d.mode).person;
+        edited.apply(d.makeEdit());
+        EXPECT_EQ(edited.matchedUserId, c.accountAfter);
+        EXPECT_EQ(edited.avatarUrl, c.avatarAfter);
+        EXPECT_EQ(edited.birthDate, std::nullopt);
+        EXPECT_FALSE(edited.birthYearOnly);
+        EXPECT_EQ(edited.firstName, QStringLiteral("Олег"));
+    }
+
+    // Picking again after letting go ties the new account, not none.
+    KinPersonDraft again = KinPersonDraft::make(KinPersonDraft::Edit{linked}, QTimeZone::utc());
+    again.unlink();
+    again.pick(match);
+    KinPerson person = linked;
+    person.apply(again.makeEdit());
+    EXPECT_EQ(person.matchedUserId, QStringLiteral("u9"));
+    EXPECT_EQ(person.avatarUrl, QStringLiteral("/uploads/u9.jpg"));
+
+    // The tree's own card is never let go, whatever the edit says.
+    KinPerson ego = linked;
+    ego.id = QStringLiteral("ego");
+    KinTree tree = KinTree::make(std::vector<KinPerson>{ego}, QStringLiteral("ego"));
+    KinPersonEdit edit = KinPersonDraft::make(KinPersonDraft::Edit{ego}, QTimeZone::utc()).makeEdit();
+    edit.unlinkAccount = true;
+    KinTreeEditor::apply(edit, QStringLiteral("ego"), tree);
+    EXPECT_EQ(tree.get(QStringLiteral("ego"))->matchedUserId, QStringLiteral("u3"));
 }
 
 } // namespace qelt

@@ -499,7 +499,8 @@ void RelativesTreeView::editPerson(const KinPerson& person)
 {
     QPointer<KinTreeStore> store = m_store;
     const QString personId = person.id;
-    present(sheetKey("edit", personId), KinPersonDraft::Edit{person},
+    const bool own = m_store && m_store->tree() && m_store->tree()->egoId == personId;
+    present(sheetKey("edit", personId), KinPersonDraft::Edit{person, own},
             [store, personId](KinPersonDraft draft) -> QCoro::Task<void> {
                 if (!store)
                     throw CancellationError();

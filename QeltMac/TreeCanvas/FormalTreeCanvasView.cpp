@@ -106,6 +106,25 @@ void FormalTreeCanvasView::updateLayout(const FormalTreeLayout& layout, const Ki
             points << p + QPointF(margin, margin);
         m_elbows.push_back({points, points.boundingRect()});
     }
+    m_spouseLines.clear();
+    const QPointF centre(margin + FormalTreeLayout::nodeW / 2, margin + FormalTreeLayout::nodeH / 2);
+    for (const TreeRelation& relation : layout.spouseEdges) {
+        const auto from = layout.nodes.constFind(relation.fromId);
+        const auto to = layout.nodes.constFind(relation.toId);
+        if (from == layout.nodes.constEnd() || to == layout.nodes.constEnd())
+            continue;
+        const QPointF a = from->pos + centre, b = to->pos + centre;
+        m_spouseLines.push_back({a, b, QRectF(a, b).normalized()});
+    }
+    std::vector<QRectF> bounds;
+    bounds.reserve(std::max(m_elbows.size(), m_spouseLines.size()));
+    for (const Elbow& elbow : m_elbows)
+        bounds.push_back(elbow.bounds);
+    m_elbowGrid.build(bounds);
+    bounds.clear();
+    for (const SpouseLine& line : m_spouseLines)
+        bounds.push_back(line.bounds);
+    m_spouseGrid.build(bounds);
     m_colors = colors;
     if (changed || recoloured) {
         if (recoloured) {
@@ -167,7 +186,9 @@ void FormalTreeCanvasView::renderViewport()
     // What is seen, in content coordinates: lines are culled there before any is mapped.
     const QRectF seen((visible.topLeft() + offset) / zoom, visible.size() / zoom);
     const double grow = 4 / zoom;
-    for (const Elbow& elbow : m_elbows) {
+    const QRectF near = seen.adjusted(-grow, -grow, grow, grow);
+    for (const quint32 index : m_elbowGrid.near(near)) {
+        const Elbow& elbow = m_elbows[index];
         if (!elbow.bounds.adjusted(-grow, -grow, grow, grow).intersects(seen))
             continue;
         QPolygonF points;
@@ -182,14 +203,12 @@ void FormalTreeCanvasView::renderViewport()
     list.layers[spouses].pen.setWidthF(spouseWidth);
     // Dashes of 7 × zoom every 12 × zoom: the pattern is in pen widths.
     list.layers[spouses].pen.setDashPattern({7 * zoom / spouseWidth, 5 * zoom / spouseWidth});
-    for (const TreeRelation& relation : m_layout->spouseEdges) {
-        const auto from = m_layout->nodes.constFind(relation.fromId);
-        const auto to = m_layout->nodes.constFind(relation.toId);
-        if (from == m_layout->nodes.constEnd() || to == m_layout->nodes.constEnd())
+    for (const quint32 index : m_spouseGrid.near(near)) {
+        const SpouseLine& line = m_spouseLines[index];
+        if (!line.bounds.adjusted(-grow, -grow, grow, grow).intersects(seen))
             continue;
-        const QPointF centre(FormalTreeLayout::nodeW / 2, FormalTreeLayout::nodeH / 2);
-        QPainterPath path(toView(from->pos + centre));
-        path.lineTo(toView(to->pos + centre));
+        QPainterPath path(line.from * zoom - offset);
+        path.lineTo(line.to * zoom - offset);
         list.layers[spouses].paths.push_back(path);
     }
     const double bucket = renderBucket(zoom);
@@ -204,8 +223,20 @@ void FormalTreeCanvasView::renderViewport()
     const size_t last = size_t(std::lower_bound(m_nodes.begin(), m_nodes.end(), bottom + 1e-9, byRow) - m_nodes.begin());
     std::vector<size_t> candidates;
     candidates.reserve(m_shownLast.size() + (last - first));
-    for (size_t i = first; i < last; ++i)
-        candidates.push_back(i);
+    // Within each row (sorted by columns) only the cards across the view's width.
+    const double leftmost = seen.left() - margin - FormalTreeLayout::nodeW, rightmost = seen.right() - margin;
+    const auto rowBegin = m_nodes.begin();
+    for (size_t row = first; row < last;) {
+        const double y = m_nodes[row].pos.y();
+        const auto rowEnd = std::upper_bound(rowBegin + long(row), rowBegin + long(last), y,
+                                             [](double value, const FormalTreeLayout::Node& node) { return value < node.pos.y(); });
+        const auto byColumn = [](const FormalTreeLayout::Node& node, double x) { return node.pos.x() < x; };
+        const auto from = std::lower_bound(rowBegin + long(row), rowEnd, leftmost, byColumn);
+        const auto to = std::lower_bound(from, rowEnd, rightmost + 1e-9, byColumn);
+        for (auto it = from; it != to; ++it)
+            candidates.push_back(size_t(it - rowBegin));
+        row = size_t(rowEnd - rowBegin);
+    }
     candidates.insert(candidates.end(), m_shownLast.begin(), m_shownLast.end());
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
@@ -242,6 +273,65 @@ void FormalTreeCanvasView::renderViewport()
         const double g = shadowMargin * zoom;
         cardLayer.images.push_back({m_images[i], rect.adjusted(-g, -g, g, g), std::nullopt});
     }
+}
+
+void FormalTreeCanvasView::LineGrid::build(const std::vector<QRectF>& bounds)
+{
+    cells.clear();
+    stamps.assign(bounds.size(), 0);
+    stamp = 0;
+    columns = rows = 0;
+    if (bounds.empty())
+        return;
+    double left = bounds.front().left(), top = bounds.front().top();
+    double right = bounds.front().right(), bottom = bounds.front().bottom();
+    for (const QRectF& b : bounds) {
+        left = std::min(left, b.left());
+        top = std::min(top, b.top());
+        right = std::max(right, b.right());
+        bottom = std::max(bottom, b.bottom());
+    }
+    origin = QPointF(left, top);
+    // About a view's share of a card row per cell, and never more than a million cells.
+    cell = std::max(400.0, std::sqrt((right - left + 1) * (bottom - top + 1) / 1e6));
+    columns = int((right - left) / cell) + 1;
+    rows = int((bottom - top) / cell) + 1;
+    cells.assign(size_t(columns) * size_t(rows), {});
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        const QRectF& b = bounds[i];
+        const int c0 = int((b.left() - left) / cell), c1 = int((b.right() - left) / cell);
+        const int r0 = int((b.top() - top) / cell), r1 = int((b.bottom() - top) / cell);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                cells[size_t(r) * size_t(columns) + size_t(c)].push_back(quint32(i));
+    }
+}
+
+std::vector<quint32> FormalTreeCanvasView::LineGrid::near(const QRectF& area)
+{
+    std::vector<quint32> found;
+    if (cells.empty())
+        return found;
+    const auto clampTo = [](double v, int count) { return int(std::clamp(std::floor(v), 0.0, double(count - 1))); };
+    if (area.right() < origin.x() || area.bottom() < origin.y()
+        || area.left() > origin.x() + columns * cell || area.top() > origin.y() + rows * cell)
+        return found;
+    const int c0 = clampTo((area.left() - origin.x()) / cell, columns);
+    const int c1 = clampTo((area.right() - origin.x()) / cell, columns);
+    const int r0 = clampTo((area.top() - origin.y()) / cell, rows);
+    const int r1 = clampTo((area.bottom() - origin.y()) / cell, rows);
+    if (++stamp == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        stamp = 1;
+    }
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            for (const quint32 i : cells[size_t(r) * size_t(columns) + size_t(c)])
+                if (stamps[i] != stamp) {
+                    stamps[i] = stamp;
+                    found.push_back(i);
+                }
+    return found;
 }
 
 void FormalTreeCanvasView::renderCard(int index, double bucket)

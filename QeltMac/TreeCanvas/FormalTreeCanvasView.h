@@ -56,8 +56,10 @@ public:
 
     void photoDidLoad(const QString& path);
 
-private:
+    // The display list's layers, bottom up.
     enum Layer { parents, spouses, cards, count };
+
+private:
     struct Kept {
         QString personKey;
         QImage image;
@@ -74,6 +76,28 @@ private:
         QRectF bounds;
     };
     std::vector<Elbow> m_elbows;
+    // Centre to centre, in content coordinates with the margin; only those in view are drawn.
+    struct SpouseLine {
+        QPointF from, to;
+        QRectF bounds;
+    };
+    std::vector<SpouseLine> m_spouseLines;
+    // Lines by the cells of a coarse grid over the content, so that a frame looks only at
+    // those near the view.
+    struct LineGrid {
+        QPointF origin;
+        double cell = 1;
+        int columns = 0, rows = 0;
+        std::vector<std::vector<quint32>> cells;
+        std::vector<quint32> stamps;
+        quint32 stamp = 0;
+
+        void build(const std::vector<QRectF>& bounds);
+        // The lines whose cells meet `area`, each once.
+        std::vector<quint32> near(const QRectF& area);
+    };
+    LineGrid m_elbowGrid;
+    LineGrid m_spouseGrid;
     std::optional<FormalTreeLayout> m_layout;
     KitColors m_colors;
     std::vector<FormalTreeLayout::Node> m_nodes;

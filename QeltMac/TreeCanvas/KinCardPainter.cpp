@@ -2,6 +2,8 @@
 
 #include "TreeCanvas/KinAvatar.h"
 
+#include <QtCore/QCache>
+#include <QtCore/QHash>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -23,6 +25,155 @@ QFont makeFont(double points, QFont::Weight weight)
 bool hasPixels(const QImage& photo)
 {
     return !photo.isNull() && photo.width() > 0 && photo.height() > 0;
+}
+
+// The fonts' measures, taken once: every card asks for the same ones.
+struct Measures {
+    double yearHeight = 0;
+    double nameUnit = 0;
+};
+
+const Measures& measures()
+{
+    static const Measures m = [] {
+        Measures made;
+        made.yearHeight = QFontMetricsF(yearFont()).height();
+        const QFontMetricsF names(nameFont());
+        made.nameUnit = std::ceil(names.ascent() + names.descent() + names.leading());
+        return made;
+    }();
+    return m;
+}
+
+// Kept per thread (cards are drawn on the GUI thread), a few thousand at most.
+template<typename Key, typename Value, typename Make>
+const Value& remembered(QHash<Key, Value>& table, const Key& key, Make make)
+{
+    if (const auto found = table.constFind(key); found != table.cend())
+        return *found;
+    if (table.size() >= 4096)
+        table.clear();
+    return *table.insert(key, make());
+}
+
+double yearAdvance(const QString& year)
+{
+    thread_local QHash<QString, double> advances;
+    return remembered(advances, year, [&] { return QFontMetricsF(yearFont()).horizontalAdvance(year); });
+}
+
+QString elided(const QString& line, double width)
+{
+    thread_local QHash<QPair<QString, qint64>, QString> lines;
+    const qint64 room = qRound64(width * 1024);
+    return remembered(lines, qMakePair(line, room),
+                      [&] { return QFontMetricsF(nameFont()).elidedText(line, Qt::ElideRight, width); });
+}
+
+// The name font's ascent as a device of this resolution sets it, measured once per resolution.
+double nameAscentOn(QPaintDevice* device)
+{
+    thread_local QHash<int, double> ascents;
+    const int dpi = device ? device->logicalDpiY() : 0;
+    return remembered(ascents, dpi, [&] { return QFontMetricsF(nameFont(), device).ascent(); });
+}
+
+double yearAscent()
+{
+    static const double ascent = QFontMetricsF(yearFont()).ascent();
+    return ascent;
+}
+
+void drawPlate(QPainter& painter, const KinCardContent& content)
+{
+    const QRectF card(0, 0, cardWidth, cardHeight);
+    QPainterPath body;
+    body.addRoundedRect(card, cornerRadius, cornerRadius);
+    painter.fillPath(body, KinAvatar::colorFromArgb(content.fillColor));
+    if (!content.isAccount && content.borderWidth > 0) {
+        const double w = content.borderWidth;
+        painter.setPen(QPen(KinAvatar::colorFromArgb(content.borderColor), w));
+        painter.setBrush(Qt::NoBrush);
+        const double r = std::max(0.0, cornerRadius - w / 2);
+        painter.drawRoundedRect(card.adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
+    }
+}
+
+// Everything over the plate: the photo or figure, the year and the name lines.
+void drawFace(QPainter& painter, const KinCardContent& content, const QImage& photo)
+{
+    const CardGeometry g = cardGeometry(content);
+    if (hasPixels(photo)) {
+        painter.save();
+        QPainterPath clip;
+        clip.addRoundedRect(g.photo, 0.18 * photoSide, 0.18 * photoSide);
+        painter.setClipPath(clip, Qt::IntersectClip);
+        KinAvatar::drawAspectFill(painter, photo, g.photo);
+        painter.restore();
+    } else {
+        // The figure comes from the placeholder cache at the bitmap's own resolution:
+        // drawing its paths into every card would cost more than the card's text.
+        const double pixels = g.photo.width() * painter.transform().m11();
+        // The cache's own figure, held here too: its key is a text made per lookup.
+        thread_local QHash<QPair<QString, qint64>, QImage> figures;
+        const qint64 side = qint64(std::ceil(pixels));
+        const auto key = qMakePair(content.gender, side);
+        QImage figure = figures.value(key);
+        if (figure.isNull()) {
+            figure = KinAvatar::placeholderImage(content.gender, double(side) / 2, true);
+            if (!figure.isNull()) {
+                if (figures.size() >= 64)
+                    figures.clear();
+                figures.insert(key, figure);
+            }
+        }
+        const QTransform& t = painter.transform();
+        if (figure.isNull()) {
+            KinAvatar::drawPlaceholder(painter, g.photo, content.gender, true);
+        } else if (t.type() <= QTransform::TxScale && t.m11() == t.m22()) {
+            // Pixel for pixel on the device: a plain copy, not a scaled drawing.
+            const QPointF at = t.map(g.photo.topLeft());
+            figure.setDevicePixelRatio(1);
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())), figure);
+            painter.restore();
+        } else {
+            painter.drawImage(g.photo, figure);
+        }
+    }
+    QColor ink = KinAvatar::colorFromArgb(content.nameColor);
+    // Baselines from the fonts as this device sets them.
+    if (g.yearTopLeft) {
+        QColor year = ink;
+        year.setAlphaF(year.alphaF() * 0.7);
+        painter.setPen(year);
+        painter.setFont(yearFont());
+        painter.drawText(QPointF(g.yearTopLeft->x(), g.yearTopLeft->y() + yearAscent()), *content.yearText);
+    }
+    const QStringList lines = content.nameLines.isEmpty() ? QStringList{KinCardContent::emptyName} : content.nameLines;
+    painter.setPen(ink);
+    painter.setFont(nameFont());
+    const double ascent = nameAscentOn(painter.device());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRectF line = g.firstLine.translated(0, i * linePitch);
+        painter.drawText(QPointF(line.left(), line.top() + ascent), elided(lines[i], line.width()));
+    }
+}
+
+struct PlateKey {
+    quint32 fill = 0;
+    quint32 border = 0;
+    double borderWidth = 0;
+    bool account = false;
+    double scale = 0;
+    double margin = 0;
+    friend bool operator==(const PlateKey&, const PlateKey&) = default;
+};
+
+size_t qHash(const PlateKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.fill, k.border, k.borderWidth, k.account, k.scale, k.margin);
 }
 
 } // namespace
@@ -52,9 +203,8 @@ CardGeometry cardGeometry(const KinCardContent& content)
     g.content = QRectF(f + 7, f + 6, cardWidth - 2 * f - 16, cardHeight - 2 * f - 12);
     double yw = 0, yh = 0;
     if (content.yearText) {
-        const QFontMetricsF metrics(yearFont());
-        yw = metrics.horizontalAdvance(*content.yearText);
-        yh = metrics.height();
+        yw = yearAdvance(*content.yearText);
+        yh = measures().yearHeight;
     }
     g.columnWidth = content.yearText ? std::max(photoSide, std::ceil(yw)) : photoSide;
     const double half = content.yearText ? (std::ceil(yh) + 3 + photoSide) / 2 : photoSide / 2;
@@ -63,8 +213,7 @@ CardGeometry cardGeometry(const KinCardContent& content)
     if (content.yearText)
         g.yearTopLeft = QPointF(g.content.left() + (g.columnWidth - yw) / 2, g.photo.bottom() + 3);
     g.lineCount = std::max<int>(1, int(content.nameLines.size()));
-    const QFontMetricsF names(nameFont());
-    const double u = std::ceil(names.ascent() + names.descent() + names.leading());
+    const double u = measures().nameUnit;
     const double x = g.content.left() + g.columnWidth + 8;
     const double tw = std::max(0.0, g.content.right() - x);
     const double y0 = g.content.center().y() - g.lineCount * linePitch / 2;
@@ -78,54 +227,61 @@ void drawCard(QPainter& painter, const KinCardContent& content, const QImage& ph
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF card(0, 0, cardWidth, cardHeight);
-    QPainterPath body;
-    body.addRoundedRect(card, cornerRadius, cornerRadius);
-    painter.fillPath(body, KinAvatar::colorFromArgb(content.fillColor));
-    if (!content.isAccount && content.borderWidth > 0) {
-        const double w = content.borderWidth;
-        painter.setPen(QPen(KinAvatar::colorFromArgb(content.borderColor), w));
-        painter.setBrush(Qt::NoBrush);
-        const double r = std::max(0.0, cornerRadius - w / 2);
-        painter.drawRoundedRect(card.adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
-    }
-    const CardGeometry g = cardGeometry(content);
-    if (hasPixels(photo)) {
-        painter.save();
-        QPainterPath clip;
-        clip.addRoundedRect(g.photo, 0.18 * photoSide, 0.18 * photoSide);
-        painter.setClipPath(clip, Qt::IntersectClip);
-        KinAvatar::drawAspectFill(painter, photo, g.photo);
-        painter.restore();
-    } else {
-        // The figure comes from the placeholder cache at the bitmap's own resolution:
-        // drawing its paths into every card would cost more than the card's text.
-        const double pixels = g.photo.width() * painter.transform().m11();
-        const QImage figure = KinAvatar::placeholderImage(content.gender, std::ceil(pixels) / 2, true);
-        if (figure.isNull())
-            KinAvatar::drawPlaceholder(painter, g.photo, content.gender, true);
-        else
-            painter.drawImage(g.photo, figure);
-    }
-    QColor ink = KinAvatar::colorFromArgb(content.nameColor);
-    if (g.yearTopLeft) {
-        QColor year = ink;
-        year.setAlphaF(year.alphaF() * 0.7);
-        painter.setPen(year);
-        painter.setFont(yearFont());
-        const QFontMetricsF metrics(yearFont());
-        painter.drawText(QPointF(g.yearTopLeft->x(), g.yearTopLeft->y() + metrics.ascent()), *content.yearText);
-    }
-    const QStringList lines = content.nameLines.isEmpty() ? QStringList{KinCardContent::emptyName} : content.nameLines;
-    painter.setPen(ink);
-    painter.setFont(nameFont());
-    const QFontMetricsF names(nameFont());
-    for (int i = 0; i < lines.size(); ++i) {
-        const QRectF line = g.firstLine.translated(0, i * linePitch);
-        const QString shown = names.elidedText(lines[i], Qt::ElideRight, line.width());
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
-    }
+    drawPlate(painter, content);
+    drawFace(painter, content, photo);
     painter.restore();
+}
+
+QImage cardBitmap(const KinCardContent& content, const QImage& photo, double scale, double shadowMargin)
+{
+    const int w = int(std::ceil((cardWidth + 2 * shadowMargin) * scale));
+    const int h = int(std::ceil((cardHeight + 2 * shadowMargin) * scale));
+    if (w <= 0 || h <= 0)
+        return {};
+    thread_local QCache<PlateKey, QImage> plates(16 * 1024 * 1024);
+    const PlateKey key{content.fillColor, content.borderColor, content.borderWidth, content.isAccount, scale,
+                       shadowMargin};
+    QImage bitmap;
+    if (const QImage* kept = plates.object(key)) {
+        bitmap = *kept;
+    } else {
+        QImage plate(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (plate.isNull())
+            return {};
+        // 72 dpi: a font of 12 points is 12 card points at every scale.
+        plate.setDotsPerMeterX(2835);
+        plate.setDotsPerMeterY(2835);
+        plate.fill(Qt::transparent);
+        {
+            QPainter painter(&plate);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+            painter.translate(shadowMargin, shadowMargin);
+            if (shadowMargin > 0) {
+                // The shadow: black 2/15, radius 1.5, one point down.
+                painter.setPen(Qt::NoPen);
+                const QRectF body(0, 1, cardWidth, cardHeight);
+                for (double spread : {1.5, 1.0, 0.5}) {
+                    painter.setBrush(QColor(0, 0, 0, int(255 * (2.0 / 15) / 3)));
+                    painter.drawRoundedRect(body.adjusted(-spread, -spread, spread, spread), cornerRadius + spread,
+                                            cornerRadius + spread);
+                }
+            }
+            drawPlate(painter, content);
+        }
+        plates.insert(key, new QImage(plate), int(std::min<qsizetype>(plate.sizeInBytes(), INT_MAX)));
+        bitmap = plate;
+    }
+    // The copy the face is drawn on; the kept plate stays as it is.
+    bitmap.detach();
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    painter.translate(shadowMargin, shadowMargin);
+    drawFace(painter, content, photo);
+    return bitmap;
 }
 
 void drawCompact(QPainter& painter, const KinCardContent& content, const QImage& photo, QSizeF size)

@@ -35,6 +35,10 @@ struct CardGeometry {
 CardGeometry cardGeometry(const KinCardContent& content);
 
 void drawCard(QPainter& painter, const KinCardContent& content, const QImage& photo);
+// The name card's whole bitmap at `scale` pixels per card point (72 dpi), with `shadowMargin`
+// points around it for the shadow baked in (none at 0). The plate (shadow, fill, border) is
+// drawn once per look and scale and copied; the names are elided once per text and width.
+QImage cardBitmap(const KinCardContent& content, const QImage& photo, double scale, double shadowMargin);
 void drawCompact(QPainter& painter, const KinCardContent& content, const QImage& photo, QSizeF size);
 
 } // namespace qelt::KinCardPainter

@@ -444,36 +444,26 @@ void LivingTreeCanvasView::renderCard(int index, qint64 key, CardMode mode, KinC
     const QImage photo = KinPhotoCache::shared().image(person.avatarUrl);
     const double scale = std::max(0.5, backingScale() * bucket);
     const QSizeF card = LivingTreeGeometry::cardSize(mode);
-    const double margin = mode == CardMode::compact ? 0 : KinCardSlot::shadowMargin;
-    const int w = int(std::ceil((card.width() + 2 * margin) * scale));
-    const int h = int(std::ceil((card.height() + 2 * margin) * scale));
-    if (w <= 0 || h <= 0)
-        return;
-    QImage bitmap(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (bitmap.isNull())
-        return;
-    // 72 dpi: a font of 12 points is 12 card points at every scale.
-    bitmap.setDotsPerMeterX(2835);
-    bitmap.setDotsPerMeterY(2835);
-    bitmap.fill(Qt::transparent);
-    {
-        QPainter painter(&bitmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        painter.translate(margin, margin);
-        if (mode != CardMode::compact) {
-            // The shadow: black 2/15, radius 1.5, one point down, baked in.
-            painter.setPen(Qt::NoPen);
-            const QRectF body(0, 1, card.width(), card.height());
-            for (double spread : {1.5, 1.0, 0.5}) {
-                painter.setBrush(QColor(0, 0, 0, int(255 * (2.0 / 15) / 3)));
-                painter.drawRoundedRect(body.adjusted(-spread, -spread, spread, spread), 12 + spread, 12 + spread);
-            }
-            KinCardPainter::drawCard(painter, content, photo);
-        } else {
+    QImage bitmap;
+    if (mode != CardMode::compact) {
+        bitmap = KinCardPainter::cardBitmap(content, photo, scale, KinCardSlot::shadowMargin);
+    } else {
+        const int w = int(std::ceil(card.width() * scale)), h = int(std::ceil(card.height() * scale));
+        if (w > 0 && h > 0)
+            bitmap = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (!bitmap.isNull()) {
+            // 72 dpi: a font of 12 points is 12 card points at every scale.
+            bitmap.setDotsPerMeterX(2835);
+            bitmap.setDotsPerMeterY(2835);
+            bitmap.fill(Qt::transparent);
+            QPainter painter(&bitmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
             KinCardPainter::drawCompact(painter, content, photo, card);
         }
     }
+    if (bitmap.isNull())
+        return;
     const KinCardImageCache::Key cacheKey{key, mode};
     if (photo.isNull() && index < int(m_keyPhotoReady.size()) && m_keyPhotoReady[size_t(index)]) {
         // The key says the photo was ready but it went in between: show this drawing,

@@ -20,6 +20,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
@@ -261,6 +262,25 @@ KinSheetView::KinSheetView(std::shared_ptr<KinPersonSheetModel> model, std::func
     }
     rows->addWidget(m_showInTreeRow);
 
+    // Letting the account go: the card stays, tied to no one.
+    m_unlinkRow = new QWidget(form);
+    {
+        auto* row = new QHBoxLayout(m_unlinkRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        row->addWidget(kitLabel(TreeText::unlinkAccountHint, KitTextStyle::footnote, std::nullopt, colors.textSecondary,
+                                m_unlinkRow),
+                       1);
+        m_unlink = new QPushButton(TreeText::unlinkAccount, m_unlinkRow);
+        m_unlink->setAccessibleName(TreeText::unlinkAccount);
+        row->addWidget(m_unlink, 0, Qt::AlignVCenter);
+        connect(m_unlink, &QPushButton::clicked, this, [this] {
+            m_model->draft().unlink();
+            refresh();
+        });
+    }
+    rows->addWidget(m_unlinkRow);
+
     auto* visibility = new QWidget(form);
     {
         auto* block = new QVBoxLayout(visibility);
@@ -348,10 +368,15 @@ QLineEdit* KinSheetView::nameEdit(FormField*& field, const QString& title, QStri
 
 BirthDateField* KinSheetView::makeBirthField(QWidget* parent)
 {
-    return new BirthDateField(BirthDateField::Inputs{TreeText::birthDate, QString(), true,
-                                                     KinPersonDraft::birthFirstYear, BirthDateField::today(), 1990},
-                              [this](CalendarMonth::Day day) { pickBirthDate(day); },
-                              [this](qint64 year) { pickBirthYear(year); }, parent);
+    auto* field = new BirthDateField(BirthDateField::Inputs{TreeText::birthDate, QString(), true,
+                                                            KinPersonDraft::birthFirstYear, BirthDateField::today(), 1990},
+                                     [this](CalendarMonth::Day day) { pickBirthDate(day); },
+                                     [this](qint64 year) { pickBirthYear(year); }, parent);
+    field->setOnClear([this] {
+        m_model->draft().clearBirth();
+        refresh();
+    });
+    return field;
 }
 
 void KinSheetView::pickBirthDate(const CalendarMonth::Day& day)
@@ -393,6 +418,7 @@ void KinSheetView::refresh()
                                               draft.initialBirthYear(today.year)});
 
     m_showInTreeRow->setVisible(draft.isAccount());
+    m_unlinkRow->setVisible(draft.canUnlink());
     if (m_showInTree->isChecked() != draft.showBirthYearInTree)
         m_showInTree->setChecked(draft.showBirthYearInTree);
     const QVariant wanted = draft.visibilityKolen ? QVariant(*draft.visibilityKolen) : QVariant();

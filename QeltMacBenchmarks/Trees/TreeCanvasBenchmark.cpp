@@ -7,9 +7,11 @@
 
 #include "TreeCanvas/FormalTreeCanvasView.h"
 #include "TreeCanvas/KinCardPainter.h"
+#include "TreeCanvas/KinCardSlot.h"
 #include "TreeCanvas/LivingTreeCanvasView.h"
 
 #include <QtWidgets/QGraphicsEllipseItem>
+#include <QtWidgets/QGraphicsLineItem>
 #include <QtWidgets/QGraphicsPathItem>
 #include <QtWidgets/QGraphicsPixmapItem>
 #include <QtWidgets/QGraphicsScene>
@@ -71,6 +73,10 @@ FamilyTree bigFormalTree()
             tree.relations.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("parent"),
                                       QStringLiteral("n%1").arg((i - 1) / 3), p.id});
     }
+    // A third of the tree in couples: their dashed lines cross the whole width.
+    for (int i = 1; i + 1 < 5000; i += 3)
+        tree.relations.push_back({QStringLiteral("s%1").arg(i), QStringLiteral("spouse"), QStringLiteral("n%1").arg(i),
+                                  QStringLiteral("n%1").arg(i + 1)});
     return tree;
 }
 
@@ -212,6 +218,14 @@ void FormalPanFrame(benchmark::State& state)
                 path.addPolygon(QPolygonF(QList<QPointF>(line->begin(), line->end())));
                 s->scene.addPath(path, pen);
             }
+        QPen dashed(Qt::gray, FormalTreeLayout::spouseLineWidth);
+        dashed.setDashPattern({7 / FormalTreeLayout::spouseLineWidth, 5 / FormalTreeLayout::spouseLineWidth});
+        const QPointF centre(FormalTreeLayout::nodeW / 2, FormalTreeLayout::nodeH / 2);
+        for (const TreeRelation& relation : layout.spouseEdges) {
+            const auto from = layout.nodes.constFind(relation.fromId), to = layout.nodes.constFind(relation.toId);
+            if (from != layout.nodes.constEnd() && to != layout.nodes.constEnd())
+                s->scene.addLine(QLineF(from->pos + centre, to->pos + centre), dashed);
+        }
         return s;
     }();
     const double zoom = double(state.range(0)) / 10;
@@ -253,13 +267,9 @@ void CardBitmap(benchmark::State& state)
     for (auto _ : state) {
         const auto a = Clock::now();
         {
-            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.setDotsPerMeterX(2835);
-            image.setDotsPerMeterY(2835);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.scale(scale, scale);
-            KinCardPainter::drawCard(painter, content, QImage());
+            // The canvas's own bitmap of a card: its shadow baked in around it.
+            const QImage image = KinCardPainter::cardBitmap(content, QImage(), scale, KinCardSlot::shadowMargin);
+            benchmark::DoNotOptimize(image.constBits());
         }
         const auto b = Clock::now();
         {

@@ -9,6 +9,7 @@
 #include "PaneNavigation/PaneStack.h"
 #include "Relatives/ProfileRelativesPage.h"
 #include "Relatives/RelativeCard.h"
+#include "TreeForms/BirthDateField.h"
 #include "TreeForms/KinSheetView.h"
 #include "TreeForms/TreeSheetFooter.h"
 #include "TreeStores/KinPersonSheetModel.h"
@@ -18,6 +19,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -41,8 +43,14 @@ QJsonObject person(const char* id, QJsonObject extra)
 }
 
 // Алиса with a father, an adoptive mother, a husband and a son; the son has no one else.
-QJsonObject familyTree()
+// With `linkedHusband` the husband is tied to an account and shows its photo.
+QJsonObject familyTree(bool linkedHusband = false)
 {
+    QJsonObject husband{{"firstName", "Олег"}, {"lastName", "Петров"}, {"gender", "male"}, {"spouseId", "ego"}};
+    if (linkedHusband) {
+        husband["matchedUserId"] = "u3";
+        husband["avatarUrl"] = "/uploads/u3.jpg";
+    }
     return QJsonObject{{"egoId", "ego"},
                        {"persons", QJsonArray{
                            person("ego", {{"firstName", "Алиса"}, {"lastName", "Иванова"}, {"gender", "female"},
@@ -53,8 +61,7 @@ QJsonObject familyTree()
                                          {"spouseId", "p2"}}),
                            person("p2", {{"firstName", "Мария"}, {"lastName", "Иванова"}, {"gender", "female"},
                                          {"spouseId", "p1"}}),
-                           person("p3", {{"firstName", "Олег"}, {"lastName", "Петров"}, {"gender", "male"},
-                                         {"spouseId", "ego"}}),
+                           person("p3", husband),
                            person("p4", {{"firstName", "Миша"}, {"lastName", "Петров"}, {"gender", "male"},
                                          {"fatherId", "p3"}, {"motherId", "ego"}}),
                            person("p5", {{"gender", "other"}, {"placeholder", true}}),
@@ -66,7 +73,7 @@ protected:
     void SetUp() override
     {
         server->control("PUT", QStringLiteral("/api/__profile/users/u1"),
-                        {{"settings", QJsonObject{{"relativesTree", familyTree()}}}});
+                        {{"settings", QJsonObject{{"relativesTree", familyTree(linkedHusband)}}}});
         ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
         writer = std::make_unique<UserSettingsWriter>(*client, *session);
         kin = std::make_unique<KinTreeStore>(*writer);
@@ -95,7 +102,9 @@ protected:
     template<typename F>
     bool settle(F done)
     {
-        for (int i = 0; i < 400 && !done(); ++i)
+        // Under a loaded machine the server's answers take their time: the condition, not a count of waits.
+        QDeadlineTimer deadline(std::chrono::seconds(60));
+        while (!done() && !deadline.hasExpired())
             QTest::qWait(10);
         return done();
     }
@@ -119,6 +128,17 @@ protected:
         sheet->submit();
     }
 
+    // The stored person of the server's copy of the tree.
+    QJsonObject storedPerson(const QString& id)
+    {
+        const QJsonObject user = server->control("GET", QStringLiteral("/api/__profile/users/u1"));
+        for (const QJsonValue& p : user["settings"].toObject()["relativesTree"].toObject()["persons"].toArray())
+            if (p.toObject()["id"].toString() == id)
+                return p.toObject();
+        return {};
+    }
+
+    bool linkedHusband = false;
     std::unique_ptr<UserSettingsWriter> writer;
     std::unique_ptr<KinTreeStore> kin;
     std::unique_ptr<QWidget> window;
@@ -126,7 +146,56 @@ protected:
     PaneStack* stack = nullptr;
 };
 
+class RelativesLinkedTest : public RelativesTreeViewTest {
+protected:
+    void SetUp() override
+    {
+        linkedHusband = true;
+        RelativesTreeViewTest::SetUp();
+    }
+};
+
 } // namespace
+
+TEST_F(RelativesLinkedTest, AClearedBirthAndAnAccountLetGoAreSavedOnTheServer)
+{
+    RelativesTreeView* page = openStack();
+    page->cards()[1]->editButton()->click(); // the father, born in 1955
+    KinSheetView* sheet = page->sheet();
+    ASSERT_TRUE(sheet);
+    QAbstractButton* clear = sheet->birthField()->clearButton();
+    ASSERT_TRUE(clear->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->unlinkRow()->isVisibleTo(sheet)); // no account to let go
+    clear->click();
+    EXPECT_EQ(sheet->birthField()->inputs().value, QStringLiteral("Не указана"));
+    EXPECT_FALSE(clear->isVisibleTo(sheet));
+    sheet->submit();
+    ASSERT_TRUE(settle([&] { return !kin->isSaving(); }));
+    EXPECT_EQ(kin->tree()->get(QStringLiteral("p1"))->birthDate, std::nullopt);
+    EXPECT_FALSE(storedPerson(QStringLiteral("p1")).contains(QStringLiteral("birthDate")));
+    EXPECT_EQ(storedPerson(QStringLiteral("p1"))["firstName"].toString(), QStringLiteral("Иван"));
+
+    top()->cards()[0]->editButton()->click(); // the husband, tied to u3
+    sheet = top()->sheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->unlinkRow()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->showInTreeRow()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->birthField()->clearButton()->isVisibleTo(sheet)); // no birth to clear
+    sheet->unlinkButton()->click();
+    EXPECT_FALSE(sheet->unlinkRow()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->showInTreeRow()->isVisibleTo(sheet));
+    sheet->submit();
+    ASSERT_TRUE(settle([&] { return !kin->isSaving(); }));
+    const KinPerson* husband = kin->tree()->get(QStringLiteral("p3"));
+    ASSERT_TRUE(husband);
+    EXPECT_EQ(husband->matchedUserId, std::nullopt);
+    EXPECT_EQ(husband->avatarUrl, std::nullopt);
+    EXPECT_EQ(husband->firstName, QStringLiteral("Олег"));
+    const QJsonObject stored = storedPerson(QStringLiteral("p3"));
+    EXPECT_FALSE(stored.contains(QStringLiteral("matchedUserId")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("avatarUrl")));
+    EXPECT_EQ(stored["spouseId"].toString(), QStringLiteral("ego"));
+}
 
 TEST_F(RelativesTreeViewTest, WithoutATreeOrAPersonThePageSaysSo)
 {

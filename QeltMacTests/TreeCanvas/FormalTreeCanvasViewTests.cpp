@@ -113,6 +113,57 @@ TEST(FormalTreeCanvasView, BitmapsSharpenOnlyAtTheSettleAndNeverGoDown)
     EXPECT_EQ(half.width(), int(std::ceil((132 + 2 * FormalTreeCanvasView::shadowMargin) * s)));
 }
 
+TEST(FormalTreeCanvasView, SpouseLinesAreDrawnOnlyWhereTheyCrossTheView)
+{
+    // Forty couples side by side, far wider than the view, one of them linked to nobody.
+    FamilyTree tree;
+    for (int i = 0; i < 40; ++i) {
+        const QString a = QStringLiteral("a%1").arg(i), b = QStringLiteral("b%1").arg(i);
+        tree.persons.push_back(person(a, QStringLiteral("Петров"), QStringLiteral("Муж %1").arg(i)));
+        tree.persons.push_back(person(b, QStringLiteral("Петрова"), QStringLiteral("Жена %1").arg(i)));
+        tree.relations.push_back({QStringLiteral("s%1").arg(i), QStringLiteral("spouse"), a, b});
+    }
+    tree.relations.push_back({QStringLiteral("sx"), QStringLiteral("spouse"), QStringLiteral("a0"), QStringLiteral("nobody")});
+    const FormalTreeLayout layout = FormalTreeLayout::compute(tree);
+    Fixture f;
+    f.canvas.updateLayout(layout, f.colors);
+    const double m = FormalTreeLayout::boundaryMargin;
+    const QRectF visible = QRectF(f.canvas.rect()).adjusted(-FormalTreeCanvasView::visibleGrow,
+                                                            -FormalTreeCanvasView::visibleGrow,
+                                                            FormalTreeCanvasView::visibleGrow,
+                                                            FormalTreeCanvasView::visibleGrow);
+    const QPointF centre(m + FormalTreeLayout::nodeW / 2, m + FormalTreeLayout::nodeH / 2);
+    const struct {
+        const char* name;
+        double zoom;
+        QPointF content;
+    } views[] = {
+        {"the left end", 1.0, QPointF(m, m)},
+        {"the middle, zoomed in", 2.5, QPointF(m + layout.canvasSize.width() / 2, m + 20)},
+        {"the right end, zoomed out", 0.5, QPointF(m + layout.canvasSize.width(), m)},
+        {"below the tree", 1.0, QPointF(m, m + layout.canvasSize.height() + 2000)},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        f.canvas.driver().zoomTo(v.zoom, v.content, QPointF(0, 0));
+        f.canvas.viewportDidSettle();
+        const double zoom = f.canvas.driver().zoom();
+        const QPointF offset = f.canvas.driver().offset();
+        int crossing = 0;
+        for (int i = 0; i < 40; ++i) {
+            const QPointF a = (layout.nodes[QStringLiteral("a%1").arg(i)].pos + centre) * zoom - offset;
+            const QPointF b = (layout.nodes[QStringLiteral("b%1").arg(i)].pos + centre) * zoom - offset;
+            if (QRectF(a, b).normalized().adjusted(-4, -4, 4, 4).intersects(visible))
+                ++crossing;
+        }
+        const std::vector<QPainterPath>& drawn = f.canvas.displayList().layers[FormalTreeCanvasView::spouses].paths;
+        EXPECT_EQ(int(drawn.size()), crossing);
+        EXPECT_LT(drawn.size(), 40u);
+        for (const QPainterPath& path : drawn)
+            EXPECT_TRUE(path.boundingRect().adjusted(-4, -4, 4, 4).intersects(visible));
+    }
+}
+
 TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
 {
     Fixture f;

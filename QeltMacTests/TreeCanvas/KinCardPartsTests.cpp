@@ -198,4 +198,48 @@ TEST(KinCardPainter, AnAccountCardHasNoBorderAndAPhotoOfNoWidthIsNoPhoto)
     EXPECT_EQ(QColor(photo.pixel(centre.toPoint())), QColor(Qt::red));
 }
 
+TEST(KinCardPainter, AKeptPlateDrawsAsTheWholeCardAndKeepsNoNames)
+{
+    KinCardContent first;
+    first.nameLines = {QStringLiteral("Мария"), QStringLiteral("Петрова-Водкина-Заозёрская")};
+    first.yearText = QStringLiteral("1955");
+    first.gender = QStringLiteral("female");
+    first.fillColor = 0xfff5dde9;
+    first.borderColor = 0xffd08aa8;
+    first.borderWidth = 1.5;
+    first.nameColor = 0xff3a2f26;
+    KinCardContent second = first;
+    second.nameLines = {QStringLiteral("Иван")};
+    second.yearText.reset();
+    second.gender = QStringLiteral("male");
+    const auto whole = [](const KinCardContent& content, double scale) {
+        QImage image(int(std::ceil(150 * scale)), int(std::ceil(66 * scale)), QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        KinCardPainter::drawCard(painter, content, QImage());
+        painter.end();
+        return image;
+    };
+    for (const double scale : {1.0, 2.5}) {
+        SCOPED_TRACE(scale);
+        const QImage a = KinCardPainter::cardBitmap(first, QImage(), scale, 0);
+        EXPECT_EQ(a, whole(first, scale));
+        // The second card on the same plate shows none of the first's names, and the first
+        // comes back as it was.
+        const QImage b = KinCardPainter::cardBitmap(second, QImage(), scale, 0);
+        EXPECT_EQ(b, whole(second, scale));
+        EXPECT_EQ(KinCardPainter::cardBitmap(first, QImage(), scale, 0), a);
+        // With a shadow the card sits inside its margin, the shadow under its bottom edge.
+        const QImage shadowed = KinCardPainter::cardBitmap(first, QImage(), scale, 4);
+        EXPECT_EQ(shadowed.size(), QSize(int(std::ceil(158 * scale)), int(std::ceil(74 * scale))));
+        EXPECT_EQ(qAlpha(shadowed.pixel(1, 1)), 0);
+        EXPECT_GT(qAlpha(shadowed.pixel(shadowed.width() / 2, int((4 + 66 + 1.5) * scale))), 0);
+        EXPECT_EQ(shadowed.dotsPerMeterX(), 2835);
+    }
+}
+
 } // namespace qelt
