@@ -128,17 +128,17 @@ std::optional<QString> JoinRequest::visibleMessage() const { return visible(mess
 
 std::optional<FamilyDetail> FamilyDetail::fromJSON(const JSONValue& json)
 {
-    std::optional<QString> id = recordId(json);
-    if (!id)
+    // A family's card is a family with its tree's count and the user's membership.
+    std::optional<Family> family = Family::fromJSON(json);
+    if (!family)
         return std::nullopt;
     FamilyDetail detail;
-    detail.id = *id;
-    detail.name = text(json, u"name").value_or(QString());
-    detail.description = text(json, u"description");
-    detail.avatarUrl = text(json, u"avatarUrl");
-    const JSONValue& counts = json[u"_count"];
-    detail.membersCount = integer(counts, u"memberships").value_or(0);
-    detail.personsCount = integer(counts, u"persons").value_or(0);
+    detail.id = std::move(family->id);
+    detail.name = std::move(family->name);
+    detail.description = std::move(family->description);
+    detail.avatarUrl = std::move(family->avatarUrl);
+    detail.membersCount = family->membersCount;
+    detail.personsCount = integer(json[u"_count"], u"persons").value_or(0);
     const JSONValue& mine = json[u"myMembership"];
     detail.myRole = text(mine, u"role");
     detail.myStatus = text(mine, u"status");

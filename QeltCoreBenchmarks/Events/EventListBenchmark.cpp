@@ -1,8 +1,8 @@
 // Reading 2,000 events (about 1 MB) into records against the bare JSONValue parse of the
-// same bytes (the records should cost at most twice it), and 10,000 "event:updated" into
-// an events list whose fetch is held against the same events reaching a subscriber that
-// does nothing (at most twice; the list fetches twice in all). Interleaved, so both meet
-// the same machine load.
+// same bytes (the records should cost at most twice it; also paired in each iteration,
+// three times over), and 10,000 "event:updated" into an events list whose fetch is held
+// against the same events reaching a subscriber that does nothing (at most twice; the
+// list fetches twice in all). Interleaved, so both meet the same machine load.
 
 #include "CommunityKit/RemoteListStore.h"
 #include "Events/FamilyEvent.h"
@@ -13,6 +13,10 @@
 #include <QCoro/QCoroTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,27 @@ void BM_ParseIntoEvents(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(FamilyEvent::list(JSONValue::fromData(data), now));
     state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+// Both sides in each iteration, back to back, so that the machine's load meets them alike:
+// the median of the per-iteration ratios, against the bound of 2.
+void BM_RecordsAgainstTheBareParse(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QByteArray data = eventsAnswer();
+    const Date now = Date::now();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        benchmark::DoNotOptimize(FamilyEvent::list(JSONValue::fromData(data), now));
+        const auto b = Clock::now();
+        benchmark::DoNotOptimize(JSONValue::fromData(data));
+        const auto c = Clock::now();
+        ratios.push_back(std::chrono::duration<double>(b - a).count() / std::chrono::duration<double>(c - b).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bound"] = 2;
 }
 
 class Source final : public QObject, public SocketEventSource {
@@ -130,6 +155,7 @@ void BM_BurstIntoAHeldEventsList(benchmark::State& state)
 
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ParseIntoEvents)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RecordsAgainstTheBareParse)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3);
 BENCHMARK(BM_BurstToANoOpSubscriber)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BurstIntoAHeldEventsList)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -10,8 +10,14 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "SectionKit/FamilySections.h"
+#include "SectionKit/SectionLayout.h"
+#include "SectionKit/SectionMenus.h"
 #include "SectionKit/SectionStates.h"
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -188,6 +194,160 @@ void runWithNotice(std::function<QCoro::Task<void>()> request, QPointer<Toast> t
                 toast->setMessage(CommunityText::error(std::current_exception()));
         }
     });
+}
+
+ArchivePage::ArchivePage(std::shared_ptr<RemoteListStoreBase> store, Links links, PaneNavigator* navigator,
+                         QWidget* parent)
+    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links))
+{
+    m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
+    m_column->setAccessibleName(m_links.title);
+    m_column->setModel(&m_model);
+    RemoteListStoreBase* held = m_store.get();
+    m_states = new ListStates(m_column, new SectionEmptyView(QStringLiteral("archivebox"), CommunityText::archiveEmpty, std::nullopt),
+                              [held] { held->refreshSoon(); });
+    m_refresh = new SectionRefreshButton(m_store->isLoading(), [held] { held->refreshSoon(); });
+    framePage(this, navigator, m_links.title, m_refresh, m_states);
+    m_toast = new Toast(this);
+    connect(m_column, &CardColumnView::zoneActivated, this, [this](const QString& key, const QString&) {
+        showMenu(key, m_column->viewport()->mapToGlobal(m_column->zoneRect(key, ArchiveRowModel::menuZone).bottomLeft()));
+    });
+    connect(m_column, &CardColumnView::contextMenuRequested, this, &ArchivePage::showMenu);
+    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &ArchivePage::storeChanged);
+    storeChanged();
+}
+
+// The column goes with the page; the model it paints outlives it.
+ArchivePage::~ArchivePage() { delete m_states; }
+
+void ArchivePage::showMenu(const QString& key, const QPoint& global)
+{
+    // A busy row has no menu.
+    if (m_store->isBusy(key))
+        return;
+    std::function<void()> details = m_links.details ? m_links.details(key) : std::function<void()>();
+    if (!details)
+        return;
+    QPointer<ArchivePage> self(this);
+    QMenu* menu = sectionMenu(
+        {SectionMenuItem::make(CommunityText::details, QStringLiteral("info.circle"), false,
+                               [self, details] {
+                                   if (self)
+                                       details();
+                               }),
+         SectionMenuItem::make(CommunityText::restoreFromArchive, QStringLiteral("arrow.uturn.backward.circle"), false,
+                               [self, key] {
+                                   if (self)
+                                       self->restore(key);
+                               }),
+         SectionMenuItem::make(CommunityText::deleteForever, QStringLiteral("trash"), true,
+                               [self, key] {
+                                   if (self)
+                                       self->askDelete(key);
+                               })},
+        m_column);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global);
+}
+
+void ArchivePage::restore(const QString& key)
+{
+    const auto restoring = m_links.restore;
+    // The operation's closure holds the store: a request running when the page goes keeps it.
+    std::shared_ptr<RemoteListStoreBase> store = m_store;
+    runWithNotice([restoring, store, key] { return restoring(key); }, m_toast);
+}
+
+void ArchivePage::askDelete(const QString& key)
+{
+    const auto deleting = m_links.deleteForever;
+    std::shared_ptr<RemoteListStoreBase> store = m_store;
+    QPointer<Toast> toast = m_toast;
+    sectionConfirm(this, {SectionConfirm::Kind::deleteForever, key}, m_links.confirmTitle, m_links.deleteMessage,
+                   [deleting, store, toast](const SectionConfirm& value) {
+                       runWithNotice([deleting, store, id = value.itemId] { return deleting(id); }, toast);
+                   });
+}
+
+void ArchivePage::storeChanged()
+{
+    const bool hasItems = m_store->hasItems();
+    QList<ArchiveRowModel::Row> rows = hasItems && m_links.rows ? m_links.rows() : QList<ArchiveRowModel::Row>();
+    m_states->show(ListStates::rule(hasItems, hasItems && rows.isEmpty(), m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_refresh->setLoading(m_store->isLoading() && hasItems);
+    m_model.setRows(std::move(rows));
+    m_model.setBusy(m_store->busyIds());
+    m_column->reload();
+}
+
+void ArchivePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->load();
+}
+
+DetailsPage::DetailsPage(std::shared_ptr<RemoteDetailsStoreBase> store, Look look, PaneNavigator* navigator,
+                         QWidget* parent)
+    : QWidget(parent), m_store(std::move(store))
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* outer = new QWidget;
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(20, 14, 20, 24);
+    m_body = new QWidget(outer);
+    m_body->setMaximumWidth(680);
+    m_rows = new QVBoxLayout(m_body);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(look.spacing);
+    centring->addWidget(m_body);
+    scroll->setWidget(outer);
+    m_states = new ListStates(scroll, new SectionEmptyView(look.emptySymbol, look.emptyTitle, std::nullopt),
+                              [store = m_store, retry = look.retry] { retry(store); });
+    m_refresh = new SectionRefreshButton(false, [store = m_store] {
+        // The request keeps the store until it ends.
+        startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
+    });
+    framePage(this, navigator, CommunityText::details, m_refresh, m_states);
+    connect(m_store.get(), &RemoteDetailsStoreBase::stateChanged, this, &DetailsPage::storeChanged);
+    connect(m_store.get(), &RemoteDetailsStoreBase::detailsChanged, this, &DetailsPage::rebuild);
+    storeChanged();
+}
+
+void DetailsPage::storeChanged()
+{
+    const bool has = m_store->hasDetails();
+    m_states->show(ListStates::rule(has, false, m_store->loadError().has_value()),
+                   m_store->loadError().value_or(QString()));
+    m_refresh->setLoading(m_store->isLoading() && has);
+}
+
+void DetailsPage::rebuild()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    fillRows();
+}
+
+QStringList DetailsPage::lines() const
+{
+    QStringList lines;
+    for (const QLabel* label : m_body->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            lines << label->text();
+    return lines;
+}
+
+void DetailsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->load();
 }
 
 } // namespace qelt

@@ -238,65 +238,34 @@ void EventsListView::showEvent(QShowEvent* event)
 // One event's details.
 
 EventDetailsView::EventDetailsView(std::shared_ptr<EventDetailsStore> store, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+    : DetailsPage(store,
+                  Look{QStringLiteral("calendar"), EventsText::empty, 6,
+                       [](const std::shared_ptr<RemoteDetailsStoreBase>& held) { held->refreshSoon(); }},
+                  navigator, parent),
+      m_store(std::move(store))
 {
     setObjectName(QStringLiteral("eventDetails"));
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* outer = new QWidget;
-    auto* centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(20, 14, 20, 24);
-    m_body = new QWidget(outer);
-    m_body->setMaximumWidth(680);
-    m_rows = new QVBoxLayout(m_body);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(6);
-    centring->addWidget(m_body);
-    scroll->setWidget(outer);
-    m_states = new ListStates(scroll, new SectionEmptyView(QStringLiteral("calendar"), EventsText::empty, std::nullopt),
-                              [store = m_store] { store->refreshSoon(); });
-    m_refresh = new SectionRefreshButton(false, [store = m_store] {
-        // The request keeps the store until it ends.
-        startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
-    });
-    framePage(this, navigator, CommunityText::details, m_refresh, m_states);
-    connect(m_store.get(), &RemoteDetailsStoreBase::stateChanged, this, &EventDetailsView::storeChanged);
-    connect(m_store.get(), &RemoteDetailsStoreBase::detailsChanged, this, &EventDetailsView::rebuild);
     rebuild();
-    storeChanged();
 }
 
-void EventDetailsView::storeChanged()
+void EventDetailsView::fillRows()
 {
-    const bool has = m_store->details().has_value();
-    m_states->show(ListStates::rule(has, false, m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_refresh->setLoading(m_store->isLoading() && has);
-}
-
-void EventDetailsView::rebuild()
-{
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const std::optional<EventDetails>& details = m_store->details();
     if (!details)
         return;
     const KitColors& colors = ViewTheme::current().colors();
     const QTimeZone tz = zone();
-    QLabel* title = plainLabel(details->title, KitTextStyle::title3, QFont::Bold, colors.text, m_body, true);
+    QLabel* title = plainLabel(details->title, KitTextStyle::title3, QFont::Bold, colors.text, body(), true);
     title->setObjectName(QStringLiteral("detailsTitle"));
-    m_rows->addWidget(title);
+    rows()->addWidget(title);
     const auto infoRow = [&](const QString& symbol, const QString& text) {
-        auto* row = new QWidget(m_body);
+        auto* row = new QWidget(body());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 1, 0, 1);
         line->setSpacing(10);
         line->addWidget(new SymbolMark(symbol, colors.sectionTint, 20, 15, row), 0, Qt::AlignTop);
         line->addWidget(plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true), 1);
-        m_rows->addWidget(row);
+        rows()->addWidget(row);
     };
     infoRow(QStringLiteral("calendar"), details->startsText(tz));
     if (const auto ends = details->endsText(tz))
@@ -309,17 +278,17 @@ void EventDetailsView::rebuild()
     if (const auto created = details->createdText(tz))
         infoRow(QStringLiteral("plus.circle"), *created);
     if (const auto description = details->visibleDescription())
-        m_rows->addWidget(plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, m_body, true));
-    auto* divider = new QFrame(m_body);
+        rows()->addWidget(plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, body(), true));
+    auto* divider = new QFrame(body());
     divider->setFrameShape(QFrame::HLine);
-    m_rows->addWidget(divider);
+    rows()->addWidget(divider);
     if (details->participants.isEmpty()) {
-        m_rows->addWidget(plainLabel(EventsText::noAnswers, KitTextStyle::subheadline, std::nullopt,
-                                     colors.textSecondary, m_body));
-        m_rows->addStretch(1);
+        rows()->addWidget(plainLabel(EventsText::noAnswers, KitTextStyle::subheadline, std::nullopt,
+                                     colors.textSecondary, body()));
+        rows()->addStretch(1);
         return;
     }
-    m_rows->addWidget(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint, m_body));
+    rows()->addWidget(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint, body()));
     const auto answerColor = [](EventRSVP rsvp) {
         switch (rsvp) {
         case EventRSVP::going: return QColor(0x34, 0xC7, 0x59);
@@ -339,35 +308,19 @@ void EventDetailsView::rebuild()
     for (const EventDetails::Group& group : details->groups()) {
         QColor header = colors.text;
         header.setAlphaF(0.8);
-        m_rows->addWidget(plainLabel(EventDetails::groupHeader(group.rsvp, group.people.size()), KitTextStyle::subheadline,
-                                     QFont::DemiBold, header, m_body));
+        rows()->addWidget(plainLabel(EventDetails::groupHeader(group.rsvp, group.people.size()), KitTextStyle::subheadline,
+                                     QFont::DemiBold, header, body()));
         for (const EventParticipantInfo& person : group.people) {
-            auto* row = new QWidget(m_body);
+            auto* row = new QWidget(body());
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 1, 0, 1);
             line->setSpacing(10);
             line->addWidget(new SymbolMark(answerSymbol(group.rsvp), answerColor(group.rsvp), 20, 15, row));
             line->addWidget(plainLabel(person.name, KitTextStyle::body, std::nullopt, colors.text, row), 1);
-            m_rows->addWidget(row);
+            rows()->addWidget(row);
         }
     }
-    m_rows->addStretch(1);
-}
-
-QStringList EventDetailsView::lines() const
-{
-    QStringList lines;
-    for (const QLabel* label : m_body->findChildren<QLabel*>())
-        if (!label->text().isEmpty())
-            lines << label->text();
-    return lines;
-}
-
-void EventDetailsView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_store->load();
+    rows()->addStretch(1);
 }
 
 // The create form.
@@ -630,99 +583,43 @@ void CreateEventView::showEvent(QShowEvent* event)
 
 // The archive.
 
+namespace {
+
+ArchivePage::Links eventArchiveLinks(CommunityViewContext context, std::shared_ptr<EventArchiveStore> store,
+                                     PaneNavigator* navigator)
+{
+    ArchivePage::Links links;
+    links.title = EventsText::archiveTitle;
+    links.confirmTitle = EventsText::archiveMessage;
+    links.deleteMessage = EventsText::deleteForeverMessage;
+    EventArchiveStore* held = store.get();
+    links.rows = [held] {
+        QList<ArchiveRowModel::Row> rows;
+        for (const FamilyEvent& event : held->items().value_or(QList<FamilyEvent>()))
+            rows.append({event.id, event.title, EventArchiveStore::dateText(event, zone())});
+        return rows;
+    };
+    QPointer<PaneNavigator> nav(navigator);
+    // The event as the menu opened on it.
+    links.details = [held, context, nav](const QString& key) -> std::function<void()> {
+        if (held->items())
+            for (const FamilyEvent& event : *held->items())
+                if (event.id == key)
+                    return [context, nav, event] { CommunityPages::openEventDetails(context, event, nav); };
+        return {};
+    };
+    links.restore = [store](QString key) { return store->unarchive(std::move(key)); };
+    links.deleteForever = [store](QString key) { return store->deleteForever(std::move(key)); };
+    return links;
+}
+
+} // namespace
+
 EventsArchiveView::EventsArchiveView(CommunityViewContext context, std::shared_ptr<EventArchiveStore> store,
                                      PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent)
-    , m_context(std::move(context))
-    , m_store(std::move(store))
-    , m_navigator(navigator)
-    , m_model(std::make_unique<ArchiveRowModel>())
+    : ArchivePage(store, eventArchiveLinks(std::move(context), store, navigator), navigator, parent)
 {
     setObjectName(QStringLiteral("eventsArchive"));
-    m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
-    m_column->setAccessibleName(EventsText::archiveTitle);
-    m_column->setModel(m_model.get());
-    m_states = new ListStates(m_column, new SectionEmptyView(QStringLiteral("archivebox"), CommunityText::archiveEmpty, std::nullopt),
-                              [store = m_store] { store->refreshSoon(); });
-    m_refresh = new SectionRefreshButton(m_store->isLoading(), [store = m_store] { store->refreshSoon(); });
-    framePage(this, navigator, EventsText::archiveTitle, m_refresh, m_states);
-    m_toast = new Toast(this);
-    QPointer<EventsArchiveView> self(this);
-    const auto menuFor = [self](const QString& key, const QPoint& global) {
-        if (!self || self->m_store->isBusy(key))
-            return;
-        const FamilyEvent* found = nullptr;
-        if (self->m_store->items())
-            for (const FamilyEvent& event : *self->m_store->items())
-                if (event.id == key)
-                    found = &event;
-        if (!found)
-            return;
-        const FamilyEvent event = *found;
-        QMenu* menu = sectionMenu(
-            {SectionMenuItem::make(CommunityText::details, QStringLiteral("info.circle"), false,
-                                   [self, event] {
-                                       if (self)
-                                           CommunityPages::openEventDetails(self->m_context, event, self->m_navigator);
-                                   }),
-             SectionMenuItem::make(CommunityText::restoreFromArchive, QStringLiteral("arrow.uturn.backward.circle"), false,
-                                   [self, key] {
-                                       if (self)
-                                           self->restore(key);
-                                   }),
-             SectionMenuItem::make(CommunityText::deleteForever, QStringLiteral("trash"), true,
-                                   [self, key] {
-                                       if (self)
-                                           self->askDelete(key);
-                                   })},
-            self->m_column);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(global);
-    };
-    connect(m_column, &CardColumnView::zoneActivated, this, [this, menuFor](const QString& key, const QString&) {
-        menuFor(key, m_column->viewport()->mapToGlobal(m_column->zoneRect(key, ArchiveRowModel::menuZone).bottomLeft()));
-    });
-    connect(m_column, &CardColumnView::contextMenuRequested, this, menuFor);
-    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &EventsArchiveView::storeChanged);
-    storeChanged();
-}
-
-void EventsArchiveView::restore(const QString& eventId)
-{
-    std::shared_ptr<EventArchiveStore> store = m_store;
-    runWithNotice([store, eventId] { return store->unarchive(eventId); }, m_toast);
-}
-
-void EventsArchiveView::askDelete(const QString& eventId)
-{
-    std::shared_ptr<EventArchiveStore> store = m_store;
-    QPointer<Toast> toast = m_toast;
-    sectionConfirm(this, {SectionConfirm::Kind::deleteForever, eventId}, EventsText::archiveMessage,
-                   EventsText::deleteForeverMessage, [store, toast](const SectionConfirm& value) {
-                       runWithNotice([store, id = value.itemId] { return store->deleteForever(id); }, toast);
-                   });
-}
-
-void EventsArchiveView::storeChanged()
-{
-    const auto& items = m_store->items();
-    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_refresh->setLoading(m_store->isLoading() && items);
-    QList<ArchiveRowModel::Row> rows;
-    for (const FamilyEvent& event : items.value_or(QList<FamilyEvent>()))
-        rows.append({event.id, event.title, EventArchiveStore::dateText(event, zone())});
-    auto* model = static_cast<ArchiveRowModel*>(m_model.get());
-    model->setRows(std::move(rows));
-    model->setBusy(m_store->busyIds());
-    m_column->reload();
-}
-
-void EventsArchiveView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_store->load();
 }
 
 } // namespace qelt

@@ -4,6 +4,7 @@
 // Each page holds its store by shared pointer (a request running when the page goes keeps
 // it) and writes its notice only while it is there.
 
+#include "Community/CommunityPageParts.h"
 #include "Community/CommunityViewContext.h"
 #include "Community/EventCards.h"
 #include "Community/MonthCalendarView.h"
@@ -97,25 +98,16 @@ private:
     Toast* m_toast = nullptr;
 };
 
-class EventDetailsView final : public QWidget {
+class EventDetailsView final : public DetailsPage {
     Q_OBJECT
 public:
     EventDetailsView(std::shared_ptr<EventDetailsStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
-    // The lines shown, top to bottom (title, info rows, description, the answers).
-    QStringList lines() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void fillRows() override;
 
 private:
-    void storeChanged();
-    void rebuild();
-
     std::shared_ptr<EventDetailsStore> m_store;
-    ListStates* m_states = nullptr;
-    SectionRefreshButton* m_refresh = nullptr;
-    QWidget* m_body = nullptr;
-    QVBoxLayout* m_rows = nullptr;
 };
 
 class CreateEventView final : public QWidget {
@@ -166,32 +158,11 @@ private:
     bool m_saving = false;
 };
 
-class EventsArchiveView final : public QWidget {
+class EventsArchiveView final : public ArchivePage {
     Q_OBJECT
 public:
     EventsArchiveView(CommunityViewContext context, std::shared_ptr<EventArchiveStore> store, PaneNavigator* navigator,
                       QWidget* parent = nullptr);
-    CardColumnView* column() const { return m_column; }
-    ListStates* states() const { return m_states; }
-    Toast* toast() const { return m_toast; }
-    // Restore at once; deletion after its confirmation.
-    void restore(const QString& eventId);
-    void askDelete(const QString& eventId);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void storeChanged();
-
-    CommunityViewContext m_context;
-    std::shared_ptr<EventArchiveStore> m_store;
-    QPointer<PaneNavigator> m_navigator;
-    std::unique_ptr<CardColumnModel> m_model;
-    CardColumnView* m_column = nullptr;
-    ListStates* m_states = nullptr;
-    SectionRefreshButton* m_refresh = nullptr;
-    Toast* m_toast = nullptr;
 };
 
 } // namespace qelt

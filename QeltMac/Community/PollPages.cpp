@@ -474,169 +474,83 @@ void CreatePollView::leave()
 
 // The archive.
 
+namespace {
+
+ArchivePage::Links pollArchiveLinks(CommunityViewContext context, std::shared_ptr<PollArchiveStore> store,
+                                    PaneNavigator* navigator)
+{
+    ArchivePage::Links links;
+    links.title = PollsText::archiveTitle;
+    links.confirmTitle = PollsText::archiveMessage;
+    links.deleteMessage = PollsText::deleteForeverMessage;
+    PollArchiveStore* held = store.get();
+    links.rows = [held] {
+        QList<ArchiveRowModel::Row> rows;
+        for (const Poll& poll : held->items().value_or(QList<Poll>()))
+            rows.append({poll.id, poll.question, poll.totalText()});
+        return rows;
+    };
+    QPointer<PaneNavigator> nav(navigator);
+    links.details = [context, nav](const QString& key) -> std::function<void()> {
+        return [context, nav, key] { CommunityPages::openPollDetails(context, key, nav); };
+    };
+    links.restore = [store](QString key) { return store->unarchive(std::move(key)); };
+    links.deleteForever = [store](QString key) { return store->deleteForever(std::move(key)); };
+    return links;
+}
+
+} // namespace
+
 PollArchiveView::PollArchiveView(CommunityViewContext context, std::shared_ptr<PollArchiveStore> store,
                                  PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent)
-    , m_context(std::move(context))
-    , m_store(std::move(store))
-    , m_navigator(navigator)
-    , m_model(std::make_unique<ArchiveRowModel>())
+    : ArchivePage(store, pollArchiveLinks(std::move(context), store, navigator), navigator, parent)
 {
     setObjectName(QStringLiteral("pollArchive"));
-    m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
-    m_column->setAccessibleName(PollsText::archiveTitle);
-    m_column->setModel(m_model.get());
-    m_states = new ListStates(m_column, new SectionEmptyView(QStringLiteral("archivebox"), CommunityText::archiveEmpty, std::nullopt),
-                              [store = m_store] { store->refreshSoon(); });
-    m_refresh = new SectionRefreshButton(m_store->isLoading(), [store = m_store] { store->refreshSoon(); });
-    framePage(this, navigator, PollsText::archiveTitle, m_refresh, m_states);
-    m_toast = new Toast(this);
-    QPointer<PollArchiveView> self(this);
-    const auto menuFor = [self](const QString& key, const QPoint& global) {
-        // A busy row has no menu.
-        if (!self || self->m_store->isBusy(key))
-            return;
-        QMenu* menu = sectionMenu(
-            {SectionMenuItem::make(CommunityText::details, QStringLiteral("info.circle"), false,
-                                   [self, key] {
-                                       if (self)
-                                           CommunityPages::openPollDetails(self->m_context, key, self->m_navigator);
-                                   }),
-             SectionMenuItem::make(CommunityText::restoreFromArchive, QStringLiteral("arrow.uturn.backward.circle"), false,
-                                   [self, key] {
-                                       if (self)
-                                           self->restore(key);
-                                   }),
-             SectionMenuItem::make(CommunityText::deleteForever, QStringLiteral("trash"), true,
-                                   [self, key] {
-                                       if (self)
-                                           self->askDelete(key);
-                                   })},
-            self->m_column);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(global);
-    };
-    connect(m_column, &CardColumnView::zoneActivated, this, [this, menuFor](const QString& key, const QString&) {
-        menuFor(key, m_column->viewport()->mapToGlobal(m_column->zoneRect(key, ArchiveRowModel::menuZone).bottomLeft()));
-    });
-    connect(m_column, &CardColumnView::contextMenuRequested, this, menuFor);
-    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &PollArchiveView::storeChanged);
-    storeChanged();
-}
-
-void PollArchiveView::restore(const QString& pollId)
-{
-    std::shared_ptr<PollArchiveStore> store = m_store;
-    runWithNotice([store, pollId] { return store->unarchive(pollId); }, m_toast);
-}
-
-void PollArchiveView::askDelete(const QString& pollId)
-{
-    std::shared_ptr<PollArchiveStore> store = m_store;
-    QPointer<Toast> toast = m_toast;
-    sectionConfirm(this, {SectionConfirm::Kind::deleteForever, pollId}, PollsText::archiveMessage,
-                   PollsText::deleteForeverMessage, [store, toast](const SectionConfirm& value) {
-                       runWithNotice([store, id = value.itemId] { return store->deleteForever(id); }, toast);
-                   });
-}
-
-void PollArchiveView::storeChanged()
-{
-    const auto& items = m_store->items();
-    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_refresh->setLoading(m_store->isLoading() && items);
-    QList<ArchiveRowModel::Row> rows;
-    for (const Poll& poll : items.value_or(QList<Poll>()))
-        rows.append({poll.id, poll.question, poll.totalText()});
-    auto* model = static_cast<ArchiveRowModel*>(m_model.get());
-    model->setRows(std::move(rows));
-    model->setBusy(m_store->busyIds());
-    m_column->reload();
-}
-
-void PollArchiveView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_store->load();
 }
 
 // One poll's votes.
 
 PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsStore> store, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+    : DetailsPage(store,
+                  Look{QStringLiteral("chart.bar.fill"), PollsText::noVotes, 8,
+                       [](const std::shared_ptr<RemoteDetailsStoreBase>& held) { startDetached([held]() -> QCoro::Task<void> { co_await held->refresh(); }); }},
+                  navigator, parent),
+      m_store(std::move(store))
 {
     setObjectName(QStringLiteral("pollDetails"));
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* outer = new QWidget;
-    auto* centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(20, 14, 20, 24);
-    m_body = new QWidget(outer);
-    m_body->setMaximumWidth(680);
-    m_rows = new QVBoxLayout(m_body);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(8);
-    centring->addWidget(m_body);
-    scroll->setWidget(outer);
-    m_states = new ListStates(scroll, new SectionEmptyView(QStringLiteral("chart.bar.fill"), PollsText::noVotes, std::nullopt),
-                              [store = m_store] {
-                                  startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
-                              });
-    m_refresh = new SectionRefreshButton(false, [store = m_store] {
-        startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
-    });
-    framePage(this, navigator, CommunityText::details, m_refresh, m_states);
-    connect(m_store.get(), &RemoteDetailsStoreBase::stateChanged, this, &PollDetailsView::storeChanged);
-    connect(m_store.get(), &RemoteDetailsStoreBase::detailsChanged, this, &PollDetailsView::rebuild);
     rebuild();
-    storeChanged();
 }
 
-void PollDetailsView::storeChanged()
+void PollDetailsView::fillRows()
 {
-    const bool has = m_store->details().has_value();
-    m_states->show(ListStates::rule(has, false, m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_refresh->setLoading(m_store->isLoading() && has);
-}
-
-void PollDetailsView::rebuild()
-{
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const std::optional<PollDetails>& details = m_store->details();
     if (!details)
         return;
     const KitColors& colors = ViewTheme::current().colors();
     const QTimeZone tz = zone();
-    QLabel* question = plainLabel(details->question, KitTextStyle::title3, QFont::Bold, colors.text, m_body, true);
+    QLabel* question = plainLabel(details->question, KitTextStyle::title3, QFont::Bold, colors.text, body(), true);
     question->setObjectName(QStringLiteral("detailsQuestion"));
-    m_rows->addWidget(question);
+    rows()->addWidget(question);
     QStringList chips{details->totalText()};
     if (const auto created = details->createdText(tz))
         chips << *created;
     if (const auto deadline = details->deadlineText(tz))
         chips << *deadline;
     QLabel* meta = plainLabel(chips.join(QStringLiteral(" · ")), KitTextStyle::subheadline, std::nullopt,
-                              colors.sectionTint, m_body);
+                              colors.sectionTint, body());
     meta->setObjectName(QStringLiteral("detailsMeta"));
-    m_rows->addWidget(meta);
-    auto* divider = new QFrame(m_body);
+    rows()->addWidget(meta);
+    auto* divider = new QFrame(body());
     divider->setFrameShape(QFrame::HLine);
-    m_rows->addWidget(divider);
+    rows()->addWidget(divider);
     if (details->votes.isEmpty()) {
-        QLabel* none = plainLabel(PollsText::noVotes, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, m_body);
+        QLabel* none = plainLabel(PollsText::noVotes, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, body());
         none->setAlignment(Qt::AlignCenter);
-        m_rows->addWidget(none);
+        rows()->addWidget(none);
     }
     for (qsizetype i = 0; i < details->votes.size(); ++i) {
         const PollVoteDetail& vote = details->votes[i];
-        auto* row = new QWidget(m_body);
+        auto* row = new QWidget(body());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
@@ -653,25 +567,9 @@ void PollDetailsView::rebuild()
             texts->addWidget(plainLabel(RuDateFormat::format(*vote.createdAt, u"d MMMM yyyy, HH:mm", tz),
                                         KitTextStyle::footnote, std::nullopt, colors.textSecondary, row));
         line->addLayout(texts, 1);
-        m_rows->addWidget(row);
+        rows()->addWidget(row);
     }
-    m_rows->addStretch(1);
-}
-
-QStringList PollDetailsView::lines() const
-{
-    QStringList lines;
-    for (const QLabel* label : m_body->findChildren<QLabel*>())
-        if (!label->text().isEmpty())
-            lines << label->text();
-    return lines;
-}
-
-void PollDetailsView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_store->load();
+    rows()->addStretch(1);
 }
 
 } // namespace qelt

@@ -2,6 +2,7 @@
 // The polls pages of a family: the polls column (votes, own answers, the administrators'
 // archive and deletion), the create form, the archive of polls and one poll's votes.
 
+#include "Community/CommunityPageParts.h"
 #include "Community/CommunityViewContext.h"
 #include "Community/PollCards.h"
 #include "Polls/PollArchiveStore.h"
@@ -111,51 +112,23 @@ private:
     bool m_saving = false;
 };
 
-class PollArchiveView final : public QWidget {
+class PollArchiveView final : public ArchivePage {
     Q_OBJECT
 public:
     PollArchiveView(CommunityViewContext context, std::shared_ptr<PollArchiveStore> store, PaneNavigator* navigator,
                     QWidget* parent = nullptr);
-    CardColumnView* column() const { return m_column; }
-    ListStates* states() const { return m_states; }
-    Toast* toast() const { return m_toast; }
-    void restore(const QString& pollId);
-    void askDelete(const QString& pollId);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void storeChanged();
-
-    CommunityViewContext m_context;
-    std::shared_ptr<PollArchiveStore> m_store;
-    QPointer<PaneNavigator> m_navigator;
-    std::unique_ptr<CardColumnModel> m_model;
-    CardColumnView* m_column = nullptr;
-    ListStates* m_states = nullptr;
-    SectionRefreshButton* m_refresh = nullptr;
-    Toast* m_toast = nullptr;
 };
 
-class PollDetailsView final : public QWidget {
+class PollDetailsView final : public DetailsPage {
     Q_OBJECT
 public:
     PollDetailsView(std::shared_ptr<PollDetailsStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
-    QStringList lines() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void fillRows() override;
 
 private:
-    void storeChanged();
-    void rebuild();
-
     std::shared_ptr<PollDetailsStore> m_store;
-    ListStates* m_states = nullptr;
-    SectionRefreshButton* m_refresh = nullptr;
-    QWidget* m_body = nullptr;
-    QVBoxLayout* m_rows = nullptr;
 };
 
 } // namespace qelt

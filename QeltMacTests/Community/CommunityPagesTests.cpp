@@ -7,6 +7,7 @@
 #include "Harness/AccessibleTree.h"
 
 #include "Community/CommunityOpeners.h"
+#include "Community/CommunityPageParts.h"
 #include "Community/EventPages.h"
 #include "Community/PollPages.h"
 #include "CommunityServices/CommunityServices.h"
@@ -279,6 +280,60 @@ TEST_F(CommunityPagesTest, AScreenReaderReadsEachCardAsOneItemAndPressesItsAnswe
                           std::chrono::seconds(60)));
     EXPECT_EQ(lastBodyTo("/events/e1/rsvp"), std::optional(json(R"({"rsvp": "going"})")));
     EXPECT_FALSE(maybe->state().checked);
+}
+
+TEST_F(CommunityPagesTest, BothArchivesListTheirRowsAndRestoreEachRowOnce)
+{
+    struct Case {
+        const char* name;
+        QString listPath;
+        QByteArray list;
+        QString restorePath;
+        QString title;
+        std::function<QWidget*(PaneNavigator&)> page;
+    };
+    const Case cases[] = {
+        {"events", QStringLiteral("/events/archived"),
+         R"([{"id": "a1", "title": "Старый праздник", "startsAt": "2026-01-05T10:00:00.000Z"}])",
+         QStringLiteral("/events/a1/unarchive"), QStringLiteral("Старый праздник"),
+         [this](PaneNavigator& nav) -> QWidget* {
+             return new EventsArchiveView(viewContext(), std::shared_ptr<EventArchiveStore>(services->eventArchiveStore()),
+                                          &nav);
+         }},
+        {"polls", QStringLiteral("/polls/archived"),
+         R"([{"id": "a1", "question": "Старый вопрос", "options": [{"id": "o1", "text": "Да", "count": 2}]}])",
+         QStringLiteral("/polls/a1/unarchive"), QStringLiteral("Старый вопрос"),
+         [this](PaneNavigator& nav) -> QWidget* {
+             return new PollArchiveView(viewContext(), std::shared_ptr<PollArchiveStore>(services->pollArchiveStore()),
+                                        &nav);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        answer(c.listPath, 200, c.list);
+        answer(c.restorePath, 204, "");
+        show(c.page);
+        auto* page = top<ArchivePage>();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] { return page->column()->cardCount() == 1; }, std::chrono::seconds(60)));
+        EXPECT_EQ(page->states()->shown(), ListStates::Shown::list);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page->column());
+        ASSERT_TRUE(list && list->child(0));
+        EXPECT_TRUE(list->child(0)->text(QAccessible::Name).contains(c.title));
+        // A second restore while the first runs sends nothing; the server's archive is empty after it.
+        during[c.restorePath] = [&] {
+            answer(c.listPath, 200, "[]");
+            page->restore(QStringLiteral("a1"));
+        };
+        page->restore(QStringLiteral("a1"));
+        ASSERT_TRUE(waitUntil([&] { return page->column()->cardCount() == 0; }, std::chrono::seconds(60)));
+        EXPECT_EQ(sentTo(c.restorePath), 1);
+        EXPECT_EQ(page->states()->shown(), ListStates::Shown::empty);
+        EXPECT_FALSE(page->toast()->message());
+        stack.reset();
+        navigator.reset();
+    }
 }
 
 TEST_F(CommunityPagesTest, OpenersNeedANavigatorAndMakeANewDetailsStoreEachTime)
