@@ -3,6 +3,7 @@
 #include "Dates/HumanDate.h"
 #include "Dates/RuDateFormat.h"
 
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -85,6 +86,13 @@ std::optional<QString> plainText(const JSONValue* value)
     return value ? value->stringValue() : std::nullopt;
 }
 
+// The key against a literal of the same length, unit for unit (the length is checked first).
+template<std::size_t N>
+bool isKey(const QString& key, const char16_t (&literal)[N])
+{
+    return std::memcmp(key.utf16(), literal, (N - 1) * sizeof(char16_t)) == 0;
+}
+
 // The members an event is read from, found in one walk over the object's members.
 struct EventMembers {
     const JSONValue* id = nullptr;
@@ -108,43 +116,43 @@ struct EventMembers {
             const JSONValue* value = &member.second;
             switch (key.size()) {
             case 2:
-                if (key == u"id")
+                if (isKey(key, u"id"))
                     id = value;
                 break;
             case 5:
-                if (key == u"title")
+                if (isKey(key, u"title"))
                     title = value;
                 break;
             case 6:
-                if (key == u"family")
+                if (isKey(key, u"family"))
                     family = value;
-                else if (key == u"endsAt")
+                else if (isKey(key, u"endsAt"))
                     endsAt = value;
-                else if (key == u"myRsvp")
+                else if (isKey(key, u"myRsvp"))
                     myRsvp = value;
-                else if (key == u"_count")
+                else if (isKey(key, u"_count"))
                     count = value;
                 break;
             case 8:
-                if (key == u"location")
+                if (isKey(key, u"location"))
                     location = value;
-                else if (key == u"startsAt")
+                else if (isKey(key, u"startsAt"))
                     startsAt = value;
-                else if (key == u"familyId")
+                else if (isKey(key, u"familyId"))
                     familyId = value;
                 break;
             case 9:
-                if (key == u"creatorId")
+                if (isKey(key, u"creatorId"))
                     creatorId = value;
-                else if (key == u"createdAt")
+                else if (isKey(key, u"createdAt"))
                     createdAt = value;
                 break;
             case 10:
-                if (key == u"approvedAt")
+                if (isKey(key, u"approvedAt"))
                     approvedAt = value;
                 break;
             case 11:
-                if (key == u"description")
+                if (isKey(key, u"description"))
                     description = value;
                 break;
             default: break;
