@@ -187,6 +187,9 @@ TEST(ScreenSaverInhibitor, HeldForWorkKeepsTheComputerAwakeThroughLogindAlone)
 
 TEST(ScreenSaverInhibitor, WithNeitherServiceHoldsNothingAndStillAnswers)
 {
+    // Holding the names' lock, registering none: another test's fake services are not
+    // on the bus meanwhile, and its fakes hear nothing from this one.
+    Bus bus;
     ScreenSaverInhibitor inhibitor(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), nullptr);
     int changes = 0;
     QObject::connect(&inhibitor, &ScreenSaverInhibitor::holdsChanged, &inhibitor, [&] { ++changes; });
