@@ -163,8 +163,10 @@ AppRoot::AppRoot(QApplication& app, SingleInstance& instance)
 AppRoot::~AppRoot()
 {
     // The hooks that name this root's parts go with them.
-    FeatureLinks::shared().updater = nullptr;
-    FeatureLinks::shared().showMainWindow = {};
+    if (m_services) {
+        m_services->featureLinks().updater = nullptr;
+        m_services->featureLinks().showMainWindow = {};
+    }
     KitImageSource::setCurrent(nullptr);
     AvatarDecorationSource::setCurrent(nullptr);
     FeedPictureSource::setCurrent(nullptr);
@@ -424,7 +426,7 @@ void AppRoot::buildMenus()
     DesktopNotifier* notifier = m_notifier;
     MediaAutoDownloadSettings090* downloads = m_autoDownloadSettings.get();
     MainState* mainState = &m_mainState;
-    FeatureLinks& hooks = FeatureLinks::shared();
+    FeatureLinks& hooks = services->featureLinks();
     const auto titled = [](const QString& title, QWidget* content, QWidget* parent) -> QWidget* {
         auto* page = new HubPage(620);
         page->addBlock(content);
@@ -552,8 +554,8 @@ void AppRoot::startWhenLaunched()
     AppServices* services = m_services.get();
     // The call hooks start calls in the signed-in account's call center.
     QTimer::singleShot(0, services, [this, services] {
-        FeatureWiring::install(FeatureLinks::shared(), &services->callStarter(), &services->userCardRouter());
-        CallsWiring::installHooks(FeatureLinks::shared(), *services);
+        FeatureWiring::install(services->featureLinks(), &services->callStarter(), &services->userCardRouter());
+        CallsWiring::installHooks(services->featureLinks(), *services);
         m_updater->start();
         services->notifier().attach(*services);
         services->start();

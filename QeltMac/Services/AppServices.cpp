@@ -211,12 +211,13 @@ AppServices::AppServices(Options options, QObject* parent)
         ChatBackground::setWallpaperMaker([services = QPointer<AppServices>(this)]() -> QWidget* {
             return services ? new MacWallpaper(services->localSettings(), &services->serverSettings()) : nullptr;
         });
-        FeatureLinks::shared().appearancePage = [services = QPointer<AppServices>(this)](QWidget* parent) -> QWidget* {
-            if (!services)
-                return nullptr;
-            return wallpaperSettingsPage(services->localSettings(), &services->serverSettings(), parent);
-        };
     }
+    // The settings window's appearance page edits this container's settings.
+    m_featureLinks.appearancePage = [services = QPointer<AppServices>(this)](QWidget* parent) -> QWidget* {
+        if (!services)
+            return nullptr;
+        return wallpaperSettingsPage(services->localSettings(), &services->serverSettings(), parent);
+    };
     m_sectionUnread = std::make_unique<SectionUnreadStore>(*m_api, m_socket.get());
     noteBuilt(QStringLiteral("sectionUnread"));
 
@@ -282,10 +283,8 @@ AppServices::~AppServices()
         delete player.data();
     m_endingLanes.clear();
     m_chatStore.reset();
-    if (m_ownsWallpaper) {
+    if (m_ownsWallpaper)
         ChatBackground::setWallpaperMaker({});
-        FeatureLinks::shared().appearancePage = {};
-    }
 }
 
 ChatGIFMedia116& AppServices::gifMedia()

@@ -197,6 +197,9 @@ public:
     ProfileRouter& profileRouter() const { return *m_profileRouter; }
     // The user whose card the main window shows: pages, the feed and the calls set it.
     UserCardRouter& userCardRouter() const { return *m_userCardRouter; }
+    // The hooks through which one feature's view opens another's page or action; main thread.
+    FeatureLinks& featureLinks() { return m_featureLinks; }
+    const FeatureLinks& featureLinks() const { return m_featureLinks; }
     // The running call as the return bar, the call menu and the screen's wake follow it, over every account.
     CallReturnState& callReturnState() const { return *m_callReturnState; }
     // The signed-in account's call center, else the neighbour's port.
@@ -373,6 +376,7 @@ private:
     QString m_userAgent;
 
     // Members are destroyed in reverse order: every service after those it uses.
+    FeatureLinks m_featureLinks;
     // The block list's file is read and written here, off the main thread.
     std::shared_ptr<SerialQueue> m_safetyDisk;
     std::unique_ptr<SafetyUI> m_safetyFlows;

@@ -201,12 +201,13 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
     links.playIncomingSound = [sounds](const QString& messageId) { sounds->playIncoming(messageId); };
     // The main window ignores the chat that is already open.
     links.openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
-    if (FeatureLinks::shared().placeChatCall) {
+    FeatureLinks* hooks = &services.featureLinks();
+    if (hooks->placeChatCall) {
         const ChatRoute route = pane.route();
         QPointer<ChatPaneRoom> room(pane.room());
         QPointer<QWidget> over(&pane);
-        links.call = [route, room, over](bool video, bool group) {
-            const auto& place = FeatureLinks::shared().placeChatCall;
+        links.call = [hooks, route, room, over](bool video, bool group) {
+            const auto& place = hooks->placeChatCall;
             if (!place)
                 return;
             // A group call's banner goes once the media is granted.
@@ -215,8 +216,8 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
                     room->willStartGroupCall();
             }, over);
         };
-        links.canCall = [](const ChatRoute& route) {
-            const auto& test = FeatureLinks::shared().canCallChat;
+        links.canCall = [hooks](const ChatRoute& route) {
+            const auto& test = hooks->canCallChat;
             return test ? test(route) : SystemAccount066::canCall(route);
         };
     }
@@ -258,9 +259,9 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
         }(shown, community, message.text);
     };
     ChatPanels* panels = pane.panels();
-    QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels] {
+    QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels, hooks] {
         const auto& request = panels->userCard();
-        const auto& open = FeatureLinks::shared().openUserCard;
+        const auto& open = hooks->openUserCard;
         if (request && open)
             open(request->userId, nullptr);
     });
@@ -450,9 +451,10 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         });
         info->setPanelSetup([mainState, container, names, safety, families](ChatInfoPanel& panel) {
             panel.setSafety(safety);
-            if (FeatureLinks::shared().startChatCall) {
-                panel.setCallStarter([](const ChatRoute& chat, bool video) {
-                    if (const auto& start = FeatureLinks::shared().startChatCall)
+            FeatureLinks* hooks = &container->featureLinks();
+            if (hooks->startChatCall) {
+                panel.setCallStarter([hooks](const ChatRoute& chat, bool video) {
+                    if (const auto& start = hooks->startChatCall)
                         start(chat, video);
                 });
             }

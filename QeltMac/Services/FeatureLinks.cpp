@@ -4,20 +4,12 @@
 #include "CallsLog/CallDiagnosticsView.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QThread>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
-
-FeatureLinks& FeatureLinks::shared()
-{
-    Q_ASSERT(!qApp || QThread::currentThread() == qApp->thread());
-    static FeatureLinks links;
-    return links;
-}
 
 void FeatureWiring::install(FeatureLinks& links, CallStarter* calls, UserCardRouter* cards)
 {

@@ -1,8 +1,9 @@
 #pragma once
 // The hooks through which one feature's view opens another feature's page or action.
-// Every hook is empty until FeatureWiring::install() fills it at launch; a reader asks
-// its hook at the moment of use and falls back to its own behaviour when it is empty
-// (a PendingScreen titled like the missing page, or a short notice).
+// The container holds the table (`AppServices::featureLinks`); every hook is empty until
+// FeatureWiring::install() and the root fill it at launch. A reader asks its hook at the
+// moment of use and falls back to its own behaviour when it is empty (a PendingScreen
+// titled like the missing page, or a short notice).
 
 #include "Account/DirectChatOpener.h"
 #include "Chats/ChatRoute.h"
@@ -62,9 +63,6 @@ struct FeatureLinks {
     // Shows and raises the main window; none in a process without one.
     std::function<void()> showMainWindow;
     // The media viewer's hook belongs to the viewer's own item type; it is added with it.
-
-    // The process's table; main thread only.
-    static FeatureLinks& shared();
 
     static inline const QString inDevelopment = QStringLiteral("Экран в разработке");
     static inline const QString callsLater = QStringLiteral("Скоро в версии для Linux");

@@ -123,9 +123,9 @@ SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
     links.netStatus = [s] { return s->connectivity().status(); };
     links.legalLinks = [s] { return s->legal().links(); };
     links.page = [s](SettingsPage page, PaneNavigator& navigator) { return SettingsWiring::page(*s, page, navigator); };
-    links.openChat = [main](const ChatRoute& route) {
+    links.openChat = [s, main](const ChatRoute& route) {
         main->open(route);
-        if (const auto& show = FeatureLinks::shared().showMainWindow)
+        if (const auto& show = s->featureLinks().showMainWindow)
             show();
     };
     links.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -156,7 +156,7 @@ SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
 
 QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavigator& navigator)
 {
-    const FeatureLinks& hooks = FeatureLinks::shared();
+    const FeatureLinks& hooks = services.featureLinks();
     const QString title = SettingsPages::title(page);
     const auto hooked = [&](const PageFactory& hook) { return pageOrPending(hook, title, nullptr); };
     switch (page) {
@@ -170,8 +170,8 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
                                   &navigator, std::move(links));
     }
     case SettingsPage::calls:
-        return new CallsSettingsPage(services.localSettings(), &navigator, [](QWidget* parent) {
-            return pageOrPending(FeatureLinks::shared().callDiagnosticsPage, SettingsTexts::callDiagnostics, parent);
+        return new CallsSettingsPage(services.localSettings(), &navigator, [hooks = &hooks](QWidget* parent) {
+            return pageOrPending(hooks->callDiagnosticsPage, SettingsTexts::callDiagnostics, parent);
         });
     case SettingsPage::profile: return hooked(hooks.profilePage);
     case SettingsPage::notifications: return hooked(hooks.notificationsPage);

@@ -62,7 +62,7 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
             const QString known = MacContacts::shared().name(id, QString());
             return known.isEmpty() ? std::nullopt : std::optional<QString>(known);
         };
-        if (const auto& call = FeatureLinks::shared().startChatCall)
+        if (const auto& call = container->featureLinks().startChatCall)
             links.startCall = [call](const ChatRoute& route) { call(route, false); };
         auto* sheet = new UserCardSheet(std::move(store), std::move(links), std::move(close), parent);
         safety->subscribeChanges(sheet, [sheet] { sheet->refresh(); });

@@ -377,9 +377,10 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
 TEST_F(AppServicesTest, TheSettingsWindowsAppearancePageIsTheChatBackgroundBlockWhileTheContainerLives)
 {
     build();
-    ASSERT_TRUE(FeatureLinks::shared().appearancePage);
+    const PageFactory hook = services->featureLinks().appearancePage;
+    ASSERT_TRUE(hook);
     QWidget host;
-    QWidget* page = pageOrPending(FeatureLinks::shared().appearancePage, SettingsTexts::appearance, &host);
+    QWidget* page = pageOrPending(hook, SettingsTexts::appearance, &host);
     ASSERT_TRUE(page);
     auto* block = page->findChild<WallpaperSettings*>();
     ASSERT_TRUE(block);
@@ -388,10 +389,9 @@ TEST_F(AppServicesTest, TheSettingsWindowsAppearancePageIsTheChatBackgroundBlock
     block->picker()->setCurrentIndex(autumn);
     Q_EMIT block->picker()->activated(autumn);
     EXPECT_EQ(services->localSettings().chatWallpaperChoice(), ChatWallpaperChoice::autumnLandscape);
+    // A hook kept past its container makes no page over settings that are gone.
     services.reset();
-    EXPECT_FALSE(FeatureLinks::shared().appearancePage);
-    EXPECT_TRUE(qobject_cast<PendingScreen*>(pageOrPending(FeatureLinks::shared().appearancePage,
-                                                           SettingsTexts::appearance, &host)));
+    EXPECT_EQ(hook(&host), nullptr);
 }
 
 TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)

@@ -277,12 +277,7 @@ TEST_F(ChatPaneTwoClientTest, TheHeadersCallsAndAProfileGoToTheApplicationsCalls
     // Without a call service the header offers no calls.
     EXPECT_FALSE(pane->header()->callButtons()->isVisible());
 
-    FeatureLinks& links = FeatureLinks::shared();
-    // The process's table gets its hooks back however the test ends.
-    struct Restore {
-        FeatureLinks saved = FeatureLinks::shared();
-        ~Restore() { FeatureLinks::shared() = saved; }
-    } restore;
+    FeatureLinks& links = app->services->featureLinks();
     QStringList asked;
     links.placeChatCall = [&](const ChatRoute& route, bool video, bool group, std::function<void()>, QWidget*) {
         asked << route.chatId + (video ? QStringLiteral(" video") : QStringLiteral(" audio"))
