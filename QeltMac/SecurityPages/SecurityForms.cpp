@@ -1,5 +1,6 @@
 #include "SecurityPages/SecurityForms.h"
 
+#include "Account/SecurityStore.h"
 #include "Account/SecurityTexts.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
@@ -170,6 +171,53 @@ QMessageBox* SecurityConfirmation::ask(QWidget* over, const QString& title, cons
     });
     box->open();
     return box;
+}
+
+QDialog* SecurityActions::changeLogin(QWidget* over, std::shared_ptr<SecurityStore> store, Say say)
+{
+    auto* sheet = new ChangeLoginSheet(
+        store->currentLogin(),
+        [store, say](QString login) {
+            [](std::shared_ptr<SecurityStore> store, Say say, QString login) -> QCoro::Task<void> {
+                const SecurityResult result = co_await store->changeLogin(std::move(login));
+                say(result.message());
+            }(store, say, std::move(login));
+        },
+        {}, over);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return sheet;
+}
+
+QDialog* SecurityActions::changePassword(QWidget* over, std::shared_ptr<SecurityStore> store, Say say)
+{
+    auto* form = new ChangePasswordForm(
+        [store, say](std::optional<ChangePasswordForm::Pair> pair) {
+            if (!pair)
+                return;
+            [](std::shared_ptr<SecurityStore> store, Say say, ChangePasswordForm::Pair pair) -> QCoro::Task<void> {
+                const SecurityResult result = co_await store->changePassword(pair.first, pair.second);
+                say(result.message());
+            }(store, say, std::move(*pair));
+        },
+        over);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->open();
+    return form;
+}
+
+QMessageBox* SecurityActions::signOutEverywhere(QWidget* over, const QString& title, const QString& message,
+                                                std::shared_ptr<SecurityStore> store, Say say,
+                                                std::function<QCoro::Task<void>()> then)
+{
+    return SecurityConfirmation::ask(over, title, message, SecurityTexts::signOutEverywhere, [store, say, then] {
+        [](std::shared_ptr<SecurityStore> store, Say say, std::function<QCoro::Task<void>()> then) -> QCoro::Task<void> {
+            const SecurityResult result = co_await store->signOutEverywhere();
+            say(result.message());
+            if (then)
+                co_await then();
+        }(store, say, then);
+    });
 }
 
 } // namespace qelt

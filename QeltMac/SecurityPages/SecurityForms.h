@@ -5,7 +5,10 @@
 
 #include <QtWidgets/QDialog>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -14,6 +17,8 @@ class QMessageBox;
 class QPushButton;
 
 namespace qelt {
+
+class SecurityStore;
 
 class ChangeLoginSheet final : public QDialog {
     Q_OBJECT
@@ -63,6 +68,20 @@ private:
 struct SecurityConfirmation {
     static QMessageBox* ask(QWidget* over, const QString& title, const QString& message, const QString& yes,
                             std::function<void()> confirmed);
+};
+
+// What both security pages offer alike: the new login and password sheets and the
+// question before signing out everywhere, each carrying out its change through the
+// store and telling its outcome through `say`, which may outlive the page (it guards
+// it). The store is held until the change has answered.
+struct SecurityActions {
+    using Say = std::function<void(const QString& text)>;
+    static QDialog* changeLogin(QWidget* over, std::shared_ptr<SecurityStore> store, Say say);
+    static QDialog* changePassword(QWidget* over, std::shared_ptr<SecurityStore> store, Say say);
+    // `then` runs after the answer, whatever it was (the device list reloads).
+    static QMessageBox* signOutEverywhere(QWidget* over, const QString& title, const QString& message,
+                                          std::shared_ptr<SecurityStore> store, Say say,
+                                          std::function<QCoro::Task<void>()> then = {});
 };
 
 } // namespace qelt

@@ -160,6 +160,14 @@ void SecurityPage::say(const QString& text)
     m_toast->setMessage(text);
 }
 
+SecurityActions::Say SecurityPage::sayer()
+{
+    return [self = QPointer<SecurityPage>(this)](const QString& text) {
+        if (self)
+            self->say(text);
+    };
+}
+
 void SecurityPage::rebuildDevices()
 {
     while (QLayoutItem* item = m_rows->takeAt(0)) {
@@ -229,17 +237,8 @@ void SecurityPage::confirmEverywhere()
 {
     if (m_dialog)
         return;
-    QPointer<SecurityPage> self(this);
-    m_dialog = SecurityConfirmation::ask(this, everywhereTitle, everywhereMessage, SecurityTexts::signOutEverywhere,
-                            [self, store = m_store, devices = m_devices] {
-                                [](QPointer<SecurityPage> self, std::shared_ptr<SecurityStore> store,
-                                   std::shared_ptr<LinkedDevicesStore> devices) -> QCoro::Task<void> {
-                                    const SecurityResult result = co_await store->signOutEverywhere();
-                                    if (self)
-                                        self->say(result.message());
-                                    co_await devices->load();
-                                }(self, store, devices);
-                            });
+    m_dialog = SecurityActions::signOutEverywhere(this, everywhereTitle, everywhereMessage, m_store, sayer(),
+                                                  [devices = m_devices] { return devices->load(); });
 }
 
 void SecurityPage::confirmSignOut(const LinkedDevice& device)
@@ -264,42 +263,14 @@ void SecurityPage::editLogin()
 {
     if (m_sheet)
         return;
-    QPointer<SecurityPage> self(this);
-    auto* sheet = new ChangeLoginSheet(
-        m_store->currentLogin(),
-        [self, store = m_store](QString login) {
-            [](QPointer<SecurityPage> self, std::shared_ptr<SecurityStore> store, QString login) -> QCoro::Task<void> {
-                const SecurityResult result = co_await store->changeLogin(std::move(login));
-                if (self)
-                    self->say(result.message());
-            }(self, store, std::move(login));
-        },
-        {}, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet = sheet;
-    sheet->open();
+    m_sheet = SecurityActions::changeLogin(this, m_store, sayer());
 }
 
 void SecurityPage::editPassword()
 {
     if (m_sheet)
         return;
-    QPointer<SecurityPage> self(this);
-    auto* form = new ChangePasswordForm(
-        [self, store = m_store](std::optional<ChangePasswordForm::Pair> pair) {
-            if (!pair)
-                return;
-            [](QPointer<SecurityPage> self, std::shared_ptr<SecurityStore> store,
-               ChangePasswordForm::Pair pair) -> QCoro::Task<void> {
-                const SecurityResult result = co_await store->changePassword(pair.first, pair.second);
-                if (self)
-                    self->say(result.message());
-            }(self, store, std::move(*pair));
-        },
-        this);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet = form;
-    form->open();
+    m_sheet = SecurityActions::changePassword(this, m_store, sayer());
 }
 
 void SecurityPage::showDeletion()

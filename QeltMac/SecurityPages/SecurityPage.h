@@ -4,6 +4,7 @@
 // Every outcome is a notice on the page; the actions started here finish in their
 // stores even when the page has gone (they hold the stores).
 
+#include "SecurityPages/SecurityForms.h"
 #include "Account/LinkedDevices.h"
 
 #include <QtCore/QPointer>
@@ -69,6 +70,8 @@ protected:
 private:
     void rebuildDevices();
     void say(const QString& text);
+    // `say` for work that may answer after the page has gone.
+    SecurityActions::Say sayer();
 
     std::shared_ptr<SecurityStore> m_store;
     std::shared_ptr<LinkedDevicesStore> m_devices;

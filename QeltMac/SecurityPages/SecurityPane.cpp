@@ -144,6 +144,14 @@ void SecurityPane::showEvent(QShowEvent* event)
 
 void SecurityPane::say(const QString& text) { m_toast->setMessage(text); }
 
+SecurityActions::Say SecurityPane::sayer()
+{
+    return [self = QPointer<SecurityPane>(this)](const QString& text) {
+        if (self)
+            self->say(text);
+    };
+}
+
 void SecurityPane::refreshBusy()
 {
     const bool busy = m_store->isBusy();
@@ -200,58 +208,22 @@ void SecurityPane::confirmEverywhere()
 {
     if (m_dialog || m_store->isBusy())
         return;
-    QPointer<SecurityPane> self(this);
-    m_dialog = SecurityConfirmation::ask(this, SecurityPage::everywhereTitle, SecurityPage::everywhereMessage,
-                                         SecurityTexts::signOutEverywhere, [self, store = m_store] {
-                                             [](QPointer<SecurityPane> self,
-                                                std::shared_ptr<SecurityStore> store) -> QCoro::Task<void> {
-                                                 const SecurityResult result = co_await store->signOutEverywhere();
-                                                 if (self)
-                                                     self->say(result.message());
-                                             }(self, store);
-                                         });
+    m_dialog = SecurityActions::signOutEverywhere(this, SecurityPage::everywhereTitle, SecurityPage::everywhereMessage,
+                                                  m_store, sayer());
 }
 
 void SecurityPane::editLogin()
 {
     if (m_sheet || m_store->isBusy())
         return;
-    QPointer<SecurityPane> self(this);
-    auto* sheet = new ChangeLoginSheet(
-        m_store->currentLogin(),
-        [self, store = m_store](QString login) {
-            [](QPointer<SecurityPane> self, std::shared_ptr<SecurityStore> store, QString login) -> QCoro::Task<void> {
-                const SecurityResult result = co_await store->changeLogin(std::move(login));
-                if (self)
-                    self->say(result.message());
-            }(self, store, std::move(login));
-        },
-        {}, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet = sheet;
-    sheet->open();
+    m_sheet = SecurityActions::changeLogin(this, m_store, sayer());
 }
 
 void SecurityPane::editPassword()
 {
     if (m_sheet || m_store->isBusy())
         return;
-    QPointer<SecurityPane> self(this);
-    auto* form = new ChangePasswordForm(
-        [self, store = m_store](std::optional<ChangePasswordForm::Pair> pair) {
-            if (!pair)
-                return;
-            [](QPointer<SecurityPane> self, std::shared_ptr<SecurityStore> store,
-               ChangePasswordForm::Pair pair) -> QCoro::Task<void> {
-                const SecurityResult result = co_await store->changePassword(pair.first, pair.second);
-                if (self)
-                    self->say(result.message());
-            }(self, store, std::move(*pair));
-        },
-        this);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet = form;
-    form->open();
+    m_sheet = SecurityActions::changePassword(this, m_store, sayer());
 }
 
 } // namespace qelt

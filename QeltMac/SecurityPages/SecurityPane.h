@@ -4,6 +4,7 @@
 // store is asked; every outcome is a notice on the pane. Its store is its own, made with
 // the pane; actions started here finish in it even when the pane has gone.
 
+#include "SecurityPages/SecurityForms.h"
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
@@ -47,6 +48,8 @@ private:
     void rebuildSessions();
     void refreshBusy();
     void say(const QString& text);
+    // `say` for work that may answer after the page has gone.
+    SecurityActions::Say sayer();
 
     std::shared_ptr<SecurityStore> m_store;
     QLabel* m_loginValue = nullptr;
