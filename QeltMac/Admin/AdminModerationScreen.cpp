@@ -1,5 +1,7 @@
 #include "Admin/AdminModerationScreen.h"
 
+#include "Admin/AdminShared.h"
+
 #include "CommunityKit/CommunityText.h"
 #include "Moderation/ModerationText.h"
 #include "PaneNavigation/PaneScaffold.h"
@@ -37,7 +39,7 @@ QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::n
 
 int textHeight(const QFont& f, const QString& text, int width)
 {
-    return QFontMetrics(f).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+    return adminTextHeight(f, text, width);
 }
 
 // The column at most 680 wide, centred in the row.
@@ -359,25 +361,7 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationStore> st
     connect(delegate, &ModerationDelegate::decisionPressed, this, &AdminModerationScreen::act);
     connect(m_list, &QListView::customContextMenuRequested, this, &AdminModerationScreen::showMenu);
 
-    // Refreshing takes no second press until the reload it started has ended.
-    auto button = std::make_shared<QPointer<IconButton>>();
-    const auto reload = [this, button] {
-        IconButton* refresh = *button;
-        if (!refresh || !refresh->isEnabled())
-            return;
-        refresh->setEnabled(false);
-        [](std::shared_ptr<ModerationStore> store, QPointer<IconButton> button) -> QCoro::Task<void> {
-            auto waiting = store->refresh();
-            co_await std::move(waiting);
-            if (button)
-                button->setEnabled(true);
-        }(m_store, refresh);
-    };
-    auto* refresh = new IconButton(QStringLiteral("arrow.clockwise"), refreshHelp, 16, std::nullopt, reload);
-    *button = refresh;
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, reload);
+    IconButton* refresh = AdminRefreshButton::make(this, [store = m_store] { return store->refresh(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 // "Одобрить". Approving is at once, rejecting asks first; the outcome is a notice. A busy
 // request shows no buttons and no menu. The first load of an empty queue shows a spinner.
 
+#include "Admin/AdminShared.h"
 #include "Moderation/ModerationStore.h"
 
 #include <QtCore/QAbstractListModel>
@@ -83,7 +84,7 @@ Q_SIGNALS:
 class AdminModerationScreen final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString refreshHelp = QStringLiteral("Обновить (Ctrl+R)");
+    static inline const QString& refreshHelp = AdminRefreshButton::help;
     static inline const QString cancelTitle = QStringLiteral("Отмена");
 
     AdminModerationScreen(std::unique_ptr<ModerationStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);

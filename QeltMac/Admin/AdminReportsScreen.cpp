@@ -1,5 +1,7 @@
 #include "Admin/AdminReportsScreen.h"
 
+#include "Admin/AdminShared.h"
+
 #include "Api/AppConfig.h"
 #include "Appearance/Palette.h"
 #include "Dates/HumanDate.h"
@@ -44,15 +46,25 @@ QFont font(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullop
     return ViewTheme::current().styleFont(style, weight);
 }
 
-int textHeight(const QFont& f, const QString& text, int width)
-{
-    return QFontMetrics(f).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
-}
-
 QColor readableDanger()
 {
     const Palette& palette = ViewTheme::current().colors().palette;
     return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
+}
+
+// The text wrapped at the width, laid out now for every later paint.
+QStaticText laidOut(const QString& text, const QFont& f, int width)
+{
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.setTextWidth(width);
+    laid.prepare(QTransform(), f);
+    return laid;
+}
+
+int heightOf(const QStaticText& text)
+{
+    return int(std::ceil(text.size().height()));
 }
 
 // A thumbnail kept at twice its side, for sharp painting on a high-density screen.
@@ -335,7 +347,8 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
 
     const int inner = std::max(40, width - 2 * kPad - 2 * 8);
     int y = 8 + kPad;
-    card.titleHeight = textHeight(font(KitTextStyle::headline), card.title, inner - 80);
+    card.titleText = laidOut(card.title, font(KitTextStyle::headline), inner - 80);
+    card.titleHeight = heightOf(card.titleText);
     y += card.titleHeight + 6;
     if (reportPictureAddress(report)) {
         card.thumb = QRect(8 + kPad, y, thumbSide, thumbSide);
@@ -345,12 +358,16 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
         const int indent = i < card.besideThumb ? card.linesIndent : 0;
         if (i == card.besideThumb && !card.thumb.isEmpty())
             y = std::max(y, card.thumb.bottom() + 1 + 4);
-        card.lineHeights.push_back(textHeight(font(KitTextStyle::subheadline), card.lines[i], std::max(40, inner - indent)));
+        card.lineTexts.push_back(laidOut(card.lines[i], font(KitTextStyle::subheadline), std::max(40, inner - indent)));
+        card.lineHeights.push_back(heightOf(card.lineTexts.back()));
         y += card.lineHeights.back() + 4;
     }
     if (!card.thumb.isEmpty())
         y = std::max(y, card.thumb.bottom() + 1 + 4);
-    card.footerHeight = textHeight(font(KitTextStyle::footnote), card.footer, inner);
+    card.footerText = laidOut(card.footer, font(KitTextStyle::footnote), inner);
+    card.footerHeight = heightOf(card.footerText);
+    if (card.more)
+        card.moreText = laidOut(*card.more, font(KitTextStyle::footnote), -1); // one line, at its own width
     y += card.footerHeight + 4;
     y += kGap;
     const QFontMetrics buttonFont(font(KitTextStyle::subheadline, QFont::DemiBold));
@@ -399,7 +416,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(head);
     p->setPen(colors.text);
     const int titleH = card.titleHeight;
-    p->drawText(QRect(8 + kPad, y, inner - 80, titleH), Qt::TextWordWrap, card.title);
+    p->drawStaticText(QPointF(8 + kPad, y), card.titleText);
     if (report->createdAt) {
         p->setFont(font(KitTextStyle::footnote));
         p->setPen(colors.textSecondary);
@@ -413,12 +430,11 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (!card.thumb.isEmpty())
         paintThumb(*p, card.thumb, *reportPictureAddress(*report), colors);
     for (std::size_t i = 0; i < std::size_t(card.lines.size()); ++i) {
-        const QString& line = card.lines[qsizetype(i)];
         const int indent = int(i) < card.besideThumb ? card.linesIndent : 0;
         if (int(i) == card.besideThumb && !card.thumb.isEmpty())
             y = std::max(y, card.thumb.bottom() + 1 + 4);
         const int h = card.lineHeights[i];
-        p->drawText(QRect(8 + kPad + indent, y, std::max(40, inner - indent), h), Qt::TextWordWrap, line);
+        p->drawStaticText(QPointF(8 + kPad + indent, y), card.lineTexts[i]);
         y += h + 4;
     }
     if (!card.thumb.isEmpty())
@@ -426,10 +442,10 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont small = font(KitTextStyle::footnote);
     p->setFont(small);
     p->setPen(withOpacity(colors.text, 0.75));
-    p->drawText(QRect(8 + kPad, y, inner, card.footerHeight), Qt::TextWordWrap, card.footer);
+    p->drawStaticText(QPointF(8 + kPad, y), card.footerText);
     if (card.more) {
         p->setPen(readableDanger());
-        p->drawText(QRect(8 + kPad, y, inner, card.footerHeight), Qt::AlignRight, *card.more);
+        p->drawStaticText(QPointF(8 + kPad + inner - card.moreText.size().width(), y), card.moreText);
     }
     const bool busy = model->isBusy(index.row());
     const QFont buttonFont = font(KitTextStyle::subheadline, QFont::DemiBold);
@@ -625,15 +641,11 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     noAccess->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(noAccess);
 
-    auto* refresh = new IconButton(QStringLiteral("arrow.clockwise"), refreshHelp, 16, std::nullopt, [this] {
-        if (m_store)
-            m_store->refreshSoon();
-    });
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-        if (m_store)
-            m_store->refreshSoon();
+    IconButton* refresh = AdminRefreshButton::make(this, [store = m_store]() -> QCoro::Task<void> {
+        // The store may go first: a guarded copy, awaited only while it lasts.
+        if (store)
+            return store->refresh();
+        return []() -> QCoro::Task<void> { co_return; }();
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 // is a notice. The next page comes when the last card shows. A complaint's picture
 // opens large in its own sheet.
 
+#include "Admin/AdminShared.h"
 #include "SafetyStores/AdminReport.h"
 
 #include <QtCore/QAbstractListModel>
@@ -13,6 +14,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
+#include <QtGui/QStaticText>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStyledItemDelegate>
@@ -126,6 +128,9 @@ struct AdminReportCard {
     QString footer;
     std::optional<QString> more;
     std::vector<std::pair<AdminReportAction, QRect>> buttons;
+    // The texts laid out once at their widths, drawn as they stand while scrolling.
+    QStaticText titleText, footerText, moreText;
+    std::vector<QStaticText> lineTexts;
     // The wrapped heights of the title, each line and the footer, for painting.
     int titleHeight = 0;
     std::vector<int> lineHeights;
@@ -177,7 +182,7 @@ private:
 class AdminReportsScreen final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString refreshHelp = QStringLiteral("Обновить (Ctrl+R)");
+    static inline const QString& refreshHelp = AdminRefreshButton::help;
 
     AdminReportsScreen(AdminReportsStore& store, PaneNavigator* navigator, QWidget* parent = nullptr);
     ~AdminReportsScreen() override;

@@ -1,5 +1,7 @@
 #include "Admin/AdminStorageScreen.h"
 
+#include "Admin/AdminShared.h"
+
 #include "PaneNavigation/PaneScaffold.h"
 #include "SafetyStores/AdminConsole.h"
 #include "ViewKit/FormControls.h"
@@ -74,15 +76,7 @@ AdminStorageScreen::AdminStorageScreen(std::shared_ptr<AdminStore> store, PaneNa
     cleanup->addRow(m_cleanup);
     page->addBlock(cleanup);
 
-    const auto reload = [this] {
-        if (m_store)
-            m_store->loadDiskUsage();
-    };
-    auto* refresh = new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить (Ctrl+R)"), 16,
-                                   std::nullopt, reload);
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, reload);
+    IconButton* refresh = AdminRefreshButton::make(this, [store = m_store] { return store->loadDiskUsage(); });
     connect(m_preview, &QPushButton::clicked, this, [this] { m_store->previewCleanup(); });
     connect(m_run, &QPushButton::clicked, this, &AdminStorageScreen::confirmRun);
 
