@@ -22,7 +22,7 @@ AnnouncementsStore::AnnouncementsStore(std::optional<QString> familyId, Announce
     reloadOn(context->bus(), [](const CommunityChange& change) { return change.is<CommunityChange::Announcements>(); });
 }
 
-QCoro::Task<bool> AnnouncementsStore::publish(QString text)
+QCoro::Task<bool> AnnouncementsStore::publish(QString text, bool* awaitsModeration)
 {
     const QString body = trimmed(text);
     if (body.isEmpty())
@@ -30,7 +30,9 @@ QCoro::Task<bool> AnnouncementsStore::publish(QString text)
     checkCurrent();
     QPointer<AnnouncementsStore> self(this);
     auto sending = m_api.create(body, m_familyId, requestContext());
-    co_await std::move(sending);
+    const bool pending = co_await std::move(sending);
+    if (awaitsModeration)
+        *awaitsModeration = pending;
     if (self)
         RemoteListStoreBase::publish(CommunityChange::announcements());
     co_return true;

@@ -299,14 +299,18 @@ void AnnouncementsView::composed(std::optional<QString> text)
     m_draft.clear();
     [](QPointer<AnnouncementsView> self, std::shared_ptr<AnnouncementsStore> store, QString text) -> QCoro::Task<void> {
         std::optional<QString> failure;
+        bool awaitsModeration = false;
         try {
-            auto publishing = store->publish(text);
+            auto publishing = store->publish(text, &awaitsModeration);
             co_await std::move(publishing);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (!CommunityText::isCancellation(error))
                 failure = CommunityText::error(error);
         }
+        // A member's announcement shows nowhere until a moderator approves it: say where it went.
+        if (self && !failure && awaitsModeration)
+            self->m_toast->setMessage(AnnouncementsText::sentForModeration);
         if (!self || !failure)
             co_return;
         // Nothing typed is lost: the next composer starts with it.

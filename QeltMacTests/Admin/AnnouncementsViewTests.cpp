@@ -17,6 +17,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "Announcements/AnnouncementsText.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -43,8 +44,7 @@ protected:
             if (request.method == HTTPMethod::Post) {
                 if (const auto* body = request.body.as<APIRequest::Body::JSON>())
                     bodies << body->value;
-                return request.path == u"/announcements" ? APIResponse(publishStatus, R"({"message": "Слишком часто"})")
-                                                         : APIResponse(204, "");
+                return request.path == u"/announcements" ? APIResponse(publishStatus, publishBody) : APIResponse(204, "");
             }
             return APIResponse(listStatus, list);
         });
@@ -88,6 +88,7 @@ protected:
         "createdAt": "2024-05-01T09:05:00Z", "familyId": "fam-petrov"}])";
     int listStatus = 200;
     int publishStatus = 200;
+    QByteArray publishBody = R"({"message": "Слишком часто"})";
     QStringList sent;
     QList<JSONValue> bodies;
 };
@@ -156,6 +157,36 @@ TEST_F(AnnouncementsViewTest, AnAuthorsPhotoIsAskedOnceAndPaintedWhenItComesTheI
             red += shot.pixelColor(x, y) == QColor(Qt::red);
     }
     EXPECT_GT(red, 100);
+}
+
+TEST_F(AnnouncementsViewTest, AnAnnouncementThatWaitsForAModeratorSaysSoAndOnePublishedSaysNothing)
+{
+    const struct {
+        const char* answer;
+        std::optional<QString> toast;
+    } cases[] = {
+        {R"({"id": "an9", "text": "Сбор", "pending": true})", AnnouncementsText::sentForModeration},
+        {R"({"id": "an9", "text": "Сбор", "status": "pending"})", AnnouncementsText::sentForModeration},
+        {R"({"id": "an9", "text": "Сбор", "createdAt": "2024-05-01T09:05:00Z"})", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        publishBody = c.answer;
+        auto view = page(false, QStringLiteral("fam-") + QString::number(qHash(QByteArray(c.answer))));
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == 3; }, 10000));
+        const int lists = count("GET /announcements");
+        view->openComposer();
+        ASSERT_NE(view->composer(), nullptr);
+        view->composer()->editor()->setPlainText(QStringLiteral("Сбор"));
+        view->composer()->confirm();
+        // The lists reload once the answer is in; the notice is set by then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("GET /announcements") > lists; }, 10000));
+        EXPECT_EQ(count("POST /announcements"), 1);
+        EXPECT_EQ(view->toast()->message(), c.toast);
+        sent.clear();
+    }
 }
 
 TEST_F(AnnouncementsViewTest, TheEmptyHintFollowsTheRoleAndAFailedFirstLoadOffersARetry)
