@@ -8,6 +8,7 @@
 #include "Channels/ChannelVideoSheet.h"
 #include "Channels/WeatherView.h"
 #include "ChatMedia/MediaKind.h"
+#include "ChatPane/ChatHeader.h"
 #include "Feed/FeedForwardItem.h"
 #include "Feed/PostChannel.h"
 #include "FeedParts/FeedCommentsColumn.h"
@@ -20,6 +21,7 @@
 #include "Support/SharedTask.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFile>
@@ -34,6 +36,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStackedWidget>
 
 namespace qelt {
@@ -111,9 +114,14 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     titleButton->setFlat(true);
     titleButton->setCursor(Qt::PointingHandCursor);
     titleButton->setAccessibleName(QStringLiteral("О канале"));
-    auto* titleColumn = new QVBoxLayout(titleButton);
-    titleColumn->setContentsMargins(4, 0, 4, 0);
+    // The avatar, then the name over the count.
+    m_titleRow = new QHBoxLayout(titleButton);
+    m_titleRow->setContentsMargins(4, 0, 4, 0);
+    m_titleRow->setSpacing(10);
+    auto* titleColumn = new QVBoxLayout;
+    titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
+    m_titleRow->addLayout(titleColumn, 1);
     m_title = kitLabel(QStringLiteral("Канал"), KitTextStyle::headline, std::nullopt, colors.text, titleButton);
     m_subtitle = kitLabel(subscribersText(0), KitTextStyle::caption, std::nullopt, colors.textSecondary, titleButton);
     titleColumn->addWidget(m_title);
@@ -165,7 +173,16 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
             });
         },
         [](const QString& reference) { return ChannelMediaURL::resolve(reference); }, m_content);
-    m_content->addWidget(m_posts);
+    // The posts lie on the chat wallpaper, which lets every click through.
+    auto* postsBody = new QWidget(m_content);
+    auto* layers = new QStackedLayout(postsBody);
+    layers->setStackingMode(QStackedLayout::StackAll);
+    m_background = new ChatBackground(postsBody);
+    layers->addWidget(m_background);
+    layers->addWidget(m_posts);
+    m_posts->setSeeThrough(m_background->wallpaper() != nullptr);
+    m_posts->raise();
+    m_content->addWidget(postsBody);
     m_forecastMissing = forecastMissingPage(m_content, [store] {
         startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
     });
@@ -264,6 +281,13 @@ void ChannelPane::follow()
 {
     const std::optional<VamoChannel>& channel = m_store->channel();
     const QString name = channel ? channel->name : QStringLiteral("Канал");
+    const std::optional<QString> picture = channel ? channel->avatarUrl : std::nullopt;
+    if (!m_avatar || m_avatar->input().firstName != name || m_avatar->input().url != picture) {
+        delete m_avatar;
+        m_avatar = new ChatAvatar({std::nullopt, name, picture, false, 18, std::nullopt}, m_title->parentWidget());
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_titleRow->insertWidget(0, m_avatar);
+    }
     m_title->setText(m_title->fontMetrics().elidedText(name, Qt::ElideRight, std::max(120, m_title->width())));
     m_title->setToolTip(name);
     m_subtitle->setText(subscribersText(channel ? channel->subscribers : 0));
@@ -287,7 +311,7 @@ void ChannelPane::follow()
         }
         return;
     }
-    m_content->setCurrentWidget(m_posts);
+    m_content->setCurrentWidget(m_posts->parentWidget());
     if (!channel) {
         m_action->hide();
     } else if (!channel->subscribed) {

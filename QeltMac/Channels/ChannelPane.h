@@ -27,9 +27,13 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
+class QHBoxLayout;
+
 namespace qelt {
 
 class ChannelComposerSheet;
+class ChatAvatar;
+class ChatBackground;
 class ChannelMediaLoader;
 class IconButton;
 class MainState;
@@ -79,6 +83,10 @@ public:
     std::vector<Post> visiblePosts() const;
     ChannelPostsView* postsView() const { return m_posts; }
     QLabel* titleLabel() const { return m_title; }
+    // The channel's avatar in the header, made again when its name or picture changes.
+    ChatAvatar* headerAvatar() const { return m_avatar; }
+    // The wallpaper layer under the posts.
+    ChatBackground* background() const { return m_background; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     QPushButton* bottomAction() const { return m_action; }
     QLabel* errorLabel() const { return m_error; }
@@ -129,6 +137,9 @@ private:
     ChannelPaneContext m_context;
     std::shared_ptr<ChannelStore> m_store;
     QLabel* m_title = nullptr;
+    ChatAvatar* m_avatar = nullptr;
+    QHBoxLayout* m_titleRow = nullptr;
+    ChatBackground* m_background = nullptr;
     QLabel* m_subtitle = nullptr;
     IconButton* m_share = nullptr;
     QLabel* m_error = nullptr;

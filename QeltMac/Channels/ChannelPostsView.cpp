@@ -71,6 +71,15 @@ ChannelPostsView::ChannelPostsView(PictureSource pictures, Resolver resolve, QWi
 
 ChannelPostsView::~ChannelPostsView() = default;
 
+void ChannelPostsView::setSeeThrough(bool seeThrough)
+{
+    m_seeThrough = seeThrough;
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(!seeThrough);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, !seeThrough);
+    viewport()->update();
+}
+
 void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool keepPlace)
 {
     std::optional<ChannelChatTimeline::Anchor> anchor;
@@ -284,7 +293,8 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const KitColors& colors = ViewTheme::current().colors();
-    painter.fillRect(viewport()->rect(), colors.background);
+    if (!m_seeThrough)
+        painter.fillRect(viewport()->rect(), colors.background);
     const int offset = verticalScrollBar()->value();
     painter.translate(0, -offset);
     const QRect visible = viewport()->rect().translated(0, offset);

@@ -51,6 +51,9 @@ public:
     // False when the post is not shown.
     bool centreOn(const QString& postId);
     void pictureArrived() { viewport()->update(); }
+    // Over a wallpaper the list paints no background of its own.
+    void setSeeThrough(bool seeThrough);
+    bool isSeeThrough() const { return m_seeThrough; }
 
     // Where things are, in content coordinates (for tests and the context menu).
     std::optional<QRect> cardRect(const QString& postId) const;
@@ -112,6 +115,7 @@ private:
     std::vector<Post> m_posts;
     std::vector<Card> m_cards;
     bool m_canLoadOlder = false;
+    bool m_seeThrough = false;
     bool m_loadingOlder = false;
     QRect m_loadOlder;
     int m_contentHeight = 0;

@@ -6,8 +6,10 @@
 #include "Channels/ChannelSettingsSheet.h"
 #include "Channels/WeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
+#include "ChatPane/ChatHeader.h"
 #include "MainState/MainState.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
@@ -396,4 +398,99 @@ TEST_F(ChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
     EXPECT_FALSE(sheet.lease());
     sheet.reject();
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ChannelPaneTest, TheHeaderWearsTheChannelsPictureAndThePostsLieOnTheWallpaper)
+{
+    // With a wallpaper registered (the chat visuals do it in the app), the posts let it show.
+    const ChatBackground::WallpaperMaker before = ChatBackground::wallpaperMaker();
+    ChatBackground::setWallpaperMaker([] {
+        auto* wallpaper = new QWidget;
+        wallpaper->setObjectName(QStringLiteral("testWallpaper"));
+        return wallpaper;
+    });
+    show(R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true,
+             "avatarUrl": "/uploads/channels/news.png"})",
+         posts(1, 3));
+    ChatBackground::setWallpaperMaker(before);
+    ASSERT_TRUE(pane->headerAvatar());
+    EXPECT_EQ(pane->headerAvatar()->input().url, QStringLiteral("/uploads/channels/news.png"));
+    EXPECT_EQ(pane->headerAvatar()->input().firstName, QStringLiteral("Новости семьи"));
+    EXPECT_EQ(pane->headerAvatar()->input().radius, 18);
+    ASSERT_TRUE(pane->background());
+    ASSERT_TRUE(pane->background()->wallpaper());
+    EXPECT_EQ(pane->background()->wallpaper()->objectName(), QStringLiteral("testWallpaper"));
+    EXPECT_TRUE(pane->postsView()->isSeeThrough());
+    EXPECT_TRUE(pane->postsView()->isVisible());
+    // The wallpaper fills the posts' area, under them.
+    EXPECT_EQ(pane->background()->geometry(), pane->postsView()->geometry());
+}
+
+TEST_F(ChannelPaneTest, WithoutAWallpaperThePostsPaintTheirBackground)
+{
+    const ChatBackground::WallpaperMaker before = ChatBackground::wallpaperMaker();
+    ChatBackground::setWallpaperMaker({});
+    show(member, posts(1, 3));
+    ChatBackground::setWallpaperMaker(before);
+    EXPECT_FALSE(pane->background()->wallpaper());
+    EXPECT_FALSE(pane->postsView()->isSeeThrough());
+    EXPECT_TRUE(pane->postsView()->isVisible());
+    // No picture: the avatar is there, without an address.
+    ASSERT_TRUE(pane->headerAvatar());
+    EXPECT_FALSE(pane->headerAvatar()->input().url);
+}
+
+namespace {
+
+// Every picture is plain red, delivered at once.
+class RedPictures final : public KitImageSource {
+public:
+    RedPictures() : m_image(96, 96, QImage::Format_RGB32) { m_image.fill(Qt::red); }
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        asked << url.toString();
+        deliver(m_image);
+    }
+    QStringList asked;
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+TEST_F(ChannelPaneTest, CatalogRowsWearTheChannelsPictureOrTheInitial)
+{
+    RedPictures pictures;
+    KitImageSource* before = KitImageSource::current();
+    KitImageSource::setCurrent(&pictures);
+    ChannelListModel model;
+    VamoChannel pictured;
+    pictured.id = QStringLiteral("c1");
+    pictured.name = QStringLiteral("Новости");
+    pictured.avatarUrl = QStringLiteral("https://example.org/news.png");
+    VamoChannel plain;
+    plain.id = QStringLiteral("c2");
+    plain.name = QStringLiteral("Дача");
+    model.setChannels({pictured, plain}, false);
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    // The first paint asks for the picture once; it is then painted round in the avatar.
+    QImage shot = view.viewport()->grab().toImage();
+    shot = view.viewport()->grab().toImage();
+    KitImageSource::setCurrent(before);
+    EXPECT_EQ(pictures.asked, QStringList{"https://example.org/news.png"});
+    const QRect first = view.visualRect(model.index(0));
+    const QRect second = view.visualRect(model.index(1));
+    // The avatar's centre: 8 + 4 + 24 from the row's left, the row's middle.
+    const auto centre = [&](const QRect& row) {
+        const qreal dpr = shot.devicePixelRatio();
+        return shot.pixelColor(int((row.left() + 36) * dpr), int(row.center().y() * dpr));
+    };
+    EXPECT_EQ(centre(first).rgb(), QColor(Qt::red).rgb());
+    EXPECT_NE(centre(second).rgb(), QColor(Qt::red).rgb());
 }
