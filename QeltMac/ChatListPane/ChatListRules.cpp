@@ -80,6 +80,7 @@ void forEachListedChannel(const std::vector<ListChannel>& channels, ChatFilter f
     if (filter != ChatFilter::all && filter != ChatFilter::channels)
         return;
     QSet<QString> seen;
+    seen.reserve(qsizetype(channels.size()));
     for (const ListChannel& channel : channels) {
         if (seen.contains(channel.id))
             continue;
@@ -256,21 +257,27 @@ std::vector<ChatListRowRef> ChatListRules::rowRefs(const std::optional<std::vect
     }
     forEachListedChannel(channels, filter, [&rows](const ListChannel& c) { rows.push_back(ChatListRowRef::ofChannel(c)); });
     // Sorted through small keys: moving the refs themselves costs more than comparing.
+    // Pinned first, then the later time, in one number; the ids only break ties. The
+    // chats and the channels each come mostly in time order already, which a merge sort
+    // takes in a few passes where a quicksort can fall back to its slow path.
     struct Key {
-        bool unpinned;
-        qint64 negTime;
+        quint64 order;
         quint32 index;
     };
     std::vector<Key> keys(rows.size());
+    constexpr quint64 unpinnedBit = quint64(1) << 63;
+    constexpr quint64 latest = unpinnedBit - 1;
     for (size_t i = 0; i < rows.size(); ++i) {
         const qint64 time = rows[i].timeKey;
-        keys[i] = {!rows[i].pinnedKey, time == distantPast ? std::numeric_limits<qint64>::max() : -time, quint32(i)};
+        // Later times give smaller numbers; no date sorts last among its kind.
+        const quint64 age = time == distantPast ? latest
+                                                : quint64(std::clamp<qint64>(-time, -(qint64(1) << 62), (qint64(1) << 62) - 1)
+                                                          + (qint64(1) << 62));
+        keys[i] = {(rows[i].pinnedKey ? 0 : unpinnedBit) | age, quint32(i)};
     }
-    std::sort(keys.begin(), keys.end(), [&rows](const Key& a, const Key& b) {
-        if (a.unpinned != b.unpinned)
-            return b.unpinned;
-        if (a.negTime != b.negTime)
-            return a.negTime < b.negTime;
+    std::stable_sort(keys.begin(), keys.end(), [&rows](const Key& a, const Key& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
         const ChatListRowRef& ra = rows[a.index];
         const ChatListRowRef& rb = rows[b.index];
         return keyLess(ra.kind, ra.rawId(), rb.kind, rb.rawId());
