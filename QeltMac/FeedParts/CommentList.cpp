@@ -72,6 +72,26 @@ QString reactionChipText(const FeedComment& comment)
     return (mine ? emoji(*mine) : QStringLiteral("♡")) + u' ' + FeedPresentation::compactCount(comment.reactionsCount);
 }
 
+namespace {
+
+QStaticText laidText(const QString& text, const QFont& font)
+{
+    QStaticText out(text);
+    out.setTextFormat(Qt::PlainText);
+    out.prepare(QTransform(), font);
+    return out;
+}
+
+// A static text drawn centred (or left-aligned) and vertically centred in `box`.
+void drawLaid(QPainter& painter, const QRectF& box, const QStaticText& text, bool centred)
+{
+    const QSizeF size = text.size();
+    const double x = centred ? box.left() + (box.width() - size.width()) / 2 : box.left();
+    painter.drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), text);
+}
+
+} // namespace
+
 CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::move(input)), m_width(width)
 {
     double x = 0;
@@ -83,8 +103,13 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     const double cx = x + avatarSide + 10;
     const double cw = std::max(1.0, width - cx);
     double y = padY;
-    const QFontMetricsF name(styled(KitTextStyle::subheadline, QFont::DemiBold));
+    m_nameFont = styled(KitTextStyle::subheadline, QFont::DemiBold);
+    m_captionFont = styled(KitTextStyle::caption);
+    m_calloutFont = styled(KitTextStyle::callout);
+    m_quoteNameFont = styled(KitTextStyle::caption, QFont::Bold);
+    const QFontMetricsF name(m_nameFont);
     m_name = QRectF(cx, y, cw, name.height());
+    m_nameText = laidText(name.elidedText(m_input.comment.author.name(), Qt::ElideRight, m_name.width()), m_nameFont);
     y += name.height();
     if (m_input.quote) {
         y += 3;
@@ -113,7 +138,10 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
         captionMetrics.horizontalAdvance(FeedPresentation::relativeTime(m_input.comment.createdAt, Date::now(),
                                                                         QTimeZone::systemTimeZone()));
     m_reply = QRectF(cx + age + 8, y, captionMetrics.horizontalAdvance(CommentRowTexts::reply) + 8, footer);
-    const double chip = QFontMetricsF(styled(KitTextStyle::callout)).horizontalAdvance(reactionChipText(m_input.comment)) + 14;
+    m_replyText = laidText(CommentRowTexts::reply, m_captionFont);
+    const QString chipText = reactionChipText(m_input.comment);
+    m_chipText = laidText(chipText, m_calloutFont);
+    const double chip = QFontMetricsF(m_calloutFont).horizontalAdvance(chipText) + 14;
     m_reactions = QRectF(cx + cw - chip, y, chip, footer);
     y += footer;
     m_height = std::max(y, padY + avatarSide) + padY;
@@ -147,17 +175,33 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
         KitIcons::paint(painter, m_input.selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
                         m_check, m_input.selected ? colors.primary : colors.textSecondary);
     const FeedComment& comment = m_input.comment;
-    paintFeedAvatar(painter, m_avatar, comment.author, colors, image);
-    const QFont nameFont = styled(KitTextStyle::subheadline, QFont::DemiBold);
-    painter.setFont(nameFont);
+    const std::optional<QUrl> photo = UserAvatar::photoURL(comment.author.avatarUrl);
+    if (photo && image) {
+        paintFeedAvatar(painter, m_avatar, comment.author, colors, image);
+    } else {
+        // The disc and initials cost a few contrast searches and a shaped text: once.
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        if (m_disc.isNull() || m_disc.devicePixelRatio() != dpr || m_discColors != colors) {
+            m_disc = QImage(QSize(int(std::ceil(m_avatar.width() * dpr)), int(std::ceil(m_avatar.height() * dpr))),
+                            QImage::Format_ARGB32_Premultiplied);
+            m_disc.setDevicePixelRatio(dpr);
+            m_disc.fill(Qt::transparent);
+            QPainter disc(&m_disc);
+            disc.setRenderHint(QPainter::Antialiasing);
+            paintFeedAvatar(disc, QRectF(QPointF(0, 0), m_avatar.size()), comment.author, colors, {});
+            disc.end();
+            m_discColors = colors;
+        }
+        painter.drawImage(m_avatar.topLeft(), m_disc);
+    }
+    painter.setFont(m_nameFont);
     painter.setPen(colors.text);
-    painter.drawText(m_name, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(nameFont).elidedText(comment.author.name(), Qt::ElideRight, m_name.width()));
+    drawLaid(painter, m_name, m_nameText, false);
     if (m_input.quote) {
         QPainterPath box;
         box.addRoundedRect(m_quote, 6, 6);
         painter.fillPath(box, colors.background);
-        const QFont quoteName = styled(KitTextStyle::caption, QFont::Bold);
+        const QFont& quoteName = m_quoteNameFont;
         const QFontMetricsF nameMetrics(quoteName);
         painter.setFont(quoteName);
         painter.setPen(colors.text);
@@ -166,7 +210,7 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
                          Qt::AlignLeft | Qt::AlignVCenter,
                          nameMetrics.elidedText(m_input.quote->authorName, Qt::ElideRight, m_quote.width() - 14));
         y += nameMetrics.height() + 2;
-        const QFont caption = styled(KitTextStyle::caption);
+        const QFont& caption = m_captionFont;
         const double line = QFontMetricsF(caption).height();
         painter.setFont(caption);
         painter.setPen(colors.textSecondary);
@@ -178,16 +222,21 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
     }
     if (m_text)
         paintFeedText(painter, *m_text, m_textRect.topLeft(), colors.text, m_links, colors.primary);
-    const QFont caption = styled(KitTextStyle::caption);
-    painter.setFont(caption);
+    painter.setFont(m_captionFont);
     painter.setPen(colors.textSecondary);
-    painter.drawText(m_footer, Qt::AlignLeft | Qt::AlignVCenter,
-                     FeedPresentation::relativeTime(comment.createdAt, now, QTimeZone::systemTimeZone()));
+    // The time reads the same for a minute: made again only when the minute turns.
+    const qint64 minute = now.milliseconds() / 60'000;
+    if (minute != m_timeMinute) {
+        m_timeText = laidText(FeedPresentation::relativeTime(comment.createdAt, now, QTimeZone::systemTimeZone()),
+                              m_captionFont);
+        m_timeMinute = minute;
+    }
+    drawLaid(painter, m_footer, m_timeText, false);
     painter.setPen(colors.primary);
-    painter.drawText(m_reply, Qt::AlignCenter, CommentRowTexts::reply);
-    painter.setFont(styled(KitTextStyle::callout));
+    drawLaid(painter, m_reply, m_replyText, true);
+    painter.setFont(m_calloutFont);
     painter.setPen(colors.textSecondary);
-    painter.drawText(m_reactions, Qt::AlignCenter, reactionChipText(comment));
+    drawLaid(painter, m_reactions, m_chipText, true);
     painter.restore();
 }
 
@@ -205,8 +254,20 @@ void CommentList::setPost(std::optional<FeedPostCardInput> post)
 {
     if (post == m_post)
         return;
-    m_postChanged = true;
+    const bool hadPost = m_post.has_value();
     m_post = std::move(post);
+    // A new count or reaction on a card shown at this width: when its height stays,
+    // the rows below stay where they are and only the card is drawn again.
+    if (hadPost && m_post && m_postLayout && m_postWidth == columnWidth() && count() == itemCount()) {
+        const double before = m_postLayout->height();
+        m_postLayout = std::make_shared<FeedPostCardLayout>(*m_post, m_postWidth, m_postLayout.get());
+        m_postChanged = false;
+        if (m_postLayout->height() == before) {
+            viewport()->update();
+            return;
+        }
+    }
+    m_postChanged = true;
     relayout();
 }
 
@@ -215,13 +276,20 @@ void CommentList::setRows(std::optional<FeedPostCardInput> post, std::vector<Row
     if (post != m_post)
         m_postChanged = true;
     m_post = std::move(post);
+    // Each row keeps its layout while its comment, quote and marks stay as they were. A
+    // live comment leaves the others where they were: the row at the same place is tried
+    // before the cache is searched.
+    std::vector<Cached*> before = std::move(m_rowLayouts);
     m_rows = std::move(rows);
-    // Each row keeps its layout while its comment, quote and marks stay as they were.
     m_rowLayouts.assign(m_rows.size(), nullptr);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
         if (row.kind != Kind::comment)
             continue;
+        if (i < before.size() && before[i] && before[i]->layout && before[i]->layout->input() == row.comment) {
+            m_rowLayouts[i] = before[i];
+            continue;
+        }
         auto it = m_layouts.find(row.comment.comment.id);
         if (it != m_layouts.end() && it->second.layout && it->second.layout->input() == row.comment)
             m_rowLayouts[i] = &it->second;

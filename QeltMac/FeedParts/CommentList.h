@@ -7,10 +7,15 @@
 #include "Feed/FeedInteraction.h"
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/PaintedColumn.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <QtGui/QStaticText>
 
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <optional>
@@ -65,6 +70,15 @@ public:
 private:
     Input m_input;
     double m_width = 0, m_height = 0;
+    // What every paint draws again, laid out once: the fonts, the name as elided, the
+    // reply and reaction captions, and the time for the minute it was made in.
+    QFont m_nameFont, m_captionFont, m_calloutFont, m_quoteNameFont;
+    QStaticText m_nameText, m_replyText, m_chipText;
+    mutable QStaticText m_timeText;
+    // The avatar without a photo, drawn once for the colours and screen it was made for.
+    mutable QImage m_disc;
+    mutable std::optional<KitColors> m_discColors;
+    mutable qint64 m_timeMinute = std::numeric_limits<qint64>::min();
     QRectF m_check, m_avatar, m_name, m_quote, m_textRect, m_footer, m_reply, m_reactions;
     QStringList m_quoteLines;
     std::shared_ptr<QTextLayout> m_text;
