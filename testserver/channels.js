@@ -48,6 +48,13 @@ function weatherDocument() {
   };
 }
 
+// The demo's channel pictures (demo-seed.js places their files): a channel without one keeps none.
+const DEMO_AVATARS = {
+  news: '/uploads/demo/channel-news.png',
+  'ch-dacha': '/uploads/demo/channel-dacha.png',
+  'ch-history': '/uploads/demo/channel-history.png',
+};
+
 function seedChannels(state, feedPosts) {
   const now = Date.now();
   const day = 86400000;
@@ -86,6 +93,7 @@ function seedChannels(state, feedPosts) {
   posts[2].comments.push({ id: 'cc1', authorId: 'd1', text: 'Какая красота!', parentId: null,
     createdAt: new Date(now - day / 2).toISOString(), reactions: {}, deleted: false });
   for (const p of posts) if (!feedPosts.some((x) => x.id === p.id)) feedPosts.push(p);
+  if (state.demoChannelAvatars) for (const c of list) c.avatarUrl = DEMO_AVATARS[c.id] || null;
   return { list, bots: {}, seq: 100, switches: {} };
 }
 
@@ -301,5 +309,11 @@ handler.seed = function seed(state) {
 };
 handler.attach = function attach(socketServer) {
   io = socketServer;
+};
+// The demo's channels wear their pictures, seeded now or later.
+handler.DEMO_AVATARS = DEMO_AVATARS;
+handler.useDemoAvatars = function useDemoAvatars(state) {
+  state.demoChannelAvatars = true;
+  if (state.channels) for (const c of state.channels.list) if (!c.avatarUrl && DEMO_AVATARS[c.id]) c.avatarUrl = DEMO_AVATARS[c.id];
 };
 module.exports = handler;

@@ -103,6 +103,15 @@ function placeMedia(state) {
   media.place(state, { path: DEMO_VOICE.path, base64: voice.toString('base64'), contentType: 'audio/mp4' });
   placeVideo(state, require('fs').readFileSync(require('path').join(__dirname, 'demo-video.mp4')));
   placeGif(state);
+  // The channels' pictures: a gradient each, in the channel's colours.
+  const channels = require('./channels');
+  const colours = { news: [[250, 120, 80], [150, 40, 90]], 'ch-dacha': [[140, 210, 90], [30, 110, 60]],
+    'ch-history': [[210, 180, 120], [90, 60, 40]] };
+  for (const [id, path] of Object.entries(channels.DEMO_AVATARS)) {
+    const [from, to] = colours[id] || [[120, 140, 200], [40, 50, 120]];
+    media.place(state, { path, base64: media.gradientPNG(128, 128, from, to).toString('base64'), contentType: 'image/png' });
+  }
+  channels.useDemoAvatars(state);
   placeProposalsAndVideoLink(state);
   placeStories(state);
   moveNewsToChannels(state);

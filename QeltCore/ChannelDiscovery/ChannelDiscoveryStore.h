@@ -52,6 +52,9 @@ public:
     // The catalog's first page for a search, each channel reconciled with what is known
     // here of its membership (kept even when not subscribed).
     QCoro::Task<std::vector<VamoChannel>> searchCatalog(QString query, TaskContext ctx = {});
+    // The search window's channels for an already normalised query: the user's own that
+    // the query takes (ё read as е), then the catalog's first page without them.
+    QCoro::Task<std::vector<VamoChannel>> searchChannels(QString query, TaskContext ctx = {});
     void receive(const FeedEvent& value);
 
 Q_SIGNALS:

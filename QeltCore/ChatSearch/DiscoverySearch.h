@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qelt {
@@ -26,6 +27,7 @@ struct FoundChannel {
     QString preview; // the last post's text, or "Канал · @slug"
     bool pinned = false;
     bool muted = false;
+    std::optional<QString> avatarUrl;
     friend bool operator==(const FoundChannel&, const FoundChannel&) = default;
 };
 

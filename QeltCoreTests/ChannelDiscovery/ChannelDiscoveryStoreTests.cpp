@@ -158,3 +158,27 @@ TEST_F(DiscoveryTest, MembershipEvents)
     emit("channel:member-updated", R"({"channelId": "c1", "subscribed": false})");
     EXPECT_FALSE(mine("c1"));
 }
+
+TEST_F(DiscoveryTest, SearchFindsOwnChannelsWithYoAsYeBeforeTheCatalogsOthers)
+{
+    answer(QStringLiteral("/channels/mine"), 200,
+           R"([{"id": "c1", "name": "Семёновы", "slug": "semenovy", "subscribed": true},
+               {"id": "c2", "name": "Дача", "slug": "dacha", "subscribed": true}])");
+    runTask(store->refreshMine());
+    // The server's search does not read ё as е; it finds another and repeats an own one.
+    answer(QStringLiteral("/channels"), 200,
+           R"([{"id": "c3", "name": "Семеновка", "slug": "semenovka"},
+               {"id": "c2", "name": "Дача", "slug": "dacha", "subscribed": true}])");
+    const auto ids = [](const std::vector<VamoChannel>& list) {
+        QStringList out;
+        for (const VamoChannel& c : list)
+            out << c.id;
+        return out;
+    };
+    EXPECT_EQ(ids(runTask(store->searchChannels(QStringLiteral("Семенов")))), (QStringList{"c1", "c3", "c2"}));
+    EXPECT_EQ(sent.back().query.value(QStringLiteral("search")), QStringLiteral("Семенов"));
+    // And back: ё typed finds е.
+    answer(QStringLiteral("/channels"), 200, "[]");
+    EXPECT_EQ(ids(runTask(store->searchChannels(QStringLiteral("дачё")))), QStringList{});
+    EXPECT_EQ(ids(runTask(store->searchChannels(QStringLiteral("СЕМЁН")))), QStringList{"c1"});
+}

@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimeZone>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -64,6 +65,13 @@ ChannelRowDelegate::ChannelRowDelegate(QObject* parent) : QStyledItemDelegate(pa
 {
     takeTheme();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChannelRowDelegate::takeTheme);
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent)) {
+        QPointer<QWidget> viewport(view->viewport());
+        connect(&m_pictures, &RowPictures::photoArrived, this, [viewport] {
+            if (viewport)
+                viewport->update();
+        });
+    }
 }
 
 void ChannelRowDelegate::takeTheme()
@@ -76,6 +84,9 @@ void ChannelRowDelegate::takeTheme()
     m_fonts.nameMetrics = QFontMetrics(m_fonts.name);
     m_fonts.previewMetrics = QFontMetrics(m_fonts.preview);
     m_fonts.captionMetrics = QFontMetrics(m_fonts.caption);
+    m_pictures.invalidate();
+    m_texts.clear();
+    m_badge = QImage();
 }
 
 QString ChannelRowDelegate::stamp(const VamoChannel& channel, Date now)
@@ -89,6 +100,50 @@ QSize ChannelRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     Q_UNUSED(index);
     const int text = m_fonts.nameMetrics.height() + m_fonts.previewMetrics.height();
     return QSize(option.rect.width(), std::max(48, text) + 16);
+}
+
+const ChannelRowDelegate::RowTexts& ChannelRowDelegate::textsOf(const VamoChannel& channel, const QString& time,
+                                                               int nameWidth) const
+{
+    auto it = m_texts.find(channel.id);
+    if (it != m_texts.end() && it->width == nameWidth && it->name == channel.name && it->time == time)
+        if (const QString preview = channel.preview(); it->preview == preview)
+            return *it;
+    if (it == m_texts.end() && m_texts.size() >= kKeptRows)
+        m_texts.clear();
+    RowTexts texts;
+    texts.width = nameWidth;
+    texts.name = channel.name;
+    texts.preview = channel.preview();
+    texts.time = time;
+    const auto laid = [](const QString& text, const QFont& font) {
+        QStaticText out(text);
+        out.setTextFormat(Qt::PlainText);
+        out.prepare(QTransform(), font);
+        return out;
+    };
+    texts.nameText = laid(m_fonts.nameMetrics.elidedText(texts.name, Qt::ElideRight, nameWidth), m_fonts.name);
+    texts.previewText =
+        laid(m_fonts.previewMetrics.elidedText(texts.preview.simplified(), Qt::ElideRight, nameWidth), m_fonts.preview);
+    texts.timeText = laid(time, m_fonts.caption);
+    return *m_texts.insert(channel.id, std::move(texts));
+}
+
+const QImage& ChannelRowDelegate::badge(qreal dpr) const
+{
+    if (m_badge.isNull() || m_badge.devicePixelRatio() != dpr) {
+        const KitColors& colors = ViewTheme::current().colors();
+        m_badge = QImage(QSize(int(std::ceil(18 * dpr)), int(std::ceil(18 * dpr))), QImage::Format_ARGB32_Premultiplied);
+        m_badge.setDevicePixelRatio(dpr);
+        m_badge.fill(Qt::transparent);
+        QPainter p(&m_badge);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(colors.card, 0.9));
+        p.drawEllipse(QRectF(0, 0, 18, 18));
+        KitIcons::paint(p, QStringLiteral("megaphone"), QRectF(3, 3, 12, 12), colors.primary);
+    }
+    return m_badge;
 }
 
 void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -112,50 +167,44 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(colors.selection);
         painter->drawRoundedRect(row, 10, 10);
     }
-    // Avatar: the initial on the primary colour, the megaphone badge at the bottom left.
+    // Avatar: the channel's picture, else its initial on the channel's colour; the
+    // megaphone badge at the bottom left.
     const QRect avatar(row.left() + 4, row.center().y() - 24, 48, 48);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(withOpacity(colors.primary, 0.85));
-    painter->drawEllipse(avatar);
-    painter->setPen(colors.onPrimary);
-    painter->setFont(m_fonts.initial);
-    painter->drawText(avatar, Qt::AlignCenter, channel.name.left(1).toUpper());
-    const QRect badge(avatar.left() - 2, avatar.bottom() - 16, 18, 18);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(withOpacity(colors.card, 0.9));
-    painter->drawEllipse(badge);
-    KitIcons::paint(*painter, QStringLiteral("megaphone"), badge.adjusted(3, 3, -3, -3), colors.primary);
+    UserAvatarInput input;
+    input.url = channel.avatarUrl;
+    input.firstName = channel.name;
+    input.radius = kAvatarRadius;
+    input.background = withOpacity(colors.primary, 0.85);
+    // Every disc of one initial is the same picture; a channel's photo is kept by its address.
+    m_pictures.paintAvatar(*painter, QRectF(avatar), input,
+                           QStringLiteral("channel-initial|") + UserAvatar::initials(channel.name, std::nullopt));
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawImage(QPointF(avatar.left() - 2, avatar.bottom() - 16), badge(dpr));
 
-    const QFont& caption = m_fonts.caption;
-    const QString time = index.data(ChannelListModel::stampRole).toString();
+    const QString& time = model->stampAt(index.row());
     const int timeWidth = m_fonts.captionMetrics.horizontalAdvance(time);
     const int right = row.right() - 4;
     const int textLeft = avatar.right() + 12;
     const int textRight = right - std::max(timeWidth, 36) - 4;
-    const QFont& name = m_fonts.name;
-    const QFont& preview = m_fonts.preview;
     const int nameHeight = m_fonts.nameMetrics.height();
     const int previewHeight = m_fonts.previewMetrics.height();
     const int top = row.center().y() - (nameHeight + previewHeight) / 2;
-    painter->setFont(name);
+    const RowTexts& texts = textsOf(channel, time, textRight - textLeft);
     painter->setPen(colors.text);
-    painter->drawText(QRect(textLeft, top, textRight - textLeft, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                      m_fonts.nameMetrics.elidedText(channel.name, Qt::ElideRight, textRight - textLeft));
-    painter->setFont(preview);
+    painter->drawStaticText(QPointF(textLeft, top), texts.nameText);
     painter->setPen(colors.textSecondary);
-    painter->drawText(QRect(textLeft, top + nameHeight, textRight - textLeft, previewHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                      m_fonts.previewMetrics.elidedText(channel.preview().simplified(), Qt::ElideRight, textRight - textLeft));
-    painter->setFont(caption);
-    painter->drawText(QRect(right - timeWidth, top, timeWidth, nameHeight), Qt::AlignRight | Qt::AlignVCenter, time);
+    painter->drawStaticText(QPointF(textLeft, top + nameHeight), texts.previewText);
+    painter->drawStaticText(QPointF(right - timeWidth, top + (nameHeight - m_fonts.captionMetrics.height()) / 2.0),
+                            texts.timeText);
     int markRight = right;
     const int markTop = top + nameHeight + 2;
     if (channel.pinned) {
-        KitIcons::paint(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
+        m_pictures.paintIcon(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
         markRight -= 16;
     }
     if (channel.muted)
-        KitIcons::paint(*painter, QStringLiteral("bell.slash.fill"), QRectF(markRight - 12, markTop, 12, 12),
-                        colors.textSecondary);
+        m_pictures.paintIcon(*painter, QStringLiteral("bell.slash.fill"), QRectF(markRight - 12, markTop, 12, 12),
+                             colors.textSecondary);
     painter->restore();
 }
 

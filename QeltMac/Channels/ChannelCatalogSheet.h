@@ -4,9 +4,13 @@
 // A row opens its channel. Rows are painted by ChannelRowDelegate.
 
 #include "Channels/VamoChannel.h"
+#include "ViewKit/RowPictures.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QStaticText>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -30,6 +34,7 @@ public:
     explicit ChannelListModel(QObject* parent = nullptr);
     void setChannels(std::vector<VamoChannel> channels, bool loadingMore);
     const std::vector<VamoChannel>& channels() const { return m_channels; }
+    const QString& stampAt(int row) const { return m_stamps[std::size_t(row)]; }
     bool hasBusyRow() const { return m_loadingMore; }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -41,11 +46,18 @@ private:
     bool m_loadingMore = false;
 };
 
-// One channel as a row: avatar with the channel badge, name, preview, the time and the
-// mute and pin marks.
+// One channel as a row: avatar (the channel's picture, else its initial) with the channel
+// badge, name, preview, the time and the mute and pin marks. What a row draws again and
+// again is drawn once: the avatar's circle, the badge, and each row's texts laid out for
+// its width until they change.
 class ChannelRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    static constexpr double kAvatarRadius = 24;
+    // Rows whose laid-out texts are kept before they are made again from the start.
+    static constexpr int kKeptRows = 4096;
+
+    // A list view as the parent gets repainted when an avatar's picture arrives.
     explicit ChannelRowDelegate(QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -58,8 +70,19 @@ private:
         QFont name, preview, caption, initial;
         QFontMetrics nameMetrics{QFont()}, previewMetrics{QFont()}, captionMetrics{QFont()};
     };
+    // One row's texts as laid out for a width.
+    struct RowTexts {
+        int width = -1;
+        QString name, preview, time;
+        QStaticText nameText, previewText, timeText;
+    };
     void takeTheme();
+    const RowTexts& textsOf(const VamoChannel& channel, const QString& time, int nameWidth) const;
+    const QImage& badge(qreal dpr) const;
     Fonts m_fonts;
+    RowPictures m_pictures;
+    mutable QHash<QString, RowTexts> m_texts;
+    mutable QImage m_badge;
 };
 
 class ChannelCatalogSheet final : public QDialog {

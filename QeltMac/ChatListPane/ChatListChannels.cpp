@@ -27,6 +27,7 @@ VamoChannel ListChannel::channel() const
     out.muted = muted;
     out.role = role;
     out.createdAt = createdAt;
+    out.avatarUrl = avatarUrl;
     if (lastPost)
         out.lastPost = ChannelLastPost{lastPost->id, lastPost->text, lastPost->createdAt};
     return out;
@@ -43,6 +44,7 @@ ListChannel ListChannel::of(const VamoChannel& channel)
     out.muted = channel.muted;
     out.role = channel.role;
     out.createdAt = channel.createdAt;
+    out.avatarUrl = channel.avatarUrl;
     if (channel.lastPost)
         out.lastPost = ListChannelPost{channel.lastPost->id, channel.lastPost->text, channel.lastPost->createdAt};
     return out;

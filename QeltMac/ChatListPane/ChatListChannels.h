@@ -33,6 +33,7 @@ struct ListChannel {
     std::optional<QString> role; // "owner" for the channel's owner
     std::optional<Date> createdAt;
     std::optional<ListChannelPost> lastPost;
+    std::optional<QString> avatarUrl;
 
     // The second line: the last post, else "Канал · @slug".
     QString preview() const;

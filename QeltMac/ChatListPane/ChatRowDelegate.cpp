@@ -486,6 +486,7 @@ void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListCha
                              ChatRowMetrics::kAvatarFrame, ChatRowMetrics::kAvatarFrame);
     UserAvatarInput avatar;
     avatar.radius = ChatRowMetrics::kAvatarRadius;
+    avatar.url = channel.avatarUrl;
     avatar.fallbackSystemImage = QStringLiteral("megaphone");
     avatar.colorUserID = channel.id;
     paintAvatar(p, avatarFrame, avatar, QStringLiteral("channel|") + channel.id);

@@ -147,7 +147,7 @@ RowButton* channel(const FoundChannel& channel, QWidget* parent)
     auto* row = new RowButton(parent);
     row->setObjectName(QStringLiteral("channelRow-") + channel.id);
     const AvatarNames names = AvatarNames::from(channel.name);
-    auto* avatar = new ChatAvatar({names.lastName, names.firstName, std::nullopt, false, 24, std::nullopt}, row);
+    auto* avatar = new ChatAvatar({names.lastName, names.firstName, channel.avatarUrl, false, 24, std::nullopt}, row);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->row()->addWidget(avatar);
     row->addLines(channel.name, channel.preview);

@@ -55,16 +55,17 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
 
 ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState& state, QWidget* host)
 {
-    // The catalog's channels for the typed text, reconciled with what the discovery store
-    // knows of the user's memberships.
+    // The user's own channels the text takes, then the catalog's others, reconciled with
+    // what the discovery store knows of the user's memberships.
     ChannelDiscoveryStore* channels = &services.channelStores().discovery();
     DiscoverySearch::ChannelFetch fetch = [channels](QString query,
                                                      TaskContext ctx) -> QCoro::Task<std::vector<FoundChannel>> {
-        const std::vector<VamoChannel> found = co_await channels->searchCatalog(std::move(query), std::move(ctx));
+        const std::vector<VamoChannel> found = co_await channels->searchChannels(std::move(query), std::move(ctx));
         std::vector<FoundChannel> rows;
         rows.reserve(found.size());
         for (const VamoChannel& channel : found)
-            rows.push_back({channel.id, channel.name, channel.slug, channel.preview(), channel.pinned, channel.muted});
+            rows.push_back({channel.id, channel.name, channel.slug, channel.preview(), channel.pinned, channel.muted,
+                            channel.avatarUrl});
         co_return rows;
     };
     auto* discovery = new DiscoverySearch(services.api(), std::move(fetch), host);
