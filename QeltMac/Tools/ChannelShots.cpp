@@ -4,6 +4,7 @@
 // ChannelShots <folder>. The server is a made-up one in this program; nothing is fetched.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
+#include "Account/LocalSettingsStore.h"
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
@@ -12,6 +13,9 @@
 #include "Channels/ChannelPane.h"
 #include "Channels/ChannelSettingsSheet.h"
 #include "ChannelsStore/ChannelsStore.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatVisuals/MacWallpaper.h"
+#include "ChatVisuals/WallpaperArt.h"
 #include "FeedApi/FeedAPI.h"
 #include "MainState/MainState.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -124,6 +128,10 @@ int main(int argc, char** argv)
     QCoro::waitFor(client.didSaveTokens(QStringLiteral("access")));
     ChannelsStore list{ChannelsAPI(client), FeedAPI(client), nullptr, [] {}};
     MainState state;
+    // The posts lie on the chat wallpaper, registered as the container does.
+    LocalSettingsStore wallpaperSettings{settings};
+    WallpaperArt::shared().loadNow();
+    ChatBackground::setWallpaperMaker([&wallpaperSettings]() -> QWidget* { return new MacWallpaper(wallpaperSettings, nullptr); });
 
     auto context = [&] {
         ChannelPaneContext c;
@@ -186,5 +194,6 @@ int main(int argc, char** argv)
             }
         }
     }
+    ChatBackground::setWallpaperMaker({});
     return ok ? 0 : 1;
 }
