@@ -6,6 +6,7 @@
 #include "ChatsApi/ChatsAPI.h"
 #include "Contacts/PhoneBook.h"
 #include "StatusesStore/StoryDevicePhoneBook114.h"
+#include "StoryMedia/StoryMediaContext114.h"
 #include "Settings/UserDefaults.h"
 #include "Statuses/StatusRules.h"
 #include "Support/AppPaths.h"
@@ -118,6 +119,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
                    [client] { return StatusesAPI(*client).savedFeed(StatusRules::feedPageSize); },
                    [badgeUser] { return badgeUser; });
     note(built, QStringLiteral("badges"));
+    m_storyMedia = std::make_unique<StoryMediaContext114>(*client);
+    note(built, QStringLiteral("storyMedia"));
     m_kinTree = std::make_unique<KinTreeStore>(shared.settingsWriter);
     note(built, QStringLiteral("kinTree"));
     m_videoDisk = std::make_shared<SerialQueue>(QStringLiteral("video-cards"), SerialQueue::Priority::utility);
@@ -151,6 +154,8 @@ AccountScope::~AccountScope()
     }
     // Its stores stop and their answers on the way are dropped.
     m_community.reset();
+    // The protected story media first, while the store its viewers read is still there.
+    m_storyMedia.reset();
     // The rings go first, then the viewed set is saved empty, then the rest of the statuses.
     m_badges.reset();
     if (m_seen)

@@ -57,6 +57,7 @@ class PhoneBook;
 class LocalSettingsStore;
 struct StoryContacts114;
 class SectionUnreadStore;
+class StoryMediaContext114;
 class SerialQueue;
 class ServerSettingsStore;
 class UserDefaults;
@@ -164,6 +165,9 @@ public:
     // with unseen statuses.
     StatusSeenBook& seenStatuses() const { return *m_seen; }
     SocialBadges& badges() const { return *m_badges; }
+    // What the viewer's protected story loaders share for this account; ended first of the
+    // statuses, so that its loaders and cached media go with the sign-in.
+    StoryMediaContext114& storyMedia() const { return *m_storyMedia; }
     // The account's kin tree and family tree preferences, written through the process's
     // one settings writer.
     KinTreeStore& kinTree() const { return *m_kinTree; }
@@ -210,6 +214,7 @@ private:
     std::unique_ptr<UserDefaults> m_memoryDefaults;
     std::unique_ptr<StatusSeenBook> m_seen;
     std::unique_ptr<SocialBadges> m_badges;
+    std::unique_ptr<StoryMediaContext114> m_storyMedia;
     std::unique_ptr<KinTreeStore> m_kinTree;
     std::shared_ptr<SerialQueue> m_videoDisk;
     std::unique_ptr<YouTubeCardCache113> m_videoCards;

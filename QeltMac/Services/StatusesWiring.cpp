@@ -19,7 +19,6 @@
 #include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
-#include "MediaViewer/MediaViewerWindow.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
 #include "Recipients/RecipientsSheet.h"
@@ -28,6 +27,7 @@
 #include "SafetyViews/ReportSheet.h"
 #include "SafetyViews/SafetyUI.h"
 #include "StatusesPane/StatusesPane.h"
+#include "StatusesPane/StatusViewerHost.h"
 #include "ViewKit/LinkifiedText.h"
 
 #include <QtCore/QPointer>
@@ -60,32 +60,6 @@ struct Shown {
     QPointer<StatusesPane> pane;
     std::optional<QString> pending;
 };
-
-// A person's statuses in the media viewer until the statuses viewer plays them beside the list.
-void playInMediaViewer(AppServices& services, const StatusGroup& group)
-{
-    MediaViewerWindow* viewer = services.mediaViewer().viewer();
-    if (!viewer)
-        return;
-    std::vector<ViewerItem> items;
-    for (const StatusItem& item : group.items) {
-        if (item.protectedMedia114 || item.videoUrl.isEmpty())
-            continue;
-        Attachment fields;
-        fields.kind = item.isPhoto() ? QStringLiteral("image") : QStringLiteral("video");
-        fields.url = item.videoUrl;
-        fields.thumbUrl = item.thumbUrl;
-        fields.width = item.width;
-        fields.height = item.height;
-        fields.durationMs = item.durationMs;
-        ViewerItem shown;
-        shown.id = item.id;
-        shown.attachment = Attachment::make(std::move(fields));
-        items.push_back(std::move(shown));
-    }
-    if (!items.empty())
-        viewer->show(std::move(items), 0);
-}
 
 // The user's events of every family in a sheet over the pane, its pages (details, the form)
 // stacked in it.
@@ -185,9 +159,13 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
         };
         links.makeCamera = []() -> std::unique_ptr<CameraBackend> { return std::make_unique<QtCameraBackend>(); };
         links.callInProgress = [container] { return container && container->callCenter().hasActiveCall(); };
-        links.play = [container](const StatusGroup& group, QWidget*) {
-            if (container)
-                playInMediaViewer(*container, group);
+        // A row plays its person beside the list, protected stories through the account's context.
+        links.makeViewer = [container](StatusesPane& pane) -> std::unique_ptr<StatusPaneViewer> {
+            AccountScope* account = container ? container->accountScope() : nullptr;
+            if (!account)
+                return nullptr;
+            return StatusViewerHost::make(pane, account->seenStatuses(), &container->localSettings(),
+                                          account->storyMedia());
         };
         auto hidden = std::make_shared<Hidden>();
         links.safety.hides = [hidden](ReportTargetType type, const QString& id, const std::optional<QString>& authorId) {

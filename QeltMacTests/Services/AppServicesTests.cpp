@@ -39,6 +39,7 @@
 #include "Media/ChatGIFMedia116.h"
 #include "Media/VoiceRecorder.h"
 #include "Realtime/ConnectivityStatus.h"
+#include "StoryMedia/StoryMediaContext114.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -409,8 +410,8 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         // The account's services are built at its sign-in, after everything they use.
         EXPECT_EQ(built.mid(from),
                   (QStringList{"chatList", "accountScope", "openChats", "lane", "inbox", "outbox", "appearanceSync",
-                               "blockList", "installation", "contactNames", "feed", "statuses", "badges", "kinTree",
-                               "videoCards", "community"}));
+                               "blockList", "installation", "contactNames", "feed", "statuses", "badges", "storyMedia",
+                               "kinTree", "videoCards", "community"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
@@ -426,7 +427,10 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         lifetimes.push_back(scope->lifetime());
         ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
         const QPointer<SpyChatList> list = chatList;
+        // The protected story media of the account, gone at once with its sign-in.
+        const QPointer<StoryMediaContext114> storyMedia = &scope->storyMedia();
         runTask(services->auth().logout());
+        EXPECT_TRUE(storyMedia.isNull());
         EXPECT_EQ(services->accountScope(), nullptr);
         EXPECT_EQ(services->outbox(), nullptr);
         EXPECT_EQ(services->chatList(), nullptr);
