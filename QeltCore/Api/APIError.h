@@ -75,6 +75,7 @@ inline constexpr qint64 cannotFindHost = -1003;
 inline constexpr qint64 cannotConnectToHost = -1004;
 inline constexpr qint64 networkConnectionLost = -1005;
 inline constexpr qint64 httpTooManyRedirects = -1007;
+inline constexpr qint64 resourceUnavailable = -1008;
 inline constexpr qint64 notConnectedToInternet = -1009;
 inline constexpr qint64 badServerResponse = -1011;
 inline constexpr qint64 fileDoesNotExist = -1100;

@@ -1,6 +1,7 @@
 #include "StoryMedia/ProtectedStoryLoader114.h"
 
 #include "Api/APIClient.h"
+#include "Api/APIError.h"
 
 #include "StoryMedia/StoryImageDecoding.h"
 #include "StoryMedia/StoryMediaContext114.h"
@@ -44,7 +45,12 @@ QCoro::Task<QImage> decodeOnWorker(QByteArray bytes, int side)
 
 QCoro::Task<std::shared_ptr<StoryVideoFile114>> writeOnWorker(QByteArray bytes)
 {
-    std::function<std::shared_ptr<StoryVideoFile114>()> job = [bytes] { return StoryVideoFile114::write(bytes); };
+    // Its boxes are walked as it is written: the check that lets the cache keep it.
+    std::function<std::shared_ptr<StoryVideoFile114>()> job = [bytes] {
+        std::shared_ptr<StoryVideoFile114> file = StoryVideoFile114::write(bytes);
+        file->markValidated115();
+        return file;
+    };
     auto writing = awaitOnWorker(fileWorker(), std::move(job));
     co_return co_await std::move(writing);
 }
@@ -75,6 +81,151 @@ ProtectedStoryLoader114::~ProtectedStoryLoader114()
         m_context->release(this);
     ++*m_epoch;
     m_cancel.cancel();
+    if (m_videoFile && !(m_context && m_context->cache115().holds(*m_videoFile)))
+        m_videoFile->remove();
+}
+
+StoryCacheKey115 ProtectedStoryLoader114::cacheKey(bool thumbnail, const APIRequestSession& session) const
+{
+    StoryCacheKey115 key;
+    key.id = m_item.id;
+    key.path = thumbnail ? m_item.thumbUrl.value_or(QString()) : m_item.videoUrl;
+    key.thumbnail = thumbnail;
+    key.photo = m_item.isPhoto();
+    key.session = session;
+    key.expiry = m_item.expiresAt114;
+    return key;
+}
+
+void ProtectedStoryLoader114::invalidated115()
+{
+    revoke();
+    setFailed(true);
+}
+
+void ProtectedStoryLoader114::publishImage(const QImage& image, bool thumbnail)
+{
+    if (!m_admission || !m_admission() || !m_context || !m_session)
+        throw CancellationError();
+    StoryMediaCache115& cache = m_context->cache115();
+    if (!cache.lease(image, this))
+        throw APIError::transport(URLErrorCode::resourceUnavailable, QStringLiteral("story media over the cache's budget"));
+    cache.store(image, cacheKey(thumbnail, *m_session));
+    if (thumbnail) {
+        if (m_image.isNull()) {
+            m_thumbnail = image;
+            Q_EMIT thumbnailChanged();
+        }
+        return;
+    }
+    m_image = image;
+    m_thumbnail = QImage();
+    Q_EMIT imageChanged();
+    Q_EMIT thumbnailChanged();
+    cache.acceptOriginal115(m_item, *m_session);
+}
+
+void ProtectedStoryLoader114::publishVideoFile(const std::shared_ptr<StoryVideoFile114>& file)
+{
+    if (!m_admission || !m_admission() || !m_context || !m_session)
+        throw CancellationError();
+    StoryMediaCache115& cache = m_context->cache115();
+    if (!cache.lease(file, this))
+        throw APIError::transport(URLErrorCode::resourceUnavailable, QStringLiteral("story media over the cache's budget"));
+    cache.store(file, cacheKey(false, *m_session));
+    m_videoFile = file;
+    Q_EMIT videoFileChanged();
+    cache.acceptOriginal115(m_item, *m_session);
+}
+
+void ProtectedStoryLoader114::letGoOfVideo()
+{
+    if (!m_videoFile)
+        return;
+    // A file the cache still keeps (or another loader shows) stays for them.
+    if (!(m_context && m_context->cache115().holds(*m_videoFile)))
+        m_videoFile->remove();
+    m_videoFile.reset();
+    Q_EMIT videoFileChanged();
+}
+
+QCoro::Task<bool> ProtectedStoryLoader114::loadFromCache(bool thumbnail, APIRequestSession session, CancelToken cancel)
+{
+    QPointer<ProtectedStoryLoader114> self(this);
+    if (!m_context)
+        co_return false;
+    const QPointer<StoryMediaCache115> cache(&m_context->cache115());
+    const StoryCacheKey115 key = cacheKey(thumbnail, session);
+    const std::optional<StoryCacheTicket115> ticket = cache->ticket(key);
+    if (!ticket)
+        co_return false;
+    const std::function<bool()> admission = m_admission;
+    if (cancel.isCancelled() || !admission || !admission())
+        throw CancellationError();
+    const StoryMediaTransport114 transport = m_context->transport();
+    const QPointer<StoryMediaQueue114> transfers(&m_context->transfers());
+    const TaskContext ctx(session, cancel);
+    // The server is asked again before a kept value is shown: one transfer of the line.
+    std::exception_ptr refused;
+    {
+        auto waiting = transfers->acquire(cancel);
+        co_await std::move(waiting);
+        try {
+            auto validating = transport.validate(key.path, key.id,
+                                                 thumbnail ? StoryMediaTransport114::Variant::thumb
+                                                           : StoryMediaTransport114::Variant::original,
+                                                 session, admission, ctx);
+            co_await std::move(validating);
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        if (transfers)
+            transfers->release();
+    }
+    if (refused) {
+        try {
+            std::rethrow_exception(refused);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const StoryMediaTransport114::Failure& failure) {
+            if (cache) {
+                if (failure.value() == StoryMediaTransport114::FailureCase::status && failure.status() == 401)
+                    cache->removeAll();
+                else
+                    cache->invalidate(key);
+            }
+        } catch (...) {
+            if (cache)
+                cache->invalidate(key);
+        }
+        if (self)
+            self->setFailed(true);
+        std::rethrow_exception(refused);
+    }
+    if (!self || !cache || cancel.isCancelled() || !admission())
+        throw CancellationError();
+    const std::optional<StoryCacheValue115> value = cache->value(*ticket);
+    if (!value)
+        co_return false;
+    if (!cache->lease(*value, self.data()))
+        throw APIError::transport(URLErrorCode::resourceUnavailable, QStringLiteral("story media over the cache's budget"));
+    if (const auto* file = std::get_if<std::shared_ptr<StoryVideoFile114>>(&*value)) {
+        self->m_videoFile = *file;
+        Q_EMIT self->videoFileChanged();
+    } else {
+        const QImage image = std::get<QImage>(*value);
+        if (thumbnail) {
+            self->m_thumbnail = image;
+            Q_EMIT self->thumbnailChanged();
+            co_return true;
+        }
+        self->m_thumbnail = QImage();
+        self->m_image = image;
+        Q_EMIT self->thumbnailChanged();
+        Q_EMIT self->imageChanged();
+    }
+    cache->acceptOriginal115(self->m_item, session);
+    co_return true;
 }
 
 bool ProtectedStoryLoader114::expired() const
@@ -184,20 +335,32 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
         if (!self || cancel.isCancelled() || !admission())
             throw CancellationError();
     };
+    const auto fromCache = [&](bool thumbnail) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto looking = self->loadFromCache(thumbnail, session, cancel);
+        co_return co_await std::move(looking);
+    };
     try {
-        if (item.thumbUrl) {
+        // A full media kept from before skips the thumbnail.
+        bool shown = false;
+        if (!thumbnailOnly) {
+            auto looking = fromCache(false);
+            shown = co_await std::move(looking);
+        }
+        if (!shown && item.thumbUrl) {
             std::exception_ptr thumbFailure;
             try {
                 check();
-                auto fetching = fetchInLine(*item.thumbUrl, StoryMediaTransport114::Variant::thumb);
-                const QByteArray bytes = co_await std::move(fetching);
-                check();
-                auto decoding = decodeOnWorker(bytes, StoryImageDecoding::thumbnailSide);
-                const QImage thumb = co_await std::move(decoding);
-                check();
-                if (self->m_image.isNull()) {
-                    self->m_thumbnail = thumb;
-                    Q_EMIT self->thumbnailChanged();
+                auto looking = fromCache(true);
+                if (!co_await std::move(looking)) {
+                    auto fetching = fetchInLine(*item.thumbUrl, StoryMediaTransport114::Variant::thumb);
+                    const QByteArray bytes = co_await std::move(fetching);
+                    check();
+                    auto decoding = decodeOnWorker(bytes, StoryImageDecoding::thumbnailSide);
+                    const QImage thumb = co_await std::move(decoding);
+                    check();
+                    self->publishImage(thumb, true);
                 }
             } catch (...) {
                 thumbFailure = std::current_exception();
@@ -205,26 +368,31 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
             if (thumbFailure && (thumbnailOnly || !self || cancel.isCancelled() || !admission()))
                 std::rethrow_exception(thumbFailure);
         }
-        if (!thumbnailOnly) {
+        if (!shown && !thumbnailOnly) {
             check();
-            auto fetching = fetchInLine(item.videoUrl, StoryMediaTransport114::Variant::original);
-            const QByteArray bytes = co_await std::move(fetching);
-            check();
-            if (item.isPhoto()) {
-                auto decoding = decodeOnWorker(bytes, StoryImageDecoding::photoSide);
-                const QImage photo = co_await std::move(decoding);
+            auto looking = fromCache(false);
+            if (!co_await std::move(looking)) {
+                auto fetching = fetchInLine(item.videoUrl, StoryMediaTransport114::Variant::original);
+                const QByteArray bytes = co_await std::move(fetching);
                 check();
-                self->m_image = photo;
-                self->m_thumbnail = QImage();
-                Q_EMIT self->imageChanged();
-                Q_EMIT self->thumbnailChanged();
-            } else {
-                auto writing = writeOnWorker(bytes);
-                const std::shared_ptr<StoryVideoFile114> file = co_await std::move(writing);
-                // A file nobody shows goes with its last holder, here.
-                check();
-                self->m_videoFile = file;
-                Q_EMIT self->videoFileChanged();
+                if (item.isPhoto()) {
+                    auto decoding = decodeOnWorker(bytes, StoryImageDecoding::photoSide);
+                    const QImage photo = co_await std::move(decoding);
+                    check();
+                    self->publishImage(photo, false);
+                } else {
+                    auto writing = writeOnWorker(bytes);
+                    const std::shared_ptr<StoryVideoFile114> file = co_await std::move(writing);
+                    try {
+                        check();
+                        self->publishVideoFile(file);
+                    } catch (...) {
+                        // Shown by nobody: its folder goes now.
+                        if (!(self && self->m_context && self->m_context->cache115().holds(*file)))
+                            file->remove();
+                        throw;
+                    }
+                }
             }
         }
         if (self && self->m_epoch->load() == epoch)
@@ -276,10 +444,7 @@ void ProtectedStoryLoader114::revoke()
         Q_EMIT admissionChanged();
     if (onRevoked)
         onRevoked();
-    if (m_videoFile) {
-        m_videoFile.reset();
-        Q_EMIT videoFileChanged();
-    }
+    letGoOfVideo();
     if (!m_image.isNull()) {
         m_image = QImage();
         Q_EMIT imageChanged();

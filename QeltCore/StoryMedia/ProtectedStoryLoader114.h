@@ -3,12 +3,15 @@
 // its photo or its video file, fetched through the context's guarded transport under the
 // sign-in it was admitted with. Every load has an epoch; a revocation, a new load or the
 // loader's end makes every check of the old one answer no, so nothing late is shown.
-// Decoding and file work run on workers; results are published on the main thread.
+// What the context's cache holds is shown again after one server check; what is fetched
+// is leased (counted while shown) and stored there. Decoding and file work run on workers;
+// results are published on the main thread.
 
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Statuses/StatusItem.h"
 #include "Statuses/StoryMediaLoader114.h"
+#include "StoryMedia/StoryMediaCache115.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -42,11 +45,23 @@ public:
     void revoke() override;
 
     const StatusItem& item() const { return m_item; }
+    // The sign-in of the running or finished load; none after a revocation.
+    const std::optional<APIRequestSession>& session() const { return m_session; }
+    // The key of the story's thumbnail or full media in the cache under a sign-in.
+    StoryCacheKey115 cacheKey(bool thumbnail, const APIRequestSession& session) const;
+    // The cache dropped this story under this load's sign-in: revoked, and failed until
+    // it is shown again.
+    void invalidated115();
     bool thumbnailOnly() const { return m_thumbnailOnly; }
     bool isLoading() const { return m_loading; }
 
 private:
     QCoro::Task<void> load(quint64 epoch, APIRequestSession session, CancelToken cancel);
+    // Shows the variant from the cache after the server confirmed it; false when not cached.
+    QCoro::Task<bool> loadFromCache(bool thumbnail, APIRequestSession session, CancelToken cancel);
+    void publishImage(const QImage& image, bool thumbnail);
+    void publishVideoFile(const std::shared_ptr<StoryVideoFile114>& file);
+    void letGoOfVideo();
     void loadFailed(quint64 epoch, const std::exception_ptr& failure);
     bool expired() const;
     void setFailed(bool failed);

@@ -2,6 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "Statuses/StoryMediaLoader114.h"
+#include "StoryMedia/ProtectedStoryLoader114.h"
 
 #include <algorithm>
 
@@ -14,8 +15,11 @@ StoryMediaContext114::StoryMediaContext114(APIClient& api, QObject* parent)
 
 StoryMediaContext114::StoryMediaContext114(APIClient& api, StoryMediaTransport114::Configuration configuration,
                                            QObject* parent)
-    : QObject(parent), m_api(api), m_transport(api, std::move(configuration)), m_owner(capture())
+    : QObject(parent), m_api(api), m_transport(api, std::move(configuration)),
+      m_cache([client = &api](const APIRequestSession& session) { return client->isCurrent(session); }, cacheTtl),
+      m_owner(capture())
 {
+    connect(&m_cache, &StoryMediaCache115::invalidated, this, &StoryMediaContext114::handleInvalidation);
     m_watch.setInterval(ownerWatchMs);
     connect(&m_watch, &QTimer::timeout, this, &StoryMediaContext114::watchOwner);
 }
@@ -71,10 +75,9 @@ void StoryMediaContext114::reset()
 {
     m_owner = capture();
     m_admitted.clear();
-    for (const QPointer<StoryMediaLoader114>& loader : liveLoaders()) {
-        if (loader)
-            loader->revoke();
-    }
+    // What another sign-in fetched is never shown again: emptying the cache revokes every
+    // loader (its announcement without key).
+    m_cache.removeAll();
     Q_EMIT changed();
 }
 
@@ -108,6 +111,23 @@ bool StoryMediaContext114::admit(StoryMediaLoader114* loader, bool thumbnailOnly
 void StoryMediaContext114::release(StoryMediaLoader114* loader)
 {
     std::erase_if(m_admitted, [&](const Admitted& e) { return e.loader.isNull() || e.loader == loader; });
+    m_cache.releaseLease(loader);
+}
+
+void StoryMediaContext114::handleInvalidation(const std::optional<StoryCacheKey115>& key)
+{
+    for (const QPointer<StoryMediaLoader114>& loader : liveLoaders()) {
+        if (!loader)
+            continue;
+        if (!key) {
+            loader->revoke();
+            continue;
+        }
+        // Only the loaders of that story under that sign-in; they fail until shown again.
+        auto* story = qobject_cast<ProtectedStoryLoader114*>(loader.data());
+        if (story && story->item().id == key->id && story->session() == key->session)
+            story->invalidated115();
+    }
 }
 
 } // namespace qelt

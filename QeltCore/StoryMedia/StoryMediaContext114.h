@@ -2,11 +2,13 @@
 // What the protected story loaders of one viewer share: the guarded transport, whether
 // story media may be fetched at all (the section shown and the application in front),
 // the sign-in that owns what they fetched, watched every 0.2 s while visible, and at most
-// sixteen admitted loads, thumbnail-only loads giving way to full ones. A change of owner
-// revokes every loader. Main thread only.
+// sixteen admitted loads, thumbnail-only loads giving way to full ones, and the media
+// cache with its line of transfers. A change of owner empties the cache and revokes every
+// loader; what the cache drops revokes the loaders that showed it. Main thread only.
 
 #include "Api/APIRequestSession.h"
 #include "Stories/StoryMediaTransport114.h"
+#include "StoryMedia/StoryMediaCache115.h"
 #include "StoryMedia/StoryMediaQueue114.h"
 
 #include <QtCore/QObject>
@@ -26,13 +28,16 @@ class StoryMediaContext114 final : public QObject {
 public:
     static constexpr int maxAdmitted = 16;
     static constexpr int ownerWatchMs = 200;
+    static constexpr double cacheTtl = 300;
 
     explicit StoryMediaContext114(APIClient& api, QObject* parent = nullptr);
     StoryMediaContext114(APIClient& api, StoryMediaTransport114::Configuration configuration, QObject* parent);
 
     const StoryMediaTransport114& transport() const { return m_transport; }
-    // Every loader's transfers, one at a time.
-    StoryMediaQueue114& transfers() { return m_transfers; }
+    // What the loaders fetched and prepared, shared by all of them.
+    StoryMediaCache115& cache115() { return m_cache; }
+    // Every loader's transfers, one at a time: the cache's line.
+    StoryMediaQueue114& transfers() { return m_cache.transfers(); }
     // The signed-in session now; none when nobody is signed in.
     std::optional<APIRequestSession> capture() const;
     bool current(const APIRequestSession& session) const;
@@ -40,13 +45,14 @@ public:
     bool isVisible() const { return m_visible; }
     // Loaders meant to load resume when it becomes visible; all are revoked when hidden.
     void setVisible(bool visible);
-    // A new owner: every loader is revoked.
+    // A new owner: the cache is emptied and every loader is revoked.
     void reset();
 
     // Called by the loaders.
     void enroll(StoryMediaLoader114* loader);
     // Whether a load may start; a full load may push out a thumbnail-only one.
     bool admit(StoryMediaLoader114* loader, bool thumbnailOnly);
+    // Forgets the loader's admission and its lease in the cache.
     void release(StoryMediaLoader114* loader);
     int admittedCount() const { return int(m_admitted.size()); }
 
@@ -60,10 +66,11 @@ private:
     };
     std::vector<QPointer<StoryMediaLoader114>> liveLoaders();
     void watchOwner();
+    void handleInvalidation(const std::optional<StoryCacheKey115>& key);
 
     APIClient& m_api;
     StoryMediaTransport114 m_transport;
-    StoryMediaQueue114 m_transfers;
+    StoryMediaCache115 m_cache;
     bool m_visible = false;
     std::optional<APIRequestSession> m_owner;
     std::vector<QPointer<StoryMediaLoader114>> m_loaders;

@@ -78,7 +78,7 @@ std::shared_ptr<StoryVideoFile114> StoryVideoFile114::write(const QByteArray& by
         QDir().rmdir(folder);
         throw std::runtime_error("story video not written");
     }
-    return std::shared_ptr<StoryVideoFile114>(new StoryVideoFile114(folder, path));
+    return std::shared_ptr<StoryVideoFile114>(new StoryVideoFile114(folder, path, bytes.size()));
 }
 
 StoryVideoFile114::~StoryVideoFile114()
@@ -100,6 +100,18 @@ bool StoryVideoFile114::removed() const
 {
     std::lock_guard lock(m_mutex);
     return m_removed;
+}
+
+void StoryVideoFile114::markValidated115()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_validated = true;
+}
+
+bool StoryVideoFile114::validatedAsset115() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_validated;
 }
 
 } // namespace qelt

@@ -33,17 +33,26 @@ public:
 
     const QString& path() const { return m_path; }
     QUrl url() const { return QUrl::fromLocalFile(m_path); }
+    qint64 byteCount() const { return m_byteCount; }
     // Deletes the file and its folder; a second call does nothing.
     void remove();
     bool removed() const;
+    // Marked once the file was checked as a playable video; only such files are cached.
+    void markValidated115();
+    bool validatedAsset115() const;
 
 private:
-    StoryVideoFile114(QString folder, QString path) : m_folder(std::move(folder)), m_path(std::move(path)) {}
+    StoryVideoFile114(QString folder, QString path, qint64 byteCount)
+        : m_folder(std::move(folder)), m_path(std::move(path)), m_byteCount(byteCount)
+    {
+    }
 
     QString m_folder;
     QString m_path;
+    qint64 m_byteCount = 0;
     mutable std::mutex m_mutex;
     bool m_removed = false;
+    bool m_validated = false;
 };
 
 } // namespace qelt

@@ -244,7 +244,8 @@ protected:
         item.videoUrl = "/api/statuses/stories/media/" + id + "/original";
         if (thumb)
             item.thumbUrl = "/api/statuses/stories/media/" + id + "/thumb";
-        item.expiresAt114 = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch + 3600LL * 1000000);
+        // The same story expires at the same time for every loader of it.
+        item.expiresAt114 = expiry;
         return item;
     }
     static bool eventually(const std::function<bool()>& condition)
@@ -263,6 +264,7 @@ protected:
     }
 
     std::unique_ptr<StoryMediaContext114> context;
+    const Date expiry = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch + 3600LL * 1000000);
 };
 
 TEST_F(ProtectedStoryLoaderTest, APhotoStoryShowsItsThumbnailThenItsBoundedPicture)
@@ -307,7 +309,81 @@ TEST_F(ProtectedStoryLoaderTest, AVideoStoryIsWrittenToAPrivateFileThatGoesWithT
     EXPECT_EQ(modeOf(path), 0600u);
     loader.revoke();
     EXPECT_TRUE(loader.videoPath().isEmpty());
+    // Kept by the context's cache for the next showing, until the cache lets it go.
+    EXPECT_TRUE(QFile::exists(path));
+    context->cache115().removeAll();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ProtectedStoryLoaderTest, MediaShownBeforeIsShownAgainAfterOneServerCheckWithoutASecondDownload)
+{
+    struct Case {
+        const char* id;
+        bool photo;
+    };
+    for (const Case& c : {Case{"p1", true}, Case{"v1", false}}) {
+        SCOPED_TRACE(c.id);
+        const QString original = QStringLiteral("/api/statuses/stories/media/%1/original").arg(c.id);
+        const QString thumb = QStringLiteral("/api/statuses/stories/media/%1/thumb").arg(c.id);
+        const auto shown = [&](ProtectedStoryLoader114& loader) {
+            return c.photo ? !loader.image().isNull() : !loader.videoPath().isEmpty();
+        };
+        auto first = std::make_unique<ProtectedStoryLoader114>(story(c.id, c.photo, c.photo), false, context.get());
+        first->localActive = true;
+        first->resume();
+        ASSERT_TRUE(eventually([&] { return shown(*first); }));
+        const QString firstPath = first->videoPath();
+        first.reset();
+        server->clearRequests();
+
+        ProtectedStoryLoader114 again(story(c.id, c.photo, c.photo), false, context.get());
+        QStringList heard;
+        QObject::connect(&again, &StoryMediaLoader114::thumbnailChanged, [&] {
+            if (!again.thumbnail().isNull())
+                heard << "thumbnail";
+        });
+        again.localActive = true;
+        again.resume();
+        ASSERT_TRUE(eventually([&] { return shown(again); }));
+        EXPECT_EQ(gets(original), 0);
+        EXPECT_EQ(server->requests(original).size(), 1);
+        // The full media were kept: the thumbnail is skipped altogether.
+        EXPECT_TRUE(server->requests(thumb).isEmpty());
+        EXPECT_TRUE(heard.isEmpty());
+        if (!c.photo) {
+            EXPECT_EQ(again.videoPath(), firstPath);
+            EXPECT_TRUE(QFile::exists(firstPath));
+        }
+        EXPECT_FALSE(again.failed());
+    }
+}
+
+TEST_F(ProtectedStoryLoaderTest, ACheckTheServerRefusesDropsThatStoryFromTheCacheAndFailsItsLoader)
+{
+    for (const char* id : {"p1", "v1"}) {
+        ProtectedStoryLoader114 loader(story(id, QString(id) == u"p1", false), false, context.get());
+        loader.localActive = true;
+        loader.resume();
+        ASSERT_TRUE(eventually([&] { return !loader.image().isNull() || !loader.videoPath().isEmpty(); }));
+    }
+    ASSERT_EQ(context->cache115().count(), 2);
+    const QJsonObject knob{{"mediaStatus", QJsonObject{{"p1", 403}}}};
+    const APIRequest request(HTTPMethod::Post, QStringLiteral("/__features/stories"), {},
+                             APIRequest::Body::json(JSONValue::fromData(QJsonDocument(knob).toJson())), false);
+    runTask(client->transport().send(request));
+    server->clearRequests();
+    ProtectedStoryLoader114 refused(story("p1", true, false), false, context.get());
+    refused.localActive = true;
+    refused.resume();
+    ASSERT_TRUE(eventually([&] { return refused.failed(); }));
+    EXPECT_TRUE(refused.image().isNull());
+    EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
+    // The other story stays kept.
+    EXPECT_EQ(context->cache115().count(), 1);
+
+    // Another sign-in empties it at once.
+    signIn(QStringLiteral("u1"));
+    ASSERT_TRUE(eventually([&] { return context->cache115().count() == 0; }));
 }
 
 TEST_F(ProtectedStoryLoaderTest, WhatIsRefusedOrComesAfterARevocationIsNeverShown)

@@ -11,7 +11,8 @@
 namespace qelt {
 
 StatusViewerPanel::StatusViewerPanel(StatusesStore& store, StatusSeenBook& seen, LocalSettingsStore* settings,
-                                     StoryMediaContext114& context, StatusViewerActions actions, QWidget* parent)
+                                     StoryMediaContext114& context, StatusViewerActions actions, QWidget* parent,
+                                     LoaderMaker loader)
     : QWidget(parent), m_context(&context),
       m_awake(new ScreenSaverInhibitor(ScreenSaverInhibitor::Hold{true, QStringLiteral("idle"),
                                                                   QStringLiteral("Статус воспроизводится")},
@@ -19,9 +20,12 @@ StatusViewerPanel::StatusViewerPanel(StatusesStore& store, StatusSeenBook& seen,
 {
     StatusViewerModel::Makers makers;
     QPointer<StoryMediaContext114> shared(m_context);
-    makers.loader = [shared](const StatusItem& item, bool thumbnailOnly) -> std::unique_ptr<StoryMediaLoader114> {
-        return std::make_unique<ProtectedStoryLoader114>(item, thumbnailOnly, shared.data());
-    };
+    if (loader)
+        makers.loader = std::move(loader);
+    else
+        makers.loader = [shared](const StatusItem& item, bool thumbnailOnly) -> std::unique_ptr<StoryMediaLoader114> {
+            return std::make_unique<ProtectedStoryLoader114>(item, thumbnailOnly, shared.data());
+        };
     QPointer<ScreenSaverInhibitor> awake(m_awake);
     makers.player = [awake](StatusPlaybackGate* gate, std::optional<QUrl> url, bool muted) {
         return std::make_unique<MacStatusVideoPlayer>(gate, std::move(url), muted, awake.data());

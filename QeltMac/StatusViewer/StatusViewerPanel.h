@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace qelt {
@@ -19,13 +20,19 @@ class ScreenSaverInhibitor;
 class StatusViewerModel;
 class StatusesStore;
 class StoryMediaContext114;
+class StoryMediaLoader114;
 
 class StatusViewerPanel final : public QWidget {
     Q_OBJECT
 public:
+    // A protected story's loader; the screenshots give loaders that have their pictures.
+    using LoaderMaker = std::function<std::unique_ptr<StoryMediaLoader114>(const StatusItem&, bool thumbnailOnly)>;
+
     // The store, book, settings and context outlive the panel; the settings may be null.
+    // Without a loader maker, protected stories load through the context.
     StatusViewerPanel(StatusesStore& store, StatusSeenBook& seen, LocalSettingsStore* settings,
-                      StoryMediaContext114& context, StatusViewerActions actions, QWidget* parent = nullptr);
+                      StoryMediaContext114& context, StatusViewerActions actions, QWidget* parent = nullptr,
+                      LoaderMaker loader = {});
     ~StatusViewerPanel() override;
 
     StatusViewerModel& model() const { return *m_model; }

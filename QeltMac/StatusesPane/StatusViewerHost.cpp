@@ -7,7 +7,8 @@
 namespace qelt {
 
 std::unique_ptr<StatusPaneViewer> StatusViewerHost::make(StatusesPane& pane, StatusSeenBook& seen,
-                                                         LocalSettingsStore* settings, StoryMediaContext114& context)
+                                                         LocalSettingsStore* settings, StoryMediaContext114& context,
+                                                         StatusViewerPanel::LoaderMaker loader)
 {
     StatusesStore* store = pane.store();
     if (!store)
@@ -30,7 +31,7 @@ std::unique_ptr<StatusPaneViewer> StatusViewerHost::make(StatusesPane& pane, Sta
         if (owner)
             owner->fillStatusMenu(menu, item);
     };
-    auto* panel = new StatusViewerPanel(*store, seen, settings, context, std::move(actions));
+    auto* panel = new StatusViewerPanel(*store, seen, settings, context, std::move(actions), nullptr, std::move(loader));
     std::unique_ptr<StatusViewerHost> host(new StatusViewerHost(panel));
     StatusViewerHost* self = host.get();
     QObject::connect(&panel->model(), &StatusViewerModel::changed, panel, [self] { self->modelChanged(); });

@@ -18,9 +18,10 @@ class StoryMediaContext114;
 
 class StatusViewerHost final : public StatusPaneViewer {
 public:
-    // None without the pane's store.
+    // None without the pane's store. The loader maker is the panel's (none: through the context).
     static std::unique_ptr<StatusPaneViewer> make(StatusesPane& pane, StatusSeenBook& seen,
-                                                  LocalSettingsStore* settings, StoryMediaContext114& context);
+                                                  LocalSettingsStore* settings, StoryMediaContext114& context,
+                                                  StatusViewerPanel::LoaderMaker loader = {});
     ~StatusViewerHost() override;
 
     StatusViewerPanel* panel() const { return m_panel.data(); }

@@ -1,5 +1,6 @@
 // Renders the statuses section (the people list, the empty and the failed list, the comments
-// panel beside the viewer's place, the narrow width) and the publish sheet (empty, a photo, a refused
+// panel beside the viewer, the viewer playing a protected photo beside the list and alone at the
+// narrow width) and the publish sheet (empty, a photo, a refused
 // file), light and dark: StatusesShots <folder>.
 // The server is a made-up one in this program; nothing is fetched. Runs under any platform;
 // QT_QPA_PLATFORM=offscreen is set when none is given.
@@ -12,8 +13,11 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "Statuses/StoryMediaLoader114.h"
 #include "StatusesPane/StatusPublishSheet.h"
+#include "StatusesPane/StatusViewerHost.h"
 #include "StatusesPane/StatusesPane.h"
+#include "StoryMedia/StoryMediaContext114.h"
 #include "StatusesStore/StatusesStore.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
@@ -94,56 +98,30 @@ private:
     User m_user;
 };
 
-// The viewer's place, dark as the viewer is, with the person it plays.
-class PlaceholderViewer final : public StatusPaneViewer {
-public:
-    PlaceholderViewer()
-    {
-        widget.setAutoFillBackground(true);
-        QPalette palette = widget.palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        palette.setColor(QPalette::WindowText, Qt::white);
-        widget.setPalette(palette);
-        auto* column = new QVBoxLayout(&widget);
-        label = new QLabel(&widget);
-        label->setAlignment(Qt::AlignCenter);
-        column->addWidget(label);
-    }
-    QWidget* view() override { return &widget; }
-    bool isOpen() const override { return !groups.empty(); }
-    std::optional<QString> currentAuthorId() const override
-    {
-        return groups.empty() ? std::nullopt : std::optional<QString>(groups[index].author.id);
-    }
-    std::optional<StatusItem> currentItem() const override
-    {
-        return groups.empty() ? std::nullopt : std::optional<StatusItem>(groups[index].items.front());
-    }
-    void open(const std::vector<StatusGroup>& all, const QString& authorId) override
-    {
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i].author.id == authorId) {
-                groups = all;
-                index = i;
-                label->setText(all[i].author.displayName());
-                if (changed)
-                    changed();
-            }
-    }
-    void close() override
-    {
-        groups.clear();
-        if (changed)
-            changed();
-    }
-    void removeStatus(const QString&) override {}
-    void setTabVisible(bool) override {}
-    void setCovered(bool) override {}
+QImage drawn(QSize size, int hue)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor::fromHsv(hue, 120, 235));
+    g.setColorAt(1, QColor::fromHsv((hue + 60) % 360, 210, 110));
+    p.fillRect(image.rect(), g);
+    p.setPen(QPen(QColor(255, 255, 255, 120), size.width() / 160.0));
+    p.drawEllipse(QRectF(size.width() * 0.3, size.height() * 0.25, size.width() * 0.4, size.height() * 0.5));
+    return image;
+}
 
-    QWidget widget;
-    QLabel* label = nullptr;
-    std::vector<StatusGroup> groups;
-    std::size_t index = 0;
+// A protected story's loader that has its picture at once.
+class DrawnLoader final : public StoryMediaLoader114 {
+public:
+    explicit DrawnLoader(QImage image) : m_image(std::move(image)) {}
+    QImage thumbnail() const override { return {}; }
+    QImage image() const override { return m_image; }
+    bool failed() const override { return false; }
+    std::optional<bool> admitted() const override { return true; }
+
+private:
+    QImage m_image;
 };
 
 void settle(const std::function<bool()>& done = {})
@@ -183,6 +161,10 @@ int main(int argc, char** argv)
     tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
     QCoro::waitFor(client.didSaveTokens(QStringLiteral("access")));
     Anna anna;
+    UserDefaults seenDefaults{UserDefaults::inMemory};
+    StatusSeenBook seen{seenDefaults};
+    seen.switchUser(QStringLiteral("d1"));
+    StoryMediaContext114 storyMedia(client);
 
     int failures = 0;
     const auto save = [&](QWidget& widget, const QString& name) {
@@ -203,8 +185,14 @@ int main(int argc, char** argv)
             StatusesPaneLinks links;
             links.user = [&anna] { return anna.user(); };
             links.lifetimeLabel = [] { return QStringLiteral("Сутки"); };
-            links.makeViewer = [](StatusesPane&) { return std::make_unique<PlaceholderViewer>(); };
-            StatusesPane pane(store, nullptr, std::move(links));
+            links.makeViewer = [&](StatusesPane& owner) {
+                return StatusViewerHost::make(owner, seen, nullptr, storyMedia,
+                                              [](const StatusItem& item, bool) -> std::unique_ptr<StoryMediaLoader114> {
+                                                  return std::make_unique<DrawnLoader>(
+                                                      drawn(QSize(1080, 1920), item.id == u"s1" ? 200 : 25));
+                                              });
+            };
+            StatusesPane pane(store, &seen, std::move(links));
             pane.resize(1100, 720);
             pane.show();
             settle([&] { return !store.state().isLoading() && !std::holds_alternative<StatusesStore::State::Idle>(store.state().state); });
@@ -215,15 +203,30 @@ int main(int argc, char** argv)
             save(pane, QStringLiteral("statuses-%1-%2.png").arg(name, look));
             if (shown != Mode::list)
                 continue;
+            // The demo's stories are protected: their media come through the loaders.
+            std::vector<StatusItem> items = store.items();
+            for (StatusItem& item : items)
+                item.protectedMedia114 = true;
+            store.setState(StatusesStore::State::loaded(std::move(items)));
             pane.setViewedExpanded(true);
             pane.openViewer(QStringLiteral("d2"));
-            if (const std::optional<StatusItem> item = pane.viewer()->currentItem())
+            settle();
+            save(pane, QStringLiteral("statuses-viewer-%1.png").arg(look));
+            // The made-up server answers the comments of the older statuses road.
+            if (std::optional<StatusItem> item = pane.viewer()->currentItem()) {
+                item->protectedMedia114 = false;
                 pane.toggleComments(*item);
+            }
             settle([&] { return pane.comments() && !pane.comments()->isLoading(); });
             save(pane, QStringLiteral("statuses-comments-%1.png").arg(look));
             pane.closeComments();
             pane.resize(600, 720);
             save(pane, QStringLiteral("statuses-narrow-viewer-%1.png").arg(look));
+            pane.resize(1100, 720);
+            pane.viewer()->close();
+            pane.openViewer(QStringLiteral("d3"));
+            pane.resize(600, 720);
+            save(pane, QStringLiteral("statuses-narrow-viewer-next-%1.png").arg(look));
             pane.viewer()->close();
             save(pane, QStringLiteral("statuses-narrow-%1.png").arg(look));
 
