@@ -120,6 +120,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
                    [badgeUser] { return badgeUser; });
     note(built, QStringLiteral("badges"));
     m_storyMedia = std::make_unique<StoryMediaContext114>(*client);
+    // The rings follow what the cache drops and the originals it saw shown.
+    m_storyMedia->cache115().bindAvatarStories115(m_statuses.get());
     note(built, QStringLiteral("storyMedia"));
     m_kinTree = std::make_unique<KinTreeStore>(shared.settingsWriter);
     note(built, QStringLiteral("kinTree"));
