@@ -1,5 +1,6 @@
 #include "Media/MacStatusMedia.h"
 
+#include "Media/HeifPicture.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoTranscoder.h"
 #include "Support/AppPaths.h"
@@ -7,6 +8,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QUuid>
@@ -70,7 +72,18 @@ QString MacStatusMedia::folder()
 
 QImage MacStatusMedia::readPhoto(const QString& path, int side)
 {
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestPhotoBytes)
+        return {};
+    const QByteArray bytes = file.read(largestPhotoBytes + 1);
+    if (bytes.size() > largestPhotoBytes)
+        return {};
+    if (HeifPicture::isHeif(bytes))
+        return HeifPicture::decode(bytes, std::max(1, side));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > maxCanvasSide || size.height() > maxCanvasSide
@@ -121,6 +134,32 @@ QString MacStatusMedia::stageVideo(const QString& path)
     if (!copyPrivateFile(path, target))
         throw std::runtime_error("video not staged");
     return target;
+}
+
+QString MacStatusMedia::stageShot(const QString& path)
+{
+    QString ext = QFileInfo(path).suffix();
+    if (ext.isEmpty())
+        ext = QStringLiteral("jpg");
+    const QString target = QDir(folder()).filePath(uuidName(QStringLiteral("shot"), ext));
+    if (!copyPrivateFile(path, target))
+        throw std::runtime_error("take not staged");
+    return target;
+}
+
+QImage MacStatusMedia::preview(const QString& path, StatusFileKind kind)
+{
+    if (kind == StatusFileKind::video)
+        return VideoTranscoder::posterFrame(path, sheetPreviewSide);
+    return readPhoto(path, sheetPreviewSide);
+}
+
+void MacStatusMedia::discardLater(const std::optional<QString>& path)
+{
+    if (!path || path->isEmpty())
+        return;
+    const QString file = *path;
+    chatMediaWorker().submit([file] { discard(file); });
 }
 
 void MacStatusMedia::discard(const std::optional<QString>& path)

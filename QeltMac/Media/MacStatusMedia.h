@@ -1,7 +1,8 @@
 #pragma once
 // Photos and videos prepared for publishing a status: the statuses store's media port
 // (length, compression, previews, removal of compressed copies) and what the publish
-// sheet does with a picked file (a reduced photo, a staged video, a discarded copy).
+// sheet and the statuses pane do with a picked file or a camera's take (a bounded
+// preview, a reduced photo, a staged video or take, a discarded copy).
 // Everything lives in "status-media", a private folder (0700) inside the user's own
 // temporary media folder, files 0600: a staged story is nobody else's to read or swap.
 //
@@ -26,6 +27,10 @@ class MacStatusMedia final : public StatusMediaProcessing {
 public:
     static constexpr int photoSide = 1600;
     static constexpr int previewSide = 480;
+    // The publish sheet's preview, its larger side.
+    static constexpr int sheetPreviewSide = 900;
+    // A photo file larger than this is not read at all.
+    static constexpr qint64 largestPhotoBytes = 100LL * 1024 * 1024;
 
     QCoro::Task<std::optional<qint64>> videoDurationMs(QString path) override;
     QCoro::Task<QString> compressVideo(QString path, StatusVideoQuality quality) override;
@@ -42,15 +47,23 @@ public:
     static QString preparePhoto(const QString& path);
     // A private copy of the video, "video-<uuid>.<ext>" ("mov" without an extension).
     static QString stageVideo(const QString& path);
+    // A private copy of a camera's take, "shot-<uuid>.<ext>" ("jpg" without an extension).
+    static QString stageShot(const QString& path);
+    // The sheet's preview: a video's poster frame or the bounded photo, its larger side at
+    // most sheetPreviewSide; null when it cannot be made.
+    static QImage preview(const QString& path, StatusFileKind kind);
     // "<prefix>-<uuid>.jpg" in the folder at quality 0 to 1.
     static QString writeJPEG(const QImage& image, const QString& prefix, double quality);
     // Deletes the file only when it is directly inside the folder (links resolved).
     static void discard(const std::optional<QString>& path);
+    // The same on the media worker, for the GUI thread.
+    static void discardLater(const std::optional<QString>& path);
     // Deletes everything in the folder: at sign-out and at start nothing staged is kept.
     static void empty();
 
-    // The decode of a photo bounded by its declared size, upright, fitted to `side`;
-    // null for a file that is not an image or too large a canvas.
+    // The decode of a photo bounded by its file's size and its declared size, upright,
+    // fitted to `side` (HEIC through libheif); null for a file that is not an image, too
+    // large a file or too large a canvas.
     static QImage readPhoto(const QString& path, int side);
 };
 

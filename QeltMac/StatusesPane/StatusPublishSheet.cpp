@@ -1,9 +1,7 @@
 #include "StatusesPane/StatusPublishSheet.h"
 
-#include "Media/ImageProcessor.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoProcessor.h"
-#include "Media/VideoTranscoder.h"
 #include "Statuses/StatusTexts.h"
 #include "Support/PrivateFiles.h"
 #include "Support/SharedTask.h"
@@ -50,61 +48,8 @@ QFont styled(KitTextStyle style, QFont::Weight weight = QFont::Normal)
     return ViewTheme::current().styleFont(style, weight);
 }
 
-std::optional<QByteArray> readBounded(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return std::nullopt;
-    QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit)
-        return std::nullopt;
-    return bytes;
-}
-
 } // namespace
 
-namespace StatusPublishMedia {
-
-QImage preview(const QString& file, StatusFileKind kind)
-{
-    if (kind == StatusFileKind::video)
-        return VideoTranscoder::posterFrame(file, 900);
-    const std::optional<QByteArray> bytes = readBounded(file, StatusPublishSheet::largestPhotoBytes);
-    return bytes ? ImageProcessor::thumbnail(*bytes, 900) : QImage();
-}
-
-std::optional<QString> preparePhoto(const QString& file)
-{
-    const std::optional<QByteArray> bytes = readBounded(file, StatusPublishSheet::largestPhotoBytes);
-    if (!bytes)
-        return std::nullopt;
-    const QImage image = ImageProcessor::thumbnail(*bytes, 1600);
-    if (image.isNull())
-        return std::nullopt;
-    const QByteArray jpeg = ImageProcessor::encode(image, ImageFileFormat::jpeg, 0.85);
-    if (jpeg.isEmpty() || tempMediaDirectory().isEmpty())
-        return std::nullopt;
-    const QString path = tempMediaURL(QStringLiteral("photo"), QStringLiteral("jpg")).toLocalFile();
-    if (!writePrivateFile(path, jpeg))
-        return std::nullopt;
-    return path;
-}
-
-std::optional<QString> stageVideo(const QString& file)
-{
-    const std::optional<QUrl> copy = stageCopy(QUrl::fromLocalFile(file));
-    return copy ? std::optional<QString>(copy->toLocalFile()) : std::nullopt;
-}
-
-void discard(const std::optional<QString>& file)
-{
-    if (!file || file->isEmpty())
-        return;
-    const QUrl url = QUrl::fromLocalFile(*file);
-    chatMediaWorker().submit([url] { removeTempMedia(url); });
-}
-
-} // namespace StatusPublishMedia
 
 StatusDropZone::StatusDropZone(QString photoHint, QWidget* parent) : QWidget(parent), m_photoHint(std::move(photoHint))
 {
@@ -380,7 +325,7 @@ void StatusPublishSheet::loadPreview()
         QImage picture;
         try {
             // The job is named, not written inside the co_await (destroyed twice there).
-            const std::function<QImage()> job = [file, kind] { return StatusPublishMedia::preview(file, kind); };
+            const std::function<QImage()> job = [file, kind] { return MacStatusMedia::preview(file, kind); };
             auto making = onChatMediaWorker<QImage>(job);
             picture = co_await std::move(making);
         } catch (...) {
@@ -444,7 +389,13 @@ void StatusPublishSheet::publish()
                 failure = StatusTexts::videoTooLong;
             else {
                 try {
-                    const std::function<std::optional<QString>()> job = [file] { return StatusPublishMedia::stageVideo(file); };
+                    const std::function<std::optional<QString>()> job = [file]() -> std::optional<QString> {
+                        try {
+                            return MacStatusMedia::stageVideo(file);
+                        } catch (...) {
+                            return std::nullopt;
+                        }
+                    };
                     auto copying = onChatMediaWorker<std::optional<QString>>(job);
                     prepared = co_await std::move(copying);
                 } catch (...) {
@@ -454,7 +405,13 @@ void StatusPublishSheet::publish()
             }
         } else {
             try {
-                const std::function<std::optional<QString>()> job = [file] { return StatusPublishMedia::preparePhoto(file); };
+                const std::function<std::optional<QString>()> job = [file]() -> std::optional<QString> {
+                    try {
+                        return MacStatusMedia::preparePhoto(file);
+                    } catch (...) {
+                        return std::nullopt;
+                    }
+                };
                 auto preparing = onChatMediaWorker<std::optional<QString>>(job);
                 prepared = co_await std::move(preparing);
             } catch (...) {
@@ -464,7 +421,7 @@ void StatusPublishSheet::publish()
         }
         if (!self) {
             // The sheet went meanwhile: nobody takes the file.
-            StatusPublishMedia::discard(prepared);
+            MacStatusMedia::discardLater(prepared);
             co_return;
         }
         self->m_busy = false;

@@ -90,7 +90,6 @@ public:
     // Longer videos are refused before anything is copied (30 s and the server's tolerance).
     static constexpr qint64 longestVideoMs = 32000;
     // A picked photo larger than this is not read.
-    static constexpr qint64 largestPhotoBytes = 100LL * 1024 * 1024;
 
     using Done = std::function<void(std::optional<StatusPublishRequest> request)>;
     // `done` runs once: with the request, or with none on "Отмена", Escape or the window closed.
@@ -152,17 +151,5 @@ private:
     KitSpinner* m_spinner = nullptr;
 };
 
-namespace StatusPublishMedia {
-// A preview of the file, its larger side at most 900; null when it cannot be made. Blocks.
-QImage preview(const QString& file, StatusFileKind kind);
-// The photo upright at most 1600 on its larger side, as a JPEG (quality 0.85) in the
-// temporary media folder; none when it cannot be read or written. Blocks.
-std::optional<QString> preparePhoto(const QString& file);
-// A copy of the video in the temporary media folder; none when it cannot be made. Blocks.
-std::optional<QString> stageVideo(const QString& file);
-// Removes a file the sheet or the pane prepared; anything outside the temporary media
-// folder is never touched.
-void discard(const std::optional<QString>& file);
-} // namespace StatusPublishMedia
 
 } // namespace qelt

@@ -5,6 +5,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
 #include "Camera/CameraCaptureSheet.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "StatusesPane/StatusRows.h"
 #include "StatusesStore/StatusCommentsStore.h"
@@ -971,7 +972,7 @@ void StatusesPane::openPublish(std::optional<QString> file)
                 open->hide();
                 open->deleteLater();
             }
-            StatusPublishMedia::discard(std::exchange(self->m_stagedShot, std::nullopt));
+            MacStatusMedia::discardLater(std::exchange(self->m_stagedShot, std::nullopt));
             self->setSheetOpen(false);
             if (request)
                 self->publishRequest(*request);
@@ -987,7 +988,7 @@ void StatusesPane::publishRequest(const StatusPublishRequest& request)
 {
     QPointer<StatusesStore> store = m_store;
     if (!store) {
-        StatusPublishMedia::discard(request.file);
+        MacStatusMedia::discardLater(request.file);
         return;
     }
     QPointer<StatusesPane> self(this);
@@ -1018,7 +1019,7 @@ void StatusesPane::publishRequest(const StatusPublishRequest& request)
                 result = co_await std::move(publishing);
             }
         }
-        StatusPublishMedia::discard(request.file);
+        MacStatusMedia::discardLater(request.file);
         if (self) {
             if (const std::optional<QString> text = result.message())
                 self->setToast(*text);
@@ -1064,15 +1065,21 @@ void StatusesPane::acceptCameraShot(const QString& take)
 {
     QPointer<StatusesPane> self(this);
     startDetached([self, take]() -> QCoro::Task<void> {
-        std::optional<QUrl> staged;
+        std::optional<QString> staged;
         try {
-            const std::function<std::optional<QUrl>()> job = [take] { return stageCopy(QUrl::fromLocalFile(take)); };
-            auto copying = onChatMediaWorker<std::optional<QUrl>>(job);
+            const std::function<std::optional<QString>()> job = [take]() -> std::optional<QString> {
+                try {
+                    return MacStatusMedia::stageShot(take);
+                } catch (...) {
+                    return std::nullopt;
+                }
+            };
+            auto copying = onChatMediaWorker<std::optional<QString>>(job);
             staged = co_await std::move(copying);
         } catch (...) {
         }
         if (!self) {
-            StatusPublishMedia::discard(staged ? std::optional<QString>(staged->toLocalFile()) : std::nullopt);
+            MacStatusMedia::discardLater(staged);
             co_return;
         }
         if (!staged) {
@@ -1083,10 +1090,10 @@ void StatusesPane::acceptCameraShot(const QString& take)
             self->m_camera->hide();
             self->m_camera->deleteLater();
         }
-        const QString copy = staged->toLocalFile();
+        const QString copy = *staged;
         QTimer::singleShot(200, self, [self, copy] {
             if (!self) {
-                StatusPublishMedia::discard(copy);
+                MacStatusMedia::discardLater(copy);
                 return;
             }
             self->openPublish(copy);

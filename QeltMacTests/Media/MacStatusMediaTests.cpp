@@ -151,4 +151,42 @@ TEST_F(MacStatusMediaTest, DiscardingDeletesOnlyFilesDirectlyInTheFolder)
     EXPECT_TRUE(staged().isEmpty());
 }
 
+TEST_F(MacStatusMediaTest, TheSheetsPreviewAndACameraTakeGoThroughThePrivateFolder)
+{
+    const QString photo = source(QStringLiteral("wide.png"));
+    ASSERT_TRUE(QImage(2400, 1200, QImage::Format_RGB32).save(photo, "PNG"));
+    const QImage preview = MacStatusMedia::preview(photo, StatusFileKind::photo);
+    EXPECT_EQ(preview.size(), QSize(900, 450));
+    const QString clip = source(QStringLiteral("clip.mp4"));
+    makeTestVideo(clip, VideoSpec{320, 240, 25, 1.2, true, 0});
+    EXPECT_FALSE(MacStatusMedia::preview(clip, StatusFileKind::video).isNull());
+
+    // A photo file past the bound is not read at all, whatever it holds.
+    QFile big(source(QStringLiteral("big.png")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    QFile small(photo);
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    big.write(small.readAll());
+    ASSERT_TRUE(big.resize(MacStatusMedia::largestPhotoBytes + 1));
+    big.close();
+    EXPECT_TRUE(MacStatusMedia::preview(big.fileName(), StatusFileKind::photo).isNull());
+    EXPECT_THROW(MacStatusMedia::preparePhoto(big.fileName()), std::runtime_error);
+
+    const QString take = MacStatusMedia::stageShot(photo);
+    EXPECT_TRUE(QFileInfo(take).fileName().startsWith(QStringLiteral("shot-")));
+    EXPECT_TRUE(take.endsWith(QStringLiteral(".png")));
+    EXPECT_EQ(QFileInfo(take).absolutePath(), QFileInfo(MacStatusMedia::folderPath()).absoluteFilePath());
+    EXPECT_EQ(modeOf(take), 0600u);
+    EXPECT_THROW(MacStatusMedia::stageShot(source(QStringLiteral("gone.jpg"))), std::runtime_error);
+    // From the GUI thread the copy goes on the media worker.
+    MacStatusMedia::discardLater(take);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(take); }, std::chrono::seconds(60)));
+    // Nothing outside the folder, though.
+    MacStatusMedia::discardLater(photo);
+    const QString marker = MacStatusMedia::stageShot(photo);
+    MacStatusMedia::discardLater(marker);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(marker); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(QFile::exists(photo));
+}
+
 } // namespace

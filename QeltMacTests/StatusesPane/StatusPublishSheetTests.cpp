@@ -5,6 +5,7 @@
 #include "Harness/TempHome.h"
 #include "StatusViewFixture.h"
 
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "Statuses/StatusTexts.h"
 #include "StatusesPane/StatusPublishSheet.h"
@@ -161,7 +162,7 @@ TEST_F(StatusPublishSheetTest, APhotoIsPreparedAsAScaledJpegWithTheCaptionAsType
     EXPECT_EQ(reader.size(), QSize(1600, 900));
     // The picked file itself stays where it was.
     EXPECT_TRUE(QFileInfo::exists(photo));
-    StatusPublishMedia::discard(handed->file);
+    MacStatusMedia::discard(handed->file);
     ASSERT_TRUE(test::settled([&] { return !QFileInfo::exists(handed->file); }));
 }
 
@@ -195,7 +196,7 @@ TEST_F(StatusPublishSheetTest, AVideoIsCopiedOnlyWhenItsLengthFits)
             EXPECT_EQ(handed->kind, StatusFileKind::video);
             EXPECT_TRUE(isInsideTempMedia(handed->file));
             EXPECT_EQ(QFileInfo(handed->file).size(), 4096);
-            StatusPublishMedia::discard(handed->file);
+            MacStatusMedia::discard(handed->file);
             ASSERT_TRUE(test::settled([&] { return stagedFiles() == 0; }));
         }
     }

@@ -6,6 +6,7 @@
 
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "StatusesPane/StatusRows.h"
 #include "ViewKit/SocialPaneParts.h"
@@ -354,6 +355,8 @@ TEST_F(StatusesPaneTest, ADroppedFileOpensThePublishSheetWithTheFirstLocalOne)
 
 TEST_F(StatusesPaneTest, TheCameraShotsCopyGoesWhenThePublishSheetCloses)
 {
+    // A media folder of its own: another test's sign-in empties the shared one.
+    test::TempHome home;
     makePane();
     const QString take = folder.filePath(QStringLiteral("take.jpg"));
     QImage(40, 30, QImage::Format_RGB32).save(take, "JPEG");
@@ -380,8 +383,8 @@ TEST_F(StatusesPaneTest, WhilePublishingThePlusWaitsAndAFinishedPublishRemovesIt
     // The classic road uploads first: the upload's refusal ends the publish.
     answer(QStringLiteral("/statuses/upload"), 500, R"({"message": "Ошибка загрузки"})");
     ASSERT_FALSE(tempMediaDirectory().isEmpty());
-    const QString prepared = tempMediaURL(QStringLiteral("photo"), QStringLiteral("jpg")).toLocalFile();
-    QImage(40, 30, QImage::Format_RGB32).save(prepared, "JPEG");
+    // Where the sheet prepares its photo.
+    const QString prepared = MacStatusMedia::writeJPEG(QImage(40, 30, QImage::Format_RGB32), QStringLiteral("photo"), 0.85);
     ASSERT_TRUE(QFileInfo::exists(prepared));
     pane->publishRequest(StatusPublishRequest{StatusFileKind::photo, prepared, QString(),
                                               StoryContract114::Audience::contacts});
