@@ -229,6 +229,7 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, LocalSettingsStore*
     });
 
     connect(&m_model, &StatusViewerModel::changed, this, &StatusViewerView::rebuild);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &StatusViewerView::invalidateChrome);
     connect(&m_model.store(), &StatusesStore::changed, this, &StatusViewerView::refreshControls);
     if (m_settings)
         connect(m_settings, &LocalSettingsStore::statusesMutedChanged, this, &StatusViewerView::refreshControls);
@@ -292,6 +293,7 @@ void StatusViewerView::rebuild()
             m_caption->show();
             m_caption->raise();
         }
+        invalidateChrome();
     }
     if (m_protected)
         m_protected->setVideo(m_model.video());
@@ -346,6 +348,7 @@ void StatusViewerView::refreshControls()
     m_comments->show(QStringLiteral("bubble.left"), Qt::white, item->comments);
     m_previous->setEnabled(m_model.canGoBack());
     m_next->setEnabled(m_model.hasNext());
+    invalidateChrome();
     const bool running = m_model.video() || (m_model.gate() && m_model.gate()->shouldPlay() && item->isPhoto());
     if (running && isVisible())
         m_barsTimer.start();
@@ -395,6 +398,58 @@ void StatusViewerView::layoutChildren()
         const int captionHeight = std::min(lineHeight * 4, m_caption->heightForWidth(captionWidth));
         m_caption->setGeometry((w - captionWidth) / 2, rowY - 12 - captionHeight, captionWidth, captionHeight);
     }
+    invalidateChrome();
+}
+
+std::vector<QWidget*> StatusViewerView::chromeWidgets() const
+{
+    std::vector<QWidget*> out{m_author, m_pause, m_sound, m_more, m_close, m_like, m_comments};
+    if (m_caption)
+        out.push_back(m_caption);
+    return out;
+}
+
+bool StatusViewerView::isChrome(QObject* watched) const
+{
+    for (QWidget* widget : chromeWidgets())
+        if (widget == watched)
+            return true;
+    return false;
+}
+
+void StatusViewerView::invalidateChrome()
+{
+    m_chromeDirty = true;
+    if (m_overlay)
+        m_overlay->update();
+}
+
+void StatusViewerView::buildChrome()
+{
+    m_chromeDirty = false;
+    const QRect area = rect();
+    const int headerHeight = headerTop + barHeight + 10 + rowHeight + 24;
+    int bottomTop = area.height() - bottomHeight;
+    if (m_caption && m_caption->isVisible())
+        bottomTop = std::min(bottomTop, m_caption->y());
+    bottomTop = std::max(0, bottomTop);
+    const auto strip = [&](int top, int height, const QImage& shade, bool shadeAtBottom) {
+        QImage image(area.width(), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.drawImage(QPoint(0, shadeAtBottom ? height - shade.height() : 0), shade);
+        // Each child paints itself into the strip, as it would on screen.
+        m_buildingChrome = true;
+        for (QWidget* widget : chromeWidgets()) {
+            if (widget->isHidden() || !widget->geometry().intersects(QRect(0, top, area.width(), height)))
+                continue;
+            widget->render(&p, widget->pos() - QPoint(0, top), QRegion(), QWidget::DrawChildren);
+        }
+        m_buildingChrome = false;
+        return image;
+    };
+    m_chromeTop = strip(0, headerHeight, m_shades.first, false);
+    m_chromeBottom = strip(bottomTop, area.height() - bottomTop, m_shades.second, true);
 }
 
 void StatusViewerView::resizeEvent(QResizeEvent*)
@@ -463,8 +518,10 @@ void StatusViewerView::paintOverlay(QPainter& painter)
         };
         m_shades = {shade(headerHeight, 140, 0), shade(bottomHeight, 0, 166)};
     }
-    painter.drawImage(QPoint(0, 0), m_shades.first);
-    painter.drawImage(QPoint(0, area.height() - bottomHeight), m_shades.second);
+    if (m_chromeDirty || m_chromeTop.width() != area.width() || m_chromeBottom.isNull())
+        buildChrome();
+    painter.drawImage(QPoint(0, 0), m_chromeTop);
+    painter.drawImage(QPoint(0, area.height() - m_chromeBottom.height()), m_chromeBottom);
     painter.setRenderHint(QPainter::Antialiasing);
     paintBars(painter, barsRect());
 
@@ -542,6 +599,30 @@ bool StatusViewerView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Leave || event->type() == QEvent::Enter)
         QTimer::singleShot(0, this, &StatusViewerView::checkHover);
+    if (isChrome(watched)) {
+        switch (event->type()) {
+        case QEvent::Paint:
+            // Drawn by the overlay from its strips, except while they are being made.
+            if (!m_buildingChrome)
+                return true;
+            break;
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::EnabledChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::UpdateRequest:
+            invalidateChrome();
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -79,6 +79,12 @@ private:
     void refreshControls();
     void checkHover();
     void paintBars(QPainter& painter, const QRect& rect);
+    // The header's and the bottom's still parts (shades, author, buttons, caption, pills,
+    // views) drawn once into two strips, which the overlay draws on every repaint.
+    std::vector<QWidget*> chromeWidgets() const;
+    bool isChrome(QObject* watched) const;
+    void invalidateChrome();
+    void buildChrome();
 
     StatusViewerModel& m_model;
     QPointer<LocalSettingsStore> m_settings;
@@ -98,6 +104,10 @@ private:
     Overlay* m_overlay;
     QPointer<MacStatusVideoPlayer> m_connectedVideo;
     std::pair<QImage, QImage> m_shades;
+    QImage m_chromeTop;
+    QImage m_chromeBottom;
+    bool m_chromeDirty = true;
+    bool m_buildingChrome = false;
     QTimer m_barsTimer;
     QTimer m_lifeTimer;
     QString m_shownID;
