@@ -5,8 +5,10 @@
 // packets dropped (target: at most 1.3x). While the pass runs a 4 ms timer on the GUI
 // thread measures how late it fires (target: at most 5 ms), beside the same probe run as
 // long with nothing encoding (what the machine's own load costs). Ratios are the median of
-// per-iteration pairs, as the machine's load drifts.
+// per-iteration pairs, as the machine's load drifts. Beside it, a status's 30 s video
+// compressed against decoding the same clip alone (target: at most 6x).
 
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoProcessor.h"
 #include "Media/VideoTranscoder.h"
@@ -39,6 +41,8 @@ using bench::median;
 using bench::seconds;
 
 constexpr int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 5;
+// A status's longest video.
+constexpr int kStatusSeconds = 30;
 constexpr int kProbeMs = 4;
 
 void must(bool ok, const char* what)
@@ -47,8 +51,8 @@ void must(bool ok, const char* what)
         throw std::runtime_error(what);
 }
 
-// Five seconds of a moving gradient, H.264 as a phone would hand it over.
-QString makeSource(const QString& folder)
+// Five seconds (or as many as asked) of a moving gradient, H.264 as a phone would hand it over.
+QString makeSource(const QString& folder, int seconds = kSeconds)
 {
     const QString path = folder + QStringLiteral("/source.mp4");
     const QByteArray name = QFile::encodeName(path);
@@ -84,7 +88,7 @@ QString makeSource(const QString& folder)
             av_interleaved_write_frame(out, packet);
         }
     };
-    for (int i = 0; i < kFps * kSeconds; ++i) {
+    for (int i = 0; i < kFps * seconds; ++i) {
         av_frame_make_writable(frame);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
@@ -246,6 +250,81 @@ void VideoTranscodePass(benchmark::State& state)
     state.counters["bound"] = 1.3;
 }
 BENCHMARK(VideoTranscodePass)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Decoding the whole clip and nothing else: the baseline of a status's compression.
+void decodeOnly(const QString& path)
+{
+    AVFormatContext* in = nullptr;
+    must(avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) >= 0, "open");
+    avformat_find_stream_info(in, nullptr);
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(dec, in->streams[index]->codecpar);
+    must(avcodec_open2(dec, codec, nullptr) >= 0, "decoder");
+    AVFrame* decoded = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    const auto take = [&] {
+        while (avcodec_receive_frame(dec, decoded) >= 0)
+            av_frame_unref(decoded);
+    };
+    while (av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == index)
+            avcodec_send_packet(dec, packet);
+        av_packet_unref(packet);
+        take();
+    }
+    avcodec_send_packet(dec, nullptr);
+    take();
+    av_packet_free(&packet);
+    av_frame_free(&decoded);
+    avcodec_free_context(&dec);
+    avformat_close_input(&in);
+}
+
+// A status's video compressed as the publish road does it (the statuses' media port on
+// its worker, awaited on the GUI thread), 30 s of 1080p30, against decoding the same
+// clip alone (target: at most 6x).
+void StatusCompressionAgainstDecode(benchmark::State& state)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    QTemporaryDir folder;
+    const QString source = makeSource(folder.path(), kStatusSeconds);
+    MacStatusMedia media;
+    std::vector<double> ratios, measured, bare;
+    for (auto _ : state) {
+        std::optional<QString> output;
+        const auto a = Clock::now();
+        auto body = [&]() -> QCoro::Task<void> {
+            auto compressing = media.compressVideo(source, StatusVideoQuality::medium);
+            output = co_await std::move(compressing);
+        };
+        auto running = body();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (output || running.isReady())
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+        const auto b = Clock::now();
+        decodeOnly(source);
+        const auto c = Clock::now();
+        if (!output)
+            state.SkipWithError("the compression wrote nothing");
+        else
+            QFile::remove(*output);
+        ratios.push_back(seconds(a, b) / seconds(b, c));
+        measured.push_back(seconds(a, b) * 1e3);
+        bare.push_back(seconds(b, c) * 1e3);
+    }
+    state.counters["ratio_vs_decode"] = median(ratios);
+    state.counters["compress_ms"] = median(measured);
+    state.counters["decode_ms"] = median(bare);
+    state.counters["bound"] = 6;
+}
+BENCHMARK(StatusCompressionAgainstDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
