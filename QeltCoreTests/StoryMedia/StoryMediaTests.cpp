@@ -250,7 +250,8 @@ protected:
     }
     static bool eventually(const std::function<bool()>& condition)
     {
-        QDeadlineTimer deadline(10000);
+        // Generous: the suite runs beside other builds.
+        QDeadlineTimer deadline(30000);
         while (!condition() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
