@@ -403,7 +403,7 @@ void StatusViewerView::layoutChildren()
 
 std::vector<QWidget*> StatusViewerView::chromeWidgets() const
 {
-    std::vector<QWidget*> out{m_author, m_pause, m_sound, m_more, m_close, m_like, m_comments};
+    std::vector<QWidget*> out{m_author, m_pause, m_sound, m_more, m_close, m_like, m_comments, m_previous, m_next};
     if (m_caption)
         out.push_back(m_caption);
     return out;
@@ -441,13 +441,30 @@ void StatusViewerView::buildChrome()
         // Each child paints itself into the strip, as it would on screen.
         m_buildingChrome = true;
         for (QWidget* widget : chromeWidgets()) {
-            if (widget->isHidden() || !widget->geometry().intersects(QRect(0, top, area.width(), height)))
+            if (widget == m_previous || widget == m_next || widget->isHidden()
+                || !widget->geometry().intersects(QRect(0, top, area.width(), height)))
                 continue;
             widget->render(&p, widget->pos() - QPoint(0, top), QRegion(), QWidget::DrawChildren);
         }
         m_buildingChrome = false;
+        if (shadeAtBottom) {
+            p.setRenderHint(QPainter::Antialiasing);
+            paintViews(p, QPoint(0, top));
+        }
         return image;
     };
+    const auto sprite = [&](QWidget* widget) {
+        QImage image(widget->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (widget->isHidden())
+            return image;
+        QPainter p(&image);
+        m_buildingChrome = true;
+        widget->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        m_buildingChrome = false;
+        return image;
+    };
+    m_arrows = {sprite(m_previous), sprite(m_next)};
     m_chromeTop = strip(0, headerHeight, m_shades.first, false);
     m_chromeBottom = strip(bottomTop, area.height() - bottomTop, m_shades.second, true);
 }
@@ -474,16 +491,33 @@ void StatusViewerView::paintBars(QPainter& painter, const QRect& rect)
         fraction = video->progress();
     else
         fraction = m_model.photoProgress();
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < count; ++i) {
-        const QRectF bar(rect.left() + i * (each + barSpacing), rect.top(), each, rect.height());
-        painter.setBrush(track);
-        painter.drawRoundedRect(bar, 1.5, 1.5);
-        const double filled = i < current ? 1.0 : i > current ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-        if (filled > 0) {
-            painter.setBrush(Qt::white);
-            painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * filled, bar.height()), 1.5, 1.5);
+    const auto barAt = [&](int i) { return QRectF(rect.left() + i * (each + barSpacing), rect.top(), each, rect.height()); };
+    // Only the running bar moves: the tracks and the finished bars are drawn once.
+    const std::tuple<QRect, int, int> key{rect, count, current};
+    if (m_barsImage.isNull() || m_barsKey != key) {
+        m_barsKey = key;
+        m_barsImage = QImage(rect.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        m_barsImage.fill(Qt::transparent);
+        QPainter p(&m_barsImage);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-rect.topLeft());
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < count; ++i) {
+            p.setBrush(track);
+            p.drawRoundedRect(barAt(i), 1.5, 1.5);
+            if (i < current) {
+                p.setBrush(Qt::white);
+                p.drawRoundedRect(barAt(i), 1.5, 1.5);
+            }
         }
+    }
+    painter.drawImage(rect.topLeft(), m_barsImage);
+    const double filled = std::clamp(fraction, 0.0, 1.0);
+    if (current >= 0 && current < count && filled > 0) {
+        const QRectF bar = barAt(current);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * filled, bar.height()), 1.5, 1.5);
     }
 }
 
@@ -522,6 +556,10 @@ void StatusViewerView::paintOverlay(QPainter& painter)
         buildChrome();
     painter.drawImage(QPoint(0, 0), m_chromeTop);
     painter.drawImage(QPoint(0, area.height() - m_chromeBottom.height()), m_chromeBottom);
+    if (!m_previous->isHidden())
+        painter.drawImage(m_previous->pos(), m_arrows.first);
+    if (!m_next->isHidden())
+        painter.drawImage(m_next->pos(), m_arrows.second);
     painter.setRenderHint(QPainter::Antialiasing);
     paintBars(painter, barsRect());
 
@@ -540,16 +578,22 @@ void StatusViewerView::paintOverlay(QPainter& painter)
         KitIcons::paint(painter, glyph->first, box.translated(0, 1), QColor(0, 0, 0, 102));
         KitIcons::paint(painter, glyph->first, box, tint);
     }
+}
 
+void StatusViewerView::paintViews(QPainter& painter, const QPoint& offset)
+{
+    const std::optional<StatusItem> item = m_model.currentItem();
+    if (!item || !m_model.gate() || m_like->isHidden())
+        return;
     // The views beside the pills.
     QColor views(Qt::white);
     views.setAlphaF(0.85);
-    const QRect likeRect = m_like->geometry();
-    const QRect commentsRect = m_comments->geometry();
+    const QRect likeRect = m_like->geometry().translated(-offset);
+    const QRect commentsRect = m_comments->geometry().translated(-offset);
     const int x = commentsRect.right() + 22;
     KitIcons::paint(painter, QStringLiteral("eye.fill"), QRectF(x, likeRect.top() + 7, 18, 18), views);
     painter.setPen(views);
-    painter.setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+    painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     painter.drawText(QRect(x + 24, likeRect.top(), 80, likeRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      countText(item->views));
 }

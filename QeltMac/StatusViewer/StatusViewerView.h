@@ -13,6 +13,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include <tuple>
+
 #include <functional>
 
 class QMenu;
@@ -84,6 +86,7 @@ private:
     std::vector<QWidget*> chromeWidgets() const;
     bool isChrome(QObject* watched) const;
     void invalidateChrome();
+    void paintViews(QPainter& painter, const QPoint& offset);
     void buildChrome();
 
     StatusViewerModel& m_model;
@@ -104,6 +107,11 @@ private:
     Overlay* m_overlay;
     QPointer<MacStatusVideoPlayer> m_connectedVideo;
     std::pair<QImage, QImage> m_shades;
+    // The bars' tracks and the finished ones, for one width, count and position.
+    QImage m_barsImage;
+    std::tuple<QRect, int, int> m_barsKey;
+    // The arrows as they look now, drawn where they are.
+    std::pair<QImage, QImage> m_arrows;
     QImage m_chromeTop;
     QImage m_chromeBottom;
     bool m_chromeDirty = true;
