@@ -74,54 +74,48 @@ QCoro::Task<void> FamilyModerationStore::work(QPointer<FamilyModerationStore> se
         co_await self->fetchTree();
 }
 
-QCoro::Task<void> FamilyModerationStore::fetchJoins()
+template<typename T>
+QCoro::Task<void> FamilyModerationStore::fetchInto(std::function<QCoro::Task<T>()> ask, std::optional<T>& value,
+                                                   std::optional<QString>& error, bool& loading)
 {
     QPointer<FamilyModerationStore> self(this);
-    m_isLoadingJoins = true;
+    loading = true;
     Q_EMIT changed();
-    std::optional<QList<JoinRequest>> answer;
+    std::optional<T> answer;
     std::exception_ptr failure;
     try {
-        auto asking = m_families.joinRequests(m_familyId, requestContext());
+        auto asking = ask();
         answer = co_await std::move(asking);
     } catch (...) {
         failure = std::current_exception();
     }
+    // The references are this store's members: touched only while it lives.
     if (!self)
         co_return;
     if (answer) {
-        m_joinRequests = std::move(answer);
-        m_joinError.reset();
+        value = std::move(answer);
+        error.reset();
     } else if (!CommunityText::isCancellation(failure)) {
-        m_joinError = CommunityText::error(failure);
+        error = CommunityText::error(failure);
     }
-    m_isLoadingJoins = false;
+    loading = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<void> FamilyModerationStore::fetchJoins()
+{
+    auto fetching = fetchInto<QList<JoinRequest>>(
+        [this] { return m_families.joinRequests(m_familyId, requestContext()); }, m_joinRequests, m_joinError,
+        m_isLoadingJoins);
+    co_await std::move(fetching);
 }
 
 QCoro::Task<void> FamilyModerationStore::fetchTree()
 {
-    QPointer<FamilyModerationStore> self(this);
-    m_isLoadingTree = true;
-    Q_EMIT changed();
-    std::optional<std::vector<TreeChangeRequest>> answer;
-    std::exception_ptr failure;
-    try {
-        auto asking = m_tree.pending(m_familyId, requestContext());
-        answer = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (answer) {
-        m_treeRequests = std::move(answer);
-        m_treeError.reset();
-    } else if (!CommunityText::isCancellation(failure)) {
-        m_treeError = CommunityText::error(failure);
-    }
-    m_isLoadingTree = false;
-    Q_EMIT changed();
+    auto fetching = fetchInto<std::vector<TreeChangeRequest>>(
+        [this] { return m_tree.pending(m_familyId, requestContext()); }, m_treeRequests, m_treeError,
+        m_isLoadingTree);
+    co_await std::move(fetching);
 }
 
 void FamilyModerationStore::load()

@@ -17,6 +17,7 @@
 #include <QtCore/QSet>
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,10 @@ private:
     static QCoro::Task<void> work(QPointer<FamilyModerationStore> self, Queue queue);
     QCoro::Task<void> fetchJoins();
     QCoro::Task<void> fetchTree();
+    // One queue's fetch: its loading flag around the request, the answer or the error kept.
+    template<typename T>
+    QCoro::Task<void> fetchInto(std::function<QCoro::Task<T>()> ask, std::optional<T>& value,
+                                std::optional<QString>& error, bool& loading);
     QCoro::Task<void> decide(Queue queue, QString requestId, bool approve);
     TaskContext requestContext() const;
     bool markBusy(const QString& id);
