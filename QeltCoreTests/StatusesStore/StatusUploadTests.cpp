@@ -1,6 +1,7 @@
 #include "StatusesStore/StatusesFixture.h"
 
 #include "ChatsApi/MultipartFile.h"
+#include "Harness/TempHome.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -12,6 +13,8 @@ namespace {
 
 class StatusUploadTest : public StatusesTest {
 protected:
+    // A cache folder of its own: the upload bodies of tests running beside it are not counted.
+    TempHome home;
     QString mediaFile()
     {
         const QString path = folder.filePath(QStringLiteral("status.mp4"));
