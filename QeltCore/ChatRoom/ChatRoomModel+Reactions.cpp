@@ -38,9 +38,12 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
     // The server's map is written to the database below.
     if (!self || !isCurrentSession())
         co_return;
-    // The server's map as it comes, never merged with the old one.
+    // The server's map as it comes, never merged with the old one. Marked live as a
+    // reaction event would be, so a newest page fetched before it does not bring back
+    // the old map.
     if (!m_isClosed) {
         if (const auto index = indexOfMessage(message.id)) {
+            markLive(message.id);
             std::vector<ChatMessage> next = m_messages;
             next[size_t(*index)].reactions = reactions;
             publish(next);

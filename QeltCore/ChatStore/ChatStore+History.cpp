@@ -94,6 +94,23 @@ QByteArray ChatStore::rowDigest076(const QByteArray& data)
     return QCryptographicHash::hash(JSONValue::fromData(data).encoded(), QCryptographicHash::Sha256);
 }
 
+std::vector<ChatMessage> ChatStore::withoutRowsWrittenSince(Database& db, const QString& chatId,
+                                                            const QHash<QString, QByteArray>& capturedRows,
+                                                            std::vector<ChatMessage> page)
+{
+    Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE chatId = ? AND id = ? AND +pending = 0"));
+    std::erase_if(page, [&](const ChatMessage& m) {
+        s.reset();
+        s.bind(1, chatId);
+        s.bind(2, m.id);
+        if (!s.step())
+            return false;
+        const auto captured = capturedRows.constFind(m.id);
+        return captured == capturedRows.cend() || rowDigest076(s.blob(0)) != captured.value();
+    });
+    return page;
+}
+
 void ChatStore::lowerHistoryGap(Database& db, const QString& chatId, Date boundary)
 {
     // A stored boundary below this one stays; the ticket is renewed either way.
@@ -147,7 +164,11 @@ QCoro::Task<bool> ChatStore::saveLatestPage076(QString chatId, HistoryLatestTick
             sweepStaleRows(db, chatId, ticket, page);
         if (page.openGap && page.boundaryDate)
             lowerHistoryGap(db, chatId, *page.boundaryDate);
-        writePageRows(db, page.messages);
+        // Without a gap the rows were captured: one written since keeps its stored copy.
+        if (ticket.gap)
+            writePageRows(db, page.messages);
+        else
+            writePageRows(db, withoutRowsWrittenSince(db, chatId, ticket.capturedRows, page.messages));
         if (!page.keepWindow && !page.messages.empty())
             db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = ?, ceiling = ? WHERE chatId = ?"),
                        StoredTime::seconds1970(page.messages.front().createdAt),

@@ -63,25 +63,6 @@ void removeReplacedRows(Database& db, const QString& chatId, const Ticket& ticke
         db.execute(MessageSQL::unchangedServerRow, chatId, id, data);
 }
 
-// The page's messages whose stored server row was written after the ticket was taken
-// (changed since, or new): a reaction, edit or arrival stored while the page was on its
-// way is newer than the page and keeps its stored copy.
-std::vector<ChatMessage> withoutRowsWrittenSince(Database& db, const QString& chatId, const Ticket& ticket,
-                                                 std::vector<ChatMessage> page)
-{
-    Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE chatId = ? AND id = ? AND +pending = 0"));
-    std::erase_if(page, [&](const ChatMessage& m) {
-        s.reset();
-        s.bind(1, chatId);
-        s.bind(2, m.id);
-        if (!s.step())
-            return false;
-        const auto captured = ticket.capturedRows.constFind(m.id);
-        return captured == ticket.capturedRows.cend() || ChatStore::rowDigest076(s.blob(0)) != captured.value();
-    });
-    return page;
-}
-
 } // namespace
 
 bool ChatStore::isInboxTicketCurrent120(Database& db, const QString& chatId, const Inbox120Ticket& ticket)
@@ -181,7 +162,7 @@ ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox
         Ticket next = ticket;
         std::vector<ChatMessage> written = kept;
         if (!ticket.gap) {
-            written = withoutRowsWrittenSince(db, chatId, ticket, kept);
+            written = withoutRowsWrittenSince(db, chatId, ticket.capturedRows, kept);
             if (ticket.boundary && !page.empty() && page.front().createdAt > *ticket.boundary) {
                 // The page does not reach the stored history: what lies between is unknown.
                 next.gap = freshToken();

@@ -562,6 +562,12 @@ public:
     // The SHA-256 of the blob's canonical JSON (keys sorted, no white space). Throws
     // JSONParseError when the blob is not JSON.
     static QByteArray rowDigest076(const QByteArray& data);
+    // Inside the caller's write: the page without the messages whose stored server row
+    // was written after the rows were captured (changed since, or new). A reaction, edit
+    // or arrival stored while the page was on its way is newer than the page.
+    static std::vector<ChatMessage> withoutRowsWrittenSince(Database& db, const QString& chatId,
+                                                            const QHash<QString, QByteArray>& capturedRows,
+                                                            std::vector<ChatMessage> page);
     // Inside the caller's write: stores the gap at the earlier of the date and the
     // stored boundary, under a new ticket.
     static void lowerHistoryGap(Database& db, const QString& chatId, Date boundary);

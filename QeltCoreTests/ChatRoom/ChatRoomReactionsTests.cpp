@@ -2,6 +2,9 @@
 
 #include "ChatRoom/RoomFixture.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+
 #include <atomic>
 #include <thread>
 
@@ -63,6 +66,42 @@ TEST_F(RoomReactionsTest, TheWindowShowsExactlyTheServersLatestReactionMap)
     EXPECT_EQ(room.messages().front().reactions, second);
     ASSERT_TRUE(row(m.id));
     EXPECT_EQ(row(m.id)->reactions, second);
+}
+
+// The newest page answered before the reaction and arriving after it is older than the
+// reaction: neither the window nor the stored row takes back the old map.
+TEST_F(RoomReactionsTest, ANewestPageAnsweredBeforeTheReactionDoesNotBringBackTheOldMap)
+{
+    seed(1, t0);
+    test::TestRoom& room = loaded();
+    ASSERT_EQ(room.messages().size(), 1u);
+    const ChatMessage m = room.messages().front();
+    const QString pagePath = QStringLiteral("/api/chats/c1/messages");
+    QJsonObject old;
+    old.insert(QStringLiteral("id"), m.id);
+    old.insert(QStringLiteral("chatId"), QStringLiteral("c1"));
+    old.insert(QStringLiteral("senderId"), QStringLiteral("u2"));
+    old.insert(QStringLiteral("text"), m.text.value_or(QString()));
+    old.insert(QStringLiteral("createdAt"), QDateTime::fromSecsSinceEpoch(t0, Qt::UTC).toString(Qt::ISODateWithMs));
+    old.insert(QStringLiteral("attachments"), QJsonArray());
+    old.insert(QStringLiteral("reactions"), QJsonObject());
+    old.insert(QStringLiteral("type"), QStringLiteral("text"));
+    const QJsonArray before{old};
+    server->force(pagePath, answer(200, QJsonDocument(before).toJson(QJsonDocument::Compact), 1500));
+    const int asked = requestCount(pagePath);
+    room.track([&room]() -> QCoro::Task<void> {
+        auto syncing = room.syncFromServer(true);
+        co_await std::move(syncing);
+    });
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == asked + 1; }));
+    runTask(room.react(m, thumbs));
+    ASSERT_GT(room.inFlightCount(), 0) << "the page came before the reaction: nothing was tried";
+    runTask(room.settle());
+    const ChatMessage::Reactions mine{{thumbs, {QStringLiteral("u1")}}};
+    ASSERT_EQ(room.messages().size(), 1u);
+    EXPECT_EQ(room.messages().front().reactions, mine);
+    ASSERT_TRUE(row(m.id));
+    EXPECT_EQ(row(m.id)->reactions, mine);
 }
 
 TEST_F(RoomReactionsTest, NothingIsSentForAPendingMessageAnotherChatOrAReadOnlyChat)

@@ -214,6 +214,53 @@ TEST_F(HistoryTest, ARowStoredAfterTheCaptureStays)
     EXPECT_TRUE(ids().contains(QStringLiteral("live")));
 }
 
+// A reaction or edit stored while the newest page was on its way is newer than the page:
+// the page's copy of that row must not bring back the old one. Rows nobody touched since
+// the capture take the page's copy, and so does every row when a gap left nothing captured.
+TEST_F(HistoryTest, ARowWrittenAfterTheCaptureKeepsItsStoredCopyOverThePages)
+{
+    struct Case {
+        const char* name;
+        bool gapAtCapture;
+        bool storedBefore;
+        bool changedBetween;
+        const char* text; // of p1 after the save
+    };
+    const std::vector<Case> cases = {
+        {"unchanged since the capture", false, true, false, "from the page"},
+        {"a reaction stored in between", false, true, true, "stored in between"},
+        {"first stored in between", false, false, true, "stored in between"},
+        {"a gap at capture captures nothing", true, true, true, "from the page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyGap; DELETE FROM historyVisible076;"));
+        ChatMessage before = message(QStringLiteral("p1"), 11);
+        before.text = QStringLiteral("stored before");
+        if (c.storedBefore)
+            put(before);
+        if (c.gapAtCapture)
+            setGap(1);
+        const Ticket ticket = begin();
+        if (c.changedBetween) {
+            ChatMessage between = before;
+            between.text = QStringLiteral("stored in between");
+            between.reactions[QStringLiteral("👍")] = QStringList{QStringLiteral("me")};
+            put(between);
+        }
+        std::vector<ChatMessage> page = pageOf(3, 10);
+        for (ChatMessage& m : page)
+            m.text = QStringLiteral("from the page");
+        ASSERT_TRUE(saveLatest(ticket, Page(page)));
+        EXPECT_EQ(ids(), QStringList({"p0", "p1", "p2"}));
+        const std::optional<ChatMessage> p1 = stored(QStringLiteral("p1"));
+        ASSERT_TRUE(p1.has_value());
+        EXPECT_EQ(p1->text, QString::fromUtf8(c.text));
+        EXPECT_EQ(p1->reactions.empty(), QString::fromUtf8(c.text) == QStringLiteral("from the page"));
+        EXPECT_EQ(stored(QStringLiteral("p0"))->text, QStringLiteral("from the page"));
+    }
+}
+
 TEST_F(HistoryTest, AnEmptyNewestPageRemovesEveryCapturedServerRowButTheKeptOnesAndKeepsTheRange)
 {
     ASSERT_TRUE(saveLatest(begin(), Page(pageOf(2, 10))));
