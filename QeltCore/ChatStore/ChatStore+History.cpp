@@ -132,11 +132,12 @@ ChatStore::beginVisibleWindow076(QString chatId, qint64 expectedGeneration, std:
         db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission) VALUES (?, ?) "
                                   "ON CONFLICT(chatId) DO UPDATE SET admission = excluded.admission"),
                    chatId, ticket.admission);
-        if (!ticket.gap) {
+        {
+            QHash<QString, QByteArray>& into = ticket.gap ? ticket.gapCapture : ticket.capturedRows;
             Statement s = db.statement(MessageSQL::captured);
             s.bind(1, chatId);
             while (s.step())
-                ticket.capturedRows.insert(s.text(0), rowDigest076(s.blob(1)));
+                into.insert(s.text(0), rowDigest076(s.blob(1)));
         }
         return {std::move(ticket), true};
     };
@@ -164,11 +165,8 @@ QCoro::Task<bool> ChatStore::saveLatestPage076(QString chatId, HistoryLatestTick
             sweepStaleRows(db, chatId, ticket, page);
         if (page.openGap && page.boundaryDate)
             lowerHistoryGap(db, chatId, *page.boundaryDate);
-        // Without a gap the rows were captured: one written since keeps its stored copy.
-        if (ticket.gap)
-            writePageRows(db, page.messages);
-        else
-            writePageRows(db, withoutRowsWrittenSince(db, chatId, ticket.capturedRows, page.messages));
+        // A row written since the capture keeps its stored copy.
+        writePageRows(db, withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), page.messages));
         if (!page.keepWindow && !page.messages.empty())
             db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = ?, ceiling = ? WHERE chatId = ?"),
                        StoredTime::seconds1970(page.messages.front().createdAt),

@@ -116,8 +116,7 @@ ChatStore::beginInboxWindow120(QString chatId, qint64 expectedGeneration, QStrin
         if (ticket.gap)
             ticket.boundary =
                 dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
-        else
-            captureServerRows(db, chatId, ticket.capturedRows);
+        captureServerRows(db, chatId, ticket.gap ? ticket.gapCapture : ticket.capturedRows);
         ticket.admission = freshToken();
         db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission) VALUES (?, ?) "
                                   "ON CONFLICT(chatId) DO UPDATE SET admission = excluded.admission"),
@@ -153,16 +152,15 @@ ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox
                 kept.push_back(m);
         }
         if (older) {
-            storeServerMessages(db, kept);
+            storeServerMessages(db, withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), kept));
             if (!kept.empty())
                 db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = MIN(floor, ?) WHERE chatId = ?"),
                            StoredTime::seconds1970(kept.front().createdAt), chatId);
             return {ticket, true};
         }
         Ticket next = ticket;
-        std::vector<ChatMessage> written = kept;
+        const std::vector<ChatMessage> written = withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), kept);
         if (!ticket.gap) {
-            written = withoutRowsWrittenSince(db, chatId, ticket.capturedRows, kept);
             if (ticket.boundary && !page.empty() && page.front().createdAt > *ticket.boundary) {
                 // The page does not reach the stored history: what lies between is unknown.
                 next.gap = freshToken();

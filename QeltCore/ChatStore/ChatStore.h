@@ -495,6 +495,14 @@ public:
         qint64 generation = -1;
         // With no gap at capture time: id -> rowDigest076 of every stored server row.
         QHash<QString, QByteArray> capturedRows;
+        // With a gap: the same digests, which only keep a row written since the capture
+        // from the page's older copy (no sweep removes by them).
+        QHash<QString, QByteArray> gapCapture;
+        // One of the two is filled, by whether a gap stood at the capture.
+        const QHash<QString, QByteArray>& rowsAtCapture() const
+        {
+            return capturedRows.isEmpty() ? gapCapture : capturedRows;
+        }
     };
 
     // The newest page as fetched, oldest first, and how to store it.
@@ -591,6 +599,14 @@ public:
         // only while they are unchanged: a row written meanwhile (a plain save, a live
         // change) is newer than the fetch.
         QHash<QString, QByteArray> capturedRows;
+        // With a gap at taking: the same digests, which only keep a row written since
+        // from the page's older copy.
+        QHash<QString, QByteArray> gapCapture;
+        // One of the two is filled, by whether a gap stood at the capture.
+        const QHash<QString, QByteArray>& rowsAtCapture() const
+        {
+            return capturedRows.isEmpty() ? gapCapture : capturedRows;
+        }
         friend bool operator==(const Inbox120Ticket&, const Inbox120Ticket&) = default;
     };
 

@@ -216,7 +216,7 @@ TEST_F(HistoryTest, ARowStoredAfterTheCaptureStays)
 
 // A reaction or edit stored while the newest page was on its way is newer than the page:
 // the page's copy of that row must not bring back the old one. Rows nobody touched since
-// the capture take the page's copy, and so does every row when a gap left nothing captured.
+// the capture take the page's copy, with a gap at the capture or without one.
 TEST_F(HistoryTest, ARowWrittenAfterTheCaptureKeepsItsStoredCopyOverThePages)
 {
     struct Case {
@@ -230,7 +230,8 @@ TEST_F(HistoryTest, ARowWrittenAfterTheCaptureKeepsItsStoredCopyOverThePages)
         {"unchanged since the capture", false, true, false, "from the page"},
         {"a reaction stored in between", false, true, true, "stored in between"},
         {"first stored in between", false, false, true, "stored in between"},
-        {"a gap at capture captures nothing", true, true, true, "from the page"},
+        {"unchanged since a capture under a gap", true, true, false, "from the page"},
+        {"a reaction stored in between, under a gap", true, true, true, "stored in between"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -319,6 +319,44 @@ TEST_F(InboxTest, ANewestPageKeepsTheStoredCopyOfRowsWrittenAfterTheTicket)
     EXPECT_EQ(stored(QStringLiteral("p2"))->text, QStringLiteral("arrived live"));
 }
 
+// The same under a gap at taking and for the older pages of the ticket: a reaction stored
+// while the pages were on their way is not taken back by their copies.
+TEST_F(InboxTest, RowsWrittenAfterTheTicketKeepTheirStoredCopyUnderAGapAndOnOlderPages)
+{
+    for (const bool gap : {false, true}) {
+        SCOPED_TRACE(gap ? "a gap at taking" : "no gap");
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyGap; DELETE FROM historyInbox120;"));
+        put(message(QStringLiteral("p0"), 15));
+        put(message(QStringLiteral("p1"), 16));
+        put(message(QStringLiteral("p2"), 17));
+        if (gap)
+            setGap(16.5);
+        const std::optional<Ticket> ticket = begin();
+        ASSERT_TRUE(ticket);
+        ChatMessage::Reactions reactions{{QStringLiteral("x"), {QStringLiteral("me")}}};
+        for (const QString& id : {QStringLiteral("p0"), QStringLiteral("p2")}) {
+            ChatMessage reacted = *stored(id);
+            reacted.reactions = reactions;
+            runTask(store->upsert(reacted));
+        }
+
+        std::vector<ChatMessage> newest = pageOf(3, 15);
+        std::vector<ChatMessage> older{newest[0]};
+        newest.erase(newest.begin());
+        for (ChatMessage& m : newest)
+            m.text = QStringLiteral("from the page");
+        older[0].text = QStringLiteral("from the page");
+        const std::optional<Ticket> next = save(newest, *ticket);
+        ASSERT_TRUE(next);
+        ASSERT_TRUE(save(older, *next, true));
+        EXPECT_EQ(stored(QStringLiteral("p1"))->text, QStringLiteral("from the page"));
+        EXPECT_EQ(stored(QStringLiteral("p2"))->reactions, reactions);
+        EXPECT_NE(stored(QStringLiteral("p2"))->text, QStringLiteral("from the page"));
+        EXPECT_EQ(stored(QStringLiteral("p0"))->reactions, reactions);
+        EXPECT_NE(stored(QStringLiteral("p0"))->text, QStringLiteral("from the page"));
+    }
+}
+
 TEST_F(InboxTest, ANewestPageThatDoesNotReachTheStoredHistoryOpensAGap)
 {
     put(message(QStringLiteral("s1"), 10));
