@@ -152,7 +152,10 @@ TEST(WebRTCPeer, RemoteAudioHeldOffStaysSilentUntilAllowedAgain)
 
     pair.a->setRemoteAudioEnabled(true);
     pair.b->setRemoteAudioEnabled(true);
-    EXPECT_TRUE(spinUntil([&] { return harness.heardPeak > 2000; }, 5000)) << "peak " << harness.heardPeak;
+    // As patient as the first hearing of the tone: on a busy machine the receiver's jitter
+    // buffer stretches the resumed sound, and its level climbs back slowly (1264 after 5 s
+    // once, under load).
+    EXPECT_TRUE(spinUntil([&] { return harness.heardPeak > 2000; })) << "peak " << harness.heardPeak;
 
     // Held again mid-call: what was already on its way may still play out (longer on a busy
     // machine), then the speaker stays silent.
