@@ -167,8 +167,9 @@ function placeProposalsAndVideoLink(state) {
   }
 }
 
-// The stories of the day: Сергей's photo, мама's short clip and Дмитрий's photo, which
-// Анна has already viewed. Seeded at every start: stories live a day, not in the state file.
+// The stories of the day: Сергей's photo and мама's short clip for their contacts (the
+// section's «Контакты» shows them), and Дмитрий's photo for everybody, which Анна has
+// already viewed. Seeded at every start: stories live a day, not in the state file.
 function placeStories(state) {
   const media = require('./media');
   const photo = (from, to) => media.gradientPNG(720, 1280, from, to).toString('base64');
@@ -176,9 +177,9 @@ function placeStories(state) {
   require('./stories').configure(state, {
     contract: true,
     stories: [
-      { id: 'story-sergey', authorId: 'd2', minutesAgo: 50, caption: 'Утро на рыбалке', type: 'image/png',
+      { id: 'story-sergey', authorId: 'd2', audience: 'contacts', minutesAgo: 50, caption: 'Утро на рыбалке', type: 'image/png',
         bytes: photo([120, 180, 255], [20, 40, 120]) },
-      { id: 'story-mama', authorId: 'd3', kind: 'video', minutesAgo: 95, caption: 'Пирог готов!', durationMs: 4000,
+      { id: 'story-mama', authorId: 'd3', audience: 'contacts', kind: 'video', minutesAgo: 95, caption: 'Пирог готов!', durationMs: 4000,
         width: 640, height: 360, bytes: clip },
       { id: 'story-dima', authorId: 'd4', minutesAgo: 300, caption: 'Дача', type: 'image/png',
         bytes: photo([255, 200, 120], [140, 60, 40]), viewedBy: ['d1'], views: 1 },
