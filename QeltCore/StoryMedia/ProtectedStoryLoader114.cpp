@@ -43,12 +43,18 @@ QCoro::Task<QImage> decodeOnWorker(QByteArray bytes, int side)
     co_return co_await std::move(decoding);
 }
 
-QCoro::Task<std::shared_ptr<StoryVideoFile114>> writeOnWorker(QByteArray bytes)
+QCoro::Task<std::shared_ptr<StoryVideoFile114>> writeOnWorker(QByteArray bytes, StoryVideoFile114::PlayableCheck check)
 {
-    // Its boxes are walked as it is written: the check that lets the cache keep it.
-    std::function<std::shared_ptr<StoryVideoFile114>()> job = [bytes] {
+    // Its boxes are walked as it is written, then the file is asked whether it plays: the
+    // check that lets the viewer show it and the cache keep it. One that does not play goes.
+    std::function<std::shared_ptr<StoryVideoFile114>()> job = [bytes, check] {
         std::shared_ptr<StoryVideoFile114> file = StoryVideoFile114::write(bytes);
-        file->markValidated115();
+        try {
+            file->verifyPlayable(check);
+        } catch (...) {
+            file->remove();
+            throw;
+        }
         return file;
     };
     auto writing = awaitOnWorker(fileWorker(), std::move(job));
@@ -309,6 +315,7 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
     const bool thumbnailOnly = m_thumbnailOnly;
     const std::function<bool()> admission = m_admission;
     const StoryMediaTransport114 transport = m_context->transport();
+    const StoryVideoFile114::PlayableCheck playable = m_context->playableCheck();
     const TaskContext ctx(session, cancel);
     const QPointer<StoryMediaQueue114> transfers(&m_context->transfers());
     // One transfer of the context at a time; the slot passes on however the fetch ends.
@@ -381,7 +388,7 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
                     check();
                     self->publishImage(photo, false);
                 } else {
-                    auto writing = writeOnWorker(bytes);
+                    auto writing = writeOnWorker(bytes, playable);
                     const std::shared_ptr<StoryVideoFile114> file = co_await std::move(writing);
                     try {
                         check();

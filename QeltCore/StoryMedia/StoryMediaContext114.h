@@ -10,6 +10,7 @@
 #include "Stories/StoryMediaTransport114.h"
 #include "StoryMedia/StoryMediaCache115.h"
 #include "StoryMedia/StoryMediaQueue114.h"
+#include "StoryMedia/StoryVideoFile114.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -42,6 +43,11 @@ public:
     std::optional<APIRequestSession> capture() const;
     bool current(const APIRequestSession& session) const;
 
+    // What tells a fetched video playable before it is shown or kept; set by the desktop
+    // once (its codecs). Without one no fetched video is shown.
+    void setPlayableCheck(StoryVideoFile114::PlayableCheck check) { m_playable = std::move(check); }
+    const StoryVideoFile114::PlayableCheck& playableCheck() const { return m_playable; }
+
     bool isVisible() const { return m_visible; }
     // Loaders meant to load resume when it becomes visible; all are revoked when hidden.
     void setVisible(bool visible);
@@ -71,6 +77,7 @@ private:
     APIClient& m_api;
     StoryMediaTransport114 m_transport;
     StoryMediaCache115 m_cache;
+    StoryVideoFile114::PlayableCheck m_playable;
     bool m_visible = false;
     std::optional<APIRequestSession> m_owner;
     std::vector<QPointer<StoryMediaLoader114>> m_loaders;

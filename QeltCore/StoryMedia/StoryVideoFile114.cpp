@@ -102,6 +102,13 @@ bool StoryVideoFile114::removed() const
     return m_removed;
 }
 
+void StoryVideoFile114::verifyPlayable(const PlayableCheck& check)
+{
+    if (!check || !check(m_path))
+        throw std::runtime_error("story video does not play");
+    markValidated115();
+}
+
 void StoryVideoFile114::markValidated115()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);

@@ -232,6 +232,11 @@ protected:
                                  APIRequest::Body::json(JSONValue::fromData(QJsonDocument(knob).toJson())), false);
         runTask(client->transport().send(request));
         context = std::make_unique<StoryMediaContext114>(*client);
+        // The desktop asks its codecs; here the test says what plays and sees what was asked.
+        context->setPlayableCheck([this](const QString& path) {
+            checked << path;
+            return plays;
+        });
         context->setVisible(true);
         server->clearRequests();
     }
@@ -265,6 +270,8 @@ protected:
     }
 
     std::unique_ptr<StoryMediaContext114> context;
+    QStringList checked;
+    bool plays = true;
     const Date expiry = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch + 3600LL * 1000000);
 };
 
@@ -314,6 +321,40 @@ TEST_F(ProtectedStoryLoaderTest, AVideoStoryIsWrittenToAPrivateFileThatGoesWithT
     EXPECT_TRUE(QFile::exists(path));
     context->cache115().removeAll();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ProtectedStoryLoaderTest, AVideoThatDoesNotPlayFailsItsStoryLeavesNoFileAndIsNeverKept)
+{
+    // Whole MP4 boxes, yet no video in them (an audio file, a zero length): the check says so.
+    plays = false;
+    {
+        ProtectedStoryLoader114 loader(story("v1", false, false), false, context.get());
+        loader.localActive = true;
+        loader.resume();
+        ASSERT_TRUE(eventually([&] { return loader.failed(); }));
+        EXPECT_TRUE(loader.videoPath().isEmpty());
+        ASSERT_EQ(checked.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(checked.first()));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(checked.first()).absolutePath()));
+    }
+    // Nothing was kept: the next showing downloads and asks again, and plays this time.
+    plays = true;
+    ProtectedStoryLoader114 again(story("v1", false, false), false, context.get());
+    again.localActive = true;
+    again.resume();
+    ASSERT_TRUE(eventually([&] { return !again.videoPath().isEmpty(); }));
+    EXPECT_EQ(checked.size(), 2);
+    EXPECT_EQ(checked.last(), again.videoPath());
+    EXPECT_EQ(gets("/api/statuses/stories/media/v1/original"), 2);
+
+    // Without a check nothing is played.
+    StoryMediaContext114 unchecked(*client);
+    unchecked.setVisible(true);
+    ProtectedStoryLoader114 blind(story("v1", false, false), false, &unchecked);
+    blind.localActive = true;
+    blind.resume();
+    ASSERT_TRUE(eventually([&] { return blind.failed(); }));
+    EXPECT_TRUE(blind.videoPath().isEmpty());
 }
 
 TEST_F(ProtectedStoryLoaderTest, MediaShownBeforeIsShownAgainAfterOneServerCheckWithoutASecondDownload)

@@ -38,13 +38,14 @@ public:
 // What the module does; each entry blocks and belongs on a worker.
 struct CodecModule {
     // Raised whenever this table changes, so that a module of another build is refused.
-    static constexpr int version = 1;
+    static constexpr int version = 2;
     int builtVersion = 0;
     std::unique_ptr<VoiceEncoding> (*newVoiceEncoder)(const QString& path, int inputRate) = nullptr;
     DecodedVoice (*decodeVoice)(const QString& path) = nullptr;
     bool (*transcodeVideo)(const QString& input, const QString& output, MediaRules::VideoQuality quality,
                            const std::atomic<bool>& cancelled, std::atomic<double>& fraction) = nullptr;
     std::optional<MediaRules::VideoInfo> (*probeVideo)(const QString& path) = nullptr;
+    bool (*isPlayableVideo)(const QString& path) = nullptr;
     QImage (*posterFrame)(const QString& path, int side) = nullptr;
 
     // The module, loaded by the first call from any thread: beside the program, in the build

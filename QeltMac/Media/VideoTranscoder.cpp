@@ -49,6 +49,12 @@ std::optional<MediaRules::VideoInfo> VideoTranscoder::probe(const QString& path)
     return codecs ? codecs->probeVideo(path) : std::nullopt;
 }
 
+bool VideoTranscoder::isPlayable(const QString& path)
+{
+    const CodecModule* codecs = codecsOrNone();
+    return codecs && codecs->isPlayableVideo(path);
+}
+
 QImage VideoTranscoder::posterFrame(const QString& path, int side)
 {
     const CodecModule* codecs = codecsOrNone();

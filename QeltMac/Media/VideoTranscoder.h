@@ -62,6 +62,10 @@ public:
 
     // The video's facts, or none when the file has no readable video stream.
     static std::optional<MediaRules::VideoInfo> probe(const QString& path);
+    // Whether the file plays as a video: the container reads, its duration is above zero and
+    // it has a video track (not a cover picture) this build can decode. False without the
+    // codec module.
+    static bool isPlayable(const QString& path);
     // The first picture, turned as the player shows it, its larger side at most `side`
     // pixels; null when the file has no video that decodes.
     static QImage posterFrame(const QString& path, int side);

@@ -10,6 +10,7 @@
 #include "ChatOutbox/ChatOutbox.h"
 #include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
+#include "Media/VideoTranscoder.h"
 #include "Media/VoiceAudioInput.h"
 #include "Media/VoiceRecorder.h"
 #include "Realtime/ConnectivityStatus.h"
@@ -18,6 +19,7 @@
 #include "SafetyStores/SafetyDiskFile.h"
 #include "SafetyViews/SafetyUI.h"
 #include "Shell/ThemeController.h"
+#include "StoryMedia/StoryMediaContext114.h"
 
 namespace qelt {
 
@@ -138,6 +140,8 @@ void AccountSession::switchOn()
     // earlier run staged for a status is gone first.
     chatMediaWorker().submit([] { MacStatusMedia::empty(); });
     m_scope.statuses().setMedia(std::make_shared<MacStatusMedia>());
+    // A protected story's video plays only once the codecs have read it as a video.
+    m_scope.storyMedia().setPlayableCheck(&VideoTranscoder::isPlayable);
     // The story rings watch the sign-in only while the application is the active one.
     m_scope.statuses().setAvatarSessionWatch115(s.m_appIsActive);
     refreshStoryRings();

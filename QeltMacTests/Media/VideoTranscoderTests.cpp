@@ -1,4 +1,5 @@
 #include "Media/VideoTranscoder.h"
+#include "Media/VoiceEncoder.h"
 
 #include "Harness/TempHome.h"
 #include "VideoFixture.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -252,4 +254,36 @@ TEST_F(VideoTranscoderTest, ThePosterIsTheFirstPictureTurnedAsPlayedAndBounded)
     text.close();
     EXPECT_TRUE(VideoTranscoder::posterFrame(text.fileName(), 128).isNull());
     EXPECT_TRUE(VideoTranscoder::posterFrame(path("missing.mp4"), 128).isNull());
+}
+
+TEST_F(VideoTranscoderTest, OnlyAFileWithALastingDecodableVideoTrackPlays)
+{
+    const QString clip = path("clip.mp4");
+    makeTestVideo(clip, {320, 240, 30, 0.5, true, 0});
+    const QString silent = path("без звука.mp4");
+    makeTestVideo(silent, {320, 240, 30, 0.5, false, 0});
+    const QString empty = path("no frames.mp4");
+    makeTestVideo(empty, {320, 240, 30, 0, false, 0});
+    // A voice message is a whole MP4 too (ftyp, moov, mdat), but holds no video.
+    const QString voice = path("голос.m4a");
+    {
+        VoiceEncoder encoder(voice, VoiceEncoder::sampleRate);
+        const std::vector<std::int16_t> tone(VoiceEncoder::sampleRate, 1200);
+        encoder.write(tone.data(), tone.size());
+        encoder.finish();
+    }
+    QFile whole(clip);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = path("cut.mp4");
+    QFile cutFile(cut);
+    ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+    cutFile.write(bytes.left(bytes.size() / 3));
+    cutFile.close();
+
+    const std::vector<std::pair<QString, bool>> cases = {
+        {clip, true}, {silent, true}, {empty, false}, {voice, false}, {cut, false}, {path("missing.mp4"), false},
+    };
+    for (const auto& [file, plays] : cases)
+        EXPECT_EQ(VideoTranscoder::isPlayable(file), plays) << file.toStdString();
 }

@@ -9,7 +9,7 @@ const qelt::CodecModule* qelt_codec_module()
     using namespace qelt;
     static const CodecModule table{
         CodecModule::version,    &Codecs::newVoiceEncoder, &Codecs::decodeVoice,
-        &Codecs::transcodeVideo, &Codecs::probeVideo,      &Codecs::posterFrame,
+        &Codecs::transcodeVideo, &Codecs::probeVideo,      &Codecs::isPlayableVideo, &Codecs::posterFrame,
     };
     return &table;
 }

@@ -14,6 +14,8 @@ bool transcodeVideo(const QString& input, const QString& output, MediaRules::Vid
                     const std::atomic<bool>& cancelled, std::atomic<double>& fraction);
 // See VideoTranscoder::probe and VideoTranscoder::posterFrame.
 std::optional<MediaRules::VideoInfo> probeVideo(const QString& path);
+// See VideoTranscoder::isPlayable.
+bool isPlayableVideo(const QString& path);
 QImage posterFrame(const QString& path, int side);
 
 } // namespace qelt::Codecs

@@ -521,6 +521,28 @@ std::optional<MediaRules::VideoInfo> Codecs::probeVideo(const QString& path)
     return info;
 }
 
+bool Codecs::isPlayableVideo(const QString& path)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    Input in;
+    try {
+        in.open(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (in.format->duration <= 0) // also AV_NOPTS_VALUE: no length known
+        return false;
+    for (unsigned i = 0; i < in.format->nb_streams; ++i) {
+        const AVStream* stream = in.format->streams[i];
+        // An audio file's cover is a "video" stream of one picture: it is no video.
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            && stream->codecpar->width > 0 && stream->codecpar->height > 0
+            && avcodec_find_decoder(stream->codecpar->codec_id))
+            return true;
+    }
+    return false;
+}
+
 QImage Codecs::posterFrame(const QString& path, int side)
 {
     av_log_set_level(AV_LOG_ERROR);
