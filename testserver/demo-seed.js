@@ -99,6 +99,12 @@ function placeMedia(state) {
     const body = media.gradientPNG(p.width, p.height, p.from, p.to);
     media.place(state, { path: p.path, base64: body.toString('base64'), contentType: 'image/png' });
   }
+  // The pictures of the «Смирновы» photo post: the porch, the apple tree, the garden.
+  const feedColours = [[[200, 150, 110], [90, 60, 40]], [[150, 210, 120], [40, 100, 50]], [[250, 220, 140], [110, 160, 70]]];
+  require('./feed').FEED_PHOTOS.forEach((p, i) => {
+    const body = media.gradientPNG(p.width, p.height, feedColours[i][0], feedColours[i][1]);
+    media.place(state, { path: p.url, base64: body.toString('base64'), contentType: 'image/png' });
+  });
   const voice = require('fs').readFileSync(require('path').join(__dirname, 'demo-voice.m4a'));
   media.place(state, { path: DEMO_VOICE.path, base64: voice.toString('base64'), contentType: 'audio/mp4' });
   placeVideo(state, require('fs').readFileSync(require('path').join(__dirname, 'demo-video.mp4')));

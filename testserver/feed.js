@@ -72,10 +72,19 @@ function demoFeed(state) {
 }
 
 // Seed added after the first demo states were saved: a photo post of «Смирновы» for the
-// feed's collage, put in once whether or not a saved state exists.
+// feed's collage, put in once whether or not a saved state exists. Its pictures are the
+// demo's uploads (demo-seed.js places them); a state saved with the earlier addresses,
+// which nothing served, gets these.
+const FEED_PHOTOS = [1, 2, 3].map((n) => ({ url: `/uploads/demo/feed-dacha-${n}.png`, width: 960, height: 540 }));
+
 function topUp(feed) {
-  if (feed.posts.some((p) => p.id === 'fp5')) return;
-  const photos = ['dacha-1', 'dacha-2', 'dacha-3'].map((id) => ({ url: `/vi/${id}/hqdefault.jpg`, width: 320, height: 180 }));
+  const saved = feed.posts.find((p) => p.id === 'fp5');
+  if (saved) {
+    if (Array.isArray(saved.media) && saved.media.some((m) => String(m.url).startsWith('/vi/')))
+      saved.media = FEED_PHOTOS.map((m) => ({ ...m }));
+    return;
+  }
+  const photos = FEED_PHOTOS.map((m) => ({ ...m }));
   feed.posts.push({
     id: 'fp5', authorId: 'd2', familyId: 'fam-smirnov', text: 'Фотографии с дачи: починили крыльцо и посадили яблоню 🌳',
     visibility: 'family', createdAt: new Date(Date.now() - 5 * 3600000).toISOString(), reactions: { d1: 'love' },
@@ -302,5 +311,7 @@ handler.postView = function postView(state, post, userId) {
 handler.attach = function attach(socketServer) {
   io = socketServer;
 };
+
+handler.FEED_PHOTOS = FEED_PHOTOS;
 
 module.exports = handler;
