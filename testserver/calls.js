@@ -200,7 +200,10 @@ function attachCalls(io, getState) {
       id: `m${db.seq}`, chatId: room, senderId: session.caller,
       sender: { id: session.caller, firstName: user ? (user.name || user.login) : session.caller,
         avatarUrl: user && user.avatarUrl ? user.avatarUrl : null },
-      text: null, createdAt: new Date(t).toISOString(), attachments: [], reactions: {}, type: 'call',
+      // Words, as every message the chat list takes for a chat's last: without them the chat
+      // lost its time and place in the list and read «Нет сообщений».
+      text: session.video ? 'Видеозвонок' : 'Аудиозвонок', createdAt: new Date(t).toISOString(), attachments: [],
+      reactions: {}, type: 'call',
       call: { status: answered ? 'answered' : 'missed', video: session.video,
         durationSec: answered ? Math.floor((t - session.answeredAt) / 1000) : 0, callId: session.callId },
     };

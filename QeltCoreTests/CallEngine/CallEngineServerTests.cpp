@@ -5,6 +5,8 @@
 
 #include "CallEngine/CallEngineServerMember.h"
 #include "CallPorts/CallTiming.h"
+#include "Chats/ChatLastMessage.h"
+#include "Chats/ChatMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,13 @@ TEST_F(CallEngineServerTest, EachCallOfAChatHasItsOwnIdAndLeavesItsRecordInTheCh
         EXPECT_EQ(record[u"chatId"], JSONValue(room));
         EXPECT_EQ(record[u"senderId"], JSONValue("u1")) << "the caller's record";
         EXPECT_EQ(record[u"call"][u"video"], JSONValue(true));
+        // The chat list takes it as the chat's last message, a call at its time: without
+        // words it lost the chat's place and read «Нет сообщений».
+        const std::optional<ChatMessage> message = ChatMessage::fromJSON(record, Date::now());
+        ASSERT_TRUE(message);
+        const ChatSummary digest = ChatLastMessage::digest(*message, std::nullopt);
+        EXPECT_EQ(digest.lastAt, message->createdAt);
+        EXPECT_EQ(digest.lastKind, QStringLiteral("call"));
     }
     EXPECT_EQ(records[0][u"call"][u"status"], JSONValue("missed"));
     EXPECT_EQ(records[1][u"call"][u"status"], JSONValue("answered"));
