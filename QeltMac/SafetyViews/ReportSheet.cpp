@@ -263,6 +263,10 @@ void ReportSheet::send(ReportReason reason)
         self->m_closed = true;
         if (self->m_closeAction)
             self->m_closeAction(true);
+        // A report that went through ends the sheet, whoever presented it; the feed's and the
+        // statuses' sheets stayed open over the content they had just hidden.
+        if (self)
+            self->accept();
     }(this, m_submit, reason, comment);
 }
 

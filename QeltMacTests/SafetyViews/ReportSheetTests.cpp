@@ -76,6 +76,7 @@ TEST_F(ReportSheetTest, AReasonSendsWithoutTheCommentAndOnlyOtherCarriesIt)
     EXPECT_EQ(sent[1], (Sent{ReportReason::other, u"хамит"_qs}));
     // A failure keeps the sheet and what was typed; the line goes when the user tries again.
     EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(s.isVisible());
     EXPECT_EQ(s.errorLabel()->text(), u"Слишком много жалоб. Попробуйте позже."_qs);
     EXPECT_FALSE(s.errorLabel()->isHidden());
     EXPECT_EQ(s.commentField()->toPlainText(), u"хамит"_qs);
@@ -88,6 +89,9 @@ TEST_F(ReportSheetTest, AReasonSendsWithoutTheCommentAndOnlyOtherCarriesIt)
     QTest::keyClick(s.commentField(), Qt::Key_Return);
     EXPECT_EQ(sent.back(), (Sent{ReportReason::other, QString()}));
     EXPECT_EQ(closed, std::vector<bool>{true});
+    // Sent: the sheet is gone.
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_EQ(s.result(), QDialog::Accepted);
 }
 
 TEST_F(ReportSheetTest, AScreenReaderReadsEveryReasonAndTheComment)
