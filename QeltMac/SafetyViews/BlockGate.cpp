@@ -42,7 +42,9 @@ BlockGate::BlockGate(ChatSafetyFlows& flows, std::optional<QString> peerId, QStr
     m_unblock->setObjectName(QStringLiteral("blockGateUnblock"));
     m_unblock->setFlat(true);
     m_unblock->setCursor(Qt::PointingHandCursor);
-    column->addWidget(m_text, 0, Qt::AlignHCenter);
+    // Across the column, centred by its own alignment: held to its hint's narrow width, the
+    // wrapped text took two lines in a bar one line tall and was cut.
+    column->addWidget(m_text);
     column->addWidget(m_unblock, 0, Qt::AlignHCenter);
     addWidget(m_banner);
     connect(m_unblock, &QPushButton::clicked, this, [this] {

@@ -27,6 +27,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -116,6 +117,26 @@ TEST_F(BlockViewsTest, TheGateSwapsTheComposerForTheBannerAsTheListChanges)
     gate.unblockButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gate.showsBanner(); }, 5000));
     EXPECT_EQ(sent.count(QStringLiteral("DELETE /users/anna/block")), 2);
+}
+
+TEST_F(BlockViewsTest, TheBannersTextReadsWholeAcrossThePane)
+{
+    // As under a chat: the gate at the bottom of a pane, as tall as it asks.
+    QWidget pane;
+    auto* column = new QVBoxLayout(&pane);
+    column->addStretch(1);
+    auto* gate = new BlockGate(ui, QStringLiteral("anna"), QStringLiteral("Анна"), new QWidget);
+    column->addWidget(gate);
+    pane.resize(640, 500);
+    pane.show();
+    ui.block(BlockedUser{QStringLiteral("anna"), QStringLiteral("Анна"), std::nullopt});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->showsBanner(); }, 5000));
+    QCoreApplication::processEvents();
+    const QLabel* text = gate->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->width(), QFontMetrics(text->font()).horizontalAdvance(text->text()));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_LE(text->geometry().bottom(), gate->unblockButton()->geometry().top());
 }
 
 TEST_F(BlockViewsTest, AChatWithoutOnePeerAlwaysShowsItsComposer)
