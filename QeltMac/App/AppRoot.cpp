@@ -56,7 +56,6 @@
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
 #include "ViewKit/AvatarDecoration.h"
-#include "ViewKit/LinkifiedText.h"
 #include "Services/AttachmentFileOpener.h"
 #include "Services/MediaViewerLink.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -166,13 +165,13 @@ AppRoot::~AppRoot()
     if (m_services) {
         m_services->featureLinks().updater = nullptr;
         m_services->featureLinks().showMainWindow = {};
+        m_services->chatMedia().openViewer = {};
+        m_services->featureLinks().openURL = {};
     }
     KitImageSource::setCurrent(nullptr);
     AvatarDecorationSource::setCurrent(nullptr);
     FeedPictureSource::setCurrent(nullptr);
     FeedContactCards::setCurrent(nullptr);
-    mediaViewerHook() = nullptr;
-    LinkifiedText::setApplicationOpenURL({});
     m_defaults.flush();
 }
 
@@ -330,10 +329,11 @@ void AppRoot::buildViewer()
             }();
         return store->toggleMediaFavorite(std::move(messageId));
     };
+    favorites.changes = services->chatMedia().favorites;
     viewer.setFavorites(std::move(favorites));
     m_viewerLink->attach(&viewer, m_receivedFiles.get());
     endMediaWithEachAccount(*m_services, m_mediaFiles.get(), m_mediaDownloads.get(), m_receivedFiles.get());
-    mediaViewerHook() = [&viewer](const std::vector<ChatGalleryItem>& items, qsizetype position) {
+    services->chatMedia().openViewer = [&viewer](const std::vector<ChatGalleryItem>& items, qsizetype position) {
         std::vector<ViewerItem> shown;
         for (const ChatGalleryItem& item : items)
             shown.push_back({item.id(), item.message, item.attachment, std::nullopt});
@@ -508,10 +508,10 @@ void AppRoot::buildLinks()
     });
     handOver(QApplication::arguments().mid(1));
     // Links clicked in the views: channel links are taken here, the rest go to the system.
-    LinkifiedText::setApplicationOpenURL([&linkRouting](const QUrl& url) {
+    services->featureLinks().openURL = [&linkRouting](const QUrl& url) {
         if (!linkRouting.openInApp(url))
             QDesktopServices::openUrl(url);
-    });
+    };
     // The card of a user another page asks for, over the main window.
     new UserCardHost(window, services->userCardRouter(), UserCardWiring::factory(*services, m_mainState));
     // The own profile, over the main window while the router is open.

@@ -177,7 +177,7 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     auto* postsBody = new QWidget(m_content);
     auto* layers = new QStackedLayout(postsBody);
     layers->setStackingMode(QStackedLayout::StackAll);
-    m_background = new ChatBackground(postsBody);
+    m_background = new ChatBackground(m_context.wallpaper, postsBody);
     layers->addWidget(m_background);
     layers->addWidget(m_posts);
     m_posts->setSeeThrough(m_background->wallpaper() != nullptr);

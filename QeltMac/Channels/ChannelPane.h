@@ -67,6 +67,8 @@ struct ChannelPaneContext {
     std::function<QStringList(QWidget* parent)> pickFiles;
     // What the comments column reaches outside itself.
     FeedViewLinks views;
+    // The chat wallpaper the posts lie on (the container's); none: the posts paint their background.
+    std::function<QWidget*()> wallpaper;
 };
 
 class ChannelPane final : public QWidget {

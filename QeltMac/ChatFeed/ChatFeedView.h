@@ -93,6 +93,9 @@ struct ChatFeedOptions {
     // A wallpaper lies under the feed: the feed paints no background of its own and its
     // rows' pictures stay transparent, so that the wallpaper shows between the bubbles.
     bool seeThrough = false;
+    // The wallpaper view the chat pane lays under the feed (the container's); none: the
+    // pane has no wallpaper and the feed paints its own background.
+    std::function<QWidget*()> wallpaper;
     // The animations of GIFs and stickers; without one their first picture stands still.
     FeedAnimationSource* animations = nullptr;
     // Whether motion is allowed (the application in front, no power saving, no reduced

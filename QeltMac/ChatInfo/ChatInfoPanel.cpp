@@ -156,7 +156,7 @@ void ChatInfoPanel::setPage(Page page)
         m_media = nullptr;
     }
     if (page.media && m_store) {
-        m_media = new ChatMediaPanel(m_store, page.starred, m_showInChat, m_pages);
+        m_media = new ChatMediaPanel(m_store, page.starred, m_showInChat, m_mediaContext, m_pages);
         m_pages->addWidget(m_media);
         m_pages->setCurrentWidget(m_media);
     } else {

@@ -83,6 +83,9 @@ public:
     // The application's safety flows: the column ends with the export and the block and
     // report rows over them, and the call tiles' block mark follows their block list.
     void setSafety(ChatSafetyFlows* safety);
+    // What the media page opens and loads its pictures with (the container's, which
+    // outlives the panel); given before the media page opens.
+    void setMedia(const ChatMediaContext* media) { m_mediaContext = media; }
 
     const Page& page() const { return m_page; }
     void setPage(Page page);
@@ -121,6 +124,7 @@ private:
     QPointer<ChatInfoStore> m_store;
     QPointer<ChatPanels> m_panels;
     ChatMediaPanel::ShowInChat m_showInChat;
+    const ChatMediaContext* m_mediaContext = nullptr;
     Page m_page;
 
     IconButton* m_topButton = nullptr;

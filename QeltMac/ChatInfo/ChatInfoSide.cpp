@@ -31,10 +31,6 @@ ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatP
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     if (m_room)
         connect(m_room, &ChatPaneRoom::messagesChanged, this, &ChatInfoSide::scheduleReload);
-    connect(&MediaFavoritesNotifier::shared(), &MediaFavoritesNotifier::mediaFavoritesChanged, this, [this] {
-        if (m_store)
-            m_store->reloadStarred();
-    });
     // The pane's panels are the one truth of whether the column is open.
     if (m_panels) {
         connect(m_panels, &ChatPanels::infoOpenChanged, this, &ChatInfoSide::setOpen);
@@ -56,6 +52,21 @@ ChatInfoSide::~ChatInfoSide()
 {
     if (m_store)
         m_store->close();
+}
+
+void ChatInfoSide::setMedia(const ChatMediaContext* media)
+{
+    if (m_media && m_media->favorites)
+        disconnect(m_media->favorites, nullptr, this, nullptr);
+    m_media = media;
+    if (m_media && m_media->favorites) {
+        connect(m_media->favorites, &MediaFavoritesNotifier::mediaFavoritesChanged, this, [this] {
+            if (m_store)
+                m_store->reloadStarred();
+        });
+    }
+    if (m_panel)
+        m_panel->setMedia(m_media);
 }
 
 void ChatInfoSide::setPanelSetup(std::function<void(ChatInfoPanel&)> setup)
@@ -86,6 +97,7 @@ void ChatInfoSide::setOpen(bool open)
         m_blockedSeen = m_store->card() ? m_store->card()->blockedByMe : std::nullopt;
         connect(m_store, &ChatInfoStore::cardChanged, this, &ChatInfoSide::followCard);
         m_panel = new ChatInfoPanel(m_store, m_panels, m_room, m_showInChat, this);
+        m_panel->setMedia(m_media);
         if (m_setup)
             m_setup(*m_panel);
         m_panel->installEventFilter(this);

@@ -61,6 +61,9 @@ public:
     // What the application gives each new panel (calls, opening chats, new chats).
     void setPanelSetup(std::function<void(ChatInfoPanel&)> setup);
     void setNoteBlocked(NoteBlocked note) { m_noteBlocked = std::move(note); }
+    // The container's media context (it outlives the column): each panel's media page
+    // opens the viewer and loads its pictures through it, and the starred marks follow its notice.
+    void setMedia(const ChatMediaContext* media);
 
     ChatInfoStore* store() const { return m_store; }
     ChatInfoPanel* panel() const { return m_panel; }
@@ -85,6 +88,7 @@ private:
     ChatMediaPanel::ShowInChat m_showInChat;
     std::function<void(ChatInfoPanel&)> m_setup;
     NoteBlocked m_noteBlocked;
+    const ChatMediaContext* m_media = nullptr;
     ChatInfoStore* m_store = nullptr;
     ChatInfoPanel* m_panel = nullptr;
     QVariantAnimation* m_slide = nullptr;

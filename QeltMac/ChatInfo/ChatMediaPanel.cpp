@@ -105,11 +105,13 @@ std::optional<ChatMediaPanel::Tab> ChatMediaPanel::tabFromRawValue(QStringView r
     return std::nullopt;
 }
 
-ChatMediaPanel::ChatMediaPanel(ChatInfoStore* store, bool starred, ShowInChat showInChat, QWidget* parent)
+ChatMediaPanel::ChatMediaPanel(ChatInfoStore* store, bool starred, ShowInChat showInChat,
+                               const ChatMediaContext* media, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_starred(starred)
     , m_showInChat(std::move(showInChat))
+    , m_media(media)
     , m_open([](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("chatMediaPanel"));
@@ -174,8 +176,8 @@ ChatMediaIndex ChatMediaPanel::currentIndex() const
 
 void ChatMediaPanel::openMedia(const ChatGalleryItem& item)
 {
-    const MediaViewerHook& hook = mediaViewerHook();
-    if (hook && m_store) {
+    if (m_media && m_media->openViewer && m_store) {
+        const MediaViewerHook& hook = m_media->openViewer;
         // The whole conversation's gallery, also from the favourites.
         const std::vector<ChatGalleryItem> items = ChatGallery::collect(m_store->messages());
         hook(items, ChatGallery::index(items, item.message.id, item.attachment.url));
@@ -189,14 +191,17 @@ void ChatMediaPanel::toggleFavorite(const QString& messageId)
 {
     if (!m_store)
         return;
-    const auto toggling = [](QPointer<ChatInfoStore> store, QString id) -> QCoro::Task<void> {
+    QPointer<MediaFavoritesNotifier> notice(m_media ? m_media->favorites : nullptr);
+    const auto toggling = [](QPointer<ChatInfoStore> store, QPointer<MediaFavoritesNotifier> notice,
+                             QString id) -> QCoro::Task<void> {
         if (store) {
             auto flipping = store->toggleStar(std::move(id));
             co_await std::move(flipping);
         }
-        MediaFavoritesNotifier::shared().post();
+        if (notice)
+            notice->post();
     };
-    toggling(m_store, messageId);
+    toggling(m_store, notice, messageId);
 }
 
 void ChatMediaPanel::openLink(const LinkEntry& entry)
@@ -245,13 +250,13 @@ std::optional<Attachment> ChatMediaPanel::thumbnailAttachment(const Attachment& 
     return preview;
 }
 
-std::optional<QUrl> ChatMediaPanel::thumbnailURL(const Attachment& attachment)
+std::optional<QUrl> ChatMediaPanel::thumbnailURL(const Attachment& attachment, const MediaPictures* pictures)
 {
     const std::optional<Attachment> picture = thumbnailAttachment(attachment);
     if (!picture)
         return std::nullopt;
-    if (const MediaPictures& pictures = mediaPictures(); pictures.address)
-        return pictures.address(*picture);
+    if (pictures && pictures->address)
+        return pictures->address(*picture);
     return fullAddress(picture->url);
 }
 
@@ -650,7 +655,8 @@ void ChatMediaCanvas::paintCell(QPainter& painter, const Cell& cell)
     const KitColors& colors = ViewTheme::current().colors();
     const ChatGalleryItem& item = m_shown.media[size_t(cell.item)];
     painter.fillRect(cell.rect, colors.card);
-    if (const std::optional<QUrl> url = ChatMediaPanel::thumbnailURL(item.attachment)) {
+    const MediaPictures* pictures = m_panel->media() ? &m_panel->media()->pictures : nullptr;
+    if (const std::optional<QUrl> url = ChatMediaPanel::thumbnailURL(item.attachment, pictures)) {
         const QString key = url->toString();
         const auto found = m_thumbs.constFind(key);
         if (found != m_thumbs.constEnd() && !found->isNull()) {
@@ -663,11 +669,11 @@ void ChatMediaCanvas::paintCell(QPainter& painter, const Cell& cell)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(target, *found);
             painter.restore();
-        } else if (!m_asked.contains(key) && mediaPictures().load) {
+        } else if (!m_asked.contains(key) && pictures && pictures->load) {
             m_asked.insert(key);
             ++m_thumbRequests;
             QPointer<ChatMediaCanvas> self(this);
-            mediaPictures().load(*url, this, [self, key](const QImage& image) {
+            pictures->load(*url, this, [self, key](const QImage& image) {
                 if (!self)
                     return;
                 if (self->m_thumbs.size() >= thumbnailCacheSize) {

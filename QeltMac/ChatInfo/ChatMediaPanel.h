@@ -24,6 +24,8 @@ namespace qelt {
 
 class ChatInfoStore;
 class ChatMediaCanvas;
+struct ChatMediaContext;
+struct MediaPictures;
 
 class ChatMediaPanel : public QWidget {
     Q_OBJECT
@@ -47,7 +49,10 @@ public:
     using ShowInChat = std::function<void(const ChatGalleryItem&)>;
     using OpenURL = std::function<void(const QUrl&)>;
 
-    ChatMediaPanel(ChatInfoStore* store, bool starred, ShowInChat showInChat, QWidget* parent = nullptr);
+    // The media context (the container's, which outlives the panel) gives the viewer, the
+    // starred notice and the pictures; without one the panel keeps to itself.
+    ChatMediaPanel(ChatInfoStore* store, bool starred, ShowInChat showInChat, const ChatMediaContext* media = nullptr,
+                   QWidget* parent = nullptr);
     ~ChatMediaPanel() override;
 
     bool starred() const { return m_starred; }
@@ -59,6 +64,7 @@ public:
     QAbstractButton* segment(Tab tab) const;
     ChatMediaCanvas* canvas() const { return m_canvas; }
     ChatInfoStore* store() const { return m_store; }
+    const ChatMediaContext* media() const { return m_media; }
 
     // What the panel shows now: the favourites mode always shows the media.
     Tab shownTab() const { return m_starred ? Tab::media : m_tab; }
@@ -82,7 +88,7 @@ public:
     // never loaded), else the file itself.
     static std::optional<Attachment> thumbnailAttachment(const Attachment& attachment);
     // Its full address, unless the application's pictures answer for it.
-    static std::optional<QUrl> thumbnailURL(const Attachment& attachment);
+    static std::optional<QUrl> thumbnailURL(const Attachment& attachment, const MediaPictures* pictures = nullptr);
     // A document's full address; none unless it is a web address.
     static std::optional<QUrl> documentURL(const Attachment& attachment);
     // The sender (spaces and tabs trimmed; "Участник" when blank), " · " and the time in the zone.
@@ -99,6 +105,7 @@ private:
     QPointer<ChatInfoStore> m_store;
     bool m_starred;
     ShowInChat m_showInChat;
+    const ChatMediaContext* m_media;
     OpenURL m_open;
     Tab m_tab = Tab::media;
     QWidget* m_picker = nullptr;

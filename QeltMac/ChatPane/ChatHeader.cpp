@@ -306,23 +306,11 @@ void ChatHeader::paintEvent(QPaintEvent*)
     p.fillRect(QRectF(0, height() - 1, width(), 1), colors.divider);
 }
 
-namespace {
-ChatBackground::WallpaperMaker& registeredWallpaper()
-{
-    static ChatBackground::WallpaperMaker maker;
-    return maker;
-}
-} // namespace
-
-void ChatBackground::setWallpaperMaker(WallpaperMaker maker) { registeredWallpaper() = std::move(maker); }
-
-const ChatBackground::WallpaperMaker& ChatBackground::wallpaperMaker() { return registeredWallpaper(); }
-
-ChatBackground::ChatBackground(QWidget* parent) : QWidget(parent)
+ChatBackground::ChatBackground(const WallpaperMaker& wallpaper, QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (const WallpaperMaker& maker = registeredWallpaper())
-        setWallpaper(maker());
+    if (wallpaper)
+        setWallpaper(wallpaper());
 }
 
 void ChatBackground::setWallpaper(QWidget* wallpaper)

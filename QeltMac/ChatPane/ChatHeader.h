@@ -144,14 +144,11 @@ private:
 class ChatBackground : public QWidget {
     Q_OBJECT
 public:
-    // The wallpaper view every new layer shows, made with no arguments: the chat
-    // visuals register it once; without it the layer stays empty.
+    // Makes the wallpaper view, with no arguments: the container's over its settings.
     using WallpaperMaker = std::function<QWidget*()>;
-    static void setWallpaperMaker(WallpaperMaker maker);
-    static const WallpaperMaker& wallpaperMaker();
 
-    // Shows the registered wallpaper, when there is one.
-    explicit ChatBackground(QWidget* parent = nullptr);
+    // Shows the wallpaper the maker makes; without one the layer stays empty.
+    explicit ChatBackground(const WallpaperMaker& wallpaper = {}, QWidget* parent = nullptr);
 
     // Takes the wallpaper view and fills the layer with it; none leaves the layer empty.
     void setWallpaper(QWidget* wallpaper);

@@ -16,11 +16,11 @@
 #include "ComposerBar/ComposerTextView.h"
 #include "ContactShareButton/ContactShare.h"
 #include "ViewKit/IconButton.h"
-#include "ViewKit/LinkifiedText.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -74,7 +74,7 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     auto* body = new QWidget(this);
     auto* layers = new QStackedLayout(body);
     layers->setStackingMode(QStackedLayout::StackAll);
-    m_background = new ChatBackground(body);
+    m_background = new ChatBackground(options.wallpaper, body);
     options.seeThrough = m_background->wallpaper() != nullptr;
     // The menu offers only what the pane can carry out now.
     options.offers = [this](ChatMessageAction::Kind kind) { return canPerform(kind); };
@@ -176,7 +176,12 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
     connect(m_feed, &ChatFeedView::actionChosen, this, &ChatPane::handleAction);
     // Addresses of the text go to the application's open action; a video card opens its player.
-    connect(m_feed, &ChatFeedView::linkActivated, this, [](const QUrl& url) { LinkifiedText::openWithApplication(url); });
+    connect(m_feed, &ChatFeedView::linkActivated, this, [this](const QUrl& url) {
+        if (m_links.openURL)
+            m_links.openURL(url);
+        else
+            QDesktopServices::openUrl(url);
+    });
     connect(m_feed, &ChatFeedView::videoActivated, this,
             [this](const VideoLink& link) {
                 if (m_links.openVideo)
@@ -257,6 +262,8 @@ void ChatPane::setLinks(ChatPaneLinks links)
         };
     }
     m_bar->setMediaLinks(m_mediaLinks);
+    if (m_links.mentionSources)
+        m_bar->setMentionSources(m_links.mentionSources);
 }
 
 void ChatPane::searchChanged()

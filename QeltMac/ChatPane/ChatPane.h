@@ -79,6 +79,10 @@ struct ChatPaneLinks {
     // A pressed video card: the application's player over the pane's window; without it
     // the video opens in the browser.
     std::function<void(const VideoLink& link, QWidget* over)> openVideo;
+    // Where a link clicked in the feed goes; none: the system's handler.
+    std::function<void(const QUrl&)> openURL;
+    // The member source of the chat for the composer's mentions; none leaves them off.
+    MacMentions089::SourceMaker mentionSources;
 };
 
 // The confirmations and the forwarding sheet a message action opens.

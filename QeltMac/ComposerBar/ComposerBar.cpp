@@ -404,6 +404,12 @@ void ComposerBar::showEvent(QShowEvent* event)
         m_state->requestFocus();
 }
 
+void ComposerBar::setMentionSources(MacMentions089::SourceMaker maker)
+{
+    m_mentions->setSourceMaker(std::move(maker));
+    m_mentions->bind(m_room);
+}
+
 void ComposerBar::setMediaLinks(ComposerMediaLinks links)
 {
     m_links = std::move(links);

@@ -8,6 +8,7 @@
 
 #include "ChatCompanions/ChatMentions089.h"
 #include "ComposerBar/ComposerTextView.h"
+#include "ComposerBar/MacMentions089.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
@@ -123,6 +124,8 @@ public:
 
     // --- mentions ---
     MacMentions089* mentions() const { return m_mentions; }
+    // The application's maker of the chat's member source; binds the room again over it.
+    void setMentionSources(MacMentions089::SourceMaker maker);
     // The members to offer for a query: the mentionable ones but the viewer, filtered by
     // the prefix (the shown name contains it, else the login begins with it), at most eight.
     static std::vector<ChatMember> mentionCandidates(const ChatMentionContext089& context,

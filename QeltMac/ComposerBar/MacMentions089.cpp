@@ -4,33 +4,21 @@
 
 namespace qelt {
 
-namespace {
-MacMentions089::SourceMaker& sharedMaker()
-{
-    static MacMentions089::SourceMaker maker;
-    return maker;
-}
-} // namespace
-
 MacMentions089::~MacMentions089()
 {
     if (m_source)
         m_source->invalidate();
 }
 
-void MacMentions089::setSourceMaker(SourceMaker maker) { sharedMaker() = std::move(maker); }
-
-const MacMentions089::SourceMaker& MacMentions089::sourceMaker() { return sharedMaker(); }
-
 void MacMentions089::bind(ChatPaneRoom* room)
 {
     reset();
     m_active = true;
     const std::optional<QString> viewer = room ? room->myId() : std::nullopt;
-    if (viewer && sharedMaker()) {
+    if (viewer && m_maker) {
         QPointer<MacMentions089> self(this);
         auto barActive = [self] { return self && self->m_active; };
-        if (ChatMentionSource089* source = sharedMaker()(*room, *viewer, barActive, this)) {
+        if (ChatMentionSource089* source = m_maker(*room, *viewer, barActive, this)) {
             setSource(source);
             source->refresh();
             return;

@@ -1,7 +1,8 @@
 #pragma once
 // The composer's hold on one chat's member roster: between binding and reset it is
 // active and, when the room knows who the viewer is, keeps the chat's member source,
-// which loads the roster. The source is made by the application, which knows the server.
+// which loads the roster. The source is made by the application's maker, which knows the
+// server and reaches the bar through the pane's links.
 
 #include "ChatMentionSource/ChatMentionSource089.h"
 
@@ -27,9 +28,9 @@ public:
     using QObject::QObject;
     ~MacMentions089() override;
 
-    // The application's maker for every bar from now on; none leaves mentions off.
-    static void setSourceMaker(SourceMaker maker);
-    static const SourceMaker& sourceMaker();
+    // The application's maker for this bar's next binding; none leaves mentions off.
+    void setSourceMaker(SourceMaker maker) { m_maker = std::move(maker); }
+    const SourceMaker& sourceMaker() const { return m_maker; }
 
     bool active() const { return m_active; }
     ChatMentionSource089* source() const { return m_source; }
@@ -48,6 +49,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    SourceMaker m_maker;
     bool m_active = false;
     QPointer<ChatMentionSource089> m_source;
 };

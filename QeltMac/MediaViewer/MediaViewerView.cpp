@@ -187,8 +187,10 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     });
     connect(&m_state, &ViewerState::favoriteIDsChanged, this, &MediaViewerView::refreshFavorite);
     // Other screens star media too.
-    connect(&MediaFavoritesNotifier::shared(), &MediaFavoritesNotifier::mediaFavoritesChanged, this,
-            [this] { reloadFavorites(); });
+    if (m_favorites.changes) {
+        connect(m_favorites.changes, &MediaFavoritesNotifier::mediaFavoritesChanged, this,
+                [this] { reloadFavorites(); });
+    }
     connect(&m_state, &ViewerState::indexChanged, this, &MediaViewerView::showCurrent);
     connect(&m_state, &ViewerState::itemsChanged, this, &MediaViewerView::showCurrent);
     showCurrent();
@@ -330,6 +332,8 @@ QCoro::Task<void> MediaViewerView::toggleFavorite(QString messageId)
     if (!m_favorites.toggle)
         co_return;
     QPointer<MediaViewerView> self(this);
+    // Other screens hear of the change even when the viewer closes meanwhile.
+    QPointer<MediaFavoritesNotifier> changes = m_favorites.changes;
     auto toggling = m_favorites.toggle(messageId);
     const MediaFavoriteToggle outcome = co_await std::move(toggling);
     if (!self)
@@ -342,7 +346,8 @@ QCoro::Task<void> MediaViewerView::toggleFavorite(QString messageId)
     m_state.setToast(outcome == Toggle::added ? ChatGallery::Texts::favoriteAdded : ChatGallery::Texts::favoriteRemoved);
     auto reloading = reloadFavorites();
     co_await std::move(reloading);
-    MediaFavoritesNotifier::shared().post();
+    if (changes)
+        changes->post();
 }
 
 void MediaViewerView::fail(const QString& text)

@@ -6,8 +6,10 @@
 #include "Chats/ChatMessage.h"
 
 #include "ChatStore/MediaFavoriteToggle.h"
+#include "ChatInfo/MediaFavorites.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
@@ -41,11 +43,13 @@ std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attac
 // none for a place the message does not have or an attachment without an address.
 std::optional<ViewerItem> viewerItem(const ChatMessage& message, int attachment, const QString& myId);
 
-// The media favourites as the viewer reaches them: the starred message ids and the toggle
-// of one (the chat store's, given by the container).
+// The media favourites as the viewer reaches them: the starred message ids, the toggle
+// of one (the chat store's, given by the container) and the container's notice that other
+// screens starred media, which the viewer also posts after its own toggle.
 struct ViewerFavorites {
     std::function<QCoro::Task<QSet<QString>>()> load;
     std::function<QCoro::Task<MediaFavoriteToggle>(QString messageId)> toggle;
+    QPointer<MediaFavoritesNotifier> changes;
 };
 
 class ViewerState : public QObject {

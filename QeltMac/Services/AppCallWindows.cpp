@@ -23,7 +23,6 @@
 #include "CallWindows/CallCaptureRecipientHost.h"
 #include "CallWindows/CallSnapshot.h"
 #include "CallWindows/IncomingCallAlert.h"
-#include "ChatPane/ChatHeader.h"
 #include "Contacts/MacContacts.h"
 #include "MediaViewer/MediaDownloads.h"
 #include "ViewKit/ViewTheme.h"
@@ -211,7 +210,9 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     };
     std::shared_ptr<MacCallDevices> devices = deps.devices;
     std::function<ChatWallpaperChoice()> wallpaperChoice = deps.wallpaperChoice;
-    windows.makeScreen = [state, devices, videoThreadOf, wallpaperChoice](CallScreenControllerPort& port) -> QWidget* {
+    std::function<QWidget*()> wallpaper = deps.wallpaper;
+    windows.makeScreen = [state, devices, videoThreadOf, wallpaperChoice,
+                          wallpaper](CallScreenControllerPort& port) -> QWidget* {
         const auto call = state.lock();
         auto* controller = dynamic_cast<CallScreenController*>(&port);
         if (!call || !controller)
@@ -225,10 +226,7 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         // Each layer is made once and follows the controls (without a video thread the
         // video views draw placeholders).
         // The chat wallpaper under the tint that keeps the call's texts readable on it.
-        makers.background = [](CallScreenView&) -> QWidget* {
-            const ChatBackground::WallpaperMaker& wallpaper = ChatBackground::wallpaperMaker();
-            return wallpaper ? wallpaper() : nullptr;
-        };
+        makers.background = [wallpaper](CallScreenView&) -> QWidget* { return wallpaper ? wallpaper() : nullptr; };
         makers.scrim = [wallpaperChoice] {
             const ChatWallpaperChoice choice = wallpaperChoice ? wallpaperChoice() : ChatWallpaperChoice::theme;
             return CallUI::Wallpaper::scrim(ViewTheme::current().colors().palette, choice);

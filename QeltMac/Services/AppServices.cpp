@@ -11,7 +11,6 @@
 #include "Services/SafetyCenter.h"
 #include "Services/StoreChatList.h"
 #include "ChatsApi/StrictMessageReaders.h"
-#include "ChatPane/ChatHeader.h"
 #include "ChatVisuals/MacWallpaper.h"
 #include "ChatVisuals/WallpaperSettings.h"
 #include "ChatFeed/VideoLinkCards.h"
@@ -203,15 +202,6 @@ AppServices::AppServices(Options options, QObject* parent)
     noteBuilt(QStringLiteral("legal"));
     m_serverSettings = std::make_unique<ServerSettingsStore>(*m_api, m_events->settingsEvents());
     noteBuilt(QStringLiteral("serverSettings"));
-    // Every chat pane's background, and the call screen's, is the chat wallpaper over the
-    // settings of the container in force.
-    // The first container of the process registers it, for as long as it lives.
-    if (!ChatBackground::wallpaperMaker()) {
-        m_ownsWallpaper = true;
-        ChatBackground::setWallpaperMaker([services = QPointer<AppServices>(this)]() -> QWidget* {
-            return services ? new MacWallpaper(services->localSettings(), &services->serverSettings()) : nullptr;
-        });
-    }
     // The settings window's appearance page edits this container's settings.
     m_featureLinks.appearancePage = [services = QPointer<AppServices>(this)](QWidget* parent) -> QWidget* {
         if (!services)
@@ -283,8 +273,13 @@ AppServices::~AppServices()
         delete player.data();
     m_endingLanes.clear();
     m_chatStore.reset();
-    if (m_ownsWallpaper)
-        ChatBackground::setWallpaperMaker({});
+}
+
+std::function<QWidget*()> AppServices::wallpaperMaker()
+{
+    return [services = QPointer<AppServices>(this)]() -> QWidget* {
+        return services ? new MacWallpaper(services->localSettings(), &services->serverSettings()) : nullptr;
+    };
 }
 
 ChatGIFMedia116& AppServices::gifMedia()

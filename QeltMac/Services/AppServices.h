@@ -14,6 +14,7 @@
 #include "Services/ClientIdentity.h"
 #include "Services/AccountSession.h"
 #include "Services/CallCenter.h"
+#include "ChatInfo/MediaFavorites.h"
 #include "Services/FeatureLinks.h"
 #include "Services/ServicePorts.h"
 
@@ -200,6 +201,13 @@ public:
     // The hooks through which one feature's view opens another's page or action; main thread.
     FeatureLinks& featureLinks() { return m_featureLinks; }
     const FeatureLinks& featureLinks() const { return m_featureLinks; }
+    // What the media views share: the starred media's notice, the viewer's hook (the root's
+    // viewer) and the pictures (the pane wiring's); handed to each info column and the viewer.
+    ChatMediaContext& chatMedia() { return m_chatMedia; }
+    // Makes the chat wallpaper over this container's settings, for every chat pane's and
+    // channel's background and the call screen's; a maker kept past the container makes none.
+    std::function<QWidget*()> wallpaperMaker();
+    const ChatMediaContext& chatMedia() const { return m_chatMedia; }
     // The running call as the return bar, the call menu and the screen's wake follow it, over every account.
     CallReturnState& callReturnState() const { return *m_callReturnState; }
     // The signed-in account's call center, else the neighbour's port.
@@ -377,6 +385,8 @@ private:
 
     // Members are destroyed in reverse order: every service after those it uses.
     FeatureLinks m_featureLinks;
+    MediaFavoritesNotifier m_mediaFavorites;
+    ChatMediaContext m_chatMedia{&m_mediaFavorites, {}, {}};
     // The block list's file is read and written here, off the main thread.
     std::shared_ptr<SerialQueue> m_safetyDisk;
     std::unique_ptr<SafetyUI> m_safetyFlows;
@@ -441,7 +451,6 @@ private:
 
     bool m_closing = false;
     // This container registered the chat panes' wallpaper and takes it back at its end.
-    bool m_ownsWallpaper = false;
     bool m_opening = false;
     bool m_opened = false;
     bool m_started = false;

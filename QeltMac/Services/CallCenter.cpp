@@ -323,6 +323,7 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     deps.theme = &m_services.theme();
     LocalSettingsStore* settings = &m_services.localSettings();
     deps.wallpaperChoice = [settings] { return settings->chatWallpaperChoice(); };
+    deps.wallpaper = m_services.wallpaperMaker();
     deps.inviteDirectory = InviteDirectory::fromAPI(m_services.api());
     QPointer<CallCenter> self(this);
     deps.myId = [self] { return self ? self->myId() : std::nullopt; };

@@ -75,6 +75,8 @@ struct CallPresenterDependencies {
     CallSnapshots::Ports snapshots;
     // The chat wallpaper chosen on this device, under the call screen's tint; none: the theme's.
     std::function<ChatWallpaperChoice()> wallpaperChoice;
+    // The chat wallpaper's view under that tint (the container's); none: the call colour.
+    std::function<QWidget*()> wallpaper;
     // The desktop's notification service the message notices use; none posts no call notice.
     QPointer<NotificationCenterPort> notices;
     // Whether the program is the active application; none: the application's state.

@@ -117,6 +117,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
             return std::nullopt;
         return ChannelLinks::contentURL(*post.channelId, post.id, commentId);
     };
+    context.wallpaper = s->wallpaperMaker();
     context.myId = [s]() -> std::optional<QString> {
         const auto user = s->auth().user();
         return user ? std::optional<QString>(user->id) : std::nullopt;

@@ -1,6 +1,7 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Services/ChatAnimationSource.h"
+#include "Services/MediaToast.h"
 #include "ChatPane/PinnedBar.h"
 #include "Families/FamilyHub.h"
 #include "FamilySettingsView/FamilySettingsView.h"
@@ -123,7 +124,8 @@ private:
 
 namespace {
 
-void installMentionSources(AppServices& services)
+// The composer's member sources over the container's services.
+MacMentions089::SourceMaker mentionSources(AppServices& services)
 {
     AuthSession* auth = &services.auth();
     ChatMentionSourceRules089::Services rules{
@@ -131,7 +133,7 @@ void installMentionSources(AppServices& services)
         [auth](QObject* context, std::function<void(const std::optional<User>&)> handler) {
             return auth->subscribeUser(context, std::move(handler));
         }};
-    MacMentions089::setSourceMaker([rules](ChatPaneRoom& room, const QString& viewer,
+    return [rules](ChatPaneRoom& room, const QString& viewer,
                                            ChatMentionSource089::Valid barActive,
                                            QObject* parent) -> ChatMentionSource089* {
         auto* model = qobject_cast<ChatRoomModel*>(&room);
@@ -143,7 +145,7 @@ void installMentionSources(AppServices& services)
             return barActive && barActive() && alive && alive->canSendMessages();
         };
         return ChatMentionSourceRules089::make(rules, model->config().chatId, viewer, std::move(holds), parent);
-    });
+    };
 }
 
 ChatSoundEffects& soundEffects()
@@ -201,7 +203,9 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
     links.playIncomingSound = [sounds](const QString& messageId) { sounds->playIncoming(messageId); };
     // The main window ignores the chat that is already open.
     links.openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
+    links.mentionSources = mentionSources(services);
     FeatureLinks* hooks = &services.featureLinks();
+    links.openURL = [hooks](const QUrl& url) { hooks->open(url); };
     if (hooks->placeChatCall) {
         const ChatRoute route = pane.route();
         QPointer<ChatPaneRoom> room(pane.room());
@@ -315,7 +319,6 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
 {
     AppServices* container = &services;
     MainState* mainState = &state;
-    installMentionSources(services);
     AuthSession* session = &services.auth();
     auto list = std::make_shared<StoreRoomChatList>(store, [session]() -> std::optional<QString> {
         const std::optional<User> user = session->user();
@@ -323,8 +326,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
     });
     // The media panel's pictures: the feed's address rule and its loader, which carries the
     // token to the server's origin only; without it the kit's source, which carries none.
-    mediaPictures().address = [](const Attachment& attachment) { return mediaImageRequest(attachment, {}); };
-    mediaPictures().load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
+    MediaPictures& pictures = services.chatMedia().pictures;
+    pictures.address = [](const Attachment& attachment) { return mediaImageRequest(attachment, {}); };
+    pictures.load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
         if (FeedPictureSource* feed = FeedPictureSource::current())
             feed->load(url, context, std::move(deliver));
         else if (KitImageSource* source = KitImageSource::current())
@@ -363,6 +367,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         SafetyPort* reports = &container->safety();
         feed.isReported = [reports](const QString& id) { return reports->isReportedMessage(id); };
         feed.videoCards = &container->videoCardMetadata();
+        feed.wallpaper = container->wallpaperMaker();
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
         perchBirdOver(*pane->feed(), route.chatId, container->localSettings(), *auth);
@@ -378,23 +383,25 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         if (VoiceRecorder* recorder = container->voiceRecorder())
             pane->media()->setVoiceRecorder(recorder);
         pane->setLinks(paneLinks(*pane, mainState, *container));
+        // The chat shows what its attachment views cannot do as its toast; the views ask
+        // for the nearest chat's action when they fail.
+        QPointer<ChatPane> shown(pane);
+        MediaToast::set(pane, [shown](const QString& text) {
+            if (shown)
+                shown->toast()->setMessage(text);
+        });
+        QPointer<ChatFeedView> feedView(pane->feed());
+        const auto mediaToast = [feedView](const QString& text) {
+            if (feedView)
+                MediaToast::of(feedView)(text);
+        };
         if (MediaViewerWindow* viewer = container->mediaViewer().viewer()) {
             openMediaOf(*pane->feed(), *viewer, me ? me->id : QString());
-            if (MediaDownloads* downloads = viewer->downloads()) {
-                QPointer<ChatPane> shown(pane);
-                fileCommandsOf(*pane->feed(), *downloads, me ? me->id : QString(), [shown](const QString& text) {
-                    if (shown)
-                        shown->toast()->setMessage(text);
-                });
-            }
+            if (MediaDownloads* downloads = viewer->downloads())
+                fileCommandsOf(*pane->feed(), *downloads, me ? me->id : QString(), mediaToast);
         }
-        if (AttachmentFileOpener* opener = container->mediaViewer().fileOpener()) {
-            QPointer<ChatPane> shown(pane);
-            openFilesOf(*pane->feed(), *opener, [shown](const QString& text) {
-                if (shown)
-                    shown->toast()->setMessage(text);
-            });
-        }
+        if (AttachmentFileOpener* opener = container->mediaViewer().fileOpener())
+            openFilesOf(*pane->feed(), *opener, mediaToast);
         pane->setDrafts(drafts.get(), ChatDrafts::key(me ? std::optional<QString>(me->id) : std::nullopt, route.chatId));
         auto* commands = new ChatPaneCommands(*pane);
         commands->follow(*mainState);
@@ -442,6 +449,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                                                        [auth] { return auth->user(); });
             },
             model, panels, ChatInfoSide::seekInRoom(model), pane);
+        info->setMedia(&container->chatMedia());
         pane->setSideColumn(info);
         // What the person's card says of the block mirrors into the account's list.
         // The card's answer belongs to the account the pane was opened in.

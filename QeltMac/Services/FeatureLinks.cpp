@@ -4,12 +4,21 @@
 #include "CallsLog/CallDiagnosticsView.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
+
+void FeatureLinks::open(const QUrl& url) const
+{
+    if (openURL)
+        openURL(url);
+    else
+        QDesktopServices::openUrl(url);
+}
 
 void FeatureWiring::install(FeatureLinks& links, CallStarter* calls, UserCardRouter* cards)
 {

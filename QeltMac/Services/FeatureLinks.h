@@ -62,7 +62,12 @@ struct FeatureLinks {
     AppUpdater* updater = nullptr;
     // Shows and raises the main window; none in a process without one.
     std::function<void()> showMainWindow;
-    // The media viewer's hook belongs to the viewer's own item type; it is added with it.
+    // Where a link clicked in a view goes: the root's routing, which takes the links it
+    // knows (channel links) and hands the rest to the system. The media viewer's hook is
+    // the container's media context (`AppServices::chatMedia`).
+    std::function<void(const QUrl& url)> openURL;
+    // Opens through `openURL`, or with the system's handler while it is empty.
+    void open(const QUrl& url) const;
 
     static inline const QString inDevelopment = QStringLiteral("Экран в разработке");
     static inline const QString callsLater = QStringLiteral("Скоро в версии для Linux");

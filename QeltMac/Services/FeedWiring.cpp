@@ -21,7 +21,6 @@
 #include "SafetyViews/SafetyUI.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/SerialQueue.h"
-#include "ViewKit/LinkifiedText.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -224,7 +223,10 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
             sheet->show();
         };
         views.saveMedia = [](Post post, QWidget* over) { return saveMediaInFolder(std::move(post), over); };
-        views.openLink = [](const QUrl& url) { LinkifiedText::openWithApplication(url); };
+        views.openLink = [container](const QUrl& url) {
+            if (container)
+                container->featureLinks().open(url);
+        };
         if (container)
             views.pictures = &publicImages(*container);
         return new FeedPane(std::move(sources), std::move(links));

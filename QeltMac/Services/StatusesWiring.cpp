@@ -28,7 +28,6 @@
 #include "SafetyViews/SafetyUI.h"
 #include "StatusesPane/StatusesPane.h"
 #include "StatusesPane/StatusViewerHost.h"
-#include "ViewKit/LinkifiedText.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -203,7 +202,10 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
             sheet->setWindowModality(Qt::WindowModal);
             sheet->show();
         };
-        links.safety.openLink = [](const QUrl& url) { LinkifiedText::openWithApplication(url); };
+        links.safety.openLink = [container](const QUrl& url) {
+            if (container)
+                container->featureLinks().open(url);
+        };
         auto* pane = new StatusesPane(scope->statuses(), &scope->seenStatuses(), std::move(links),
                                       std::exchange(shown->pending, std::nullopt));
         shown->pane = pane;

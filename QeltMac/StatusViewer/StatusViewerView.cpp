@@ -282,9 +282,13 @@ void StatusViewerView::rebuild()
                     links << link;
             }
             m_caption = new LinkifiedText(*item->caption, links, QColor(Qt::white), this);
-            m_caption->setOpenURL([](const QUrl& url) {
-                if (opensLink(url))
-                    LinkifiedText::openWithApplication(url);
+            m_caption->setOpenURL([open = m_actions.openLink](const QUrl& url) {
+                if (!opensLink(url))
+                    return;
+                if (open)
+                    open(url);
+                else
+                    QDesktopServices::openUrl(url);
             });
             m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
             m_caption->setFont(ViewTheme::current().sizeFont(16));

@@ -37,6 +37,8 @@ struct StatusViewerActions {
     std::function<void(const StatusAuthor&)> openAuthor;
     // Fills the «…» menu for the status each time it opens.
     std::function<void(QMenu&, const StatusItem&)> menu;
+    // Where a caption's link goes; none: the system's handler.
+    std::function<void(const QUrl&)> openLink;
 };
 
 class StatusViewerView final : public QWidget {

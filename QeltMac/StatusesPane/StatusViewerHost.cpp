@@ -31,6 +31,7 @@ std::unique_ptr<StatusPaneViewer> StatusViewerHost::make(StatusesPane& pane, Sta
         if (owner)
             owner->fillStatusMenu(menu, item);
     };
+    actions.openLink = pane.links().safety.openLink;
     auto* panel = new StatusViewerPanel(*store, seen, settings, context, std::move(actions), nullptr, std::move(loader));
     std::unique_ptr<StatusViewerHost> host(new StatusViewerHost(panel));
     StatusViewerHost* self = host.get();

@@ -136,6 +136,7 @@ public:
     ~StatusesPane() override;
 
     StatusesStore* store() const { return m_store.data(); }
+    const StatusesPaneLinks& links() const { return m_links; }
     // Worked out again from the store's items on every call.
     StatusGroups statusGroups() const;
     QSet<QString> seenIDs() const;

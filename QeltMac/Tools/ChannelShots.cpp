@@ -128,15 +128,15 @@ int main(int argc, char** argv)
     QCoro::waitFor(client.didSaveTokens(QStringLiteral("access")));
     ChannelsStore list{ChannelsAPI(client), FeedAPI(client), nullptr, [] {}};
     MainState state;
-    // The posts lie on the chat wallpaper, registered as the container does.
+    // The posts lie on the chat wallpaper, made as the container makes it.
     LocalSettingsStore wallpaperSettings{settings};
     WallpaperArt::shared().loadNow();
-    ChatBackground::setWallpaperMaker([&wallpaperSettings]() -> QWidget* { return new MacWallpaper(wallpaperSettings, nullptr); });
 
     auto context = [&] {
         ChannelPaneContext c;
         c.open = [&](const QString& id) { return list.open(id); };
         c.state = &state;
+        c.wallpaper = [&wallpaperSettings]() -> QWidget* { return new MacWallpaper(wallpaperSettings, nullptr); };
         c.myId = [] { return std::optional<QString>(QStringLiteral("d1")); };
         c.report = [](const Post&, QWidget*) {};
         c.forward = [](const Post&, const QUrl&, std::function<bool()>, QWidget*) {};
@@ -194,6 +194,5 @@ int main(int argc, char** argv)
             }
         }
     }
-    ChatBackground::setWallpaperMaker({});
     return ok ? 0 : 1;
 }

@@ -132,7 +132,8 @@ public:
 };
 
 // The whole pane of the open chat: the peer is online and types.
-bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pictures, QSize size = {760, 1040})
+bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pictures, QSize size = {760, 1040},
+               std::function<QWidget*()> wallpaper = {})
 {
     using namespace qelt;
     PinnedRoom room;
@@ -143,7 +144,8 @@ bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pic
         if (m.text && room.m_pins.size() < 2)
             room.m_pins.push_back(PinnedMessage{m, now, std::nullopt, FeedSamples::peer, QStringLiteral("Анна")});
     }
-    const ChatFeedOptions setup = sampleSetup(now, pictures, room);
+    ChatFeedOptions setup = sampleSetup(now, pictures, room);
+    setup.wallpaper = std::move(wallpaper);
     ChatPane pane(ChatRoute::make(QStringLiteral("c-1"), QStringLiteral("Анна"), FeedSamples::peer, QStringLiteral("direct")),
                   &room, setup);
     pane.header()->setPresenceText(QStringLiteral("в сети"));
@@ -415,12 +417,12 @@ int main(int argc, char** argv)
         }
     }
     {
-        // As the container registers the wallpaper, over settings of their own.
+        // The wallpaper as the container makes it, over settings of their own.
         UserDefaults defaults{UserDefaults::inMemory};
         LocalSettings settings{defaults};
         LocalSettingsStore store{settings};
         WallpaperArt::shared().loadNow();
-        ChatBackground::setWallpaperMaker([&store]() -> QWidget* { return new MacWallpaper(store, nullptr); });
+        const auto wallpaper = [&store]() -> QWidget* { return new MacWallpaper(store, nullptr); };
         for (const ChatWallpaperChoice choice : allCases<ChatWallpaperChoice>) {
             store.setChatWallpaperChoice(choice);
             for (const bool dark : {false, true}) {
@@ -428,7 +430,7 @@ int main(int argc, char** argv)
                 const QString path = folder.filePath(QStringLiteral("chat-pane-wallpaper-%1-%2.png")
                                                          .arg(rawValue(choice), dark ? QStringLiteral("dark")
                                                                                      : QStringLiteral("light")));
-                if (shootPane(path, now, pictures))
+                if (shootPane(path, now, pictures, {760, 1040}, wallpaper))
                     std::printf("%s\n", qPrintable(path));
                 else
                     ++failures;
@@ -436,13 +438,12 @@ int main(int argc, char** argv)
                 const QString narrow = folder.filePath(QStringLiteral("chat-pane-wallpaper-%1-narrow-%2.png")
                                                            .arg(rawValue(choice), dark ? QStringLiteral("dark")
                                                                                        : QStringLiteral("light")));
-                if (shootPane(narrow, now, pictures, {420, 900}))
+                if (shootPane(narrow, now, pictures, {420, 900}, wallpaper))
                     std::printf("%s\n", qPrintable(narrow));
                 else
                     ++failures;
             }
         }
-        ChatBackground::setWallpaperMaker({});
     }
     return failures == 0 ? 0 : 1;
 }

@@ -105,7 +105,8 @@ int main(int argc, char** argv)
     ChatShotSession session(argc, argv, "ChatMediaPanelShots");
     if (session.exitCode() != 0)
         return session.exitCode();
-    mediaPictures().load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
+    ChatMediaContext media;
+    media.pictures.load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
         DrawnImages::load(url, context, deliver);
     };
     const ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Семья"), std::nullopt,
@@ -128,16 +129,15 @@ int main(int argc, char** argv)
         ChatInfoStore store(route, ChatInfoDependencies{session.db(), {}, QTimeZone::utc()});
         QCoro::waitFor(store.reloadMessages(conversation()));
         for (const ChatMediaPanel::Tab tab : ChatMediaPanel::allTabs) {
-            ChatMediaPanel panel(&store, false, {});
+            ChatMediaPanel panel(&store, false, {}, &media);
             panel.setTab(tab);
             const QString section = tab == ChatMediaPanel::Tab::media   ? QStringLiteral("media")
                                     : tab == ChatMediaPanel::Tab::links ? QStringLiteral("links")
                                                                         : QStringLiteral("docs");
             shoot(panel, QStringLiteral("chat-media-%1-%2.png").arg(section, look));
         }
-        ChatMediaPanel favorites(&store, true, {});
+        ChatMediaPanel favorites(&store, true, {}, &media);
         shoot(favorites, QStringLiteral("chat-media-favorites-%1.png").arg(look));
     }
-    mediaPictures() = {};
     return failures == 0 ? 0 : 1;
 }

@@ -32,33 +32,10 @@ QString LinkifiedText::attributed(const QString& text, const QList<TextLink>& li
     return html;
 }
 
-namespace {
-
-std::function<void(const QUrl&)>& applicationOpen()
-{
-    static std::function<void(const QUrl&)> open;
-    return open;
-}
-
-} // namespace
-
-void LinkifiedText::setApplicationOpenURL(std::function<void(const QUrl&)> open)
-{
-    applicationOpen() = std::move(open);
-}
-
-void LinkifiedText::openWithApplication(const QUrl& url)
-{
-    if (applicationOpen())
-        applicationOpen()(url);
-    else
-        QDesktopServices::openUrl(url);
-}
-
 LinkifiedText::LinkifiedText(const QString& string, const QList<TextLink>& links, std::optional<QColor> linkColor,
                              QWidget* parent)
     : QLabel(parent)
-    , m_open(&LinkifiedText::openWithApplication)
+    , m_open([](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
     setTextFormat(Qt::RichText);
     setOpenExternalLinks(false);

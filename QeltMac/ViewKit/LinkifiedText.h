@@ -25,12 +25,9 @@ public:
     // address. No markup of the text's own ever reaches the label.
     static QString attributed(const QString& text, const QList<TextLink>& links, std::optional<QColor> linkColor);
 
-    // Where clicks go; the application's link handler by default.
+    // Where clicks go (the application's link handler, which its owner is given); the
+    // system's handler by default.
     void setOpenURL(std::function<void(const QUrl&)> open) { m_open = std::move(open); }
-    // The application's link handler, which takes the links it knows (channel links)
-    // and hands the rest to the system; the system's handler alone while none is set.
-    static void setApplicationOpenURL(std::function<void(const QUrl&)> open);
-    static void openWithApplication(const QUrl& url);
 
 private:
     std::function<void(const QUrl&)> m_open;

@@ -61,6 +61,8 @@ protected:
         list.reset();
         FeedTest::TearDown();
     }
+    // The posts' wallpaper; none unless a test gives one.
+    std::function<QWidget*()> wallpaper;
     ChannelPaneContext context()
     {
         ChannelPaneContext c;
@@ -71,6 +73,7 @@ protected:
             co_return linked;
         };
         c.myId = [] { return std::optional<QString>(QStringLiteral("me")); };
+        c.wallpaper = wallpaper;
         c.report = [](const Post&, QWidget*) {};
         c.forward = [](const Post&, const QUrl&, std::function<bool()>, QWidget*) {};
         c.saveMedia = [](Post, QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
@@ -402,17 +405,15 @@ TEST_F(ChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
 
 TEST_F(ChannelPaneTest, TheHeaderWearsTheChannelsPictureAndThePostsLieOnTheWallpaper)
 {
-    // With a wallpaper registered (the chat visuals do it in the app), the posts let it show.
-    const ChatBackground::WallpaperMaker before = ChatBackground::wallpaperMaker();
-    ChatBackground::setWallpaperMaker([] {
-        auto* wallpaper = new QWidget;
-        wallpaper->setObjectName(QStringLiteral("testWallpaper"));
-        return wallpaper;
-    });
+    // With a wallpaper (the container's in the app), the posts let it show.
+    wallpaper = [] {
+        auto* made = new QWidget;
+        made->setObjectName(QStringLiteral("testWallpaper"));
+        return made;
+    };
     show(R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true,
              "avatarUrl": "/uploads/channels/news.png"})",
          posts(1, 3));
-    ChatBackground::setWallpaperMaker(before);
     ASSERT_TRUE(pane->headerAvatar());
     EXPECT_EQ(pane->headerAvatar()->input().url, QStringLiteral("/uploads/channels/news.png"));
     EXPECT_EQ(pane->headerAvatar()->input().firstName, QStringLiteral("Новости семьи"));
@@ -428,10 +429,7 @@ TEST_F(ChannelPaneTest, TheHeaderWearsTheChannelsPictureAndThePostsLieOnTheWallp
 
 TEST_F(ChannelPaneTest, WithoutAWallpaperThePostsPaintTheirBackground)
 {
-    const ChatBackground::WallpaperMaker before = ChatBackground::wallpaperMaker();
-    ChatBackground::setWallpaperMaker({});
     show(member, posts(1, 3));
-    ChatBackground::setWallpaperMaker(before);
     EXPECT_FALSE(pane->background()->wallpaper());
     EXPECT_FALSE(pane->postsView()->isSeeThrough());
     EXPECT_TRUE(pane->postsView()->isVisible());

@@ -37,6 +37,7 @@ protected:
                 return ChatInfoDependencies{db.get(), {}, QTimeZone::utc()};
             },
             &room, pane->panels(), [this](const ChatGalleryItem& item) { shownInChat << item.id(); });
+        side->setMedia(&mediaContext);
         pane->setSideColumn(side);
         pane->resize(1000, 700);
         pane->show();
@@ -146,13 +147,13 @@ TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
     EXPECT_EQ(panel->titleLabel()->text(), ChatInfoMediaCard::favoritesTitle);
     EXPECT_TRUE(panel->mediaPanel()->canvas()->layout().cells.empty());
     runTask(db->toggleMediaFavorite(u"m1"_qs));
-    MediaFavoritesNotifier::shared().post();
+    mediaFavorites.post();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cells() == 1; }, 5000));
 
     // Closed, the notice reaches nothing; the next opening reads the favourites anew.
     pane->panels()->setInfoOpen(false);
     runTask(db->toggleMediaFavorite(u"m2"_qs));
-    MediaFavoritesNotifier::shared().post();
+    mediaFavorites.post();
     EXPECT_EQ(side->store(), nullptr);
     pane->panels()->setInfoOpen(true);
     ASSERT_TRUE(QTest::qWaitFor(

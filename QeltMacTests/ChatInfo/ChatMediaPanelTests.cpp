@@ -21,21 +21,24 @@ namespace {
 using Tab = ChatMediaPanel::Tab;
 using Hit = ChatMediaCanvas::Hit;
 
-// Installs the application's pictures for a test: answers nothing and counts what is
-// asked, with the address rule given.
+// Installs the application's pictures in the test's media context: answers nothing and
+// counts what is asked, with the address rule given.
 struct CountingPictures {
-    explicit CountingPictures(std::function<std::optional<QUrl>(const Attachment&)> address = {})
+    explicit CountingPictures(ChatMediaContext& media,
+                              std::function<std::optional<QUrl>(const Attachment&)> address = {})
+        : media(media)
     {
-        mediaPictures().address = std::move(address);
-        mediaPictures().load = [this](const QUrl& url, QObject*, std::function<void(const QImage&)>) { asked << url; };
+        media.pictures.address = std::move(address);
+        media.pictures.load = [this](const QUrl& url, QObject*, std::function<void(const QImage&)>) { asked << url; };
     }
-    ~CountingPictures() { mediaPictures() = {}; }
+    ~CountingPictures() { media.pictures = {}; }
+    ChatMediaContext& media;
     QList<QUrl> asked;
 };
 
 struct ShownPanel {
-    explicit ShownPanel(ChatInfoStore* store, bool starred, ChatMediaPanel::ShowInChat show = {})
-        : panel(store, starred, std::move(show))
+    ShownPanel(const ChatMediaContext& media, ChatInfoStore* store, bool starred, ChatMediaPanel::ShowInChat show = {})
+        : panel(store, starred, std::move(show), &media)
     {
         panel.resize(350, 600);
         panel.show();
@@ -70,7 +73,7 @@ struct ShownPanel {
 // Waits for the favourite notice that follows a toggle.
 void toggleAndWait(ShownPanel& shown, const Hit& hit, const QString& title)
 {
-    QSignalSpy notice(&MediaFavoritesNotifier::shared(), &MediaFavoritesNotifier::mediaFavoritesChanged);
+    QSignalSpy notice(shown.panel.media()->favorites, &MediaFavoritesNotifier::mediaFavoritesChanged);
     shown.runMenu(hit, title);
     ASSERT_TRUE(notice.count() > 0 || notice.wait(5000));
     QCoreApplication::processEvents();
@@ -127,7 +130,6 @@ TEST(ChatMediaPanelRules, LinesOfRowsAndCells)
 
 TEST(ChatMediaPanelRules, ThumbnailsAndDocumentsResolveOnlyUsableAddresses)
 {
-    mediaPictures() = {};
     Attachment video = attachment(u"video"_qs, u"https://cdn.example/v.mp4"_qs);
     EXPECT_FALSE(ChatMediaPanel::thumbnailURL(video).has_value());
     video.thumbUrl = u"https://cdn.example/v.jpg"_qs;
@@ -162,7 +164,7 @@ TEST(ChatMediaCanvasGrid, ColumnsAreAtLeastAHundredWideWithTwoBetween)
 TEST_F(MediaPanelTest, ANewPanelStartsOnMediaAndTheFavouritesModeHasNoPicker)
 {
     const auto store = storeWith(twoPhotoConversation());
-    ShownPanel normal(store.get(), false);
+    ShownPanel normal(mediaContext, store.get(), false);
     EXPECT_EQ(normal.panel.tab(), Tab::media);
     ASSERT_NE(normal.panel.picker(), nullptr);
     EXPECT_TRUE(normal.panel.segment(Tab::media)->isChecked());
@@ -170,10 +172,10 @@ TEST_F(MediaPanelTest, ANewPanelStartsOnMediaAndTheFavouritesModeHasNoPicker)
     EXPECT_EQ(normal.panel.tab(), Tab::links);
     EXPECT_EQ(normal.panel.shownTab(), Tab::links);
 
-    ShownPanel again(store.get(), false);
+    ShownPanel again(mediaContext, store.get(), false);
     EXPECT_EQ(again.panel.tab(), Tab::media);
 
-    ShownPanel favorites(store.get(), true);
+    ShownPanel favorites(mediaContext, store.get(), true);
     EXPECT_EQ(favorites.panel.picker(), nullptr);
     favorites.panel.setTab(Tab::docs);
     EXPECT_EQ(favorites.panel.shownTab(), Tab::media);
@@ -195,7 +197,7 @@ TEST_F(MediaPanelTest, EachEmptySectionHasItsOwnNote)
         {false, Tab::docs, u"Файлы из этой переписки появятся здесь."_qs},
     };
     for (const auto& c : cases) {
-        ShownPanel shown(store.get(), c.starred);
+        ShownPanel shown(mediaContext, store.get(), c.starred);
         shown.panel.setTab(c.tab);
         EXPECT_EQ(shown.canvas().layout().note, c.note);
         // The note wraps to its whole height inside the padding.
@@ -212,7 +214,7 @@ TEST_F(MediaPanelTest, MonthsOfDifferentYearsAreSeparateSectionsNewestFirstWithP
     messages.push_back(chatMessage(u"b"_qs, at(2025, 3, 1), {attachment(u"image"_qs, u"/b.jpg"_qs)}));
     messages.push_back(chatMessage(u"c"_qs, at(2024, 2, 1), {attachment(u"image"_qs, u"/c.jpg"_qs)}));
     const auto store = storeWith(messages);
-    ShownPanel shown(store.get(), false);
+    ShownPanel shown(mediaContext, store.get(), false);
     EXPECT_EQ(shown.headerTitles(), (QStringList{u"Март 2025"_qs, u"Март 2024"_qs, u"Февраль 2024"_qs}));
 
     const ChatMediaCanvas::Layout& layout = shown.canvas().layout();
@@ -242,8 +244,8 @@ TEST_F(MediaPanelTest, MonthsOfDifferentYearsAreSeparateSectionsNewestFirstWithP
 TEST_F(MediaPanelTest, FavouritesBelongToTheMessageAndFollowTheStore)
 {
     const auto store = storeWith(twoPhotoConversation());
-    ShownPanel normal(store.get(), false);
-    ShownPanel favorites(store.get(), true);
+    ShownPanel normal(mediaContext, store.get(), false);
+    ShownPanel favorites(mediaContext, store.get(), true);
     const auto cellOf = [&](ShownPanel& shown, const QString& id) {
         const auto& media = shown.canvas().shown().media;
         for (size_t i = 0; i < media.size(); ++i) {
@@ -274,7 +276,7 @@ TEST_F(MediaPanelTest, OpeningMediaGoesToTheViewerOnTheWholeGalleryOrElseToTheCh
     const auto store = storeWith(twoPhotoConversation());
     runTask(store->toggleStar(u"m2"_qs));
     QList<QString> shownInChat;
-    ShownPanel favorites(store.get(), true, [&](const ChatGalleryItem& item) { shownInChat << item.id(); });
+    ShownPanel favorites(mediaContext, store.get(), true, [&](const ChatGalleryItem& item) { shownInChat << item.id(); });
     ASSERT_EQ(favorites.canvas().layout().cells.size(), 1u);
     const QPointF centre = favorites.canvas().layout().cells[0].rect.center();
 
@@ -285,13 +287,13 @@ TEST_F(MediaPanelTest, OpeningMediaGoesToTheViewerOnTheWholeGalleryOrElseToTheCh
 
     std::vector<ChatGalleryItem> viewed;
     qsizetype position = -1;
-    mediaViewerHook() = [&](const std::vector<ChatGalleryItem>& items, qsizetype at) {
+    mediaContext.openViewer = [&](const std::vector<ChatGalleryItem>& items, qsizetype at) {
         viewed = items;
         position = at;
     };
     QTest::mouseClick(favorites.canvas().viewport(), Qt::LeftButton, {}, centre.toPoint());
     QCoreApplication::processEvents();
-    mediaViewerHook() = {};
+    mediaContext.openViewer = {};
     ASSERT_EQ(viewed.size(), 3u);
     EXPECT_EQ(position, 2);
     EXPECT_EQ(viewed[size_t(position)].id(), u"m2|/c.jpg"_qs);
@@ -301,14 +303,14 @@ TEST_F(MediaPanelTest, OpeningMediaGoesToTheViewerOnTheWholeGalleryOrElseToTheCh
 
 TEST_F(MediaPanelTest, OnlyCellsOnScreenAskForPicturesAndAVideoWithoutPreviewAsksNothing)
 {
-    CountingPictures images;
+    CountingPictures images(mediaContext);
     std::vector<ChatMessage> messages;
     for (int i = 0; i < 300; ++i)
         messages.push_back(chatMessage(u"p%1"_qs.arg(i), at(2024, 1, 1), {attachment(u"image"_qs, u"/p%1.jpg"_qs.arg(i))}));
     messages.push_back(chatMessage(u"v"_qs, at(2024, 2, 1), {attachment(u"video"_qs, u"/v.mp4"_qs)}));
     const auto store = storeWith(messages);
     {
-        ShownPanel shown(store.get(), false);
+        ShownPanel shown(mediaContext, store.get(), false);
         shown.canvas().viewport()->repaint();
         const qsizetype onScreen = qsizetype(images.asked.size());
         EXPECT_GT(onScreen, 0);
@@ -326,7 +328,7 @@ TEST_F(MediaPanelTest, OnlyCellsOnScreenAskForPicturesAndAVideoWithoutPreviewAsk
 TEST_F(MediaPanelTest, CellsAskTheApplicationWhichPictureToLoadAndLoadNoneItRefuses)
 {
     // The application's rule: only its own server's pictures.
-    CountingPictures images([](const Attachment& a) -> std::optional<QUrl> {
+    CountingPictures images(mediaContext, [](const Attachment& a) -> std::optional<QUrl> {
         if (!a.url.startsWith(u"/"_qs))
             return std::nullopt;
         return QUrl(u"https://server.example"_qs + a.url);
@@ -338,7 +340,7 @@ TEST_F(MediaPanelTest, CellsAskTheApplicationWhichPictureToLoadAndLoadNoneItRefu
         chatMessage(u"m2"_qs, at(2024, 1, 2), {video}),
         chatMessage(u"m3"_qs, at(2024, 1, 3), {attachment(u"image"_qs, u"/own.jpg"_qs)}),
     });
-    ShownPanel shown(store.get(), false);
+    ShownPanel shown(mediaContext, store.get(), false);
     shown.canvas().viewport()->repaint();
     EXPECT_EQ(images.asked, (QList<QUrl>{QUrl(u"https://server.example/own.jpg"_qs),
                                          QUrl(u"https://server.example/v-thumb.jpg"_qs)}));
@@ -351,7 +353,7 @@ TEST_F(MediaPanelTest, LinkAndDocumentRowsOpenCopyAndShowTheirMessage)
         u"f1"_qs, at(2024, 5, 1), {attachment(u"file"_qs, u"https://files.example/x.pdf"_qs), attachment(u"file"_qs, u""_qs)});
     const auto store = storeWith({textOnly, withFile});
     QList<ChatGalleryItem> shownInChat;
-    ShownPanel shown(store.get(), false, [&](const ChatGalleryItem& item) { shownInChat << item; });
+    ShownPanel shown(mediaContext, store.get(), false, [&](const ChatGalleryItem& item) { shownInChat << item; });
     QList<QUrl> opened;
     shown.panel.setOpenURL([&](const QUrl& url) { opened << url; });
 

@@ -1,6 +1,7 @@
 #pragma once
 // A chat-info store over a real database in a private folder, and messages to fill it.
 
+#include "ChatInfo/MediaFavorites.h"
 #include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatStore/ChatStore.h"
 #include "Harness/TestTask.h"
@@ -75,6 +76,10 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<ChatStore> db;
+    // What the container gives the media views: the notice, and no viewer or pictures
+    // until a test sets them.
+    MediaFavoritesNotifier mediaFavorites;
+    ChatMediaContext mediaContext{&mediaFavorites, {}, {}};
 };
 
 } // namespace qelt::test

@@ -461,15 +461,13 @@ TEST(ChatPaneInput, TheModerationHintShowsUnderTheFeedOnlyWhileThereIsOne)
     EXPECT_FALSE(p.pane->moderationHint()->isVisible());
 }
 
-TEST(ChatBackground, ANewLayerShowsTheRegisteredWallpaper)
+TEST(ChatBackground, ANewLayerShowsTheWallpaperItsMakerMakes)
 {
-    ChatBackground::setWallpaperMaker([] {
+    ChatBackground background([] {
         auto* wallpaper = new QWidget;
         wallpaper->setObjectName(u"wallpaper"_qs);
         return wallpaper;
     });
-    ChatBackground background;
-    ChatBackground::setWallpaperMaker({});
     ASSERT_TRUE(background.wallpaper());
     EXPECT_EQ(background.wallpaper()->objectName(), u"wallpaper"_qs);
     EXPECT_EQ(background.wallpaper()->parent(), &background);

@@ -17,15 +17,11 @@ using namespace qelt::test;
 
 namespace {
 
-// Registers the wallpaper as the container does, for the test's length.
-struct Registered {
-    explicit Registered(WallpaperFixture& f)
-    {
-        ChatBackground::setWallpaperMaker(
-            [&f]() -> QWidget* { return new MacWallpaper(f.store, nullptr, f.motion); });
-    }
-    ~Registered() { ChatBackground::setWallpaperMaker({}); }
-};
+// Makes the wallpaper as the container's maker does.
+std::function<QWidget*()> wallpaperOf(WallpaperFixture& f)
+{
+    return [&f]() -> QWidget* { return new MacWallpaper(f.store, nullptr, f.motion); };
+}
 
 QColor over(QColor below, const RGBAColor& tint)
 {
@@ -46,11 +42,11 @@ bool near(QColor a, QColor b)
 TEST(WallpaperHosts, TheChatPaneShowsTheWallpaperBehindItsFeed)
 {
     WallpaperFixture f;
-    Registered registered(f);
     FakeChatRoom room;
     room.me = u"u1"_qs;
     ChatFeedOptions setup;
     setup.animateScrolls = false;
+    setup.wallpaper = wallpaperOf(f);
     ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room, std::move(setup));
     pane.feed()->setWindowVisibleOverride(true);
     pane.resize(600, 500);
@@ -77,11 +73,10 @@ TEST(WallpaperHosts, TheChatPaneShowsTheWallpaperBehindItsFeed)
 TEST(WallpaperHosts, TheCallScreenShowsTheWallpaperUnderItsTint)
 {
     WallpaperFixture f;
-    Registered registered(f);
     f.store.setChatWallpaperChoice(ChatWallpaperChoice::plain);
     FixedCallScreenControls controls;
     CallScreenView::Makers makers;
-    makers.background = [](CallScreenView&) -> QWidget* { return ChatBackground::wallpaperMaker()(); };
+    makers.background = [wallpaper = wallpaperOf(f)](CallScreenView&) -> QWidget* { return wallpaper(); };
     makers.scrim = [&f] {
         return CallUI::Wallpaper::scrim(ViewTheme::current().colors().palette, f.store.chatWallpaperChoice());
     };

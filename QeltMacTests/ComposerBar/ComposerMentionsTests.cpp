@@ -165,7 +165,8 @@ TEST(ComposerMentions, BindingMakesTheRoomsSourceThroughTheApplicationsMaker)
     room.me = u"u1"_qs;
     int made = 0;
     ChatMentionSource089::Valid barActive;
-    MacMentions089::setSourceMaker(
+    auto mentions = std::make_unique<MacMentions089>();
+    mentions->setSourceMaker(
         [&](ChatPaneRoom&, const QString& viewer, ChatMentionSource089::Valid active, QObject* parent) {
             ++made;
             EXPECT_EQ(viewer, u"u1"_qs);
@@ -174,7 +175,7 @@ TEST(ComposerMentions, BindingMakesTheRoomsSourceThroughTheApplicationsMaker)
                 u"c1"_qs, viewer, active, [](CancelToken) { return loaded({}); }, [] { return QSet<QString>(); },
                 parent);
         });
-    auto mentions = std::make_unique<MacMentions089>();
+    const MacMentions089::SourceMaker maker = mentions->sourceMaker();
     mentions->bind(&room);
     EXPECT_TRUE(mentions->active());
     EXPECT_TRUE(mentions->source());
@@ -190,6 +191,7 @@ TEST(ComposerMentions, BindingMakesTheRoomsSourceThroughTheApplicationsMaker)
     mentions.reset();
     EXPECT_FALSE(kept());
     mentions = std::make_unique<MacMentions089>();
+    mentions->setSourceMaker(maker);
 
     // Without a viewer there is no roster to load.
     room.me.reset();
@@ -198,7 +200,6 @@ TEST(ComposerMentions, BindingMakesTheRoomsSourceThroughTheApplicationsMaker)
     EXPECT_FALSE(mentions->source());
     mentions->reset();
     EXPECT_FALSE(mentions->active());
-    MacMentions089::setSourceMaker({});
 }
 
 } // namespace

@@ -204,6 +204,8 @@ struct ViewerScreen : ::testing::Test {
     int closed = 0;
     QSet<QString> starred;
     bool storeFails = false;
+    // The container's notice that starred media changed.
+    MediaFavoritesNotifier notice;
     ViewerFavorites favorites{[this]() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(starred); },
                               [this](QString id) -> QCoro::Task<MediaFavoriteToggle> {
                                   if (storeFails)
@@ -212,7 +214,8 @@ struct ViewerScreen : ::testing::Test {
                                       co_return MediaFavoriteToggle::removed;
                                   starred.insert(id);
                                   co_return MediaFavoriteToggle::added;
-                              }};
+                              },
+                              &notice};
     MediaViewerView view{state, files, [this] { ++closed; }, QTimeZone::utc(), favorites};
     ViewerScreen()
     {
@@ -318,7 +321,7 @@ TEST_F(ViewerScreen, TheStarMarksAndUnmarksAndAFailedWriteSaysSoInsteadOfUnmarki
 {
     files.answers["/uploads/0.jpg"].image = solid(Qt::red);
     int posted = 0;
-    QObject::connect(&MediaFavoritesNotifier::shared(), &MediaFavoritesNotifier::mediaFavoritesChanged, [&] { ++posted; });
+    QObject::connect(&notice, &MediaFavoritesNotifier::mediaFavoritesChanged, [&] { ++posted; });
     state.show(photos(1), 0);
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; })); // laid out by then
     ASSERT_TRUE(view.favoriteButton()->isVisibleTo(&view));

@@ -12,7 +12,11 @@
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/MemberListView.h"
 #include "ViewKit/SearchField.h"
+#include "ChatInfo/MediaFavorites.h"
 #include "ChatPane/ChatHeader.h"
+#include "ChatVisuals/MacWallpaper.h"
+#include "ComposerBar/ComposerBar.h"
+#include "Services/MediaToast.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
@@ -89,6 +93,48 @@ TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheColumnWhoseMediaPageShowsAM
 
     Q_EMIT pane->header()->infoToggleRequested();
     EXPECT_FALSE(side->isOpen());
+
+    ASSERT_TRUE(app.closeChat());
+}
+
+TEST(ChatInfoSideWiring, AnOpenChatTakesTheContainersWallpaperMentionMakerLinksToastAndMediaContext)
+{
+    ChatWithBob chat;
+    SignedInApp& app = chat.app;
+    app.view->resize(1100, 700);
+    ASSERT_TRUE(chat.open());
+    ChatPane* pane = chat.pane;
+    // The chat wallpaper over the container's settings lies under the feed.
+    EXPECT_TRUE(qobject_cast<MacWallpaper*>(pane->background()->wallpaper()));
+    // The composer's mentions are made by the container's maker.
+    EXPECT_TRUE(pane->composer()->mentions()->sourceMaker());
+    // A link clicked in the feed goes to the root's routing.
+    QList<QUrl> opened;
+    app.services->featureLinks().openURL = [&](const QUrl& url) { opened << url; };
+    Q_EMIT pane->feed()->linkActivated(QUrl(QStringLiteral("vamo://channel/c1")));
+    app.services->featureLinks().openURL = {};
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("vamo://channel/c1"))});
+    // What an attachment view inside the feed cannot do shows as the chat's toast.
+    MediaToast::of(pane->feed())(ChatGallery::Texts::saveFailed);
+    EXPECT_EQ(pane->toast()->message(), std::optional<QString>(ChatGallery::Texts::saveFailed));
+
+    // The info column's media page opens the viewer through the container's hook and
+    // follows its starred notice.
+    ChatInfoSide* side = openedColumn(pane);
+    ASSERT_NE(side, nullptr);
+    side->panel()->setPage(ChatInfoPanel::Page::mediaOf(true));
+    ASSERT_TRUE(side->panel()->mediaPanel());
+    EXPECT_EQ(side->panel()->mediaPanel()->media(), &app.services->chatMedia());
+    int viewed = 0;
+    app.services->chatMedia().openViewer = [&](const std::vector<ChatGalleryItem>&, qsizetype) { ++viewed; };
+    ChatMessage message;
+    message.id = QStringLiteral("m-photo");
+    Attachment photo;
+    photo.kind = QStringLiteral("image");
+    photo.url = QStringLiteral("/uploads/p.jpg");
+    side->panel()->mediaPanel()->openMedia(ChatGalleryItem{message, photo});
+    EXPECT_EQ(viewed, 1);
+    app.services->chatMedia().openViewer = {};
 
     ASSERT_TRUE(app.closeChat());
 }

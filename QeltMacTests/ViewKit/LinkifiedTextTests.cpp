@@ -108,19 +108,4 @@ TEST(LinkifiedText, EmptyTextGivesAnEmptyLabelAndClicksGoToTheOpenAction)
     EXPECT_FALSE(label.openExternalLinks());
 }
 
-TEST(LinkifiedText, ClicksGoToTheApplicationsLinkHandlerUnlessTheLabelHasItsOwn)
-{
-    QList<QUrl> handled;
-    LinkifiedText::setApplicationOpenURL([&](const QUrl& url) { handled << url; });
-    LinkifiedText label(u"vamo://channel/c1"_qs, ChatLinks::find(u"vamo://channel/c1"_qs));
-    Q_EMIT label.linkActivated(u"vamo://channel/c1"_qs);
-    QList<QUrl> own;
-    LinkifiedText other(u"https://a.ru"_qs, ChatLinks::find(u"https://a.ru"_qs));
-    other.setOpenURL([&](const QUrl& url) { own << url; });
-    Q_EMIT other.linkActivated(u"https://a.ru"_qs);
-    LinkifiedText::setApplicationOpenURL({});
-    EXPECT_EQ(handled, QList<QUrl>{QUrl(u"vamo://channel/c1"_qs)});
-    EXPECT_EQ(own, QList<QUrl>{QUrl(u"https://a.ru"_qs)});
-}
-
 } // namespace qelt
