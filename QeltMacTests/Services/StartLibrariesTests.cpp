@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QString besideTheProgram(const char* file)
@@ -43,6 +45,35 @@ TEST(StartLibraries, TheProgramStartsWithoutFFmpegAndItsCodecModuleSitsBesideIt)
     // The codec module and the video player are built beside the program.
     for (const char* file : {"libqelt-codecs.so", qelt::VideoPlayerProcess::programName})
         EXPECT_TRUE(QFileInfo::exists(besideTheProgram(file))) << file;
+}
+
+// A start looks each symbol up through the libraries in their load order: the ones most
+// looked into lead, before the call libraries, which a start does not use.
+TEST(StartLibraries, QtAndTheCLibrariesLeadTheProgramsSearchOrder)
+{
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
+        GTEST_SKIP() << "no ldd";
+    QProcess listing;
+    listing.start(ldd, {QStringLiteral(QELT_APP_BINARY)});
+    ASSERT_TRUE(listing.waitForFinished(30'000));
+    QStringList order;
+    for (const QString& line : QString::fromLocal8Bit(listing.readAllStandardOutput()).split(u'\n')) {
+        const QString name = line.trimmed().section(u' ', 0, 0);
+        if (!name.isEmpty() && !name.startsWith(QStringLiteral("linux-vdso")))
+            order << name.section(u'.', 0, 0);
+    }
+    ASSERT_FALSE(order.isEmpty());
+    EXPECT_EQ(order.first(), QStringLiteral("libQt6Core")) << order.join(u' ').toStdString();
+    qsizetype firstCallLibrary = order.size();
+    for (const char* call : {"libsrtp2", "libopus", "libvpx", "libpulse"})
+        if (const qsizetype at = order.indexOf(QString::fromLatin1(call)); at >= 0)
+            firstCallLibrary = std::min(firstCallLibrary, at);
+    for (const char* lead : {"libQt6Core", "libc", "libstdc++", "libQt6Gui", "libQt6Widgets"}) {
+        const qsizetype at = order.indexOf(QString::fromLatin1(lead));
+        ASSERT_GE(at, 0) << lead;
+        EXPECT_LT(at, firstCallLibrary) << lead << " in " << order.join(u' ').toStdString();
+    }
 }
 
 TEST(StartLibraries, AVideoPlaysInThePlayerProgramUntilItsWindowHides)
