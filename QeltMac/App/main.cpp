@@ -5,13 +5,26 @@
 #include "ViewKit/LazyStyleIcons.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QThread>
+#include <QtGui/QFontDatabase>
 #include <QtWidgets/QApplication>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Reading the system's fonts is a fifth of a start, and the first text waits for it: it is
+    // read on a thread of its own while the services are made.
+    auto joined = [](QThread* thread) {
+        thread->wait();
+        delete thread;
+    };
+    std::unique_ptr<QThread, decltype(joined)> fonts(QThread::create([] { QFontDatabase::families(); }), joined);
+    fonts->setObjectName(QStringLiteral("ru.soluvan.qelt.fonts"));
+    fonts->start();
     // Before any widget: the menu bar's arrows are read only when shown.
     QApplication::setStyle(new qelt::LazyStyleIcons);
     // Our debug lines (the facts of a start that are no faults among them) show only
