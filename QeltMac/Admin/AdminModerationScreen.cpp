@@ -123,6 +123,14 @@ bool ModerationQueueModel::isBusy(int index) const
     return r && !r->busyId().isEmpty() && m_store.isBusy(r->busyId());
 }
 
+Qt::ItemFlags ModerationQueueModel::flags(const QModelIndex& index) const
+{
+    const ModerationRow* r = row(index.row());
+    if (!r || r->busyId().isEmpty())
+        return Qt::NoItemFlags;
+    return QAbstractListModel::flags(index);
+}
+
 QVariant ModerationQueueModel::data(const QModelIndex& index, int role) const
 {
     const ModerationRow* r = row(index.row());
@@ -214,6 +222,12 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->setPen(QPen(hover ? colors.inputBorder : colors.divider, 1));
     p->setBrush(hover ? colors.hover : colors.card);
     p->drawRoundedRect(box, 12, 12);
+    if (option.state & QStyle::State_HasFocus) {
+        // The card the keys answer.
+        p->setPen(QPen(colors.primary, 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 12, 12);
+    }
 
     const int left = kInset + kPad;
     const int inner = r.width() - 2 * kInset - 2 * kPad;
@@ -360,6 +374,12 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationStore> st
     m_stack->addWidget(m_list);
     connect(delegate, &ModerationDelegate::decisionPressed, this, &AdminModerationScreen::act);
     connect(m_list, &QListView::customContextMenuRequested, this, &AdminModerationScreen::showMenu);
+    AdminCardKeys::install(m_list, [this](int row, AdminCardKeys::Key key) {
+        if (m_model->row(row) == nullptr || m_model->row(row)->busyId().isEmpty() || m_model->isBusy(row))
+            return false;
+        act(row, key == AdminCardKeys::Key::accept);
+        return true;
+    });
 
     IconButton* refresh = AdminRefreshButton::make(this, [store = m_store] { return store->refresh(); });
 

@@ -47,6 +47,8 @@ public:
     explicit ModerationQueueModel(ModerationStore& store, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // A header is no card: the arrows pass over it.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     const ModerationRow* row(int index) const;
     bool isBusy(int index) const;
 

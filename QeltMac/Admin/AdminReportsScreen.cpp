@@ -33,6 +33,8 @@
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qelt {
 
 namespace {
@@ -409,6 +411,12 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(QPen(colors.divider, 1));
     p->setBrush((option.state & QStyle::State_MouseOver) ? colors.hover : colors.card);
     p->drawRoundedRect(box, 12, 12);
+    if (option.state & QStyle::State_HasFocus) {
+        // The card the keys answer.
+        p->setPen(QPen(colors.primary, 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 12, 12);
+    }
 
     const int inner = r.width() - 2 * kPad - 16;
     int y = 8 + kPad;
@@ -625,6 +633,18 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     });
     connect(delegate, &AdminReportDelegate::thumbnailArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->viewport()->installEventFilter(this);
+    AdminCardKeys::install(m_list, [this](int row, AdminCardKeys::Key key) {
+        const AdminReport* report = m_model->report(row);
+        const AdminReportAction action =
+            key == AdminCardKeys::Key::accept ? AdminReportAction::dismiss : AdminReportAction::deleteContent;
+        if (!report || m_model->isBusy(row))
+            return false;
+        const std::vector<AdminReportAction> allowed = report->actions();
+        if (std::find(allowed.begin(), allowed.end(), action) == allowed.end())
+            return false;
+        act(*report, action);
+        return true;
+    });
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = m_list->indexAt(at);

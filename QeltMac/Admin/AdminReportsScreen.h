@@ -3,7 +3,8 @@
 // why, its text, author, chat and comment, who complained and how many more did, and
 // the resolutions the complaint allows. Deleting asks first, a ban warns; the outcome
 // is a notice. The next page comes when the last card shows. A complaint's picture
-// opens large in its own sheet.
+// opens large in its own sheet. The focused card answers Return by leaving the content
+// and Delete by deleting it (after the confirmation).
 
 #include "Admin/AdminShared.h"
 #include "SafetyStores/AdminReport.h"

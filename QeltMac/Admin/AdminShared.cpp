@@ -4,7 +4,9 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QAbstractItemView>
 
 #include <memory>
 
@@ -30,6 +32,54 @@ IconButton* AdminRefreshButton::make(QWidget* page, std::function<QCoro::Task<vo
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, page, press);
     return refresh;
+}
+
+namespace {
+
+class CardKeys final : public QObject {
+public:
+    CardKeys(QAbstractItemView* list, std::function<bool(int, AdminCardKeys::Key)> press)
+        : QObject(list), m_list(list), m_press(std::move(press))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_list || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const std::optional<AdminCardKeys::Key> meaning = AdminCardKeys::meaning(key->key(), key->modifiers());
+        const QModelIndex current = m_list->currentIndex();
+        if (!meaning || !current.isValid())
+            return false;
+        // A key the card does not take goes on to the list, as it would without us.
+        return m_press(current.row(), *meaning);
+    }
+
+private:
+    QAbstractItemView* m_list;
+    std::function<bool(int, AdminCardKeys::Key)> m_press;
+};
+
+} // namespace
+
+std::optional<AdminCardKeys::Key> AdminCardKeys::meaning(int key, Qt::KeyboardModifiers modifiers)
+{
+    // Enter of the number pad carries the keypad modifier; nothing else may be held.
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return std::nullopt;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return Key::accept;
+    case Qt::Key_Delete: return Key::remove;
+    default: return std::nullopt;
+    }
+}
+
+void AdminCardKeys::install(QAbstractItemView* list, std::function<bool(int row, Key key)> press)
+{
+    list->installEventFilter(new CardKeys(list, std::move(press)));
 }
 
 int adminTextHeight(const QFont& font, const QString& text, int width)

@@ -164,5 +164,63 @@ TEST_F(AdminModerationScreenTest, AnEmptyQueueSaysSoAndARefreshKeepsTheNote)
     EXPECT_TRUE(std::find(states.begin(), states.end(), 0) == states.end());
 }
 
+TEST(AdminCardKeysTest, ReturnAndEnterAcceptDeleteRemovesAndAHeldModifierOrAnotherKeyDoesNothing)
+{
+    using Key = AdminCardKeys::Key;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Key> meaning;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, Key::accept},
+        {Qt::Key_Enter, Qt::KeypadModifier, Key::accept},
+        {Qt::Key_Delete, Qt::NoModifier, Key::remove},
+        {Qt::Key_Delete, Qt::KeypadModifier, Key::remove},
+        {Qt::Key_Return, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Return, Qt::AltModifier, std::nullopt},
+        {Qt::Key_Delete, Qt::ShiftModifier, std::nullopt},
+        {Qt::Key_Backspace, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Space, Qt::NoModifier, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(AdminCardKeys::meaning(c.key, c.modifiers), c.meaning);
+    }
+}
+
+TEST_F(AdminModerationScreenTest, TheArrowsPassOverHeadersAndTheFocusedCardApprovesOnReturnAndRejectsOnDeleteAfterAsking)
+{
+    AdminModerationScreen screen(store(), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    QListView* list = screen.list();
+    // Rows: header, family, header, event, poll.
+    list->setCurrentIndex(QModelIndex());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_NE(screen.dialog(), nullptr);
+    EXPECT_EQ(screen.dialog()->text(), "Мероприятие · Петровы\nКвест");
+    screen.dialog()->reject();
+    QCoreApplication::processEvents();
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(posts(), 0);
+
+    // A second Return while the first decision is on its way sends nothing more.
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(sent.filter(QStringLiteral("POST")), QStringList{"POST /events/1/approve"});
+}
+
 } // namespace
 } // namespace qelt

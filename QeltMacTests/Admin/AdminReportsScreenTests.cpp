@@ -138,6 +138,38 @@ TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
     EXPECT_EQ(screen.model()->rowCount(), 3);
 }
 
+TEST_F(AdminReportsScreenTest, TheFocusedCardLeavesTheContentOnReturnAndDeletesItOnDeleteAfterAsking)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    QListView* list = screen.list();
+    list->setCurrentIndex(QModelIndex());
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_NE(screen.dialog(), nullptr);
+    EXPECT_EQ(screen.dialog()->text(), QStringLiteral("Сообщение · Спам или реклама"));
+    screen.dialog()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posts(), 0);
+
+    // A complaint about a person has no content to delete: Delete asks nothing.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().row(), 2);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(screen.dialog(), nullptr);
+    EXPECT_EQ(posts(), 0);
+
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(screen.toast()->message(), QStringLiteral("Жалоба закрыта, содержимое оставлено"));
+    EXPECT_EQ(sent.filter(QStringLiteral("POST")), QStringList{"POST /admin/reports/r3/resolve"});
+}
+
 TEST_F(AdminReportsScreenTest, ACardLaidOutOnceFollowsTheComplaintReadAgain)
 {
     AdminReportsScreen screen(*store, nullptr);
