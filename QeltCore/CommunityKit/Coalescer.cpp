@@ -8,6 +8,7 @@ namespace qelt {
 
 struct Coalescer::State {
     Work work;
+    Start start = Start::afterThisStep;
     bool running = false;
     bool again = false;
     qint64 generation = 0;
@@ -15,13 +16,14 @@ struct Coalescer::State {
     CoalescerEnds ends;
 };
 
-Coalescer::Coalescer(Work work) : m_state(std::make_shared<State>())
+Coalescer::Coalescer(Work work, Start start) : m_state(std::make_shared<State>())
 {
     m_state->work = std::move(work);
+    m_state->start = start;
 }
 
-Coalescer::Coalescer(std::function<QCoro::Task<void>()> work)
-    : Coalescer(Work([work = std::move(work)](CancelToken) { return work(); }))
+Coalescer::Coalescer(std::function<QCoro::Task<void>()> work, Start start)
+    : Coalescer(Work([work = std::move(work)](CancelToken) { return work(); }), start)
 {
 }
 
@@ -45,6 +47,10 @@ void Coalescer::schedule()
     s.cancel = CancelToken();
     std::weak_ptr<State> weak = m_state;
     CancelToken cancel = s.cancel;
+    if (s.start == Start::atOnce) {
+        run(weak, generation, cancel);
+        return;
+    }
     // Queued on the state's own object: a destroyed coalescer drops the call.
     QMetaObject::invokeMethod(
         &s.ends, [weak, generation, cancel] { run(weak, generation, cancel); }, Qt::QueuedConnection);

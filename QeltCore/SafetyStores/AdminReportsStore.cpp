@@ -5,7 +5,6 @@
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QPointer>
-#include <QCoro/QCoroSignal>
 
 namespace qelt {
 
@@ -21,7 +20,11 @@ const std::vector<AdminReport>& none()
 
 AdminReportsStore::AdminReportsStore(std::optional<SafetyAPI> api, SocketEventRouter* events,
                                      std::function<bool()> isAdmin, QObject* parent)
-    : QObject(parent), m_api(std::move(api)), m_isAdmin(std::move(isAdmin))
+    : QObject(parent), m_api(std::move(api)), m_isAdmin(std::move(isAdmin)),
+      m_loads(Coalescer::Work([self = QPointer<AdminReportsStore>(this)](CancelToken cancel) {
+                  return loadIfThere(self, std::move(cancel));
+              }),
+              Coalescer::Start::atOnce)
 {
     if (events) {
         events->subscribeOther(this, [this](const SocketEvent& event, const OtherEvent&) {
@@ -44,42 +47,26 @@ const std::vector<AdminReport>& AdminReportsStore::items() const
 void AdminReportsStore::refreshSoon()
 {
     if (isAdmin())
-        schedule();
+        m_loads.schedule();
 }
 
 QCoro::Task<void> AdminReportsStore::refresh()
 {
     if (!isAdmin())
-        co_return;
-    QPointer<AdminReportsStore> self(this);
-    schedule();
-    while (self && m_loading)
-        co_await qCoro(this, &AdminReportsStore::loadsEnded);
+        return []() -> QCoro::Task<void> { co_return; }();
+    m_loads.schedule();
+    return m_loads.idle();
 }
 
-void AdminReportsStore::schedule()
+QCoro::Task<void> AdminReportsStore::loadIfThere(QPointer<AdminReportsStore> self, CancelToken cancel)
 {
-    m_loadAgain = true;
-    if (!m_loading)
-        runLoads();
-}
-
-QCoro::Task<void> AdminReportsStore::runLoads()
-{
-    m_loading = true;
-    QPointer<AdminReportsStore> self(this);
-    while (self && m_loadAgain) {
-        m_loadAgain = false;
-        auto loading = load();
-        co_await std::move(loading);
-    }
     if (!self)
         co_return;
-    m_loading = false;
-    Q_EMIT loadsEnded();
+    auto loading = self->load(std::move(cancel));
+    co_await std::move(loading);
 }
 
-QCoro::Task<void> AdminReportsStore::load()
+QCoro::Task<void> AdminReportsStore::load(CancelToken cancel)
 {
     if (!m_api)
         co_return;
@@ -87,7 +74,7 @@ QCoro::Task<void> AdminReportsStore::load()
         setState(State::loading());
     const quint64 generation = m_generation;
     const SafetyAPI api = *m_api;
-    const TaskContext ctx(api.client().requestSession(), CancelToken());
+    const TaskContext ctx(api.client().requestSession(), std::move(cancel));
     QPointer<AdminReportsStore> self(this);
     AdminReportsPage page;
     std::exception_ptr failure;
@@ -190,7 +177,7 @@ QCoro::Task<std::optional<QString>> AdminReportsStore::resolve(AdminReport repor
     }
     setState(State::loaded(std::move(rest)));
     setOpenCount(std::max<qint64>(0, m_openCount - (closed >= 2 ? closed : 1)));
-    schedule();
+    m_loads.schedule();
     co_return std::nullopt;
 }
 
@@ -205,7 +192,8 @@ void AdminReportsStore::showPreview(std::vector<AdminReport> list, std::optional
 void AdminReportsStore::reset()
 {
     ++m_generation;
-    m_loadAgain = false;
+    // The load on its way is another user's: it is cancelled, and none is owed after it.
+    m_loads.cancel();
     m_nextBefore.reset();
     setState(State::idle());
     setOpenCount(0);

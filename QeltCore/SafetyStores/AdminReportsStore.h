@@ -6,11 +6,13 @@
 // (another user, a wipe) empties it, and what was on its way before is dropped.
 // Main thread only.
 
+#include "CommunityKit/Coalescer.h"
 #include "Presentation/FetchState.h"
 #include "SafetyStores/AdminReport.h"
 #include "SafetyStores/SafetyAPI.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QCoro/QCoroTask>
 
@@ -52,12 +54,10 @@ Q_SIGNALS:
     void stateChanged();
     void busyChanged();
     void openCountChanged();
-    void loadsEnded();
 
 private:
-    void schedule();
-    QCoro::Task<void> runLoads();
-    QCoro::Task<void> load();
+    static QCoro::Task<void> loadIfThere(QPointer<AdminReportsStore> self, CancelToken cancel);
+    QCoro::Task<void> load(CancelToken cancel);
     void setState(State state);
     void setOpenCount(qint64 count);
 
@@ -68,10 +68,10 @@ private:
     std::optional<QString> m_nextBefore;
     QSet<QString> m_busy;
     qint64 m_openCount = 0;
-    bool m_loading = false;
-    bool m_loadAgain = false;
     // Moves with every reset: answers of an earlier generation are not this queue's.
     quint64 m_generation = 0;
+    // Loads start inside the request, so the state shows at once that one runs.
+    Coalescer m_loads;
 };
 
 } // namespace qelt

@@ -7,14 +7,15 @@
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QPointer>
-#include <QCoro/QCoroSignal>
 
 namespace qelt {
 
 BlockListStore::BlockListStore(std::optional<SafetyAPI> api, SocketEventRouter* events,
                                std::optional<QString> directory, std::shared_ptr<SerialQueue> disk, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_file(disk ? SafetyDiskFile::in(directory, fileName) : SafetyDiskFile{}),
-      m_disk(std::move(disk))
+      m_disk(std::move(disk)),
+      m_loads(std::function<QCoro::Task<void>()>([self = QPointer<BlockListStore>(this)] { return loadIfThere(self); }),
+              Coalescer::Start::atOnce)
 {
     if (events) {
         // The event says only that the list changed somewhere: it is fetched again.
@@ -171,32 +172,21 @@ void BlockListStore::reset(const std::optional<QString>& owner)
 
 void BlockListStore::refreshSoon()
 {
-    m_loadAgain = true;
-    if (!m_loading)
-        runLoads();
+    m_loads.schedule();
 }
 
 QCoro::Task<void> BlockListStore::refresh()
 {
-    QPointer<BlockListStore> self(this);
-    refreshSoon();
-    while (self && m_loading)
-        co_await qCoro(this, &BlockListStore::loadsEnded);
+    m_loads.schedule();
+    return m_loads.idle();
 }
 
-QCoro::Task<void> BlockListStore::runLoads()
+QCoro::Task<void> BlockListStore::loadIfThere(QPointer<BlockListStore> self)
 {
-    m_loading = true;
-    QPointer<BlockListStore> self(this);
-    while (self && m_loadAgain) {
-        m_loadAgain = false;
-        auto loading = load();
-        co_await std::move(loading);
-    }
     if (!self)
         co_return;
-    m_loading = false;
-    Q_EMIT loadsEnded();
+    auto loading = self->load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> BlockListStore::load()

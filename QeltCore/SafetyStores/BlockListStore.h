@@ -12,12 +12,14 @@
 // nothing to roll back.
 
 #include "ChatCompanions/BlockListSource.h"
+#include "CommunityKit/Coalescer.h"
 #include "Presentation/FetchState.h"
 #include "SafetyStores/BlockedUser.h"
 #include "SafetyStores/SafetyAPI.h"
 #include "SafetyStores/SafetyDiskFile.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
@@ -68,7 +70,7 @@ public:
     QCoro::Task<void> refresh();
     void refreshSoon();
     // A load runs, or one more is owed.
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_loads.isRunning(); }
     // Forgets the owner and the list and deletes the file; answers still on their way are dropped.
     void wipe();
     // The file's writes and deletions so far have reached the disk (tests).
@@ -81,12 +83,11 @@ Q_SIGNALS:
     void stateChanged();
     void idsChanged(const QSet<QString>& ids);
     void busyChanged();
-    void loadsEnded();
 
 private:
     QCoro::Task<std::optional<QString>> change(bool block, BlockedUser user,
                                                std::optional<APIRequestSession> expectedSession);
-    QCoro::Task<void> runLoads();
+    static QCoro::Task<void> loadIfThere(QPointer<BlockListStore> self);
     QCoro::Task<void> load();
     void reset(const std::optional<QString>& owner);
     void setState(State state);
@@ -107,8 +108,8 @@ private:
     quint64 m_generation = 0;
     // Moves with every change of the list, so a file read that lands late is dropped.
     quint64 m_changes = 0;
-    bool m_loading = false;
-    bool m_loadAgain = false;
+    // Loads start inside the request, so the state shows at once that one runs.
+    Coalescer m_loads;
 };
 
 } // namespace qelt

@@ -113,5 +113,37 @@ TEST(CoalescerTest, IdleWaitsForTheRerun)
     EXPECT_EQ(counted->finished, 2);
 }
 
+TEST(CoalescerTest, AnAtOnceRunStartsInsideTheRequestAndStillRerunsOnce)
+{
+    auto counted = std::make_shared<Counted>();
+    Coalescer coalescer(countingWork(counted), Coalescer::Start::atOnce);
+    coalescer.schedule();
+    EXPECT_EQ(counted->started, 1);
+    for (int i = 0; i < 10; ++i)
+        coalescer.schedule();
+    EXPECT_EQ(counted->started, 1);
+    counted->gate->open();
+    spin();
+    EXPECT_EQ(counted->started, 2);
+    EXPECT_EQ(counted->finished, 2);
+    EXPECT_FALSE(coalescer.isRunning());
+
+    // Work that never waits has ended, rerun included, when the request returns.
+    int runs = 0;
+    Coalescer* self = nullptr;
+    Coalescer quick(
+        [&runs, &self]() -> QCoro::Task<void> {
+            if (++runs == 1)
+                self->schedule();
+            co_return;
+        },
+        Coalescer::Start::atOnce);
+    self = &quick;
+    quick.schedule();
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(quick.isRunning());
+    EXPECT_NO_THROW(runTask(quick.idle(), std::chrono::seconds(2)));
+}
+
 } // namespace
 } // namespace qelt::test

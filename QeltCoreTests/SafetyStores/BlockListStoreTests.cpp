@@ -1,7 +1,6 @@
 #include "SafetyStores/BlockListStore.h"
 
 #include "Api/FakeExchange.h"
-#include "Harness/SignalWait.h"
 #include "Harness/TestTask.h"
 
 #include "Api/APIClient.h"
@@ -15,6 +14,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ protected:
     {
         store = std::make_unique<BlockListStore>(SafetyAPI(*client), router.get(), safetyFolder(), disk);
         runTask(store->open(user));
-        EXPECT_TRUE(test::waitUntil(store.get(), &BlockListStore::loadsEnded, [this] { return !store->loading(); }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !store->loading(); }, 10000));
         return *store;
     }
     static BlockedUser anna() { return BlockedUser{QStringLiteral("anna"), QStringLiteral("Анна"), std::nullopt}; }
