@@ -15,9 +15,9 @@ constexpr qint64 maxBytes = 8 * 1024 * 1024;
 // A key of another type than the file's: the whole file is refused.
 struct Refused {};
 
-QString text(JSONStreamValue& value)
+QString text(JSONStreamValue& value, JSONStreamTexts& texts)
 {
-    std::optional<QString> read = value.string();
+    std::optional<QString> read = value.string(texts);
     if (!read)
         throw Refused{};
     return std::move(*read);
@@ -25,41 +25,51 @@ QString text(JSONStreamValue& value)
 
 // The user's id is most often the blocked id of the same place in "values": that text
 // is shared rather than made again.
-BlockedUser userOf(JSONStreamValue& entry, const QString* sameId)
+BlockedUser userOf(JSONStreamValue& entry, const QString* sameId, JSONStreamTexts& texts)
 {
-    std::optional<QString> id, name, avatar;
-    const bool object = entry.members([&](QUtf8StringView key, JSONStreamValue& value) {
-        if (key == QUtf8StringView("id")) {
+    struct Read {
+        std::optional<QString> id, name, avatar;
+        const QString* sameId;
+        JSONStreamTexts& texts;
+    } read{{}, {}, {}, sameId, texts};
+    // One reference captured: the callback needs no allocation of its own per entry.
+    const bool object = entry.members([&read](QUtf8StringView key, JSONStreamValue& value) {
+        const std::string_view name(key.data(), std::size_t(key.size()));
+        if (name == "id") {
             const std::optional<QUtf8StringView> raw = value.utf8();
             if (!raw)
                 throw Refused{};
-            id = sameId && QAnyStringView::equal(*raw, *sameId) ? *sameId : raw->toString();
-        } else if (key == QUtf8StringView("name")) {
-            name = text(value);
-        } else if (key == QUtf8StringView("avatarUrl")) {
-            avatar = text(value);
+            if (read.sameId && QAnyStringView::equal(*raw, *read.sameId))
+                read.id = *read.sameId;
+            else
+                read.id = text(value, read.texts);
+        } else if (name == "name") {
+            read.name = text(value, read.texts);
+        } else if (name == "avatarUrl") {
+            read.avatar = text(value, read.texts);
         }
     });
-    if (!object || !id || !name)
+    if (!object || !read.id || !read.name)
         throw Refused{};
-    return BlockedUser{std::move(*id), std::move(*name), std::move(avatar)};
+    return BlockedUser{std::move(*read.id), std::move(*read.name), std::move(read.avatar)};
 }
 
-// The file read in one pass, without a tree in between; throws JSONParseError for
-// bytes that are no JSON.
+// The file read in one pass, without a tree in between, its texts cut from shared
+// buffers; throws JSONParseError for bytes that are no JSON.
 std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
 {
     SafetyDiskFile::Payload payload;
+    JSONStreamTexts texts;
     bool values = false;
     try {
         JSONStream::read(bytes, [&](JSONStreamValue& root) {
             const bool object = root.members([&](QUtf8StringView key, JSONStreamValue& value) {
                 if (key == QUtf8StringView("userId")) {
-                    payload.userId = text(value);
+                    payload.userId = text(value, texts);
                 } else if (key == QUtf8StringView("values")) {
                     payload.values.clear();
                     payload.values.reserve(value.count());
-                    if (!value.elements([&](JSONStreamValue& item) { payload.values.push_back(text(item)); }))
+                    if (!value.elements([&](JSONStreamValue& item) { payload.values.push_back(text(item, texts)); }))
                         throw Refused{};
                     values = true;
                 } else if (key == QUtf8StringView("users")) {
@@ -67,7 +77,8 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                     users.reserve(std::size_t(value.count()));
                     if (!value.elements([&](JSONStreamValue& item) {
                             const qsizetype at = qsizetype(users.size());
-                            users.push_back(userOf(item, at < payload.values.size() ? &payload.values[at] : nullptr));
+                            users.push_back(
+                                userOf(item, at < payload.values.size() ? &payload.values[at] : nullptr, texts));
                         }))
                         throw Refused{};
                     payload.users = std::move(users);

@@ -12,8 +12,28 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace qelt {
+
+// Where the texts of one read are made: many short texts cut from a few shared buffers
+// instead of one allocation each. Each is an ordinary QString, copied out of its buffer
+// the first time it is changed while another text still shares it; a buffer goes with
+// the last text cut from it. One thread at a time.
+class JSONStreamTexts {
+public:
+    JSONStreamTexts() = default;
+    JSONStreamTexts(const JSONStreamTexts&) = delete;
+    JSONStreamTexts& operator=(const JSONStreamTexts&) = delete;
+
+private:
+    friend class JSONStreamValue;
+    static constexpr qsizetype chunkUnits = 8 * 1024;
+    QString make(std::string_view utf8);
+    // Holds one reference to the buffer being filled.
+    QString m_chunk;
+    qsizetype m_used = 0;
+};
 
 class JSONStreamValue {
 public:
@@ -21,6 +41,8 @@ public:
     JSONValue::Kind kind();
     // The text of a string; none for any other value.
     std::optional<QString> string();
+    // The same, cut from the read's shared buffers.
+    std::optional<QString> string(JSONStreamTexts& texts);
     // The same text as the bytes hold it, unescaped; valid until the read ends.
     std::optional<QUtf8StringView> utf8();
     // How many elements an array has; 0 for any other value.

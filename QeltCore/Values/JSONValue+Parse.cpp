@@ -16,6 +16,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qelt {
 
 namespace {
@@ -332,14 +336,18 @@ int countTopBits(std::uint64_t topBits)
     return int(((topBits >> 7) * 0x0101010101010101ULL) >> 56);
 }
 
-// UTF-8 that simdjson has already validated, to UTF-16. ASCII texts take Qt's Latin-1
-// widening; others are decoded here without checks, a word at a time through ASCII runs.
-QString fromValidUTF8(std::string_view utf8)
+// The UTF-16 length of UTF-8 that simdjson has already validated: one unit per byte that
+// is not a continuation byte, two for the lead byte of a four-byte sequence. Zero
+// continuations means ASCII.
+struct UTF16Length {
+    std::size_t units = 0;
+    std::size_t continuations = 0;
+};
+
+UTF16Length utf16Length(std::string_view utf8)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
-    // UTF-16 length: one unit per byte that is not a continuation byte, two for the lead
-    // byte of a four-byte sequence.
     std::size_t continuations = 0;
     std::size_t fourByteLeads = 0;
     std::size_t i = 0;
@@ -354,22 +362,66 @@ QString fromValidUTF8(std::string_view utf8)
         continuations += (p[i] & 0xC0) == 0x80;
         fourByteLeads += p[i] >= 0xF0;
     }
-    if (continuations == 0)
-        return QString::fromLatin1(utf8.data(), qsizetype(n));
+    return {n - continuations + fourByteLeads, continuations};
+}
 
-    QString text(qsizetype(n - continuations + fourByteLeads), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    i = 0;
+// Validated UTF-8 decoded into room for its UTF-16 length (at most its byte count),
+// without checks, a word at a time through ASCII runs and runs of two-byte sequences
+// (Cyrillic); answers the end of what was written.
+char16_t* decodeValidUTF8(std::string_view utf8, char16_t* out)
+{
+    // Four two-byte sequences in a little-endian word: a 110xxxxx lead, then a 10xxxxxx.
+    constexpr std::uint64_t pairMask = 0xC0E0C0E0C0E0C0E0ULL;
+    constexpr std::uint64_t pairBits = 0x80C080C080C080C0ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
     while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            if (i + 8 <= n && (load64(reinterpret_cast<const char*>(p + i)) & highBits) == 0) {
+#if defined(__SSE2__)
+        // The same two runs sixteen bytes at a time.
+        if (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+                out += 16;
+                i += 16;
+                continue;
+            }
+            const __m128i pairs = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xC0E0))),
+                                                  _mm_set1_epi16(short(0x80C0)));
+            if (_mm_movemask_epi8(pairs) == 0xFFFF) {
+                const __m128i high = _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x1F)), 6);
+                const __m128i low = _mm_and_si128(_mm_srli_epi16(v, 8), _mm_set1_epi16(0x3F));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(high, low));
+                out += 8;
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        if (i + 8 <= n) {
+            const std::uint64_t w = load64(reinterpret_cast<const char*>(p + i));
+            if ((w & highBits) == 0) {
                 for (int k = 0; k < 8; ++k)
                     out[k] = p[i + k];
                 out += 8;
                 i += 8;
                 continue;
             }
+            if ((w & pairMask) == pairBits) {
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t pair = std::uint32_t(w >> (16 * k));
+                    out[k] = char16_t(((pair & 0x1F) << 6) | ((pair >> 8) & 0x3F));
+                }
+                out += 4;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
             *out++ = c;
             i += 1;
         } else if (c < 0xE0) {
@@ -386,6 +438,18 @@ QString fromValidUTF8(std::string_view utf8)
             i += 4;
         }
     }
+    return out;
+}
+
+// UTF-8 that simdjson has already validated, to UTF-16. ASCII texts take Qt's Latin-1
+// widening.
+QString fromValidUTF8(std::string_view utf8)
+{
+    const UTF16Length length = utf16Length(utf8);
+    if (length.continuations == 0)
+        return QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
+    QString text(qsizetype(length.units), Qt::Uninitialized);
+    decodeValidUTF8(utf8, reinterpret_cast<char16_t*>(text.data()));
     return text;
 }
 
@@ -1293,6 +1357,36 @@ std::optional<QString> JSONStreamValue::string()
     if (streamed(m_value).get_string().get(text))
         return std::nullopt;
     return hasNonASCII(text) ? fromValidUTF8(text) : QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+std::optional<QString> JSONStreamValue::string(JSONStreamTexts& texts)
+{
+    std::string_view text;
+    if (streamed(m_value).get_string().get(text))
+        return std::nullopt;
+    return texts.make(text);
+}
+
+QString JSONStreamTexts::make(std::string_view utf8)
+{
+    // A text's UTF-16 length is at most its byte count: that much room is enough.
+    const qsizetype room = qsizetype(utf8.size()) + 1;
+    // A long text is not worth a shared buffer: it has its own.
+    if (utf8.empty() || room > chunkUnits / 8)
+        return fromValidUTF8(utf8);
+    if (m_chunk.isNull() || m_used + room > chunkUnits) {
+        m_chunk = QString(chunkUnits, Qt::Uninitialized);
+        m_used = 0;
+    }
+    // The raw pointer, not data(): that would copy a buffer already shared.
+    QString::DataPointer& chunk = m_chunk.data_ptr();
+    char16_t* at = chunk.data() + m_used;
+    const qsizetype units = decodeValidUTF8(utf8, at) - at;
+    // Ended as every QString is, for callers that read up to the terminator.
+    at[units] = u'\0';
+    m_used += units + 1;
+    chunk.d_ptr()->ref();
+    return QString(QString::DataPointer(chunk.d_ptr(), at, units));
 }
 
 std::optional<QUtf8StringView> JSONStreamValue::utf8()

@@ -92,5 +92,77 @@ TEST(JSONStream, RefusesBytesThatAreNoDocument)
     }
 }
 
+TEST(JSONStream, SharedTextsAreWholeEndedTextsThatOutliveTheReadAndCopyThemselvesOutWhenChanged)
+{
+    // Enough texts for several shared buffers, with a long one that takes its own.
+    QStringList expected;
+    for (int i = 0; i < 3000; ++i) {
+        switch (i % 5) {
+        case 0: expected << QStringLiteral("u-%1").arg(i); break;
+        case 1: expected << QStringLiteral("Пользователь %1").arg(i); break;
+        case 2: expected << QString::fromUtf8("\xF0\x9F\x98\x80 %1").arg(i); break;
+        case 3: expected << QString(); break;
+        default: expected << QString(1500 + i % 7, QChar(u'я')); break;
+        }
+    }
+    QStringList escaped;
+    for (const QString& text : expected)
+        escaped << u'"' + text + u'"';
+    const QByteArray bytes = (u'[' + escaped.join(u',') + u']').toUtf8();
+    QStringList made;
+    {
+        JSONStreamTexts texts;
+        JSONStream::read(bytes, [&](JSONStreamValue& root) {
+            root.elements([&](JSONStreamValue& item) { made << *item.string(texts); });
+        });
+    }
+    ASSERT_EQ(made, expected);
+    for (const QString& text : made)
+        ASSERT_EQ(text.utf16()[text.size()], 0) << text.toStdString();
+
+    // A change to one text leaves its neighbours in the buffer as they were.
+    made[5].append(QStringLiteral("!"));
+    made[6][0] = u'Ж';
+    made[7].replace(0, 1, QStringLiteral("Ъ"));
+    EXPECT_EQ(made[5], expected[5] + u'!');
+    EXPECT_EQ(made[6], u'Ж' + expected[6].mid(1));
+    for (int i : {4, 8, 9, 10})
+        EXPECT_EQ(made[i], expected[i]);
+    // The last holder of a buffer may change its text in place.
+    QString last = made[1];
+    made.clear();
+    last.append(QStringLiteral(" и ещё"));
+    EXPECT_EQ(last, expected[1] + QStringLiteral(" и ещё"));
+}
+
+TEST(JSONStream, TextsDecodeWholeWhereverTheirRunsOfASCIIAndTwoByteLettersStartAndEnd)
+{
+    // Runs long and short at every offset, so that each fast path meets each boundary.
+    const QString pieces[] = {QStringLiteral("Пользователь"), QStringLiteral(" Номер 12"), QStringLiteral("abcdefghijklmnopq"),
+                              QString::fromUtf8("日本"), QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("éЖ"),
+                              QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ")};
+    QStringList expected;
+    for (int offset = 0; offset < 17; ++offset) {
+        for (const QString& a : pieces) {
+            for (const QString& b : pieces)
+                expected << QString(offset, u'x') + a + b + a;
+        }
+    }
+    QStringList quoted;
+    for (const QString& text : expected)
+        quoted << u'"' + text + u'"';
+    const QByteArray bytes = (u'[' + quoted.join(u',') + u']').toUtf8();
+    QStringList plain, shared;
+    JSONStreamTexts texts;
+    JSONStream::read(bytes, [&](JSONStreamValue& root) {
+        root.elements([&](JSONStreamValue& item) {
+            plain << *item.string();
+            shared << *item.string(texts);
+        });
+    });
+    EXPECT_EQ(plain, expected);
+    EXPECT_EQ(shared, expected);
+}
+
 } // namespace
 } // namespace qelt
