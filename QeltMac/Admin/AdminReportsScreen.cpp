@@ -12,6 +12,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -100,13 +101,18 @@ QColor ReportActionButton::fill(bool hovered, const KitColors& colors)
 }
 
 void ReportActionButton::paint(QPainter& p, const QRect& rect, AdminReportAction action, bool hovered, bool busy,
-                               const KitColors& colors)
+                               const KitColors& colors, const QStaticText* title)
 {
     const QColor line = outline(action, colors);
-    p.setPen(QPen(busy ? withOpacity(line, 0.4) : line, 1.2));
-    p.setBrush(fill(hovered && !busy, colors));
-    p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    PaintCache::drawRoundedBox(p, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, fill(hovered && !busy, colors),
+                               QPen(busy ? withOpacity(line, 0.4) : line, 1.2));
     p.setPen(busy ? colors.textSecondary : colors.text);
+    if (title) {
+        const QSizeF size = title->size();
+        p.drawStaticText(QPointF(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2),
+                         *title);
+        return;
+    }
     p.drawText(rect, Qt::AlignCenter, qelt::title(action));
 }
 
@@ -408,9 +414,8 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setRenderHint(QPainter::Antialiasing);
     p->translate(r.topLeft());
     const QRectF box(8.5, 8.5, r.width() - 17, card.height - 17);
-    p->setPen(QPen(colors.divider, 1));
-    p->setBrush((option.state & QStyle::State_MouseOver) ? colors.hover : colors.card);
-    p->drawRoundedRect(box, 12, 12);
+    PaintCache::drawRoundedBox(*p, box, 12, (option.state & QStyle::State_MouseOver) ? colors.hover : colors.card,
+                               QPen(colors.divider, 1));
     if (option.state & QStyle::State_HasFocus) {
         // The card the keys answer.
         p->setPen(QPen(colors.primary, 1.5));
@@ -452,7 +457,11 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(withOpacity(colors.text, 0.75));
     p->drawStaticText(QPointF(8 + kPad, y), card.footerText);
     if (card.more) {
-        p->setPen(readableDanger());
+        const Palette& palette = ViewTheme::current().colors().palette;
+        const std::pair<QRgb, QRgb> made{kitColor(palette.danger).rgba(), kitColor(palette.card).rgba()};
+        if (!m_countColor || m_countColor->first != made)
+            m_countColor = std::pair{made, readableDanger()};
+        p->setPen(m_countColor->second);
         p->drawStaticText(QPointF(8 + kPad + inner - card.moreText.size().width(), y), card.moreText);
     }
     const bool busy = model->isBusy(index.row());
@@ -460,7 +469,14 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(buttonFont);
     for (const auto& [action, rect] : card.buttons) {
         const bool lit = m_hovered && m_hovered->first == report->id && m_hovered->second == action;
-        ReportActionButton::paint(*p, rect, action, lit, busy, colors);
+        auto title = m_buttonTitles.find(int(action));
+        if (title == m_buttonTitles.end()) {
+            QStaticText laid(qelt::title(action));
+            laid.setTextFormat(Qt::PlainText);
+            laid.prepare(QTransform(), buttonFont);
+            title = m_buttonTitles.insert(int(action), laid);
+        }
+        ReportActionButton::paint(*p, rect, action, lit, busy, colors, &title.value());
     }
     p->restore();
 }
@@ -527,6 +543,7 @@ const AdminReportCard& AdminReportDelegate::card(const AdminReport& report, int 
     const double scale = ViewTheme::current().textScale();
     if (scale != m_cardsScale || width != m_cardsWidth) {
         m_cards.clear();
+        m_buttonTitles.clear();
         m_cardsScale = scale;
         m_cardsWidth = width;
     }

@@ -49,8 +49,9 @@ std::optional<QUrl> reportPictureAddress(const AdminReport& report);
 struct ReportActionButton {
     static QColor outline(AdminReportAction action, const KitColors& colors);
     static QColor fill(bool hovered, const KitColors& colors);
+    // `title`, when given, is the action's title laid out in the painter's font.
     static void paint(QPainter& p, const QRect& rect, AdminReportAction action, bool hovered, bool busy,
-                      const KitColors& colors);
+                      const KitColors& colors, const QStaticText* title = nullptr);
 };
 
 // The reported picture large: the kind and reason above it, the picture fitted to the
@@ -172,6 +173,10 @@ private:
     void paintThumb(QPainter& p, const QRect& square, const QUrl& url, const KitColors& colors) const;
 
     mutable QHash<QString, AdminReportCard> m_cards;
+    // The buttons' titles laid out once per text scale, by action.
+    mutable QHash<int, QStaticText> m_buttonTitles;
+    // The readable red of the count line and the colours it was made for.
+    mutable std::optional<std::pair<std::pair<QRgb, QRgb>, QColor>> m_countColor;
     mutable double m_cardsScale = 0;
     mutable int m_cardsWidth = -1;
     std::optional<std::pair<QString, AdminReportAction>> m_hovered;

@@ -28,6 +28,13 @@ qreal pixelRatio(const QPainter& painter);
 void draw(QPainter& painter, const QPointF& at, const QString& key, const QSizeF& size,
           const std::function<void(QPainter&)>& paint);
 
+// A rounded box filled and outlined as the painter's antialiased
+// drawRoundedRect(box, radius, radius) with `outline` (Qt::NoPen for none) draws it, from
+// an image of its corners kept per look: the straight sides and the middle are stretched
+// from its centre row and column. For large cards, whose antialiased fill costs more than
+// the rest of the card. The painter's transform is expected to move by whole pixels.
+void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QPen& outline);
+
 // `paint` drawn into a new transparent image of `size` at the pixel ratio `dpr`.
 QImage render(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint);
 
