@@ -9,6 +9,7 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
@@ -222,7 +223,7 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->setPen(QPen(hover ? colors.inputBorder : colors.divider, 1));
     p->setBrush(hover ? colors.hover : colors.card);
     p->drawRoundedRect(box, 12, 12);
-    if (option.state & QStyle::State_HasFocus) {
+    if ((option.state & QStyle::State_HasFocus) && AdminCardKeys::showsFocus(option.widget)) {
         // The card the keys answer.
         p->setPen(QPen(colors.primary, 1.5));
         p->setBrush(Qt::NoBrush);
@@ -268,11 +269,12 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         const QFont titleFont = styleFont(KitTextStyle::subheadline, QFont::DemiBold);
         p->setFont(titleFont);
         p->setPen(colors.text);
-        const int maxH = kTitleLines * QFontMetrics(titleFont).lineSpacing();
-        const int h = std::min(maxH, textHeight(titleFont, card.title, inner));
-        p->setClipRect(QRect(left, y, inner, h));
-        p->drawText(QRect(left, y, inner, maxH), Qt::TextWordWrap, card.title);
-        p->setClipping(false);
+        // At most three lines, the last ending in an ellipsis when more would follow.
+        const QFontMetrics metrics(titleFont);
+        const WrappedLines title = WrappedLines::of(card.title, titleFont, inner, kTitleLines);
+        for (int i = 0; i < title.lines.size(); ++i)
+            p->drawText(QRect(left, y + i * metrics.lineSpacing(), inner, metrics.lineSpacing()),
+                        Qt::AlignLeft | Qt::AlignVCenter, title.lines[i]);
     }
     const bool busy = model->isBusy(index.row());
     if (busy) {

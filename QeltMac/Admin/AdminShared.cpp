@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QAbstractItemView>
@@ -36,6 +37,8 @@ IconButton* AdminRefreshButton::make(QWidget* page, std::function<QCoro::Task<vo
 
 namespace {
 
+constexpr char keyboardProperty[] = "qeltCardKeyboard";
+
 class CardKeys final : public QObject {
 public:
     CardKeys(QAbstractItemView* list, std::function<bool(int, AdminCardKeys::Key)> press)
@@ -46,8 +49,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+            setKeyboard(false);
+            return false;
+        }
+        if (watched == m_list && event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+                setKeyboard(true);
+            return false;
+        }
         if (watched != m_list || event->type() != QEvent::KeyPress)
             return false;
+        setKeyboard(true);
         const auto* key = static_cast<QKeyEvent*>(event);
         const std::optional<AdminCardKeys::Key> meaning = AdminCardKeys::meaning(key->key(), key->modifiers());
         const QModelIndex current = m_list->currentIndex();
@@ -58,6 +72,14 @@ protected:
     }
 
 private:
+    void setKeyboard(bool keyboard)
+    {
+        if (m_list->property(keyboardProperty).toBool() == keyboard)
+            return;
+        m_list->setProperty(keyboardProperty, keyboard);
+        m_list->viewport()->update();
+    }
+
     QAbstractItemView* m_list;
     std::function<bool(int, AdminCardKeys::Key)> m_press;
 };
@@ -79,7 +101,14 @@ std::optional<AdminCardKeys::Key> AdminCardKeys::meaning(int key, Qt::KeyboardMo
 
 void AdminCardKeys::install(QAbstractItemView* list, std::function<bool(int row, Key key)> press)
 {
-    list->installEventFilter(new CardKeys(list, std::move(press)));
+    auto* keys = new CardKeys(list, std::move(press));
+    list->installEventFilter(keys);
+    list->viewport()->installEventFilter(keys);
+}
+
+bool AdminCardKeys::showsFocus(const QWidget* list)
+{
+    return list && list->property(keyboardProperty).toBool();
 }
 
 int adminTextHeight(const QFont& font, const QString& text, int width)

@@ -207,7 +207,14 @@ TEST_F(AdminModerationScreenTest, TheArrowsPassOverHeadersAndTheFocusedCardAppro
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->currentIndex().row(), 3);
 
+    // The focused card is outlined while the keys are in use, not after the pointer.
+    EXPECT_TRUE(AdminCardKeys::showsFocus(list));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(AdminCardKeys::showsFocus(list));
+    list->setCurrentIndex(screen.model()->index(3));
+
     QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(AdminCardKeys::showsFocus(list));
     ASSERT_NE(screen.dialog(), nullptr);
     EXPECT_EQ(screen.dialog()->text(), "Мероприятие · Петровы\nКвест");
     screen.dialog()->reject();
