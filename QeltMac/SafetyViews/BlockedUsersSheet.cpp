@@ -137,12 +137,20 @@ void BlockedUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setPen(QPen(colors.textSecondary, 2));
         p->drawArc(arc, -m_phase * 30 * 16, 270 * 16);
     } else {
-        p->setPen(colors.primary);
+        const std::pair<QRgb, QRgb> made{colors.primary.rgba(), colors.background.rgba()};
+        if (!m_link || m_link->first != made)
+            m_link = std::pair{made, linkColor(colors)};
+        p->setPen(m_link->second);
         p->drawText(link, Qt::AlignVCenter | Qt::AlignRight, SafetyTexts::unblock);
     }
     p->setPen(Qt::NoPen);
     p->fillRect(QRectF(r.left() + 64, r.bottom() + 0.5, r.width() - 64, 0.5), colors.divider);
     p->restore();
+}
+
+QColor BlockedUserDelegate::linkColor(const KitColors& colors)
+{
+    return kitColor(colors.palette.systemTint());
 }
 
 bool BlockedUserDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

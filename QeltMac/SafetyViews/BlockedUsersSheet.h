@@ -24,6 +24,8 @@ class QStackedWidget;
 
 namespace qelt {
 
+struct KitColors;
+
 class BlockListStore;
 class RowPictures;
 class Toast;
@@ -59,6 +61,9 @@ public:
                      const QModelIndex& index) override;
     // Where the row's "Разблокировать" lies.
     static QRect linkRect(const QRect& row);
+    // The link's colour: the palette's control tint, which reads on the page where the
+    // primary colour of a fill may not.
+    static QColor linkColor(const KitColors& colors);
     // The spinner's turn, advanced by the view while a row is busy.
     void setPhase(int phase) { m_phase = phase; }
 
@@ -68,6 +73,8 @@ Q_SIGNALS:
 private:
     RowPictures* m_pictures;
     int m_phase = 0;
+    // The link's colour and the colours it was made from.
+    mutable std::optional<std::pair<std::pair<QRgb, QRgb>, QColor>> m_link;
 };
 
 class BlockedUsersView final : public QWidget {

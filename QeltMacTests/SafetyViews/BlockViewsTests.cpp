@@ -8,6 +8,7 @@
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
+#include "Harness/TextInk.h"
 
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
@@ -17,6 +18,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -258,6 +260,27 @@ TEST_F(BlockViewsTest, TheBlockedListShowsItsStatesAndUnblocksAfterAConfirmation
     BlockedUsersView failing(&fresh, {});
     EXPECT_EQ(failing.shownState(), 1);
     EXPECT_EQ(failing.failureLabel()->text(), QStringLiteral("Сервер недоступен"));
+}
+
+TEST_F(BlockViewsTest, TheUnblockLinkReadsOnThePageLightAndDark)
+{
+    const KitColors saved = ViewTheme::current().colors();
+    blocks->note(QStringLiteral("u3"), true, QStringLiteral("Ольга"));
+    for (const Palette& palette : {Palette::lightDefault(), Palette::darkDefault()}) {
+        const KitColors colors = KitColors::fromPalette(palette);
+        ViewTheme::current().setColors(colors);
+        BlockedUsersView view(blocks.get(), {});
+        view.resize(420, 300);
+        test::TextInkRecorder page(view.size());
+        view.render(&page);
+        const std::optional<QColor> ink = page.inkOf(QStringLiteral("Разблокировать"));
+        ASSERT_TRUE(ink);
+        const RGBAColor surface = RGBAColor::make(colors.background.redF(), colors.background.greenF(),
+                                                  colors.background.blueF(), 1);
+        const RGBAColor text = RGBAColor::make(ink->redF(), ink->greenF(), ink->blueF(), ink->alphaF());
+        EXPECT_GE(text.blended(surface).contrastRatio(surface), 4.5) << palette.isDark();
+    }
+    ViewTheme::current().setColors(saved);
 }
 
 TEST_F(BlockViewsTest, EscapeAndDoneCloseTheSheet)
