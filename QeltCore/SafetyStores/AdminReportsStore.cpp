@@ -74,7 +74,9 @@ QCoro::Task<void> AdminReportsStore::load(CancelToken cancel)
         setState(State::loading());
     const quint64 generation = m_generation;
     const SafetyAPI api = *m_api;
-    const TaskContext ctx(api.client().requestSession(), std::move(cancel));
+    // The request runs to its end even after a reset: its answer is dropped by generation.
+    (void)cancel;
+    const TaskContext ctx(api.client().requestSession(), CancelToken());
     QPointer<AdminReportsStore> self(this);
     AdminReportsPage page;
     std::exception_ptr failure;
@@ -192,7 +194,7 @@ void AdminReportsStore::showPreview(std::vector<AdminReport> list, std::optional
 void AdminReportsStore::reset()
 {
     ++m_generation;
-    // The load on its way is another user's: it is cancelled, and none is owed after it.
+    // The load on its way is another user's: its answer is dropped, and none is owed after it.
     m_loads.cancel();
     m_nextBefore.reset();
     setState(State::idle());
