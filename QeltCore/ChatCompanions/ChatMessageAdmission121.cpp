@@ -2,7 +2,7 @@
 
 namespace qelt {
 
-bool ChatMessageAdmission121::isCurrentCopy(const ChatStore::AnimationMessage121& record)
+bool ChatMessageAdmission121::isCurrentCopy(const AnimationMessage121& record)
 {
     const ChatMessage& stored = record.message;
     if (stored.id.startsWith(u"local_") && stored.status != ChatMessage::Status::sent)
@@ -13,7 +13,7 @@ bool ChatMessageAdmission121::isCurrentCopy(const ChatStore::AnimationMessage121
 QCoro::Task<std::optional<ChatMessage>> ChatMessageAdmission121::admitted(ChatMessage shown, bool reply, Lookup lookup)
 {
     auto reading = lookup(shown.id);
-    const std::optional<ChatStore::AnimationMessage121> record = co_await std::move(reading);
+    const std::optional<AnimationMessage121> record = co_await std::move(reading);
     if (!record || record->hidden)
         co_return std::nullopt;
     const ChatMessage& stored = record->message;
@@ -26,7 +26,7 @@ QCoro::Task<std::optional<ChatMessage>> ChatMessageAdmission121::admitted(ChatMe
         || *stored.replyToId != *shown.replyToId)
         co_return std::nullopt;
     auto readingReplied = lookup(*stored.replyToId);
-    const std::optional<ChatStore::AnimationMessage121> replied = co_await std::move(readingReplied);
+    const std::optional<AnimationMessage121> replied = co_await std::move(readingReplied);
     if (!replied || replied->hidden || !isCurrentCopy(*replied))
         co_return std::nullopt;
     co_return replied->message;
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<ChatMessage>> ChatMessageAdmission121::shouldAnimate(b
     const QString who = owner;
     const qint64 stamp = generation;
     Lookup lookup = [database, chatId, who, stamp](QString messageId) {
-        return database->animationMessage121(chatId, std::move(messageId), who, stamp);
+        return database->replySources().animationMessage121(chatId, std::move(messageId), who, stamp);
     };
     auto admitting = admitted(message, reply, std::move(lookup));
     co_return co_await std::move(admitting);

@@ -5,7 +5,7 @@
 // and the stored copy still is the shown one. The answer is the stored copy (or that of
 // the message it replies to). Every ask reads the database again, on its worker.
 
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "Chats/ChatMessage.h"
 
 #include <QtCore/QString>
@@ -27,11 +27,11 @@ struct ChatMessageAdmission121 {
 
     // The rule over what the database gave: `record` of the message, `replied` of its
     // reply source (read only when the rule gets that far).
-    using Lookup = std::function<QCoro::Task<std::optional<ChatStore::AnimationMessage121>>(QString messageId)>;
+    using Lookup = std::function<QCoro::Task<std::optional<AnimationMessage121>>(QString messageId)>;
     static QCoro::Task<std::optional<ChatMessage>> admitted(ChatMessage shown, bool reply, Lookup lookup);
     // A pending or failed local echo whatever the clear time; anything else only when
     // created after the chat's last clearing.
-    static bool isCurrentCopy(const ChatStore::AnimationMessage121& record);
+    static bool isCurrentCopy(const AnimationMessage121& record);
 };
 
 } // namespace qelt

@@ -6,7 +6,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatReplySourceLease122.h"
 #include "Secrets/AuthCommit.h"
@@ -23,11 +23,6 @@
 namespace qelt {
 
 class APIClient;
-
-// The database's own records: the reservation of one reply-source row, and one
-// stored message with the account and visibility it is stored under.
-using ReplySourceTicket122 = ChatStore::ReplySourceTicket122;
-using AnimationMessage121 = ChatStore::AnimationMessage121;
 
 // Stops deliveries when destroyed.
 class ReplySourceWatch122 {

@@ -25,7 +25,7 @@ QCoro::Task<std::optional<AnimationMessage121>> ChatStoreReplySources122::animat
                                                                                               QString owner,
                                                                                               qint64 generation)
 {
-    auto reading = m_store.animationMessage121(std::move(chatId), std::move(messageId), std::move(owner),
+    auto reading = m_store.replySources().animationMessage121(std::move(chatId), std::move(messageId), std::move(owner),
                                                std::optional<qint64>(generation));
     co_return co_await std::move(reading);
 }
@@ -36,7 +36,7 @@ ChatStoreReplySources122::reserveReplySource122(QString chatId, QString messageI
 {
     if (!session.scope.user || session.scope.user->isEmpty())
         co_return std::nullopt;
-    auto reserving = m_store.reserveReplySource(std::move(chatId), std::move(messageId), *session.scope.user,
+    auto reserving = m_store.replySources().reserveReplySource(std::move(chatId), std::move(messageId), *session.scope.user,
                                                 generation, std::optional<CapturedAuthCommit084>(std::move(commit)));
     co_return co_await std::move(reserving);
 }
@@ -44,21 +44,21 @@ ChatStoreReplySources122::reserveReplySource122(QString chatId, QString messageI
 QCoro::Task<bool> ChatStoreReplySources122::storeReplySource122(ChatMessage message, ReplySourceTicket122 ticket,
                                                                 CapturedAuthCommit084 commit)
 {
-    auto storing = m_store.storeReplySource122(std::move(message), std::move(ticket),
+    auto storing = m_store.replySources().storeReplySource122(std::move(message), std::move(ticket),
                                                std::optional<CapturedAuthCommit084>(std::move(commit)));
     co_return co_await std::move(storing);
 }
 
 QCoro::Task<bool> ChatStoreReplySources122::isReplySourceCurrent122(ReplySourceTicket122 ticket)
 {
-    auto reading = m_store.isReplySourceCurrent122(std::move(ticket));
+    auto reading = m_store.replySources().isReplySourceCurrent122(std::move(ticket));
     co_return co_await std::move(reading);
 }
 
 std::unique_ptr<ReplySourceWatch122> ChatStoreReplySources122::observeReplySources122(QString chatId,
                                                                                       std::function<void()> onChange)
 {
-    Observation observation = m_store.observeReplySources122(
+    Observation observation = m_store.replySources().observeReplySources122(
         std::move(chatId), [onChange = std::move(onChange)](const QStringList&) {
             if (onChange)
                 onChange();

@@ -1,5 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/ChatReplySourceRows122.h"
+
 #include "ChatStore/ChatStoreSchema.h"
 #include "Support/AppPaths.h"
 
@@ -85,6 +87,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     : m_queue(std::move(queue))
     , m_outboxDir(std::move(outboxDir))
     , m_inMemory(inMemory)
+    , m_replySources(std::make_unique<ChatReplySourceRows122>(*this))
 {
 }
 

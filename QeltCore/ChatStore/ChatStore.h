@@ -75,6 +75,8 @@ private:
     }
 };
 
+class ChatReplySourceRows122;
+
 class ChatStore {
 public:
     static inline const QString fileName = QStringLiteral("chats.sqlite");
@@ -727,72 +729,6 @@ public:
     storeServerMessage(SocketProjection1851 event, QString chatId, qint64 expectedGeneration,
                        std::optional<QString> expectedOwner, std::optional<CapturedAuthCommit084> commit = std::nullopt);
 
-    // --- reply sources ---
-    //
-    // Replied-to messages outside the stored window, fetched for the open chat under a
-    // lease: a reservation inside the database, a fetch without any access held, and a
-    // store that checks the reservation again. The fetched data of the whole database is
-    // capped at the replySourceCap most recently stored rows.
-
-    struct ReplySourceTicket122 {
-        QString chatId;
-        QString messageId;
-        QString owner;
-        qint64 generation = -1;
-        QString scope;
-        QString revision;
-        friend bool operator==(const ReplySourceTicket122&, const ReplySourceTicket122&) = default;
-    };
-
-    // One message as the database holds it, with the account and the chat's hidden
-    // state and clear mark.
-    struct AnimationMessage121 {
-        QString owner;
-        qint64 generation = -1;
-        bool hidden = false;
-        std::optional<Date> clearedAt;
-        ChatMessage message;
-        friend bool operator==(const AnimationMessage121&, const AnimationMessage121&) = default;
-    };
-
-    static constexpr int replySourceCap = 64;
-    static constexpr qsizetype replySourceMaxBytes = 524'288;
-
-    using ReserveStep = std::function<std::optional<ReplySourceTicket122>(Database&)>;
-
-    // Inside the caller's write access: reserves the row of the quoted message; none
-    // for a hidden chat, a tombstoned message or another account.
-    static std::optional<ReplySourceTicket122> reserveReplySource122(Database& db, const QString& chatId,
-                                                                     const QString& messageId, const QString& owner,
-                                                                     qint64 generation);
-    // The reservation step as one guarded transaction inside the caller's access, with
-    // the lease held until it has ended; committed only when the step gives a ticket.
-    static std::optional<ReplySourceTicket122> reserveReplySourceTransaction122(
-        Database& db, const std::optional<CapturedAuthCommit084>& lease, const ReserveStep& reserve);
-    // Both as one access on the worker.
-    QCoro::Task<std::optional<ReplySourceTicket122>> reserveReplySource(QString chatId, QString messageId,
-                                                                        QString owner, qint64 generation,
-                                                                        std::optional<CapturedAuthCommit084> lease = std::nullopt);
-    static bool isReplySourceCurrent122(Database& db, const ReplySourceTicket122& ticket);
-    // One read access; false on any failure.
-    QCoro::Task<bool> isReplySourceCurrent122(ReplySourceTicket122 ticket);
-    // Stores the fetched message while the ticket is current; false when refused.
-    QCoro::Task<bool> storeReplySource122(ChatMessage message, ReplySourceTicket122 ticket,
-                                          std::optional<CapturedAuthCommit084> lease = std::nullopt);
-    // The chat's observed reply-source state: owner, generation, scope, inbox revision
-    // and one "id:revision:published" per row, ordered by id.
-    static QStringList replySourceState122(Database& db, const QString& chatId);
-    Observation observeReplySources122(QString chatId, std::function<void(const QStringList&)> onValue);
-    // Calls onChange on the main thread whenever what animationMessage121 would read of
-    // the messages moves: the account, the chat's hidden and clear marks, the rows and
-    // reply sources of those ids (and once at the start).
-    Observation observeAnimationMessages121(QString chatId, QStringList messageIds, std::function<void()> onChange);
-    // The message from the chat's rows, else from a current reply source; none for
-    // another owner, a tombstone, another generation or any failure.
-    QCoro::Task<std::optional<AnimationMessage121>> animationMessage121(QString chatId, QString messageId,
-                                                                        QString owner,
-                                                                        std::optional<qint64> generation);
-
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();
     // The same, as the UTF-8 a statement binds without converting it.
@@ -849,6 +785,11 @@ public:
                                                                           Expected expected);
 
     DatabaseQueue& queue() { return *m_queue; }
+    // The replied-to messages outside the stored window, and the admission's reads of
+    // a message (ChatReplySourceRows122), over this database.
+    ChatReplySourceRows122& replySources() { return *m_replySources; }
+    // A claim or wipe failed half way: no account to write under until the next one.
+    bool accountUncertain() const { return m_accountUncertain.load(); }
 
 private:
     ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bool inMemory);
@@ -870,6 +811,7 @@ private:
     // Set on the worker when a claim or wipe failed half way: which account the rows
     // belong to is then not known, so nothing is written under any account.
     std::atomic<bool> m_accountUncertain{false};
+    std::unique_ptr<ChatReplySourceRows122> m_replySources;
 };
 
 } // namespace qelt

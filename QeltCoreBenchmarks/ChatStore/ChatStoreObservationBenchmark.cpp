@@ -10,6 +10,7 @@
 //   do not.
 // The counters give the re-runs per write, from the observations' own read counts.
 
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -73,7 +74,7 @@ void observedWrite(benchmark::State& state, Write write)
     std::optional<Observed> observed;
     observed.emplace(Observed{f.store->observeWindow120(QStringLiteral("chat1"), count),
                               f.store->observeWindow120(QStringLiteral("chat2"), count),
-                              f.store->observeReplySources122(QStringLiteral("chat1"), count)});
+                              f.store->replySources().observeReplySources122(QStringLiteral("chat1"), count)});
     f.store->queue().drain();
     test::waitUntil([&] { return deliveries == 3; });
     std::vector<double> withMs, withoutMs;
@@ -95,7 +96,7 @@ void observedWrite(benchmark::State& state, Write write)
         withoutMs.push_back(msSince(start));
         observed.emplace(Observed{f.store->observeWindow120(QStringLiteral("chat1"), count),
                                   f.store->observeWindow120(QStringLiteral("chat2"), count),
-                                  f.store->observeReplySources122(QStringLiteral("chat1"), count)});
+                                  f.store->replySources().observeReplySources122(QStringLiteral("chat1"), count)});
         f.store->queue().drain();
         state.ResumeTiming();
     }

@@ -2,6 +2,7 @@
 // then asks for one shown message.
 
 #include "ChatCompanions/ChatMessageAdmission121.h"
+#include "ChatStore/ChatReplySourceRows122.h"
 
 #include "ChatStore/ChatStoreTestSupport.h"
 
@@ -60,9 +61,9 @@ public:
     // The message only as the stored source of a reply (no row of its own).
     void putReplySource(const ChatMessage& m)
     {
-        const auto ticket = runTask(store->reserveReplySource(chat, m.id, owner, generation));
+        const auto ticket = runTask(store->replySources().reserveReplySource(chat, m.id, owner, generation));
         ASSERT_TRUE(ticket);
-        ASSERT_TRUE(runTask(store->storeReplySource122(m, *ticket)));
+        ASSERT_TRUE(runTask(store->replySources().storeReplySource122(m, *ticket)));
     }
     std::optional<ChatMessage> ask(const ChatMessage& shown, bool reply)
     {

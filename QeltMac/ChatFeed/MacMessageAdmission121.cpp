@@ -1,5 +1,6 @@
 #include "ChatFeed/MacMessageAdmission121.h"
 
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "Media/ChatAnimation116.h"
 
 #include <QtCore/QPointer>
@@ -37,7 +38,7 @@ void MacMessageAdmission121::watch()
     if (m_reply && m_admission.message.replyToId)
         ids << *m_admission.message.replyToId;
     QPointer<MacMessageAdmission121> self(this);
-    m_watch = m_admission.store->observeAnimationMessages121(m_admission.message.chatId, ids, [self] {
+    m_watch = m_admission.store->replySources().observeAnimationMessages121(m_admission.message.chatId, ids, [self] {
         if (self)
             self->ask();
     });

@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -16,7 +16,7 @@ using namespace qelt::test;
 namespace {
 
 using Status = ChatMessage::Status;
-using Ticket = ChatStore::ReplySourceTicket122;
+using Ticket = ReplySourceTicket122;
 using Window = ChatStore::CachedWindow120;
 
 const QString chat = QStringLiteral("c");
@@ -32,25 +32,25 @@ public:
     std::optional<Ticket> reserve(const QString& id, const QString& chatId = chat,
                                   std::optional<CapturedAuthCommit084> lease = std::nullopt)
     {
-        return runTask(store->reserveReplySource(chatId, id, me, generation, std::move(lease)));
+        return runTask(store->replySources().reserveReplySource(chatId, id, me, generation, std::move(lease)));
     }
-    bool current(const Ticket& t) { return runTask(store->isReplySourceCurrent122(t)); }
+    bool current(const Ticket& t) { return runTask(store->replySources().isReplySourceCurrent122(t)); }
     bool storeSource(const ChatMessage& m, const Ticket& t, std::optional<CapturedAuthCommit084> lease = std::nullopt)
     {
-        return runTask(store->storeReplySource122(m, t, std::move(lease)));
+        return runTask(store->replySources().storeReplySource122(m, t, std::move(lease)));
     }
     void tombstone(const QString& id)
     {
         runTask(store->queue().write([id](Database& db) { ChatStore::tombstoneReplySource122(db, chat, id); }));
     }
-    std::optional<ChatStore::AnimationMessage121> animation(const QString& id, std::optional<qint64> gen = std::nullopt,
+    std::optional<AnimationMessage121> animation(const QString& id, std::optional<qint64> gen = std::nullopt,
                                                             const QString& owner = me)
     {
-        return runTask(store->animationMessage121(chat, id, owner, gen));
+        return runTask(store->replySources().animationMessage121(chat, id, owner, gen));
     }
     QStringList state()
     {
-        return runTask(store->queue().read([](Database& db) { return ChatStore::replySourceState122(db, chat); }));
+        return runTask(store->queue().read([](Database& db) { return ChatReplySourceRows122::replySourceState122(db, chat); }));
     }
 };
 
@@ -90,7 +90,7 @@ TEST_F(ReplySourcesTest, AReservationIsRefusedForAHiddenChatOrAnotherAccountAndL
         SetUp();
         c.arrange(*this);
         const qint64 scopes = scalar(*store, QStringLiteral("SELECT count(*) FROM replyScope122"));
-        EXPECT_FALSE(runTask(store->reserveReplySource(chat, QStringLiteral("r1"), c.owner, generation + c.generationShift)));
+        EXPECT_FALSE(runTask(store->replySources().reserveReplySource(chat, QStringLiteral("r1"), c.owner, generation + c.generationShift)));
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replyScope122")), scopes);
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122")), 0);
     }
@@ -156,7 +156,7 @@ TEST_F(ReplySourcesTest, ALiveMessageKeepsTheChatsReplySourcesUnlessItShowsTheCh
 TEST_F(ReplySourcesTest, TheDataOfOnlyTheNewest64StoresIsKept)
 {
     std::vector<Ticket> tickets;
-    for (int i = 0; i <= ChatStore::replySourceCap; ++i) {
+    for (int i = 0; i <= ChatReplySourceRows122::replySourceCap; ++i) {
         const QString chatId = i % 2 ? QStringLiteral("c") : QStringLiteral("d"); // across chats
         const std::optional<Ticket> t = reserve(QStringLiteral("r%1").arg(i), chatId);
         ASSERT_TRUE(t);
@@ -164,7 +164,7 @@ TEST_F(ReplySourcesTest, TheDataOfOnlyTheNewest64StoresIsKept)
         tickets.push_back(*t);
     }
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE data IS NOT NULL")),
-              ChatStore::replySourceCap);
+              ChatReplySourceRows122::replySourceCap);
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE id = 'r0' AND data IS NULL "
                                             "AND published IS NULL")),
               1);
@@ -202,8 +202,8 @@ TEST_F(ReplySourcesTest, TheStoredFormMayTakeUpTo512KiB)
     ChatMessage m = message(QStringLiteral("r1"), 10);
     m.text = QString();
     const qsizetype base = ChatStore::encodedMessage(m).size();
-    m.text = QString(ChatStore::replySourceMaxBytes - base, u'x');
-    ASSERT_EQ(ChatStore::encodedMessage(m).size(), ChatStore::replySourceMaxBytes);
+    m.text = QString(ChatReplySourceRows122::replySourceMaxBytes - base, u'x');
+    ASSERT_EQ(ChatStore::encodedMessage(m).size(), ChatReplySourceRows122::replySourceMaxBytes);
     EXPECT_TRUE(storeSource(m, *ticket));
     m.text = *m.text + u'x';
     EXPECT_FALSE(storeSource(m, *ticket));
@@ -213,7 +213,7 @@ TEST_F(ReplySourcesTest, TheObservedStateFollowsScopeRowsAndPublishedData)
 {
     EXPECT_EQ(state(), (QStringList{me, QString::number(generation), QString(), QString()}));
     std::vector<QStringList> seen;
-    Observation observation = store->observeReplySources122(chat, [&](const QStringList& s) { seen.push_back(s); });
+    Observation observation = store->replySources().observeReplySources122(chat, [&](const QStringList& s) { seen.push_back(s); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     const std::optional<Ticket> ticket = reserve(QStringLiteral("r1"));
     ASSERT_TRUE(ticket);
@@ -231,7 +231,7 @@ TEST_F(ReplySourcesTest, TheAnimationMessageComesFromTheRowsElseFromACurrentRepl
     EXPECT_FALSE(animation(QStringLiteral("r1")));
     const std::optional<Ticket> ticket = reserve(QStringLiteral("r1"));
     ASSERT_TRUE(ticket && storeSource(message(QStringLiteral("r1"), 10), *ticket));
-    std::optional<ChatStore::AnimationMessage121> a = animation(QStringLiteral("r1"));
+    std::optional<AnimationMessage121> a = animation(QStringLiteral("r1"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->message, message(QStringLiteral("r1"), 10));
     EXPECT_EQ(a->owner, me);
@@ -248,9 +248,9 @@ TEST_F(ReplySourcesTest, TheAnimationMessageComesFromTheRowsElseFromACurrentRepl
 
     EXPECT_FALSE(animation(QStringLiteral("r1"), generation + 1));
     EXPECT_FALSE(animation(QStringLiteral("r1"), std::nullopt, QStringLiteral("someone")));
-    EXPECT_FALSE(runTask(store->animationMessage121(chat, QStringLiteral("r1"), QString(), std::nullopt)));
-    EXPECT_FALSE(runTask(store->animationMessage121(QString(), QStringLiteral("r1"), me, std::nullopt)));
-    EXPECT_FALSE(runTask(store->animationMessage121(chat, QString(), me, std::nullopt)));
+    EXPECT_FALSE(runTask(store->replySources().animationMessage121(chat, QStringLiteral("r1"), QString(), std::nullopt)));
+    EXPECT_FALSE(runTask(store->replySources().animationMessage121(QString(), QStringLiteral("r1"), me, std::nullopt)));
+    EXPECT_FALSE(runTask(store->replySources().animationMessage121(chat, QString(), me, std::nullopt)));
     // A tombstone hides the message, even with its row stored.
     tombstone(QStringLiteral("r1"));
     EXPECT_FALSE(animation(QStringLiteral("r1")));
@@ -280,7 +280,7 @@ TEST_F(ObservationTest, AWriteRerunsOnlyTheObservationsOfTheTablesItWrote)
 {
     Observation windowC = store->observeWindow120(chat, [](const Window&) {});
     Observation windowD = store->observeWindow120(QStringLiteral("d"), [](const Window&) {});
-    Observation sources = store->observeReplySources122(chat, [](const QStringList&) {});
+    Observation sources = store->replySources().observeReplySources122(chat, [](const QStringList&) {});
     store->queue().drain();
     ASSERT_EQ(windowC.reads(), 1u);
     ASSERT_EQ(windowD.reads(), 1u);

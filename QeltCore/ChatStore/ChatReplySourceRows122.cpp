@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatReplySourceRows122.h"
 
 #include "ChatStore/StoredTime.h"
 
@@ -10,7 +10,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
 
 namespace {
 
-using Ticket = ChatStore::ReplySourceTicket122;
+using Ticket = ReplySourceTicket122;
+using Expected = ChatStore::Expected;
 
 const QString currentSQL = QStringLiteral(
     "SELECT COUNT(*) FROM replySource122 r JOIN replyScope122 c ON c.chatId=r.chatId CROSS JOIN chatSession s\n"
@@ -31,11 +32,11 @@ const QString animationSQL = QStringLiteral(
 
 } // namespace
 
-std::optional<ChatStore::ReplySourceTicket122> ChatStore::reserveReplySource122(Database& db, const QString& chatId,
+std::optional<ReplySourceTicket122> ChatReplySourceRows122::reserveReplySource122(Database& db, const QString& chatId,
                                                                                 const QString& messageId,
                                                                                 const QString& owner, qint64 generation)
 {
-    const std::optional<QString> stored = storedOwner(db);
+    const std::optional<QString> stored = ChatStore::storedOwner(db);
     if (!stored || *stored != owner)
         return std::nullopt;
     if (db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")) != generation)
@@ -46,20 +47,20 @@ std::optional<ChatStore::ReplySourceTicket122> ChatStore::reserveReplySource122(
                        messageId)
         == 1)
         return std::nullopt;
-    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, freshToken());
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, ChatStore::freshToken());
     const QString scope =
         db.scalarText(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"), chatId).value_or(QString());
     db.execute(QStringLiteral("INSERT OR IGNORE INTO replySource122 (chatId,id,revision,scope,owner,generation) VALUES "
                               "(?,?,?,?,?,?)"),
-               chatId, messageId, freshToken(), scope, owner, generation);
+               chatId, messageId, ChatStore::freshToken(), scope, owner, generation);
     const QString revision =
         db.scalarText(QStringLiteral("SELECT revision FROM replySource122 WHERE chatId = ? AND id = ?"), chatId, messageId)
             .value_or(QString());
     return Ticket{chatId, messageId, owner, generation, scope, revision};
 }
 
-std::optional<ChatStore::ReplySourceTicket122>
-ChatStore::reserveReplySourceTransaction122(Database& db, const std::optional<CapturedAuthCommit084>& lease,
+std::optional<ReplySourceTicket122>
+ChatReplySourceRows122::reserveReplySourceTransaction122(Database& db, const std::optional<CapturedAuthCommit084>& lease,
                                             const ReserveStep& reserve)
 {
     auto body = [&reserve](Database& db, const Expected&) -> std::pair<std::optional<Ticket>, bool> {
@@ -68,18 +69,18 @@ ChatStore::reserveReplySourceTransaction122(Database& db, const std::optional<Ca
         return {std::move(ticket), commit};
     };
     const Expected expected(-1, std::nullopt, lease);
-    return runGuarded<std::optional<Ticket>>(db, expected, body).value;
+    return ChatStore::runGuarded<std::optional<Ticket>>(db, expected, body).value;
 }
 
-QCoro::Task<std::optional<ChatStore::ReplySourceTicket122>>
-ChatStore::reserveReplySource(QString chatId, QString messageId, QString owner, qint64 generation,
+QCoro::Task<std::optional<ReplySourceTicket122>>
+ChatReplySourceRows122::reserveReplySource(QString chatId, QString messageId, QString owner, qint64 generation,
                               std::optional<CapturedAuthCommit084> lease)
 {
-    return m_queue->access([this, chatId = std::move(chatId), messageId = std::move(messageId),
+    return m_store.queue().access([this, chatId = std::move(chatId), messageId = std::move(messageId),
                             owner = std::move(owner), generation, lease = std::move(lease)](Database& db) {
         // A claim or wipe that failed half way leaves no account to reserve under.
         const ReserveStep step = [&](Database& db) -> std::optional<Ticket> {
-            if (m_accountUncertain.load())
+            if (m_store.accountUncertain())
                 return std::nullopt;
             return reserveReplySource122(db, chatId, messageId, owner, generation);
         };
@@ -87,15 +88,15 @@ ChatStore::reserveReplySource(QString chatId, QString messageId, QString owner, 
     });
 }
 
-bool ChatStore::isReplySourceCurrent122(Database& db, const ReplySourceTicket122& t)
+bool ChatReplySourceRows122::isReplySourceCurrent122(Database& db, const ReplySourceTicket122& t)
 {
     return db.scalarInt64(currentSQL, t.chatId, t.messageId, t.revision, t.scope, t.scope, t.owner, t.generation)
         == 1;
 }
 
-QCoro::Task<bool> ChatStore::isReplySourceCurrent122(ReplySourceTicket122 ticket)
+QCoro::Task<bool> ChatReplySourceRows122::isReplySourceCurrent122(ReplySourceTicket122 ticket)
 {
-    return m_queue->read([ticket = std::move(ticket)](Database& db) {
+    return m_store.queue().read([ticket = std::move(ticket)](Database& db) {
         try {
             return isReplySourceCurrent122(db, ticket);
         } catch (const std::exception& e) {
@@ -105,18 +106,18 @@ QCoro::Task<bool> ChatStore::isReplySourceCurrent122(ReplySourceTicket122 ticket
     });
 }
 
-QCoro::Task<bool> ChatStore::storeReplySource122(ChatMessage message, ReplySourceTicket122 ticket,
+QCoro::Task<bool> ChatReplySourceRows122::storeReplySource122(ChatMessage message, ReplySourceTicket122 ticket,
                                                  std::optional<CapturedAuthCommit084> lease)
 {
     if (message.id != ticket.messageId || message.chatId != ticket.chatId || message.isLocal()
         || message.status != ChatMessage::Status::sent)
         co_return false;
-    const QByteArray data = encodedMessage(message);
+    const QByteArray data = ChatStore::encodedMessage(message);
     if (data.size() > replySourceMaxBytes)
         co_return false;
     const double created = StoredTime::seconds1970(message.createdAt);
     auto body = [this, data, created, ticket = std::move(ticket)](Database& db, const Expected&) -> std::pair<bool, bool> {
-        if (m_accountUncertain.load() || !isReplySourceCurrent122(db, ticket))
+        if (m_store.accountUncertain() || !isReplySourceCurrent122(db, ticket))
             return {false, false};
         const std::optional<double> cleared =
             db.scalarReal(QStringLiteral("SELECT cleared FROM historyInbox120 WHERE chatId=?"), ticket.chatId);
@@ -124,7 +125,7 @@ QCoro::Task<bool> ChatStore::storeReplySource122(ChatMessage message, ReplySourc
             return {false, false};
         const double now = StoredTime::seconds1970(Date::now());
         db.execute(QStringLiteral("UPDATE replySource122 SET data=?, published=?, touched=? WHERE chatId=? AND id=?"), data,
-                   freshToken(), now, ticket.chatId, ticket.messageId);
+                   ChatStore::freshToken(), now, ticket.chatId, ticket.messageId);
         db.execute(QStringLiteral("UPDATE replySource122 SET data=NULL, published=NULL WHERE rowid IN (SELECT rowid FROM "
                                   "replySource122 WHERE data IS NOT NULL ORDER BY touched DESC, rowid DESC LIMIT -1 "
                                   "OFFSET ?)"),
@@ -132,12 +133,12 @@ QCoro::Task<bool> ChatStore::storeReplySource122(ChatMessage message, ReplySourc
         return {true, true};
     };
     Expected expected(-1, std::nullopt, std::move(lease));
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.value && result.applied;
 }
 
-QStringList ChatStore::replySourceState122(Database& db, const QString& chatId)
+QStringList ChatReplySourceRows122::replySourceState122(Database& db, const QString& chatId)
 {
     QStringList out;
     {
@@ -149,7 +150,7 @@ QStringList ChatStore::replySourceState122(Database& db, const QString& chatId)
         }
     }
     out << db.scalarText(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId=?"), chatId).value_or(QString());
-    out << inboxRevision120(db, chatId).value_or(QString());
+    out << ChatStore::inboxRevision120(db, chatId).value_or(QString());
     Statement rows = db.statement(QStringLiteral("SELECT id,revision,published FROM replySource122 WHERE chatId=? ORDER BY id"));
     rows.bind(1, chatId);
     while (rows.step())
@@ -157,17 +158,17 @@ QStringList ChatStore::replySourceState122(Database& db, const QString& chatId)
     return out;
 }
 
-Observation ChatStore::observeReplySources122(QString chatId, std::function<void(const QStringList&)> onValue)
+Observation ChatReplySourceRows122::observeReplySources122(QString chatId, std::function<void(const QStringList&)> onValue)
 {
     static const QSet<QString> tables = {QStringLiteral("chatSession"), QStringLiteral("replyScope122"),
                                          QStringLiteral("historyInbox120"), QStringLiteral("replySource122")};
     std::function<QStringList(Database&)> reader = [chatId = std::move(chatId)](Database& db) {
         return replySourceState122(db, chatId);
     };
-    return m_queue->observe<QStringList>(tables, std::move(reader), std::move(onValue));
+    return m_store.queue().observe<QStringList>(tables, std::move(reader), std::move(onValue));
 }
 
-Observation ChatStore::observeAnimationMessages121(QString chatId, QStringList messageIds,
+Observation ChatReplySourceRows122::observeAnimationMessages121(QString chatId, QStringList messageIds,
                                                    std::function<void()> onChange)
 {
     static const QSet<QString> tables = {QStringLiteral("chatSession"), QStringLiteral("replyScope122"),
@@ -189,11 +190,11 @@ Observation ChatStore::observeAnimationMessages121(QString chatId, QStringList m
         if (onChange)
             onChange();
     };
-    return m_queue->observe<QByteArrayList>(tables, std::move(reader), std::move(deliver));
+    return m_store.queue().observe<QByteArrayList>(tables, std::move(reader), std::move(deliver));
 }
 
-QCoro::Task<std::optional<ChatStore::AnimationMessage121>>
-ChatStore::animationMessage121(QString chatId, QString messageId, QString owner, std::optional<qint64> generation)
+QCoro::Task<std::optional<AnimationMessage121>>
+ChatReplySourceRows122::animationMessage121(QString chatId, QString messageId, QString owner, std::optional<qint64> generation)
 {
     if (owner.isEmpty() || chatId.isEmpty() || messageId.isEmpty())
         co_return std::nullopt;
@@ -214,17 +215,17 @@ ChatStore::animationMessage121(QString chatId, QString messageId, QString owner,
                 out.clearedAt = StoredTime::from1970(*cleared);
             if (s.isNull(4))
                 return std::nullopt;
-            const std::optional<ChatMessage> message = decodedMessageIfValid(s.blob(4));
+            const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(s.blob(4));
             if (!message || message->id != messageId || message->chatId != chatId)
                 return std::nullopt;
-            out.message = rebasedIfOwnPending(*message, owner);
+            out.message = m_store.rebasedIfOwnPending(*message, owner);
             return out;
         } catch (const std::exception& e) {
             qCWarning(lcChatStore) << "reading an animation message failed:" << e.what();
             return std::nullopt;
         }
     };
-    auto reading = m_queue->read(std::move(job));
+    auto reading = m_store.queue().read(std::move(job));
     co_return co_await std::move(reading);
 }
 
