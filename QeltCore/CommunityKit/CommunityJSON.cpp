@@ -6,35 +6,72 @@ namespace qelt {
 
 namespace CommunityJSON {
 
-std::optional<QString> text(const JSONValue& json, QStringView key)
+namespace {
+
+std::optional<QString> textOf(const JSONValue* value)
 {
-    const JSONValue* value = json.find(key);
     return value ? value->stringValue() : std::nullopt;
 }
 
-std::optional<qint64> integer(const JSONValue& json, QStringView key)
+std::optional<qint64> integerOf(const JSONValue* value)
 {
-    const JSONValue* value = json.find(key);
     return value ? value->intValue() : std::nullopt;
 }
 
-std::optional<Date> date(const JSONValue& json, QStringView key, const QTimeZone& timeZone)
+std::optional<Date> dateOf(const JSONValue* value, const QTimeZone& timeZone)
 {
-    const JSONValue* value = json.find(key);
     if (!value || (value->kind() != JSONValue::Kind::String && value->kind() != JSONValue::Kind::Int))
         return std::nullopt;
     return HumanDate::parseServerDate(value, timeZone);
 }
 
-std::optional<QString> recordId(const JSONValue& json)
+std::optional<QString> recordIdOf(const JSONValue& json, const JSONValue* id)
 {
     const JSONObject* object = json.object();
     if (!object || object->empty())
         return std::nullopt;
-    std::optional<QString> id = text(json, u"id");
-    if (!id || id->isEmpty())
+    std::optional<QString> text = textOf(id);
+    if (!text || text->isEmpty())
         return std::nullopt;
-    return id;
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> text(const JSONValue& json, QStringView key) { return textOf(json.find(key)); }
+
+std::optional<qint64> integer(const JSONValue& json, QStringView key) { return integerOf(json.find(key)); }
+
+std::optional<Date> date(const JSONValue& json, QStringView key, const QTimeZone& timeZone)
+{
+    return dateOf(json.find(key), timeZone);
+}
+
+std::optional<QString> recordId(const JSONValue& json) { return recordIdOf(json, json.find(u"id")); }
+
+const JSONValue* member(const JSONValue& json, QStringView key, JSONMemberPlaces& places)
+{
+    return places.find(json, key);
+}
+
+std::optional<QString> text(const JSONValue& json, QStringView key, JSONMemberPlaces& places)
+{
+    return textOf(places.find(json, key));
+}
+
+std::optional<qint64> integer(const JSONValue& json, QStringView key, JSONMemberPlaces& places)
+{
+    return integerOf(places.find(json, key));
+}
+
+std::optional<Date> date(const JSONValue& json, QStringView key, const QTimeZone& timeZone, JSONMemberPlaces& places)
+{
+    return dateOf(places.find(json, key), timeZone);
+}
+
+std::optional<QString> recordId(const JSONValue& json, JSONMemberPlaces& places)
+{
+    return recordIdOf(json, places.find(json, u"id"));
 }
 
 } // namespace CommunityJSON

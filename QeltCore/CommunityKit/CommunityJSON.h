@@ -4,6 +4,7 @@
 // that only an object with a non-empty "id" makes a record.
 
 #include "Values/Date.h"
+#include "Values/JSONMembers.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -19,5 +20,13 @@ std::optional<qint64> integer(const JSONValue& json, QStringView key);
 std::optional<Date> date(const JSONValue& json, QStringView key, const QTimeZone& timeZone);
 // The record's "id": an object with at least one member and a non-empty text id.
 std::optional<QString> recordId(const JSONValue& json);
+
+// The same reads for the records of a list, their members looked up where the record
+// before had them.
+const JSONValue* member(const JSONValue& json, QStringView key, JSONMemberPlaces& places);
+std::optional<QString> text(const JSONValue& json, QStringView key, JSONMemberPlaces& places);
+std::optional<qint64> integer(const JSONValue& json, QStringView key, JSONMemberPlaces& places);
+std::optional<Date> date(const JSONValue& json, QStringView key, const QTimeZone& timeZone, JSONMemberPlaces& places);
+std::optional<QString> recordId(const JSONValue& json, JSONMemberPlaces& places);
 
 } // namespace qelt::CommunityJSON

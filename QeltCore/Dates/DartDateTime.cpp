@@ -316,8 +316,53 @@ std::optional<DartDateTime> DartDateTime::local(qint64 year, qint64 month, qint6
                         timeZone);
 }
 
+namespace {
+
+// The form every server date has, "2026-03-05T18:30:00.000Z", read in one pass: the
+// general reader below gives the same value for it, field by field.
+std::optional<DartDateTime> tryParseServerForm(QStringView text)
+{
+    if (text.size() != 24)
+        return std::nullopt;
+    const char16_t* c = text.utf16();
+    if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':' || c[19] != u'.'
+        || c[23] != u'Z')
+        return std::nullopt;
+    const auto digit = [c](int i) { return qint64(unsigned(c[i]) - u'0'); };
+    bool digits = true;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
+        digits &= unsigned(c[i]) - u'0' <= 9;
+    if (!digits)
+        return std::nullopt;
+    const qint64 year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+    const qint64 month = digit(5) * 10 + digit(6);
+    if (month < 1 || month > 12)
+        return std::nullopt; // carried into the year: the general reader's
+    const qint64 day = digit(8) * 10 + digit(9);
+    const qint64 hour = digit(11) * 10 + digit(12);
+    const qint64 minute = digit(14) * 10 + digit(15);
+    const qint64 second = digit(17) * 10 + digit(18);
+    const qint64 millisecond = digit(20) * 100 + digit(21) * 10 + digit(22);
+    // Days since 1970 of the civil date (eras of 400 years from 0000-03-01); a day past the
+    // month's end counts on, as in the general reader. Years 0 to 9999 with two-digit fields
+    // stay far inside the range: no check to make.
+    const qint64 y = year - (month <= 2 ? 1 : 0);
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yearOfEra = y - era * 400;
+    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 days = era * 146'097 + dayOfEra - 719'468;
+    return DartDateTime{days * usPerDay + hour * usPerHour + minute * usPerMinute + second * usPerSecond
+                            + millisecond * 1000,
+                        true};
+}
+
+} // namespace
+
 std::optional<DartDateTime> DartDateTime::tryParse(QStringView text, const QTimeZone& timeZone)
 {
+    if (const std::optional<DartDateTime> server = tryParseServerForm(text))
+        return server;
     qsizetype pos = 0;
     qint64 sign = 1;
     if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {

@@ -50,29 +50,46 @@ std::optional<FamilyEvent> FamilyEvent::fromJSON(const JSONValue& json, Date now
     return fromJSON(json, now, QTimeZone::systemTimeZone());
 }
 
+namespace {
+
+// One event read into `event` with its members looked up where the list's event before
+// had them; false, and `event` untouched, unless the value makes a record.
+bool readEvent(const JSONValue& json, Date now, const QTimeZone& zone, JSONMemberPlaces& places, FamilyEvent& event)
+{
+    places.startRecord();
+    std::optional<QString> id = recordId(json, places);
+    if (!id)
+        return false;
+    event.id = std::move(*id);
+    event.title = text(json, u"title", places).value_or(QString());
+    event.description = text(json, u"description", places);
+    event.location = text(json, u"location", places);
+    event.startsAt = date(json, u"startsAt", zone, places).value_or(now);
+    event.endsAt = date(json, u"endsAt", zone, places);
+    const JSONValue* family = member(json, u"family", places);
+    event.familyId = text(json, u"familyId", places);
+    const std::optional<QString> familyId = family ? text(*family, u"id", places) : std::nullopt;
+    if (!event.familyId)
+        event.familyId = familyId;
+    event.familyName = family ? text(*family, u"name", places) : std::nullopt;
+    const JSONValue* count = member(json, u"_count", places);
+    event.participantsCount = (count ? integer(*count, u"participants", places) : std::nullopt).value_or(0);
+    event.myRsvp = text(json, u"myRsvp", places);
+    event.creatorId = text(json, u"creatorId", places);
+    const JSONValue* approvedAt = member(json, u"approvedAt", places);
+    event.isPendingModeration = approvedAt && approvedAt->isNull();
+    event.createdAt = date(json, u"createdAt", zone, places);
+    return true;
+}
+
+} // namespace
+
 std::optional<FamilyEvent> FamilyEvent::fromJSON(const JSONValue& json, Date now, const QTimeZone& zone)
 {
-    std::optional<QString> id = recordId(json);
-    if (!id)
-        return std::nullopt;
+    JSONMemberPlaces places;
     FamilyEvent event;
-    event.id = *id;
-    event.title = text(json, u"title").value_or(QString());
-    event.description = text(json, u"description");
-    event.location = text(json, u"location");
-    event.startsAt = date(json, u"startsAt", zone).value_or(now);
-    event.endsAt = date(json, u"endsAt", zone);
-    const JSONValue& family = json[u"family"];
-    event.familyId = text(json, u"familyId");
-    if (!event.familyId)
-        event.familyId = text(family, u"id");
-    event.familyName = text(family, u"name");
-    event.participantsCount = integer(json[u"_count"], u"participants").value_or(0);
-    event.myRsvp = text(json, u"myRsvp");
-    event.creatorId = text(json, u"creatorId");
-    const JSONValue* approvedAt = json.find(u"approvedAt");
-    event.isPendingModeration = approvedAt && approvedAt->isNull();
-    event.createdAt = date(json, u"createdAt", zone);
+    if (!readEvent(json, now, zone, places, event))
+        return std::nullopt;
     return event;
 }
 
@@ -82,9 +99,13 @@ QList<FamilyEvent> FamilyEvent::list(const JSONValue& json, Date now)
     if (const JSONArray* array = json.array()) {
         events.reserve(qsizetype(array->size()));
         const QTimeZone zone = QTimeZone::systemTimeZone();
-        for (const JSONValue& element : *array)
-            if (std::optional<FamilyEvent> event = fromJSON(element, now, zone))
-                events.push_back(std::move(*event));
+        JSONMemberPlaces places;
+        // Read in place at the end of the list: a record is not moved.
+        for (const JSONValue& element : *array) {
+            events.emplace_back();
+            if (!readEvent(element, now, zone, places, events.back()))
+                events.removeLast();
+        }
     }
     return events;
 }

@@ -24,6 +24,24 @@ inline std::optional<QString> stringMember(const JSONValue& json, QStringView ke
     return value->stringValue();
 }
 
+// Member lookups over the records of one list, which share a shape: the k-th lookup made
+// for a record first tries the index where the k-th lookup of the record before found
+// its key (JSONObject::find with a hint). Call startRecord() before each record.
+class JSONMemberPlaces {
+public:
+    void startRecord() { m_next = 0; }
+    const JSONValue* find(const JSONValue& json, QStringView key)
+    {
+        std::size_t& hint = m_next < m_hints.size() ? m_hints[m_next++] : m_spare;
+        return json.find(key, hint);
+    }
+
+private:
+    std::array<std::size_t, 32> m_hints{};
+    std::size_t m_next = 0;
+    std::size_t m_spare = 0;
+};
+
 // Each member of the object whose key is one of `sortedKeys`, handed to `visit` with the
 // index of its key. The keys must be in the order the object holds its members (UTF-16
 // code units), so that one walk goes over both.

@@ -462,11 +462,17 @@ JSONObject::JSONObject(std::initializer_list<Member> members)
 
 const JSONValue* JSONObject::find(QStringView key) const
 {
+    const std::size_t at = indexOf(key);
+    return at == size() ? nullptr : &m_block->members()[at].second;
+}
+
+std::size_t JSONObject::indexOf(QStringView key) const
+{
     const Member* it = std::lower_bound(begin(), end(), key,
                                         [](const Member& m, QStringView k) { return compareKeys(m.first, k) < 0; });
     if (it == end() || compareKeys(it->first, key) != 0)
-        return nullptr;
-    return &it->second;
+        return size();
+    return std::size_t(it - begin());
 }
 
 JSONObject JSONObject::setting(const QString& key, JSONValue value) const

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -42,6 +43,10 @@ public:
     ~JSONObject();
 
     const JSONValue* find(QStringView key) const; // nullptr when absent
+    // The same, trying first the member at index `hint`, then searching; `hint` is left
+    // where the key was found. Objects of one shape (the records of a list) hold a key at
+    // the same index, so a hint kept from one to the next skips the search.
+    const JSONValue* find(QStringView key, std::size_t& hint) const;
     bool contains(QStringView key) const { return find(key) != nullptr; }
     std::size_t size() const;
     bool empty() const { return size() == 0; }
@@ -66,6 +71,7 @@ private:
     struct Borrowed {};
     JSONObject(Block* block, Borrowed) noexcept : m_block(block) {}
 
+    std::size_t indexOf(QStringView key) const; // size() when absent
     static Block* allocate(std::size_t count);   // one owner, no members yet
     static void release(Block* block) noexcept; // drops one owner
     static void retain(Block* block) noexcept;
@@ -155,6 +161,7 @@ public:
 
     // Member by key: nullptr when not an object or no such member.
     const JSONValue* find(QStringView key) const;
+    const JSONValue* find(QStringView key, std::size_t& hint) const; // as JSONObject's
     // Element by index: nullptr when not an array or out of range (negative included).
     const JSONValue* at(qsizetype index) const;
     // Chain-friendly forms of the two: a missing member or element reads as null.
@@ -314,6 +321,26 @@ inline std::optional<std::string_view> JSONValue::documentUTF8() const
 inline void JSONValue::retain(Text* text) noexcept
 {
     text->chunk->live.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline const JSONValue* JSONObject::find(QStringView key, std::size_t& hint) const
+{
+    if (m_block && hint < m_block->count) {
+        const Member& member = m_block->members()[hint];
+        if (member.first.size() == key.size()
+            && std::memcmp(member.first.constData(), key.data(), std::size_t(key.size()) * sizeof(char16_t)) == 0)
+            return &member.second;
+    }
+    const std::size_t at = indexOf(key);
+    if (at == size())
+        return nullptr;
+    hint = at;
+    return &m_block->members()[at].second;
+}
+
+inline const JSONValue* JSONValue::find(QStringView key, std::size_t& hint) const
+{
+    return m_kind == Kind::Object ? m_object->self.find(key, hint) : nullptr;
 }
 
 inline std::size_t JSONObject::size() const

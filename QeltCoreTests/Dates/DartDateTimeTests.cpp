@@ -11,6 +11,7 @@
 
 using namespace qelt;
 using namespace qelt::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -298,6 +299,45 @@ TEST(DartDateTimeParse, AcceptsTheLenientGrammar)
     };
     for (const auto& c : cases)
         checkParse(c);
+}
+
+// The servers' one form ("…T18:30:00.000Z") has a reader of its own: it must give what the
+// same instant written with "+00:00", which only the general grammar reads, gives, field
+// overflows and leap days included.
+TEST(DartDateTimeParse, TheServerFormReadsAsTheGeneralGrammarDoes)
+{
+    std::vector<QString> texts = {
+        u"2026-03-05T18:30:00.000Z"_s, u"1970-01-01T00:00:00.000Z"_s, u"1969-12-31T23:59:59.999Z"_s,
+        u"0000-01-01T00:00:00.000Z"_s, u"9999-12-31T23:59:59.999Z"_s, u"2024-02-29T12:00:00.500Z"_s,
+        u"2023-02-29T12:00:00.000Z"_s, u"2100-02-29T00:00:00.000Z"_s, u"2000-02-29T00:00:00.000Z"_s,
+        u"2024-02-31T25:61:61.999Z"_s, u"2024-12-99T99:99:99.999Z"_s, u"2024-01-00T00:00:00.000Z"_s,
+        u"1600-03-01T00:00:00.001Z"_s, u"1901-01-01T00:00:00.000Z"_s,
+    };
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        const auto two = [&](int top) { return QString::number(int(random() % unsigned(top))).rightJustified(2, u'0'); };
+        texts.push_back(QString::number(int(random() % 10000)).rightJustified(4, u'0') + u'-'
+                        + QString::number(1 + int(random() % 12)).rightJustified(2, u'0') + u'-' + two(100) + u'T'
+                        + two(100) + u':' + two(100) + u':' + two(100) + u'.'
+                        + QString::number(int(random() % 1000)).rightJustified(3, u'0') + u'Z');
+    }
+    for (const QString& text : texts) {
+        const std::optional<DartDateTime> fast = DartDateTime::tryParse(text, berlin());
+        QString general = text;
+        general.chop(1);
+        general += u"+00:00"_s;
+        const std::optional<DartDateTime> slow = DartDateTime::tryParse(general, berlin());
+        ASSERT_TRUE(fast && slow) << text.toStdString();
+        EXPECT_EQ(fast->microsecondsSinceEpoch, slow->microsecondsSinceEpoch) << text.toStdString();
+        EXPECT_TRUE(fast->isUtc) << text.toStdString();
+    }
+    // Months out of 1 to 12 carry into the year, as the general grammar has them.
+    EXPECT_EQ(DartDateTime::tryParse(u"2024-13-01T00:00:00.000Z", utcZone())->microsecondsSinceEpoch,
+              seconds(1735689600));
+    EXPECT_EQ(DartDateTime::tryParse(u"2024-00-01T00:00:00.000Z", utcZone())->microsecondsSinceEpoch,
+              seconds(1701388800));
+    EXPECT_FALSE(DartDateTime::tryParse(u"2024-01-05T10:20:30.00xZ", utcZone()));
+    EXPECT_FALSE(DartDateTime::tryParse(u"2024-01-05T10:20:30.000+", utcZone()));
 }
 
 TEST(DartDateTimeParse, RefusesEverythingElse)

@@ -446,6 +446,9 @@ TEST(JSONValueParse, TextsOfEveryLengthAndScriptReadLikeQtsReader)
             texts << piece.repeated(n) << QStringLiteral("x") + piece.repeated(n) + QStringLiteral("yz1234567");
         }
     }
+    // Words of two-byte letters between single spaces, starting at every byte of a word.
+    for (int shift = 0; shift < 9; ++shift)
+        texts << QStringLiteral("a").repeated(shift) + QStringLiteral("Собираемся всей семьёй у бабушки, ñandú é 😀 日本 ok");
     // Many short texts of one length that differ in two neighbouring bytes only (at the start,
     // the middle or the end), so that the shared-text table sees near-identical collisions.
     for (int length = 2; length <= 32; ++length) {
