@@ -993,6 +993,55 @@ TEST(JSONObjectTests, SettingRemovingAndDuplicates)
 }
 
 // Objects are shared, immutable values: copies, moves and assignments never change another copy.
+// A hint is only where to look first: a wrong, stale or out-of-range one still finds the
+// member (or none), and a list of records of one shape is read with one hint per key.
+TEST(JSONObjectTests, AHintedLookupFindsWhatTheSearchFinds)
+{
+    const JSONValue record = JSONValue::fromData(R"({"a":1,"bb":2,"bc":3,"title":"t","z":null})");
+    struct Case {
+        const char16_t* key;
+        std::size_t hint;
+        std::optional<qint64> found; // none: absent
+        std::size_t hintAfter;
+    };
+    const Case cases[] = {
+        {u"bc", 2, 3, 2},    // right
+        {u"bc", 1, 3, 2},    // a neighbour with a key of the same length
+        {u"bc", 99, 3, 2},   // past the end
+        {u"a", 4, 1, 0},     // a shorter key where a longer one stands
+        {u"b", 1, {}, 1},    // a prefix of the hinted key: absent, the hint kept
+        {u"bcd", 2, {}, 2},  // the hinted key is a prefix of it
+        {u"title", 3, {}, 3},
+        {u"q", 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t hint = c.hint;
+        const JSONValue* value = record.find(QStringView(c.key), hint);
+        const JSONValue* plain = record.find(QStringView(c.key));
+        EXPECT_EQ(value, plain) << QStringView(c.key).toString().toStdString();
+        if (c.found) {
+            ASSERT_TRUE(value);
+            EXPECT_EQ(value->intValue(), c.found);
+        }
+        EXPECT_EQ(hint, c.hintAfter) << QStringView(c.key).toString().toStdString();
+    }
+    std::size_t hint = 3;
+    EXPECT_EQ(record.find(u"title", hint)->stringValue(), QStringLiteral("t"));
+    EXPECT_FALSE(JSONValue(QStringLiteral("x")).find(u"a", hint));
+    EXPECT_FALSE(JSONValue::object({}).find(u"a", hint));
+
+    // Records whose shapes differ in turn: each read still finds its own members.
+    const JSONValue list = JSONValue::fromData(R"([{"id":"1","x":1},{"a":0,"id":"2","x":2},{"id":"3"},{"id":"4","x":4}])");
+    std::size_t idHint = 0, xHint = 0;
+    QStringList read;
+    for (const JSONValue& element : *list.array()) {
+        const JSONValue* id = element.find(u"id", idHint);
+        const JSONValue* x = element.find(u"x", xHint);
+        read << *id->stringValue() + QLatin1Char(':') + (x ? QString::number(*x->intValue()) : QStringLiteral("-"));
+    }
+    EXPECT_EQ(read, QStringList({QStringLiteral("1:1"), QStringLiteral("2:2"), QStringLiteral("3:-"), QStringLiteral("4:4")}));
+}
+
 TEST(JSONObjectTests, CopiesMovesAndAssignments)
 {
     const JSONObject empty;
