@@ -329,10 +329,11 @@ std::optional<DartDateTime> tryParseServerForm(QStringView text)
         || c[23] != u'Z')
         return std::nullopt;
     const auto digit = [c](int i) { return qint64(unsigned(c[i]) - u'0'); };
-    bool digits = true;
-    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
-        digits &= unsigned(c[i]) - u'0' <= 9;
-    if (!digits)
+    const auto isDigit = [c](int i) { return unsigned(c[i]) - u'0' <= 9u; };
+    // Without a branch per place: & rather than &&.
+    if (!(isDigit(0) & isDigit(1) & isDigit(2) & isDigit(3) & isDigit(5) & isDigit(6) & isDigit(8) & isDigit(9)
+          & isDigit(11) & isDigit(12) & isDigit(14) & isDigit(15) & isDigit(17) & isDigit(18) & isDigit(20)
+          & isDigit(21) & isDigit(22)))
         return std::nullopt;
     const qint64 year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
     const qint64 month = digit(5) * 10 + digit(6);

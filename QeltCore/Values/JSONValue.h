@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -327,9 +326,17 @@ inline const JSONValue* JSONObject::find(QStringView key, std::size_t& hint) con
 {
     if (m_block && hint < m_block->count) {
         const Member& member = m_block->members()[hint];
-        if (member.first.size() == key.size()
-            && std::memcmp(member.first.constData(), key.data(), std::size_t(key.size()) * sizeof(char16_t)) == 0)
-            return &member.second;
+        const qsizetype n = key.size();
+        if (member.first.size() == n) {
+            // Keys are short: compared here rather than through a call.
+            const char16_t* a = reinterpret_cast<const char16_t*>(member.first.constData());
+            const char16_t* b = key.utf16();
+            qsizetype i = 0;
+            while (i < n && a[i] == b[i])
+                ++i;
+            if (i == n)
+                return &member.second;
+        }
     }
     const std::size_t at = indexOf(key);
     if (at == size())

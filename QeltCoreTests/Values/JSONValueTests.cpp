@@ -449,6 +449,9 @@ TEST(JSONValueParse, TextsOfEveryLengthAndScriptReadLikeQtsReader)
     // Words of two-byte letters between single spaces, starting at every byte of a word.
     for (int shift = 0; shift < 9; ++shift)
         texts << QStringLiteral("a").repeated(shift) + QStringLiteral("Собираемся всей семьёй у бабушки, ñandú é 😀 日本 ok");
+    // Long texts, measured before they are decoded.
+    texts << QStringLiteral("Семья 😀 日本 ok, ").repeated(60) << QStringLiteral("ascii only ").repeated(80)
+          << QStringLiteral("ж").repeated(257) << QStringLiteral("ж").repeated(256);
     // Many short texts of one length that differ in two neighbouring bytes only (at the start,
     // the middle or the end), so that the shared-text table sees near-identical collisions.
     for (int length = 2; length <= 32; ++length) {
