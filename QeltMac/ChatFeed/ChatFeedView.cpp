@@ -1366,7 +1366,9 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
         for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i) {
             const Item& it = m_items[i];
             const QRectF row(horizontalPadding, itemTop(i) - scrollY, width, itemHeight(i));
-            if (!row.intersects(event->rect()))
+            // The region, not its bounding box: two tiles' frames due together paint the
+            // two tiles, not every row between them.
+            if (!row.intersects(event->rect()) || !m_paintArea.intersects(row.toAlignedRect().adjusted(-1, -1, 1, 1)))
                 continue;
             switch (it.kind) {
             case ItemKind::older:
@@ -1485,6 +1487,9 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
         animation->setRunning(motionAllowed());
         const QRectF rect = layout.attachmentRects()[k].translated(origin);
         m_animationRects[AnimationKey{m->id, tiles[k].index}] = rect;
+        // Another tile of the row is due: this one keeps its pixels and its frame.
+        if (!m_paintArea.intersects(rect.toAlignedRect().adjusted(-1, -1, 1, 1)))
+            continue;
         // A tile the paint was clipped from still shows its older frame.
         if (QRegion(rect.toAlignedRect()).subtracted(m_paintArea).isEmpty())
             m_paintedFrames[AnimationKey{m->id, tiles[k].index}] = animation->frame().cacheKey();

@@ -178,16 +178,44 @@ std::optional<double> MacChatAnimation116::nextChange() const
 
 namespace {
 
+// Whether a tile can be painted in parts that meet exactly: on whole device pixels (a
+// translation only, the edges between the parts on pixel boundaries), so that no seam of
+// two half-covered pixels shows.
+bool paintsByParts(const QPainter& p, const QRectF& rect)
+{
+    const QTransform& t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0)
+        return false;
+    const double s = t.m11();
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const QRectF device = t.mapRect(rect);
+    return whole(device.left()) && whole(device.top()) && whole(device.right()) && whole(device.bottom())
+        && whole(MacChatAnimation116::cornerRadius * s) && rect.width() > 2 * MacChatAnimation116::cornerRadius
+        && rect.height() > 2 * MacChatAnimation116::cornerRadius;
+}
+
 // The "GIF" badge is the same on every tile: laid out and drawn once per font, colour
 // scale and pixel ratio, then copied, so that a frame change shapes no text.
 QPixmap badgePixmap(const QFont& caption, double dpr)
 {
+    // The last one asked for, found without making the font's key (never destroyed: a
+    // font outliving the application must not be torn down after it).
+    struct Last {
+        QFont font;
+        double ratio = 0;
+        QPixmap pixmap;
+    };
+    static Last* const last = new Last;
+    if (!last->pixmap.isNull() && last->ratio == dpr && last->font == caption)
+        return last->pixmap;
     static QHash<QString, QPixmap> made;
     QFont font = caption;
     font.setBold(true);
     const QString key = font.key() + QLatin1Char('@') + QString::number(dpr);
-    if (const auto it = made.constFind(key); it != made.constEnd())
+    if (const auto it = made.constFind(key); it != made.constEnd()) {
+        *last = {caption, dpr, *it};
         return *it;
+    }
     const QFontMetricsF metrics(font);
     const QSizeF text(metrics.horizontalAdvance(MacChatAnimation116::badgeText), metrics.height());
     const QSizeF size(text.width() + 8, text.height() + 8);
@@ -206,6 +234,7 @@ QPixmap badgePixmap(const QFont& caption, double dpr)
     if (made.size() > 16)
         made.clear();
     made.insert(key, pixmap);
+    *last = {caption, dpr, pixmap};
     return pixmap;
 }
 
@@ -227,10 +256,46 @@ void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle
         place.scale(target.width() / shown.width(), target.height() / shown.height());
         QBrush texture(shown);
         texture.setTransform(place);
-        QPainterPath tile;
-        tile.addRoundedRect(rect, cornerRadius, cornerRadius);
         // A frame of another shape than its tile leaves bands: only its own part is filled.
         const bool fills = std::abs(target.width() - rect.width()) < 0.5 && std::abs(target.height() - rect.height()) < 0.5;
+        if (fills && paintsByParts(p, rect)) {
+            // Most of the tile is three rectangles of the frame (the same texture, so the
+            // same pixels); only the four corners are filled as rounded shapes, which costs
+            // a path's rasterising over four small squares rather than over the whole tile.
+            // A frame already at the tile's size in pixels is copied as it is (the same
+            // pixels, without a fill's spans).
+            const double r = cornerRadius;
+            const double scale = p.deviceTransform().m11();
+            const bool asIs = std::abs(shown.width() - rect.width() * scale) < 0.5
+                && std::abs(shown.height() - rect.height() * scale) < 0.5;
+            const auto part = [&](const QRectF& area) {
+                if (asIs)
+                    p.drawImage(area, shown, QRectF((area.topLeft() - rect.topLeft()) * scale, area.size() * scale));
+                else
+                    p.fillRect(area, texture);
+            };
+            part(QRectF(rect.left() + r, rect.top(), rect.width() - 2 * r, r));
+            part(QRectF(rect.left(), rect.top() + r, rect.width(), rect.height() - 2 * r));
+            part(QRectF(rect.left() + r, rect.bottom() - r, rect.width() - 2 * r, r));
+            // One fill per corner: a path is rasterised over its whole bounding box.
+            const QRectF arc(0, 0, 2 * r, 2 * r);
+            const auto corner = [&](QPointF inner, QPointF arcAt, double start) {
+                QPainterPath quarter;
+                quarter.moveTo(inner);
+                quarter.arcTo(arc.translated(arcAt), start, 90);
+                quarter.closeSubpath();
+                p.fillPath(quarter, texture);
+            };
+            corner({rect.left() + r, rect.top() + r}, rect.topLeft(), 90);
+            corner({rect.right() - r, rect.top() + r}, {rect.right() - 2 * r, rect.top()}, 0);
+            corner({rect.left() + r, rect.bottom() - r}, {rect.left(), rect.bottom() - 2 * r}, 180);
+            corner({rect.right() - r, rect.bottom() - r}, {rect.right() - 2 * r, rect.bottom() - 2 * r}, 270);
+            paintBadge(p, rect, style);
+            p.restore();
+            return;
+        }
+        QPainterPath tile;
+        tile.addRoundedRect(rect, cornerRadius, cornerRadius);
         if (!fills) {
             QPainterPath inside;
             inside.addRect(target);
@@ -250,13 +315,18 @@ void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle
             FeedGlyphs::spinner(p, mark, style.colors.textSecondary, int(spinnerPhase));
         p.setClipping(false);
     }
-    if (!m_attachment.isLocalSticker116()) {
-        const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-        const QPixmap badge = badgePixmap(style.caption, dpr);
-        const QSizeF size = badge.deviceIndependentSize();
-        p.drawPixmap(QPointF(rect.left() + 6, rect.bottom() - 6 - size.height()), badge);
-    }
+    paintBadge(p, rect, style);
     p.restore();
+}
+
+void MacChatAnimation116::paintBadge(QPainter& p, const QRectF& rect, const FeedStyle& style) const
+{
+    if (m_attachment.isLocalSticker116())
+        return;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPixmap badge = badgePixmap(style.caption, dpr);
+    const QSizeF size = badge.deviceIndependentSize();
+    p.drawPixmap(QPointF(rect.left() + 6, rect.bottom() - 6 - size.height()), badge);
 }
 
 } // namespace qelt

@@ -67,6 +67,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> start();
     bool admitted() const;
+    void paintBadge(QPainter& p, const QRectF& rect, const FeedStyle& style) const;
     void drop();
 
     FeedAnimationSource& m_source;

@@ -13,6 +13,8 @@
 #include "Support/SharedTask.h"
 
 #include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,8 @@ public:
         if (fails)
             throw std::runtime_error("broken");
         Q_UNUSED(wanted);
+        if (!frames.isEmpty())
+            co_return FeedAnimation{frames, QList<double>(frames.size(), 0.1), repetitions};
         co_return FeedAnimation{{solid(Qt::red), solid(Qt::green), solid(Qt::blue)}, {0.1, 0.2, 0.3}, repetitions};
     }
     void release(const QUuid& lease) override { held.remove(lease); }
@@ -70,6 +74,7 @@ public:
     std::optional<SharedTask> gate;
     bool fails = false;
     std::optional<int> repetitions;
+    QList<QImage> frames; // none: three solid ones
     int loads = 0;
     QSet<QUuid> held;
 };
@@ -185,6 +190,80 @@ TEST_F(ChatAnimationTest, AnAdmittedGifPlaysWhileMotionIsAllowedAndStandsStillOt
     // The tile goes: its lease goes with it.
     animation.reset();
     EXPECT_TRUE(source.held.isEmpty());
+}
+
+// A tile on whole pixels is painted as a copy of the frame with four rounded corners: it
+// must look as the whole rounded shape filled with the frame does, with no seam where the
+// parts meet, the frame's parts in their places, and the backdrop kept in the corners.
+TEST_F(ChatAnimationTest, ATilePaintedInPartsLooksAsTheWholeRoundedFrame)
+{
+    QImage pattern(200, 100, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, qRgb(x * 255 / 199, y * 255 / 99, (x * 7 + y * 13) % 256));
+    source.frames = {pattern};
+    const ChatMessage m = stored();
+    auto animation = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return animation->hasAnimation(); }));
+    const FeedStyle style = FeedStyle::light();
+    struct Case {
+        QRectF tile;
+        double ratio;
+    };
+    const Case cases[] = {
+        {QRectF(10, 20, 200, 100), 1}, // the frame's own size
+        {QRectF(10, 20, 300, 150), 1}, // scaled up
+        {QRectF(7, 9, 300, 150), 2},   // on a screen of twice the pixels
+        {QRectF(10, 20, 120, 60), 1},  // scaled down
+        {QRectF(5, 6, 100, 50), 2},    // the frame's own size in pixels at twice the pixels
+    };
+    for (const Case& c : cases) {
+        const QSize size = (QSizeF(340, 200) * c.ratio).toSize();
+        QImage painted(size, QImage::Format_ARGB32_Premultiplied), expected(size, QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(c.ratio);
+        expected.setDevicePixelRatio(c.ratio);
+        painted.fill(QColor(40, 90, 200));
+        expected.fill(QColor(40, 90, 200));
+        {
+            QPainter p(&painted);
+            animation->paint(p, c.tile, style, 0);
+        }
+        {
+            // The same tile through its whole shape (a fractional tile takes that road).
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            QTransform place;
+            place.translate(c.tile.left(), c.tile.top());
+            place.scale(c.tile.width() / pattern.width(), c.tile.height() / pattern.height());
+            QBrush texture(pattern);
+            texture.setTransform(place);
+            QPainterPath shape;
+            shape.addRoundedRect(c.tile, MacChatAnimation116::cornerRadius, MacChatAnimation116::cornerRadius);
+            p.fillPath(shape, texture);
+        }
+        // The badge is drawn alike on both: compared outside it.
+        const QRect badge = QRectF(c.tile.left(), c.tile.bottom() - 40, 60, 40).toAlignedRect();
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                if (badge.contains(QPoint(int(x / c.ratio), int(y / c.ratio))))
+                    continue;
+                const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                if (d > worst) {
+                    worst = d;
+                    at = {x, y};
+                }
+            }
+        EXPECT_LE(worst, 8) << "tile " << c.tile.width() << "x" << c.tile.height() << " at ratio " << c.ratio
+                            << ": differs by " << worst << " at " << at.x() << "," << at.y();
+        // The very corner keeps the backdrop; the middle shows the frame.
+        const QPoint corner = (c.tile.topLeft() * c.ratio).toPoint();
+        EXPECT_EQ(painted.pixel(corner), QColor(40, 90, 200).rgb());
+    }
 }
 
 TEST_F(ChatAnimationTest, AMessageTheDatabaseNoLongerHoldsLetsItsAnimationGo)
