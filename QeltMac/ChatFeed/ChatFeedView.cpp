@@ -1357,11 +1357,40 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
 {
     m_paintArea = event->region();
     QPainter p(viewport());
-    if (!m_options.seeThrough)
-        p.fillRect(event->rect(), m_style.colors.background);
     const double vh = viewport()->height();
     const double scrollY = verticalScrollBar()->value();
     const double width = rowWidth();
+    const auto rowState = [this](const Item& it) {
+        MessageRowState state;
+        state.highlighted = m_room->highlightOn() && m_room->highlightId() == it.messageId;
+        state.selected = m_room->selected().contains(it.messageId);
+        const bool reported = m_options.isReported && m_options.isReported(it.messageId);
+        state.hoverButton = MessageRowRules::showsHoverButton(m_hovered == it.messageId, selectionMode(), reported);
+        state.spinnerPhase = m_spinnerPhase;
+        if (m_hoveredFile && m_hoveredFile->first == it.messageId)
+            state.hoveredFile = m_hoveredFile->second;
+        return state;
+    };
+    if (!m_options.seeThrough) {
+        // Where a row copies its opaque picture the background would be painted over at
+        // once: a GIF's frame deadline then fills nothing under its tile.
+        QRegion background = m_paintArea;
+        if (const auto first = itemAt(scrollY)) {
+            for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i) {
+                if (m_items[i].kind != ItemKind::message)
+                    continue;
+                const QRectF row(horizontalPadding, itemTop(i) - scrollY, width, itemHeight(i));
+                if (!m_paintArea.intersects(row.toAlignedRect().adjusted(-1, -1, 1, 1)))
+                    continue;
+                if (const MessageRowLayout* layout = layoutFor(i))
+                    if (const auto cover = layout->opaqueCover(row.topLeft(), rowState(m_items[i]), m_style,
+                                                               viewport()->devicePixelRatioF()))
+                        background -= *cover;
+            }
+        }
+        for (const QRect& r : background)
+            p.fillRect(r, m_style.colors.background);
+    }
     if (const auto first = itemAt(scrollY)) {
         for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i) {
             const Item& it = m_items[i];
@@ -1385,14 +1414,8 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 const MessageRowLayout* layout = layoutFor(i);
                 if (!layout)
                     break;
-                MessageRowState state;
-                state.highlighted = m_room->highlightOn() && m_room->highlightId() == it.messageId;
-                state.selected = m_room->selected().contains(it.messageId);
+                MessageRowState state = rowState(it);
                 const bool reported = m_options.isReported && m_options.isReported(it.messageId);
-                state.hoverButton = MessageRowRules::showsHoverButton(m_hovered == it.messageId, selectionMode(), reported);
-                state.spinnerPhase = m_spinnerPhase;
-                if (m_hoveredFile && m_hoveredFile->first == it.messageId)
-                    state.hoveredFile = m_hoveredFile->second;
                 if (!m_spinnerTimer->isActive() && !m_detached && !layout->spinnerRects().empty())
                     m_spinnerTimer->start();
                 if (layout->uploadKey())

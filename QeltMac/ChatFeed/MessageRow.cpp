@@ -598,6 +598,25 @@ std::size_t MessageRowLayout::pictureBytes() const
     return m_picture.isNull() ? 0 : std::size_t(m_picture.width()) * std::size_t(m_picture.height()) * 4;
 }
 
+std::optional<QRect> MessageRowLayout::opaqueCover(const QPointF& origin, const MessageRowState& state,
+                                                   const FeedStyle& style, qreal devicePixelRatio) const
+{
+    // The conditions under which paintCached copies the kept picture as it is, with the
+    // feed's background as its backdrop.
+    const QRectF bounds = contentBounds();
+    if (bounds.height() > maxPictureHeight || m_picture.isNull()
+        || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio))
+        return std::nullopt;
+    const QRect pictureRect = bounds.toAlignedRect();
+    const bool opaque = !state.highlighted && !state.selected && pictureRect.top() >= 0
+        && pictureRect.bottom() + 1 <= m_height && style.colors.background.alpha() == 255 && !style.seeThrough;
+    if (!opaque || m_pictureBackdrop != style.colors.background || QRectF(pictureRect) != m_pictureRect)
+        return std::nullopt;
+    const QPointF at = origin + m_pictureRect.topLeft();
+    const QRect copied(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), pictureRect.size());
+    return copied.adjusted(1, 1, -1, -1);
+}
+
 void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, const MessageRowState& state,
                                    const FeedStyle& style, qreal devicePixelRatio, bool makePicture) const
 {

@@ -184,6 +184,11 @@ public:
     // `makePicture` is false (the first frame of an opening chat pays for no pictures).
     void paintCached(QPainter& painter, const QPointF& origin, const MessageRowState& state, const FeedStyle& style,
                      qreal devicePixelRatio, bool makePicture = true) const;
+    // Where paintCached at `origin` copies its kept picture opaquely (whatever lay beneath
+    // is replaced), shrunk by a pixel on each side; none unless the picture is already kept
+    // and copied so. The feed need not fill its background there first.
+    std::optional<QRect> opaqueCover(const QPointF& origin, const MessageRowState& state, const FeedStyle& style,
+                                     qreal devicePixelRatio) const;
     bool hasCachedPicture() const { return !m_picture.isNull(); }
     // The kept picture carries the feed's background (copied, not blended, onto it).
     bool cachedPictureIsOpaque() const { return !m_picture.isNull() && m_pictureBackdrop.alpha() == 255; }

@@ -10,6 +10,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
@@ -105,6 +106,41 @@ TEST(ChatFeedView, OpensAtTheBottomAndStaysThereWhenARowGrowsLate)
     settle();
     EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
     EXPECT_TRUE(h.feed->isAtBottom());
+}
+
+// A repaint of part of the feed leaves the same pixels as a whole one: where a row's
+// opaque picture covers the background is not filled first, and nowhere else is left out.
+TEST(ChatFeedView, APartialRepaintPaintsWhatAWholeOneDoes)
+{
+    Harness h(FeedSamples::history(40, kNow));
+    QWidget* viewport = h.feed->viewport();
+    const QSize size = viewport->size();
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    // Twice: the first paint of an opening chat keeps no row pictures. Over another colour
+    // than the parts: a pixel that nothing paints differs between the two.
+    for (int pass = 0; pass < 2; ++pass) {
+        whole.fill(Qt::cyan);
+        viewport->render(&whole, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+    const int w = size.width(), hgt = size.height();
+    const QRegion cases[] = {
+        QRegion(40, hgt / 3, 200, 90),                                     // inside rows
+        QRegion(0, 0, w, hgt / 2),                                         // a band over rows and margins
+        QRegion(10, 20, 300, 120) + QRegion(w / 2, hgt - 150, w / 2, 140), // two apart
+        QRegion(w - 30, 0, 30, hgt),                                       // the margin alone
+    };
+    for (const QRegion& region : cases) {
+        QImage part(size, QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::magenta);
+        // The region's corner lands at the offset given: in place, as on screen.
+        viewport->render(&part, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+        int wrong = 0;
+        for (const QRect& r : region)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    wrong += part.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << region.boundingRect().x() << "," << region.boundingRect().y();
+    }
 }
 
 TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
