@@ -65,9 +65,18 @@ void ChatRoomModel::open()
     };
     m_socketConnections = {
         events->subscribeConnection(this, deliver),
-        events->subscribeMessages(this, deliver),
+        // Only this chat's messages and typing concern it: the others are not copied.
+        events->subscribeMessages(this,
+                                  [self, deliver](const SocketEvent& event, const MessageEvent& message) {
+                                      if (self && message.chatId == self->m_config.chatId)
+                                          deliver(event, message);
+                                  }),
         events->subscribeChats(this, deliver),
-        events->subscribeTyping(this, deliver),
+        events->subscribeTyping(this,
+                                [self, deliver](const SocketEvent& event, const TypingEvent& typing) {
+                                    if (self && typing.chatId == self->m_config.chatId)
+                                        deliver(event, typing);
+                                }),
         events->subscribePresence(this, deliver),
         // Of the call family, a chat follows only whether a call goes on in it.
         events->subscribeCalls(this,
