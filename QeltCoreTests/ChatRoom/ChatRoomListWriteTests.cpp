@@ -246,5 +246,63 @@ TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAnd
     EXPECT_EQ(count(stored(), QStringLiteral("m2")), 0);
 }
 
+// A burst of live messages into the open chat, one of them older than the one before it,
+// in a chat whose window was loaded from the server and in one never loaded: every live
+// message opens a gap below it, and the chat takes each message once, in time order,
+// sounding each once, and shows what a reload of its window from the database shows.
+class RoomListWriteBurstTest : public RoomListWriteTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
+{
+    const bool loaded = GetParam();
+    if (loaded)
+        seed(3, t0);
+    test::TestRoom& room = openRoom();
+    if (loaded) {
+        runTask(room.load(), 60s);
+        runTask(room.settle(), 60s);
+        ASSERT_EQ(room.messages().size(), 3u);
+    }
+    RoomSignals seen(room);
+    const auto at = [](qint64 seconds) { return QDateTime::fromSecsSinceEpoch(t0 + 100 + seconds, Qt::UTC); };
+    // One read of the socket: the events come in one turn of the event loop.
+    const std::vector<std::pair<QString, qint64>> burst{
+        {QStringLiteral("live1"), 1}, {QStringLiteral("live2"), 3}, {QStringLiteral("live3"), 2}, {QStringLiteral("live4"), 4}};
+    for (const auto& [id, seconds] : burst) {
+        socket.deliver(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("u2"), QStringLiteral("c1"), at(seconds)),
+                       client->requestSession());
+        socket.deliver(QStringLiteral("message:new"),
+                       messageJSON(id + QStringLiteral("-other"), QStringLiteral("u2"), QStringLiteral("c2"), at(seconds)),
+                       client->requestSession());
+    }
+    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+                          60s));
+    runTask(room.settle(), 60s);
+    runTask(persist.flush(), 60s);
+
+    QStringList shown;
+    for (const ChatMessage& m : room.messages())
+        shown << m.id;
+    const QStringList live{QStringLiteral("live1"), QStringLiteral("live3"), QStringLiteral("live2"), QStringLiteral("live4")};
+    ASSERT_EQ(shown.size(), (loaded ? 3 : 0) + live.size()) << shown.join(u',').toStdString();
+    EXPECT_EQ(shown.mid(shown.size() - live.size()), live);
+    int sounds = 0;
+    for (const ChatRoomEffect& e : seen.effects)
+        sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+    EXPECT_EQ(sounds, 4);
+
+    runTask(room.reloadFromStore(), 60s);
+    runTask(room.settle(), 60s);
+    QStringList reloaded;
+    for (const ChatMessage& m : room.messages())
+        reloaded << m.id;
+    EXPECT_EQ(reloaded, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadedAndNot, RoomListWriteBurstTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Loaded") : std::string("NeverLoaded");
+                         });
+
 } // namespace
 } // namespace qelt::test
