@@ -49,8 +49,9 @@ void ChatPersistQueue::save(ChatStore& store, QString chatId, std::vector<ChatMe
 {
     auto generation = captureGeneration(store);
     m_queue.submit([&store, generation, chatId = std::move(chatId), messages = std::move(messages),
-                    removed = std::move(removed), replace, waiting = handIn()]() mutable {
+                    removed = std::move(removed), replace, waiting = handIn(), rewrite = handInRewrite()]() mutable {
         const Running running{waiting};
+        const Running rewriting{rewrite};
         const qint64 expected = captured(generation);
         // The account changed or local data was wiped after the hand-in.
         if (awaitHere(store.sessionGeneration()) != expected)
@@ -88,8 +89,9 @@ QCoro::Task<bool> ChatPersistQueue::dropPending084(ChatMessage message, ChatStor
 
 void ChatPersistQueue::run(std::function<void()> work)
 {
-    m_queue.submit([work = std::move(work), waiting = handIn()] {
+    m_queue.submit([work = std::move(work), waiting = handIn(), rewrite = handInRewrite()] {
         const Running running{waiting};
+        const Running rewriting{rewrite};
         work();
     });
 }

@@ -76,9 +76,11 @@ public:
     QCoro::Task<std::vector<ChatMessage>> load(ChatStore& store, QString chatId);
     // Resumes once everything handed in before the call has run.
     QCoro::Task<void> flush();
-    // Whether everything handed in has run: a window save handed in before now can then
-    // no longer land after a write made outside the lane. Main thread.
-    bool idle() const { return m_waiting.load(std::memory_order_acquire) == 0; }
+    // Whether a window save (or blocking work, which may be one) handed in has not run
+    // yet: it rewrites a window from its first row on, and would take away a row written
+    // outside the lane before it lands. The lane's own single-message writes take no row
+    // away. Main thread.
+    bool rewriteWaiting() const { return m_rewrites.load(std::memory_order_acquire) != 0; }
 
     // Runs a task to its end on the calling worker thread (the lane's, inside work
     // handed to run or perform), which has no event loop of its own otherwise.
@@ -96,6 +98,11 @@ private:
         m_waiting.fetch_add(1, std::memory_order_relaxed);
         return &m_waiting;
     }
+    std::atomic<int>* handInRewrite()
+    {
+        m_rewrites.fetch_add(1, std::memory_order_relaxed);
+        return &m_rewrites;
+    }
 
     // The database generation as a read queued on the store's worker now.
     static std::shared_ptr<QFuture<qint64>> captureGeneration(ChatStore& store);
@@ -103,6 +110,7 @@ private:
 
     // Before the queue, which runs what is left when it goes.
     std::atomic<int> m_waiting{0};
+    std::atomic<int> m_rewrites{0};
     SerialQueue m_queue;
 };
 

@@ -259,9 +259,10 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
         ChatMessage message = *created->message;
         // Someone else's message answers no pending copy of ours: when the list writes
         // it with its burst, that write is the only one. Only while the lane holds no
-        // earlier window save, which could otherwise land after it and take the row away.
+        // earlier window save, which could otherwise land after it and take the row away
+        // (a message this chat writes itself there takes none).
         const bool mayAnswerPending = message.clientId && (!m_ownerId || message.senderId == *m_ownerId);
-        if (!mayAnswerPending && m_deps.chatList && m_persistQueue->idle()) {
+        if (!mayAnswerPending && m_deps.chatList && !m_persistQueue->rewriteWaiting()) {
             if (std::optional<QFuture<LiveMessageWrite>> listWrite =
                     m_deps.chatList->liveWrite(m_config.chatId, message.id)) {
                 QFuture<LiveMessageWrite> waiting = *listWrite;
