@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -116,6 +118,24 @@ std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
     }
 }
 
+// The frame handed to the socket service's events until the list row and the bubble
+// show the message, both then painted from their views as the window paints them.
+// A function of its own, so that its instructions can be counted (valgrind
+// --tool=callgrind --toggle-collect of it).
+[[gnu::noinline]] bool deliverAndShow(SignedInApp& app, const APIRequestSession& session, const QByteArray& frame,
+                                      const std::function<bool()>& shows, const std::function<void()>& paint)
+{
+    if (std::optional<std::pair<QString, JSONValue>> event = eventOf(frame))
+        Q_EMIT app.services->socket().events(SocketEvent{event->first, event->second, session});
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
+    bool shown = false;
+    while (!(shown = shows()) && Clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (shown)
+        paint();
+    return shown;
+}
+
 // Awaits the task spinning the event loop, as the measured path is awaited.
 template<typename T>
 void spin(QCoro::Task<T> task)
@@ -202,6 +222,15 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     QImage bubbleImage(feed->viewport()->width(), 120, QImage::Format_ARGB32_Premultiplied);
     QImage shownRow(listViewport->size(), QImage::Format_ARGB32_Premultiplied);
     QImage shownBubble(feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const std::function<bool()> shows = [&] { return listShows() && feedShows(); };
+    const std::function<void()> paint = [&] {
+        const QRect rowRect = list->listView()->visualRect(list->model()->index(listRow));
+        listViewport->render(&shownRow, rowRect.topLeft(), QRegion(rowRect));
+        const std::optional<QRectF> bubbleRect = feed->rowRect(expected);
+        const QRect bubble = bubbleRect ? bubbleRect->toAlignedRect()
+                                        : QRect(0, feed->viewport()->height() - 120, feed->viewport()->width(), 120);
+        feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
+    };
     PairedSamples samples;
     std::vector<double> floors, floorRatios;
     int i = 0;
@@ -210,21 +239,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         expected = QStringLiteral("live-%1").arg(i - 1);
 
         const Clock::time_point a = Clock::now();
-        if (std::optional<std::pair<QString, JSONValue>> event = eventOf(frame))
-            Q_EMIT app->services->socket().events(SocketEvent{event->first, event->second, socketSession});
-        const Clock::time_point until = a + std::chrono::seconds(20);
-        bool shown = false;
-        while (!(shown = listShows() && feedShows()) && Clock::now() < until)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (shown) {
-            // The row and the bubble painted, each from its view as the window paints it.
-            const QRect rowRect = list->listView()->visualRect(list->model()->index(listRow));
-            listViewport->render(&shownRow, rowRect.topLeft(), QRegion(rowRect));
-            const std::optional<QRectF> bubbleRect = feed->rowRect(expected);
-            const QRect bubble = bubbleRect ? bubbleRect->toAlignedRect()
-                                            : QRect(0, feed->viewport()->height() - 120, feed->viewport()->width(), 120);
-            feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
-        }
+        const bool shown = deliverAndShow(*app, *socketSession, frame, shows, paint);
         const Clock::time_point b = Clock::now();
         if (!shown) {
             state.SkipWithError("the row and the bubble did not show the message");
