@@ -419,6 +419,16 @@ char16_t* decodeValidUTF8(std::string_view utf8, char16_t* out)
                 i += 8;
                 continue;
             }
+            // Two of them (a short word, or a word's end before a space).
+            if ((w & 0xC0E0C0E0ULL) == 0x80C080C0ULL) {
+                const auto first = std::uint32_t(w);
+                const auto second = std::uint32_t(w >> 16);
+                out[0] = char16_t(((first & 0x1F) << 6) | ((first >> 8) & 0x3F));
+                out[1] = char16_t(((second & 0x1F) << 6) | ((second >> 8) & 0x3F));
+                out += 2;
+                i += 4;
+                continue;
+            }
         }
         const unsigned char c = p[i];
         if (c < 0x80) {
@@ -441,10 +451,16 @@ char16_t* decodeValidUTF8(std::string_view utf8, char16_t* out)
     return out;
 }
 
-// UTF-8 that simdjson has already validated, to UTF-16. ASCII texts take Qt's Latin-1
-// widening.
+// UTF-8 that simdjson has already validated, to UTF-16. Most texts (a few hundred bytes)
+// are decoded on the stack in one pass and copied once at their size; longer ones are
+// measured first, and ASCII ones take Qt's Latin-1 widening.
 QString fromValidUTF8(std::string_view utf8)
 {
+    if (utf8.size() <= 512) {
+        char16_t buffer[512]; // one unit per byte at most
+        const char16_t* end = decodeValidUTF8(utf8, buffer);
+        return QString(reinterpret_cast<const QChar*>(buffer), qsizetype(end - buffer));
+    }
     const UTF16Length length = utf16Length(utf8);
     if (length.continuations == 0)
         return QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
