@@ -73,6 +73,7 @@ QCoro::Task<void> AdminReportsStore::load(CancelToken cancel)
     if (!m_state.value())
         setState(State::loading());
     const quint64 generation = m_generation;
+    const quint64 edits = m_edits;
     const SafetyAPI api = *m_api;
     // The request runs to its end even after a reset: its answer is dropped by generation.
     (void)cancel;
@@ -87,6 +88,10 @@ QCoro::Task<void> AdminReportsStore::load(CancelToken cancel)
         failure = std::current_exception();
     }
     if (!self || m_generation != generation)
+        co_return;
+    // A complaint resolved meanwhile would come back with this answer; the load the
+    // resolve asked for brings the list.
+    if (m_edits != edits)
         co_return;
     if (failure) {
         if (!m_state.value())
@@ -177,6 +182,7 @@ QCoro::Task<std::optional<QString>> AdminReportsStore::resolve(AdminReport repor
             continue;
         rest.push_back(r);
     }
+    ++m_edits;
     setState(State::loaded(std::move(rest)));
     setOpenCount(std::max<qint64>(0, m_openCount - (closed >= 2 ? closed : 1)));
     m_loads.schedule();
