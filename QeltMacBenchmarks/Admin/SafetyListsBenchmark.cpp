@@ -142,11 +142,10 @@ void scrollPair(benchmark::State& state, QListView& list, QListView& bare, int b
     samples.report(state, name, "bare_us", 2.0);
 }
 
-void BM_ComplaintsScroll(benchmark::State& state)
+// The thousand complaints both scroll measurements show.
+std::vector<AdminReport> thousandComplaints()
 {
-    AdminReportsStore reports(std::nullopt, nullptr, [] { return true; });
     std::vector<AdminReport> items;
-    QStringList texts;
     for (int i = 0; i < 1000; ++i) {
         const QByteArray json = QStringLiteral(R"({"id":"r%1","targetType":"message","targetId":"m%1","reason":"spam",)"
                                                R"("reporter":{"name":"Сергей %1"},"owner":{"id":"u%1","name":"Мария Ивановна"},)"
@@ -156,8 +155,17 @@ void BM_ComplaintsScroll(benchmark::State& state)
                                     .arg(1 + i % 3)
                                     .toUtf8();
         items.push_back(*AdminReport::fromJSON(JSONValue::fromData(json)));
-        texts << items.back().targetLabel() + QStringLiteral(" · ") + items.back().reasonLabel;
     }
+    return items;
+}
+
+void BM_ComplaintsScroll(benchmark::State& state)
+{
+    AdminReportsStore reports(std::nullopt, nullptr, [] { return true; });
+    std::vector<AdminReport> items = thousandComplaints();
+    QStringList texts;
+    for (const AdminReport& item : items)
+        texts << item.targetLabel() + QStringLiteral(" · ") + item.reasonLabel;
     reports.showPreview(std::move(items), std::nullopt);
     AdminReportsScreen screen(reports, nullptr);
     screen.resize(640, 800);
@@ -172,17 +180,7 @@ void BM_ComplaintsScroll(benchmark::State& state)
 void BM_ComplaintsScrollAgainstTheSameTexts(benchmark::State& state)
 {
     AdminReportsStore reports(std::nullopt, nullptr, [] { return true; });
-    std::vector<AdminReport> items;
-    for (int i = 0; i < 1000; ++i) {
-        const QByteArray json = QStringLiteral(R"({"id":"r%1","targetType":"message","targetId":"m%1","reason":"spam",)"
-                                               R"("reporter":{"name":"Сергей %1"},"owner":{"id":"u%1","name":"Мария Ивановна"},)"
-                                               R"("comment":"Рассылает рекламу всем в группе","openReportsOnTarget":%2,)"
-                                               R"("preview":{"text":"Заработок без вложений! Пишите в личку %1","chat":{"title":"Семья"}}})")
-                                    .arg(i)
-                                    .arg(1 + i % 3)
-                                    .toUtf8();
-        items.push_back(*AdminReport::fromJSON(JSONValue::fromData(json)));
-    }
+    std::vector<AdminReport> items = thousandComplaints();
     const std::vector<AdminReport> shown = items;
     reports.showPreview(std::move(items), std::nullopt);
     AdminReportsScreen screen(reports, nullptr);
