@@ -468,10 +468,12 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
         p.fillRect(rect(), kitColor(m_palette.background));
         return;
     }
+    // Set before the background too: its copy at the picture's ratio then runs on Qt's
+    // painting threads, where without it the whole frame is copied on this one.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(0, 0, m_background);
     if (m_landscape.isNull())
         return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_atlas.isNull()) {
         if (m_drawn.dpr != dpr)
             prepareDrawnLeaves(dpr);

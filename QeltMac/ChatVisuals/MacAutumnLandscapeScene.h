@@ -54,6 +54,7 @@ public:
     bool hasLandscape() const { return !m_landscape.isNull(); }
     // The pixel ratio its background was last made at: that of what it was painted on.
     qreal backgroundRatio() const { return m_background.isNull() ? 0 : m_background.devicePixelRatioF(); }
+    const QPixmap& background() const { return m_background; }
     // How often the falls were built anew, and the atlas lightened.
     int animationBuilds() const { return m_builds; }
     int lighteningBuilds() const { return m_lightenings; }

@@ -205,6 +205,23 @@ TEST(MacAutumnLandscapeScene, PaintedIntoAPictureOfAnotherPixelRatioItsBackgroun
     }
 }
 
+TEST(MacAutumnLandscapeScene, AFrameWithNoLeavesIsItsBackgroundPixelForPixelAtEitherRatio)
+{
+    // The background is copied under the smooth-picture hint (for Qt's threaded copy): at
+    // its own ratio that must still be an exact copy, not a filtered one.
+    Scene s({0, 70, 0}, 60, false);
+    ASSERT_TRUE(s.view.sprites().empty());
+    for (const qreal dpr : {2.0, 1.0}) {
+        QImage picture((QSizeF(s.view.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::red);
+        s.view.render(&picture);
+        const QImage background = s.view.background().toImage().convertToFormat(picture.format());
+        ASSERT_EQ(background.size(), picture.size());
+        EXPECT_EQ(background, picture) << "at ratio " << dpr;
+    }
+}
+
 TEST(MacAutumnLandscapeScene, NeverTakesThePointer)
 {
     Scene s;
