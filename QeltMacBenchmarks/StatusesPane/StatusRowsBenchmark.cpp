@@ -1,6 +1,6 @@
-// The statuses list against a bare baseline of the same run: 500 person rows (ring,
+// The statuses list against a bare baseline of the same run: 10,000 person rows (ring,
 // avatar, name, stamp) scrolled one repainted frame per step, against a bare QListView of
-// 500 one-line text rows of the same height, both stepped back to back in each iteration.
+// 10,000 one-line text rows of the same height, both stepped back to back in each iteration.
 // Prints the median ratio at the end; the bound is 2.
 
 #include "../PairedTimes.h"
@@ -18,7 +18,7 @@ using namespace qelt;
 
 namespace {
 
-constexpr int kPeople = 500;
+constexpr int kPeople = 10000;
 
 const QStringList kFirst{QStringLiteral("Сергей"), QStringLiteral("Мария"), QStringLiteral("Дмитрий"),
                          QStringLiteral("Ольга"), QStringLiteral("Анна"), QStringLiteral("Пётр")};
@@ -96,7 +96,7 @@ void statusRowsScroll(benchmark::State& state)
 
 BENCHMARK(statusRowsScroll)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-const bench::Report report([] { std::printf("500 status rows scrolled / bare QListView: %.2fx (bound 2)\n", ratio); });
+const bench::Report report([] { std::printf("10,000 status rows scrolled / bare QListView: %.2fx (bound 2)\n", ratio); });
 
 } // namespace
 
