@@ -8,8 +8,8 @@
 //   POST /__test/listpane/seed     {userId, peerId}  chats of userId, newest first:
 //        lp-work (group, 2 unread), lp-peer (direct with peerId), lp-old (group),
 //        lp-pinned (group, pinned, oldest), lp-arch (group, archived)
-//   POST /__test/listpane/message  {chatId, senderId, text}  adds the message and
-//        announces it; answers {id, sockets}
+//   POST /__test/listpane/message  {chatId, senderId, text, attachments?}  adds the
+//        message and announces it; answers {id, sockets}
 // REST (bearer): POST and DELETE /api/users/:id/block
 'use strict';
 
@@ -82,6 +82,7 @@ function attachListPane(io, getState) {
     const chat = d.chats.get(json.chatId);
     if (!chat) return null;
     const m = message(d, chat.id, json.senderId, json.text || 'Новое сообщение', Date.now());
+    if (Array.isArray(json.attachments)) m.attachments = json.attachments;
     d.messages.get(chat.id).push(m);
     let sockets = 0;
     for (const id of chat.members) {

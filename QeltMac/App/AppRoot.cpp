@@ -167,11 +167,10 @@ AppRoot::~AppRoot()
         m_services->featureLinks().showMainWindow = {};
         m_services->chatMedia().openViewer = {};
         m_services->featureLinks().openURL = {};
+        m_services->feedSources() = {};
     }
     KitImageSource::setCurrent(nullptr);
     AvatarDecorationSource::setCurrent(nullptr);
-    FeedPictureSource::setCurrent(nullptr);
-    FeedContactCards::setCurrent(nullptr);
     m_defaults.flush();
 }
 
@@ -298,7 +297,7 @@ void AppRoot::buildViewer()
     AppServices* services = m_services.get();
     m_attachmentPictures = std::make_unique<MediaImageLoader>(*m_mediaFiles);
     m_sentPictures = m_attachmentPictures.get();
-    FeedPictureSource::setCurrent(m_attachmentPictures.get());
+    services->feedSources().pictures = m_attachmentPictures.get();
     // vCard files in the feeds show the contacts they hold, read for the signed-in account.
     m_contactCards = std::make_unique<AppContactCards>(*m_mediaFiles, [services]() -> std::optional<QString> {
         const std::optional<User> user = services->auth().user();
@@ -306,7 +305,7 @@ void AppRoot::buildViewer()
             return std::nullopt;
         return user->id;
     });
-    FeedContactCards::setCurrent(m_contactCards.get());
+    services->feedSources().contactCards = m_contactCards.get();
     m_receivedFiles = std::make_unique<AttachmentFileOpener>(*m_mediaFiles);
     m_mediaDownloads = std::make_unique<MediaDownloads>(*m_mediaFiles, &m_defaults);
     m_services->setVoiceMediaFiles(m_mediaFiles.get());

@@ -248,7 +248,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     armMidnight();
 
     // A vCard file read by now shows as the contact it holds.
-    if (FeedContactCards* cards = FeedContactCards::current())
+    if (FeedContactCards* cards = m_options.contactCards)
         connect(cards, &FeedContactCards::changed, this, [this] {
             m_layouts.clear();
             m_heights.clear();
@@ -548,6 +548,7 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
     in.showsDeliveryWord = m_lastMineId && *m_lastMineId == m.id;
     in.delivery = deliveryOf(m);
     in.videoCards = m_options.videoCards;
+    in.contactCards = m_options.contactCards;
     in.senderName = m_options.senderName ? m_options.senderName(m) : m.senderName;
     in.timeText = MessageRowRules::timeText(m.createdAt, m_facts.zone);
     in.searchQuery = m_searchQuery;
@@ -649,7 +650,10 @@ double ChatFeedView::estimate(const Item& item) const
     if (m_facts.groupLayout && !mine && pos.start)
         h += 20;
     if (!m->attachments.empty())
-        h += MessageAttachmentsLayout(m->attachments, {}, m_style, bubble).size().height() + 4;
+        h += MessageAttachmentsLayout(m->attachments, {}, m_style, bubble, {}, false, {}, m_options.contactCards)
+                 .size()
+                 .height()
+             + 4;
 
     if (!m->reactions.empty())
         h += 24;
@@ -1876,9 +1880,9 @@ void ChatFeedView::openAttachment(const QString& messageId, int index)
     const ChatMessage copy = *msg;
     const Attachment& attachment = copy.attachments[std::size_t(index)];
     // A contact card shows its details first; its import hands the file on.
-    if (FeedContactCards::shows(attachment)) {
+    if (FeedContactCards::shows(attachment, m_options.contactCards)) {
         QPointer<ChatFeedView> self(this);
-        auto* sheet = new ContactCardSheet(FeedContactCards::of(attachment), [self, copy, index] {
+        auto* sheet = new ContactCardSheet(FeedContactCards::of(attachment, m_options.contactCards), [self, copy, index] {
             if (self)
                 Q_EMIT self->fileOpenRequested(copy, index);
         }, window());

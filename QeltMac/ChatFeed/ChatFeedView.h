@@ -79,8 +79,8 @@ struct ChatFeedOptions {
     // After an older load that added nothing, a list resting at its top asks again after
     // this pause (a little over the room's own retry pause), so that no spinner waits forever.
     int olderRetryMs = 5500;
-    // Attachment pictures; FeedPictureSource::current() by default, none: tiles only.
-    FeedPictureSource* pictures = FeedPictureSource::current();
+    // Attachment pictures, the container's; none: tiles only.
+    FeedPictureSource* pictures = nullptr;
     std::function<void(int ms, QObject* context, std::function<void()> run)> schedule;
     bool animateScrolls = true;
     // The voice player the bubbles show and drive; without one a click asks by signal.
@@ -90,6 +90,8 @@ struct ChatFeedOptions {
     UploadProgress* uploads = nullptr;
     // The titles and thumbnails of video cards, the container's; none: placeholders only.
     VideoCardMetadata* videoCards = nullptr;
+    // The contacts of vCard files, the container's; none: such files show as files.
+    FeedContactCards* contactCards = nullptr;
     // A wallpaper lies under the feed: the feed paints no background of its own and its
     // rows' pictures stay transparent, so that the wallpaper shows between the bubbles.
     bool seeThrough = false;
@@ -124,6 +126,8 @@ public:
     ~ChatFeedView() override;
 
     void setSearchQuery(const QString& query);
+    // The attachment pictures it was given; the pane's other views of messages show theirs.
+    FeedPictureSource* pictures() const { return m_options.pictures; }
     // Tests and the pane may decide the window's visibility; none follows the window.
     void setWindowVisibleOverride(std::optional<bool> visible);
     // The chat is closed: the room hears that nothing is visible, and nothing more.

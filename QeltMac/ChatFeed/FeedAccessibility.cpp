@@ -39,7 +39,7 @@ QString MessageRowRules::accessibleText(const MessageRowInput& input)
                 parts << (QStringLiteral("голосовое сообщение ")
                           + AttachmentRules::durationText(a.durationMs).value_or(QString()))
                              .trimmed();
-            } else if (const auto card = FeedContactCards::of(a)) {
+            } else if (const auto card = FeedContactCards::of(a, input.contactCards)) {
                 parts << QStringLiteral("контакт %1").arg(card->name).trimmed();
             } else {
                 parts << AttachmentRules::fileName(a);

@@ -1,7 +1,8 @@
 #pragma once
 // The contact cards of vCard files the feed shows: a card read before comes at once,
 // else none while it is read and `changed` once it is there or could not be read.
-// Without a source a vCard file shows as a file. Main thread.
+// The container holds the application's source and hands it to each feed in its options;
+// without a source a vCard file shows as a file. Main thread.
 
 #include "Chats/Attachment.h"
 #include "Chats/ContactCard110.h"
@@ -21,18 +22,14 @@ public:
     // The last read of the attachment's file found no card.
     virtual bool failed(const Attachment&) const { return false; }
 
-    // None by default.
-    static FeedContactCards* current();
-    static void setCurrent(FeedContactCards* cards);
-
     // The card an attachment shows: the one its own fields give, else its vCard file's
-    // once the current source has read it.
-    static std::optional<ContactCard110> of(const Attachment& attachment);
+    // once `cards` has read it.
+    static std::optional<ContactCard110> of(const Attachment& attachment, FeedContactCards* cards);
     // Whether the attachment shows as a contact card (read or not yet): one with a card
     // of its own, or a vCard file while a source reads them.
-    static bool shows(const Attachment& attachment);
-    // The current source could not read the attachment's card.
-    static bool failedToRead(const Attachment& attachment);
+    static bool shows(const Attachment& attachment, const FeedContactCards* cards);
+    // `cards` could not read the attachment's card.
+    static bool failedToRead(const Attachment& attachment, const FeedContactCards* cards);
 
 Q_SIGNALS:
     // A card came, or a read failed.

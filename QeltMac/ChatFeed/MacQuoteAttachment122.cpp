@@ -11,7 +11,6 @@ namespace qelt {
 
 MacQuoteAttachment122::MacQuoteAttachment122(QWidget* parent)
     : QWidget(parent)
-    , m_pictures(FeedPictureSource::current())
 {
     setObjectName(QStringLiteral("quoteAttachment"));
     setFixedSize(side, side);

@@ -26,7 +26,7 @@ public:
     // The longer side a thumbnail is kept at, in pixels.
     static constexpr int thumbnailSide = 112;
 
-    // Pictures from FeedPictureSource::current() unless set.
+    // Marks only until pictures are set.
     explicit MacQuoteAttachment122(QWidget* parent = nullptr);
     ~MacQuoteAttachment122() override;
 
@@ -54,7 +54,7 @@ protected:
 private:
     void load();
 
-    FeedPictureSource* m_pictures;
+    FeedPictureSource* m_pictures = nullptr;
     std::optional<Attachment> m_attachment;
     QImage m_thumbnail;
     // The running load's context: replaced (and its answer dropped) when the attachment changes.

@@ -28,20 +28,6 @@
 
 namespace qelt {
 
-namespace {
-FeedPictureSource* g_pictures = nullptr;
-}
-
-FeedPictureSource* FeedPictureSource::current()
-{
-    return g_pictures;
-}
-
-void FeedPictureSource::setCurrent(FeedPictureSource* source)
-{
-    g_pictures = source;
-}
-
 namespace AttachmentRules {
 
 bool isVisual(const Attachment& a)
@@ -354,7 +340,7 @@ namespace {
 
 // A voice message, a contact card or a file, as a row of the block at `y`.
 AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedStyle& style, double width,
-                       const std::vector<VoiceTileState>& voices)
+                       const std::vector<VoiceTileState>& voices, FeedContactCards* cards)
 {
     AttachmentTile t;
     t.index = i;
@@ -371,14 +357,14 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
                        : qelt::durationText(playing.current ? std::optional<qint64>(playing.durationMs) : a.durationMs);
         t.bars = placeholderWaveform(a.waveform, a.url);
         t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
-    } else if (FeedContactCards::shows(a)) {
+    } else if (FeedContactCards::shows(a, cards)) {
         // Before the card is read, and when it cannot be, the tile says what it is.
-        const auto card = FeedContactCards::of(a);
+        const auto card = FeedContactCards::of(a, cards);
         t.kind = AttachmentTile::Kind::contact;
         t.title = card && !card->name.isEmpty() ? card->name : contactTitle;
         t.detail = card && !card->phones.isEmpty() ? card->phones.front()
-            : FeedContactCards::failedToRead(a)    ? contactUnreadText
-                                                   : contactCardText;
+            : FeedContactCards::failedToRead(a, cards) ? contactUnreadText
+                                                       : contactCardText;
         t.rect = QRectF(0, y, std::min(width, contactTileWidth), fileHeight);
     } else {
         t.kind = AttachmentTile::Kind::file;
@@ -423,10 +409,11 @@ bool MessageAttachmentsLayout::isPending(const std::vector<Attachment>& attachme
 MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>& attachments,
                                                    const std::vector<QImage>& pictures, const FeedStyle& style,
                                                    double width, const std::vector<VoiceTileState>& voices,
-                                                   bool uploading, const std::vector<PictureLoad>& loads)
+                                                   bool uploading, const std::vector<PictureLoad>& loads,
+                                                   FeedContactCards* cards)
 {
     if (isPending(attachments)) {
-        layOutPending(attachments, pictures, style, width, voices, uploading);
+        layOutPending(attachments, pictures, style, width, voices, uploading, cards);
         return;
     }
     const auto pictureOf = [&](std::size_t i) { return i < pictures.size() ? pictures[i] : QImage(); };
@@ -480,7 +467,7 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
             continue;
         if (!m_tiles.empty())
             y += blockSpacing;
-        AttachmentTile t = rowTile(a, i, y, style, width, voices);
+        AttachmentTile t = rowTile(a, i, y, style, width, voices, cards);
         y += t.rect.height();
         w = std::max(w, t.rect.width());
         m_tiles.push_back(std::move(t));
@@ -490,7 +477,8 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
 
 void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& attachments,
                                              const std::vector<QImage>& pictures, const FeedStyle& style, double width,
-                                             const std::vector<VoiceTileState>& voices, bool uploading)
+                                             const std::vector<VoiceTileState>& voices, bool uploading,
+                                             FeedContactCards* cards)
 {
     m_pending = true;
     double y = 0, w = 0;
@@ -499,8 +487,8 @@ void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& atta
         if (!m_tiles.empty())
             y += blockSpacing;
         AttachmentTile t;
-        if (FeedContactCards::shows(a)) {
-            t = rowTile(a, i, y, style, width, voices);
+        if (FeedContactCards::shows(a, cards)) {
+            t = rowTile(a, i, y, style, width, voices, cards);
         } else if (a.isGIF116() || a.isLocalSticker116()) {
             // Animations play once sent; until then their first picture stands still.
             t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width)),
@@ -516,7 +504,7 @@ void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& atta
                 t.ring = centredSquare(t.rect, std::min({mediaRingSide, t.rect.width() - 8, t.rect.height() - 8}));
         } else if (a.kind == QLatin1String("audio")) {
             // Not on the server yet: nobody can have listened to it.
-            t = rowTile(a, i, y, style, width, voices);
+            t = rowTile(a, i, y, style, width, voices, cards);
             t.voice.listened = false;
         } else {
             t.kind = AttachmentTile::Kind::pending;

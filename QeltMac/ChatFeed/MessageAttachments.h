@@ -26,8 +26,11 @@ class QPainter;
 
 namespace qelt {
 
+class FeedContactCards;
+
 // Where the feed's attachment pictures come from. The address answers none where the
-// picture may not be loaded (no preview, or an address the application refuses).
+// picture may not be loaded (no preview, or an address the application refuses). The
+// container holds the application's, which each chat feed is given in its options.
 class FeedPictureSource {
 public:
     virtual ~FeedPictureSource() = default;
@@ -35,10 +38,6 @@ public:
     // Delivers at most once, on the main thread, and never after `context` is gone; a
     // null image is a failure.
     virtual void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) = 0;
-
-    // None by default: every picture shows its tile.
-    static FeedPictureSource* current();
-    static void setCurrent(FeedPictureSource* source);
 };
 
 enum class AttachmentOpening { viewer, voice, file, none };
@@ -214,9 +213,11 @@ public:
     // `voices` holds one state per attachment (only voice attachments read theirs).
     // `uploading`: the message is being sent, so its local files carry upload rings.
     // `loads` holds one state per attachment (only photos without a picture read theirs).
+    // `cards` reads the contacts of vCard files; none: such a file is a file row.
     MessageAttachmentsLayout(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
                              const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices = {},
-                             bool uploading = false, const std::vector<PictureLoad>& loads = {});
+                             bool uploading = false, const std::vector<PictureLoad>& loads = {},
+                             FeedContactCards* cards = nullptr);
 
     // Some attachment is still a file on this computer: the message shows what it sends.
     static bool isPending(const std::vector<Attachment>& attachments);
@@ -248,7 +249,8 @@ public:
 
 private:
     void layOutPending(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
-                       const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices, bool uploading);
+                       const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices, bool uploading,
+                       FeedContactCards* cards);
 
     std::vector<AttachmentTile> m_tiles;
     QSizeF m_size;

@@ -99,6 +99,8 @@ struct MessageRowInput {
     std::vector<VoiceTileState> voices;
     // The titles and thumbnails of the text's video cards; none: every card its placeholder.
     VideoCardMetadata* videoCards = nullptr;
+    // The contacts of vCard files; none: such a file shows as a file.
+    FeedContactCards* contactCards = nullptr;
 };
 
 struct MessageRowState {

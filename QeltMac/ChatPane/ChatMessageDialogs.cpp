@@ -28,10 +28,11 @@ void dismissQuietly(QPointer<QMessageBox>& slot)
 
 } // namespace
 
-ChatMessageDialogs::ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room)
+ChatMessageDialogs::ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room, FeedPictureSource* pictures)
     : QObject(pane)
     , m_pane(pane)
     , m_room(room)
+    , m_pictures(pictures)
 {
 }
 
@@ -141,6 +142,7 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         // The one message forwarded shows its attachment over the list.
         auto* quote = new MacQuoteAttachment122(sheet);
         quote->setObjectName(QStringLiteral("forwardedAttachment"));
+        quote->setPictures(m_pictures);
         quote->setMessage(messages.front());
         auto* header = new QWidget(sheet);
         auto* row = new QHBoxLayout(header);

@@ -18,6 +18,7 @@
 namespace qelt {
 
 class ChatPaneRoom;
+class FeedPictureSource;
 
 class ChatMessageDialogs final : public QObject {
     Q_OBJECT
@@ -30,8 +31,9 @@ public:
     static inline const QString pinTitle = QStringLiteral("Закрепить сообщение");
     static inline const QString pinMessageText = QStringLiteral("Будет видно всем над перепиской");
 
-    // The dialogs act on the room; without one they present nothing to act on.
-    ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room);
+    // The dialogs act on the room; without one they present nothing to act on. A forwarded
+    // attachment shows its picture from `pictures` (the pane's feed's); none: its mark.
+    ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room, FeedPictureSource* pictures = nullptr);
     ~ChatMessageDialogs() override;
 
     void confirmDelete(const ChatMessage& message);
@@ -61,6 +63,7 @@ private:
 
     QPointer<QWidget> m_pane;
     QPointer<ChatPaneRoom> m_room;
+    FeedPictureSource* m_pictures = nullptr;
     std::optional<ChatMessage> m_deleting;
     std::optional<ChatMessage> m_pinning;
     std::optional<std::vector<ChatMessage>> m_forwarding;

@@ -5,6 +5,7 @@
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatMedia/ComposerEmojiMenu.h"
 #include "ChatMedia/VoiceRecordingBar.h"
+#include "ChatFeed/MacQuoteAttachment122.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
@@ -98,6 +99,8 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
     m_composer = new ComposerState(this);
     m_bar = new ComposerBar(room, m_composer, this);
+    // The reply strip shows the quoted picture from where the feed takes its own.
+    m_bar->stripAttachment()->setPictures(m_feed->pictures());
     column->addWidget(m_bar);
     if (!SystemAccount066::canSend(m_route)) {
         m_bar->hide();

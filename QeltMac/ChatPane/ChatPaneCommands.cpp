@@ -58,7 +58,7 @@ ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
     , m_recording(std::make_unique<PaneVoiceRecording>(pane.media()))
 {
     m_panels = pane.panels();
-    m_dialogs = new ChatMessageDialogs(&pane, m_room);
+    m_dialogs = new ChatMessageDialogs(&pane, m_room, pane.feed()->pictures());
     m_selectionBar = new SelectionBar(m_room, &pane);
     // Under the header, where the selection is seen before anything else of the chat.
     pane.column()->insertWidget(pane.column()->indexOf(pane.header()) + 1, m_selectionBar);

@@ -72,6 +72,16 @@ class VideoCardMetadata;
 class VoiceAudioInput;
 class VoiceRecorder;
 class ShareBridgePort;
+class FeedPictureSource;
+class FeedContactCards;
+
+// What every chat feed paints its attachments with: their pictures and the contacts of
+// their vCard files. The root fills both at launch (they outlive every pane) and empties
+// them at its end; each pane's feed is given them in its options.
+struct ChatFeedSources {
+    FeedPictureSource* pictures = nullptr;
+    FeedContactCards* contactCards = nullptr;
+};
 
 class AppServices final : public QObject {
     Q_OBJECT
@@ -208,6 +218,8 @@ public:
     // channel's background and the call screen's; a maker kept past the container makes none.
     std::function<QWidget*()> wallpaperMaker();
     const ChatMediaContext& chatMedia() const { return m_chatMedia; }
+    ChatFeedSources& feedSources() { return m_feedSources; }
+    const ChatFeedSources& feedSources() const { return m_feedSources; }
     // The running call as the return bar, the call menu and the screen's wake follow it, over every account.
     CallReturnState& callReturnState() const { return *m_callReturnState; }
     // The signed-in account's call center, else the neighbour's port.
@@ -387,6 +399,7 @@ private:
     FeatureLinks m_featureLinks;
     MediaFavoritesNotifier m_mediaFavorites;
     ChatMediaContext m_chatMedia{&m_mediaFavorites, {}, {}};
+    ChatFeedSources m_feedSources;
     // The block list's file is read and written here, off the main thread.
     std::shared_ptr<SerialQueue> m_safetyDisk;
     std::unique_ptr<SafetyUI> m_safetyFlows;

@@ -328,8 +328,8 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
     // token to the server's origin only; without it the kit's source, which carries none.
     MediaPictures& pictures = services.chatMedia().pictures;
     pictures.address = [](const Attachment& attachment) { return mediaImageRequest(attachment, {}); };
-    pictures.load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
-        if (FeedPictureSource* feed = FeedPictureSource::current())
+    pictures.load = [container](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
+        if (FeedPictureSource* feed = container->feedSources().pictures)
             feed->load(url, context, std::move(deliver));
         else if (KitImageSource* source = KitImageSource::current())
             source->load(url, context, std::move(deliver));
@@ -367,6 +367,8 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         SafetyPort* reports = &container->safety();
         feed.isReported = [reports](const QString& id) { return reports->isReportedMessage(id); };
         feed.videoCards = &container->videoCardMetadata();
+        feed.pictures = container->feedSources().pictures;
+        feed.contactCards = container->feedSources().contactCards;
         feed.wallpaper = container->wallpaperMaker();
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);

@@ -158,7 +158,7 @@ void MemoryAfterChatsAndViewer(benchmark::State& state)
     MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 300 << 20),
                            [services] { return services->api().broker().loadAccess(); }, fileOptions);
     MediaImageLoader pictures(files);
-    FeedPictureSource::setCurrent(&pictures);
+    services->feedSources().pictures = &pictures;
     MediaViewerWindow viewer(files);
     viewerLink->attach(&viewer);
 
@@ -224,7 +224,7 @@ void MemoryAfterChatsAndViewer(benchmark::State& state)
         std::fprintf(stderr, "round %zu: resident %.1f MB, heap in use %.1f MB\n", r + 1, after[r].first,
                      after[r].second);
 
-    FeedPictureSource::setCurrent(nullptr);
+    services->feedSources() = {};
     viewerLink->attach(nullptr);
     app.reset();
 }

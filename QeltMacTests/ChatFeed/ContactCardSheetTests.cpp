@@ -47,7 +47,6 @@ TEST(ContactCardTile, SaysWhatItIsBeforeAndWithoutACard)
     source.cards.insert(QStringLiteral("/uploads/nameless.vcf"), ContactCard110{QString(), {QStringLiteral("+7 900")}});
     source.cards.insert(QStringLiteral("/uploads/phoneless.vcf"), ContactCard110{QStringLiteral("Дима"), {}});
     source.failures.insert(QStringLiteral("/uploads/broken.vcf"));
-    FeedContactCards::setCurrent(&source);
     struct Case {
         const char* url;
         QString title;
@@ -63,7 +62,8 @@ TEST(ContactCardTile, SaysWhatItIsBeforeAndWithoutACard)
     const FeedStyle style = FeedStyle::light();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        const MessageAttachmentsLayout layout({vcard(QString::fromLatin1(c.url))}, {QImage()}, style, 500);
+        const MessageAttachmentsLayout layout({vcard(QString::fromLatin1(c.url))}, {QImage()}, style, 500, {}, false, {},
+                                              &source);
         ASSERT_EQ(layout.tiles().size(), 1u);
         const AttachmentTile& tile = layout.tiles().front();
         EXPECT_EQ(tile.kind, AttachmentTile::Kind::contact);
@@ -72,7 +72,6 @@ TEST(ContactCardTile, SaysWhatItIsBeforeAndWithoutACard)
         EXPECT_EQ(tile.rect.width(), AttachmentRules::contactTileWidth);
     }
     // Without a source a vCard file is a file.
-    FeedContactCards::setCurrent(nullptr);
     const MessageAttachmentsLayout plain({vcard(QStringLiteral("/uploads/named.vcf"))}, {QImage()}, style, 500);
     EXPECT_EQ(plain.tiles().front().kind, AttachmentTile::Kind::file);
 }

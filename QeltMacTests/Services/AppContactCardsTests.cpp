@@ -65,14 +65,13 @@ TEST(AppContactCards, AVCardFileShowsItsContactOnceReadAndForItsSignInOnly)
     files.put(QStringLiteral("anna.vcf"), annaCard);
     std::optional<QString> owner = QStringLiteral("u1");
     AppContactCards cards(files, [&] { return owner; });
-    FeedContactCards::setCurrent(&cards);
     QSignalSpy arrived(&cards, &FeedContactCards::changed);
 
     const Attachment file = vcard(QStringLiteral("anna.vcf"));
     // Not read yet: the feed shows the file, then the card once it came.
-    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return arrived.count() == 1; }));
-    const std::optional<ContactCard110> card = FeedContactCards::of(file);
+    const std::optional<ContactCard110> card = FeedContactCards::of(file, &cards);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->name, QStringLiteral("Анна Смирнова"));
     EXPECT_EQ(card->phones, QStringList{QStringLiteral("+7 900 111-22-33")});
@@ -81,13 +80,12 @@ TEST(AppContactCards, AVCardFileShowsItsContactOnceReadAndForItsSignInOnly)
 
     // Another sign-in reads for itself.
     owner = QStringLiteral("u2");
-    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return arrived.count() == 2; }));
     EXPECT_EQ(files.fetched.size(), 2);
     // Nobody signed in: nothing shows.
     owner.reset();
-    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
-    FeedContactCards::setCurrent(nullptr);
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
 }
 
 TEST(AppContactCards, AFileWithoutACardIsToldUnreadAndIsNotFetchedAgainAtOnce)
@@ -95,28 +93,26 @@ TEST(AppContactCards, AFileWithoutACardIsToldUnreadAndIsNotFetchedAgainAtOnce)
     FolderFiles files;
     files.put(QStringLiteral("notes.vcf"), "just some notes\n");
     AppContactCards cards(files, [] { return std::optional<QString>(QStringLiteral("u1")); });
-    FeedContactCards::setCurrent(&cards);
     QSignalSpy told(&cards, &FeedContactCards::changed);
     const Attachment file = vcard(QStringLiteral("notes.vcf"));
-    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
-    EXPECT_TRUE(FeedContactCards::shows(file)) << "a contact tile while it is read";
-    EXPECT_FALSE(FeedContactCards::failedToRead(file));
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
+    EXPECT_TRUE(FeedContactCards::shows(file, &cards)) << "a contact tile while it is read";
+    EXPECT_FALSE(FeedContactCards::failedToRead(file, &cards));
     ASSERT_TRUE(waitUntil([&] { return files.fetched.size() == 1; }));
     QTest::qWait(100);
-    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
-    EXPECT_TRUE(FeedContactCards::failedToRead(file));
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
+    EXPECT_TRUE(FeedContactCards::failedToRead(file, &cards));
     EXPECT_EQ(told.count(), 1) << "the tile redraws to say so";
-    EXPECT_EQ(FeedContactCards::of(file), std::nullopt);
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
     QTest::qWait(100);
     EXPECT_EQ(files.fetched.size(), 1);
 
     // A contact sent with its own fields needs no file at all, nor a source.
-    FeedContactCards::setCurrent(nullptr);
     Attachment own;
     own.kind = QStringLiteral("file");
     own.contactName = QStringLiteral("Сергей");
     own.contactPhones = QStringList{QStringLiteral("+7 900 000-00-01")};
-    ASSERT_TRUE(FeedContactCards::of(own));
-    EXPECT_EQ(FeedContactCards::of(own)->name, QStringLiteral("Сергей"));
-    EXPECT_EQ(FeedContactCards::of(vcard(QStringLiteral("anna.vcf"))), std::nullopt);
+    ASSERT_TRUE(FeedContactCards::of(own, nullptr));
+    EXPECT_EQ(FeedContactCards::of(own, nullptr)->name, QStringLiteral("Сергей"));
+    EXPECT_EQ(FeedContactCards::of(vcard(QStringLiteral("anna.vcf")), nullptr), std::nullopt);
 }

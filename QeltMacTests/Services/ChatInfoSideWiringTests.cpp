@@ -14,6 +14,8 @@
 #include "ViewKit/SearchField.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatPane/ChatHeader.h"
+#include "ChatFeed/FeedContactCards.h"
+#include "ChatFeed/MessageAttachments.h"
 #include "ChatVisuals/MacWallpaper.h"
 #include "ComposerBar/ComposerBar.h"
 #include "Services/MediaToast.h"
@@ -54,6 +56,24 @@ ChatInfoSide* openedColumn(ChatPane* pane)
     pane->panels()->setInfoOpen(true);
     return side->panel() ? side : nullptr;
 }
+
+// Pictures that never come; what was asked is kept.
+class AskedPictures final : public FeedPictureSource {
+public:
+    std::optional<QUrl> address(const Attachment& attachment) const override { return QUrl(attachment.url); }
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)>) override { asked << url; }
+    QList<QUrl> asked;
+};
+
+// Every vCard file holds Ольга's card once `ready`.
+class OlgasCards final : public FeedContactCards {
+public:
+    std::optional<ContactCard110> card(const Attachment&) override
+    {
+        return ready ? std::optional<ContactCard110>(ContactCard110{QStringLiteral("Ольга"), {}}) : std::nullopt;
+    }
+    bool ready = false;
+};
 
 } // namespace
 
@@ -135,6 +155,47 @@ TEST(ChatInfoSideWiring, AnOpenChatTakesTheContainersWallpaperMentionMakerLinksT
     side->panel()->mediaPanel()->openMedia(ChatGalleryItem{message, photo});
     EXPECT_EQ(viewed, 1);
     app.services->chatMedia().openViewer = {};
+
+    ASSERT_TRUE(app.closeChat());
+}
+
+TEST(ChatInfoSideWiring, AnOpenChatPaintsWithTheContainersPicturesAndContactCards)
+{
+    // Made first: they outlive the container and its panes, as the root's do.
+    AskedPictures pictures;
+    OlgasCards cards;
+    ChatWithBob chat;
+    SignedInApp& app = chat.app;
+    app.services->feedSources() = {&pictures, &cards};
+    ASSERT_TRUE(chat.open());
+    ChatPane* pane = chat.pane;
+    EXPECT_EQ(pane->feed()->pictures(), &pictures);
+    // The info column's media pictures load through the same source.
+    const QUrl thumb(QStringLiteral("https://example.org/uploads/t.jpg"));
+    app.services->chatMedia().pictures.load(thumb, pane, [](const QImage&) {});
+    EXPECT_TRUE(pictures.asked.contains(thumb));
+
+    // A vCard file from Bob shows as a contact tile, and as Ольга once the cards tell.
+    const QJsonObject sent = chat.server->control(
+        "POST", QStringLiteral("/__test/listpane/message"),
+        {{"chatId", "lp-peer"},
+         {"senderId", "u2"},
+         {"text", "Визитка"},
+         {"attachments", QJsonArray{QJsonObject{{"kind", "file"}, {"url", "/uploads/olga.vcf"}, {"name", "olga.vcf"}}}}});
+    const QString id = sent[QStringLiteral("id")].toString();
+    ASSERT_FALSE(id.isEmpty());
+    const auto tile = [&]() -> std::optional<AttachmentTile> {
+        const MessageRowLayout* row = pane->feed()->rowLayout(id);
+        if (!row || row->attachments().tiles().empty())
+            return std::nullopt;
+        return row->attachments().tiles().front();
+    };
+    ASSERT_TRUE(eventually([&] { return tile().has_value(); }));
+    EXPECT_EQ(tile()->kind, AttachmentTile::Kind::contact);
+    EXPECT_EQ(tile()->title, AttachmentRules::contactTitle);
+    cards.ready = true;
+    Q_EMIT cards.changed();
+    ASSERT_TRUE(eventually([&] { return tile() && tile()->title == QStringLiteral("Ольга"); }));
 
     ASSERT_TRUE(app.closeChat());
 }
