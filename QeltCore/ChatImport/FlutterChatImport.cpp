@@ -240,7 +240,7 @@ QCoro::Task<std::optional<FlutterChatImport::Result>> FlutterChatImport::runIfNe
     QStringList copies;
     std::vector<std::pair<const Rehoming*, QString>> stashed;
     for (const Rehoming& rehoming : gathered.rehomings) {
-        auto stashing = store.stashOutboxFile(rehoming.source, rehoming.name);
+        auto stashing = store.outbox().stashOutboxFile(rehoming.source, rehoming.name);
         QString newPath = co_await std::move(stashing);
         if (newPath != rehoming.source)
             copies << newPath;
@@ -301,7 +301,7 @@ QCoro::Task<std::optional<FlutterChatImport::Result>> FlutterChatImport::runIfNe
     }
     if (!written) {
         for (const QString& copy : copies) {
-            auto dropping = store.dropOutboxFile(copy);
+            auto dropping = store.outbox().dropOutboxFile(copy);
             co_await std::move(dropping);
         }
         co_return result;

@@ -376,7 +376,7 @@ bool ChatOutbox::ownMessage(const ChatMessage& message, const std::optional<QStr
 
 void ChatOutbox::removeOutboxFile(const QString& path)
 {
-    m_store.dropOutboxFile(path);
+    m_store.outbox().dropOutboxFile(path);
 }
 
 void ChatOutbox::queuedMessageAvailable(ChatMessage message)

@@ -33,7 +33,7 @@ std::optional<qint64> inPixelRange(std::optional<qint64> value)
 
 } // namespace
 
-QString ChatRoomModel::outboxDirectory() const { return m_deps.store->outboxDir(); }
+QString ChatRoomModel::outboxDirectory() const { return m_deps.store->outbox().directory(); }
 
 QCoro::Task<Attachment> ChatRoomModel::localAttachment(QString path, QString kind, std::optional<QString> name,
                                                        std::optional<qint64> durationMs,
@@ -51,7 +51,7 @@ QCoro::Task<Attachment> ChatRoomModel::localAttachment(QString path, QString kin
     const bool probe = kind == u"image" && (!width || !height);
     auto work = [store, path, name, kind, probe]() {
         StoredFile out;
-        out.path = ChatPersistQueue::awaitHere(store->stashOutboxFile(path, name));
+        out.path = ChatPersistQueue::awaitHere(store->outbox().stashOutboxFile(path, name));
         out.size = MediaProbe::fileSize(out.path);
         if (probe)
             out.pixels = MediaProbe::imageSize(out.path);

@@ -138,7 +138,7 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
         auto posting = api.pending.sendPending(
             message, target,
             [target](const QString& path) {
-                auto dropping = target->dropOutboxFile(path);
+                auto dropping = target->outbox().dropOutboxFile(path);
                 Q_UNUSED(dropping);
             },
             TaskContext(session, CancelToken()));

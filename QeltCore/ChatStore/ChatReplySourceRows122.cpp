@@ -218,7 +218,7 @@ ChatReplySourceRows122::animationMessage121(QString chatId, QString messageId, Q
             const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(s.blob(4));
             if (!message || message->id != messageId || message->chatId != chatId)
                 return std::nullopt;
-            out.message = m_store.rebasedIfOwnPending(*message, owner);
+            out.message = m_store.outbox().rebasedIfOwnPending(*message, owner);
             return out;
         } catch (const std::exception& e) {
             qCWarning(lcChatStore) << "reading an animation message failed:" << e.what();

@@ -252,7 +252,7 @@ ChatStore::CachedWindow120 ChatStore::cachedWindow120(Database& db, const QStrin
         s.bindAll(chatId, limit);
         while (s.step()) {
             if (auto message = decodedMessageIfValid(s.blob(0)))
-                w.messages.push_back(rebasedIfOwnPending(*message, w.owner));
+                w.messages.push_back(m_outbox.rebasedIfOwnPending(*message, w.owner));
         }
     }
     w.boundary = dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
@@ -409,7 +409,7 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
     const auto decoded = [&](const Written& row) {
         WindowRow out{row.stored, nullptr, row.createdAt};
         if (const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(row.stored))
-            out.message = std::make_shared<const ChatMessage>(store.rebasedIfOwnPending(*message, owner));
+            out.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*message, owner));
         return out;
     };
     for (const auto& [id, row] : rewritten) {
@@ -454,7 +454,7 @@ void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool 
             }
             WindowRow row{bytes, nullptr, createdAt};
             if (const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(bytes))
-                row.message = std::make_shared<const ChatMessage>(store.rebasedIfOwnPending(*message, owner));
+                row.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*message, owner));
             if (!known)
                 change.inserted.push_back(id);
             else if (before->stored != bytes)

@@ -27,7 +27,7 @@ std::optional<ChatMessage> pendingMatch(const ChatStore& store, Database& db, co
         const std::optional<ChatMessage> m = ChatStore::decodedMessageIfValid(s.blob(0));
         if (!m)
             continue;
-        ChatMessage local = store.rebasedIfOwnPending(*m, owner);
+        ChatMessage local = store.outbox().rebasedIfOwnPending(*m, owner);
         if (local.isLocal() && local.id == *incoming.clientId && local.senderId == incoming.senderId)
             return local;
     }

@@ -231,7 +231,7 @@ std::vector<ChatMessage> ChatStore::messagesWindow(Database& db, const QString& 
     std::vector<ChatMessage> out;
     while (s.step()) {
         if (auto message = decodedMessageIfValid(s.blob(0)))
-            out.push_back(rebasedIfOwnPending(*message, owner));
+            out.push_back(m_outbox.rebasedIfOwnPending(*message, owner));
     }
     return out;
 }

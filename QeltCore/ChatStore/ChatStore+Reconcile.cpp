@@ -226,7 +226,7 @@ QCoro::Task<bool> ChatStore::dropLocal(ChatMessage local, qint64 expectedGenerat
                 || !stored.isPending())
                 return {{}, false};
             QStringList files;
-            for (const Attachment& a : rebasedIfOwnPending(stored, storedOwner(db)).attachments) {
+            for (const Attachment& a : m_outbox.rebasedIfOwnPending(stored, storedOwner(db)).attachments) {
                 if (const std::optional<QString> path = a.localPath())
                     files << *path;
             }
@@ -237,7 +237,7 @@ QCoro::Task<bool> ChatStore::dropLocal(ChatMessage local, qint64 expectedGenerat
         const Guarded<QStringList> result = runGuarded<QStringList>(db, expected, body);
         if (result.applied) {
             for (const QString& path : result.value)
-                dropOutboxFileNow(path);
+                m_outbox.dropOutboxFileNow(path);
         }
         return result.applied;
     };
@@ -255,7 +255,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatStore::pendingMessages(QString chatId)
             std::vector<ChatMessage> out;
             while (s.step()) {
                 if (auto m = decodedMessageIfValid(s.blob(0)))
-                    out.push_back(rebasedIfOwnPending(*m, owner));
+                    out.push_back(m_outbox.rebasedIfOwnPending(*m, owner));
             }
             return out;
         } catch (const DatabaseError& e) {
@@ -305,7 +305,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatStore::uploadedAttachmen
                 row.bindAll(message.id, message.chatId);
                 if (row.step() && decodedMessage(row.blob(0)).senderId == *owner) {
                     for (Attachment& a : list)
-                        a = rebasedOutboxAttachment(a);
+                        a = m_outbox.rebasedOutboxAttachment(a);
                 }
             }
             return list;

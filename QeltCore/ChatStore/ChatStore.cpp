@@ -85,7 +85,7 @@ QString ChatStore::defaultDirectory() { return AppPaths::supportDirectory(); }
 
 ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bool inMemory)
     : m_queue(std::move(queue))
-    , m_outboxDir(std::move(outboxDir))
+    , m_outbox(std::move(outboxDir), *m_queue)
     , m_inMemory(inMemory)
     , m_replySources(std::make_unique<ChatReplySourceRows122>(*this))
 {
@@ -149,7 +149,7 @@ QCoro::Task<std::unique_ptr<ChatStore>> ChatStore::openWith(std::optional<QStrin
         }
         if (const QString error = PrivateFiles::makeFolder(outboxDir); !error.isEmpty())
             throw ChatStoreOpenError(Kind::folderUnavailable, outboxDir, error);
-        raw->setOutboxIdentity(PrivateFiles::identity(outboxDir));
+        raw->m_outbox.takeIdentity();
         try {
             ChatStoreSchema::migrator().migrate(*db);
         } catch (...) {
@@ -195,24 +195,6 @@ QCoro::Task<ChatStore::Opened> ChatStore::openDefault(QString folder)
     auto opening = openInMemory(outbox);
     opened.store = co_await std::move(opening);
     co_return opened;
-}
-
-std::optional<PrivateFiles::FolderIdentity> ChatStore::outboxIdentity() const
-{
-    std::lock_guard lock(m_identityLock);
-    return m_outboxIdentity;
-}
-
-void ChatStore::setOutboxIdentity(std::optional<PrivateFiles::FolderIdentity> identity)
-{
-    std::lock_guard lock(m_identityLock);
-    m_outboxIdentity = identity;
-}
-
-bool ChatStore::outboxIsCurrent() const
-{
-    const auto held = outboxIdentity();
-    return held && PrivateFiles::identity(m_outboxDir) == held;
 }
 
 // --- account row ---
@@ -265,16 +247,6 @@ void ChatStore::wipeTables(Database& db)
         db.execute(QStringLiteral("DELETE FROM ") + table);
 }
 
-void ChatStore::renewOutbox()
-{
-    if (!PrivateFiles::removeTree(m_outboxDir))
-        qCWarning(lcChatStore) << "emptying the outbox folder failed";
-    if (const QString error = PrivateFiles::makeFolder(m_outboxDir); !error.isEmpty())
-        qCWarning(lcChatStore) << "making the outbox folder again failed:" << error;
-    // The new folder is ours as much as the old one was: removals must go on working.
-    setOutboxIdentity(PrivateFiles::identity(m_outboxDir));
-}
-
 QCoro::Task<bool> ChatStore::prepareAccount(std::optional<QString> owner)
 {
     if (!owner || owner->isEmpty())
@@ -301,7 +273,7 @@ QCoro::Task<bool> ChatStore::prepareAccount(std::optional<QString> owner)
         }
         m_accountUncertain.store(false);
         if (wiped)
-            renewOutbox();
+            m_outbox.renew();
         return true;
     };
     auto claiming = m_queue->access(std::move(claim));
@@ -322,7 +294,7 @@ QCoro::Task<bool> ChatStore::clear()
             m_accountUncertain.store(true);
             ok = false;
         }
-        renewOutbox();
+        m_outbox.renew();
         return ok;
     });
 }

@@ -8,6 +8,7 @@
 // guarded write is refused, rolled back and reported as not applied, when the
 // generation or owner it captured has moved on.
 
+#include "ChatStore/ChatOutboxFolder.h"
 #include "ChatStore/ChatStoreOpenError.h"
 #include "ChatStore/ChatReadTail121.h"
 #include "ChatStore/MediaFavoriteToggle.h"
@@ -108,14 +109,10 @@ public:
     ChatStore(const ChatStore&) = delete;
     ChatStore& operator=(const ChatStore&) = delete;
 
-    const QString& outboxDir() const { return m_outboxDir; }
+    // The folder beside the database that holds the files being sent.
+    ChatOutboxFolder& outbox() { return m_outbox; }
+    const ChatOutboxFolder& outbox() const { return m_outbox; }
     bool isInMemory() const { return m_inMemory; }
-    // The outbox folder's identity, taken at opening and again after every wipe
-    // (which makes a new folder); none when it could not be opened as a directory.
-    std::optional<PrivateFiles::FolderIdentity> outboxIdentity() const;
-    // True while the outbox folder on disk is still the one whose identity we hold.
-    // Looks at the disk: call it on the worker, never on the main thread.
-    bool outboxIsCurrent() const;
 
     // --- account row ---
 
@@ -302,10 +299,6 @@ public:
                                           const std::optional<QString>& localId, const QByteArray* copy);
     // The server copy that answered a local message, at its freshest; else the message.
     static ChatMessage acceptedCopy(Database& db, const ChatMessage& message);
-    // An own pending message with outbox addresses of an older app container moved to
-    // the current outbox folder; every other message as it is.
-    ChatMessage rebasedIfOwnPending(const ChatMessage& message, const std::optional<QString>& owner) const;
-    Attachment rebasedOutboxAttachment(const Attachment& attachment) const;
     // Marks the message's reply source in the chat as deleted, creating it when missing.
     static void tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId);
     // Writes the message's row with the given chat id, and journals it for the open
@@ -351,7 +344,7 @@ public:
     // was gathered before a database error.
     QCoro::Task<QHash<QString, MyChatActivity>> myActivity(QString userId, Date since);
 
-    // --- chat rows, favourites and outbox files ---
+    // --- chat rows and favourites ---
 
     // The stored chat list in list order, without rows that do not decode; empty on a
     // database error.
@@ -406,20 +399,6 @@ public:
     // The new state, or failed when the database could not write it (nothing changed).
     using MediaFavoriteToggle = qelt::MediaFavoriteToggle;
     QCoro::Task<MediaFavoriteToggle> toggleMediaFavorite(QString messageId);
-
-    // A copy of the file in the outbox folder, named by the time and the sanitised
-    // name, for sending; a file already directly in the outbox is used as it is, and
-    // a failed copy hands back the source path. Runs on the worker.
-    QCoro::Task<QString> stashOutboxFile(QString path, std::optional<QString> name = std::nullopt);
-    // Removes a file only when it lies directly in the outbox folder we hold (checked
-    // by path components, folder identity and a regular file opened without following
-    // links). Runs on the worker.
-    QCoro::Task<void> dropOutboxFile(QString path);
-    // The same checks on the calling thread, for work that already runs off the main thread.
-    bool dropOutboxFileNow(const QString& path) const;
-    // Whether the path names an entry directly in the outbox folder, by components.
-    bool isDirectlyInOutbox(const QString& path) const;
-    static QString sanitisedOutboxName(const QString& name);
 
     // --- sent messages, pending rows and uploads ---
 
@@ -799,15 +778,10 @@ private:
     static void wipeTables(Database& db);
     // The newest stored server message time of the chat, seconds since 1970.
     static std::optional<double> newestServerTime(Database& db, const QString& chatId);
-    // On the worker: empties the outbox folder and takes its identity again.
-    void renewOutbox();
-    void setOutboxIdentity(std::optional<PrivateFiles::FolderIdentity> identity);
 
     std::shared_ptr<DatabaseQueue> m_queue;
-    QString m_outboxDir;
+    ChatOutboxFolder m_outbox;
     bool m_inMemory;
-    mutable std::mutex m_identityLock;
-    std::optional<PrivateFiles::FolderIdentity> m_outboxIdentity;
     // Set on the worker when a claim or wipe failed half way: which account the rows
     // belong to is then not known, so nothing is written under any account.
     std::atomic<bool> m_accountUncertain{false};

@@ -233,7 +233,7 @@ QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatS
     // Runs on the database's worker inside its access, with the lease held.
     std::function<void()> removal = [paths, store] {
         for (const QString& path : paths)
-            store->dropOutboxFileNow(path);
+            store->outbox().dropOutboxFileNow(path);
     };
     try {
         auto removing = store->whenAccepted084(std::move(message), expectedGeneration, m_frame.commitFor(session),

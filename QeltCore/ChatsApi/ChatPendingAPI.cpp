@@ -409,7 +409,7 @@ QCoro::Task<bool> ChatPendingAPI::dropAcceptedFiles(const Capture& c)
     ChatStore* store = c.store;
     std::function<void()> removal = [store, paths = c.localPaths] {
         for (const QString& path : paths)
-            store->dropOutboxFileNow(path);
+            store->outbox().dropOutboxFileNow(path);
     };
     auto dropping = store->whenAccepted084(c.message, c.databaseGeneration, m_frame.commitFor(c.session),
                                            std::move(removal));

@@ -57,7 +57,7 @@ QCoro::Task<int> ShareInbox::importPending(std::optional<User> me, Date now) con
                 const QString source = jobs.fileURL(job.id, f.file);
                 if (m_store() != store)
                     co_return count;
-                auto stashing = store->stashOutboxFile(source, f.name);
+                auto stashing = store->outbox().stashOutboxFile(source, f.name);
                 const QString stashed = co_await std::move(stashing);
                 if (stashed == source) {
                     copied = false;

@@ -134,7 +134,7 @@ protected:
         }
         return std::nullopt;
     }
-    QStringList storeOutboxFiles() const { return QDir(store->outboxDir()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList storeOutboxFiles() const { return QDir(store->outbox().directory()).entryList(QDir::Files | QDir::Hidden); }
     bool marked() const { return defaults.boolValue(FlutterChatImport::marker); }
 
     // The small previous-generation folder: a chat list with one invalid element, two
@@ -183,7 +183,7 @@ TEST_F(FlutterChatImportTest, ImportsChatsMessagesAndPendingFilesOnce)
     EXPECT_TRUE(pending->isPending());
     ASSERT_EQ(pending->attachments.size(), 3u);
     const QString rehomed = pending->attachments[0].url;
-    ASSERT_TRUE(rehomed.startsWith(QStringLiteral("file://") + store->outboxDir() + u'/')) << rehomed.toStdString();
+    ASSERT_TRUE(rehomed.startsWith(QStringLiteral("file://") + store->outbox().directory() + u'/')) << rehomed.toStdString();
     EXPECT_TRUE(rehomed.endsWith(QStringLiteral("_photo.jpg")));
     QFile copy(rehomed.mid(7));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
@@ -314,7 +314,7 @@ TEST_F(FlutterChatImportTest, OnlyUnsentLocalMessagesArePendingAndRehomed)
     }
     const std::optional<ChatMessage> failed = message("p", QStringLiteral("local_failed"));
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->attachments.at(0).url.startsWith(QStringLiteral("file://") + store->outboxDir() + u'/'));
+    EXPECT_TRUE(failed->attachments.at(0).url.startsWith(QStringLiteral("file://") + store->outbox().directory() + u'/'));
     EXPECT_EQ(storeOutboxFiles().size(), 1);
 }
 

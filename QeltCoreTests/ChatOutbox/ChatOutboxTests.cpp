@@ -355,7 +355,7 @@ TEST_F(OutboxTest, AnAnsweredMessageFromTheListHasItsOutboxFilesRemoved)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("jpeg");
     }
-    const QString stashed = runTask(store->stashOutboxFile(path));
+    const QString stashed = runTask(store->outbox().stashOutboxFile(path));
     ChatMessage m = queued(chat, QStringLiteral("local_acc"), QStringLiteral("файл"));
     Attachment photo;
     photo.kind = QStringLiteral("image");

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         SignedInRoomTest::SetUp();
-        api->frame.setUploadFolders({store->outboxDir()});
+        api->frame.setUploadFolders({store->outbox().directory()});
         picked = folder.filePath(QStringLiteral("picked"));
         QDir().mkpath(picked);
     }
@@ -56,7 +56,7 @@ protected:
         EXPECT_TRUE(img.save(path, "PNG"));
         return path;
     }
-    QStringList outboxFiles() const { return QDir(store->outboxDir()).entryList(QDir::Files); }
+    QStringList outboxFiles() const { return QDir(store->outbox().directory()).entryList(QDir::Files); }
     QJsonObject stats() { return server->control("GET", QStringLiteral("/api/__roommedia/stats")); }
     void failUploads(int every, int dropAt = 0)
     {
@@ -103,7 +103,7 @@ protected:
 TEST_F(RoomMediaTest, AFileAlreadyInTheOutboxIsNotCopiedAgain)
 {
     test::TestRoom& room = makeModel();
-    const QString recorded = store->outboxDir() + QStringLiteral("/voice_1.m4a");
+    const QString recorded = store->outbox().directory() + QStringLiteral("/voice_1.m4a");
     QFile f(recorded);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("abc");
@@ -137,7 +137,7 @@ TEST_F(RoomMediaTest, ACopyKeepsTheCallersNameAndItsAddressReadsBackAsTheSameFil
         EXPECT_EQ(a.name, c.name);
         ASSERT_TRUE(a.localPath());
         const QString stored = *a.localPath();
-        EXPECT_TRUE(stored.startsWith(store->outboxDir() + u'/'));
+        EXPECT_TRUE(stored.startsWith(store->outbox().directory() + u'/'));
         EXPECT_NE(QFileInfo(stored).fileName(), c.name);
         EXPECT_TRUE(QFileInfo::exists(stored));
         // Any URL reader finds the same file.

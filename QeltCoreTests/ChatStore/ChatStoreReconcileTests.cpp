@@ -161,7 +161,7 @@ TEST_F(ReconcileTest, TheGuardedReconcileAnswersOnlyItsOwnLocalMessage)
 
 TEST_F(ReconcileTest, DroppingAPendingMessageTakesItsUploadsAndOutboxFiles)
 {
-    const QString file = store->outboxDir() + QStringLiteral("/1_photo.jpg");
+    const QString file = store->outbox().directory() + QStringLiteral("/1_photo.jpg");
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -176,7 +176,7 @@ TEST_F(ChatStoreTest, PrepareAccountClaimsWipesOnlyOnAnOwnerChange)
             ASSERT_TRUE(runTask(store->prepareAccount(c.storedOwner)));
         }
         fillEveryTable(*store);
-        QFile staged(store->outboxDir() + QStringLiteral("/photo.jpg"));
+        QFile staged(store->outbox().directory() + QStringLiteral("/photo.jpg"));
         ASSERT_TRUE(staged.open(QIODevice::WriteOnly));
         staged.close();
 
@@ -184,7 +184,7 @@ TEST_F(ChatStoreTest, PrepareAccountClaimsWipesOnlyOnAnOwnerChange)
         EXPECT_EQ(accountRow(*store), c.after);
         EXPECT_EQ(rowsInWipedTables(*store), c.wiped ? 0 : 12);
         EXPECT_EQ(QFile::exists(staged.fileName()), !c.wiped);
-        EXPECT_TRUE(QDir(store->outboxDir()).exists());
+        EXPECT_TRUE(QDir(store->outbox().directory()).exists());
         EXPECT_EQ(runTask(store->sessionGeneration()), c.after.first);
     }
 }
@@ -378,8 +378,8 @@ TEST_F(ChatStoreTest, AFailedClearStopsEveryGuardedWriteUntilAWipeSucceeds)
 TEST_F(ChatStoreTest, TheOutboxIdentityIsTakenAgainAfterAWipe)
 {
     auto store = openStore(folder());
-    ASSERT_TRUE(store->outboxIdentity().has_value());
-    EXPECT_EQ(store->outboxIdentity(), PrivateFiles::identity(store->outboxDir()));
+    ASSERT_TRUE(store->outbox().identity().has_value());
+    EXPECT_EQ(store->outbox().identity(), PrivateFiles::identity(store->outbox().directory()));
     ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u"))));
     const std::vector<std::pair<const char*, std::function<bool()>>> wipes = {
         {"clear", [&] { return runTask(store->clear()); }},
@@ -390,13 +390,13 @@ TEST_F(ChatStoreTest, TheOutboxIdentityIsTakenAgainAfterAWipe)
     for (const auto& [name, wipe] : wipes) {
         SCOPED_TRACE(name);
         // Holding the old folder open keeps its inode from being reused by the new one.
-        const int old = ::open(QFile::encodeName(store->outboxDir()).constData(), O_RDONLY | O_DIRECTORY);
+        const int old = ::open(QFile::encodeName(store->outbox().directory()).constData(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(old, 0);
-        const auto before = store->outboxIdentity();
+        const auto before = store->outbox().identity();
         ASSERT_TRUE(wipe());
-        EXPECT_NE(store->outboxIdentity(), before);
-        EXPECT_EQ(store->outboxIdentity(), PrivateFiles::identity(store->outboxDir()));
-        EXPECT_TRUE(store->outboxIsCurrent());
+        EXPECT_NE(store->outbox().identity(), before);
+        EXPECT_EQ(store->outbox().identity(), PrivateFiles::identity(store->outbox().directory()));
+        EXPECT_TRUE(store->outbox().isCurrent());
         ::close(old);
     }
 }
@@ -412,7 +412,7 @@ TEST_F(ChatStoreTest, FilesAndFoldersArePrivateWhateverTheUmask)
     const QString file = nested + u'/' + ChatStore::fileName;
     EXPECT_EQ(modeOf(folder()), 0700);
     EXPECT_EQ(modeOf(nested), 0700);
-    EXPECT_EQ(modeOf(store->outboxDir()), 0700);
+    EXPECT_EQ(modeOf(store->outbox().directory()), 0700);
     EXPECT_EQ(modeOf(file), 0600);
     EXPECT_EQ(modeOf(file + QStringLiteral("-wal")), 0600);
     EXPECT_EQ(modeOf(file + QStringLiteral("-shm")), 0600);
@@ -429,7 +429,7 @@ TEST_F(ChatStoreTest, FilesAndFoldersArePrivateWhateverTheUmask)
     ::umask(0);
     EXPECT_TRUE(runTask(store->clear()));
     ::umask(saved);
-    EXPECT_EQ(modeOf(store->outboxDir()), 0700);
+    EXPECT_EQ(modeOf(store->outbox().directory()), 0700);
 }
 
 TEST_F(ChatStoreTest, AnInMemoryStoreStartsEmptyWithItsGivenOutbox)
@@ -437,7 +437,7 @@ TEST_F(ChatStoreTest, AnInMemoryStoreStartsEmptyWithItsGivenOutbox)
     const QString outbox = dir.filePath(QStringLiteral("outbox"));
     auto store = runTask(ChatStore::openInMemory(outbox));
     EXPECT_TRUE(store->isInMemory());
-    EXPECT_EQ(store->outboxDir(), outbox);
+    EXPECT_EQ(store->outbox().directory(), outbox);
     EXPECT_EQ(modeOf(outbox), 0700);
     EXPECT_EQ(runTask(store->sessionGeneration()), 0);
     EXPECT_TRUE(runTask(store->prepareAccount(QStringLiteral("u"))));
@@ -489,7 +489,7 @@ TEST_F(ChatStoreDefaultTest, TheDefaultFolderIsTheUsersDataFolder)
     ASSERT_TRUE(opened.store);
     EXPECT_FALSE(opened.fileError);
     EXPECT_FALSE(opened.store->isInMemory());
-    EXPECT_EQ(opened.store->outboxDir(), home.dataHome() + QStringLiteral("/qelt/chat_outbox"));
+    EXPECT_EQ(opened.store->outbox().directory(), home.dataHome() + QStringLiteral("/qelt/chat_outbox"));
     EXPECT_TRUE(QFile::exists(home.dataHome() + QStringLiteral("/qelt/chats.sqlite")));
 }
 
@@ -518,12 +518,12 @@ TEST_F(ChatStoreDefaultTest, TheFallbackOutboxIsANewPrivateFolderNeverAFixedShar
         ASSERT_TRUE(first.fileError);
         EXPECT_EQ(first.fileError->kind(), ChatStoreOpenError::Kind::folderUnavailable);
         EXPECT_TRUE(first.store->isInMemory());
-        const QString outbox = first.store->outboxDir();
+        const QString outbox = first.store->outbox().directory();
         EXPECT_TRUE(outbox.startsWith((c.underRuntime ? runtime : temp) + QStringLiteral("/qelt-chat_outbox-"))) << outbox.toStdString();
-        EXPECT_NE(outbox, second.store->outboxDir());
+        EXPECT_NE(outbox, second.store->outbox().directory());
         EXPECT_NE(outbox, temp + QStringLiteral("/chat_outbox"));
         EXPECT_EQ(modeOf(outbox), 0700);
-        EXPECT_TRUE(first.store->outboxIsCurrent());
+        EXPECT_TRUE(first.store->outbox().isCurrent());
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
     }

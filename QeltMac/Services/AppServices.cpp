@@ -362,7 +362,7 @@ QCoro::Task<void> AppServices::open()
     m_chatStore = std::move(result->store);
     // Files go up only from the database's outbox folder, where every sent file is copied
     // first; without it every photo, voice message and file of the chats failed to go.
-    m_chatsAPI->frame.setUploadFolders({m_chatStore->outboxDir()});
+    m_chatsAPI->frame.setUploadFolders({m_chatStore->outbox().directory()});
     if (result->fileError) {
         // The file is left as it was, with its unsent messages, for the next launch.
         setProblem(m_databaseProblem, result->fileError->userMessage() +

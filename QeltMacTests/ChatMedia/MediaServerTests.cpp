@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         SignedInRoomTest::SetUp();
-        api->frame.setUploadFolders({store->outboxDir()});
+        api->frame.setUploadFolders({store->outbox().directory()});
         picked = folder.filePath(QStringLiteral("Мои файлы"));
         QDir().mkpath(picked);
         savedCache = qgetenv("XDG_CACHE_HOME");

@@ -659,7 +659,7 @@ TEST_F(AppServicesTest, AGivenDatabaseFolderIsTheOneOpenedEarlyOrLate)
         ASSERT_NE(services->chatStore(), nullptr);
         EXPECT_FALSE(services->chatStore()->isInMemory());
         EXPECT_TRUE(QFile::exists(QDir(folder).filePath(ChatStore::fileName)));
-        EXPECT_EQ(services->chatStore()->outboxDir().toStdString(),
+        EXPECT_EQ(services->chatStore()->outbox().directory().toStdString(),
                   QDir(folder).filePath(ChatStore::outboxFolderName).toStdString());
         EXPECT_FALSE(QFile::exists(QDir(ChatStore::defaultDirectory()).filePath(ChatStore::fileName)));
     }
@@ -1067,7 +1067,7 @@ TEST_F(AppServicesTest, ADatabaseThatCannotBeOpenedIsToldAndLeftAsItWas)
     QFile again(folder);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("kept"));
-    EXPECT_FALSE(services->chatStore()->outboxDir().startsWith(QDir::tempPath() + QStringLiteral("/chat_outbox")));
+    EXPECT_FALSE(services->chatStore()->outbox().directory().startsWith(QDir::tempPath() + QStringLiteral("/chat_outbox")));
     // The session still works on the stand-in.
     ASSERT_TRUE(signIn());
 }
