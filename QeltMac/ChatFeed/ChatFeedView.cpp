@@ -158,6 +158,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         connect(m_options.voice, &FeedVoicePlayer::changed, this, [this] {
             // Voice bubbles keep their height: new contents, no new stack.
             ++m_generation;
+            ++m_inputsEpoch;
             viewport()->update();
         });
 
@@ -264,9 +265,10 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     });
 
     if (m_room) {
-        connect(m_room, &ChatPaneRoom::messagesChanged, this, &ChatFeedView::rebuild);
-        connect(m_room, &ChatPaneRoom::hasMoreOlderChanged, this, &ChatFeedView::rebuild);
-        connect(m_room, &ChatPaneRoom::typersChanged, this, &ChatFeedView::rebuild);
+        connect(m_room, &ChatPaneRoom::messagesChanged, this, &ChatFeedView::rebuildMessages);
+        // The older row and the typing row are rows of their own: the messages' rows keep.
+        connect(m_room, &ChatPaneRoom::hasMoreOlderChanged, this, &ChatFeedView::rebuildMessages);
+        connect(m_room, &ChatPaneRoom::typersChanged, this, &ChatFeedView::rebuildMessages);
         connect(m_room, &ChatPaneRoom::highlightChanged, viewport(), qOverload<>(&QWidget::update));
         connect(m_room, &ChatPaneRoom::selectedChanged, viewport(), qOverload<>(&QWidget::update));
         connect(m_room, &ChatPaneRoom::loadingLatestChanged, this, [this] {
@@ -341,8 +343,20 @@ void ChatFeedView::setWindowVisibleOverride(std::optional<bool> visible)
 
 void ChatFeedView::rebuild()
 {
+    rebuildRows(false);
+}
+
+void ChatFeedView::rebuildMessages()
+{
+    rebuildRows(true);
+}
+
+void ChatFeedView::rebuildRows(bool messagesOnly)
+{
     if (!m_room || m_detached)
         return;
+    if (!messagesOnly)
+        ++m_inputsEpoch;
     const std::vector<ChatMessage>& messages = m_room->messages();
     m_index.clear();
     m_index.reserve(qsizetype(messages.size()));
@@ -462,10 +476,30 @@ void ChatFeedView::applyGeometry(const ScrollAnchor& anchor)
         double h = 0;
         const Item& it = m_items[i];
         if (it.kind == ItemKind::message) {
-            const auto known = m_heights.constFind(it.messageId);
+            const auto known = m_heights.find(it.messageId);
             const ChatMessage* msg = message(it.messageId);
-            if (known != m_heights.constEnd() && msg && known->width == width
-                && (known->generation == m_generation || known->key == contentKey(rowInput(*msg)))) {
+            bool holds = known != m_heights.end() && msg && known->width == width;
+            if (holds && known->generation != m_generation) {
+                if (keyHolds(*known, *msg)) {
+                    // The laid-out row, made with that key, needs no new look either.
+                    if (const auto row = m_layouts.find(it.messageId);
+                        row != m_layouts.end() && row->layout && row->key == known->key && row->width == width)
+                        row->generation = m_generation;
+                } else {
+                    const MessageRowInput in = rowInput(*msg);
+                    holds = known->key == contentKey(in);
+                    if (holds) {
+                        known->message = *msg;
+                        known->position = in.position;
+                        known->deliveryWord = in.showsDeliveryWord;
+                        known->delivery = in.delivery;
+                        known->epoch = m_inputsEpoch;
+                    }
+                }
+                if (holds)
+                    known->generation = m_generation;
+            }
+            if (holds) {
                 h = known->height;
                 m_exact[i] = true;
             } else {
@@ -686,8 +720,16 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
         row.width = width;
     }
     row.generation = m_generation;
-    m_heights.insert(item.messageId, {key, width, row.layout->height(), m_generation});
+    m_heights.insert(item.messageId, {key, width, row.layout->height(), m_generation, *m, in.position,
+                                      in.showsDeliveryWord, in.delivery, m_inputsEpoch});
     return row.layout.get();
+}
+
+bool ChatFeedView::keyHolds(const Measured& known, const ChatMessage& message) const
+{
+    return known.epoch == m_inputsEpoch && known.position == m_positions.value(message.id, ChatSeriesPosition::single)
+           && known.deliveryWord == (m_lastMineId && *m_lastMineId == message.id) && known.message == message
+           && known.delivery == deliveryOf(message);
 }
 
 void ChatFeedView::askForPhoto(const ChatMessage& m)

@@ -251,6 +251,13 @@ private:
         double width = 0;
         double height = 0;
         quint64 generation = 0;
+        // What the key was made of that a change of the room's messages alone can move,
+        // under the epoch of everything else then: while these stay, so does the key.
+        ChatMessage message;
+        ChatSeriesPosition position;
+        bool deliveryWord = false;
+        ChatDelivery delivery = ChatDelivery::sent;
+        quint64 epoch = 0;
     };
     struct ScrollAnchor {
         QString key; // a message
@@ -258,7 +265,14 @@ private:
         bool atBottom = false;
     };
 
+    // Everything a row shows may have changed.
     void rebuild();
+    // Only the room's messages changed: a row whose message, place in its series, delivery
+    // word and ticks stayed keeps its key without being made again.
+    void rebuildMessages();
+    void rebuildRows(bool messagesOnly);
+    // Whether the row's key, made under the current epoch, still holds for the message.
+    bool keyHolds(const Measured& known, const ChatMessage& message) const;
     ScrollAnchor captureAnchor() const;
     void applyGeometry(const ScrollAnchor& anchor);
     void measureVisible();
@@ -374,6 +388,10 @@ private:
     quint64 m_useClock = 0;
     // Raised whenever what a row shows may have changed (the list, the search, the theme).
     quint64 m_generation = 0;
+    // Raised with every change of what a row shows besides its message and its place (a
+    // picture, a photo, the voice player, the search): a rebuild of the messages alone
+    // leaves it.
+    quint64 m_inputsEpoch = 0;
     double m_charWidth = 7;
     double m_lineHeight = 17;
 

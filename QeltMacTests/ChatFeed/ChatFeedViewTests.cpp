@@ -143,6 +143,57 @@ TEST(ChatFeedView, APartialRepaintPaintsWhatAWholeOneDoes)
     }
 }
 
+// A change of the room's messages alone keeps the rows whose message and place stayed
+// without making their keys again: every row still shows what a feed opened on the new
+// messages shows, in each way a change moves a row it does not name.
+TEST(ChatFeedView, AChangeOfTheMessagesAloneShowsEveryRowAsAFreshFeedDoes)
+{
+    const auto at = [](int minute) { return Date::fromMicroseconds(kNow.microsecondsSinceEpoch - qint64(60 - minute) * 60'000'000); };
+    const std::vector<ChatMessage> start{
+        text(u"a"_qs, FeedSamples::peer, u"Привет"_qs, at(1)),
+        text(u"b"_qs, FeedSamples::me, u"Здравствуй, как дела?"_qs, at(2)),
+        text(u"c"_qs, FeedSamples::peer, u"Хорошо"_qs, at(3)),
+        text(u"d"_qs, FeedSamples::peer, u"А у тебя?"_qs, at(4)),
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<ChatMessage>&)> change;
+    };
+    const Case cases[] = {
+        // The row above loses the end of its series.
+        {"the same sender again", [&](auto& m) { m.push_back(text(u"e"_qs, FeedSamples::peer, u"Ну?"_qs, at(5))); }},
+        // The delivery word leaves the user's earlier message.
+        {"the user's own", [&](auto& m) { m.push_back(text(u"e"_qs, FeedSamples::me, u"Тоже"_qs, at(5))); }},
+        // A message between two of one series splits it.
+        {"one placed between", [&](auto& m) {
+             m.insert(m.begin() + 3, text(u"e"_qs, FeedSamples::me, u"Рад"_qs, at(3)));
+         }},
+        // Its neighbours join one series.
+        {"one gone", [&](auto& m) { m.erase(m.begin() + 1); }},
+        {"one edited longer", [&](auto& m) { m[0].text = QString(400, u'ж'); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<ChatMessage> next = start;
+        c.change(next);
+        Harness changed(start);
+        changed.room.setMessages(next);
+        settle();
+        Harness fresh(next);
+        const auto picture = [](Harness& h) {
+            QImage image(h.feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            // Twice: the first paint of an opening chat keeps no row pictures.
+            for (int pass = 0; pass < 2; ++pass) {
+                image.fill(Qt::cyan);
+                h.feed->viewport()->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            }
+            return image;
+        };
+        for (const ChatMessage& m : next)
+            EXPECT_EQ(changed.feed->rowRect(m.id), fresh.feed->rowRect(m.id)) << c.name << ": " << m.id.toStdString();
+        EXPECT_TRUE(picture(changed) == picture(fresh)) << c.name;
+    }
+}
+
 TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
 {
     Harness h(FeedSamples::history(200, kNow));
