@@ -3,6 +3,7 @@
 
 #include "Values/JSONValue.h"
 #include "Values/JSONStream.h"
+#include "Values/ValidUTF8.h"
 
 #include <simdjson.h>
 
@@ -15,10 +16,6 @@
 #include <unordered_map>
 #include <optional>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qelt {
 
@@ -330,145 +327,6 @@ bool hasNonASCII(std::string_view utf8)
     return (any & highBits) != 0;
 }
 
-// How many bytes of the word have their top bit set, for a word of only top bits.
-int countTopBits(std::uint64_t topBits)
-{
-    return int(((topBits >> 7) * 0x0101010101010101ULL) >> 56);
-}
-
-// The UTF-16 length of UTF-8 that simdjson has already validated: one unit per byte that
-// is not a continuation byte, two for the lead byte of a four-byte sequence. Zero
-// continuations means ASCII.
-struct UTF16Length {
-    std::size_t units = 0;
-    std::size_t continuations = 0;
-};
-
-UTF16Length utf16Length(std::string_view utf8)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
-    std::size_t continuations = 0;
-    std::size_t fourByteLeads = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const std::uint64_t w = load64(reinterpret_cast<const char*>(p + i));
-        if ((w & highBits) == 0)
-            continue;
-        continuations += std::size_t(countTopBits(w & ~(w << 1) & highBits));
-        fourByteLeads += std::size_t(countTopBits(w & (w << 1) & (w << 2) & (w << 3) & highBits));
-    }
-    for (; i < n; ++i) {
-        continuations += (p[i] & 0xC0) == 0x80;
-        fourByteLeads += p[i] >= 0xF0;
-    }
-    return {n - continuations + fourByteLeads, continuations};
-}
-
-// Validated UTF-8 decoded into room for its UTF-16 length (at most its byte count),
-// without checks, a word at a time through ASCII runs and runs of two-byte sequences
-// (Cyrillic); answers the end of what was written.
-char16_t* decodeValidUTF8(std::string_view utf8, char16_t* out)
-{
-    // Four two-byte sequences in a little-endian word: a 110xxxxx lead, then a 10xxxxxx.
-    constexpr std::uint64_t pairMask = 0xC0E0C0E0C0E0C0E0ULL;
-    constexpr std::uint64_t pairBits = 0x80C080C080C080C0ULL;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
-    std::size_t i = 0;
-    while (i < n) {
-#if defined(__SSE2__)
-        // The same two runs sixteen bytes at a time.
-        if (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            if (_mm_movemask_epi8(v) == 0) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
-                out += 16;
-                i += 16;
-                continue;
-            }
-            const __m128i pairs = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xC0E0))),
-                                                  _mm_set1_epi16(short(0x80C0)));
-            if (_mm_movemask_epi8(pairs) == 0xFFFF) {
-                const __m128i high = _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x1F)), 6);
-                const __m128i low = _mm_and_si128(_mm_srli_epi16(v, 8), _mm_set1_epi16(0x3F));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(high, low));
-                out += 8;
-                i += 16;
-                continue;
-            }
-        }
-#endif
-        if (i + 8 <= n) {
-            const std::uint64_t w = load64(reinterpret_cast<const char*>(p + i));
-            if ((w & highBits) == 0) {
-                for (int k = 0; k < 8; ++k)
-                    out[k] = p[i + k];
-                out += 8;
-                i += 8;
-                continue;
-            }
-            if ((w & pairMask) == pairBits) {
-                for (int k = 0; k < 4; ++k) {
-                    const std::uint32_t pair = std::uint32_t(w >> (16 * k));
-                    out[k] = char16_t(((pair & 0x1F) << 6) | ((pair >> 8) & 0x3F));
-                }
-                out += 4;
-                i += 8;
-                continue;
-            }
-            // Two of them (a short word, or a word's end before a space).
-            if ((w & 0xC0E0C0E0ULL) == 0x80C080C0ULL) {
-                const auto first = std::uint32_t(w);
-                const auto second = std::uint32_t(w >> 16);
-                out[0] = char16_t(((first & 0x1F) << 6) | ((first >> 8) & 0x3F));
-                out[1] = char16_t(((second & 0x1F) << 6) | ((second >> 8) & 0x3F));
-                out += 2;
-                i += 4;
-                continue;
-            }
-        }
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            *out++ = c;
-            i += 1;
-        } else if (c < 0xE0) {
-            *out++ = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
-            i += 2;
-        } else if (c < 0xF0) {
-            *out++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            const char32_t code = ((char32_t(c) & 0x07) << 18) | ((char32_t(p[i + 1]) & 0x3F) << 12)
-                | ((char32_t(p[i + 2]) & 0x3F) << 6) | (char32_t(p[i + 3]) & 0x3F);
-            *out++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
-            *out++ = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
-            i += 4;
-        }
-    }
-    return out;
-}
-
-// UTF-8 that simdjson has already validated, to UTF-16. Most texts (a few hundred bytes)
-// are decoded on the stack in one pass and copied once at their size; longer ones are
-// measured first, and ASCII ones take Qt's Latin-1 widening.
-QString fromValidUTF8(std::string_view utf8)
-{
-    if (utf8.size() <= 512) {
-        char16_t buffer[512]; // one unit per byte at most
-        const char16_t* end = decodeValidUTF8(utf8, buffer);
-        return QString(reinterpret_cast<const QChar*>(buffer), qsizetype(end - buffer));
-    }
-    const UTF16Length length = utf16Length(utf8);
-    if (length.continuations == 0)
-        return QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
-    QString text(qsizetype(length.units), Qt::Uninitialized);
-    decodeValidUTF8(utf8, reinterpret_cast<char16_t*>(text.data()));
-    return text;
-}
-
 } // namespace
 
 // The reader's maker of lazy texts: each text's record and bytes are cut from a chunk
@@ -583,14 +441,14 @@ QString JSONValue::string() const
         return text->made;
     std::uint32_t expected = 0;
     if (text->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-        text->made = fromValidUTF8(std::string_view(text->bytes(), text->size));
+        text->made = ValidUTF8::toString(std::string_view(text->bytes(), text->size));
         text->state.store(2, std::memory_order_release);
         return text->made;
     }
     if (expected == 2)
         return text->made;
     // Another thread is making it at this moment: this read makes its own.
-    return fromValidUTF8(std::string_view(text->bytes(), text->size));
+    return ValidUTF8::toString(std::string_view(text->bytes(), text->size));
 }
 
 namespace {
@@ -626,7 +484,7 @@ public:
             return QString();
         }
         ++count;
-        const QString made = fromValidUTF8(utf8);
+        const QString made = ValidUTF8::toString(utf8);
         const qsizetype n = made.size();
         char16_t* stored = place(std::size_t(n) + 1);
         std::memcpy(stored, made.utf16(), std::size_t(n) * sizeof(char16_t));
@@ -693,7 +551,7 @@ public:
     inline __attribute__((always_inline)) QString key(std::string_view utf8)
     {
         if (utf8.size() > 32 || utf8.empty())
-            return fromValidUTF8(utf8);
+            return ValidUTF8::toString(utf8);
         const ShortText key = ShortText::of(utf8);
         const std::uint16_t size = std::uint16_t(utf8.size());
         Slot* set = &m_keys[key.slot(size, keyBits) & ~std::size_t(1)];
@@ -710,7 +568,7 @@ public:
         if (utf8.size() > 32)
             return lazy.make(utf8);
         if (utf8.empty())
-            return JSONValue(fromValidUTF8(utf8));
+            return JSONValue(ValidUTF8::toString(utf8));
         const ShortText key = ShortText::of(utf8);
         const std::uint16_t size = std::uint16_t(utf8.size());
         Slot* set = &m_values[key.slot(size, valueBits) & ~std::size_t(1)];
@@ -779,7 +637,7 @@ private:
         slot.text = lasting.full(use) ? QString() : lasting.find(utf8, use);
         slot.lasting = !slot.text.isNull();
         if (!slot.lasting)
-            slot.text = fromValidUTF8(utf8);
+            slot.text = ValidUTF8::toString(utf8);
     }
 
     std::vector<Slot> m_keys = std::vector<Slot>(std::size_t(1) << keyBits);
@@ -1372,7 +1230,7 @@ std::optional<QString> JSONStreamValue::string()
     std::string_view text;
     if (streamed(m_value).get_string().get(text))
         return std::nullopt;
-    return hasNonASCII(text) ? fromValidUTF8(text) : QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return hasNonASCII(text) ? ValidUTF8::toString(text) : QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 std::optional<QString> JSONStreamValue::string(JSONStreamTexts& texts)
@@ -1385,19 +1243,21 @@ std::optional<QString> JSONStreamValue::string(JSONStreamTexts& texts)
 
 QString JSONStreamTexts::make(std::string_view utf8)
 {
-    // A text's UTF-16 length is at most its byte count: that much room is enough.
+    // A text's UTF-16 length is at most its byte count: that much room is enough, with
+    // its terminator and the units the decode may write past its end (the room of the
+    // texts still to come).
     const qsizetype room = qsizetype(utf8.size()) + 1;
     // A long text is not worth a shared buffer: it has its own.
     if (utf8.empty() || room > chunkUnits / 8)
-        return fromValidUTF8(utf8);
-    if (m_chunk.isNull() || m_used + room > chunkUnits) {
+        return ValidUTF8::toString(utf8);
+    if (m_chunk.isNull() || m_used + room + qsizetype(ValidUTF8::spareUnits) > chunkUnits) {
         m_chunk = QString(chunkUnits, Qt::Uninitialized);
         m_used = 0;
     }
     // The raw pointer, not data(): that would copy a buffer already shared.
     QString::DataPointer& chunk = m_chunk.data_ptr();
     char16_t* at = chunk.data() + m_used;
-    const qsizetype units = decodeValidUTF8(utf8, at) - at;
+    const qsizetype units = ValidUTF8::decode(utf8, at) - at;
     // Ended as every QString is, for callers that read up to the terminator.
     at[units] = u'\0';
     m_used += units + 1;

@@ -5,6 +5,7 @@
 
 #include "Values/JSONStream.h"
 #include "Values/JSONValue.h"
+#include "Values/ValidUTF8.h"
 
 #include <QtCore/QStringDecoder>
 
@@ -171,6 +172,47 @@ TEST(ValidUTF8, TextsReadFromJSONEqualQtsDecodingOfTheSameBytesOnEveryRoad)
     ASSERT_EQ(members.object()->size(), keys.size());
     for (const auto& [key, index] : keys)
         ASSERT_EQ(members[QStringView(qtDecoded(key))].intValue(), index) << key;
+}
+
+// Each decoder this machine has, on every piece of generated texts that starts and ends
+// on a letter's edge, so that each kind of letter meets each edge of the decoders' blocks:
+// what Qt makes of the bytes, and nothing written past the spare room.
+TEST(ValidUTF8, EveryDecoderGivesQtsTextAndWritesNoFurtherThanItsSpareRoom)
+{
+    struct Road {
+        const char* name;
+        ValidUTF8::Decoder decode;
+    };
+    std::vector<Road> roads = {{"portable", ValidUTF8::decodePortable}, {"best", ValidUTF8::decode}};
+    if (ValidUTF8::vectorDecoder())
+        roads.push_back({"vector", ValidUTF8::vectorDecoder()});
+    std::vector<std::string> pieces;
+    for (const std::string& text : generatedTexts(5, 40)) {
+        std::vector<std::size_t> edges;
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            if (at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+                edges.push_back(at);
+        }
+        for (std::size_t a = 0; a < edges.size() && a < 40; ++a) {
+            for (std::size_t b = a; b < edges.size() && edges[b] - edges[a] <= 72; ++b)
+                pieces.push_back(text.substr(edges[a], edges[b] - edges[a]));
+        }
+        pieces.push_back(text);
+    }
+    ASSERT_GT(pieces.size(), 20000u);
+    constexpr char16_t canary = u'\xA5A5';
+    for (const Road& road : roads) {
+        for (const std::string& piece : pieces) {
+            const QString expected = qtDecoded(piece);
+            std::vector<char16_t> out(std::size_t(expected.size()) + ValidUTF8::spareUnits + 16, canary);
+            const char16_t* end = road.decode(piece, out.data());
+            ASSERT_EQ(QStringView(out.data(), end - out.data()), expected) << road.name << ": " << piece;
+            for (std::size_t k = std::size_t(expected.size()) + ValidUTF8::spareUnits; k < out.size(); ++k)
+                ASSERT_EQ(out[k], canary) << road.name << " wrote past its room: " << piece;
+        }
+    }
+    for (const std::string& text : generatedTexts(6, 300))
+        ASSERT_EQ(ValidUTF8::toString(text), qtDecoded(text)) << text;
 }
 
 // Bytes that no UTF-8 decoder may take as letters: stray continuations, cut sequences,
