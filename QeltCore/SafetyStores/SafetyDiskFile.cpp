@@ -23,26 +23,40 @@ QString text(JSONStreamValue& value, JSONStreamTexts& texts)
     return std::move(*read);
 }
 
-// The user's id is most often the blocked id of the same place in "values": that text
-// is shared rather than made again.
-BlockedUser userOf(JSONStreamValue& entry, const QString* sameId, JSONStreamTexts& texts)
+// The text read at one place of the other list (the blocked ids and the users' ids are
+// most often the same, place by place), with its bytes as the file holds them.
+struct Read {
+    const QString* text = nullptr;
+    std::string_view bytes;
+};
+
+// The text, or the other list's text of the same place where the bytes are the same: that
+// text is then shared rather than made again. `bytes` is set to the value's bytes, which
+// stay valid to the end of the read.
+QString textOrSame(JSONStreamValue& value, Read same, JSONStreamTexts& texts, std::string_view& bytes)
 {
-    struct Read {
+    const std::optional<QUtf8StringView> raw = value.utf8();
+    if (!raw)
+        throw Refused{};
+    bytes = std::string_view(raw->data(), std::size_t(raw->size()));
+    if (same.text && bytes == same.bytes)
+        return *same.text;
+    return text(value, texts);
+}
+
+BlockedUser userOf(JSONStreamValue& entry, Read sameId, JSONStreamTexts& texts, std::string_view& idBytes)
+{
+    struct Fields {
         std::optional<QString> id, name, avatar;
-        const QString* sameId;
+        Read sameId;
         JSONStreamTexts& texts;
-    } read{{}, {}, {}, sameId, texts};
+        std::string_view& idBytes;
+    } read{{}, {}, {}, sameId, texts, idBytes};
     // One reference captured: the callback needs no allocation of its own per entry.
     const bool object = entry.members([&read](QUtf8StringView key, JSONStreamValue& value) {
         const std::string_view name(key.data(), std::size_t(key.size()));
         if (name == "id") {
-            const std::optional<QUtf8StringView> raw = value.utf8();
-            if (!raw)
-                throw Refused{};
-            if (read.sameId && QAnyStringView::equal(*raw, *read.sameId))
-                read.id = *read.sameId;
-            else
-                read.id = text(value, read.texts);
+            read.id = textOrSame(value, read.sameId, read.texts, read.idBytes);
         } else if (name == "name") {
             read.name = text(value, read.texts);
         } else if (name == "avatarUrl") {
@@ -61,6 +75,9 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
     SafetyDiskFile::Payload payload;
     JSONStreamTexts texts;
     bool values = false;
+    // The bytes of each list's ids, place by place, for the list that comes second (the
+    // file's own writer puts "users" first).
+    std::vector<std::string_view> valueBytes, idBytes;
     try {
         JSONStream::read(bytes, [&](JSONStreamValue& root) {
             const bool object = root.members([&](QUtf8StringView key, JSONStreamValue& value) {
@@ -69,16 +86,30 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                 } else if (key == QUtf8StringView("values")) {
                     payload.values.clear();
                     payload.values.reserve(value.count());
-                    if (!value.elements([&](JSONStreamValue& item) { payload.values.push_back(text(item, texts)); }))
+                    valueBytes.clear();
+                    valueBytes.reserve(std::size_t(value.count()));
+                    const std::vector<BlockedUser>* users = payload.users ? &*payload.users : nullptr;
+                    if (!value.elements([&](JSONStreamValue& item) {
+                            const std::size_t at = valueBytes.size();
+                            const Read same = users && at < users->size() ? Read{&(*users)[at].id, idBytes[at]} : Read{};
+                            std::string_view read;
+                            payload.values.push_back(textOrSame(item, same, texts, read));
+                            valueBytes.push_back(read);
+                        }))
                         throw Refused{};
                     values = true;
                 } else if (key == QUtf8StringView("users")) {
                     std::vector<BlockedUser> users;
                     users.reserve(std::size_t(value.count()));
+                    idBytes.clear();
+                    idBytes.reserve(std::size_t(value.count()));
                     if (!value.elements([&](JSONStreamValue& item) {
-                            const qsizetype at = qsizetype(users.size());
-                            users.push_back(
-                                userOf(item, at < payload.values.size() ? &payload.values[at] : nullptr, texts));
+                            const std::size_t at = users.size();
+                            const Read same = at < valueBytes.size() ? Read{&payload.values[qsizetype(at)], valueBytes[at]}
+                                                                      : Read{};
+                            std::string_view read;
+                            users.push_back(userOf(item, same, texts, read));
+                            idBytes.push_back(read);
                         }))
                         throw Refused{};
                     payload.users = std::move(users);

@@ -176,5 +176,23 @@ TEST(SafetyDiskFileTest, ReadsOnlyAWellTypedPayload)
     EXPECT_EQ(SafetyDiskFile::decoded(SafetyDiskFile::encoded(round)), round);
 }
 
+// A user's id and the blocked id of the same place are held once, whichever list the file
+// holds first (its own writer puts "users" first); ids that differ are each read whole.
+TEST(SafetyDiskFileTest, AUsersIdAndTheBlockedIdOfItsPlaceAreOneText)
+{
+    const SafetyDiskFile::Payload expected{std::nullopt,
+                                           {QStringLiteral("u-1"), QStringLiteral("b"), QStringLiteral("u-3")},
+                                           std::vector<BlockedUser>{{QStringLiteral("u-1"), QStringLiteral("Анна"), std::nullopt},
+                                                                    {QStringLiteral("c"), QStringLiteral("Сергей"), std::nullopt}}};
+    const QByteArray users = R"("users":[{"id":"u-1","name":"Анна"},{"name":"Сергей","id":"c"}])";
+    const QByteArray values = R"("values":["u-1","b","u-3"])";
+    for (const QByteArray& bytes : {'{' + values + ',' + users + '}', '{' + users + ',' + values + '}',
+                                    SafetyDiskFile::encoded(expected)}) {
+        const std::optional<SafetyDiskFile::Payload> read = SafetyDiskFile::decoded(bytes);
+        ASSERT_EQ(read, expected) << bytes.constData();
+        EXPECT_EQ(read->values[0].constData(), (*read->users)[0].id.constData()) << bytes.constData();
+    }
+}
+
 } // namespace
 } // namespace qelt
