@@ -25,12 +25,16 @@ std::optional<Date> dateOf(const JSONValue* value, const QTimeZone& timeZone)
     return HumanDate::parseServerDate(value, timeZone);
 }
 
-std::optional<QString> recordIdOf(const JSONValue& json, const JSONValue* id)
+std::optional<QString> textOf(const JSONValue* value, JSONMemberPlaces& places)
+{
+    return value ? places.text(*value) : std::nullopt;
+}
+
+std::optional<QString> recordIdOf(const JSONValue& json, std::optional<QString> text)
 {
     const JSONObject* object = json.object();
     if (!object || object->empty())
         return std::nullopt;
-    std::optional<QString> text = textOf(id);
     if (!text || text->isEmpty())
         return std::nullopt;
     return text;
@@ -47,7 +51,7 @@ std::optional<Date> date(const JSONValue& json, QStringView key, const QTimeZone
     return dateOf(json.find(key), timeZone);
 }
 
-std::optional<QString> recordId(const JSONValue& json) { return recordIdOf(json, json.find(u"id")); }
+std::optional<QString> recordId(const JSONValue& json) { return recordIdOf(json, textOf(json.find(u"id"))); }
 
 const JSONValue* member(const JSONValue& json, QStringView key, JSONMemberPlaces& places)
 {
@@ -56,7 +60,7 @@ const JSONValue* member(const JSONValue& json, QStringView key, JSONMemberPlaces
 
 std::optional<QString> text(const JSONValue& json, QStringView key, JSONMemberPlaces& places)
 {
-    return textOf(places.find(json, key));
+    return textOf(places.find(json, key), places);
 }
 
 std::optional<qint64> integer(const JSONValue& json, QStringView key, JSONMemberPlaces& places)
@@ -71,7 +75,7 @@ std::optional<Date> date(const JSONValue& json, QStringView key, const QTimeZone
 
 std::optional<QString> recordId(const JSONValue& json, JSONMemberPlaces& places)
 {
-    return recordIdOf(json, places.find(json, u"id"));
+    return recordIdOf(json, textOf(places.find(json, u"id"), places));
 }
 
 } // namespace CommunityJSON

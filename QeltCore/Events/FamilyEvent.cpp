@@ -99,7 +99,9 @@ QList<FamilyEvent> FamilyEvent::list(const JSONValue& json, Date now)
     if (const JSONArray* array = json.array()) {
         events.reserve(qsizetype(array->size()));
         const QTimeZone zone = QTimeZone::systemTimeZone();
-        JSONMemberPlaces places;
+        // The list's records are kept together: their texts share buffers.
+        JSONStreamTexts texts;
+        JSONMemberPlaces places(texts);
         // Read in place at the end of the list: a record is not moved.
         for (const JSONValue& element : *array) {
             events.emplace_back();

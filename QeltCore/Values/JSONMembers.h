@@ -3,6 +3,7 @@
 // the contract: where stringValue() also reads a number or a Boolean as text, these
 // take only the kind they name.
 
+#include "Values/JSONStream.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -26,20 +27,30 @@ inline std::optional<QString> stringMember(const JSONValue& json, QStringView ke
 
 // Member lookups over the records of one list, which share a shape: the k-th lookup made
 // for a record first tries the index where the k-th lookup of the record before found
-// its key (JSONObject::find with a hint). Call startRecord() before each record.
+// its key (JSONObject::find with a hint). Call startRecord() before each record. Made
+// over a list's texts, the records' texts are cut from its shared buffers.
 class JSONMemberPlaces {
 public:
+    JSONMemberPlaces() = default;
+    explicit JSONMemberPlaces(JSONStreamTexts& texts) : m_texts(&texts) {}
+
     void startRecord() { m_next = 0; }
     const JSONValue* find(const JSONValue& json, QStringView key)
     {
         std::size_t& hint = m_next < m_hints.size() ? m_hints[m_next++] : m_spare;
         return json.find(key, hint);
     }
+    // What value.stringValue() reads.
+    std::optional<QString> text(const JSONValue& value)
+    {
+        return m_texts ? m_texts->string(value) : value.stringValue();
+    }
 
 private:
     std::array<std::size_t, 32> m_hints{};
     std::size_t m_next = 0;
     std::size_t m_spare = 0;
+    JSONStreamTexts* m_texts = nullptr;
 };
 
 // Each member of the object whose key is one of `sortedKeys`, handed to `visit` with the

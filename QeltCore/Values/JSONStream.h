@@ -17,14 +17,18 @@
 namespace qelt {
 
 // Where the texts of one read are made: many short texts cut from a few shared buffers
-// instead of one allocation each. Each is an ordinary QString, copied out of its buffer
-// the first time it is changed while another text still shares it; a buffer goes with
-// the last text cut from it. One thread at a time.
+// instead of one allocation each, for records that are kept together (a buffer goes with
+// the last text cut from it). Each is an ordinary QString, copied out of its buffer the
+// first time it is changed while another text still shares it. One thread at a time.
 class JSONStreamTexts {
 public:
     JSONStreamTexts() = default;
     JSONStreamTexts(const JSONStreamTexts&) = delete;
     JSONStreamTexts& operator=(const JSONStreamTexts&) = delete;
+
+    // What value.stringValue() reads, a text still held as the document's bytes cut from
+    // these buffers (and not kept in the value).
+    std::optional<QString> string(const JSONValue& value);
 
 private:
     friend class JSONStreamValue;

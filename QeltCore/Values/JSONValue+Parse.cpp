@@ -1241,6 +1241,13 @@ std::optional<QString> JSONStreamValue::string(JSONStreamTexts& texts)
     return texts.make(text);
 }
 
+std::optional<QString> JSONStreamTexts::string(const JSONValue& value)
+{
+    if (const std::optional<std::string_view> utf8 = value.documentUTF8())
+        return make(*utf8);
+    return value.stringValue();
+}
+
 QString JSONStreamTexts::make(std::string_view utf8)
 {
     // A text's UTF-16 length is at most its byte count: that much room is enough, with

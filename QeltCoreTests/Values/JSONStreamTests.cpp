@@ -164,5 +164,34 @@ TEST(JSONStream, TextsDecodeWholeWhereverTheirRunsOfASCIIAndTwoByteLettersStartA
     EXPECT_EQ(shared, expected);
 }
 
+// A parsed tree's values read through shared buffers give what stringValue() gives (texts
+// of every length and kind, and the numbers and Booleans it writes out), and outlive both
+// the tree and the buffers' maker.
+TEST(JSONStream, TreeValuesReadThroughSharedTextsAreTheirStringValuesAndOutliveTheTree)
+{
+    const QString longText = QStringLiteral("Собираемся всей семьёй, ok 😀 ").repeated(120);
+    const JSONValue shortKept = JSONValue(QStringLiteral("сделан"));
+    std::vector<std::optional<QString>> expected, read;
+    {
+        const JSONValue tree = JSONValue::fromData(
+            (QStringLiteral("[\"Семья\", \"a\", \"a\", \"\", \"x\\u00e9\\n\", 5, 2.5, true, null, [1], {\"k\": \"v\"}, \"")
+             + longText + QStringLiteral("\", \"Пользователь Номер 12\", \"Пользователь Номер 12\"]"))
+                .toUtf8());
+        JSONStreamTexts texts;
+        // Read through the buffers first, while the tree's texts are still its bytes.
+        for (const JSONValue& value : *tree.array())
+            read.push_back(texts.string(value));
+        for (const JSONValue& value : *tree.array())
+            expected.push_back(value.stringValue());
+        read.push_back(texts.string(shortKept));
+        expected.push_back(shortKept.stringValue());
+    }
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i], expected[i]) << i;
+    EXPECT_EQ(read[11], longText);
+    EXPECT_EQ(read[0], QStringLiteral("Семья"));
+}
+
 } // namespace
 } // namespace qelt
