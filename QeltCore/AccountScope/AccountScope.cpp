@@ -55,6 +55,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     : QObject(parent)
     , m_accountId(std::move(accountId))
     , m_endLane(std::move(shared.endLane))
+    , m_runningCalls(std::make_unique<RunningGroupCalls>(&shared.events))
     , m_lane(std::make_shared<ChatPersistQueue>())
     , m_inboxNetwork(shared.api.frame.api(), shared.api)
     , m_inboxDatabase(shared.store, *m_lane)
@@ -207,6 +208,7 @@ FeedStore& AccountScope::familyFeed(const QString& familyId, bool* made)
 AccountHeld<ChatRoomModel> AccountScope::openRoom(ChatRoute route, ChatRoomDependencies deps)
 {
     deps.registry = &m_registry;
+    deps.runningCalls = m_runningCalls.get();
     auto* room = new ChatRoomModel(std::move(route), std::move(deps), *m_lane);
     std::erase_if(m_rooms, [](const QPointer<ChatRoomModel>& gone) { return gone.isNull(); });
     m_rooms.emplace_back(room);

@@ -18,6 +18,7 @@
 #include "AccountScope/AccountLifetime.h"
 #include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatCompanions/RunningGroupCalls.h"
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPorts120.h"
 #include "ChatOutbox/ChatOutbox.h"
@@ -123,6 +124,8 @@ public:
     // Which chats of this account are open on screen; a chat opened under an earlier
     // sign-in is not open here.
     OpenChatRegistry& registry() { return m_registry; }
+    // The group calls ringing in this account's chats now, for the chats opened meanwhile.
+    RunningGroupCalls& runningCalls() const { return *m_runningCalls; }
     // The one ordered lane of the account's database writes: its open chats hand their
     // saves to it, and the inbox prefetch waits for it. A view that may outlive the
     // scope by a turn keeps it with sharedLane().
@@ -180,7 +183,7 @@ public:
     std::unique_ptr<FormalTreeStore> formalTreeStore(const QString& familyId) const;
 
     // A room of one of this account's chats over deps, with the account's open-chat
-    // registry and write lane. The holder may let it go first (a pane that closes);
+    // registry, running calls and write lane. The holder may let it go first (a pane that closes);
     // otherwise the scope destroys it first thing at its end, so that the room's tasks end
     // at their next resumption and its views find it gone.
     AccountHeld<ChatRoomModel> openRoom(ChatRoute route, ChatRoomDependencies deps);
@@ -193,6 +196,7 @@ private:
     std::function<void(std::shared_ptr<ChatPersistQueue>)> m_endLane;
     // Declared in the order they are made: each after what it uses.
     OpenChatRegistry m_registry;
+    std::unique_ptr<RunningGroupCalls> m_runningCalls;
     std::shared_ptr<ChatPersistQueue> m_lane;
     SystemInboxClock120 m_inboxClock;
     APIClientInboxNetwork120 m_inboxNetwork;

@@ -6,6 +6,7 @@
 #include "Account/User.h"
 #include "ChatCompanions/ChatRoomTiming.h"
 #include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatCompanions/RunningGroupCalls.h"
 #include "Values/Date.h"
 
 #include <QtCore/QPointer>
@@ -40,6 +41,9 @@ struct ChatRoomDependencies {
     std::function<std::optional<User>()> me;
     // The signed-in account's; a chat that outlives its sign-in finds it gone.
     QPointer<OpenChatRegistry> registry;
+    // The account's running group calls, so that a chat opened during one shows it; none:
+    // only the calls announced while the chat is open.
+    QPointer<RunningGroupCalls> runningCalls;
     qint64 attachmentLimitBytes = standardAttachmentLimitBytes;
     ChatRoomTiming timing;
     // Callable from any thread.

@@ -67,6 +67,27 @@ ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPe
         QStringLiteral("/chats/") + m_config.chatId + QStringLiteral("/pins"), TaskContext(m_requestSession, CancelToken()));
     if (remembered)
         m_pinsRaw = ChatPins::parseList(remembered, m_deps.now());
+
+    // A call that rang before the chat opened still runs in it.
+    if (RunningGroupCalls* calls = m_deps.runningCalls) {
+        if (const std::optional<bool> video = calls->video(m_config.chatId)) {
+            m_callOngoing = true;
+            m_callOngoingVideo = *video;
+        }
+        connect(calls, &RunningGroupCalls::changed, this, [this](const QString& chatId) {
+            if (chatId != m_config.chatId || !m_deps.runningCalls || m_isClosed)
+                return;
+            const std::optional<bool> video = m_deps.runningCalls->video(chatId);
+            // A cancelled call keeps the kind of the last one.
+            const bool ongoing = video.has_value();
+            const bool kind = video.value_or(m_callOngoingVideo);
+            if (ongoing != m_callOngoing || kind != m_callOngoingVideo) {
+                m_callOngoing = ongoing;
+                m_callOngoingVideo = kind;
+                Q_EMIT callOngoingChanged();
+            }
+        });
+    }
 }
 
 ChatRoomModel::~ChatRoomModel()

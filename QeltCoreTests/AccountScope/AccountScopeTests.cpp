@@ -292,6 +292,32 @@ TEST_F(AccountScopeTest, ItsRoomsOpenInItsRegistryAndEndFirstWithIt)
     EXPECT_TRUE(next->outbox().isChatOpen(QStringLiteral("c1")));
 }
 
+// A group call rings while its chat is closed: the chat opened during the call shows it,
+// and the next sign-in knows nothing of it.
+TEST_F(AccountScopeTest, AChatOpenedDuringAGroupCallThatRangInItShowsTheCall)
+{
+    auto scope = makeScope();
+    const auto ring = [this](const char* name) {
+        const JSONValue data(JSONObject({{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                         {QStringLiteral("video"), JSONValue(true)}}));
+        for (const auto& handler : socket.handlers)
+            handler(SocketEvent{QString::fromLatin1(name), data, std::nullopt});
+    };
+    ring("call:ongoing");
+    ASSERT_EQ(scope->runningCalls().video(QStringLiteral("c1")), std::optional<bool>(true));
+    AccountHeld<ChatRoomModel> room = scope->openRoom(route("c1"), roomDependencies());
+    ASSERT_TRUE(room);
+    EXPECT_TRUE(room->callOngoing());
+    EXPECT_TRUE(room->callOngoingVideo());
+    EXPECT_FALSE(scope->openRoom(route("c2"), roomDependencies())->callOngoing());
+
+    scope.reset();
+    auto next = makeScope();
+    EXPECT_FALSE(next->openRoom(route("c1"), roomDependencies())->callOngoing());
+    ring("call:cancelled");
+    EXPECT_FALSE(next->runningCalls().video(QStringLiteral("c1")));
+}
+
 TEST_F(AccountScopeTest, FamilyFeedsAreMadeOncePerFamilyAndEndedWithTheScope)
 {
     std::unique_ptr<AccountScope> scope = makeScope();

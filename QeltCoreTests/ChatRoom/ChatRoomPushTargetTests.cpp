@@ -3,7 +3,9 @@
 
 #include "ChatRoom/RoomFixture.h"
 
+#include "CallModel/CallEvent.h"
 #include "ChatCompanions/ChatReplySourceLoader122.h"
+#include "ChatCompanions/RunningGroupCalls.h"
 
 namespace qelt::test {
 namespace {
@@ -314,6 +316,55 @@ TEST_F(RoomPushTest, CallEventsSetTheFlags)
     // Another chat's call is not ours.
     deliver(room, QStringLiteral("call:ongoing"), chatPayload({}, QStringLiteral("c2")));
     EXPECT_FALSE(room.callOngoing());
+}
+
+TEST_F(RoomPushTest, AChatOpenedWhileTheAccountsGroupCallRunsShowsItUntilItEnds)
+{
+    RunningGroupCalls calls;
+    const auto announce = [&](const char* name, const QString& chat, std::optional<bool> video) {
+        std::vector<JSONObject::Member> members;
+        if (video)
+            members.push_back({QStringLiteral("video"), JSONValue(*video)});
+        const std::optional<CallEvent> event =
+            CallEvent::fromNameAndData(QString::fromLatin1(name), chatPayload(std::move(members), chat));
+        ASSERT_TRUE(event);
+        calls.apply(*event);
+    };
+    announce("call:ongoing", QStringLiteral("c1"), true);
+    announce("call:ongoing", QStringLiteral("c2"), false);
+    announce("call:cancelled", QStringLiteral("c2"), std::nullopt);
+    const auto open = [&](const QString& chat) -> test::TestRoom& {
+        ChatRoomDependencies d = deps();
+        d.runningCalls = &calls;
+        auto model = std::make_unique<test::TestRoom>(
+            ChatRoute::make(chat, QStringLiteral("Семья"), std::nullopt, QStringLiteral("group")), d, persist);
+        model->setSleep(clock.sleep());
+        runTask(model->prepare());
+        models.push_back(std::move(model));
+        return *models.back();
+    };
+
+    // Opened after the call rang: the banner's state is there from the start.
+    test::TestRoom& room = open(QStringLiteral("c1"));
+    EXPECT_TRUE(room.callOngoing());
+    EXPECT_TRUE(room.callOngoingVideo());
+    // A call that ended before the chat opened is not shown.
+    test::TestRoom& ended = open(QStringLiteral("c2"));
+    EXPECT_FALSE(ended.callOngoing());
+
+    int changes = 0;
+    QObject::connect(&room, &ChatRoomModel::callOngoingChanged, &room, [&] { ++changes; });
+    announce("call:cancelled", QStringLiteral("c1"), std::nullopt);
+    EXPECT_FALSE(room.callOngoing());
+    EXPECT_TRUE(room.callOngoingVideo());
+    EXPECT_EQ(changes, 1);
+
+    // Joining the call from the chat takes the invitation away for the chat opened again too.
+    announce("call:ongoing", QStringLiteral("c1"), false);
+    EXPECT_TRUE(room.callOngoing());
+    room.willStartGroupCall();
+    EXPECT_FALSE(room.callOngoing());
+    EXPECT_FALSE(open(QStringLiteral("c1")).callOngoing());
 }
 
 TEST_F(RoomPushTest, APresenceEventOfThePeerIsShownAndRememberedButNotInAGroup)
