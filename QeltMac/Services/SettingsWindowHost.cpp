@@ -1,5 +1,6 @@
 #include "Services/SettingsWindowHost.h"
 
+#include "Account/AuthSession.h"
 #include "MainState/MainState.h"
 #include "Services/FeatureLinks.h"
 
@@ -45,6 +46,14 @@ void SettingsWindowHost::follow(MainState& state)
     connect(&state, &MainState::requested, this, [this](MainState::Request request) {
         if (request == MainState::Request::openSettings)
             show();
+    });
+}
+
+void SettingsWindowHost::closeWith(AuthSession& auth)
+{
+    connect(&auth, &AuthSession::statusChanged, this, [this](AuthSession::Status status) {
+        if (status != AuthSession::Status::authenticated && m_window)
+            m_window->close();
     });
 }
 

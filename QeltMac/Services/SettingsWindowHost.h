@@ -3,7 +3,8 @@
 // brought forward on later asks; closing it releases it. It shows the settings
 // pages, or the pending page while they are not built, under the main window's
 // theme, at least 760 x 560 and first 860 x 640. Every way in reaches it: "Правка" → "Параметры…"
-// (Ctrl+,), the rail's gear and "Вид" → "Настройки" (the main state's openSettings).
+// (Ctrl+,), the rail's gear and "Вид" → "Настройки" (the main state's openSettings). It
+// closes with the sign-out.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -17,6 +18,7 @@ class QMenuBar;
 
 namespace qelt {
 
+class AuthSession;
 class MainState;
 
 class SettingsWindowHost final : public QObject {
@@ -36,6 +38,8 @@ public:
     QWidget* window() const { return m_window; }
     // Shows the window on the state's openSettings request.
     void follow(MainState& state);
+    // Closes the window when the account signs out: its pages are that account's.
+    void closeWith(AuthSession& auth);
     // Adds "Параметры…" to the bar's "Правка" menu and its shortcut to the window.
     QAction* attach(QWidget& window, QMenuBar& bar);
 

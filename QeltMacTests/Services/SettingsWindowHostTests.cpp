@@ -7,6 +7,7 @@
 #include "MainView/SectionRail.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -118,4 +119,26 @@ TEST_F(SettingsWaysIn, EveryWayReachesTheSettingsWindow)
     ASSERT_TRUE(host.window());
     EXPECT_TRUE(host.window()->isVisible());
     EXPECT_EQ(state.section(), MainState::Section::calls);
+}
+
+// The settings pages are the signed-in account's: a sign-out closes the window, which
+// would otherwise stay over the sign-in page, and the next sign-in opens a new one.
+TEST_F(SettingsWaysIn, TheWindowClosesWithTheSignOut)
+{
+    host.closeWith(*session);
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    preferences->trigger();
+    QPointer<QWidget> first = host.window();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->isVisible());
+
+    test::runTask(session->logout());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(host.window());
+
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    preferences->trigger();
+    ASSERT_TRUE(host.window());
+    EXPECT_TRUE(host.window()->isVisible());
 }
