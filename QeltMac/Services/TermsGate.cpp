@@ -14,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace qelt {
 
@@ -115,19 +116,29 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent, std::function<void()> s
     });
     column->addSpacing(6);
     column->addLayout(links);
-    m_error = wrapped(QString(), content);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    // The two ways out stay in sight under the rules, whatever their length and the
+    // window's height: only the rules scroll.
+    auto* footer = new QWidget(m_sheet);
+    footer->setObjectName(QStringLiteral("termsActions"));
+    auto* actions = new QVBoxLayout(footer);
+    actions->setContentsMargins(28, 18, 28 + scroll->verticalScrollBar()->sizeHint().width(), 18);
+    actions->setSpacing(0);
+    m_error = wrapped(QString(), footer);
     m_error->setObjectName(QStringLiteral("termsError"));
-    column->addSpacing(12);
-    column->addWidget(m_error);
-    m_accept = new PrimaryButton(LegalTexts::accept, false, [this] { m_legal.acceptTerms(); }, content);
+    // Its gap to the button goes with it while it is hidden.
+    m_error->setContentsMargins(0, 0, 0, 12);
+    actions->addWidget(m_error);
+    m_accept = new PrimaryButton(LegalTexts::accept, false, [this] { m_legal.acceptTerms(); }, footer);
     m_accept->setDefault(true);
-    column->addSpacing(18);
-    column->addWidget(m_accept);
+    actions->addWidget(m_accept);
     if (signOut) {
-        m_signOut = new TextButton(LegalTexts::logout, TextButtonLook::secondary, content);
+        m_signOut = new TextButton(LegalTexts::logout, TextButtonLook::secondary, footer);
         m_signOut->setObjectName(QStringLiteral("termsSignOut"));
-        column->addSpacing(10);
-        column->addWidget(m_signOut, 0, Qt::AlignHCenter);
+        actions->addSpacing(10);
+        actions->addWidget(m_signOut, 0, Qt::AlignHCenter);
         // Once asked, it stays "Выходим…": the gate goes with the signed-in page.
         connect(m_signOut, &QPushButton::clicked, this, [this, signOut = std::move(signOut)] {
             if (m_loggingOut)
@@ -137,8 +148,7 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent, std::function<void()> s
             signOut();
         });
     }
-    column->addStretch(1);
-    scroll->setWidget(content);
+    frame->addWidget(footer);
 
     connect(&m_legal, &LegalStore::acceptingChanged, this, &TermsGate::refresh);
     connect(&m_legal, &LegalStore::acceptErrorChanged, this, &TermsGate::refresh);

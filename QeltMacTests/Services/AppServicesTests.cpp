@@ -1318,6 +1318,41 @@ TEST_F(AppServicesTest, TheRulesGateShowsItsWholeTextFromTheWindowsMinimumWidthU
         ADD_FAILURE() << clipped.describe();
 }
 
+// Both ways out are in sight without scrolling, at the window's least size and above,
+// with a refusal shown over them too: only the rules scroll.
+TEST_F(AppServicesTest, TheRulesGatesWaysOutShowWholeWithoutScrolling)
+{
+    MainState state;
+    build();
+    RootView view(*services, state);
+    view.resize(900, 700);
+    view.show();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    TermsGate* gate = view.termsGate();
+    const auto whole = [](QWidget* w) { return w->isVisible() && w->visibleRegion() == QRegion(w->rect()); };
+    for (const bool refused : {false, true}) {
+        if (refused) {
+            server.force(QStringLiteral("/api/users/me/accept-terms"), TestServer::Answer(500, R"({"message":"сбой"})"));
+            gate->acceptButton()->click();
+            ASSERT_TRUE(eventually([&] { return gate->errorLabel()->isVisible(); }));
+        }
+        for (const QSize size : {MainWindow::kMinimumSize, QSize(900, 700), QSize(1400, 1000)}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString()
+                         + (refused ? " refused" : ""));
+            view.resize(size);
+            QCoreApplication::processEvents();
+            ASSERT_NE(gate->signOutButton(), nullptr);
+            EXPECT_TRUE(whole(gate->acceptButton()));
+            EXPECT_TRUE(whole(gate->signOutButton()));
+            if (refused) {
+                EXPECT_TRUE(whole(gate->errorLabel()));
+            }
+        }
+    }
+}
+
 TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndClosesThemOnSignOut)
 {
     MainState state;
