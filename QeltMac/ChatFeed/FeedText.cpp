@@ -16,12 +16,18 @@ namespace {
 
 // A text cut at its last line says so with an ellipsis (formats mark ranges of the whole
 // text, so a formatted text keeps it as it is).
+// A text layout breaks only at a line separator: each newline becomes one, which keeps
+// every position, so formats and cursors still count in the message's own text.
 QString shownText(const QString& text, const QFont& font, double width, int maxLines, bool formatted)
 {
-    if (maxLines <= 0 || formatted)
-        return text;
-    const WrappedLines cut = WrappedLines::of(text, font, std::max(1.0, width), maxLines);
-    return cut.cut ? cut.lines.join(QChar::LineSeparator) : text;
+    QString shown = text;
+    if (maxLines > 0 && !formatted) {
+        const WrappedLines cut = WrappedLines::of(text, font, std::max(1.0, width), maxLines);
+        if (cut.cut)
+            shown = cut.lines.join(QChar::LineSeparator);
+    }
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return shown;
 }
 
 } // namespace

@@ -183,6 +183,33 @@ TEST(FeedTextBlock, ATextCutAtItsLastLineEndsItWithAnEllipsis)
     }
 }
 
+// A forwarded comment is its author's name and its text on lines of their own; a text
+// layout breaks only at a line separator, so every newline of a text is one.
+TEST(FeedTextBlock, EachNewlineStartsALineAndKeepsItsPlace)
+{
+    const QFont font = FeedStyle::light().body;
+    struct Case {
+        QString text;
+        int maxLines;
+        int lines;
+    };
+    for (const Case& c : {Case{u"Анна Смирнова\nКакая красота! Жду в гости"_qs, 0, 2},
+                          Case{u"раз\nдва\n\nчетыре"_qs, 0, 4}, Case{u"раз\nдва\nтри"_qs, 2, 2},
+                          Case{u"одна строка"_qs, 0, 1}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        const FeedTextBlock block(c.text, font, 2000, c.maxLines);
+        ASSERT_EQ(block.lineCount(), c.lines);
+        ASSERT_NE(block.layout(), nullptr);
+        if (c.maxLines == 0) {
+            // Position for position the same text, so links and selections still fit it.
+            QString shown = block.text();
+            EXPECT_EQ(shown.size(), c.text.size());
+            EXPECT_EQ(shown.replace(QChar::LineSeparator, u'\n'), c.text);
+            EXPECT_EQ(block.layout()->lineAt(1 % c.lines).textStart(), c.lines > 1 ? c.text.indexOf(u'\n') + 1 : 0);
+        }
+    }
+}
+
 TEST(ReactionsRow, OrderCountsAndTint)
 {
     const FeedStyle style = FeedStyle::light();
