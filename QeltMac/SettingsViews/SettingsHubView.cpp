@@ -26,8 +26,10 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelt {
@@ -200,8 +202,9 @@ std::optional<QString> SidebarRow::shownValue() const
 
 QSize SidebarRow::sizeHint() const
 {
-    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body));
-    return {int(2 * kInset + kTile + kGap) + metrics.horizontalAdvance(m_title), kHeight};
+    // The title at the width its layout measures, so that it shows whole at this size.
+    const QFontMetricsF metrics(ViewTheme::current().styleFont(KitTextStyle::body));
+    return {int(std::ceil(2 * kInset + kTile + kGap + metrics.horizontalAdvance(m_title))), kHeight};
 }
 
 QSize SidebarRow::minimumSizeHint() const
@@ -488,8 +491,27 @@ void SettingsHubView::build()
         }
     };
     restyle();
+    fitSidebar();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, restyle);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &SettingsHubView::fitSidebar);
     showSelection();
+}
+
+void SettingsHubView::fitSidebar()
+{
+    // The rows that may carry a count keep room for the widest one.
+    const QFont badgeFont = ViewTheme::current().sizeFont(kBadgeSize, QFont::Bold);
+    const int badge = int(std::ceil(CountBadge::sizeFor(QStringLiteral("99+"), badgeFont).width() + kGap));
+    const std::vector<SidebarRow*> counted{m_adminChat, m_suggestions, row(SettingsPage::reports)};
+    int widest = 0;
+    for (SidebarRow* r : m_sidebarContent->findChildren<SidebarRow*>()) {
+        const bool counts = std::find(counted.begin(), counted.end(), r) != counted.end();
+        widest = std::max(widest, r->sizeHint().width() + (counts ? badge : 0));
+    }
+    const QMargins inset = m_sidebarContent->layout()->contentsMargins();
+    // The scroll bar takes its width from the content whenever the rows run past the window.
+    const int need = widest + inset.left() + inset.right() + m_sidebar->verticalScrollBar()->sizeHint().width() + 1;
+    m_sidebar->setFixedWidth(std::max(m_compact ? kCompactSidebar : kWideSidebar, need));
 }
 
 QWidget* SettingsHubView::group(const std::optional<QString>& title, const std::vector<QWidget*>& rows)

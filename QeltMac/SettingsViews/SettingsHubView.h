@@ -147,6 +147,8 @@ private:
 class SettingsHubView final : public QWidget {
     Q_OBJECT
 public:
+    // The sidebar's width, and more where a row's title and count would be cut short
+    // (the desktop's fonts run wider than these widths were drawn for).
     static constexpr int kCompactSidebar = 230;
     static constexpr int kWideSidebar = 270;
     static inline const QString logoutMessage =
@@ -184,6 +186,8 @@ public:
 
 private:
     void build();
+    // The sidebar's width for the current fonts: every title whole beside its count.
+    void fitSidebar();
     QWidget* group(const std::optional<QString>& title, const std::vector<QWidget*>& rows);
     SidebarRow* pageRow(SettingsPage page);
     void refresh();

@@ -60,7 +60,7 @@ TEST_F(SettingsHubServerTest, TheSectionShowsTheHubOverTheAccountAndItsSignOutAs
     app->state.setSection(MainState::Section::settings);
     ASSERT_TRUE(waitUntil([&] { return hub() != nullptr; }, SignedInApp::patience));
     SettingsHubView* shown = hub();
-    EXPECT_EQ(shown->sidebar()->width(), SettingsHubView::kWideSidebar);
+    EXPECT_GE(shown->sidebar()->width(), SettingsHubView::kWideSidebar);
     EXPECT_EQ(shown->page(), SettingsPage::appearance);
     ASSERT_TRUE(waitUntil([&] { return shown->suggestionsRow()->badge() == 2; }, SignedInApp::patience));
     EXPECT_TRUE(shown->adminGroup()->isVisibleTo(shown));

@@ -12,6 +12,7 @@
 #include "Shell/ThemeController.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -297,8 +298,9 @@ TEST_F(HubTest, SidebarWidthsHeaderLineAndProfileName)
     auto wide = make(false);
     auto compact = make(true);
     wide->resize(1400, 700);
-    EXPECT_EQ(wide->sidebar()->width(), SettingsHubView::kWideSidebar);
-    EXPECT_EQ(compact->sidebar()->width(), SettingsHubView::kCompactSidebar);
+    // At least these widths; wider where a title would be cut (below).
+    EXPECT_GE(wide->sidebar()->width(), SettingsHubView::kWideSidebar);
+    EXPECT_GE(compact->sidebar()->width(), SettingsHubView::kCompactSidebar);
 
     EXPECT_FALSE(wide->netStatusLabel()->isVisible());
     net = NetStatus::connecting;
@@ -422,6 +424,32 @@ TEST_F(HubTest, TheSettingsWindowFollowsTheSignIn)
     changed();
     EXPECT_EQ(hubs, 2);
     EXPECT_EQ(qobject_cast<SettingsHubView*>(window.hub())->page(), SettingsPage::appearance);
+}
+
+// The desktop's fonts run wider than the sidebar's widths were drawn for: it widens so
+// that every title shows whole beside the largest count, at any text size, in both forms.
+TEST_F(HubTest, EverySidebarTitleShowsWholeBesideTheLargestCount)
+{
+    chats = {chat(QStringLiteral("a1"), QStringLiteral("admins"), 120),
+             chat(QStringLiteral("s1"), QStringLiteral("suggestions"), 150)};
+    reports = 300;
+    user->isAdmin = true;
+    for (const double scale : {1.0, 1.5}) {
+        ViewTheme::current().setTextScale(scale);
+        for (const bool compact : {true, false}) {
+            SCOPED_TRACE(std::to_string(scale) + (compact ? " compact" : " wide"));
+            auto hub = make(compact);
+            hub->resize(1400, 700);
+            QCoreApplication::processEvents();
+            EXPECT_GE(hub->sidebar()->width(), compact ? SettingsHubView::kCompactSidebar : SettingsHubView::kWideSidebar);
+            ASSERT_EQ(hub->suggestionsRow()->badge(), 150);
+            const QList<SidebarRow*> rows = hub->findChildren<SidebarRow*>();
+            ASSERT_GE(rows.size(), 20);
+            for (SidebarRow* row : rows)
+                EXPECT_EQ(row->shownTitle(), row->text()) << row->text().toStdString();
+        }
+    }
+    ViewTheme::current().setTextScale(1.0);
 }
 
 TEST_F(HubTest, TheAppearanceGroupSetsTheModeAndTheTextSize)
