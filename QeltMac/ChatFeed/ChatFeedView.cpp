@@ -316,6 +316,7 @@ void ChatFeedView::detach()
     m_lastReport.reset();
     m_animationTimer->stop();
     m_animationRects.clear();
+    m_tileCaps.clear();
     m_paintedFrames.clear();
     m_animations.clear();
 }
@@ -1473,7 +1474,10 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                     }
                 layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(), m_paintedOnce);
                 if (m_options.animations && !reported)
-                    paintAnimations(p, *layout, row.topLeft(), it.messageId);
+                    paintAnimations(p, *layout, row.topLeft(), it.messageId,
+                                    m_options.seeThrough ? std::nullopt
+                                                         : layout->opaqueCover(row.topLeft(), state, m_style,
+                                                                               viewport()->devicePixelRatioF()));
                 if (m_textSelection && m_textSelection->messageId == it.messageId && layout->textRect()) {
                     const int a = std::min(m_textSelection->anchor, m_textSelection->cursor);
                     const int b = std::max(m_textSelection->anchor, m_textSelection->cursor);
@@ -1541,7 +1545,7 @@ MacChatAnimation116* ChatFeedView::animationFor(const ChatMessage& m, std::size_
 }
 
 void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
-                                   const QString& messageId)
+                                   const QString& messageId, const std::optional<QRect>& cover)
 {
     const std::vector<AttachmentTile>& tiles = layout.attachments().tiles();
     const ChatMessage* m = nullptr;
@@ -1565,7 +1569,25 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
         else
             m_paintedFrames.erase(AnimationKey{m->id, tiles[k].index});
         const double phase = std::fmod(m_options.animationClock() * 12.5, 12.0);
-        animation->paint(p, rect, m_style, phase);
+        // Under a tile the row's opaque picture holds, the picture's own corners are what
+        // its rounded shape leaves showing.
+        const MacChatAnimation116::Corners* caps = nullptr;
+        if (cover && cover->contains(rect.toAlignedRect())) {
+            const AnimationKey key{m->id, tiles[k].index};
+            const QRectF inRow = layout.attachmentRects()[k];
+            auto made = m_tileCaps.find(key);
+            if (made == m_tileCaps.end() || made->second.picture != layout.pictureKey() || made->second.tile != inRow) {
+                m_tileCaps.erase(key);
+                made = m_tileCaps.end();
+                if (const auto under = layout.pictureCorners(inRow, MacChatAnimation116::cornerRadius))
+                    made = m_tileCaps
+                               .emplace(key, TileCaps{layout.pictureKey(), inRow, MacChatAnimation116::cornerCaps(*under)})
+                               .first;
+            }
+            if (made != m_tileCaps.end())
+                caps = &made->second.caps;
+        }
+        animation->paint(p, rect, m_style, phase, caps);
     }
 }
 
@@ -1598,6 +1620,7 @@ void ChatFeedView::keepAnimationsOf(const QSet<QString>& visible)
         }
         m_animationRects.erase(it->first);
         m_paintedFrames.erase(it->first);
+        m_tileCaps.erase(it->first);
         it = m_animations.erase(it);
     }
 }

@@ -27,6 +27,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractScrollArea>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -378,10 +379,20 @@ private:
     std::map<AnimationKey, QRectF> m_animationRects;
     // The frame each tile showed when it was last painted (its picture's cache key).
     std::map<AnimationKey, qint64> m_paintedFrames;
+    // The corner caps of each tile over its row's opaque picture, with the picture's key
+    // and the tile's place in the row they were made for.
+    struct TileCaps {
+        qint64 picture = 0;
+        QRectF tile;
+        std::array<QImage, 4> caps;
+    };
+    std::map<AnimationKey, TileCaps> m_tileCaps;
     QRegion m_paintArea;
     QTimer* m_animationTimer = nullptr;
     MacChatAnimation116* animationFor(const ChatMessage& message, std::size_t index);
-    void paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin, const QString& messageId);
+    // `cover`: where the row's picture lies opaque over the feed's background, if it does.
+    void paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin, const QString& messageId,
+                         const std::optional<QRect>& cover);
     void scheduleAnimations();
     void keepAnimationsOf(const QSet<QString>& visible);
     bool motionAllowed() const;

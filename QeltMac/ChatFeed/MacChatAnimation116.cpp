@@ -240,7 +240,57 @@ QPixmap badgePixmap(const QFont& caption, double dpr)
 
 } // namespace
 
-void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle& style, double spinnerPhase) const
+MacChatAnimation116::Corners MacChatAnimation116::cornerCaps(const Corners& under)
+{
+    Corners caps;
+    for (int q = 0; q < 4; ++q) {
+        QImage cap = under[std::size_t(q)].convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Drawn in device pixels: the caps are placed by their target squares.
+        cap.setDevicePixelRatio(1);
+        const double r = cap.width();
+        QPainter c(&cap);
+        c.setRenderHint(QPainter::Antialiasing);
+        c.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        // The disc's centre is the square's corner inside the tile.
+        const QPointF centre(q % 2 == 0 ? r : 0, q < 2 ? r : 0);
+        QPainterPath disc;
+        disc.addEllipse(centre, r, r);
+        c.fillPath(disc, Qt::black);
+        c.end();
+        caps[std::size_t(q)] = cap;
+    }
+    return caps;
+}
+
+bool MacChatAnimation116::opaque(const QImage& frame) const
+{
+    if (!frame.hasAlphaChannel())
+        return true;
+    const auto known = m_opaque.constFind(frame.cacheKey());
+    if (known != m_opaque.constEnd())
+        return *known;
+    const QImage argb = frame.format() == QImage::Format_ARGB32 || frame.format() == QImage::Format_ARGB32_Premultiplied
+                            ? frame
+                            : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bool all = true;
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height && all; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (qAlpha(line[x]) != 255) {
+                all = false;
+                break;
+            }
+    }
+    // Bounded for an animation of very many frames.
+    if (m_opaque.size() > 512)
+        m_opaque.clear();
+    m_opaque.insert(frame.cacheKey(), all);
+    return all;
+}
+
+void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle& style, double spinnerPhase,
+                                const Corners* caps) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -268,6 +318,23 @@ void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle
             const double scale = p.deviceTransform().m11();
             const bool asIs = std::abs(shown.width() - rect.width() * scale) < 0.5
                 && std::abs(shown.height() - rect.height() * scale) < 0.5;
+            const int side = int(std::lround(r * scale));
+            if (asIs && caps && opaque(shown)
+                && std::all_of(caps->begin(), caps->end(), [side](const QImage& cap) {
+                       return cap.width() == side && cap.height() == side;
+                   })) {
+                // The frame as it is, then what stays of the backdrop at its corners: four
+                // small copies instead of four rounded fills.
+                p.drawImage(rect, shown);
+                const QSizeF corner(r, r);
+                p.drawImage(QRectF(rect.topLeft(), corner), (*caps)[0]);
+                p.drawImage(QRectF(QPointF(rect.right() - r, rect.top()), corner), (*caps)[1]);
+                p.drawImage(QRectF(QPointF(rect.left(), rect.bottom() - r), corner), (*caps)[2]);
+                p.drawImage(QRectF(QPointF(rect.right() - r, rect.bottom() - r), corner), (*caps)[3]);
+                paintBadge(p, rect, style);
+                p.restore();
+                return;
+            }
             const auto part = [&](const QRectF& area) {
                 if (asIs)
                     p.drawImage(area, shown, QRectF((area.topLeft() - rect.topLeft()) * scale, area.size() * scale));

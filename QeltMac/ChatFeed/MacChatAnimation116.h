@@ -8,7 +8,11 @@
 #include "ChatFeed/FeedAnimationSource.h"
 #include "ChatFeed/MacMessageAdmission121.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
+
+#include <array>
 #include <QtCore/QSizeF>
 
 #include <atomic>
@@ -58,8 +62,19 @@ public:
     QImage frame() const;
     std::optional<double> nextChange() const;
 
+    // What lies under a tile's four corners (top left, top right, bottom left, bottom right),
+    // each a square of the corner's radius in device pixels, opaque.
+    using Corners = std::array<QImage, 4>;
+    // Those corners less the rounded tile's quarter discs, at the coverage a filled rounded
+    // shape leaves them: drawn over a frame copied whole, they show the frame filled through
+    // its rounded shape over what was under it.
+    static Corners cornerCaps(const Corners& under);
+
     // The placeholder (grey, a spinner or the warning mark), the frame, the "GIF" badge.
-    void paint(QPainter& p, const QRectF& rect, const FeedStyle& style, double spinnerPhase) const;
+    // `caps`: the tile's corner caps, when what is under it is known; an opaque frame at the
+    // tile's size is then copied whole and only its corners are covered.
+    void paint(QPainter& p, const QRectF& rect, const FeedStyle& style, double spinnerPhase,
+               const Corners* caps = nullptr) const;
 
 Q_SIGNALS:
     void changed();
@@ -67,6 +82,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> start();
     bool admitted() const;
+    // Whether every pixel of the frame is opaque; read once per frame.
+    bool opaque(const QImage& frame) const;
     void paintBadge(QPainter& p, const QRectF& rect, const FeedStyle& style) const;
     void drop();
 
@@ -81,6 +98,7 @@ private:
     bool m_failed = false;
     bool m_running = false;
     double m_startedAt = 0;
+    mutable QHash<qint64, bool> m_opaque;
 };
 
 } // namespace qelt

@@ -598,6 +598,25 @@ std::size_t MessageRowLayout::pictureBytes() const
     return m_picture.isNull() ? 0 : std::size_t(m_picture.width()) * std::size_t(m_picture.height()) * 4;
 }
 
+std::optional<std::array<QImage, 4>> MessageRowLayout::pictureCorners(const QRectF& rect, double side) const
+{
+    if (m_picture.isNull())
+        return std::nullopt;
+    const double dpr = m_picture.devicePixelRatio();
+    const QRectF device((rect.topLeft() - m_pictureRect.topLeft()) * dpr, rect.size() * dpr);
+    const double s = side * dpr;
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (!whole(device.left()) || !whole(device.top()) || !whole(device.right()) || !whole(device.bottom()) || !whole(s)
+        || !QRectF(QPointF(0, 0), QSizeF(m_picture.size())).contains(device))
+        return std::nullopt;
+    const QRect d = device.toRect();
+    const int n = int(std::lround(s));
+    const QImage picture = m_picture.toImage();
+    return std::array<QImage, 4>{picture.copy(d.left(), d.top(), n, n), picture.copy(d.right() + 1 - n, d.top(), n, n),
+                                 picture.copy(d.left(), d.bottom() + 1 - n, n, n),
+                                 picture.copy(d.right() + 1 - n, d.bottom() + 1 - n, n, n)};
+}
+
 std::optional<QRect> MessageRowLayout::opaqueCover(const QPointF& origin, const MessageRowState& state,
                                                    const FeedStyle& style, qreal devicePixelRatio) const
 {

@@ -22,6 +22,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -192,6 +193,12 @@ public:
     std::optional<QRect> opaqueCover(const QPointF& origin, const MessageRowState& state, const FeedStyle& style,
                                      qreal devicePixelRatio) const;
     bool hasCachedPicture() const { return !m_picture.isNull(); }
+    // Changes whenever the kept picture is made again.
+    qint64 pictureKey() const { return m_picture.cacheKey(); }
+    // The kept picture's device pixels under the four corners (top left, top right, bottom
+    // left, bottom right) of a rectangle of the row, squares of `side` points each; none
+    // where the picture is not kept or does not hold the rectangle on whole pixels.
+    std::optional<std::array<QImage, 4>> pictureCorners(const QRectF& rect, double side) const;
     // The kept picture carries the feed's background (copied, not blended, onto it).
     bool cachedPictureIsOpaque() const { return !m_picture.isNull() && m_pictureBackdrop.alpha() == 255; }
     std::size_t pictureBytes() const;

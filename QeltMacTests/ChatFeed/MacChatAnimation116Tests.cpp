@@ -266,6 +266,63 @@ TEST_F(ChatAnimationTest, ATilePaintedInPartsLooksAsTheWholeRoundedFrame)
     }
 }
 
+// Over a backdrop the tile's corners were taken from, a frame copied whole with the caps
+// of its corners over it looks as the frame filled through its rounded shape; a frame that
+// is not opaque everywhere is filled so whatever the caps.
+TEST_F(ChatAnimationTest, AFrameCopiedWholeUnderItsCornerCapsLooksAsTheRoundedFill)
+{
+    const auto pattern = [](QSize size, int alpha) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, QColor(x * 255 / size.width(), y * 255 / size.height(), (x * 7 + y * 13) % 256,
+                                                 x == size.width() / 2 ? alpha : 255));
+        return image;
+    };
+    const FeedStyle style = FeedStyle::light();
+    struct Case {
+        double ratio;
+        int alpha; // of one column of the frame
+    };
+    for (const Case c : {Case{1, 255}, Case{2, 255}, Case{1, 128}}) {
+        SCOPED_TRACE("ratio " + std::to_string(c.ratio) + ", alpha " + std::to_string(c.alpha));
+        const QRectF tile(10, 20, 200, 100);
+        source.frames = {pattern((tile.size() * c.ratio).toSize(), c.alpha)};
+        auto animation = shown(stored());
+        ASSERT_TRUE(waitUntil([&] { return animation->hasAnimation(); }));
+        // A backdrop unlike any plain colour, so that a corner taken from the wrong place shows.
+        QImage backdrop = pattern((QSizeF(240, 150) * c.ratio).toSize(), 255).mirrored(true, false);
+        backdrop.setDevicePixelRatio(c.ratio);
+        const QRect device = QRectF(tile.topLeft() * c.ratio, tile.size() * c.ratio).toRect();
+        const int n = int(MacChatAnimation116::cornerRadius * c.ratio);
+        const MacChatAnimation116::Corners under{
+            backdrop.copy(device.left(), device.top(), n, n), backdrop.copy(device.right() + 1 - n, device.top(), n, n),
+            backdrop.copy(device.left(), device.bottom() + 1 - n, n, n),
+            backdrop.copy(device.right() + 1 - n, device.bottom() + 1 - n, n, n)};
+        const MacChatAnimation116::Corners caps = MacChatAnimation116::cornerCaps(under);
+        QImage painted = backdrop.copy(), expected = backdrop.copy();
+        {
+            QPainter p(&painted);
+            animation->paint(p, tile, style, 0, &caps);
+        }
+        {
+            QPainter p(&expected);
+            animation->paint(p, tile, style, 0);
+        }
+        int worst = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 4);
+        // The very corners keep the backdrop.
+        for (const QPoint corner : {device.topLeft(), device.topRight(), device.bottomLeft(), device.bottomRight()})
+            EXPECT_EQ(painted.pixel(corner), backdrop.pixel(corner)) << corner.x() << "," << corner.y();
+    }
+}
+
 TEST_F(ChatAnimationTest, AMessageTheDatabaseNoLongerHoldsLetsItsAnimationGo)
 {
     const ChatMessage m = stored();
