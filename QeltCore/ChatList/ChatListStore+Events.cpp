@@ -245,6 +245,8 @@ std::optional<QFuture<LiveMessageWrite>> ChatListStore::liveWrite(const QString&
 {
     if (!m_lastLive || m_lastLive->chatId != chatId || m_lastLive->messageId != messageId)
         return std::nullopt;
+    if (m_lastLive->answer)
+        return QtFuture::makeReadyFuture(*m_lastLive->answer);
     std::shared_ptr<QPromise<LiveMessageWrite>>& promise = m_liveWrites[m_lastLive->serial];
     if (!promise) {
         promise = std::make_shared<QPromise<LiveMessageWrite>>();
@@ -494,11 +496,11 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         const quint64 serial = heard[i].serial;
         if (!serial)
             continue;
-        // Answered: no chat waits for this write any more.
+        const LiveMessageWrite write{bool(written[i]), written[i] ? writtenGeneration : -1};
         if (m_lastLive && m_lastLive->serial == serial)
-            m_lastLive.reset();
+            m_lastLive->answer = write;
         if (!m_liveWrites.isEmpty())
-            answerLiveWrite(serial, LiveMessageWrite{bool(written[i]), written[i] ? writtenGeneration : -1});
+            answerLiveWrite(serial, write);
     }
 }
 

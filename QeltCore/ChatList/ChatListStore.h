@@ -409,11 +409,14 @@ private:
     bool m_burstAtDatabase = false;
     bool m_eventPumpRunning = false;
     // The new message the last routed message event projects, while it is the last, and
-    // the writes open chats wait for, by the serial of their event.
+    // the writes open chats wait for, by the serial of their event. Its answer stays with
+    // it: a burst the database took at once may be answered before the open chat, routed
+    // the same event right after the list, asks for it.
     struct LastLive {
         QString chatId;
         QString messageId;
         quint64 serial = 0;
+        std::optional<LiveMessageWrite> answer;
     };
     std::optional<LastLive> m_lastLive;
     quint64 m_liveSerial = 0;

@@ -420,6 +420,11 @@ void ChatRoomModel::showLiveMessage(const ChatMessage& message, const std::optio
             }
         }
     }
+    // A message shown live already, sent again (a replay after a reconnection) takes no
+    // second row and no second sound, whatever time it carries: the write's change of the
+    // window brings its stored copy.
+    if (!firstLive && hasRecentMessage(message.id))
+        return;
     // Newer than every shown message, it cannot be one of them.
     if (!appendNewest(message)) {
         if (hasRecentMessage(message.id)) {

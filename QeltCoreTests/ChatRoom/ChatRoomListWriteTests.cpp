@@ -201,6 +201,41 @@ TEST_F(RoomListWriteTest, AMessageToTheOpenChatIsWrittenByTheListAloneAndOutlive
     EXPECT_EQ(count(rows, QStringLiteral("m1")), 1);
 }
 
+// The database may take the list's burst and answer it before the open chat, routed the
+// same event right after the list, asks for the write: the chat still takes it.
+TEST_F(RoomListWriteTest, AListWriteAnsweredBeforeTheOpenChatAsksIsStillTheMessagesOnlyOne)
+{
+    // Subscribed between the list and the chat: it lets the list's burst run to its answer.
+    QObject between;
+    bool answeredFirst = false;
+    router.subscribeMessages(&between, [&](const SocketEvent&, const MessageEvent&) {
+        answeredFirst = waitUntil([&] { return listIdle(); }, 60s);
+    });
+    test::TestRoom& room = openRoom();
+    RoomSignals seen(room);
+    quint64 trips = store->queue().roundTrips();
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m0"), QStringLiteral("u2"), QStringLiteral("c2")),
+                   client->requestSession());
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(persist.flush(), 60s);
+    const quint64 closedChat = store->queue().roundTrips() - trips;
+    trips = store->queue().roundTrips();
+    answeredFirst = false;
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")),
+                   client->requestSession());
+    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
+                          60s));
+    runTask(persist.flush(), 60s);
+    ASSERT_TRUE(answeredFirst);
+    // The list's write alone, as for a chat nobody has open: no write of the chat's own.
+    EXPECT_LE(store->queue().roundTrips() - trips, closedChat);
+    EXPECT_EQ(count(room.messages(), QStringLiteral("m1")), 1);
+    int sounds = 0;
+    for (const ChatRoomEffect& e : seen.effects)
+        sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+    EXPECT_EQ(sounds, 1);
+}
+
 // A window save still in the lane when the message comes would take the list's row away
 // (it rewrites the window from its first message on): the chat writes the message
 // itself then, behind the save.
