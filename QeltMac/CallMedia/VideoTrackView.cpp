@@ -14,6 +14,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRegion>
@@ -38,8 +39,41 @@ QRectF videoTrackRect(QSizeF frame, QSizeF bounds, bool fill)
     return QRectF(QPointF((bounds.width() - size.width()) / 2, (bounds.height() - size.height()) / 2), size);
 }
 
-// The renderer: on the delivering thread it scales each frame to the drawn size and
-// converts it once; the view takes the latest when it paints.
+// A frame scaled to the size it is drawn at, not yet converted: its planes, which the
+// painter converts straight into where the picture goes. Either the luma halved beside
+// the frame's own chroma (of the picture's size), or a whole I420 picture.
+struct VideoPicture {
+    int width = 0, height = 0;
+    double ratio = 1;
+    quint64 serial = 0; // new with every fill, as a reused picture is filled again
+    bool fullChroma = false;
+    std::vector<uint8_t> luma; // the halved luma, when it is the picture's own
+    rtc::scoped_refptr<webrtc::I420BufferInterface> planes;
+    const uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+    int strideY = 0, strideU = 0, strideV = 0;
+
+    QSize size() const { return {width, height}; }
+    // Whether a part may start at `at`: a chroma sample of an I420 picture covers two by two.
+    bool startsAt(QPoint at) const { return fullChroma || (at.x() % 2 == 0 && at.y() % 2 == 0); }
+    // The part of the picture, in its pixels, converted into 32-bit pixels at `out`.
+    void convert(QRect part, uchar* out, qsizetype bytesPerLine) const
+    {
+        const int cx = fullChroma ? part.x() : part.x() / 2;
+        const int cy = fullChroma ? part.y() : part.y() / 2;
+        const uint8_t* py = y + qsizetype(part.y()) * strideY + part.x();
+        const uint8_t* pu = u + qsizetype(cy) * strideU + cx;
+        const uint8_t* pv = v + qsizetype(cy) * strideV + cx;
+        if (fullChroma)
+            libyuv::I444ToARGB(py, strideY, pu, strideU, pv, strideV, out, int(bytesPerLine), part.width(),
+                               part.height());
+        else
+            libyuv::I420ToARGB(py, strideY, pu, strideU, pv, strideV, out, int(bytesPerLine), part.width(),
+                               part.height());
+    }
+};
+
+// The renderer: on the delivering thread it scales each frame to the drawn size; the view
+// takes the latest when it paints and converts it there, into the window's own pixels.
 class VideoFrameSlot final : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
 public:
     explicit VideoFrameSlot(VideoTrackView* view) : m_view(view) {}
@@ -61,7 +95,7 @@ public:
             ratio = m_ratio;
             fill = m_fill;
         }
-        QImage image;
+        std::shared_ptr<VideoPicture> picture;
         if (!bounds.isEmpty()) {
             const QRectF target = videoTrackRect(frameSize, QSizeF(bounds) * ratio, fill);
             const int w = std::max(2, int(std::lround(target.width())));
@@ -69,13 +103,27 @@ public:
             rtc::scoped_refptr<webrtc::I420BufferInterface> scaled = source;
             if (frame.rotation() != webrtc::kVideoRotation_0)
                 scaled = rotated(*source, frame.rotation());
+            // A picture no painter holds any more is filled again: no allocation per frame.
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_spare && m_spare.use_count() == 1)
+                    picture = std::move(m_spare);
+                m_spare.reset();
+            }
+            if (!picture)
+                picture = std::make_shared<VideoPicture>();
+            static std::atomic<quint64> serials{0};
+            picture->serial = ++serials;
+            picture->width = w;
+            picture->height = h;
+            picture->ratio = ratio;
             // Exactly half the frame (720p into a 360p tile): the frame's own chroma is already
             // at the picture's size, so only the luma is scaled and the colours are read whole.
-            const bool half = scaled->width() == 2 * w && scaled->height() == 2 * h;
-            if (half) {
-                m_luma.resize(std::size_t(w) * std::size_t(h));
+            picture->fullChroma = scaled->width() == 2 * w && scaled->height() == 2 * h;
+            if (picture->fullChroma) {
+                picture->luma.resize(std::size_t(w) * std::size_t(h));
                 libyuv::ScalePlane(scaled->DataY(), scaled->StrideY(), scaled->width(), scaled->height(),
-                                   m_luma.data(), w, w, h, libyuv::kFilterBox);
+                                   picture->luma.data(), w, w, h, libyuv::kFilterBox);
             } else if (scaled->width() != w || scaled->height() != h) {
                 // Reused while the size holds; a buffer someone still holds is never handed out.
                 auto buffer = m_scaledPool.CreateI420Buffer(w, h);
@@ -89,28 +137,19 @@ public:
                            buffer->MutableDataV(), buffer->StrideV(), buffer->ChromaWidth(), buffer->ChromaHeight());
                 scaled = buffer;
             }
-            // The picture not held by a painter any more is written again: no allocation per frame.
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_spare.width() == w && m_spare.height() == h && m_spare.isDetached())
-                    image = std::move(m_spare);
-                m_spare = QImage();
-            }
-            if (image.isNull())
-                image = QImage(w, h, QImage::Format_RGB32);
-            if (half)
-                libyuv::I444ToARGB(m_luma.data(), w, scaled->DataU(), scaled->StrideU(), scaled->DataV(),
-                                   scaled->StrideV(), image.bits(), int(image.bytesPerLine()), w, h);
-            else
-                libyuv::I420ToARGB(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
-                                   scaled->DataV(), scaled->StrideV(), image.bits(), int(image.bytesPerLine()), w, h);
-            image.setDevicePixelRatio(ratio);
+            picture->planes = scaled;
+            picture->y = picture->fullChroma ? picture->luma.data() : scaled->DataY();
+            picture->strideY = picture->fullChroma ? w : scaled->StrideY();
+            picture->u = scaled->DataU();
+            picture->strideU = scaled->StrideU();
+            picture->v = scaled->DataV();
+            picture->strideV = scaled->StrideV();
         }
         {
             std::lock_guard lock(m_mutex);
             // The latest wins: an older picture not yet drawn is dropped, or kept for reuse.
-            m_spare = std::move(m_image);
-            m_image = std::move(image);
+            m_spare = std::move(m_picture);
+            m_picture = std::move(picture);
             m_frameSize = frameSize;
         }
         if (!m_posted.exchange(true)) {
@@ -176,27 +215,17 @@ public:
         m_fill = fill;
     }
 
-    QImage take()
+    std::shared_ptr<const VideoPicture> take()
     {
         std::lock_guard lock(m_mutex);
-        return m_image;
-    }
-
-    // A drawn picture may be written again once the painter let it go.
-    void drawn(QImage&& image)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_image.constBits() == image.constBits())
-            return;
-        if (m_spare.isNull())
-            m_spare = std::move(image);
+        return m_picture;
     }
 
     void clear()
     {
         std::lock_guard lock(m_mutex);
-        m_image = QImage();
-        m_spare = QImage();
+        m_picture.reset();
+        m_spare.reset();
         m_frameSize = QSize();
     }
 
@@ -207,12 +236,11 @@ private:
     QSize m_bounds;
     double m_ratio = 1;
     bool m_fill = true;
-    QImage m_image, m_spare;
+    std::shared_ptr<VideoPicture> m_picture, m_spare;
     QSize m_frameSize;
     // The delivering thread's alone.
-    webrtc::VideoFrameBufferPool m_scaledPool{false, 2};
-    webrtc::VideoFrameBufferPool m_rotatedPool{false, 2};
-    std::vector<uint8_t> m_luma;
+    webrtc::VideoFrameBufferPool m_scaledPool{false, 3};
+    webrtc::VideoFrameBufferPool m_rotatedPool{false, 3};
     std::vector<uint8_t> m_halved[2];
     std::atomic<bool> m_posted{false};
 };
@@ -241,6 +269,7 @@ void VideoTrackView::setTrack(const rtc::scoped_refptr<webrtc::VideoTrackInterfa
     }
     m_track = track;
     m_slot->clear();
+    m_convertedSerial = 0;
     m_frameSize = QSize();
     if (m_track) {
         m_thread.PostTask(
@@ -296,24 +325,135 @@ void VideoTrackView::setCornerRadius(double radius)
     update();
 }
 
-QRectF VideoTrackView::placed(const QImage& image)
+QRectF VideoTrackView::placed(const VideoPicture& picture)
 {
     const QRectF target = videoTrackRect(m_frameSize, QSizeF(size()), m_fill);
-    const QSizeF picture = image.deviceIndependentSize();
+    const QSizeF shown = QSizeF(picture.size()) / picture.ratio;
     // A picture made for an older size (a resize not yet told) is stretched over the target
     // once; the next one fits.
-    if (std::abs(picture.width() - target.width()) > 1 || std::abs(picture.height() - target.height()) > 1) {
+    if (std::abs(shown.width() - target.width()) > 1 || std::abs(shown.height() - target.height()) > 1) {
         updateTarget();
         return target;
     }
-    // Converted at the drawn size, give or take the rounding of a pixel: drawn as it is, centred
+    // Made at the drawn size, give or take the rounding of a pixel: drawn as it is, centred
     // where the target is and on whole device pixels, so that nothing is resampled.
-    const double ratio = image.devicePixelRatio();
-    const QPointF corner = (target.center() - QPointF(picture.width(), picture.height()) / 2) * ratio;
-    return QRectF(QPointF(std::round(corner.x()), std::round(corner.y())) / ratio, picture);
+    const double ratio = picture.ratio;
+    const QPointF corner = (target.center() - QPointF(shown.width(), shown.height()) / 2) * ratio;
+    return QRectF(QPointF(std::round(corner.x()), std::round(corner.y())) / ratio, shown);
 }
 
-void VideoTrackView::paintShaped(QPainter& painter, QImage image)
+QImage VideoTrackView::converted(const std::shared_ptr<const VideoPicture>& picture)
+{
+    if (m_convertedSerial != picture->serial || m_converted.size() != picture->size()) {
+        if (m_converted.size() != picture->size() || !m_converted.isDetached())
+            m_converted = QImage(picture->size(), QImage::Format_RGB32);
+        picture->convert(QRect(QPoint(0, 0), picture->size()), m_converted.bits(), m_converted.bytesPerLine());
+        m_convertedSerial = picture->serial;
+    }
+    QImage image = m_converted;
+    image.setDevicePixelRatio(picture->ratio);
+    return image;
+}
+
+bool VideoTrackView::paintInPlace(QPainter& painter, const VideoPicture& picture, const QRectF& target)
+{
+    // Only where the painter would copy the pixels unchanged: the window's own 32-bit store,
+    // no clip but the view's, no turn or stretch, the picture on whole device pixels.
+    QPaintEngine* engine = painter.paintEngine();
+    if (m_mirror || painter.hasClipping() || !engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* store = static_cast<QImage*>(device);
+    const QImage::Format format = store->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+         && format != QImage::Format_ARGB32_Premultiplied)
+        || !store->isDetached())
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    const double ratio = picture.ratio;
+    const auto whole = [](double d) { return std::abs(d - std::round(d)) < 1e-6; };
+    if (transform.type() > QTransform::TxScale || std::abs(transform.m11() - ratio) > 1e-9
+        || std::abs(transform.m22() - ratio) > 1e-9 || !whole(transform.dx()) || !whole(transform.dy()))
+        return false;
+    const QRectF viewArea = transform.mapRect(QRectF(rect()));
+    const QRectF pictureArea = transform.mapRect(target);
+    if (!whole(viewArea.x()) || !whole(viewArea.y()) || !whole(viewArea.width()) || !whole(viewArea.height())
+        || !whole(pictureArea.x()) || !whole(pictureArea.y()) || std::lround(pictureArea.width()) != picture.width
+        || std::lround(pictureArea.height()) != picture.height)
+        return false;
+    const QRect view = viewArea.toRect();
+    const QRect placedAt(pictureArea.topLeft().toPoint(), picture.size());
+    const QRegion systemClip = engine->systemClip();
+    if (!store->rect().contains(view) || (!systemClip.isEmpty() && !(QRegion(view) - systemClip).isEmpty()))
+        return false;
+    const QRect shown = view & placedAt;
+    if (shown.isEmpty())
+        return false;
+    // The parts written directly, in device pixels; with rounded corners, the view less
+    // its four corner squares, which are painted through the rounded shape.
+    QList<QRect> parts;
+    QList<QRect> corners;
+    if (m_cornerRadius > 0) {
+        if (shown != view)
+            return false;
+        int side = int(std::ceil(m_cornerRadius * ratio));
+        side += side % 2;
+        if (2 * side > view.width() || 2 * side > view.height())
+            return false;
+        const int l = view.left(), t = view.top(), r = view.right() + 1, b = view.bottom() + 1;
+        corners = {QRect(l, t, side, side), QRect(r - side, t, side, side), QRect(l, b - side, side, side),
+                   QRect(r - side, b - side, side, side)};
+        parts = {QRect(QPoint(l + side, t), QPoint(r - side - 1, t + side - 1)),
+                 QRect(QPoint(l, t + side), QPoint(r - 1, b - side - 1)),
+                 QRect(QPoint(l + side, b - side), QPoint(r - side - 1, b - 1))};
+    } else {
+        parts = {shown};
+    }
+    for (const QList<QRect>* list : {&parts, &corners})
+        for (const QRect& part : *list)
+            if (!picture.startsAt(part.topLeft() - placedAt.topLeft()))
+                return false;
+    uchar* bits = store->bits();
+    const qsizetype line = store->bytesPerLine();
+    for (const QRect& part : std::as_const(parts))
+        if (!part.isEmpty())
+            picture.convert(part.translated(-placedAt.topLeft()), bits + part.y() * line + part.x() * 4, line);
+    if (!corners.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QTransform back = transform.inverted();
+        // The corners' shapes stay while the view's size, radius and scale do: cutting a
+        // path costs more than painting it.
+        const CornerKey key{size(), m_cornerRadius, ratio};
+        if (!(m_cornerKey == key)) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+            for (int i = 0; i < 4; ++i) {
+                QPainterPath square;
+                square.addRect(back.mapRect(QRectF(corners[i])));
+                m_cornerShapes[i] = shape.intersected(square);
+            }
+            m_cornerKey = key;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const QRect& corner = corners[i];
+            QImage& piece = m_cornerPieces[i];
+            if (piece.size() != corner.size() || !piece.isDetached())
+                piece = QImage(corner.size(), QImage::Format_ARGB32_Premultiplied);
+            picture.convert(corner.translated(-placedAt.topLeft()), piece.bits(), piece.bytesPerLine());
+            const QRectF area = back.mapRect(QRectF(corner));
+            QBrush brush(piece);
+            brush.setTransform(QTransform(1 / ratio, 0, 0, 1 / ratio, area.x(), area.y()));
+            painter.fillPath(m_cornerShapes[i], brush);
+        }
+    }
+    ++m_inPlace;
+    return true;
+}
+
+void VideoTrackView::paintShaped(QPainter& painter, const std::shared_ptr<const VideoPicture>& picture)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_mirror) {
@@ -323,58 +463,59 @@ void VideoTrackView::paintShaped(QPainter& painter, QImage image)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
     painter.setPen(Qt::NoPen);
-    if (image.isNull()) {
+    if (!picture) {
         painter.fillPath(shape, Qt::black);
         return;
     }
-    const QRectF target = placed(image);
+    const QRectF target = placed(*picture);
     if (!target.contains(QRectF(rect())))
         painter.fillPath(shape, Qt::black);
-    // The picture as the brush of the rounded shape: its edge is antialiased.
-    QImage texture = image;
-    texture.setDevicePixelRatio(1);
-    QBrush brush(texture);
-    brush.setTransform(QTransform(target.width() / texture.width(), 0, 0, target.height() / texture.height(),
-                                  target.x(), target.y()));
-    QPainterPath picture;
-    picture.addRect(target);
-    painter.fillPath(m_cornerRadius > 0 ? shape.intersected(picture) : picture, brush);
-    m_lastPicture = image.size();
+    if (!paintInPlace(painter, *picture, target)) {
+        // The picture as the brush of the rounded shape: its edge is antialiased.
+        const QImage texture = converted(picture);
+        QBrush brush(texture);
+        brush.setTransform(QTransform(target.width() / texture.width(), 0, 0, target.height() / texture.height(),
+                                      target.x(), target.y()));
+        QPainterPath area;
+        area.addRect(target);
+        painter.fillPath(m_cornerRadius > 0 ? shape.intersected(area) : area, brush);
+    }
+    m_lastPicture = picture->size();
     ++m_painted;
-    painter.end();
-    m_slot->drawn(std::move(image));
 }
 
 void VideoTrackView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     // Without a track the slot holds nothing (setTrack clears it) unless fed directly.
-    QImage image = m_slot->take();
+    const std::shared_ptr<const VideoPicture> picture = m_slot->take();
     if (m_mirror || m_cornerRadius > 0) {
-        paintShaped(painter, std::move(image));
+        paintShaped(painter, picture);
         return;
     }
-    if (image.isNull()) {
+    if (!picture) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QRectF target = placed(image);
+    const QRectF target = placed(*picture);
     // Only the bars are filled, where there are any; the picture covers the rest.
     if (!target.contains(QRectF(rect()))) {
         const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect());
         for (const QRect& bar : bars)
             painter.fillRect(bar, Qt::black);
     }
-    // At its own size on whole pixels the painter copies rows; a picture of an older size is
-    // stretched, once.
-    if (target.size() == image.deviceIndependentSize())
-        painter.drawImage(target.topLeft(), image);
-    else
-        painter.drawImage(target, image);
-    m_lastPicture = image.size();
+    // At its own size on whole pixels the painter would copy rows: the picture is converted
+    // into the store instead. Elsewhere it is converted once and drawn; one of an older
+    // size is stretched, once.
+    if (!paintInPlace(painter, *picture, target)) {
+        const QImage image = converted(picture);
+        if (target.size() == image.deviceIndependentSize())
+            painter.drawImage(target.topLeft(), image);
+        else
+            painter.drawImage(target, image);
+    }
+    m_lastPicture = picture->size();
     ++m_painted;
-    painter.end();
-    m_slot->drawn(std::move(image));
 }
 
 } // namespace qelt

@@ -1,13 +1,16 @@
 #pragma once
 // One video track, local or remote, drawn with its aspect kept: filling the view (parts
-// cropped) or fitting into it (black bars). Frames are scaled and converted on the thread
-// that delivers them, to the size they are drawn at; the view keeps one pending picture,
-// the latest. Clicks pass through to what lies beneath. Main thread.
+// cropped) or fitting into it (black bars). Frames are scaled on the thread that delivers
+// them, to the size they are drawn at; the view keeps one pending picture, the latest, and
+// converts it straight into the window's pixels when it paints. Clicks pass through to what
+// lies beneath. Main thread.
 
 #include "api/scoped_refptr.h"
 #include "api/video/video_sink_interface.h"
 
 #include <QtCore/QRectF>
+#include <QtGui/QImage>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -25,6 +28,7 @@ class VideoTrackInterface;
 namespace qelt {
 
 class VideoFrameSlot;
+struct VideoPicture;
 
 // Where the picture goes: scaled by the larger ratio to fill, the smaller to fit, and
 // centred; the whole bounds before the first frame or in an empty view.
@@ -51,6 +55,8 @@ public:
     // Frames drawn, and the times new frames were told to the view, for tests.
     int paintedFrames() const { return m_painted; }
     int frameReports() const { return m_reports; }
+    // Frames converted straight into the painter's store, for tests.
+    int framesInPlace() const { return m_inPlace; }
     // The renderer, for a source that is no track (a local preview, a benchmark).
     rtc::VideoSinkInterface<webrtc::VideoFrame>& sink();
     // The pixel size of the picture drawn last.
@@ -63,9 +69,13 @@ protected:
 private:
     friend class VideoFrameSlot;
     void frameArrived(QSize frameSize);
-    // Where `image` is drawn in the view; asks for pictures of the drawn size when it is not.
-    QRectF placed(const QImage& image);
-    void paintShaped(QPainter& painter, QImage image);
+    // Where `picture` is drawn in the view; asks for pictures of the drawn size when it is not.
+    QRectF placed(const VideoPicture& picture);
+    void paintShaped(QPainter& painter, const std::shared_ptr<const VideoPicture>& picture);
+    // Converts the picture into the painter's store where that is a plain copy; false elsewhere.
+    bool paintInPlace(QPainter& painter, const VideoPicture& picture, const QRectF& target);
+    // The picture converted once, for the painters that blend, turn or stretch it.
+    QImage converted(const std::shared_ptr<const VideoPicture>& picture);
     void updateTarget();
 
     rtc::Thread& m_thread;
@@ -77,7 +87,19 @@ private:
     QSize m_frameSize;
     int m_painted = 0;
     int m_reports = 0;
+    int m_inPlace = 0;
     QSize m_lastPicture;
+    quint64 m_convertedSerial = 0;
+    // The rounded corners painted through their shapes, the view's corners in turn.
+    struct CornerKey {
+        QSize size;
+        double radius = 0, ratio = 0;
+        bool operator==(const CornerKey&) const = default;
+    };
+    CornerKey m_cornerKey;
+    QPainterPath m_cornerShapes[4];
+    QImage m_cornerPieces[4];
+    QImage m_converted;
 };
 
 } // namespace qelt

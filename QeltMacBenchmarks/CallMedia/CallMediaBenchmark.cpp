@@ -1,8 +1,9 @@
 // The call's media hot paths against bare baselines of the same run (medians of
 // per-iteration ratios, as the machine's load drifts):
-// - a remote 1280x720 frame into a 640x360 tile (scale, convert, draw) against a bare
-//   I420-to-ARGB conversion of a 640x360 frame (target: at most 2x), and the same work
-//   done bare, the floor the tile can reach; tiles of other sizes, without a bound;
+// - a remote 1280x720 frame into a 640x360 tile (scale, then convert into the canvas as it
+//   paints) against a bare I420-to-ARGB conversion of a 640x360 frame (target: at most 2x),
+//   and the same work done bare, the floor the tile can reach; tiles of other sizes, without
+//   a bound;
 // - the device module's per-frame handover, both ways, against a bare copy of the frame
 //   plus the transport call (target: at most 1.5x);
 // - under scripts/audio-sink-test.sh, the capture frame interval on the null devices
@@ -48,12 +49,13 @@ rtc::scoped_refptr<webrtc::I420Buffer> pattern(int width, int height)
 }
 
 // A remote frame of `source` size into a tile of `tile` size, against the same bare conversion.
-void intoTile(benchmark::State& state, QSize source, QSize tile)
+void intoTile(benchmark::State& state, QSize source, QSize tile, double cornerRadius = 0)
 {
     auto thread = rtc::Thread::Create();
     thread->Start();
     VideoTrackView view(*thread);
     view.resize(tile);
+    view.setCornerRadius(cornerRadius);
     // Not shown: render() below is its one paint per frame, as on screen (a shown view
     // would also repaint itself for some frames and count two paints).
     QCoreApplication::processEvents();
@@ -82,13 +84,14 @@ void intoTile(benchmark::State& state, QSize source, QSize tile)
         converted.push_back(seconds(b, c));
     }
     state.counters["ratio"] = median(ratios);
-    // Where the time goes, each against the bare conversion: the renderer (scale and
-    // convert), the view being told, its paint.
+    // Where the time goes, each against the bare conversion: the renderer (the scale), the
+    // view being told, its paint (the conversion into the canvas, where `in_place` counts it).
     state.counters["frame_ratio"] = median(handed) / median(converted);
     state.counters["told_ratio"] = median(told) / median(converted);
     state.counters["paint_ratio"] = median(painted) / median(converted);
     state.counters["picture_w"] = view.lastPictureSize().width();
     state.counters["paints"] = view.paintedFrames();
+    state.counters["in_place"] = view.framesInPlace();
     thread->Stop();
 }
 
@@ -97,6 +100,13 @@ void RemoteVideoIntoTile(benchmark::State& state)
     intoTile(state, {1280, 720}, {640, 360});
 }
 BENCHMARK(RemoteVideoIntoTile)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The same tile with the call grid's rounded corners, drawn through their shape; no bound.
+void RemoteVideoIntoRoundedTile(benchmark::State& state)
+{
+    intoTile(state, {1280, 720}, {640, 360}, 14);
+}
+BENCHMARK(RemoteVideoIntoRoundedTile)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // Tiles of other sizes than half the frame (the smaller tiles of a grid): the frame's width
 // and height, then the tile's. No bound; the ratio shows what each costs.
@@ -113,9 +123,11 @@ BENCHMARK(RemoteVideoIntoOtherTiles)
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
-// The least the tile's work can cost, done bare in the same shape: the luma halved, converted
-// with the frame's own chroma, the picture copied into the canvas (a paint at the drawn
-// size), against the same bare conversion. The tile's ratio above comes near this, not below.
+// The least the tile's work can cost, done bare in the same shape: the luma halved, then
+// converted with the frame's own chroma straight into the canvas (the tile converts into
+// the window's store where it paints), against the same bare conversion. The tile's ratio
+// above comes near this, not below. `with_copy_ratio` is the same work through a picture
+// of its own copied into the canvas, as a tile that converts before it paints would do.
 void RemoteVideoIntoTileFloor(benchmark::State& state)
 {
     const auto frame = pattern(1280, 720);
@@ -124,9 +136,15 @@ void RemoteVideoIntoTileFloor(benchmark::State& state)
     QImage picture(640, 360, QImage::Format_RGB32);
     QImage canvas(640, 360, QImage::Format_RGB32);
     QImage bare(640, 360, QImage::Format_RGB32);
-    std::vector<double> ratios;
+    std::vector<double> ratios, withCopy;
     for (auto _ : state) {
         const auto a = Clock::now();
+        libyuv::ScalePlane(frame->DataY(), frame->StrideY(), 1280, 720, luma.data(), 640, 640, 360,
+                           libyuv::kFilterBox);
+        libyuv::I444ToARGB(luma.data(), 640, frame->DataU(), frame->StrideU(), frame->DataV(), frame->StrideV(),
+                           canvas.bits(), int(canvas.bytesPerLine()), 640, 360);
+        benchmark::DoNotOptimize(canvas.bits());
+        const auto a1 = Clock::now();
         libyuv::ScalePlane(frame->DataY(), frame->StrideY(), 1280, 720, luma.data(), 640, 640, 360,
                            libyuv::kFilterBox);
         libyuv::I444ToARGB(luma.data(), 640, frame->DataU(), frame->StrideU(), frame->DataV(), frame->StrideV(),
@@ -138,9 +156,11 @@ void RemoteVideoIntoTileFloor(benchmark::State& state)
                            small->StrideV(), bare.bits(), int(bare.bytesPerLine()), 640, 360);
         benchmark::DoNotOptimize(bare.bits());
         const auto c = Clock::now();
-        ratios.push_back(seconds(a, b) / seconds(b, c));
+        ratios.push_back(seconds(a, a1) / seconds(b, c));
+        withCopy.push_back(seconds(a1, b) / seconds(b, c));
     }
     state.counters["ratio"] = median(ratios);
+    state.counters["with_copy_ratio"] = median(withCopy);
 }
 BENCHMARK(RemoteVideoIntoTileFloor)->Iterations(300)->Unit(benchmark::kMicrosecond);
 

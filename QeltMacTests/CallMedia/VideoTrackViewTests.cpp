@@ -470,3 +470,114 @@ TEST(VideoTrackView, AHalfSizePictureIsTheFramesOwnPixelsTurnedCroppedOrFitted)
                             << worstAt.x() << "," << worstAt.y() << ", " << off << " pixels off";
     }
 }
+
+namespace {
+
+// A frame of noise in every plane, so that a pixel or a chroma sample taken from a
+// neighbour is far off.
+webrtc::VideoFrame noiseFrame(QSize size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> level(16, 240);
+    auto buffer = webrtc::I420Buffer::Create(size.width(), size.height());
+    for (int y = 0; y < buffer->height(); ++y)
+        for (int x = 0; x < buffer->width(); ++x)
+            buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t(level(random));
+    for (int y = 0; y < buffer->ChromaHeight(); ++y)
+        for (int x = 0; x < buffer->ChromaWidth(); ++x) {
+            buffer->MutableDataU()[y * buffer->StrideU() + x] = uint8_t(level(random));
+            buffer->MutableDataV()[y * buffer->StrideV() + x] = uint8_t(level(random));
+        }
+    return webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build();
+}
+
+// The view rendered over a transparent image of the given format, as premultiplied ARGB.
+QImage renderedInto(VideoTrackView& view, QImage::Format format)
+{
+    QImage image(view.size(), format);
+    image.fill(Qt::transparent);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+int worstChannel(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+} // namespace
+
+TEST(VideoTrackView, APictureConvertedIntoTheStoreLooksAsOneConvertedAndDrawn)
+{
+    // Into a 32-bit store the picture is converted in place; into any other the painter
+    // draws a converted picture. Both must show the same pixels: bars, crops, rounded
+    // corners (with what lies beneath) and both plane layouts. An I420 picture whose part
+    // would start between two chroma samples is drawn, not converted in place.
+    struct Row {
+        QSize frame, view;
+        bool fill;
+        double radius;
+        bool inPlace;
+    };
+    const Row rows[] = {
+        {{1280, 720}, {640, 360}, true, 0, true},   // the luma halved beside the frame's chroma
+        {{1280, 720}, {427, 240}, true, 0, true},   // a scaled I420 picture
+        {{1280, 720}, {700, 360}, false, 0, true},  // bars left and right
+        {{1280, 720}, {640, 300}, true, 0, true},   // cropped above and below
+        {{1280, 720}, {640, 360}, true, 14, true},  // rounded
+        {{1280, 720}, {384, 216}, true, 9.5, true}, // rounded, I420
+        {{1280, 720}, {427, 240}, true, 12, false}, // a right corner at an odd column of I420
+        {{640, 480}, {320, 320}, true, 0, true},    // an I420 crop at an even column
+        {{640, 480}, {322, 320}, true, 0, false},   // an I420 crop at an odd column
+        {{1280, 720}, {700, 360}, false, 14, false}, // rounded with bars
+    };
+    VideoThreadRig rig;
+    unsigned seed = 3;
+    for (const Row& row : rows) {
+        VideoTrackView view(*rig.thread);
+        view.resize(row.view);
+        view.setFill(row.fill);
+        view.setCornerRadius(row.radius);
+        ASSERT_FALSE(shownTwice(view, noiseFrame(row.frame, ++seed)).isNull());
+        const int before = view.framesInPlace();
+        const QImage inStore = renderedInto(view, QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(view.framesInPlace() - before, row.inPlace ? 1 : 0) << row.view.width() << "x" << row.view.height();
+        const int drawnBefore = view.framesInPlace();
+        const QImage drawn = renderedInto(view, QImage::Format_RGBA8888_Premultiplied);
+        EXPECT_EQ(view.framesInPlace(), drawnBefore) << "another format is drawn";
+        EXPECT_LE(worstChannel(inStore, drawn), 1)
+            << row.view.width() << "x" << row.view.height() << " fill " << row.fill << " radius " << row.radius;
+        if (row.radius > 0) {
+            EXPECT_EQ(qAlpha(inStore.pixel(0, 0)), 0) << "the corner shows what lies beneath";
+            EXPECT_EQ(qAlpha(inStore.pixel(row.view.width() - 1, row.view.height() - 1)), 0);
+        }
+    }
+}
+
+TEST(VideoTrackView, ADrawnPictureIsConvertedAgainForEveryNewFrame)
+{
+    // Pictures are filled again once no painter holds them: one drawn from a kept
+    // conversion must still be the latest frame's.
+    VideoThreadRig rig;
+    VideoTrackView view(*rig.thread);
+    view.resize(320, 180);
+    for (const int level : {40, 200, 90, 220, 60}) {
+        auto buffer = webrtc::I420Buffer::Create(640, 360);
+        webrtc::I420Buffer::SetBlack(buffer.get());
+        std::memset(buffer->MutableDataY(), level, size_t(buffer->StrideY() * 360));
+        const int reports = view.frameReports();
+        view.sink().OnFrame(webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build());
+        ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
+        const QImage drawn = renderedInto(view, QImage::Format_RGBA8888_Premultiplied);
+        const QImage inStore = renderedInto(view, QImage::Format_RGB32);
+        EXPECT_NEAR(qGray(drawn.pixel(160, 90)), referenceRgb(level, 128, 128) & 0xFF, 3) << level;
+        EXPECT_EQ(drawn.pixel(160, 90), inStore.pixel(160, 90)) << level;
+    }
+}
