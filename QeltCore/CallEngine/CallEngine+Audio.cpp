@@ -1,6 +1,5 @@
-// Where the sound of the call goes: the earpiece, the loudspeaker, a Bluetooth headset or
-// another device the platform lists. The engine keeps what it asked for last, corrected by
-// what the audio port reports back; a port without route control keeps it in two flags.
+// The audio route's commands carried to the audio port in the platform queue's order, and
+// the port's lists and reports taken into the route (CallAudioRoute).
 
 #include "CallEngine/CallEngine.h"
 
@@ -10,94 +9,10 @@
 
 namespace qelt {
 
-namespace {
-
-const QString kReceiver = QStringLiteral("receiver");
-const QString kSpeaker = QStringLiteral("speaker");
-const QString kWired = QStringLiteral("wired");
-const QString kBluetooth = QStringLiteral("bluetooth");
-
-// Same length and, one by one, the same id, name and mark; a type alone does not count.
-bool sameDevices(const QList<CallAudioDevice>& a, const QList<CallAudioDevice>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].selected != b[i].selected)
-            return false;
-    return true;
-}
-
-const CallAudioDevice* selectedIn(const QList<CallAudioDevice>& devices)
-{
-    for (const CallAudioDevice& device : devices)
-        if (device.selected)
-            return &device;
-    return nullptr;
-}
-
-} // namespace
-
-std::optional<CallAudioDevice> CallEngine::selectedAudioDevice() const
-{
-    if (const CallAudioDevice* device = selectedIn(m_audioDevices))
-        return *device;
-    return std::nullopt;
-}
-
-int CallEngine::bluetoothDeviceCount() const
-{
-    return int(std::count_if(m_audioDevices.begin(), m_audioDevices.end(),
-                             [](const CallAudioDevice& d) { return d.type == kBluetooth; }));
-}
-
-QString CallEngine::audioRouteType() const
-{
-    if (const std::optional<CallAudioDevice> device = selectedAudioDevice())
-        return device->type;
-    if (m_bluetoothOn)
-        return kBluetooth;
-    return m_speakerOn ? kSpeaker : kReceiver;
-}
-
-QString CallEngine::audioRouteLabel() const
-{
-    const QString type = audioRouteType();
-    if (type == kBluetooth)
-        return QStringLiteral("Bluetooth");
-    if (type == kSpeaker)
-        return QStringLiteral("Динамик");
-    if (type == kWired)
-        return QStringLiteral("Наушники");
-    return QStringLiteral("В ухо");
-}
-
-void CallEngine::markDevice(const std::optional<QString>& id)
-{
-    if (!id || std::none_of(m_audioDevices.begin(), m_audioDevices.end(),
-                            [&](const CallAudioDevice& d) { return d.id == *id; }))
-        return;
-    for (CallAudioDevice& device : m_audioDevices)
-        device.selected = device.id == *id;
-}
-
-void CallEngine::markFirstOfType(const QString& type)
-{
-    for (const CallAudioDevice& device : std::as_const(m_audioDevices))
-        if (device.type == type) {
-            markDevice(device.id);
-            return;
-        }
-}
-
 SharedTask CallEngine::routeCommand(bool speaker, bool bluetooth)
 {
     const auto keep = shared_from_this();
-    m_speakerOn = speaker;
-    m_bluetoothOn = bluetooth;
-    m_pickedDeviceId.reset();
-    m_routeCommandAt = m_ports.clock->now();
-    markFirstOfType(bluetooth ? kBluetooth : speaker ? kSpeaker : kReceiver);
+    m_audioRoute.command(speaker, bluetooth, m_ports.clock->now());
     publishChange();
     const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
     Weak weak = weak_from_this();
@@ -123,16 +38,16 @@ SharedTask CallEngine::setBluetooth()
 
 void CallEngine::toggleSpeaker()
 {
-    setSpeaker(!m_speakerOn);
+    setSpeaker(!m_audioRoute.speakerOn());
 }
 
 SharedTask CallEngine::cycleAudioRoute()
 {
-    if (m_bluetoothOn)
+    if (m_audioRoute.bluetoothOn())
         return setSpeaker(false);
-    if (!m_speakerOn)
+    if (!m_audioRoute.speakerOn())
         return setSpeaker(true);
-    if (m_btAvailable)
+    if (m_audioRoute.btAvailable())
         return setBluetooth();
     return setSpeaker(false);
 }
@@ -142,12 +57,13 @@ QCoro::Task<bool> CallEngine::selectAudioDevice(QString id)
     const auto self = shared_from_this();
     if (id.isEmpty())
         co_return false;
-    if (id == kSpeaker || id == kReceiver || id == kWired || id == kBluetooth) {
-        SharedTask task = id == kBluetooth ? setBluetooth() : setSpeaker(id == kSpeaker);
+    if (id == CallAudioRoute::speaker || id == CallAudioRoute::receiver || id == CallAudioRoute::wired
+        || id == CallAudioRoute::bluetooth) {
+        SharedTask task = id == CallAudioRoute::bluetooth ? setBluetooth() : setSpeaker(id == CallAudioRoute::speaker);
         co_await task;
         co_return true;
     }
-    m_routeCommandAt = m_ports.clock->now();
+    m_audioRoute.asking(m_ports.clock->now());
     const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
     auto chosen = std::make_shared<bool>(false);
     SharedTask asked = enqueuePlatform([audio, id, chosen]() -> QCoro::Task<void> {
@@ -156,22 +72,10 @@ QCoro::Task<bool> CallEngine::selectAudioDevice(QString id)
     co_await asked;
     if (!*chosen)
         co_return false;
-    m_pickedDeviceId = id;
-    const auto device = std::find_if(m_audioDevices.cbegin(), m_audioDevices.cend(),
-                                     [&](const CallAudioDevice& d) { return d.id == id; });
-    const bool known = device != m_audioDevices.cend();
-    m_speakerOn = known && device->type == kSpeaker;
-    m_bluetoothOn = known && device->type == kBluetooth;
-    const QString label = known ? device->title() : id;
-    markDevice(id);
+    const QString label = m_audioRoute.picked(id);
     log(QStringLiteral("звук направлен в «") + label + QStringLiteral("»"));
     publishChange();
     co_return true;
-}
-
-bool CallEngine::audioRouteSettling() const
-{
-    return m_routeCommandAt && secondsBetween(*m_routeCommandAt, m_ports.clock->now()) < CallTiming::routeSettle;
 }
 
 std::optional<QCoro::Task<QList<CallAudioDevice>>> CallEngine::askAudioDevices()
@@ -241,19 +145,7 @@ QCoro::Task<void> CallEngine::refreshAudioDevices()
 
 void CallEngine::takeAudioDevices(QList<CallAudioDevice> listed)
 {
-    if (!m_active || listed.isEmpty())
-        return;
-    const bool speaker = m_speakerOn;
-    const bool bluetooth = m_bluetoothOn;
-    const bool available = m_btAvailable;
-    const bool same = sameDevices(listed, m_audioDevices);
-    m_audioDevices = std::move(listed);
-    if (const CallAudioDevice* device = selectedIn(m_audioDevices)) {
-        m_speakerOn = device->type == kSpeaker;
-        m_bluetoothOn = device->type == kBluetooth;
-    }
-    m_btAvailable = bluetoothDeviceCount() > 0;
-    if (!same || speaker != m_speakerOn || bluetooth != m_bluetoothOn || available != m_btAvailable)
+    if (m_active && m_audioRoute.takeListed(std::move(listed)))
         publishChange();
 }
 
@@ -268,7 +160,7 @@ QCoro::Task<bool> CallEngine::readAudioRoute()
     if (!*route)
         co_return false;
     if (m_joinGen == generation)
-        m_bluetoothOn = (*route)->bluetooth;
+        m_audioRoute.setBluetoothOn((*route)->bluetooth);
     co_return (*route)->available;
 }
 
@@ -277,13 +169,7 @@ void CallEngine::routeReported(const AudioRouteInfo& route)
     const auto keep = shared_from_this();
     if (!m_active)
         return;
-    const bool available = m_btAvailable;
-    const bool bluetooth = m_bluetoothOn;
-    m_btAvailable = route.available;
-    m_bluetoothOn = route.bluetooth;
-    if (route.bluetooth)
-        m_speakerOn = false;
-    if (available != m_btAvailable || bluetooth != m_bluetoothOn)
+    if (m_audioRoute.reported(route))
         publishChange();
     Weak weak = weak_from_this();
     track([weak]() -> QCoro::Task<void> {
@@ -295,9 +181,9 @@ void CallEngine::routeReported(const AudioRouteInfo& route)
 void CallEngine::reapplyAudioRoute()
 {
     const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
-    if (!m_pickedDeviceId) {
-        const bool bluetooth = m_bluetoothOn;
-        const bool speaker = m_speakerOn;
+    if (!m_audioRoute.pickedDeviceId()) {
+        const bool bluetooth = m_audioRoute.bluetoothOn();
+        const bool speaker = m_audioRoute.speakerOn();
         enqueuePlatform([audio, bluetooth, speaker]() -> QCoro::Task<void> {
             if (bluetooth)
                 co_await audio->routeToBluetooth();
@@ -306,7 +192,7 @@ void CallEngine::reapplyAudioRoute()
         });
         return;
     }
-    const QString id = *m_pickedDeviceId;
+    const QString id = *m_audioRoute.pickedDeviceId();
     SharedTask picked = enqueuePlatform([audio, id]() -> QCoro::Task<void> { co_await audio->selectDevice(id); });
     Weak weak = weak_from_this();
     track([weak, picked]() -> QCoro::Task<void> {
@@ -338,16 +224,6 @@ void CallEngine::pollAudioDevicesNow()
         if (const auto self = weak.lock())
             --self->m_inFlight;
     }(weak_from_this(), std::move(refreshing));
-}
-
-void CallEngine::forgetAudioRoute()
-{
-    m_speakerOn = false;
-    m_bluetoothOn = false;
-    m_audioDevices.clear();
-    m_pickedDeviceId.reset();
-    m_routeCommandAt.reset();
-    m_audioPollTick = 0;
 }
 
 } // namespace qelt

@@ -484,10 +484,7 @@ CallLinkReport CallEngine::linkReport() const
 
 bool CallEngine::proximityWanted() const
 {
-    if (!m_active || m_isVideo || m_speakerOn || m_bluetoothOn)
-        return false;
-    const std::optional<CallAudioDevice> device = selectedAudioDevice();
-    return !device || device->type == u"receiver";
+    return m_active && !m_isVideo && m_audioRoute.atEar();
 }
 
 QString CallEngine::phaseText() const

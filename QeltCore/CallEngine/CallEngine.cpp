@@ -436,7 +436,7 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
         const bool available = co_await std::move(reading);
         if (!current())
             co_return;
-        self->m_btAvailable = available;
+        self->m_audioRoute.setBtAvailable(available);
     }
     audio->beginRouteUpdates();
     audio->onRouteChanged = [weak](const AudioRouteInfo& route) {
@@ -454,7 +454,7 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
                                                        : AudioRoutePref::automatic;
     SharedTask route = pref == AudioRoutePref::receiver ? self->setSpeaker(false)
                        : pref == AudioRoutePref::speaker ? self->setSpeaker(true)
-                       : pref == AudioRoutePref::bluetooth && self->m_btAvailable ? self->setBluetooth()
+                       : pref == AudioRoutePref::bluetooth && self->m_audioRoute.btAvailable() ? self->setBluetooth()
                                                                                   : self->setSpeaker(self->m_isVideo);
     self.reset();
     co_await route;
@@ -682,7 +682,7 @@ SharedTask CallEngine::leave()
     m_phase = CallPhase::ringing;
     m_phaseAt.reset();
     m_roomId.reset();
-    forgetAudioRoute();
+    m_audioRoute.forget();
     m_muted = false;
     m_cameraOff = false;
     m_videoCapped = false;

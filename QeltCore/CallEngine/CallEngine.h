@@ -9,6 +9,7 @@
 // task takes a strong reference first, so that an owner that lets go of the engine from
 // inside a change notification never frees it under a running method.
 
+#include "CallEngine/CallAudioRoute.h"
 #include "CallEngine/CallInvitations116.h"
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallModeration116.h"
@@ -143,13 +144,8 @@ public:
     // By a route word or a device id; true when it was carried out.
     QCoro::Task<bool> selectAudioDevice(QString id);
     QCoro::Task<void> refreshAudioDevices();
-    const QList<CallAudioDevice>& audioDevices() const { return m_audioDevices; }
-    std::optional<CallAudioDevice> selectedAudioDevice() const;
-    int bluetoothDeviceCount() const;
-    bool needAudioDevicePicker() const { return bluetoothDeviceCount() > 1; }
-    QString audioRouteType() const;
-    QString audioRouteLabel() const;
-    bool btAvailable() const { return m_btAvailable; }
+    // Where the sound goes, as asked and as the port reported it.
+    const CallAudioRoute& audioRoute() const { return m_audioRoute; }
     bool videoCapped() const { return m_videoCapped; }
     // The user's hold; a hold the engine took itself for a waiting call is an auto hold.
     void setHold(bool on);
@@ -206,8 +202,6 @@ public:
     bool cameraOff() const { return m_cameraOff; }
     bool onHold() const { return m_onHold; }
     bool autoHeld() const { return m_autoHeld; }
-    bool speakerOn() const { return m_speakerOn; }
-    bool bluetoothOn() const { return m_bluetoothOn; }
     bool transmissionAllowed() const { return m_transmissionAllowed; }
     bool poorLink() const { return m_poorLink; }
     bool serverAcked() const { return m_serverAckAt.has_value(); }
@@ -423,8 +417,6 @@ private:
                                              std::size_t next, QCoro::Task<CallStatsSample> asked);
 
     // Audio routes.
-    void markDevice(const std::optional<QString>& id);
-    void markFirstOfType(const QString& type);
     SharedTask routeCommand(bool speaker, bool bluetooth);
     QCoro::Task<bool> readAudioRoute();
     void routeReported(const AudioRouteInfo& route);
@@ -433,20 +425,17 @@ private:
     // Every second phase tick; the refresh itself is pollAudioDevicesNow().
     void pollAudioDevices()
     {
-        if (++m_audioPollTick < CallTiming::audioPollTicks)
-            return;
-        m_audioPollTick = 0;
-        pollAudioDevicesNow();
+        if (m_audioRoute.pollDue())
+            pollAudioDevicesNow();
     }
     void pollAudioDevicesNow();
-    bool audioRouteSettling() const;
+    bool audioRouteSettling() const { return m_audioRoute.settling(m_ports.clock->now()); }
     // The port's device list: asked (none when the port fails at once), read from an answer
     // already there (empty when it failed), awaited, and taken in.
     std::optional<QCoro::Task<QList<CallAudioDevice>>> askAudioDevices();
     static QList<CallAudioDevice> readyAudioDevices(QCoro::Task<QList<CallAudioDevice>>& listing);
     QCoro::Task<void> awaitAudioDevices(QCoro::Task<QList<CallAudioDevice>> listing);
     void takeAudioDevices(QList<CallAudioDevice> listed);
-    void forgetAudioRoute();
 
     // Media.
     void applyLocalTrackState();
@@ -549,13 +538,7 @@ private:
     std::optional<quint64> m_cameraSettingsGeneration070;
     // A camera track started but not yet sent to every peer.
     bool m_cameraSendersPending070 = false;
-    bool m_speakerOn = false;
-    bool m_bluetoothOn = false;
-    bool m_btAvailable = false;
-    QList<CallAudioDevice> m_audioDevices;
-    std::optional<QString> m_pickedDeviceId;
-    int m_audioPollTick = 0;
-    std::optional<Date> m_routeCommandAt;
+    CallAudioRoute m_audioRoute;
     CallScreenShare m_screenShare;
     CallLevels m_levels;
 

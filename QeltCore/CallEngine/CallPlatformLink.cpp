@@ -86,7 +86,8 @@ void CallPlatformLink::sync()
     }
     if (m_proximity) {
         // The desktop engine selects no earpiece device: none counts as the receiver.
-        const bool wanted = engine.active() && !engine.isVideo() && !engine.speakerOn() && !engine.bluetoothOn();
+        const CallAudioRoute& route = engine.audioRoute();
+        const bool wanted = engine.active() && !engine.isVideo() && !route.speakerOn() && !route.bluetoothOn();
         if (wanted != m_lastProximity) {
             m_lastProximity = wanted;
             m_proximity(wanted);

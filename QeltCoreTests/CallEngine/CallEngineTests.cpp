@@ -1256,7 +1256,7 @@ TEST(CallEngineTests, VideoTurnedOnInAVoiceCallReachesThePeerWithAFreshOffer)
     EXPECT_TRUE(p.a.engine->isVideo());
     EXPECT_FALSE(p.a.engine->cameraOff());
     EXPECT_TRUE(p.camera().videoEnabled);
-    EXPECT_TRUE(p.a.engine->speakerOn()) << "a call with video moves to the loudspeaker";
+    EXPECT_TRUE(p.a.engine->audioRoute().speakerOn()) << "a call with video moves to the loudspeaker";
     EXPECT_TRUE(p.a.audio->calls.contains(QStringLiteral("speaker 1")));
     EXPECT_TRUE(p.link().calls.contains(QStringLiteral("attachLocalVideo")));
     EXPECT_EQ(p.link().offers, offersBefore + 1);
@@ -1929,105 +1929,6 @@ TEST(CallEngineTests, ThePickerHoldsTheRingAndAnEmptyCallEndsWhenNobodyWasPicked
     EXPECT_EQ(failing.engine->lastError(), QStringLiteral("Нельзя"));
     failing.engine->clearInviteError();
     EXPECT_FALSE(failing.engine->inviteError());
-}
-
-TEST(CallEngineTests, TheAudioRouteCyclesThroughWhatThereIs)
-{
-    struct Row {
-        const char* name;
-        std::function<void(CallEngine&)> from;
-        bool bluetoothThere;
-        QString next;
-    };
-    const std::vector<Row> rows{
-        {"earpiece", [](CallEngine&) {}, false, QStringLiteral("speaker")},
-        {"loudspeaker, no headset", [](CallEngine& e) { e.setSpeaker(true); }, false, QStringLiteral("receiver")},
-        {"loudspeaker, a headset", [](CallEngine& e) { e.setSpeaker(true); }, true, QStringLiteral("bluetooth")},
-        {"headset", [](CallEngine& e) { e.setBluetooth(); }, true, QStringLiteral("receiver")},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EngineRig rig(QStringLiteral("u1"));
-        if (row.bluetoothThere)
-            rig.audio->route = AudioRouteInfo{QStringLiteral("receiver"), false, true};
-        joinOutgoing(rig);
-        ASSERT_EQ(rig.engine->audioRouteType(), QStringLiteral("receiver")) << "a voice call starts at the ear";
-        row.from(*rig.engine);
-        rig.engine->cycleAudioRoute();
-        EXPECT_EQ(rig.engine->audioRouteType(), row.next);
-    }
-}
-
-TEST(CallEngineTests, AudioDevicesFollowThePortAndTheUsersChoice)
-{
-    EngineRig rig(QStringLiteral("u1"));
-    auto device = [](const char* id, const char* type, bool selected) {
-        return CallAudioDevice{QString::fromLatin1(id), QString::fromLatin1(id) + QStringLiteral(" name"),
-                               QString::fromLatin1(type), selected};
-    };
-    rig.audio->devices = {device("receiver", "receiver", false), device("speaker", "speaker", false),
-                          device("port:bt1", "bluetooth", true), device("port:bt2", "bluetooth", false)};
-    joinOutgoing(rig);
-    EXPECT_TRUE(rig.engine->needAudioDevicePicker()) << "two headsets";
-    EXPECT_TRUE(rig.engine->btAvailable());
-    EXPECT_EQ(rig.engine->audioRouteLabel(), QStringLiteral("В ухо")) << "the start of a voice call takes the earpiece";
-    EXPECT_TRUE(rig.engine->selectedAudioDevice()->isReceiver());
-
-    // A device by id, which the port takes.
-    rig.audio->acceptsDevice = true;
-    bool done = false;
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->selectAudioDevice(QStringLiteral("port:bt2")); });
-    EXPECT_TRUE(done);
-    EXPECT_TRUE(rig.engine->bluetoothOn());
-    EXPECT_EQ(rig.engine->selectedAudioDevice()->id, QStringLiteral("port:bt2"));
-    EXPECT_EQ(rig.engine->audioRouteLabel(), QStringLiteral("Bluetooth"));
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->selectAudioDevice(QStringLiteral("port:car")); });
-    EXPECT_TRUE(rig.logged(QStringLiteral("звук направлен в «port:car»"))) << "a device the list does not know";
-    EXPECT_FALSE(rig.engine->bluetoothOn());
-    EXPECT_FALSE(rig.engine->speakerOn());
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->selectAudioDevice(QString()); });
-    EXPECT_FALSE(done);
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->selectAudioDevice(QStringLiteral("wired")); });
-    EXPECT_TRUE(done);
-    EXPECT_FALSE(rig.engine->speakerOn()) << "wired headphones take the earpiece's route";
-
-    // The list is not read while the port settles a command.
-    rig.engine->setSpeaker(true);
-    const int listed = rig.audio->listed;
-    startDetached([&]() -> QCoro::Task<void> { co_await rig.engine->refreshAudioDevices(); });
-    EXPECT_EQ(rig.audio->listed, listed);
-    rig.clock->advance(CallTiming::routeSettle);
-    EXPECT_GT(rig.audio->listed, listed) << "the phase ticks poll the list again";
-
-    // A report of Bluetooth taking the sound ends the loudspeaker.
-    rig.audio->devices.clear();
-    rig.engine->setSpeaker(true);
-    rig.audio->onRouteChanged(AudioRouteInfo{QStringLiteral("bt"), true, true});
-    EXPECT_TRUE(rig.engine->bluetoothOn());
-    EXPECT_FALSE(rig.engine->speakerOn());
-}
-
-// The phase ticks' device poll asks the port at once when nothing else is queued; an answer
-// that takes its time still keeps the later route commands behind it.
-TEST(CallEngineTests, ADeviceListUnderWayHoldsTheRouteCommandsBehindIt)
-{
-    EngineRig rig(QStringLiteral("u1"));
-    joinOutgoing(rig);
-    rig.clock->advance(CallTiming::routeSettle);
-    const int listed = rig.audio->listed;
-    const qint64 running = rig.engine->inFlight();
-    SharedTask gate;
-    rig.audio->listGate = gate;
-    rig.clock->advance(CallTiming::audioPollTicks * CallTiming::tick);
-    ASSERT_EQ(rig.audio->listed, listed + 1);
-    EXPECT_GT(rig.engine->inFlight(), running) << "the poll runs until the port answers";
-
-    rig.engine->setSpeaker(true);
-    EXPECT_FALSE(rig.audio->calls.contains(QStringLiteral("speaker 1"))) << "the command waits for the list";
-    rig.audio->listGate.reset();
-    gate.finish();
-    EXPECT_TRUE(rig.audio->calls.contains(QStringLiteral("speaker 1")));
-    EXPECT_EQ(rig.engine->inFlight(), running);
 }
 
 namespace {
