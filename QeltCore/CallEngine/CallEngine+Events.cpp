@@ -297,7 +297,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
             } else if constexpr (std::is_same_v<E, CallServerEvent::PeerLeft>) {
                 if (!e.userId)
                     return;
-                m_liveConferenceUsers116.remove(*e.userId);
+                m_conference116.left(*e.userId);
                 if (m_moderationWire)
                     m_moderationWire->targetLeft(*e.userId);
                 endInvitation(*e.userId, false);
@@ -412,15 +412,9 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
         return;
     }
     const bool readmitted = std::exchange(m_admittedOnce, true);
-    m_liveConferenceUsers116.clear();
-    for (const CallPeerInfo& peer : roster.peers)
-        if (!peer.userId.isEmpty() && std::optional<QString>(peer.userId) != m_myId)
-            m_liveConferenceUsers116.insert(peer.userId);
-    m_admittedWith = m_liveConferenceUsers116;
     const JSONValue* conference = data.find(u"conference");
-    if ((conference && conference->kind() == JSONValue::Kind::Bool && conference->isTrue())
-        || m_liveConferenceUsers116.size() >= 2)
-        m_conferenceLatched116 = true;
+    m_conference116.admitted(roster.peers, m_myId,
+                             conference && conference->kind() == JSONValue::Kind::Bool && conference->isTrue());
     if (m_moderationWire)
         m_moderationWire->adoptCapabilities(data.find(u"moderation"), makeModerationContext116());
     if (m_mineRetryTimer)
@@ -454,7 +448,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
             if (!m_active)
                 return;
             log(QStringLiteral("участник ") + shown(id) + QStringLiteral(" вышел, пока нас не было"));
-            m_liveConferenceUsers116.remove(id);
+            m_conference116.left(id);
             dropPeer(id, true);
         }
         if (!m_active)

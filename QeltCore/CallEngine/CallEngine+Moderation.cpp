@@ -41,7 +41,7 @@ std::optional<CallModerationCapabilities116> CallEngine::currentModerationCapabi
 
 QSet<CallModerationAction116> CallEngine::moderationActions116(const QString& userId) const
 {
-    if (!m_conferenceLatched116 || std::optional<QString>(userId) == m_myId || !m_peers.contains(userId)
+    if (!m_conference116.latched() || std::optional<QString>(userId) == m_myId || !m_peers.contains(userId)
         || m_moderationRequest116 || !currentModerationCapabilities116())
         return {};
     return {CallModerationAction116::muteMicrophone, CallModerationAction116::removeParticipant};
@@ -130,9 +130,7 @@ void CallEngine::resetModeration116(bool clearLatch)
 {
     m_moderationEpoch116 = QUuid::createUuid();
     m_moderationRequest116.reset();
-    m_liveConferenceUsers116.clear();
-    if (clearLatch)
-        m_conferenceLatched116 = false;
+    m_conference116.reset(clearLatch);
     if (m_moderationWire) {
         m_moderationWire->snapshot.reset();
         m_moderationWire->resolve(false, std::nullopt, true);

@@ -99,16 +99,7 @@ void CallEngine::netSwitched()
 void CallEngine::peerNetReported(const CallServerEvent::PeerNet& report)
 {
     const QString& id = report.userId;
-    // Once latched, the set of live users is read again only after it is rebuilt from scratch.
-    if (!m_conferenceLatched116) {
-        if (!report.online) {
-            m_liveConferenceUsers116.remove(id);
-        } else if ((!m_myId || *m_myId != id) && !id.isEmpty() && serverAcked()) {
-            m_liveConferenceUsers116.insert(id);
-            if (m_liveConferenceUsers116.size() >= 2)
-                m_conferenceLatched116 = true;
-        }
-    }
+    m_conference116.linkReported(id, report.online, m_myId, serverAcked());
     bool renamed = false;
     const std::shared_ptr<PeerConn>& peer = peerRecord(id);
     if (report.name) {

@@ -225,11 +225,8 @@ QCoro::Task<void> CallEngine::offerTo(Weak weak, QString id, std::shared_ptr<Cal
 
 void CallEngine::peerJoined(const QString& id, std::optional<QString> name)
 {
-    if (serverAcked() && m_ports.socket->isConnected() && !id.isEmpty() && std::optional<QString>(id) != m_myId) {
-        m_liveConferenceUsers116.insert(id);
-        if (m_liveConferenceUsers116.size() >= 2)
-            m_conferenceLatched116 = true;
-    }
+    if (serverAcked() && m_ports.socket->isConnected() && !id.isEmpty() && std::optional<QString>(id) != m_myId)
+        m_conference116.arrived(id);
     if (const auto record = m_peers.value(id); record && record->isConnected()) {
         if (name && !name->isEmpty() && record->name != name) {
             record->name = name;

@@ -498,7 +498,7 @@ void CallEngine::forgetServerState()
     m_serverCallId.reset();
     m_joinSentAt.reset();
     m_admittedOnce = false;
-    m_admittedWith.clear();
+    m_conference116.forgetAdmitted();
     if (m_mineRetryTimer)
         m_mineRetryTimer->cancel();
     m_mineRetryTimer.reset();

@@ -10,6 +10,7 @@
 // inside a change notification never frees it under a running method.
 
 #include "CallEngine/CallAudioRoute.h"
+#include "CallEngine/CallConference116.h"
 #include "CallEngine/CallInvitations116.h"
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallModeration116.h"
@@ -207,8 +208,8 @@ public:
     bool serverAcked() const { return m_serverAckAt.has_value(); }
     bool admittedOnce() const { return m_admittedOnce; }
     // Who the server said was in the room when it let this call in; their links come later.
-    const QSet<QString>& admittedWith() const { return m_admittedWith; }
-    bool conferenceLatched116() const { return m_conferenceLatched116; }
+    const QSet<QString>& admittedWith() const { return m_conference116.admittedWith(); }
+    bool conferenceLatched116() const { return m_conference116.latched(); }
     const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
     bool recoveringPeer() const { return m_recoveringPeer; }
     // The call may go on without its screen: it was answered, or somebody is in it.
@@ -502,9 +503,7 @@ private:
     bool m_peerEverJoined = false;
     // Some peer's link is under repair.
     bool m_recoveringPeer = false;
-    bool m_conferenceLatched116 = false;
-    QSet<QString> m_liveConferenceUsers116;
-    QSet<QString> m_admittedWith;
+    CallConference116 m_conference116;
 
     // Invitations.
     CallInvitations116 m_invitations;
