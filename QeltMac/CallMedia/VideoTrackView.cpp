@@ -348,11 +348,10 @@ QImage VideoTrackView::converted(const std::shared_ptr<const VideoPicture>& pict
         if (m_converted.size() != picture->size() || !m_converted.isDetached())
             m_converted = QImage(picture->size(), QImage::Format_RGB32);
         picture->convert(QRect(QPoint(0, 0), picture->size()), m_converted.bits(), m_converted.bytesPerLine());
+        m_converted.setDevicePixelRatio(picture->ratio);
         m_convertedSerial = picture->serial;
     }
-    QImage image = m_converted;
-    image.setDevicePixelRatio(picture->ratio);
-    return image;
+    return m_converted;
 }
 
 bool VideoTrackView::paintInPlace(QPainter& painter, const VideoPicture& picture, const QRectF& target)
@@ -472,7 +471,8 @@ void VideoTrackView::paintShaped(QPainter& painter, const std::shared_ptr<const 
         painter.fillPath(shape, Qt::black);
     if (!paintInPlace(painter, *picture, target)) {
         // The picture as the brush of the rounded shape: its edge is antialiased.
-        const QImage texture = converted(picture);
+        QImage texture = converted(picture);
+        texture.setDevicePixelRatio(1);
         QBrush brush(texture);
         brush.setTransform(QTransform(target.width() / texture.width(), 0, 0, target.height() / texture.height(),
                                       target.x(), target.y()));
