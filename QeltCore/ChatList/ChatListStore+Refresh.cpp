@@ -1,4 +1,5 @@
 #include "ChatList/ChatListStore.h"
+#include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/APIClient.h"
 #include "ChatStore/ChatStore.h"
@@ -314,7 +315,7 @@ QCoro::Task<void> ChatListStore::storeReadStates(std::vector<std::pair<QString, 
     // The open chats follow the stored state, so the row's ticks and the bubble's agree.
     try {
         ChatStore::Expected expected(generation, std::move(owner), client().commitCapture(session));
-        auto storing = m_store.advanceReadStates(std::move(states), std::move(expected));
+        auto storing = m_store.readStates().advanceReadStates(std::move(states), std::move(expected));
         co_await std::move(storing);
     } catch (const std::exception& e) {
         qCDebug(lcChatList) << "the read states of the list were not stored:" << e.what();

@@ -1,4 +1,5 @@
 #include "ChatList/ChatListStore.h"
+#include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/APIClient.h"
 #include "ChatList/ChatKind.h"
@@ -75,7 +76,7 @@ ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventRouter&
     }
     subscribe(events);
     inbox120();
-    m_readStatesObservation = std::make_unique<Observation>(m_store.observeReadStates(
+    m_readStatesObservation = std::make_unique<Observation>(m_store.readStates().observeReadStates(
         [this](const QHash<QString, ChatReadState>& states) { followStoredReadStates(states); }));
 }
 

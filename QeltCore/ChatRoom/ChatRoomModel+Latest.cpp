@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
@@ -141,7 +142,7 @@ QCoro::Task<void> ChatRoomModel::load()
             setLoading(false);
             setLoadingLatest(false);
             m_lastSync = m_deps.now();
-            auto reading = store.loadReadState(chatId);
+            auto reading = store.readStates().loadReadState(chatId);
             const std::optional<ChatReadState> state = co_await std::move(reading);
             if (!self)
                 co_return;
@@ -198,7 +199,7 @@ QCoro::Task<void> ChatRoomModel::load()
     if (!self)
         co_return;
 
-    auto readingState = store.loadReadState(chatId);
+    auto readingState = store.readStates().loadReadState(chatId);
     const std::optional<ChatReadState> readState = co_await std::move(readingState);
     if (!self)
         co_return;
@@ -663,7 +664,7 @@ QCoro::Task<void> ChatRoomModel::refreshReadState()
     const ChatReadState change = ChatReadState{m_peerDeliveredAt, m_peerReadAt}.advanced(answer);
     std::optional<ChatReadState> stored;
     try {
-        auto storing = m_deps.store->advanceReadStateTransaction(
+        auto storing = m_deps.store->readStates().advanceReadStateTransaction(
             m_config.chatId, change, ChatStore::Expected(m_storeGeneration, m_ownerId, authCapture()));
         stored = co_await std::move(storing);
     } catch (const std::exception&) {

@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/RuntimeSample071.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -41,7 +42,7 @@ void ChatRoomModel::open()
     });
     // The one read state of the chat is the stored one: whoever learns the other side got
     // further (the list's load, this room's own read-state request) advances it there.
-    m_readStateObservation = m_deps.store->observeReadStates(
+    m_readStateObservation = m_deps.store->readStates().observeReadStates(
         [self, chatId = m_config.chatId](const QHash<QString, ChatReadState>& states) {
             const auto state = states.constFind(chatId);
             if (self && !self->m_isClosed && state != states.cend())

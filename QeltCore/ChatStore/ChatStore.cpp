@@ -1,5 +1,6 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 
 #include "ChatStore/ChatStoreSchema.h"
@@ -88,6 +89,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_outbox(std::move(outboxDir), *m_queue)
     , m_inMemory(inMemory)
     , m_replySources(std::make_unique<ChatReplySourceRows122>(*this))
+    , m_readStates(std::make_unique<ChatReadStateRows>(*this))
 {
 }
 

@@ -77,6 +77,7 @@ private:
 };
 
 class ChatReplySourceRows122;
+class ChatReadStateRows;
 
 class ChatStore {
 public:
@@ -234,27 +235,6 @@ public:
     static void ensureInboxRow120(Database& db, const QString& chatId);
     // The read of the chat's newest stored server message time they share.
     static const QString newestServerTimeSQL;
-
-    // --- read state ---
-
-    // The stored read state; none without a row, or on a read error.
-    QCoro::Task<std::optional<ChatReadState>> loadReadState(QString chatId);
-    // Overwrites the row, older times included; a failure is logged and dropped.
-    QCoro::Task<void> saveReadState(QString chatId, ChatReadState state);
-    // Guarded (relaxed owner check): moves each stored time forward by the change and
-    // answers the state now stored; none when refused. Errors are thrown.
-    QCoro::Task<std::optional<ChatReadState>> advanceReadStateTransaction(QString chatId, ChatReadState by,
-                                                                         Expected expected);
-    // Guarded (relaxed owner check): advances the stored read state of each chat named, in
-    // one transaction; whether it was applied. Errors are thrown.
-    QCoro::Task<bool> advanceReadStates(std::vector<std::pair<QString, ChatReadState>> by, Expected expected);
-    // Every stored read state, delivered on the calling thread at once (asynchronously)
-    // and after every committed change of them, when it differs.
-    Observation observeReadStates(std::function<void(const QHash<QString, ChatReadState>&)> onValue);
-    static std::optional<ChatReadState> readState(Database& db, const QString& chatId);
-    std::pair<std::optional<ChatReadState>, bool> advanceReadState(Database& db, const QString& chatId,
-                                                                   const ChatReadState& by,
-                                                                   const Expected& expected) const;
 
     // --- message rows ---
 
@@ -767,6 +747,8 @@ public:
     // The replied-to messages outside the stored window, and the admission's reads of
     // a message (ChatReplySourceRows122), over this database.
     ChatReplySourceRows122& replySources() { return *m_replySources; }
+    // The chats' read states (ChatReadStateRows), over this database.
+    ChatReadStateRows& readStates() { return *m_readStates; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
 
@@ -786,6 +768,7 @@ private:
     // belong to is then not known, so nothing is written under any account.
     std::atomic<bool> m_accountUncertain{false};
     std::unique_ptr<ChatReplySourceRows122> m_replySources;
+    std::unique_ptr<ChatReadStateRows> m_readStates;
 };
 
 } // namespace qelt

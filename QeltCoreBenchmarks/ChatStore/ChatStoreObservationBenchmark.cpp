@@ -11,6 +11,7 @@
 // The counters give the re-runs per write, from the observations' own read counts.
 
 #include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -112,7 +113,7 @@ void BM_ReadStateWriteUnderObservation(benchmark::State& state)
     observedWrite(state, [](Fixture& f, int round) {
         ChatReadState read;
         read.readAt = *StoredTime::from1970(1.9e9 + round);
-        test::runTask(f.store->saveReadState(QStringLiteral("chat3"), read));
+        test::runTask(f.store->readStates().saveReadState(QStringLiteral("chat3"), read));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -286,7 +287,7 @@ TEST_F(ObservationTest, AWriteRerunsOnlyTheObservationsOfTheTablesItWrote)
     ASSERT_EQ(windowD.reads(), 1u);
     ASSERT_EQ(sources.reads(), 1u);
 
-    runTask(store->saveReadState(chat, ChatReadState{}));
+    runTask(store->readStates().saveReadState(chat, ChatReadState{}));
     runTask(store->setFavorite({chat}, true));
     EXPECT_EQ(windowC.reads(), 1u);
     EXPECT_EQ(windowD.reads(), 1u);

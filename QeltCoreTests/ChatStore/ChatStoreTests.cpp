@@ -1,4 +1,5 @@
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatStoreSchema.h"
 
 #include "ChatStoreTestSupport.h"
@@ -676,9 +677,9 @@ TEST_F(ChatStoreTest, ServerIdentifiersAreStoredAndComparedExactly)
         EXPECT_FALSE(favoriteWrite(*store, 0, c.lookalike, Guard::relaxed));
 
         const ChatReadState state{Date{1'000'000}, std::nullopt};
-        EXPECT_EQ(runTask(store->advanceReadStateTransaction(c.id, state, {0, c.id})), state);
-        EXPECT_EQ(runTask(store->loadReadState(c.id)), state);
-        EXPECT_EQ(runTask(store->loadReadState(c.lookalike)), std::nullopt);
+        EXPECT_EQ(runTask(store->readStates().advanceReadStateTransaction(c.id, state, {0, c.id})), state);
+        EXPECT_EQ(runTask(store->readStates().loadReadState(c.id)), state);
+        EXPECT_EQ(runTask(store->readStates().loadReadState(c.lookalike)), std::nullopt);
 
         // The same owner again wipes nothing; the lookalike is another account.
         ASSERT_TRUE(runTask(store->prepareAccount(c.id)));

@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatReadStateRows.h"
 
 #include "ChatStore/StoredTime.h"
 
@@ -29,7 +29,7 @@ void writeReadState(Database& db, const QString& chatId, const ChatReadState& st
 
 } // namespace
 
-std::optional<ChatReadState> ChatStore::readState(Database& db, const QString& chatId)
+std::optional<ChatReadState> ChatReadStateRows::readState(Database& db, const QString& chatId)
 {
     Statement s = db.statement(QStringLiteral("SELECT deliveredAt, readAt FROM readState WHERE chatId = ?"));
     s.bind(1, chatId);
@@ -38,9 +38,9 @@ std::optional<ChatReadState> ChatStore::readState(Database& db, const QString& c
     return ChatReadState{date2001(s, 0), date2001(s, 1)};
 }
 
-QCoro::Task<std::optional<ChatReadState>> ChatStore::loadReadState(QString chatId)
+QCoro::Task<std::optional<ChatReadState>> ChatReadStateRows::loadReadState(QString chatId)
 {
-    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<ChatReadState> {
+    return m_store.queue().read([chatId = std::move(chatId)](Database& db) -> std::optional<ChatReadState> {
         try {
             return readState(db, chatId);
         } catch (const DatabaseError& e) {
@@ -50,9 +50,9 @@ QCoro::Task<std::optional<ChatReadState>> ChatStore::loadReadState(QString chatI
     });
 }
 
-QCoro::Task<void> ChatStore::saveReadState(QString chatId, ChatReadState state)
+QCoro::Task<void> ChatReadStateRows::saveReadState(QString chatId, ChatReadState state)
 {
-    return m_queue->access([chatId = std::move(chatId), state](Database& db) {
+    return m_store.queue().access([chatId = std::move(chatId), state](Database& db) {
         try {
             Transaction transaction(db);
             writeReadState(db, chatId, state);
@@ -63,42 +63,43 @@ QCoro::Task<void> ChatStore::saveReadState(QString chatId, ChatReadState state)
     });
 }
 
-std::pair<std::optional<ChatReadState>, bool> ChatStore::advanceReadState(Database& db, const QString& chatId,
-                                                                             const ChatReadState& by,
-                                                                             const Expected& expected) const
+std::pair<std::optional<ChatReadState>, bool> ChatReadStateRows::advanceReadState(Database& db, const QString& chatId,
+                                                                                  const ChatReadState& by,
+                                                                                  const ChatStore::Expected& expected) const
 {
-    if (!accountChecks(db, expected, OwnerCheck::relaxed))
+    if (!m_store.accountChecks(db, expected, ChatStore::OwnerCheck::relaxed))
         return {std::nullopt, false};
     const ChatReadState next = readState(db, chatId).value_or(ChatReadState{}).advanced(by);
     writeReadState(db, chatId, next);
     return {next, true};
 }
 
-QCoro::Task<std::optional<ChatReadState>> ChatStore::advanceReadStateTransaction(QString chatId, ChatReadState by,
-                                                                                    Expected expected)
+QCoro::Task<std::optional<ChatReadState>>
+ChatReadStateRows::advanceReadStateTransaction(QString chatId, ChatReadState by, ChatStore::Expected expected)
 {
-    auto body = [this, chatId = std::move(chatId), by](Database& db, const Expected& e) {
+    auto body = [this, chatId = std::move(chatId), by](Database& db, const ChatStore::Expected& e) {
         return advanceReadState(db, chatId, by, e);
     };
-    auto writing = guardedWrite<std::optional<ChatReadState>>(std::move(expected), std::move(body));
-    const Guarded<std::optional<ChatReadState>> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<std::optional<ChatReadState>>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<std::optional<ChatReadState>> result = co_await std::move(writing);
     co_return result.applied ? result.value : std::nullopt;
 }
 
-QCoro::Task<bool> ChatStore::advanceReadStates(std::vector<std::pair<QString, ChatReadState>> by, Expected expected)
+QCoro::Task<bool> ChatReadStateRows::advanceReadStates(std::vector<std::pair<QString, ChatReadState>> by,
+                                                       ChatStore::Expected expected)
 {
-    auto body = [this, by = std::move(by)](Database& db, const Expected& e) -> std::pair<bool, bool> {
+    auto body = [this, by = std::move(by)](Database& db, const ChatStore::Expected& e) -> std::pair<bool, bool> {
         for (const auto& [chatId, change] : by)
             if (!advanceReadState(db, chatId, change, e).second)
                 return {false, false};
         return {true, true};
     };
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.applied;
 }
 
-Observation ChatStore::observeReadStates(std::function<void(const QHash<QString, ChatReadState>&)> onValue)
+Observation ChatReadStateRows::observeReadStates(std::function<void(const QHash<QString, ChatReadState>&)> onValue)
 {
     static const QSet<QString> tables = {QStringLiteral("readState")};
     std::function<QHash<QString, ChatReadState>(Database&)> reader = [](Database& db) {
@@ -108,7 +109,7 @@ Observation ChatStore::observeReadStates(std::function<void(const QHash<QString,
             states.insert(s.text(0), ChatReadState{date2001(s, 1), date2001(s, 2)});
         return states;
     };
-    return m_queue->observe<QHash<QString, ChatReadState>>(tables, std::move(reader), std::move(onValue));
+    return m_store.queue().observe<QHash<QString, ChatReadState>>(tables, std::move(reader), std::move(onValue));
 }
 
 } // namespace qelt

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -15,11 +16,11 @@ namespace {
 
 class ReadStateTest : public StoreFixture {
 protected:
-    std::optional<ChatReadState> load(const QString& chatId) { return runTask(store->loadReadState(chatId)); }
+    std::optional<ChatReadState> load(const QString& chatId) { return runTask(store->readStates().loadReadState(chatId)); }
     std::optional<ChatReadState> advance(const QString& chatId, ChatReadState by, qint64 generation = 0,
                                          std::optional<QString> owner = std::nullopt)
     {
-        return runTask(store->advanceReadStateTransaction(chatId, by, ChatStore::Expected{generation, owner, std::nullopt, {}, {}}));
+        return runTask(store->readStates().advanceReadStateTransaction(chatId, by, ChatStore::Expected{generation, owner, std::nullopt, {}, {}}));
     }
 };
 
@@ -57,7 +58,7 @@ TEST_F(ReadStateTest, ReadingTellsAMissingRowFromOneWithoutTimes)
 TEST_F(ReadStateTest, ARoundTripKeepsMicroseconds)
 {
     const ChatReadState state{Date{1'797'638'400'123'456}, Date{-1'234'567}};
-    runTask(store->saveReadState(QStringLiteral("c"), state));
+    runTask(store->readStates().saveReadState(QStringLiteral("c"), state));
     EXPECT_EQ(load(QStringLiteral("c")), state);
     // Stored as seconds since 2001.
     EXPECT_DOUBLE_EQ(runTask(store->queue().read([](Database& db) {
@@ -70,8 +71,8 @@ TEST_F(ReadStateTest, ARoundTripKeepsMicroseconds)
 
 TEST_F(ReadStateTest, SavingOverwritesEvenWithOlderTimes)
 {
-    runTask(store->saveReadState(QStringLiteral("c"), ChatReadState{clock(10, 0), clock(10, 0)}));
-    runTask(store->saveReadState(QStringLiteral("c"), ChatReadState{clock(9, 0), std::nullopt}));
+    runTask(store->readStates().saveReadState(QStringLiteral("c"), ChatReadState{clock(10, 0), clock(10, 0)}));
+    runTask(store->readStates().saveReadState(QStringLiteral("c"), ChatReadState{clock(9, 0), std::nullopt}));
     EXPECT_EQ(load(QStringLiteral("c")), (ChatReadState{clock(9, 0), std::nullopt}));
 }
 
@@ -97,7 +98,7 @@ TEST_F(ReadStateTest, AdvancingMovesEachTimeOnlyForward)
         SCOPED_TRACE(c.name);
         exec(*store, QStringLiteral("DELETE FROM readState"));
         if (c.stored)
-            runTask(store->saveReadState(QStringLiteral("c"), *c.stored));
+            runTask(store->readStates().saveReadState(QStringLiteral("c"), *c.stored));
         EXPECT_EQ(advance(QStringLiteral("c"), c.by), c.expected);
         EXPECT_EQ(load(QStringLiteral("c")), c.expected); // a row even when nothing moved
     }
@@ -123,7 +124,7 @@ TEST_F(ReadStateTest, ReadErrorsGiveNothingAndGuardedErrorsAreThrown)
 {
     exec(*store, QStringLiteral("DROP TABLE readState"));
     EXPECT_EQ(load(QStringLiteral("c")), std::nullopt);
-    runTask(store->saveReadState(QStringLiteral("c"), ChatReadState{})); // dropped quietly
+    runTask(store->readStates().saveReadState(QStringLiteral("c"), ChatReadState{})); // dropped quietly
     EXPECT_THROW(advance(QStringLiteral("c"), ChatReadState{}), DatabaseError);
 }
 
@@ -136,7 +137,7 @@ TEST_F(ReadStateTest, ExpectationsWrittenInsideACoAwaitComeThroughIntact)
     const QString owner = QStringLiteral("u") + QString::number(1);
     const std::function<void(Database&)> prelude = [token](Database&) {};
     auto body = [&]() -> QCoro::Task<std::optional<ChatReadState>> {
-        co_return co_await store->advanceReadStateTransaction(QStringLiteral("c"), ChatReadState{clock(7, 0), std::nullopt},
+        co_return co_await store->readStates().advanceReadStateTransaction(QStringLiteral("c"), ChatReadState{clock(7, 0), std::nullopt},
                                                               {0, owner, std::nullopt, prelude});
     };
     EXPECT_EQ(runTask(body()), (ChatReadState{clock(7, 0), std::nullopt}));
