@@ -8,10 +8,9 @@
 
 #include "CallEngine/CallCoordinator.h"
 #include "CallEngine/CallEngine.h"
+#include "CallMedia/CallVideoTrack.h"
 #include "CallMedia/ScreenShareTarget.h"
 #include "CallPorts/CallUI.h"
-
-#include "api/scoped_refptr.h"
 
 #include <QtCore/QObject>
 
@@ -22,15 +21,10 @@
 namespace rtc {
 class Thread;
 }
-namespace webrtc {
-class VideoTrackInterface;
-}
 
 namespace qelt {
 
 class WebRTCMedia;
-
-using CallVideoTrack = rtc::scoped_refptr<webrtc::VideoTrackInterface>;
 
 class CallScreenState : public QObject {
     Q_OBJECT

@@ -246,7 +246,7 @@ private:
 };
 
 VideoTrackView::VideoTrackView(rtc::Thread& thread, QWidget* parent)
-    : QWidget(parent), m_thread(thread), m_slot(std::make_shared<VideoFrameSlot>(this))
+    : CallVideoView(parent), m_thread(thread), m_slot(std::make_shared<VideoFrameSlot>(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -259,7 +259,7 @@ VideoTrackView::~VideoTrackView()
     setTrack(nullptr);
 }
 
-void VideoTrackView::setTrack(const rtc::scoped_refptr<webrtc::VideoTrackInterface>& track)
+void VideoTrackView::setTrack(const CallVideoTrack& track)
 {
     if (track == m_track)
         return;

@@ -5,6 +5,8 @@
 // converts it straight into the window's pixels when it paints. Clicks pass through to what
 // lies beneath. Main thread.
 
+#include "CallMedia/CallVideoView.h"
+
 #include "api/scoped_refptr.h"
 #include "api/video/video_sink_interface.h"
 
@@ -34,21 +36,21 @@ struct VideoPicture;
 // centred; the whole bounds before the first frame or in an empty view.
 QRectF videoTrackRect(QSizeF frame, QSizeF bounds, bool fill);
 
-class VideoTrackView final : public QWidget {
+class VideoTrackView final : public CallVideoView {
 public:
     // The track's sinks are changed on `thread`, the engine's signalling thread.
     explicit VideoTrackView(rtc::Thread& thread, QWidget* parent = nullptr);
     ~VideoTrackView() override;
 
     // The same track again changes nothing; none leaves the view black.
-    void setTrack(const rtc::scoped_refptr<webrtc::VideoTrackInterface>& track);
-    void setFill(bool fill);
+    void setTrack(const CallVideoTrack& track) override;
+    void setFill(bool fill) override;
     bool fill() const { return m_fill; }
     // Drawn flipped left to right (a local camera, as a mirror shows it).
-    void setMirror(bool mirror);
+    void setMirror(bool mirror) override;
     bool mirror() const { return m_mirror; }
     // Rounded corners, antialiased (a mask would not be); what lies beneath shows in them.
-    void setCornerRadius(double radius);
+    void setCornerRadius(double radius) override;
     double cornerRadius() const { return m_cornerRadius; }
     // The size of the frames shown, 0x0 before the first.
     QSize frameSize() const { return m_frameSize; }

@@ -1,6 +1,6 @@
 #include "CallScreen/CallVideoSlot.h"
 
-#include "CallMedia/VideoTrackView.h"
+#include "CallMedia/CallVideoView.h"
 #include "CallViews/CallVideoSurface.h"
 
 #include "api/media_stream_interface.h"
@@ -11,7 +11,7 @@ QWidget* makeCallVideoSlot(rtc::Thread* thread, QWidget* parent)
 {
     auto* surface = new CallVideoSurface(parent);
     if (thread)
-        surface->setVideo(new VideoTrackView(*thread));
+        surface->setVideo(CallVideoView::make(*thread));
     return surface;
 }
 
@@ -20,7 +20,7 @@ void setCallVideo(QWidget& slot, const CallVideoTrack& track, bool mirror, bool 
     auto& surface = static_cast<CallVideoSurface&>(slot);
     surface.setMirror(mirror);
     surface.setFill(fill);
-    if (VideoTrackView* view = surface.video())
+    if (CallVideoView* view = surface.video())
         view->setTrack(track);
 }
 

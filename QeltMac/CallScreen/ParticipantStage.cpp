@@ -2,7 +2,7 @@
 
 #include "CallScreen/CallChrome.h"
 #include "CallScreen/CallStageControls.h"
-#include "CallMedia/VideoTrackView.h"
+#include "CallMedia/CallVideoView.h"
 #include "CallScreen/CallVideoSlot.h"
 #include "CallScreen/DirectAudioStage.h"
 #include "CallScreen/DirectPip.h"
@@ -481,8 +481,8 @@ void ParticipantStage::updateCell(QWidget* widget, const Tile& tile, bool big, b
     // The video view is made once the tile first shows video, and kept.
     CallVideoSurface* surface = view.videoSurface();
     if (video && m_videoThread && !surface->video())
-        surface->setVideo(new VideoTrackView(*m_videoThread));
-    if (VideoTrackView* videoView = surface->video())
+        surface->setVideo(CallVideoView::make(*m_videoThread));
+    if (CallVideoView* videoView = surface->video())
         videoView->setTrack(video ? track(tile) : CallVideoTrack());
 
     TileActions actions;

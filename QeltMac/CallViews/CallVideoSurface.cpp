@@ -1,6 +1,6 @@
 #include "CallViews/CallVideoSurface.h"
 
-#include "CallMedia/VideoTrackView.h"
+#include "CallMedia/CallVideoView.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -23,7 +23,7 @@ QColor CallVideoSurface::placeholderBottom()
     return QColor::fromRgbF(0.24f, 0.3f, 0.26f);
 }
 
-void CallVideoSurface::setVideo(VideoTrackView* view)
+void CallVideoSurface::setVideo(CallVideoView* view)
 {
     if (view == m_video)
         return;

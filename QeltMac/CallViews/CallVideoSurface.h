@@ -1,5 +1,5 @@
 #pragma once
-// Where a participant's video goes: a `VideoTrackView` filling the surface, mirrored and
+// Where a participant's video goes: a `CallVideoView` filling the surface, mirrored and
 // with rounded corners as asked; without one, a grey-green gradient. Takes no clicks and
 // is no element for screen readers.
 
@@ -7,7 +7,7 @@
 
 namespace qelt {
 
-class VideoTrackView;
+class CallVideoView;
 
 class CallVideoSurface final : public QWidget {
     Q_OBJECT
@@ -15,8 +15,8 @@ public:
     explicit CallVideoSurface(QWidget* parent = nullptr);
 
     // Takes the view as a child (the one before is deleted); null shows the placeholder.
-    void setVideo(VideoTrackView* view);
-    VideoTrackView* video() const { return m_video; }
+    void setVideo(CallVideoView* view);
+    CallVideoView* video() const { return m_video; }
     bool showsPlaceholder() const { return m_video == nullptr; }
     void setMirror(bool mirror);
     bool mirror() const { return m_mirror; }
@@ -35,7 +35,7 @@ protected:
 private:
     void apply();
 
-    VideoTrackView* m_video = nullptr;
+    CallVideoView* m_video = nullptr;
     bool m_mirror = false;
     bool m_fill = true;
     double m_radius = 0;

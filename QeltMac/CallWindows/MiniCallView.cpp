@@ -5,7 +5,7 @@
 
 #include "Account/LocalSettingsStore.h"
 #include "CallEngine/CallCoordinator.h"
-#include "CallMedia/VideoTrackView.h"
+#include "CallMedia/CallVideoView.h"
 #include "CallPorts/CallLinkReport.h"
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallColors.h"
@@ -177,7 +177,7 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
 
     m_video = new VideoFrame(m_onReturn, this);
     if (m_videoThread) {
-        m_trackView = new VideoTrackView(*m_videoThread, m_video);
+        m_trackView = CallVideoView::make(*m_videoThread, m_video);
         m_video->layout()->addWidget(m_trackView);
     }
     stack->addWidget(m_video);

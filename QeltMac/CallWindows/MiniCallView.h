@@ -28,7 +28,7 @@ struct FloatingCallActions;
 
 class CallReturnState;
 class LocalSettingsStore;
-class VideoTrackView;
+class CallVideoView;
 
 // A round control of 34 points: the tint when given, else light while active.
 class CallRoundButton final : public QAbstractButton {
@@ -91,7 +91,7 @@ private:
     rtc::Thread* const m_videoThread;
     QWidget* m_drag = nullptr;
     QWidget* m_video = nullptr;
-    VideoTrackView* m_trackView = nullptr;
+    CallVideoView* m_trackView = nullptr;
     CallAvatarWidget* m_avatar = nullptr;
     QAbstractButton* m_return = nullptr;
     QLabel* m_title = nullptr;
