@@ -141,6 +141,17 @@ protected:
                                     {QStringLiteral("text"), JSONValue(QStringLiteral("живое"))},
                                     {QStringLiteral("createdAt"), JSONValue(at)}});
     }
+    // The database trips of a message to a chat nobody has open.
+    quint64 closedChatTrips(test::TestRoom& room)
+    {
+        const quint64 before = store->queue().roundTrips();
+        socket.deliver(QStringLiteral("message:new"),
+                       messageJSON(QStringLiteral("m0"), QStringLiteral("u2"), QStringLiteral("c2")),
+                       client->requestSession());
+        EXPECT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+        runTask(persist.flush(), 60s);
+        return store->queue().roundTrips() - before;
+    }
     static int count(const std::vector<ChatMessage>& messages, const QString& id)
     {
         return int(std::count_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == id; }));
@@ -156,14 +167,9 @@ TEST_F(RoomListWriteTest, AMessageToTheOpenChatIsWrittenByTheListAloneAndOutlive
     test::TestRoom& room = openRoom();
     RoomSignals seen(room);
     // What a message costs the database in a chat nobody has open...
-    quint64 trips = store->queue().roundTrips();
-    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m0"), QStringLiteral("u2"), QStringLiteral("c2")),
-                   client->requestSession());
-    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
-    runTask(persist.flush(), 60s);
-    const quint64 closedChat = store->queue().roundTrips() - trips;
+    const quint64 closedChat = closedChatTrips(room);
     // ...and in the open one.
-    trips = store->queue().roundTrips();
+    const quint64 trips = store->queue().roundTrips();
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")),
                    client->requestSession());
     ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
@@ -213,13 +219,8 @@ TEST_F(RoomListWriteTest, AListWriteAnsweredBeforeTheOpenChatAsksIsStillTheMessa
     });
     test::TestRoom& room = openRoom();
     RoomSignals seen(room);
-    quint64 trips = store->queue().roundTrips();
-    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m0"), QStringLiteral("u2"), QStringLiteral("c2")),
-                   client->requestSession());
-    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
-    runTask(persist.flush(), 60s);
-    const quint64 closedChat = store->queue().roundTrips() - trips;
-    trips = store->queue().roundTrips();
+    const quint64 closedChat = closedChatTrips(room);
+    const quint64 trips = store->queue().roundTrips();
     answeredFirst = false;
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")),
                    client->requestSession());

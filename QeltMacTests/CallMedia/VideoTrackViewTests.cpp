@@ -373,6 +373,22 @@ QRgb referenceRgb(double y, double u, double v)
                 clamp(luma + 2.018 * (u - 128)));
 }
 
+// Noise in every plane, from the given generator.
+rtc::scoped_refptr<webrtc::I420Buffer> noiseBuffer(QSize size, std::mt19937& random)
+{
+    auto buffer = webrtc::I420Buffer::Create(size.width(), size.height());
+    std::uniform_int_distribution<int> level(16, 240);
+    for (int y = 0; y < buffer->height(); ++y)
+        for (int x = 0; x < buffer->width(); ++x)
+            buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t(level(random));
+    for (int y = 0; y < buffer->ChromaHeight(); ++y)
+        for (int x = 0; x < buffer->ChromaWidth(); ++x) {
+            buffer->MutableDataU()[y * buffer->StrideU() + x] = uint8_t(level(random));
+            buffer->MutableDataV()[y * buffer->StrideV() + x] = uint8_t(level(random));
+        }
+    return buffer;
+}
+
 } // namespace
 
 TEST(VideoTrackView, AHalfSizePictureIsTheFramesOwnPixelsTurnedCroppedOrFitted)
@@ -402,16 +418,7 @@ TEST(VideoTrackView, AHalfSizePictureIsTheFramesOwnPixelsTurnedCroppedOrFitted)
     std::mt19937 random(11);
     VideoThreadRig rig;
     for (const Row& row : rows) {
-        auto buffer = webrtc::I420Buffer::Create(row.buffer.width(), row.buffer.height());
-        std::uniform_int_distribution<int> level(16, 240);
-        for (int y = 0; y < buffer->height(); ++y)
-            for (int x = 0; x < buffer->width(); ++x)
-                buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t(level(random));
-        for (int y = 0; y < buffer->ChromaHeight(); ++y)
-            for (int x = 0; x < buffer->ChromaWidth(); ++x) {
-                buffer->MutableDataU()[y * buffer->StrideU() + x] = uint8_t(level(random));
-                buffer->MutableDataV()[y * buffer->StrideV() + x] = uint8_t(level(random));
-            }
+        const auto buffer = noiseBuffer(row.buffer, random);
         const auto frame =
             webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).set_rotation(row.rotation).build();
         VideoTrackView view(*rig.thread);
@@ -478,17 +485,7 @@ namespace {
 webrtc::VideoFrame noiseFrame(QSize size, unsigned seed)
 {
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> level(16, 240);
-    auto buffer = webrtc::I420Buffer::Create(size.width(), size.height());
-    for (int y = 0; y < buffer->height(); ++y)
-        for (int x = 0; x < buffer->width(); ++x)
-            buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t(level(random));
-    for (int y = 0; y < buffer->ChromaHeight(); ++y)
-        for (int x = 0; x < buffer->ChromaWidth(); ++x) {
-            buffer->MutableDataU()[y * buffer->StrideU() + x] = uint8_t(level(random));
-            buffer->MutableDataV()[y * buffer->StrideV() + x] = uint8_t(level(random));
-        }
-    return webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build();
+    return webrtc::VideoFrame::Builder().set_video_frame_buffer(noiseBuffer(size, random)).build();
 }
 
 // The view rendered over a transparent image of the given format, as premultiplied ARGB.
