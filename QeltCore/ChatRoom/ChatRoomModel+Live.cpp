@@ -70,7 +70,11 @@ void ChatRoomModel::applyCall(const CallEvent& call)
 {
     const bool ongoing = call.kind == CallEvent::Kind::ongoing;
     // A cancelled call keeps the kind of the last one.
-    const bool video = ongoing ? call.video : m_callOngoingVideo;
+    showCallOngoing(ongoing, ongoing ? call.video : m_callOngoingVideo);
+}
+
+void ChatRoomModel::showCallOngoing(bool ongoing, bool video)
+{
     if (ongoing != m_callOngoing || video != m_callOngoingVideo) {
         m_callOngoing = ongoing;
         m_callOngoingVideo = video;

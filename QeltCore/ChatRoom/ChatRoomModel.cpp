@@ -79,13 +79,7 @@ ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPe
                 return;
             const std::optional<bool> video = m_deps.runningCalls->video(chatId);
             // A cancelled call keeps the kind of the last one.
-            const bool ongoing = video.has_value();
-            const bool kind = video.value_or(m_callOngoingVideo);
-            if (ongoing != m_callOngoing || kind != m_callOngoingVideo) {
-                m_callOngoing = ongoing;
-                m_callOngoingVideo = kind;
-                Q_EMIT callOngoingChanged();
-            }
+            showCallOngoing(video.has_value(), video.value_or(m_callOngoingVideo));
         });
     }
 }

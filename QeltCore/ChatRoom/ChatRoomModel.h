@@ -641,6 +641,8 @@ private:
     void showLiveMessage(const ChatMessage& message, const std::optional<QString>& myId);
     void applyPresence(const JSONValue& data);
     void applyCall(const CallEvent& call);
+    // Whether a call runs in the chat now, and of which kind; announced when it changes.
+    void showCallOngoing(bool ongoing, bool video);
     QCoro::Task<void> applyListened(MessageEvent::Listened listened);
     void applyTyping(const TypingEvent& typing, const std::optional<QString>& myId);
     std::optional<PeerPresence> rememberedPeerPresence(const QString& peerId) const;
