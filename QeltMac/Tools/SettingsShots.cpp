@@ -29,6 +29,7 @@
 #include "SettingsViews/SettingsHubView.h"
 #include "Shell/DesktopPrefs.h"
 #include "SettingsViews/SettingsViews.h"
+#include "Services/TermsGate.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 #include "ViewKit/HubKit.h"
@@ -248,6 +249,17 @@ int main(int argc, char** argv)
             blocked.resize(380, 560);
             QTest::qWait(10);
             failures += !saveShot(blocked, path(QStringLiteral("blocked-notice-narrow")));
+        }
+        {
+            // The rules gate at the window's least size and at the narrow one: both ways out in sight.
+            TermsGate gate(f.offline.legal, nullptr, [] {});
+            for (const auto& [size, name] : {std::pair{QSize(900, 700), QStringLiteral("terms-gate")},
+                                             std::pair{QSize(420, 600), QStringLiteral("terms-gate-narrow")}}) {
+                gate.resize(size);
+                gate.show();
+                QTest::qWait(10);
+                failures += !saveShot(gate, path(name));
+            }
         }
         SettingsWindow::Links window;
         window.showsHub = [] { return false; };
