@@ -95,8 +95,10 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent, std::function<void()> s
     m_fullTexts = wrapped(LegalTexts::rulesFullTexts, content);
     column->addSpacing(8);
     column->addWidget(m_fullTexts);
-    auto* links = new QHBoxLayout;
-    links->setSpacing(16);
+    // One link a line: side by side, word-wrapped labels take their narrow hint and
+    // break in two even where a line would hold them.
+    auto* links = new QVBoxLayout;
+    links->setSpacing(6);
     m_termsLink = new QLabel(anchor(LegalTexts::terms), content);
     m_privacyLink = new QLabel(anchor(LegalTexts::privacy), content);
     for (QLabel* link : {m_termsLink, m_privacyLink}) {
@@ -104,7 +106,6 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent, std::function<void()> s
         link->setWordWrap(true);
         links->addWidget(link);
     }
-    links->addStretch(1);
     // The address of the moment, opened only when the system may be handed it.
     connect(m_termsLink, &QLabel::linkActivated, this, [this] {
         if (const std::optional<QUrl> url = LegalLinks::openable(m_legal.links().terms))

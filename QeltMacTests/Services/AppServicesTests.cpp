@@ -4,6 +4,7 @@
 #include "Account/SettingsTexts.h"
 #include "ChatVisuals/WallpaperSettings.h"
 #include "Settings/ChatWallpaperChoice.h"
+#include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QComboBox>
 #include "Services/MediaViewerLink.h"
 #include "MediaCache/MediaAddress.h"
@@ -1316,6 +1317,29 @@ TEST_F(AppServicesTest, TheRulesGateShowsItsWholeTextFromTheWindowsMinimumWidthU
     for (const ClippedText& clipped :
          clippedAcrossWidths(view, MainWindow::kMinimumSize.width(), 1400, MainWindow::kMinimumSize.height()))
         ADD_FAILURE() << clipped.describe();
+}
+
+// The links to the full texts break only where a line cannot hold them: on the full
+// sheet each is one line, read without scrolling sideways or guessing its end.
+TEST_F(AppServicesTest, TheRulesGatesLinksAreOneLineEachOnTheFullSheet)
+{
+    MainState state;
+    build();
+    RootView view(*services, state);
+    view.resize(900, 700);
+    view.show();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    TermsGate* gate = view.termsGate();
+    ASSERT_EQ(gate->sheet()->size(), QSize(TermsGate::kSheetSide, TermsGate::kSheetSide));
+    QCoreApplication::processEvents();
+    for (QLabel* link : {gate->termsLink(), gate->privacyLink()}) {
+        SCOPED_TRACE(link->text().toStdString());
+        const QFontMetrics metrics(link->font());
+        EXPECT_LT(link->height(), 2 * metrics.lineSpacing());
+        EXPECT_GE(link->width(), metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(link->text()).toPlainText()));
+    }
 }
 
 // Both ways out are in sight without scrolling, at the window's least size and above,
