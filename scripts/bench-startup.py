@@ -71,7 +71,8 @@ def list_painted(line):
 def launch(program, env, limit=60, until=painted):
     began = time.monotonic()
     log = open(os.path.join(os.environ["HOME"], "launch.log"), "wb")
-    child = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=log)
+    command = [program] if isinstance(program, str) else list(program)
+    child = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=log)
     lines = Lines(child.stdout)
     deadline = began + limit
     seen = []
@@ -160,6 +161,11 @@ def main():
             stop(child)
         sign_in(port, env)
         signed_in = measure({"app": (app_program, list_painted), "bare": (bare_program, painted)}, env)
+        # The share program over the chats the signed-in app left it, handed a text as
+        # a desktop's "send to" hands it.
+        share = [os.environ["QELT_BENCH_SHARE"], "--text", "Привет"]
+        shared = measure({"share": (share, painted), "share list": (share, list_painted),
+                          "bare": (bare_program, painted)}, env)
     finally:
         server.stdin.close()
         stop(server)
@@ -173,6 +179,11 @@ def main():
     print(f"  app  {app * 1000:7.1f} ms")
     print(f"  bare {bare * 1000:7.1f} ms")
     print(f"  ratio {app / bare:.2f}x (target at most 2.5x)")
+    share, listed, bare = shared["share"], shared["share list"], shared["bare"]
+    print(f"the share program over the {CHATS} chats, median of {RUNS} launches to its painted window:")
+    print(f"  share {share * 1000:6.1f} ms   to its painted chat list {listed * 1000:6.1f} ms")
+    print(f"  bare  {bare * 1000:6.1f} ms")
+    print(f"  ratio {share / bare:.2f}x, to the list {listed / bare:.2f}x (target at most 2x)")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // The share window over 5,000 chats: painting the list after a scroll, against a bare
-// QListView of the same 5,000 titles as plain text rows (target: at most 2x); and
-// showing the window first, against a bare empty 440 x 580 window (target: at most 2x).
+// QListView of the same 5,000 titles as plain text rows (target: at most 2x); and the
+// window's own part of its first paint, the chats read from disk included. The start to
+// the first paint is bounded from the launch, against a bare program's (at most 2x):
+// scripts/bench-startup measures that, since a process start is most of either side.
 // Ratios are the median of per-iteration pairs, as the machine's load drifts.
 
 #include "Extension/ShareWindow.h"
@@ -118,7 +120,9 @@ void ShareWindowFirstPaint(benchmark::State& state)
         const auto c = Clock::now();
         samples.add(a, b, c);
     }
-    samples.report(state, "share_us", "bare_us", 2.0);
+    // No ratio: an empty window made inside a running program is no start's baseline.
+    state.counters["share_us"] = bench::median(samples.first);
+    state.counters["bare_window_us"] = bench::median(samples.second);
 }
 BENCHMARK(ShareWindowFirstPaint)->Iterations(10)->Unit(benchmark::kMillisecond);
 

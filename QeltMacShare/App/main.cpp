@@ -18,11 +18,56 @@
 
 #include <QtCore/QFile>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// With QELT_STARTUP_PROBE set, prints "painted" once the window has been painted and
+// "list painted" once the chat list has been painted with rows, which
+// scripts/bench-startup times.
+class StartupProbe final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || (m_told && m_listTold))
+            return QObject::eventFilter(watched, event);
+        if (!m_told) {
+            m_told = true;
+            say("painted");
+        }
+        // The rows are painted on the list's viewport.
+        const auto* list = watched->parent() ? qobject_cast<const QAbstractItemView*>(watched->parent()) : nullptr;
+        if (!m_listTold && list && list->objectName() == u"shareChatList" && list->model()
+            && list->model()->rowCount() > 0) {
+            m_listTold = true;
+            say("list painted");
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void say(const char* line)
+    {
+        std::fputs(line, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+    bool m_told = false;
+    bool m_listTold = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    StartupProbe probe;
+    if (qEnvironmentVariableIsSet("QELT_STARTUP_PROBE"))
+        app.installEventFilter(&probe);
     QApplication::setApplicationName(QStringLiteral("Qelt"));
     QApplication::setOrganizationName(QStringLiteral("Qelt"));
     QApplication::setDesktopFileName(QStringLiteral("qelt-share"));

@@ -234,6 +234,7 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
     m_list = new QListView(listPage);
+    m_list->setObjectName(QStringLiteral("shareChatList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
