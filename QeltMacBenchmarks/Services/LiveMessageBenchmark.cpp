@@ -18,6 +18,7 @@
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListPane/ChatListRules.h"
 
+#include "Account/LegalStore.h"
 #include "Api/APIClient.h"
 #include "Chats/ChatMessage.h"
 
@@ -162,6 +163,9 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     server->control("POST", QStringLiteral("/api/__chats/chat"),
                     QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Борис"}, {"members", QJsonArray{"u1", "u2"}},
                                 {"peerId", "u2"}});
+    // Alice accepted the server's rules long ago, as everyone reading a chat has: the rules
+    // gate would otherwise cover the window and repaint over every change beneath it.
+    server->control("PUT", QStringLiteral("/api/__profile/users/u1"), QJsonObject{{"termsAcceptedVersion", "2024-05"}});
     auto app = std::make_unique<SignedInApp>(server->baseURL().toString().chopped(4), home.path());
     if (!app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password"))) {
         state.SkipWithError("the sign-in did not come");
@@ -174,6 +178,11 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     if (!room || !list || !waitUntil([&] { return room && room->isOpened() && !room->loadingLatest(); },
                                       SignedInApp::patience)) {
         state.SkipWithError("the chat did not open");
+        return;
+    }
+    if (const QWidget* gate = app->view->findChild<QWidget*>(QStringLiteral("termsGate"));
+        app->services->legal().termsRequired() || (gate && gate->isVisible())) {
+        state.SkipWithError("the rules gate covers the window");
         return;
     }
     // Nobody looks at the window: a read would be a second trip, to the server.
