@@ -270,6 +270,9 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         stored.senderId = QStringLiteral("u2");
         stored.text = QStringLiteral("Пол");
         stored.createdAt = Date::now();
+        // Measured once the message's own later work on the worker is done, which a trip
+        // asked right after it would wait behind.
+        waitUntil([] { return false; }, std::chrono::milliseconds(30));
         const Clock::time_point d = Clock::now();
         spin(store->upsert(std::move(stored)));
         spin(store->sessionGeneration());
