@@ -4,6 +4,9 @@
 
 #include <QtCore/QHash>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace qelt {
 
 qint64 ChatDays::dayKey(Date date, const QTimeZone& timeZone)
@@ -11,6 +14,59 @@ qint64 ChatDays::dayKey(Date date, const QTimeZone& timeZone)
     const DartDateTime::Fields fields =
         DartDateTime::civilFields(DartDateTime::wallMicroseconds(DartDateTime::microseconds(date), timeZone));
     return fields.year * 10000 + fields.month * 100 + fields.day;
+}
+
+namespace {
+
+constexpr qint64 usPerSecond = 1'000'000;
+constexpr qint64 usPerDay = 86'400 * usPerSecond;
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// A zone of one offset for ever (UTC, or a fixed offset from it).
+bool isFixed(const QTimeZone& zone)
+{
+    return !zone.hasTransitions() && !zone.hasDaylightTime() && zone.id().startsWith("UTC");
+}
+
+} // namespace
+
+qint64 ChatDayKeys::key(Date date)
+{
+    const qint64 us = DartDateTime::microseconds(date);
+    if (us >= m_from && us < m_until)
+        return m_key;
+    const qint64 offset = DartDateTime::offsetMicroseconds(m_zone, us);
+    qint64 wall = 0;
+    // Far from any message's date: asked of the zone each time.
+    if (__builtin_add_overflow(us, offset, &wall) || std::abs(wall) > DartDateTime::maxMicroseconds) {
+        m_from = m_until = 0;
+        return ChatDays::dayKey(date, m_zone);
+    }
+    const DartDateTime::Fields fields = DartDateTime::civilFields(wall);
+    m_key = fields.year * 10000 + fields.month * 100 + fields.day;
+    const qint64 dayStart = floorDiv(wall, usPerDay) * usPerDay;
+    // The instants whose wall clock falls on that day while this offset holds.
+    m_from = dayStart - offset;
+    m_until = dayStart + usPerDay - offset;
+    if (m_zone.hasTransitions()) {
+        const qint64 second = floorDiv(us, usPerSecond);
+        // Changes fall on whole seconds: one at this date's second is before it too.
+        const QTimeZone::OffsetData before =
+            m_zone.previousTransition(QDateTime::fromSecsSinceEpoch(second + 1, Qt::UTC));
+        if (before.atUtc.isValid())
+            m_from = std::max(m_from, before.atUtc.toMSecsSinceEpoch() * 1000);
+        const QTimeZone::OffsetData after = m_zone.nextTransition(QDateTime::fromSecsSinceEpoch(second, Qt::UTC));
+        if (after.atUtc.isValid())
+            m_until = std::min(m_until, after.atUtc.toMSecsSinceEpoch() * 1000);
+    }
+    if ((!m_zone.hasTransitions() && !isFixed(m_zone)) || us < m_from || us >= m_until) {
+        // A zone that cannot list its changes, or changes that do not surround the
+        // date: only this instant is known.
+        m_from = us;
+        m_until = us + 1;
+    }
+    return m_key;
 }
 
 std::vector<ChatDaySection> ChatDays::sections(const std::vector<ChatMessage>& messages,
@@ -27,8 +83,9 @@ std::vector<ChatDaySection> ChatDays::sections(const std::vector<ChatMessage>& m
         result.push_back(std::move(current));
         current = {};
     };
+    ChatDayKeys keys(timeZone);
     for (const ChatMessage& message : messages) {
-        const qint64 key = dayKey(message.createdAt, timeZone);
+        const qint64 key = keys.key(message.createdAt);
         if (!current.messageIds.isEmpty() && key != current.id.dayKey)
             close();
         if (current.messageIds.isEmpty()) {

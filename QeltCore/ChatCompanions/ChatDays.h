@@ -35,6 +35,21 @@ struct ChatDaySection {
     friend bool operator==(const ChatDaySection&, const ChatDaySection&) = default;
 };
 
+// The day keys of many dates in one zone, as `ChatDays::dayKey` gives them: a date within
+// the span of the last date asked (its wall day, cut at the zone's offset changes around
+// it) takes that key without asking the zone. The zone outlives the keys.
+class ChatDayKeys {
+public:
+    explicit ChatDayKeys(const QTimeZone& timeZone) : m_zone(timeZone) {}
+    qint64 key(Date date);
+
+private:
+    const QTimeZone& m_zone;
+    qint64 m_from = 0;  // microseconds since the epoch, inclusive
+    qint64 m_until = 0; // exclusive; empty while both are equal
+    qint64 m_key = 0;
+};
+
 enum class ChatDayCheck { none, some, all };
 
 struct ChatDays {

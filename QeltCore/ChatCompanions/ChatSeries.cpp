@@ -26,8 +26,9 @@ QHash<QString, ChatSeriesPosition> ChatSeries::positions(const std::vector<ChatM
 {
     std::vector<qint64> days;
     days.reserve(messages.size());
+    ChatDayKeys keys(timeZone);
     for (const ChatMessage& m : messages)
-        days.push_back(ChatDays::dayKey(m.createdAt, timeZone));
+        days.push_back(keys.key(m.createdAt));
     QHash<QString, ChatSeriesPosition> result;
     result.reserve(qsizetype(messages.size()));
     const size_t n = messages.size();

@@ -195,10 +195,11 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
 
 std::vector<ChatMessage> ChatRoomModel::dayMessages(Date date) const
 {
-    const qint64 key = ChatDays::dayKey(date, m_deps.timeZone);
+    ChatDayKeys keys(m_deps.timeZone);
+    const qint64 key = keys.key(date);
     std::vector<ChatMessage> out;
     for (const ChatMessage& m : m_messages) {
-        if (!m.isLocal() && ChatDays::dayKey(m.createdAt, m_deps.timeZone) == key)
+        if (!m.isLocal() && keys.key(m.createdAt) == key)
             out.push_back(m);
     }
     return out;
@@ -207,10 +208,11 @@ std::vector<ChatMessage> ChatRoomModel::dayMessages(Date date) const
 std::map<qint64, ChatRoomModel::ChatDayTally> ChatRoomModel::daySelectionStats() const
 {
     std::map<qint64, ChatDayTally> out;
+    ChatDayKeys keys(m_deps.timeZone);
     for (const ChatMessage& m : m_messages) {
         if (m.isLocal())
             continue;
-        ChatDayTally& tally = out[ChatDays::dayKey(m.createdAt, m_deps.timeZone)];
+        ChatDayTally& tally = out[keys.key(m.createdAt)];
         ++tally.total;
         if (m_selected.contains(m.id))
             ++tally.picked;
