@@ -44,28 +44,22 @@ QString textOrSame(JSONStreamValue& value, Read same, JSONStreamTexts& texts, st
     return text(value, texts);
 }
 
-BlockedUser userOf(JSONStreamValue& entry, Read sameId, JSONStreamTexts& texts, std::string_view& idBytes)
+// What an entry of "users" holds; any other member is passed over.
+constexpr JSONStreamKey userKeys[] = {{"id", JSONValue::Kind::String},
+                                      {"name", JSONValue::Kind::String},
+                                      {"avatarUrl", JSONValue::Kind::String}};
+
+BlockedUser userOf(std::span<std::optional<JSONStreamValue>> found, Read sameId, JSONStreamTexts& texts,
+                   std::string_view& idBytes)
 {
-    struct Fields {
-        std::optional<QString> id, name, avatar;
-        Read sameId;
-        JSONStreamTexts& texts;
-        std::string_view& idBytes;
-    } read{{}, {}, {}, sameId, texts, idBytes};
-    // One reference captured: the callback needs no allocation of its own per entry.
-    const bool object = entry.members([&read](QUtf8StringView key, JSONStreamValue& value) {
-        const std::string_view name(key.data(), std::size_t(key.size()));
-        if (name == "id") {
-            read.id = textOrSame(value, read.sameId, read.texts, read.idBytes);
-        } else if (name == "name") {
-            read.name = text(value, read.texts);
-        } else if (name == "avatarUrl") {
-            read.avatar = text(value, read.texts);
-        }
-    });
-    if (!object || !read.id || !read.name)
+    if (!found[0] || !found[1])
         throw Refused{};
-    return BlockedUser{std::move(*read.id), std::move(*read.name), std::move(read.avatar)};
+    QString id = textOrSame(*found[0], sameId, texts, idBytes);
+    QString name = text(*found[1], texts);
+    std::optional<QString> avatar;
+    if (found[2])
+        avatar = text(*found[2], texts);
+    return BlockedUser{std::move(id), std::move(name), std::move(avatar)};
 }
 
 // The file read in one pass, without a tree in between, its texts cut from shared
@@ -84,16 +78,24 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                 if (key == QUtf8StringView("userId")) {
                     payload.userId = text(value, texts);
                 } else if (key == QUtf8StringView("values")) {
-                    payload.values.clear();
-                    payload.values.reserve(value.count());
+                    // Made whole at once and filled in place: an append per text costs more
+                    // than the text.
+                    const qsizetype count = value.count();
+                    payload.values = QStringList(count);
+                    QString* filled = payload.values.data();
                     valueBytes.clear();
-                    valueBytes.reserve(std::size_t(value.count()));
+                    valueBytes.reserve(std::size_t(count));
                     const std::vector<BlockedUser>* users = payload.users ? &*payload.users : nullptr;
                     if (!value.elements([&](JSONStreamValue& item) {
                             const std::size_t at = valueBytes.size();
                             const Read same = users && at < users->size() ? Read{&(*users)[at].id, idBytes[at]} : Read{};
                             std::string_view read;
-                            payload.values.push_back(textOrSame(item, same, texts, read));
+                            QString text = textOrSame(item, same, texts, read);
+                            // (The count of a list too long to be held is short.)
+                            if (qsizetype(at) < count)
+                                filled[at] = std::move(text);
+                            else
+                                payload.values.push_back(std::move(text));
                             valueBytes.push_back(read);
                         }))
                         throw Refused{};
@@ -103,12 +105,12 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                     users.reserve(std::size_t(value.count()));
                     idBytes.clear();
                     idBytes.reserve(std::size_t(value.count()));
-                    if (!value.elements([&](JSONStreamValue& item) {
+                    if (!value.records(userKeys, [&](std::span<std::optional<JSONStreamValue>> found) {
                             const std::size_t at = users.size();
                             const Read same = at < valueBytes.size() ? Read{&payload.values[qsizetype(at)], valueBytes[at]}
                                                                       : Read{};
                             std::string_view read;
-                            users.push_back(userOf(item, same, texts, read));
+                            users.push_back(userOf(found, same, texts, read));
                             idBytes.push_back(read);
                         }))
                         throw Refused{};

@@ -10,8 +10,11 @@
 #include <QtCore/QString>
 #include <QtCore/QUtf8StringView>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace qelt {
@@ -23,6 +26,7 @@ namespace qelt {
 class JSONStreamTexts {
 public:
     JSONStreamTexts() = default;
+    ~JSONStreamTexts();
     JSONStreamTexts(const JSONStreamTexts&) = delete;
     JSONStreamTexts& operator=(const JSONStreamTexts&) = delete;
 
@@ -34,33 +38,79 @@ private:
     friend class JSONStreamValue;
     static constexpr qsizetype chunkUnits = 8 * 1024;
     QString make(std::string_view utf8);
-    // Holds one reference to the buffer being filled.
+    // Gives back the references taken for texts not cut.
+    void release();
+    // Holds one reference to the buffer being filled, and `m_ahead` more taken at once for
+    // the texts still to be cut from it (each text at least two units), so that cutting one
+    // costs no atomic step.
     QString m_chunk;
     qsizetype m_used = 0;
+    int m_ahead = 0;
 };
 
+// A member a record reads, and the kind its value must have.
+struct JSONStreamKey {
+    std::string_view name;
+    JSONValue::Kind kind;
+};
+
+// A place in the parsed document, held by value: it stays valid until the read ends. The
+// walk is written here, inline in its callers, over the parser's tape: one 64-bit word
+// per value with its type in the top byte, a number followed by one word more, an array or
+// object opened by a word that holds the place after its end and followed by its elements
+// (or by each key's text and its value); a text's word holds where its length (32 bits)
+// and its unescaped bytes stand in the parser's text buffer.
 class JSONStreamValue {
 public:
     // Number reads as Double; the rest as JSONValue names them. Reading the kind takes nothing.
-    JSONValue::Kind kind();
+    JSONValue::Kind kind() const;
     // The text of a string; none for any other value.
-    std::optional<QString> string();
+    std::optional<QString> string() const;
     // The same, cut from the read's shared buffers.
-    std::optional<QString> string(JSONStreamTexts& texts);
+    std::optional<QString> string(JSONStreamTexts& texts) const;
     // The same text as the bytes hold it, unescaped; valid until the read ends.
-    std::optional<QUtf8StringView> utf8();
+    std::optional<QUtf8StringView> utf8() const;
     // How many elements an array has; 0 for any other value.
-    qsizetype count();
-    // Each element of an array, in order; false, with nothing read, when this is no array.
-    // To give up on the document, `each` throws.
-    bool elements(const std::function<void(JSONStreamValue& element)>& each);
-    // Each member of an object, in order, as `elements`. The key is its unescaped UTF-8.
-    bool members(const std::function<void(QUtf8StringView key, JSONStreamValue& value)>& each);
+    qsizetype count() const;
+    // Each element of an array, in order, as each(JSONStreamValue&); false, with nothing
+    // read, when this is no array. To give up on the document, `each` throws.
+    template<typename Each>
+    bool elements(Each&& each) const;
+    // Each member of an object, in order, as each(QUtf8StringView key, JSONStreamValue&);
+    // the key is its unescaped UTF-8.
+    template<typename Each>
+    bool members(Each&& each) const;
+    // The members a record reads, found in one walk of an object with no call per member:
+    // slot i takes keys[i]'s value (the last where a key repeats), and stays empty where the
+    // object has none. False when this is no object, or when any member of a named key is of
+    // another kind than its key's; the slots are then left as they are.
+    bool fields(std::span<const JSONStreamKey> keys, std::span<std::optional<JSONStreamValue>> slots) const;
+    // Each element of an array read as `fields` reads an object, in one walk of the array,
+    // each(std::span<std::optional<JSONStreamValue>>) called once per element with its
+    // slots. False when this is no array, or when an element is no object or has a member
+    // of a named key of another kind (the elements before it have then been handed out).
+    template<typename Each>
+    bool records(std::span<const JSONStreamKey> keys, Each&& each) const;
 
 private:
     friend struct JSONStream;
-    explicit JSONStreamValue(const void* value) : m_value(value) {}
-    const void* m_value;
+    static constexpr std::size_t mostKeys = 8;
+    JSONStreamValue(const std::uint64_t* tape, const char* texts, std::size_t at) : m_tape(tape), m_texts(texts), m_at(at) {}
+    JSONStreamValue at(std::size_t place) const { return JSONStreamValue(m_tape, m_texts, place); }
+    static constexpr std::uint64_t payloadMask = 0x00FFFFFFFFFFFFFFULL;
+    char type() const { return char(m_tape[m_at] >> 56); }
+    std::size_t payload() const { return std::size_t(m_tape[m_at] & payloadMask); }
+    static JSONValue::Kind kindOf(char type);
+    // The place after the value of `word` at `place` (for an array or object, after its end).
+    static std::size_t afterOf(std::uint64_t word, std::size_t place);
+    std::size_t after() const;
+    std::string_view bytes() const;
+    bool findFields(std::span<const JSONStreamKey> keys, std::size_t* found) const;
+    static void checkKeys(std::size_t keys, std::size_t slots);
+
+    const std::uint64_t* m_tape;
+    const char* m_texts;
+    std::size_t m_at;
 };
 
 struct JSONStream {
@@ -68,5 +118,179 @@ struct JSONStream {
     // JSONParseError for bytes that are no JSON, also when `read` met the fault.
     static void read(const QByteArray& data, const std::function<void(JSONStreamValue& root)>& read);
 };
+
+inline std::size_t JSONStreamValue::afterOf(std::uint64_t word, std::size_t place)
+{
+    switch (char(word >> 56)) {
+    case '[':
+    case '{': return std::size_t(std::uint32_t(word));
+    case 'l':
+    case 'u':
+    case 'd': return place + 2;
+    default: return place + 1;
+    }
+}
+
+inline std::size_t JSONStreamValue::after() const
+{
+    return afterOf(m_tape[m_at], m_at);
+}
+
+inline JSONValue::Kind JSONStreamValue::kindOf(char type)
+{
+    switch (type) {
+    case '[': return JSONValue::Kind::Array;
+    case '{': return JSONValue::Kind::Object;
+    case 'l':
+    case 'u':
+    case 'd': return JSONValue::Kind::Double;
+    case '"': return JSONValue::Kind::String;
+    case 't':
+    case 'f': return JSONValue::Kind::Bool;
+    default: return JSONValue::Kind::Null;
+    }
+}
+
+inline std::string_view JSONStreamValue::bytes() const
+{
+    const char* at = m_texts + payload();
+    std::uint32_t length;
+    std::memcpy(&length, at, sizeof(length));
+    return std::string_view(at + sizeof(length), length);
+}
+
+inline JSONValue::Kind JSONStreamValue::kind() const
+{
+    return kindOf(type());
+}
+
+inline std::optional<QString> JSONStreamValue::string(JSONStreamTexts& texts) const
+{
+    if (type() != '"')
+        return std::nullopt;
+    return texts.make(bytes());
+}
+
+inline std::optional<QUtf8StringView> JSONStreamValue::utf8() const
+{
+    if (type() != '"')
+        return std::nullopt;
+    const std::string_view text = bytes();
+    return QUtf8StringView(text.data(), qsizetype(text.size()));
+}
+
+inline qsizetype JSONStreamValue::count() const
+{
+    // An array's word also holds its element count (up to 2^24 - 1) above its end.
+    return type() == '[' ? qsizetype((m_tape[m_at] >> 32) & 0xFFFFFF) : 0;
+}
+
+template<typename Each>
+bool JSONStreamValue::elements(Each&& each) const
+{
+    if (type() != '[')
+        return false;
+    // The closing word stands just before the place after the end.
+    const std::size_t end = after() - 1;
+    for (std::size_t place = m_at + 1; place < end;) {
+        JSONStreamValue element = at(place);
+        place = element.after();
+        each(element);
+    }
+    return true;
+}
+
+template<typename Each>
+bool JSONStreamValue::members(Each&& each) const
+{
+    if (type() != '{')
+        return false;
+    const std::size_t end = after() - 1;
+    for (std::size_t place = m_at + 1; place < end;) {
+        const std::string_view key = at(place).bytes();
+        JSONStreamValue value = at(place + 1);
+        place = value.after();
+        each(QUtf8StringView(key.data(), qsizetype(key.size())), value);
+    }
+    return true;
+}
+
+// The places of an object's named members' values in `found` (0 for none: the tape's
+// first place is never a value).
+inline bool JSONStreamValue::findFields(std::span<const JSONStreamKey> keys, std::size_t* found) const
+{
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        found[i] = 0;
+    // The words read once each, into locals: the compiler cannot know that the texts
+    // made in between leave the tape alone.
+    const std::uint64_t* tape = m_tape;
+    const std::size_t end = std::size_t(std::uint32_t(tape[m_at])) - 1;
+    for (std::size_t place = m_at + 1; place < end;) {
+        const std::uint64_t valueWord = tape[place + 1];
+        const char* key = m_texts + std::size_t(tape[place] & payloadMask);
+        std::uint32_t length;
+        std::memcpy(&length, key, sizeof(length));
+        key += sizeof(length);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            // Keys are short and most differ in length or first letter: compared here, not
+            // by a call.
+            const std::string_view name = keys[i].name;
+            if (length != name.size() || (length != 0 && key[0] != name[0]))
+                continue;
+            std::size_t same = 1;
+            while (same < length && key[same] == name[same])
+                ++same;
+            if (same < length)
+                continue;
+            if (kindOf(char(valueWord >> 56)) != keys[i].kind)
+                return false;
+            found[i] = place + 1;
+            break;
+        }
+        place = afterOf(valueWord, place + 1);
+    }
+    return true;
+}
+
+inline bool JSONStreamValue::fields(std::span<const JSONStreamKey> keys, std::span<std::optional<JSONStreamValue>> slots) const
+{
+    checkKeys(keys.size(), slots.size());
+    std::size_t found[mostKeys];
+    if (type() != '{' || !findFields(keys, found))
+        return false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (found[i] != 0)
+            slots[i].emplace(at(found[i]));
+        else
+            slots[i].reset();
+    }
+    return true;
+}
+
+template<typename Each>
+bool JSONStreamValue::records(std::span<const JSONStreamKey> keys, Each&& each) const
+{
+    checkKeys(keys.size(), keys.size());
+    if (type() != '[')
+        return false;
+    std::size_t found[mostKeys];
+    std::optional<JSONStreamValue> slots[mostKeys];
+    const std::span<std::optional<JSONStreamValue>> record(slots, keys.size());
+    const std::size_t end = after() - 1;
+    for (std::size_t place = m_at + 1; place < end;) {
+        const JSONStreamValue element = at(place);
+        if (element.type() != '{' || !element.findFields(keys, found))
+            return false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (found[i] != 0)
+                slots[i].emplace(at(found[i]));
+            else
+                slots[i].reset();
+        }
+        place = element.after();
+        each(record);
+    }
+    return true;
+}
 
 } // namespace qelt

@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cmath>
@@ -15,7 +16,9 @@
 #include <mutex>
 #include <unordered_map>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 namespace qelt {
 
@@ -1179,12 +1182,17 @@ namespace qelt {
 
 namespace {
 
-// The stream walks simdjson's tape: the document parsed once (with the machine's own
-// instructions, which the iterating reader of this build would not use), no tree built.
-const simdjson::dom::element& streamed(const void* value)
-{
-    return *static_cast<const simdjson::dom::element*>(value);
-}
+// The stream walks simdjson's tape (JSONStream.h reads it): the document parsed once
+// (with the machine's own instructions, which the iterating reader of this build would
+// not use), no tree built.
+static_assert(simdjson::internal::JSON_VALUE_MASK == 0x00FFFFFFFFFFFFFFULL); // JSONStreamValue::payloadMask
+static_assert(char(simdjson::internal::tape_type::START_ARRAY) == '['
+              && char(simdjson::internal::tape_type::START_OBJECT) == '{'
+              && char(simdjson::internal::tape_type::STRING) == '"'
+              && char(simdjson::internal::tape_type::INT64) == 'l' && char(simdjson::internal::tape_type::UINT64) == 'u'
+              && char(simdjson::internal::tape_type::DOUBLE) == 'd'
+              && char(simdjson::internal::tape_type::TRUE_VALUE) == 't'
+              && char(simdjson::internal::tape_type::FALSE_VALUE) == 'f');
 
 struct StreamState {
     simdjson::dom::parser parser;
@@ -1210,35 +1218,18 @@ struct StreamState {
 
 } // namespace
 
-JSONValue::Kind JSONStreamValue::kind()
+std::optional<QString> JSONStreamValue::string() const
 {
-    switch (streamed(m_value).type()) {
-    case simdjson::dom::element_type::ARRAY: return JSONValue::Kind::Array;
-    case simdjson::dom::element_type::OBJECT: return JSONValue::Kind::Object;
-    case simdjson::dom::element_type::INT64:
-    case simdjson::dom::element_type::UINT64:
-    case simdjson::dom::element_type::DOUBLE: return JSONValue::Kind::Double;
-    case simdjson::dom::element_type::STRING: return JSONValue::Kind::String;
-    case simdjson::dom::element_type::BOOL: return JSONValue::Kind::Bool;
-    case simdjson::dom::element_type::NULL_VALUE: return JSONValue::Kind::Null;
-    }
-    return JSONValue::Kind::Null;
-}
-
-std::optional<QString> JSONStreamValue::string()
-{
-    std::string_view text;
-    if (streamed(m_value).get_string().get(text))
+    if (type() != '"')
         return std::nullopt;
+    const std::string_view text = bytes();
     return hasNonASCII(text) ? ValidUTF8::toString(text) : QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-std::optional<QString> JSONStreamValue::string(JSONStreamTexts& texts)
+void JSONStreamValue::checkKeys(std::size_t keys, std::size_t slots)
 {
-    std::string_view text;
-    if (streamed(m_value).get_string().get(text))
-        return std::nullopt;
-    return texts.make(text);
+    if (keys > mostKeys || slots != keys)
+        throw std::invalid_argument("JSONStreamValue: a slot for each of at most eight keys");
 }
 
 std::optional<QString> JSONStreamTexts::string(const JSONValue& value)
@@ -1258,8 +1249,11 @@ QString JSONStreamTexts::make(std::string_view utf8)
     if (utf8.empty() || room > chunkUnits / 8)
         return ValidUTF8::toString(utf8);
     if (m_chunk.isNull() || m_used + room + qsizetype(ValidUTF8::spareUnits) > chunkUnits) {
+        release();
         m_chunk = QString(chunkUnits, Qt::Uninitialized);
         m_used = 0;
+        m_ahead = int(chunkUnits / 2);
+        m_chunk.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(m_ahead);
     }
     // The raw pointer, not data(): that would copy a buffer already shared.
     QString::DataPointer& chunk = m_chunk.data_ptr();
@@ -1268,46 +1262,22 @@ QString JSONStreamTexts::make(std::string_view utf8)
     // Ended as every QString is, for callers that read up to the terminator.
     at[units] = u'\0';
     m_used += units + 1;
-    chunk.d_ptr()->ref();
+    --m_ahead; // the text takes one of the references taken ahead
     return QString(QString::DataPointer(chunk.d_ptr(), at, units));
 }
 
-std::optional<QUtf8StringView> JSONStreamValue::utf8()
+void JSONStreamTexts::release()
 {
-    std::string_view text;
-    if (streamed(m_value).get_string().get(text))
-        return std::nullopt;
-    return QUtf8StringView(text.data(), qsizetype(text.size()));
+    // The buffer's own reference stays with m_chunk, so this never frees it; ordered, as
+    // the texts already cut may be let go on other threads.
+    if (m_ahead != 0)
+        m_chunk.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(m_ahead);
+    m_ahead = 0;
 }
 
-qsizetype JSONStreamValue::count()
+JSONStreamTexts::~JSONStreamTexts()
 {
-    simdjson::dom::array array;
-    return streamed(m_value).get_array().get(array) ? 0 : qsizetype(array.size());
-}
-
-bool JSONStreamValue::elements(const std::function<void(JSONStreamValue&)>& each)
-{
-    simdjson::dom::array array;
-    if (streamed(m_value).get_array().get(array))
-        return false;
-    for (const simdjson::dom::element element : array) {
-        JSONStreamValue wrapped(&element);
-        each(wrapped);
-    }
-    return true;
-}
-
-bool JSONStreamValue::members(const std::function<void(QUtf8StringView, JSONStreamValue&)>& each)
-{
-    simdjson::dom::object object;
-    if (streamed(m_value).get_object().get(object))
-        return false;
-    for (const simdjson::dom::key_value_pair field : object) {
-        JSONStreamValue wrapped(&field.value);
-        each(QUtf8StringView(field.key.data(), qsizetype(field.key.size())), wrapped);
-    }
-    return true;
+    release();
 }
 
 void JSONStream::read(const QByteArray& data, const std::function<void(JSONStreamValue&)>& read)
@@ -1329,7 +1299,8 @@ void JSONStream::read(const QByteArray& data, const std::function<void(JSONStrea
     simdjson::dom::element root;
     if (const simdjson::error_code code = state.parser.parse(bytes.data(), bytes.length(), false).get(root))
         throw parseError(code);
-    JSONStreamValue wrapped(&root);
+    // The root is the tape's second place, after the document's own.
+    JSONStreamValue wrapped(state.parser.doc.tape.get(), reinterpret_cast<const char*>(state.parser.doc.string_buf.get()), 1);
     read(wrapped);
 }
 

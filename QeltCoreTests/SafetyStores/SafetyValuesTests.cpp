@@ -166,6 +166,24 @@ TEST(SafetyDiskFileTest, ReadsOnlyAWellTypedPayload)
         // What the file does not know is passed over; escapes read as written.
         {R"({"extra":{"deep":[1,{"x":null}]},"values":["a\"bé"],"users":[{"id":"a","name":"Ш","more":[true]}]})",
          SafetyDiskFile::Payload{std::nullopt, {QStringLiteral("a\"bé")}, std::vector<BlockedUser>{{"a", "Ш", std::nullopt}}}},
+        // A user's members in any order, among members the file does not know (numbers,
+        // lists and objects with the same names inside), escaped names read as their letters.
+        {R"({"values":["a"],"users":[{"n":1.5,"name":"Анна","x":{"id":5,"name":[1]},"y":[-2,{}],"id":"a"}]})",
+         SafetyDiskFile::Payload{std::nullopt, {"a"}, std::vector<BlockedUser>{{"a", "Анна", std::nullopt}}}},
+        {R"({"values":["a"],"users":[{"i\u0064":"a","n\u0061me":"\u0410\u043d\u043d\u0430"}]})",
+         SafetyDiskFile::Payload{std::nullopt, {"a"}, std::vector<BlockedUser>{{"a", "Анна", std::nullopt}}}},
+        // A repeated member: the last counts, and each must be of the member's kind.
+        {R"({"values":["x"],"values":["a","b"],"users":[{"id":"x","id":"a","name":"Анна","name":"Аня"}]})",
+         SafetyDiskFile::Payload{std::nullopt, {"a", "b"}, std::vector<BlockedUser>{{"a", "Аня", std::nullopt}}}},
+        {R"({"values":["a"],"users":[{"id":5,"id":"a","name":"Анна"}]})", std::nullopt},
+        {R"({"values":["a"],"users":[{"id":"a","name":"Анна","avatarUrl":"/a","avatarUrl":5}]})", std::nullopt},
+        {R"({"values":[1],"values":["a"]})", std::nullopt},
+        {R"({"values":[],"users":[5],"users":[]})", std::nullopt},
+        {R"({"values":[],"users":[{"name":"Анна"}]})", std::nullopt},
+        {R"({"values":[],"users":[{"id":"a","name":"Анна"},[]]})", std::nullopt},
+        // Bytes that are no UTF-8.
+        {"{\"values\":[\"a\xff\"]}", std::nullopt},
+        {"{\"values\":[],\"users\":[{\"id\":\"a\",\"name\":\"\xd0\"}]}", std::nullopt},
         // A lone surrogate in a name is mended, not the whole list lost.
         {R"({"values":["a"],"users":[{"id":"a","name":"x\ud800"}]})",
          SafetyDiskFile::Payload{std::nullopt, {"a"}, std::vector<BlockedUser>{{"a", QStringLiteral("x\uFFFD"), std::nullopt}}}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 namespace qelt {
@@ -191,6 +192,98 @@ TEST(JSONStream, TreeValuesReadThroughSharedTextsAreTheirStringValuesAndOutliveT
         EXPECT_EQ(read[i], expected[i]) << i;
     EXPECT_EQ(read[11], longText);
     EXPECT_EQ(read[0], QStringLiteral("Семья"));
+}
+
+// A record's members as one line: each slot's text, "-" where empty, "?" for a value that
+// is no text.
+QString slotsLine(std::span<std::optional<JSONStreamValue>> slots)
+{
+    QStringList line;
+    for (const std::optional<JSONStreamValue>& slot : slots)
+        line << (!slot ? QStringLiteral("-") : slot->string().value_or(QStringLiteral("?")));
+    return line.join(u'|');
+}
+
+constexpr JSONStreamKey recordKeys[] = {{"id", JSONValue::Kind::String},
+                                        {"name", JSONValue::Kind::String},
+                                        {"n", JSONValue::Kind::Double}};
+
+TEST(JSONStream, FieldsFindTheNamedMembersWhereverTheyStandAndRefuseOneOfAnotherKind)
+{
+    const struct {
+        const char* bytes;
+        const char* found; // nullptr: refused
+    } cases[] = {
+        {R"({"id":"a","name":"Анна","n":1})", "a|Анна|?"},
+        {R"({"n":2.5,"name":"Анна","id":"a"})", "a|Анна|?"},
+        // Values passed over of every shape, numbers (two places each) among them.
+        {R"({"x":{"id":"no","d":[1,{"name":"no"}]},"id":"a","y":[1,2.5,-3],"z":true,"w":null,"name":"b"})", "a|b|-"},
+        {R"({})", "-|-|-"},
+        {R"({"name":"b"})", "-|b|-"},
+        // A repeated key: the last one counts.
+        {R"({"id":"a","id":"b","name":"x","name":"y"})", "b|y|-"},
+        // Keys compare as their unescaped bytes, whole.
+        {R"({"i\u0064":"a","nam":"no","names":"no","Name":"no","":"no"})", "a|-|-"},
+        // A named member of another kind, wherever it stands, even when repeated rightly.
+        {R"({"id":5,"name":"x"})", nullptr},
+        {R"({"id":5,"id":"a"})", nullptr},
+        {R"({"id":"a","id":null})", nullptr},
+        {R"({"n":"1"})", nullptr},
+        {R"(["id","a"])", nullptr},
+        {R"("id")", nullptr},
+        {R"(7)", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::optional<JSONStreamValue> slots[3];
+        bool read = false;
+        QString found;
+        JSONStream::read(QByteArray(c.bytes), [&](JSONStreamValue& root) {
+            read = root.fields(recordKeys, slots);
+            found = slotsLine(slots);
+        });
+        EXPECT_EQ(read, c.found != nullptr) << c.bytes;
+        if (c.found) {
+            EXPECT_EQ(found, QString::fromUtf8(c.found)) << c.bytes;
+        }
+    }
+}
+
+TEST(JSONStream, RecordsReadEachObjectOfAnArrayAsFieldsDoesAndStopAtTheFirstThatIsNone)
+{
+    const struct {
+        const char* bytes;
+        bool read;
+        QStringList records; // the ones handed out
+    } cases[] = {
+        {R"([{"id":"a","name":"x"},{"name":"y","more":[1,{"id":"no"}],"id":"b"},{},{"id":"c","id":"d"}])",
+         true,
+         {"a|x|-", "b|y|-", "-|-|-", "d|-|-"}},
+        {R"([])", true, {}},
+        {R"([{"id":"a"},5,{"id":"b"}])", false, {"a|-|-"}},
+        {R"([{"id":"a"},{"id":1},{"id":"b"}])", false, {"a|-|-"}},
+        {R"([{"id":"a"},[{"id":"b"}]])", false, {"a|-|-"}},
+        {R"({"id":"a"})", false, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList records;
+        bool read = false;
+        JSONStream::read(QByteArray(c.bytes), [&](JSONStreamValue& root) {
+            read = root.records(recordKeys, [&](std::span<std::optional<JSONStreamValue>> record) {
+                ASSERT_EQ(record.size(), std::size(recordKeys));
+                records << slotsLine(record);
+            });
+        });
+        EXPECT_EQ(read, c.read) << c.bytes;
+        EXPECT_EQ(records, c.records) << c.bytes;
+    }
+    // A record's slots are its own: what the one before found is not left in them.
+    QStringList names;
+    JSONStream::read(R"([{"name":"x"},{"id":"a"}])", [&](JSONStreamValue& root) {
+        root.records(recordKeys, [&](std::span<std::optional<JSONStreamValue>> record) {
+            names << (record[1] ? *record[1]->string() : QStringLiteral("-"));
+        });
+    });
+    EXPECT_EQ(names, (QStringList{"x", "-"}));
 }
 
 } // namespace
