@@ -170,7 +170,8 @@ AppRoot::~AppRoot()
         m_services->feedSources() = {};
     }
     KitImageSource::setCurrent(nullptr);
-    AvatarDecorationSource::setCurrent(nullptr);
+    if (m_services)
+        m_services->setAvatarDecorations(nullptr);
     m_defaults.flush();
 }
 
@@ -222,7 +223,7 @@ void AppRoot::buildLook()
     KitImageSource::setCurrent(m_images.get());
     // People's avatars glow while they are online; those on screen are kept current.
     m_decorations = std::make_unique<PresenceAvatarDecorations>(m_services->peerPresence());
-    AvatarDecorationSource::setCurrent(m_decorations.get());
+    m_services->setAvatarDecorations(m_decorations.get());
     // The rings are the signed-in account's, and nobody's between accounts.
     PresenceAvatarDecorations* decorations = m_decorations.get();
     AppServices* services = m_services.get();
@@ -366,6 +367,8 @@ void AppRoot::buildWindow()
 {
     m_window = std::make_unique<MainWindow>();
     MainWindow& window = *m_window;
+    // The window's avatars, with its sheets' and dialogs', wear the people's presence and statuses.
+    AvatarDecorationSource::handTo(window, m_decorations.get());
     m_mainWindow = &window;
     m_notifier->setMainWindow(&window);
     // Over the window's content, the way back to a minimised call.
@@ -452,6 +455,8 @@ void AppRoot::buildMenus()
     hooks.showMainWindow = [this] { showMainWindow(); };
     hooks.updater = &updater;
     m_settingsWindow = std::make_unique<SettingsWindowHost>([services, mainState](QWidget* parent) {
+        if (parent)
+            AvatarDecorationSource::handTo(*parent, services->avatarDecorations());
         return SettingsWiring::makeWindowContent(*services, *mainState, parent);
     });
     m_settingsWindow->attach(window, *window.menuBar());

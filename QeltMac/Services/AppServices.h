@@ -74,6 +74,7 @@ class VoiceRecorder;
 class ShareBridgePort;
 class FeedPictureSource;
 class FeedContactCards;
+class PresenceAvatarDecorations;
 
 // What every chat feed paints its attachments with: their pictures and the contacts of
 // their vCard files. The root fills both at launch (they outlive every pane) and empties
@@ -220,6 +221,10 @@ public:
     const ChatMediaContext& chatMedia() const { return m_chatMedia; }
     ChatFeedSources& feedSources() { return m_feedSources; }
     const ChatFeedSources& feedSources() const { return m_feedSources; }
+    // The avatars' online glow and status rings: the root's (it outlives every window),
+    // which it hands to each window it makes; the statuses wiring points it at each account.
+    PresenceAvatarDecorations* avatarDecorations() const { return m_avatarDecorations; }
+    void setAvatarDecorations(PresenceAvatarDecorations* decorations) { m_avatarDecorations = decorations; }
     // The running call as the return bar, the call menu and the screen's wake follow it, over every account.
     CallReturnState& callReturnState() const { return *m_callReturnState; }
     // The signed-in account's call center, else the neighbour's port.
@@ -400,6 +405,7 @@ private:
     MediaFavoritesNotifier m_mediaFavorites;
     ChatMediaContext m_chatMedia{&m_mediaFavorites, {}, {}};
     ChatFeedSources m_feedSources;
+    PresenceAvatarDecorations* m_avatarDecorations = nullptr;
     // The block list's file is read and written here, off the main thread.
     std::shared_ptr<SerialQueue> m_safetyDisk;
     std::unique_ptr<SafetyUI> m_safetyFlows;

@@ -333,8 +333,7 @@ QWidget* RootView::buildMain()
         FamiliesWiring::install(m_services, m_state, *main);
         PeopleWiring::install(m_services, m_state, *main);
         FeedWiring::install(m_services, m_state, *main);
-        StatusesWiring::install(m_services, m_state, *main,
-                                qobject_cast<PresenceAvatarDecorations*>(AvatarDecorationSource::current()));
+        StatusesWiring::install(m_services, m_state, *main, m_services.avatarDecorations());
         SettingsWiring::install(m_services, m_state, *main);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {

@@ -349,7 +349,6 @@ int main(int argc, char** argv)
                              Shot{QStringLiteral("chat-feed-group-decorated-dark.png"), true, false, true}}) {
         const QString& name = shot.name;
         theme.setDark(shot.dark);
-        AvatarDecorationSource::setCurrent(shot.group ? &anna : nullptr);
         FixedChatRoom room;
         room.setMessages(shot.media ? FeedSamples::media(now) : FeedSamples::conversation(now));
         room.setHasMoreOlder(false);
@@ -366,6 +365,7 @@ int main(int argc, char** argv)
             setup.uploads = &uploads;
         }
         ChatFeedView feed(&room, setup);
+        AvatarDecorationSource::handTo(feed, shot.group ? &anna : nullptr);
         feed.resize(720, shot.media ? 1700 : 900);
         feed.show();
         for (int i = 0; i < 5; ++i)
@@ -376,7 +376,6 @@ int main(int argc, char** argv)
         else
             ++failures;
     }
-    AvatarDecorationSource::setCurrent(nullptr);
     for (const auto& [name, dark] :
          {std::pair{QStringLiteral("chat-pane-light.png"), false}, std::pair{QStringLiteral("chat-pane-dark.png"), true}}) {
         theme.setDark(dark);

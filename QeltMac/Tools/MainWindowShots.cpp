@@ -341,10 +341,10 @@ int main(int argc, char** argv)
                 // The one-to-one chats' avatars decorated: online, online with unseen
                 // statuses, viewed statuses.
                 ShotPeople people;
-                qelt::AvatarDecorationSource::setCurrent(&people);
+                qelt::AvatarDecorationSource::handTo(main, &people);
                 main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
                 shot(QStringLiteral("decorated"));
-                qelt::AvatarDecorationSource::setCurrent(nullptr);
+                qelt::AvatarDecorationSource::handTo(main, nullptr);
                 main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
             }
             paneState.setInArchive(true);

@@ -183,9 +183,9 @@ int main(int argc, char** argv)
 
         // Decorated avatars: offline, online, unseen, viewed, online and unseen.
         Decorations decorations;
-        AvatarDecorationSource::setCurrent(&decorations);
         {
             QWidget row;
+            AvatarDecorationSource::handTo(row, &decorations);
             fillWithBackground(row);
             auto* layout = new QHBoxLayout(&row);
             layout->setSpacing(12);
@@ -201,7 +201,6 @@ int main(int argc, char** argv)
             }
             save(row, QStringLiteral("avatars-decorated-%1.png").arg(look));
         }
-        AvatarDecorationSource::setCurrent(nullptr);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,13 +1,17 @@
 #include "ViewKit/AvatarDecoration.h"
 
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/RowAvatarDecorations.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
+#include <QtCore/QVariant>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
+#include <QtWidgets/QWidget>
 
 #include <cmath>
 
@@ -15,7 +19,8 @@ namespace qelt {
 
 namespace {
 
-AvatarDecorationSource* g_source = nullptr;
+// The property through which a widget holds the source handed to it.
+constexpr const char* handedSource = "qeltAvatarDecorations";
 
 // The decoration's square (side 2r + 2 x outset) around the centre, drawn once per key
 // and pixel ratio.
@@ -46,8 +51,26 @@ AvatarDecorationLook AvatarDecorationLook::of(const std::optional<QString>& user
     return of(source->state(*userID), reduceMotion);
 }
 
-AvatarDecorationSource* AvatarDecorationSource::current() { return g_source; }
-void AvatarDecorationSource::setCurrent(AvatarDecorationSource* source) { g_source = source; }
+AvatarDecorationSource* AvatarDecorationSource::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant handed = w->property(handedSource);
+        if (handed.isValid())
+            return qobject_cast<AvatarDecorationSource*>(handed.value<QPointer<QObject>>().data());
+    }
+    return nullptr;
+}
+
+void AvatarDecorationSource::handTo(QWidget& widget, AvatarDecorationSource* source)
+{
+    // Held weakly: a source gone leaves the widget's avatars bare.
+    widget.setProperty(handedSource, source ? QVariant::fromValue(QPointer<QObject>(source)) : QVariant());
+    // What the widget already holds wears it from now on.
+    for (UserAvatar* avatar : widget.findChildren<UserAvatar*>())
+        avatar->followSource();
+    for (RowAvatarDecorations* rows : widget.findChildren<RowAvatarDecorations*>())
+        rows->followHandedSource();
+}
 
 namespace AvatarDecorationPainter {
 
@@ -165,10 +188,10 @@ AvatarViewportRegistry::AvatarViewportRegistry(QObject* parent) : QObject(parent
     connect(&m_push, &QTimer::timeout, this, &AvatarViewportRegistry::push);
 }
 
-void AvatarViewportRegistry::setVisible(QUuid token, std::optional<QString> userID)
+void AvatarViewportRegistry::setVisible(QUuid token, std::optional<QString> userID, AvatarDecorationSource* source)
 {
     if (userID)
-        m_visible.insert(token, *userID);
+        m_visible.insert(token, Shown{*userID, source});
     else
         m_visible.remove(token);
     // Every change of this pass ends in the one push of the next.
@@ -178,15 +201,26 @@ void AvatarViewportRegistry::setVisible(QUuid token, std::optional<QString> user
 QSet<QString> AvatarViewportRegistry::visiblePeople() const
 {
     QSet<QString> people;
-    for (const QString& id : m_visible)
-        people.insert(id);
+    for (const Shown& shown : m_visible)
+        people.insert(shown.userID);
     return people;
 }
 
 void AvatarViewportRegistry::push()
 {
-    if (AvatarDecorationSource* source = AvatarDecorationSource::current())
-        source->track(visiblePeople(), m_consumer);
+    QHash<AvatarDecorationSource*, QSet<QString>> people;
+    for (const Shown& shown : std::as_const(m_visible))
+        if (shown.source)
+            people[shown.source].insert(shown.userID);
+    for (const QPointer<AvatarDecorationSource>& source : std::as_const(m_pushedTo))
+        if (source && !people.contains(source))
+            people.insert(source, {});
+    m_pushedTo.clear();
+    for (auto it = people.begin(); it != people.end(); ++it) {
+        if (!it.value().isEmpty())
+            m_pushedTo.push_back(it.key());
+        it.key()->track(std::move(it.value()), m_consumer);
+    }
 }
 
 SparkleClock& SparkleClock::shared()

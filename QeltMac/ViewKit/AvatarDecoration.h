@@ -12,6 +12,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QPointer>
+#include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
@@ -22,6 +24,7 @@
 #include <optional>
 
 class QPainter;
+class QWidget;
 
 namespace qelt {
 
@@ -61,9 +64,13 @@ public:
     // The ring's actions: the person's statuses, and the profile photo viewer's address.
     virtual void openStatuses(const QString& userID) { Q_UNUSED(userID); }
 
-    // None by default: avatars are drawn bare and track nobody.
-    static AvatarDecorationSource* current();
-    static void setCurrent(AvatarDecorationSource* source);
+    // The source the avatars in a widget wear: the one handed to it or to its nearest
+    // ancestor (a window holds its sheets and dialogs); none: they are drawn bare and
+    // track nobody.
+    static AvatarDecorationSource* of(const QWidget* widget);
+    // Hands the source to the widget and everything it holds, now and later; none takes
+    // it back. Each window is handed its own by whoever makes it.
+    static void handTo(QWidget& widget, AvatarDecorationSource* source);
 
 Q_SIGNALS:
     // Someone's online state or statuses changed.
@@ -97,16 +104,18 @@ bool hitsRing(QPointF offset, double radius);
 
 } // namespace AvatarDecorationPainter
 
-// Who is on screen, pushed to the source once per pass of the event loop: avatars that
-// appear and go in one pass give one `track` call with the final set. Main thread only.
+// Who is on screen, pushed to each avatar's source once per pass of the event loop:
+// avatars that appear and go in one pass give one `track` call per source with its final
+// set. Main thread only.
 class AvatarViewportRegistry final : public QObject {
     Q_OBJECT
 public:
     static AvatarViewportRegistry& shared();
     explicit AvatarViewportRegistry(QObject* parent = nullptr);
 
-    // The avatar with the token shows the person now; none: it shows nobody or is gone.
-    void setVisible(QUuid token, std::optional<QString> userID);
+    // The avatar with the token shows the person now, wearing what the source knows;
+    // none: it shows nobody or is gone.
+    void setVisible(QUuid token, std::optional<QString> userID, AvatarDecorationSource* source = nullptr);
     QSet<QString> visiblePeople() const;
     QUuid consumer() const { return m_consumer; }
     bool hasPendingPush() const { return m_push.isActive(); }
@@ -114,8 +123,14 @@ public:
 private:
     void push();
 
+    struct Shown {
+        QString userID;
+        QPointer<AvatarDecorationSource> source;
+    };
     QUuid m_consumer = QUuid::createUuid();
-    QHash<QUuid, QString> m_visible;
+    QHash<QUuid, Shown> m_visible;
+    // The sources of the last push: one that has nobody left is told so.
+    QList<QPointer<AvatarDecorationSource>> m_pushedTo;
     QTimer m_push;
 };
 

@@ -94,9 +94,15 @@ void RowAvatarDecorations::schedule()
         m_scan.start();
 }
 
+void RowAvatarDecorations::followHandedSource()
+{
+    followSource();
+    schedule();
+}
+
 void RowAvatarDecorations::followSource()
 {
-    AvatarDecorationSource* source = AvatarDecorationSource::current();
+    AvatarDecorationSource* source = AvatarDecorationSource::of(&m_surface);
     if (source == m_source)
         return;
     if (m_source)
@@ -104,6 +110,10 @@ void RowAvatarDecorations::followSource()
     m_source = source;
     if (source)
         connect(source, &AvatarDecorationSource::changed, this, &RowAvatarDecorations::lookAgain);
+    // The people on screen are the new source's now (the scan that follows settles who).
+    AvatarViewportRegistry& registry = AvatarViewportRegistry::shared();
+    for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it)
+        registry.setVisible(*it, it.key(), source);
     m_surface.update();
 }
 
@@ -142,7 +152,7 @@ void RowAvatarDecorations::scan()
             tokens.insert(shown.userID, *kept);
         } else {
             const QUuid token = QUuid::createUuid();
-            registry.setVisible(token, shown.userID);
+            registry.setVisible(token, shown.userID, m_source);
             tokens.insert(shown.userID, token);
         }
     }

@@ -39,7 +39,8 @@ public:
     using Scan = std::function<std::vector<OnScreen>(const QRect& area)>;
 
     // `surface` (what the rows paint on) outlives this; the scroll areas around it are
-    // followed. Whatever else moves the rows calls `schedule()`.
+    // followed, and so is the decoration source handed to its window, at each scan.
+    // Whatever else moves the rows calls `schedule()`.
     RowAvatarDecorations(QWidget& surface, Scan scan, QObject* parent = nullptr);
     ~RowAvatarDecorations() override;
 
@@ -55,6 +56,8 @@ public:
     AvatarDecorationLook look(const std::optional<QString>& userID) const;
     // The rows moved or changed: scanned once at the next pass of the event loop.
     void schedule();
+    // Wears the source handed to the surface's window now (none: bare), and scans again.
+    void followHandedSource();
 
     // The people of the rows on screen, as last told to the registry.
     QSet<QString> visiblePeople() const;

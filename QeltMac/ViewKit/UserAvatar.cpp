@@ -150,11 +150,10 @@ UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
 {
     setAccessibleMaker("qelt::UserAvatar",
                        [](QWidget* w) -> QAccessibleInterface* { return new AvatarAccessible(static_cast<UserAvatar*>(w)); });
-    m_decorated = m_input.userID && !m_input.userID->isEmpty() && AvatarDecorationSource::current();
     // A ring opens its person's statuses where the source sends them.
     connect(this, &UserAvatar::ringActivated, this, [this] {
-        if (AvatarDecorationSource* source = AvatarDecorationSource::current(); source && m_input.userID)
-            source->openStatuses(*m_input.userID);
+        if (m_source && m_input.userID)
+            m_source->openStatuses(*m_input.userID);
     });
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
@@ -168,25 +167,57 @@ UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
             self->update();
         });
     }
-    if (m_decorated) {
-        connect(AvatarDecorationSource::current(), &AvatarDecorationSource::changed, this, &UserAvatar::readDecoration);
-        SparkleClock& clock = SparkleClock::shared();
-        connect(&clock, &SparkleClock::ticked, this, [this] {
-            // Only the sparkles' band changes.
-            update();
-        });
-        connect(&clock, &SparkleClock::motionChanged, this, [this] {
-            followSparkles();
-            update();
-        });
-        readDecoration();
+    followSource();
+}
+
+bool UserAvatar::event(QEvent* event)
+{
+    // Moved into another window, or shown for the first time in the one it was put in.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
+        followSource();
+    return QWidget::event(event);
+}
+
+void UserAvatar::followSource()
+{
+    AvatarDecorationSource* source =
+        m_input.userID && !m_input.userID->isEmpty() ? AvatarDecorationSource::of(this) : nullptr;
+    if (source == m_source && m_decorated == (source != nullptr))
+        return;
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    const bool wasDecorated = m_decorated;
+    m_decorated = source != nullptr;
+    if (m_decorated != wasDecorated)
+        setFixedSize(sizeHint());
+    if (source) {
+        connect(source, &AvatarDecorationSource::changed, this, &UserAvatar::readDecoration);
+        if (!m_followsClock) {
+            m_followsClock = true;
+            SparkleClock& clock = SparkleClock::shared();
+            connect(&clock, &SparkleClock::ticked, this, [this] {
+                // Only the sparkles' band changes.
+                if (m_decorated)
+                    update();
+            });
+            connect(&clock, &SparkleClock::motionChanged, this, [this] {
+                followSparkles();
+                update();
+            });
+        }
     }
+    // Shown already: the registry hears of the person under the new source, or of nobody.
+    const bool shown = m_decorated && isVisible();
+    if (shown || m_onScreen)
+        AvatarViewportRegistry::shared().setVisible(m_token, shown ? m_input.userID : std::nullopt, source);
+    m_onScreen = shown;
+    readDecoration();
+    followSparkles();
 }
 
 UserAvatar::~UserAvatar()
 {
-    if (!m_decorated)
-        return;
     SparkleClock::shared().listen(this, false);
     if (m_onScreen)
         AvatarViewportRegistry::shared().setVisible(m_token, std::nullopt);
@@ -207,8 +238,7 @@ QPointF UserAvatar::circleOrigin() const
 
 void UserAvatar::readDecoration()
 {
-    AvatarDecorationSource* source = AvatarDecorationSource::current();
-    const AvatarDecorationState state = source ? source->state(*m_input.userID) : AvatarDecorationState{};
+    const AvatarDecorationState state = m_source ? m_source->state(*m_input.userID) : AvatarDecorationState{};
     if (state == m_decoration)
         return;
     const bool ringChanged = state.ring != m_decoration.ring;
@@ -239,7 +269,7 @@ void UserAvatar::showEvent(QShowEvent* event)
     if (!m_decorated || event->spontaneous() || m_onScreen)
         return;
     m_onScreen = true;
-    AvatarViewportRegistry::shared().setVisible(m_token, m_input.userID);
+    AvatarViewportRegistry::shared().setVisible(m_token, m_input.userID, m_source);
     followSparkles();
 }
 

@@ -4,6 +4,8 @@
 
 #include "Appearance/Palette.h"
 #include "ViewKit/AvatarDecoration.h"
+
+#include <QtCore/QPointer>
 #include "ViewKit/PaintCache.h"
 #include "Appearance/UserAvatarColor121.h"
 
@@ -62,7 +64,8 @@ struct AvatarLook {
     double glyphSize = 0;
 };
 
-// With a person (`userID`) and a decoration source, the avatar wears its decoration:
+// With a person (`userID`) and a decoration source handed to its window (or to a widget
+// around it; looked up when it is made, moved and first shown), the avatar wears its decoration:
 // the widget grows by the decoration's outset on every side, the circle centred, and it
 // tells the viewport registry while it is on screen.
 class UserAvatar : public QWidget {
@@ -89,12 +92,15 @@ public:
     // The circle's top-left corner in the widget.
     QPointF circleOrigin() const;
     QSize sizeHint() const override;
+    // Wears the source handed to its window now (none: bare).
+    void followSource();
 
 Q_SIGNALS:
     // The ring was clicked (or activated by key), with its state then.
     void ringActivated(qelt::AvatarStoryState115 ring);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -107,7 +113,9 @@ private:
     void paintCircle(QPainter& painter, const std::optional<AvatarLook>& look) const;
 
     UserAvatarInput m_input;
+    QPointer<AvatarDecorationSource> m_source;
     bool m_decorated = false;
+    bool m_followsClock = false;
     bool m_onScreen = false;
     QUuid m_token = QUuid::createUuid();
     AvatarDecorationState m_decoration;

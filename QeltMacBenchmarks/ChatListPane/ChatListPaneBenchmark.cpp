@@ -113,7 +113,6 @@ public:
 struct PaneRig {
     PaneRig()
     {
-        AvatarDecorationSource::setCurrent(&people);
         context.list = &list;
         context.state = &state;
         context.channels = &channels;
@@ -121,6 +120,7 @@ struct PaneRig {
         chats = makeChats();
         list.publish(chats);
         pane = std::make_unique<ChatListPane>(context, paneState);
+        AvatarDecorationSource::handTo(*pane, &people);
         pane->resize(360, 800);
         pane->show();
         QCoreApplication::processEvents();
@@ -128,7 +128,6 @@ struct PaneRig {
     ~PaneRig()
     {
         pane.reset();
-        AvatarDecorationSource::setCurrent(nullptr);
     }
     BenchPeople people;
     BenchList list;

@@ -32,10 +32,11 @@ public:
     void track(QSet<QString>, QUuid) override {}
 };
 
-// A 10 x 6 grid of avatars; with people when decorated.
-std::unique_ptr<QWidget> grid(bool people)
+// A 10 x 6 grid of avatars; with people wearing the source when there is one.
+std::unique_ptr<QWidget> grid(AvatarDecorationSource* people)
 {
     auto frame = std::make_unique<QWidget>();
+    AvatarDecorationSource::handTo(*frame, people);
     auto* layout = new QGridLayout(frame.get());
     layout->setSpacing(4);
     for (int i = 0; i < kAvatars; ++i) {
@@ -75,11 +76,9 @@ void paired(benchmark::State& state, bool sparkles)
 {
     const double dpr = double(state.range(0));
     Everyone everyone;
-    AvatarDecorationSource::setCurrent(&everyone);
     SparkleClock::shared().setReduceMotion(!sparkles);
-    const std::unique_ptr<QWidget> decorated = grid(true);
-    AvatarDecorationSource::setCurrent(nullptr);
-    const std::unique_ptr<QWidget> bare = grid(false);
+    const std::unique_ptr<QWidget> decorated = grid(&everyone);
+    const std::unique_ptr<QWidget> bare = grid(nullptr);
     const QSize size = decorated->size().expandedTo(bare->size());
     QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);

@@ -465,10 +465,10 @@ public:
 TEST(CallsLogView, DirectRowsAvatarsWearTheirPersonsDecoration)
 {
     WatchingSource source;
-    AvatarDecorationSource::setCurrent(&source);
     {
         Rig rig;
         auto view = rig.shown();
+        AvatarDecorationSource::handTo(*view, &source);
         ASSERT_EQ(rig.server.requests.size(), 1u);
         rig.server.reply(0, pageJSON(family));
         ASSERT_TRUE(eventually([&] { return view->message() == nullptr; }));
@@ -484,5 +484,4 @@ TEST(CallsLogView, DirectRowsAvatarsWearTheirPersonsDecoration)
         EXPECT_EQ(circle.size(), QSizeF(CallLogRowDelegate::kAvatar, CallLogRowDelegate::kAvatar));
         EXPECT_DOUBLE_EQ(circle.center().y(), row.top() + (row.height() - 1) / 2.0);
     }
-    AvatarDecorationSource::setCurrent(nullptr);
 }

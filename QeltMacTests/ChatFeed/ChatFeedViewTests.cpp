@@ -752,8 +752,6 @@ TEST(ChatFeedView, AGroupSendersAvatarGlowsWhileTheyAreOnlineAndTheyAreTrackedWh
 {
     test::FakeAvatarDecorations people;
     people.states.insert(FeedSamples::peer, {true, AvatarStoryState115::none});
-    AvatarDecorationSource::setCurrent(&people);
-    const auto restore = qScopeGuard([] { AvatarDecorationSource::setCurrent(nullptr); });
     std::vector<ChatMessage> messages;
     for (int i = 0; i < 3; ++i)
         messages.push_back(text(QStringLiteral("g%1").arg(i), FeedSamples::peer, u"Привет"_qs, kNow));
@@ -761,6 +759,7 @@ TEST(ChatFeedView, AGroupSendersAvatarGlowsWhileTheyAreOnlineAndTheyAreTrackedWh
         s.room.groupLayout = true;
         s.room.direct = false;
     });
+    AvatarDecorationSource::handTo(*h->feed, &people);
     settle();
     ASSERT_FALSE(people.tracked.empty());
     EXPECT_EQ(people.tracked.back(), QSet<QString>{FeedSamples::peer});

@@ -53,9 +53,8 @@ TEST(MemberListView, AnotherMembersAvatarGlowsWhileOnlineAndTheOwnNever)
     test::FakeAvatarDecorations people;
     people.states.insert(u"u1"_qs, {true, AvatarStoryState115::none});
     people.states.insert(u"u2"_qs, {true, AvatarStoryState115::none});
-    AvatarDecorationSource::setCurrent(&people);
-    const auto restore = qScopeGuard([] { AvatarDecorationSource::setCurrent(nullptr); });
     MemberListView view;
+    AvatarDecorationSource::handTo(view, &people);
     showThreeMembers(view);
     const QImage shot = view.viewport()->grab().toImage();
     // Two points left of the circle, inside the glow.

@@ -352,11 +352,7 @@ TEST_F(PaneFixture, AOneToOneChatsAvatarWearsItsPeersDecorationAndOthersNone)
     FakeAvatarDecorations people;
     people.states.insert(QStringLiteral("u1"), {true, AvatarStoryState115::none});
     people.states.insert(QStringLiteral("u2"), {false, AvatarStoryState115::viewed});
-    AvatarDecorationSource::setCurrent(&people);
-    const auto restore = qScopeGuard([this] {
-        pane.reset();
-        AvatarDecorationSource::setCurrent(nullptr);
-    });
+    const auto restore = qScopeGuard([this] { pane.reset(); });
     ChatSummary online = chat(QStringLiteral("a"), 1, QStringLiteral("direct"));
     online.peerId = QStringLiteral("u1");
     ChatSummary viewed = chat(QStringLiteral("b"), 2, QStringLiteral("direct"));
@@ -365,7 +361,7 @@ TEST_F(PaneFixture, AOneToOneChatsAvatarWearsItsPeersDecorationAndOthersNone)
     ChatSummary group = chat(QStringLiteral("g"), 3);
     group.peerId = QStringLiteral("u1");
     list.setChats(std::vector<ChatSummary>{online, viewed, group});
-    makePane();
+    AvatarDecorationSource::handTo(makePane(), &people);
     ASSERT_EQ(rowIds(), (QStringList{"chat:a", "chat:b", "chat:g"}));
     QListView* view = pane->listView();
     const QImage shot = view->viewport()->grab().toImage();

@@ -308,9 +308,8 @@ TEST_F(AddMembersSheetTest, ThePeopleShownThroughTheSheetAreTrackedAndAnOnlinePe
 {
     test::FakeAvatarDecorations people;
     people.states.insert(u"u1"_qs, {true, AvatarStoryState115::none});
-    AvatarDecorationSource::setCurrent(&people);
-    const auto restore = qScopeGuard([] { AvatarDecorationSource::setCurrent(nullptr); });
     AddMembersSheet sheet(store, {});
+    AvatarDecorationSource::handTo(sheet, &people);
     sheet.show();
     ASSERT_TRUE(findForty(sheet));
     // The list is as tall as its rows; only those the sheet's page shows count.

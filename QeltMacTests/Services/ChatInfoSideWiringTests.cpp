@@ -26,6 +26,10 @@
 #include "TreeForms/TreeChoiceChip.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/RowAvatarDecorations.h"
+#include "ChatListPane/ChatListPane.h"
+
+#include "../ViewKit/FakeAvatarDecorations.h"
 
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
@@ -197,6 +201,38 @@ TEST(ChatInfoSideWiring, AnOpenChatPaintsWithTheContainersPicturesAndContactCard
     Q_EMIT cards.changed();
     ASSERT_TRUE(eventually([&] { return tile() && tile()->title == QStringLiteral("Ольга"); }));
 
+    ASSERT_TRUE(app.closeChat());
+}
+
+// The avatars of the list and of the open chat wear the source handed to their window, as
+// the root hands the people's presence to the main window, and nobody else's.
+TEST(ChatInfoSideWiring, TheListAndTheOpenChatWearTheDecorationsHandedToTheirWindow)
+{
+    test::FakeAvatarDecorations people;
+    people.states.insert(QStringLiteral("u2"), {true, AvatarStoryState115::unseen});
+    test::FakeAvatarDecorations elsewhere;
+    QWidget otherWindow;
+    AvatarDecorationSource::handTo(otherWindow, &elsewhere);
+    ChatWithBob chat;
+    SignedInApp& app = chat.app;
+    AvatarDecorationSource::handTo(*app.view, &people);
+    ASSERT_TRUE(chat.open());
+    auto* list = app.view->findChild<ChatListPane*>();
+    ASSERT_NE(list, nullptr);
+    auto* rows = list->listView()->findChild<RowAvatarDecorations*>();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(eventually([&] { return rows->visiblePeople().contains(QStringLiteral("u2")); }));
+    const AvatarDecorationLook bob = rows->look(QStringLiteral("u2"));
+    EXPECT_TRUE(bob.glow);
+    EXPECT_EQ(bob.ring, AvatarStoryState115::unseen);
+    ASSERT_TRUE(eventually([&] { return !people.tracked.empty() && people.tracked.back().contains(QStringLiteral("u2")); }));
+    EXPECT_TRUE(elsewhere.tracked.empty());
+    // The chat's own feed paints on the same window's source.
+    EXPECT_EQ(AvatarDecorationSource::of(chat.pane->feed()->viewport()), &people);
+
+    // Taken back, the window's avatars are bare.
+    AvatarDecorationSource::handTo(*app.view, nullptr);
+    ASSERT_TRUE(eventually([&] { return rows->look(QStringLiteral("u2")).isBare(); }));
     ASSERT_TRUE(app.closeChat());
 }
 

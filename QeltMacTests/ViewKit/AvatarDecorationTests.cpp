@@ -25,12 +25,11 @@ using test::people;
 
 class AvatarDecorationTest : public ::testing::Test {
 protected:
-    AvatarDecorationTest() { AvatarDecorationSource::setCurrent(&source); }
+    AvatarDecorationTest() { AvatarDecorationSource::handTo(host, &source); }
     ~AvatarDecorationTest() override
     {
         avatars.clear();
         settle();
-        AvatarDecorationSource::setCurrent(nullptr);
         SparkleClock::shared().setReduceMotion(false);
     }
     UserAvatar* avatar(std::optional<QString> userID, double radius = 17)
@@ -96,9 +95,9 @@ TEST_F(AvatarDecorationTest, AnAvatarThatChangesItsPersonIsReplacedInOnePush)
 {
     AvatarViewportRegistry registry;
     const QUuid token = QUuid::createUuid();
-    registry.setVisible(token, QStringLiteral("anna"));
-    registry.setVisible(token, QStringLiteral("boris"));
-    registry.setVisible(QUuid::createUuid(), std::nullopt); // nobody: removes nothing, adds nothing
+    registry.setVisible(token, QStringLiteral("anna"), &source);
+    registry.setVisible(token, QStringLiteral("boris"), &source);
+    registry.setVisible(QUuid::createUuid(), std::nullopt, &source); // nobody: removes nothing, adds nothing
     EXPECT_TRUE(QTest::qWaitFor([&] { return !registry.hasPendingPush(); }, 10000));
     ASSERT_EQ(source.tracked.size(), 1u);
     EXPECT_EQ(source.tracked[0], people({"boris"}));
@@ -111,9 +110,70 @@ TEST_F(AvatarDecorationTest, OnlyAPersonsAvatarWithASourceIsDecorated)
     EXPECT_EQ(avatars.back()->size(), QSize(34 + 16, 34 + 16));
     EXPECT_FALSE(avatar(std::nullopt)->isDecorated());
     EXPECT_EQ(avatars.back()->size(), QSize(34, 34));
-    AvatarDecorationSource::setCurrent(nullptr);
+    AvatarDecorationSource::handTo(host, nullptr);
     EXPECT_FALSE(avatar(QStringLiteral("anna"))->isDecorated());
-    AvatarDecorationSource::setCurrent(&source);
+    AvatarDecorationSource::handTo(host, &source);
+    EXPECT_TRUE(avatars.back()->isDecorated());
+}
+
+// An avatar wears the source of the window it is in: made outside any, put into one,
+// moved to another, and that window's source taken back.
+TEST_F(AvatarDecorationTest, AnAvatarWearsTheSourceOfTheWindowItIsIn)
+{
+    FakeDecorations other;
+    other.states.insert(QStringLiteral("anna"), {true, AvatarStoryState115::none});
+    QWidget otherWindow;
+    AvatarDecorationSource::handTo(otherWindow, &other);
+    UserAvatarInput input;
+    input.radius = 17;
+    input.userID = QStringLiteral("anna");
+    UserAvatar avatar(input);
+    EXPECT_FALSE(avatar.isDecorated());
+    EXPECT_EQ(avatar.size(), QSize(34, 34));
+
+    auto* inner = new QWidget(&host); // a pane inside the window
+    avatar.setParent(inner);
+    EXPECT_TRUE(avatar.isDecorated());
+    EXPECT_EQ(avatar.size(), QSize(34 + 16, 34 + 16));
+    EXPECT_FALSE(avatar.decoration().online);
+
+    avatar.setParent(&otherWindow);
+    EXPECT_TRUE(avatar.decoration().online);
+    // What the source tells reaches the avatars of its window only.
+    other.set(QStringLiteral("anna"), {false, AvatarStoryState115::viewed});
+    EXPECT_EQ(avatar.decoration().ring, AvatarStoryState115::viewed);
+    source.set(QStringLiteral("anna"), {true, AvatarStoryState115::none});
+    EXPECT_EQ(avatar.decoration().ring, AvatarStoryState115::viewed);
+
+    AvatarDecorationSource::handTo(otherWindow, nullptr);
+    EXPECT_FALSE(avatar.isDecorated());
+    EXPECT_EQ(avatar.size(), QSize(34, 34));
+    avatar.setParent(nullptr);
+}
+
+// Two windows of two sources: each source keeps the presence of its own window's people.
+TEST_F(AvatarDecorationTest, EachSourceTracksThePeopleShownInItsWindows)
+{
+    FakeDecorations other;
+    QWidget otherWindow;
+    AvatarDecorationSource::handTo(otherWindow, &other);
+    host.show();
+    otherWindow.show();
+    avatar(QStringLiteral("anna"))->show();
+    UserAvatarInput input;
+    input.userID = QStringLiteral("boris");
+    auto* boris = new UserAvatar(input, &otherWindow);
+    boris->show();
+    settle();
+    ASSERT_FALSE(source.tracked.empty());
+    ASSERT_FALSE(other.tracked.empty());
+    EXPECT_EQ(source.tracked.back(), people({"anna"}));
+    EXPECT_EQ(other.tracked.back(), people({"boris"}));
+    // Its last person gone, a source is told it has nobody.
+    delete boris;
+    settle();
+    EXPECT_TRUE(other.tracked.back().isEmpty());
+    EXPECT_EQ(source.tracked.back(), people({"anna"}));
 }
 
 namespace {

@@ -83,7 +83,6 @@ class RowAvatarDecorationsTest : public ::testing::Test {
 protected:
     RowAvatarDecorationsTest()
     {
-        AvatarDecorationSource::setCurrent(&source);
         // Thirty rows, five on screen; the fourth shows nobody, the fifth the first's person again.
         QStringList ids;
         for (int i = 0; i < 30; ++i)
@@ -100,6 +99,7 @@ protected:
         view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->resize(200, 200);
+        AvatarDecorationSource::handTo(*view, &source);
         decorations = RowAvatarDecorations::forView(
             *view, [this](const QModelIndex& index) { return std::optional<QString>(model.data(index).toString()); },
             &circleOf);
@@ -108,7 +108,6 @@ protected:
     {
         view.reset();
         settle();
-        AvatarDecorationSource::setCurrent(nullptr);
         SparkleClock::shared().setReduceMotion(false);
     }
     // The scan and the registry's push of this pass have happened, and the repaints.
@@ -238,15 +237,18 @@ TEST_F(RowAvatarDecorationsTest, SparklesTurnOnlyForAnUnseenRingOnScreenWithMoti
 
 TEST_F(RowAvatarDecorationsTest, WithoutASourceNobodyIsTrackedOrDecorated)
 {
-    AvatarDecorationSource::setCurrent(nullptr);
+    AvatarDecorationSource::handTo(*view, nullptr);
     showSettled();
     EXPECT_TRUE(decorations->visiblePeople().isEmpty());
     EXPECT_TRUE(decorations->look(QStringLiteral("p1")).isBare());
-    // A source set later is followed from the next scan on.
+    // A source handed later is followed at once, and on from there.
     source.states.insert(QStringLiteral("p1"), {true, S::none});
-    AvatarDecorationSource::setCurrent(&source);
+    AvatarDecorationSource::handTo(*view, &source);
+    settle();
+    EXPECT_EQ(decorations->visiblePeople(), people({"p0", "p1", "p2"}));
+    EXPECT_EQ(source.tracked.back(), people({"p0", "p1", "p2"}));
+    EXPECT_TRUE(decorations->look(QStringLiteral("p1")).glow);
     view->verticalScrollBar()->setValue(1);
     settle();
     EXPECT_EQ(decorations->visiblePeople(), people({"p0", "p1", "p2", "p5"}));
-    EXPECT_TRUE(decorations->look(QStringLiteral("p1")).glow);
 }
