@@ -23,24 +23,21 @@ QString text(JSONStreamValue& value, JSONStreamTexts& texts)
     return std::move(*read);
 }
 
-// The text read at one place of the other list (the blocked ids and the users' ids are
-// most often the same, place by place), with its bytes as the file holds them.
-struct Read {
-    const QString* text = nullptr;
-    std::string_view bytes;
-};
-
-// The text, or the other list's text of the same place where the bytes are the same: that
-// text is then shared rather than made again. `bytes` is set to the value's bytes, which
-// stay valid to the end of the read.
-QString textOrSame(JSONStreamValue& value, Read same, JSONStreamTexts& texts, std::string_view& bytes)
+// The text, or the other list's text of the same place (`same`, with its bytes as the
+// file holds them; the blocked ids and the users' ids are most often the same, place by
+// place) where the bytes are the same: that text is then shared rather than made again.
+// `bytes` is set to the value's bytes, which stay valid to the end of the read. (The other
+// text comes as two arguments, not as one struct: a struct of three words goes through
+// memory, and reading it back just after it was written stalled the read.)
+QString textOrSame(JSONStreamValue& value, const QString* same, std::string_view sameBytes, JSONStreamTexts& texts,
+                   std::string_view& bytes)
 {
     const std::optional<QUtf8StringView> raw = value.utf8();
     if (!raw)
         throw Refused{};
     bytes = std::string_view(raw->data(), std::size_t(raw->size()));
-    if (same.text && bytes == same.bytes)
-        return *same.text;
+    if (same && bytes == sameBytes)
+        return *same;
     return text(value, texts);
 }
 
@@ -49,12 +46,12 @@ constexpr JSONStreamKey userKeys[] = {{"id", JSONValue::Kind::String},
                                       {"name", JSONValue::Kind::String},
                                       {"avatarUrl", JSONValue::Kind::String}};
 
-BlockedUser userOf(std::span<std::optional<JSONStreamValue>> found, Read sameId, JSONStreamTexts& texts,
-                   std::string_view& idBytes)
+BlockedUser userOf(std::span<std::optional<JSONStreamValue>> found, const QString* sameId, std::string_view sameBytes,
+                   JSONStreamTexts& texts, std::string_view& idBytes)
 {
     if (!found[0] || !found[1])
         throw Refused{};
-    QString id = textOrSame(*found[0], sameId, texts, idBytes);
+    QString id = textOrSame(*found[0], sameId, sameBytes, texts, idBytes);
     QString name = text(*found[1], texts);
     std::optional<QString> avatar;
     if (found[2])
@@ -88,9 +85,10 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                     const std::vector<BlockedUser>* users = payload.users ? &*payload.users : nullptr;
                     if (!value.elements([&](JSONStreamValue& item) {
                             const std::size_t at = valueBytes.size();
-                            const Read same = users && at < users->size() ? Read{&(*users)[at].id, idBytes[at]} : Read{};
+                            const bool paired = users && at < users->size();
                             std::string_view read;
-                            QString text = textOrSame(item, same, texts, read);
+                            QString text = textOrSame(item, paired ? &(*users)[at].id : nullptr,
+                                                      paired ? idBytes[at] : std::string_view(), texts, read);
                             // (The count of a list too long to be held is short.)
                             if (qsizetype(at) < count)
                                 filled[at] = std::move(text);
@@ -107,10 +105,10 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                     idBytes.reserve(std::size_t(value.count()));
                     if (!value.records(userKeys, [&](std::span<std::optional<JSONStreamValue>> found) {
                             const std::size_t at = users.size();
-                            const Read same = at < valueBytes.size() ? Read{&payload.values[qsizetype(at)], valueBytes[at]}
-                                                                      : Read{};
+                            const bool paired = at < valueBytes.size();
                             std::string_view read;
-                            users.push_back(userOf(found, same, texts, read));
+                            users.push_back(userOf(found, paired ? &payload.values[qsizetype(at)] : nullptr,
+                                                   paired ? valueBytes[at] : std::string_view(), texts, read));
                             idBytes.push_back(read);
                         }))
                         throw Refused{};
