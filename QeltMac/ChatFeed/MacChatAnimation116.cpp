@@ -181,9 +181,8 @@ namespace {
 // Whether a tile can be painted in parts that meet exactly: on whole device pixels (a
 // translation only, the edges between the parts on pixel boundaries), so that no seam of
 // two half-covered pixels shows.
-bool paintsByParts(const QPainter& p, const QRectF& rect)
+bool paintsByParts(const QTransform& t, const QRectF& rect)
 {
-    const QTransform& t = p.deviceTransform();
     if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0)
         return false;
     const double s = t.m11();
@@ -289,13 +288,58 @@ bool MacChatAnimation116::opaque(const QImage& frame) const
     return all;
 }
 
+bool MacChatAnimation116::copiesWhole(const QTransform& device, const QRectF& rect, const QImage& shown,
+                                      const Corners* caps) const
+{
+    if (!caps || !paintsByParts(device, rect))
+        return false;
+    const double scale = device.m11();
+    const int side = int(std::lround(cornerRadius * scale));
+    return std::abs(shown.width() - rect.width() * scale) < 0.5 && std::abs(shown.height() - rect.height() * scale) < 0.5
+        && std::all_of(caps->begin(), caps->end(),
+                       [side](const QImage& cap) { return cap.width() == side && cap.height() == side; })
+        && opaque(shown);
+}
+
+bool MacChatAnimation116::coversWhole(const QTransform& device, const QRectF& rect, const Corners* caps) const
+{
+    const QImage shown = frame();
+    return !shown.isNull() && copiesWhole(device, rect, shown, caps);
+}
+
+void MacChatAnimation116::paintCopied(QPainter& p, const QRectF& rect, const QImage& shown, const Corners& caps,
+                                      const FeedStyle& style) const
+{
+    // Pixel for pixel onto whole device pixels, so without the smoothing hint: with it Qt
+    // fills the copy through its sampling spans and hands tall ones to its painting
+    // threads, which costs this thread more than the plain copy it does without.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The frame as it is, then what stays of the backdrop at its corners: four small
+    // copies instead of four rounded fills.
+    p.drawImage(rect, shown);
+    const double r = cornerRadius;
+    const QSizeF corner(r, r);
+    p.drawImage(QRectF(rect.topLeft(), corner), caps[0]);
+    p.drawImage(QRectF(QPointF(rect.right() - r, rect.top()), corner), caps[1]);
+    p.drawImage(QRectF(QPointF(rect.left(), rect.bottom() - r), corner), caps[2]);
+    p.drawImage(QRectF(QPointF(rect.right() - r, rect.bottom() - r), corner), caps[3]);
+    paintBadge(p, rect, style);
+    p.restore();
+}
+
 void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle& style, double spinnerPhase,
                                 const Corners* caps) const
 {
+    const QImage shown = frame();
+    if (!shown.isNull() && copiesWhole(p.deviceTransform(), rect, shown, caps)) {
+        paintCopied(p, rect, shown, *caps, style);
+        return;
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage shown = frame();
     if (!shown.isNull()) {
         // Kept in proportion inside the tile, its corners rounded: the frame fills the
         // rounded shape as its texture, which costs far less than a clip path over it.
@@ -308,33 +352,17 @@ void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle
         texture.setTransform(place);
         // A frame of another shape than its tile leaves bands: only its own part is filled.
         const bool fills = std::abs(target.width() - rect.width()) < 0.5 && std::abs(target.height() - rect.height()) < 0.5;
-        if (fills && paintsByParts(p, rect)) {
+        if (fills && paintsByParts(p.deviceTransform(), rect)) {
             // Most of the tile is three rectangles of the frame (the same texture, so the
             // same pixels); only the four corners are filled as rounded shapes, which costs
             // a path's rasterising over four small squares rather than over the whole tile.
             // A frame already at the tile's size in pixels is copied as it is (the same
-            // pixels, without a fill's spans).
+            // pixels, without a fill's spans). Without corner caps or over a frame that is
+            // not opaque everywhere, that is the way.
             const double r = cornerRadius;
             const double scale = p.deviceTransform().m11();
             const bool asIs = std::abs(shown.width() - rect.width() * scale) < 0.5
                 && std::abs(shown.height() - rect.height() * scale) < 0.5;
-            const int side = int(std::lround(r * scale));
-            if (asIs && caps && opaque(shown)
-                && std::all_of(caps->begin(), caps->end(), [side](const QImage& cap) {
-                       return cap.width() == side && cap.height() == side;
-                   })) {
-                // The frame as it is, then what stays of the backdrop at its corners: four
-                // small copies instead of four rounded fills.
-                p.drawImage(rect, shown);
-                const QSizeF corner(r, r);
-                p.drawImage(QRectF(rect.topLeft(), corner), (*caps)[0]);
-                p.drawImage(QRectF(QPointF(rect.right() - r, rect.top()), corner), (*caps)[1]);
-                p.drawImage(QRectF(QPointF(rect.left(), rect.bottom() - r), corner), (*caps)[2]);
-                p.drawImage(QRectF(QPointF(rect.right() - r, rect.bottom() - r), corner), (*caps)[3]);
-                paintBadge(p, rect, style);
-                p.restore();
-                return;
-            }
             const auto part = [&](const QRectF& area) {
                 if (asIs)
                     p.drawImage(area, shown, QRectF((area.topLeft() - rect.topLeft()) * scale, area.size() * scale));
@@ -393,7 +421,20 @@ void MacChatAnimation116::paintBadge(QPainter& p, const QRectF& rect, const Feed
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QPixmap badge = badgePixmap(style.caption, dpr);
     const QSizeF size = badge.deviceIndependentSize();
-    p.drawPixmap(QPointF(rect.left() + 6, rect.bottom() - 6 - size.height()), badge);
+    const QPointF at(rect.left() + 6, rect.bottom() - 6 - size.height());
+    // Its pixels onto whole device pixels one to one are copied the same with or without
+    // smoothing; without, Qt copies them on this thread.
+    const QTransform& t = p.deviceTransform();
+    const QPointF device = t.map(at);
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const bool oneToOne = t.type() <= QTransform::TxScale && t.m11() == t.m22() && std::abs(t.m11() - dpr) < 1e-9
+        && whole(device.x()) && whole(device.y());
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (oneToOne && smooth)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawPixmap(at, badge);
+    if (oneToOne && smooth)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
 } // namespace qelt

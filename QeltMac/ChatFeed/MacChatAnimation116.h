@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
+#include <QtGui/QTransform>
 
 #include <array>
 #include <QtCore/QSizeF>
@@ -75,6 +76,10 @@ public:
     // tile's size is then copied whole and only its corners are covered.
     void paint(QPainter& p, const QRectF& rect, const FeedStyle& style, double spinnerPhase,
                const Corners* caps = nullptr) const;
+    // Whether paint() through `device` (the painter's device transform) with those caps
+    // sets every pixel of the tile's rectangle from the frame and the caps alone, so that
+    // nothing painted under the tile shows.
+    bool coversWhole(const QTransform& device, const QRectF& rect, const Corners* caps) const;
 
 Q_SIGNALS:
     void changed();
@@ -84,6 +89,9 @@ private:
     bool admitted() const;
     // Whether every pixel of the frame is opaque; read once per frame.
     bool opaque(const QImage& frame) const;
+    bool copiesWhole(const QTransform& device, const QRectF& rect, const QImage& shown, const Corners* caps) const;
+    void paintCopied(QPainter& p, const QRectF& rect, const QImage& shown, const Corners& caps,
+                     const FeedStyle& style) const;
     void paintBadge(QPainter& p, const QRectF& rect, const FeedStyle& style) const;
     void drop();
 
