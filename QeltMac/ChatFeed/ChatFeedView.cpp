@@ -109,6 +109,22 @@ private:
     const FeedStyle* m_style;
 };
 
+// What a tile's repaint covers: the tile alone on whole pixels; otherwise every pixel it
+// touches and a pixel round it, where an antialiased edge may reach.
+QRect tileRepaintArea(const QRectF& rect)
+{
+    const QRect aligned = rect.toAlignedRect();
+    return QRectF(aligned) == rect ? aligned : aligned.adjusted(-1, -1, 1, 1);
+}
+
+// The whole pixels inside a rectangle.
+QRect wholePixelsIn(const QRectF& rect)
+{
+    const int left = int(std::ceil(rect.left() - 1e-6)), top = int(std::ceil(rect.top() - 1e-6));
+    const int right = int(std::floor(rect.right() + 1e-6)), bottom = int(std::floor(rect.bottom() + 1e-6));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
 } // namespace
 
 // --- construction ---
@@ -211,7 +227,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
                 if (painted != m_paintedFrames.end() && painted->second == animation->second->frame().cacheKey())
                     continue;
             }
-            viewport()->update(rect.toAlignedRect().adjusted(-1, -1, 1, 1));
+            viewport()->update(tileRepaintArea(rect));
             any = true;
         }
         if (!any)
@@ -1403,6 +1419,7 @@ void ChatFeedView::resizeEvent(QResizeEvent* event)
 void ChatFeedView::paintEvent(QPaintEvent* event)
 {
     m_paintArea = event->region();
+    m_paintTime = m_options.animationClock();
     QPainter p(viewport());
     const double vh = viewport()->height();
     const double scrollY = verticalScrollBar()->value();
@@ -1472,12 +1489,19 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                         if (ring->isMoving() && !m_ringTimer->isActive())
                             m_ringTimer->start();
                     }
-                layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(), m_paintedOnce);
-                if (m_options.animations && !reported)
-                    paintAnimations(p, *layout, row.topLeft(), it.messageId,
-                                    m_options.seeThrough ? std::nullopt
-                                                         : layout->opaqueCover(row.topLeft(), state, m_style,
-                                                                               viewport()->devicePixelRatioF()));
+                const bool animated = m_options.animations && !reported;
+                const std::optional<QRect> cover = animated && !m_options.seeThrough
+                    ? layout->opaqueCover(row.topLeft(), state, m_style, viewport()->devicePixelRatioF())
+                    : std::nullopt;
+                // A frame deadline's repaint inside tiles that set every pixel of their own
+                // copies nothing of the row's picture first.
+                if (!animated
+                    || !tilesCoverPaint(p, *layout, row.topLeft(), it.messageId, cover,
+                                        row.toAlignedRect().adjusted(-1, -1, 1, 1)))
+                    layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(),
+                                        m_paintedOnce);
+                if (animated)
+                    paintAnimations(p, *layout, row.topLeft(), it.messageId, cover);
                 if (m_textSelection && m_textSelection->messageId == it.messageId && layout->textRect()) {
                     const int a = std::min(m_textSelection->anchor, m_textSelection->cursor);
                     const int b = std::max(m_textSelection->anchor, m_textSelection->cursor);
@@ -1491,6 +1515,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
         }
     }
     paintDecorations(p, event->rect());
+    m_paintTime.reset();
     scheduleAnimations();
     m_paintedOnce = true;
     // Whatever moved the rows painted them: the scene over them follows.
@@ -1533,11 +1558,15 @@ MacChatAnimation116* ChatFeedView::animationFor(const ChatMessage& m, std::size_
     }
     if (found == m_animations.end()) {
         // A child too, so that the view's animations can be found; the map deletes them.
-        auto made = std::make_unique<MacChatAnimation116>(*m_options.animations, m, a, m_options.animationClock, this);
+        // One time for a whole paint: what decides that a tile covers its repaint and the
+        // tile's paint see the same frame.
+        auto made = std::make_unique<MacChatAnimation116>(
+            *m_options.animations, m, a,
+            [this] { return m_paintTime ? *m_paintTime : m_options.animationClock(); }, this);
         connect(made.get(), &MacChatAnimation116::changed, this, [this, key] {
             const auto rect = m_animationRects.find(key);
             if (rect != m_animationRects.end())
-                viewport()->update(rect->second.toAlignedRect().adjusted(-1, -1, 1, 1));
+                viewport()->update(tileRepaintArea(rect->second));
         });
         found = m_animations.emplace(key, std::move(made)).first;
     }
@@ -1569,26 +1598,57 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
         else
             m_paintedFrames.erase(AnimationKey{m->id, tiles[k].index});
         const double phase = std::fmod(m_options.animationClock() * 12.5, 12.0);
-        // Under a tile the row's opaque picture holds, the picture's own corners are what
-        // its rounded shape leaves showing.
-        const MacChatAnimation116::Corners* caps = nullptr;
-        if (cover && cover->contains(rect.toAlignedRect())) {
-            const AnimationKey key{m->id, tiles[k].index};
-            const QRectF inRow = layout.attachmentRects()[k];
-            auto made = m_tileCaps.find(key);
-            if (made == m_tileCaps.end() || made->second.picture != layout.pictureKey() || made->second.tile != inRow) {
-                m_tileCaps.erase(key);
-                made = m_tileCaps.end();
-                if (const auto under = layout.pictureCorners(inRow, MacChatAnimation116::cornerRadius))
-                    made = m_tileCaps
-                               .emplace(key, TileCaps{layout.pictureKey(), inRow, MacChatAnimation116::cornerCaps(*under)})
-                               .first;
-            }
-            if (made != m_tileCaps.end())
-                caps = &made->second.caps;
-        }
-        animation->paint(p, rect, m_style, phase, caps);
+        animation->paint(p, rect, m_style, phase, capsFor(AnimationKey{m->id, tiles[k].index}, layout, k, rect, cover));
     }
+}
+
+const std::array<QImage, 4>* ChatFeedView::capsFor(const AnimationKey& key, const MessageRowLayout& layout,
+                                                          std::size_t k, const QRectF& rect,
+                                                          const std::optional<QRect>& cover)
+{
+    // Under a tile the row's opaque picture holds, the picture's own corners are what its
+    // rounded shape leaves showing.
+    if (!cover || !cover->contains(rect.toAlignedRect()))
+        return nullptr;
+    const QRectF inRow = layout.attachmentRects()[k];
+    auto made = m_tileCaps.find(key);
+    if (made == m_tileCaps.end() || made->second.picture != layout.pictureKey() || made->second.tile != inRow) {
+        m_tileCaps.erase(key);
+        made = m_tileCaps.end();
+        if (const auto under = layout.pictureCorners(inRow, MacChatAnimation116::cornerRadius))
+            made = m_tileCaps.emplace(key, TileCaps{layout.pictureKey(), inRow, MacChatAnimation116::cornerCaps(*under)})
+                       .first;
+    }
+    return made != m_tileCaps.end() ? &made->second.caps : nullptr;
+}
+
+bool ChatFeedView::tilesCoverPaint(const QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
+                                   const QString& messageId, const std::optional<QRect>& cover, const QRect& rowArea)
+{
+    if (!cover)
+        return false;
+    QRegion left = m_paintArea.intersected(rowArea);
+    if (left.isEmpty())
+        return false;
+    const std::vector<AttachmentTile>& tiles = layout.attachments().tiles();
+    const ChatMessage* m = nullptr;
+    for (std::size_t k = 0; k < tiles.size() && k < layout.attachmentRects().size() && !left.isEmpty(); ++k) {
+        if (!tiles[k].animated)
+            continue;
+        if (!m && !(m = message(messageId)))
+            return false;
+        if (tiles[k].index >= m->attachments.size())
+            continue;
+        const AnimationKey key{m->id, tiles[k].index};
+        const auto animation = m_animations.find(key);
+        // One not made yet, or made for another attachment, is made again by its paint.
+        if (animation == m_animations.end() || !(animation->second->attachment() == m->attachments[tiles[k].index]))
+            continue;
+        const QRectF rect = layout.attachmentRects()[k].translated(origin);
+        if (animation->second->coversWhole(p.deviceTransform(), rect, capsFor(key, layout, k, rect, cover)))
+            left -= wholePixelsIn(rect);
+    }
+    return left.isEmpty();
 }
 
 void ChatFeedView::scheduleAnimations()

@@ -388,11 +388,21 @@ private:
     };
     std::map<AnimationKey, TileCaps> m_tileCaps;
     QRegion m_paintArea;
+    // The animations' time while a paint runs.
+    std::optional<double> m_paintTime;
     QTimer* m_animationTimer = nullptr;
     MacChatAnimation116* animationFor(const ChatMessage& message, std::size_t index);
     // `cover`: where the row's picture lies opaque over the feed's background, if it does.
     void paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin, const QString& messageId,
                          const std::optional<QRect>& cover);
+    // The caps of a row's `k`th tile at `rect` over the picture's `cover`, made once; none
+    // where the picture does not lie opaque under the whole tile.
+    const std::array<QImage, 4>* capsFor(const AnimationKey& key, const MessageRowLayout& layout, std::size_t k,
+                                                const QRectF& rect, const std::optional<QRect>& cover);
+    // Whether the repaint's part of a row's `rowArea` lies wholly in tiles that set every
+    // pixel of their own.
+    bool tilesCoverPaint(const QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
+                         const QString& messageId, const std::optional<QRect>& cover, const QRect& rowArea);
     void scheduleAnimations();
     void keepAnimationsOf(const QSet<QString>& visible);
     bool motionAllowed() const;

@@ -83,7 +83,7 @@ MacChatAnimation116::~MacChatAnimation116()
 
 bool MacChatAnimation116::admitted() const
 {
-    return m_watch && carries(m_watch->admitted(), m_attachment);
+    return m_watch && m_carried;
 }
 
 void MacChatAnimation116::drop()
@@ -119,7 +119,10 @@ QCoro::Task<void> MacChatAnimation116::start()
         co_return;
     }
     m_watch = std::make_unique<MacMessageAdmission121>(*base, false);
+    // Read at each change rather than at each paint: a frame deadline asks several times.
+    m_carried = carries(m_watch->admitted(), m_attachment);
     connect(m_watch.get(), &MacMessageAdmission121::changed, this, [this] {
+        m_carried = carries(m_watch->admitted(), m_attachment);
         // No longer the stored message (deleted, hidden, cleared, edited): the frames go.
         if (m_animation && !admitted())
             drop();

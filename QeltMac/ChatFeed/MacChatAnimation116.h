@@ -102,6 +102,8 @@ private:
     QUuid m_lease = QUuid::createUuid();
     std::shared_ptr<std::atomic<bool>> m_wanted = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<MacMessageAdmission121> m_watch;
+    // Whether the watch's admitted message carries this attachment.
+    bool m_carried = false;
     std::optional<FeedAnimation> m_animation;
     bool m_failed = false;
     bool m_running = false;

@@ -468,3 +468,96 @@ TEST_F(ChatAnimationTest, AFrameDeadlinePaintsOnlyTheTilesWhoseFrameChanged)
 }
 
 } // namespace qelt::test
+
+namespace qelt::test {
+
+// A frame deadline repaints a tile on whole pixels alone, and where whole tiles set every
+// pixel of the repaint the row's picture is not copied under them first. What shows is
+// what a whole repaint shows: for a repaint of the tile, of more than it, of two tiles,
+// of a part of one, and of tiles whose frames are not opaque everywhere.
+TEST_F(ChatAnimationTest, ARepaintOfItsTilesPaintsWhatAWholeRepaintDoes)
+{
+    // At the tile's own size (200 x 100 shows 300 x 150), opaque but perhaps one column.
+    const auto frame = [](int hue, int alpha) {
+        QImage image(300, 150, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixelColor(x, y, QColor::fromHsv((hue + x + y) % 360, 160, 120 + (x * 3 + y) % 120,
+                                                          x == 150 ? alpha : 255));
+        return image;
+    };
+    ChatMessage first = textMessage(QStringLiteral("m1"), chat, 100, QStringLiteral("other"));
+    first.attachments = {gif()};
+    ChatMessage second = textMessage(QStringLiteral("m2"), chat, 200, QStringLiteral("other"));
+    second.attachments = {gif()};
+    second.attachments.front().url = QStringLiteral("/uploads/chat/b.gif");
+    put({first, second});
+    FixedChatRoom room;
+    room.setMessages({first, second});
+    FeedSetup setup = feedSetup();
+    setup.view.schedule = [](int, QObject*, std::function<void()>) {};
+    setup.view.animations = &source;
+    setup.view.animationClock = [this] { return now; };
+    room.facts = setup.room;
+    for (const int alpha : {255, 128}) {
+        SCOPED_TRACE("alpha " + std::to_string(alpha));
+        source.frames = {frame(0, alpha), frame(90, alpha)};
+        ChatFeedView view(&room, setup.view);
+        view.setWindowVisibleOverride(true);
+        view.resize(600, 900);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<MacChatAnimation116*> cells = view.findChildren<MacChatAnimation116*>();
+            return cells.size() == 2 && std::all_of(cells.begin(), cells.end(), [](MacChatAnimation116* c) {
+                       return c->hasAnimation() && c->running();
+                   });
+        }));
+        settle();
+        const auto tileOf = [&](const QString& id) {
+            const MessageRowLayout* row = view.rowLayout(id);
+            const std::optional<QRectF> at = view.rowRect(id);
+            return row && at && !row->attachmentRects().empty()
+                ? row->attachmentRects().front().translated(at->topLeft())
+                : QRectF();
+        };
+        const QRectF a = tileOf(first.id), b = tileOf(second.id);
+        ASSERT_FALSE(a.isEmpty());
+        ASSERT_FALSE(b.isEmpty());
+        // The feed lays its tiles on whole pixels, which the cases need to mean anything.
+        ASSERT_EQ(QRectF(a.toAlignedRect()), a);
+        QWidget* port = view.viewport();
+        const QSize size = port->size();
+        // Both tiles on their second frame.
+        const double before = now;
+        now += 0.15;
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        // Twice: the first paint of an opening chat keeps no row pictures.
+        for (int pass = 0; pass < 2; ++pass) {
+            whole.fill(Qt::cyan);
+            port->render(&whole, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        const QRegion cases[] = {
+            QRegion(a.toRect()),
+            QRegion(a.toRect().adjusted(-1, -1, 1, 1)),
+            QRegion(a.toRect()) + QRegion(b.toRect()),
+            QRegion(a.toRect().adjusted(0, 0, 0, -40)),
+        };
+        for (const QRegion& region : cases) {
+            // Over another colour than the feed's: a pixel that nothing paints differs.
+            QImage part(size, QImage::Format_ARGB32_Premultiplied);
+            part.fill(Qt::magenta);
+            port->render(&part, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+            int wrong = 0;
+            for (const QRect& r : region)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        wrong += part.pixel(x, y) != whole.pixel(x, y);
+            EXPECT_EQ(wrong, 0) << region.boundingRect().x() << "," << region.boundingRect().y() << " "
+                                << region.boundingRect().width() << "x" << region.boundingRect().height();
+        }
+        view.detach();
+        now = before;
+    }
+}
+
+} // namespace qelt::test
