@@ -284,7 +284,7 @@ TEST_F(ChatAnimationTest, AFrameCopiedWholeUnderItsCornerCapsLooksAsTheRoundedFi
         double ratio;
         int alpha; // of one column of the frame
     };
-    for (const Case c : {Case{1, 255}, Case{2, 255}, Case{1, 128}}) {
+    for (const Case c : {Case{1, 255}, Case{2, 255}, Case{1.5, 255}, Case{1, 128}}) {
         SCOPED_TRACE("ratio " + std::to_string(c.ratio) + ", alpha " + std::to_string(c.alpha));
         const QRectF tile(10, 20, 200, 100);
         source.frames = {pattern((tile.size() * c.ratio).toSize(), c.alpha)};
@@ -294,7 +294,7 @@ TEST_F(ChatAnimationTest, AFrameCopiedWholeUnderItsCornerCapsLooksAsTheRoundedFi
         QImage backdrop = pattern((QSizeF(240, 150) * c.ratio).toSize(), 255).mirrored(true, false);
         backdrop.setDevicePixelRatio(c.ratio);
         const QRect device = QRectF(tile.topLeft() * c.ratio, tile.size() * c.ratio).toRect();
-        const int n = int(MacChatAnimation116::cornerRadius * c.ratio);
+        const int n = int(std::lround(MacChatAnimation116::cornerRadius * c.ratio));
         const MacChatAnimation116::Corners under{
             backdrop.copy(device.left(), device.top(), n, n), backdrop.copy(device.right() + 1 - n, device.top(), n, n),
             backdrop.copy(device.left(), device.bottom() + 1 - n, n, n),
@@ -320,6 +320,19 @@ TEST_F(ChatAnimationTest, AFrameCopiedWholeUnderItsCornerCapsLooksAsTheRoundedFi
         // The very corners keep the backdrop.
         for (const QPoint corner : {device.topLeft(), device.topRight(), device.bottomLeft(), device.bottomRight()})
             EXPECT_EQ(painted.pixel(corner), backdrop.pixel(corner)) << corner.x() << "," << corner.y();
+        // An opaque frame's own pixels show unchanged between its corners, outside its badge:
+        // copied, not sampled again, at whatever ratio.
+        if (c.alpha == 255) {
+            const QImage& shownFrame = source.frames.front();
+            const QRect badge = QRectF((QPointF(tile.left(), tile.bottom() - 40)) * c.ratio, QSizeF(60, 40) * c.ratio)
+                                    .toAlignedRect();
+            int changed = 0;
+            for (int y = n; y < device.height() - n; ++y)
+                for (int x = n; x < device.width() - n; ++x)
+                    if (!badge.contains(device.topLeft() + QPoint(x, y)))
+                        changed += painted.pixel(device.topLeft() + QPoint(x, y)) != shownFrame.pixel(x, y);
+            EXPECT_EQ(changed, 0);
+        }
     }
 }
 
