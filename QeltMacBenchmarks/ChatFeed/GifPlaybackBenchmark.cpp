@@ -1,8 +1,9 @@
 // Eight GIFs playing in the feed for 10 s, each admitted by a real message database,
 // against eight bare drawImage calls of their frames per frame change (target: at most
 // 2x), and the feed's paints against the frame changes: it paints only at frame
-// deadlines, so at most one paint per change (plus the first). The floor: a bare shown
-// widget repainting one tile per change with one drawImage, against the same calls.
+// deadlines, so at most one paint per change (plus the first). The floors: a bare shown
+// widget repainting one tile per change with one drawImage, and a bare widget painting
+// each tile at its frame deadlines through the event loop, against the same calls.
 
 #include "ChatDatabaseFixture.h"
 
@@ -21,6 +22,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -136,6 +138,49 @@ protected:
     }
 };
 
+// The floor of painting at frame deadlines: a bare opaque widget of the same size, each GIF's tile
+// repainted through the event loop by a precise timer of its own at its frame changes,
+// with one drawImage of its frame. What any view that paints at deadlines pays per change
+// beyond the drawImage calls: the wake, the timer, the repaint and a copy from a frame
+// that has left the caches since its last showing.
+class DeadlineTiles final : public QWidget {
+public:
+    explicit DeadlineTiles(const std::vector<QList<QImage>>& frames) : m_frames(frames), m_shown(frames.size(), 0)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            auto* timer = new QTimer(this);
+            timer->setTimerType(Qt::PreciseTimer);
+            timer->setInterval(int(std::lround(delayOf(int(i)) * 1000)));
+            connect(timer, &QTimer::timeout, this, [this, i] {
+                m_shown[i] = (m_shown[i] + 1) % int(m_frames[i].size());
+                update(tileOf(i));
+            });
+            m_timers.push_back(timer);
+        }
+    }
+    void play(bool on)
+    {
+        for (QTimer* timer : m_timers)
+            on ? timer->start() : timer->stop();
+    }
+    static QRect tileOf(std::size_t i) { return QRect(40, 20 + 150 * int(i), 300, 120); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        for (std::size_t i = 0; i < m_frames.size(); ++i)
+            if (event->region().intersects(tileOf(i)))
+                p.drawImage(tileOf(i).topLeft(), m_frames[i][m_shown[i]]);
+    }
+
+private:
+    const std::vector<QList<QImage>>& m_frames;
+    std::vector<int> m_shown;
+    std::vector<QTimer*> m_timers;
+};
+
 void spinUntil(const std::function<bool()>& done)
 {
     QElapsedTimer waited;
@@ -200,8 +245,11 @@ void EightGifsForTenSeconds(benchmark::State& state)
     BareTiles bare;
     bare.resize(720, 1400);
     bare.show();
+    DeadlineTiles deadlines(frames);
+    deadlines.resize(720, 1400);
+    deadlines.show();
     QCoreApplication::processEvents();
-    std::vector<double> ratios, feedMs, bareMs, floorMs, paintsPerChange;
+    std::vector<double> ratios, feedMs, bareMs, floorMs, deadlineMs, paintsPerChange;
     for (auto _ : state) {
         // Every cell's playback start is a multiple of its delay before its next change.
         std::vector<double> startedAt;
@@ -237,6 +285,19 @@ void EightGifsForTenSeconds(benchmark::State& state)
         }
         const double cpu5 = threadCPUms();
         floorMs.push_back(cpu5 - cpu4);
+
+        // The same ten seconds at the deadlines, the bare widget's way, the feed still.
+        feed.hide();
+        QCoreApplication::processEvents();
+        const double cpu6 = threadCPUms();
+        deadlines.play(true);
+        QEventLoop still;
+        QTimer::singleShot(int(kSeconds * 1000), &still, &QEventLoop::quit);
+        still.exec();
+        deadlines.play(false);
+        deadlineMs.push_back(threadCPUms() - cpu6);
+        feed.show();
+        spinUntil(playing);
         feedMs.push_back(cpu1 - cpu0);
         bareMs.push_back(cpu3 - cpu2);
         ratios.push_back((cpu1 - cpu0) / std::max(1e-6, cpu3 - cpu2));
@@ -250,6 +311,9 @@ void EightGifsForTenSeconds(benchmark::State& state)
     // What a bare widget's repaint per change costs against the same drawImage calls.
     state.counters["bare_widget_cpu_ms"] = bench::median(floorMs);
     state.counters["floor_ratio"] = bench::median(floorMs) / std::max(1e-6, bench::median(bareMs));
+    // What painting at frame deadlines alone costs against the same calls.
+    state.counters["deadline_floor_cpu_ms"] = bench::median(deadlineMs);
+    state.counters["deadline_floor_ratio"] = bench::median(deadlineMs) / std::max(1e-6, bench::median(bareMs));
     state.counters["paints_per_change"] = bench::median(paintsPerChange);
     state.counters["bound"] = 2;
 }
