@@ -175,6 +175,23 @@ AppRoot::~AppRoot()
     m_defaults.flush();
 }
 
+void AppRoot::showAtStart()
+{
+    // With its first page: a start that knows its sign-in at once (a kept sign-in, or none)
+    // paints that page first, not the waiting page and then an empty list.
+    if (m_showPending || !m_window)
+        return;
+    m_showPending = true;
+    m_root->whenPageReady(kFirstPageWait, [this] { showPendingWindow(); });
+}
+
+void AppRoot::showPendingWindow()
+{
+    if (!std::exchange(m_showPending, false) || !m_window)
+        return;
+    m_window->show();
+}
+
 void AppRoot::showMainWindow()
 {
     // Made again when it was closed and released.
@@ -192,7 +209,11 @@ AppServices::Options AppRoot::servicesOptions()
     options.neighbours.badge = std::make_unique<LauncherBadge>(QStringLiteral("qelt.desktop"));
     options.neighbours.mainState = std::make_unique<MainStateLink>(m_mainState);
     DesktopNotifier::Setup notices;
-    notices.prompt = [this] { return DesktopNotifier::askInWindow(m_mainWindow.data()); };
+    notices.prompt = [this] {
+        // The question stands over the window, which shows first if it waits for its page.
+        showPendingWindow();
+        return DesktopNotifier::askInWindow(m_mainWindow.data());
+    };
     auto notifier = std::make_unique<DesktopNotifier>(m_mainState, [this] { showMainWindow(); }, std::move(notices));
     m_notifier = notifier.get();
     options.neighbours.notifier = std::move(notifier);
@@ -476,7 +497,7 @@ void AppRoot::buildMenus()
     const bool waitsInTray = QApplication::arguments().contains(XdgAutostartLoginItem::hiddenFlag)
                              && services->desktopPrefs().menuBarIcon() && QSystemTrayIcon::isSystemTrayAvailable();
     if (StartMode::showsWindowAtStart(QApplication::arguments(), waitsInTray))
-        window.show();
+        showAtStart();
 }
 
 void AppRoot::buildLinks()
@@ -531,7 +552,7 @@ void AppRoot::buildShell()
     AppServices* services = m_services.get();
     m_tray = std::make_unique<TrayIcon>(*services);
     if (StartMode::showsWindowWithoutTray(QApplication::arguments(), m_tray->isShown()))
-        window.show();
+        showAtStart();
     QObject::connect(m_tray.get(), &TrayIcon::openRequested, &window, [this] { showMainWindow(); });
     QObject::connect(m_tray.get(), &TrayIcon::chatRequested, &window, [this] { showMainWindow(); });
     // Without a tray icon nothing on the desktop could bring a closed window back; the icon

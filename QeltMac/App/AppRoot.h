@@ -14,6 +14,7 @@
 
 #include <QtCore/QPointer>
 
+#include <chrono>
 #include <memory>
 
 class QApplication;
@@ -76,6 +77,10 @@ private:
     // wake observer.
     void startWhenLaunched();
     void showMainWindow();
+    // The window at start, once its first page has something to show (at most kFirstPageWait on).
+    void showAtStart();
+    void showPendingWindow();
+    static constexpr std::chrono::milliseconds kFirstPageWait{500};
 
     QApplication& m_app;
     SingleInstance& m_instance;
@@ -85,6 +90,7 @@ private:
     // The main window's state outlives the container, which resets it on sign-out.
     MainState m_mainState;
     QPointer<MainWindow> m_mainWindow;
+    bool m_showPending = false;
     // Owned by the container, made here as its neighbours.
     DesktopNotifier* m_notifier = nullptr;
     MediaViewerLink* m_viewerLink = nullptr;

@@ -138,6 +138,35 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
     update();
 }
 
+void RootView::whenPageReady(std::chrono::milliseconds longest, std::function<void()> then)
+{
+    // Whichever comes first; the others find the step done.
+    auto* step = new QObject(this);
+    auto once = [step, done = std::make_shared<bool>(false), then = std::move(then)] {
+        if (std::exchange(*done, true))
+            return;
+        step->deleteLater();
+        then();
+    };
+    auto check = [this, once] {
+        if (m_page == RootPage::waiting)
+            return;
+        const ChatListPort* list = m_page == RootPage::main ? m_services.chatList() : nullptr;
+        if (list && !list->chatsLoaded())
+            return;
+        once();
+    };
+    const auto followList = [this, step, check] {
+        if (ChatListPort* list = m_services.chatList())
+            connect(list, &ChatListPort::chatsChanged, step, check);
+    };
+    connect(this, &RootView::pageChanged, step, check);
+    connect(&m_services, &AppServices::accountStarted, step, followList);
+    followList();
+    QTimer::singleShot(longest, step, once);
+    check();
+}
+
 QWidget* RootView::pageWidget(RootPage page)
 {
     QWidget*& widget = m_pages[int(page)];

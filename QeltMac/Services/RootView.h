@@ -9,6 +9,7 @@
 
 #include <QtWidgets/QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,10 @@ public:
     RootView(AppServices& services, MainState& state, MainFactory makeMain = {}, QWidget* parent = nullptr);
 
     RootPage page() const { return m_page; }
+    // Runs `then` once, when the page past the waiting one has something to show: the
+    // sign-in at once, the main page once its chat list holds the chats (kept on this
+    // computer or fetched); or once `longest` has passed, whatever shows then.
+    void whenPageReady(std::chrono::milliseconds longest, std::function<void()> then);
     // The problems shown above the page; empty when there are none.
     QString problemText() const;
     // Over the main interface while the current rules are not accepted; null before.

@@ -123,12 +123,14 @@ public:
     void setAccountInbox120(ChatInboxSync120* bound) override { inbox = bound; }
     std::vector<ChatSummary> chats() const override { return {}; }
     std::optional<qint64> appBadgeCount() const override { return badge; }
+    bool chatsLoaded() const override { return loaded; }
     void publish(std::optional<qint64> count)
     {
         badge = count;
         Q_EMIT chatsChanged();
     }
     std::optional<qint64> badge;
+    bool loaded = true;
     QPointer<ChatInboxSync120> inbox;
     ChatInboxSync120* inboxAtStart = nullptr;
 
@@ -290,6 +292,7 @@ protected:
         auto& n = options.neighbours;
         n.makeChatList = [this](ChatsAPI&, ChatStore&, SocketService&) {
             auto list = std::make_unique<SpyChatList>(journal);
+            list->loaded = listsLoaded;
             chatList = list.get();
             return list;
         };
@@ -348,6 +351,8 @@ protected:
     QStringList built;
     // The signed-in account's list, made at its sign-in.
     QPointer<SpyChatList> chatList;
+    // Whether each list made holds its chats from the start.
+    bool listsLoaded = true;
     SpyCalls* calls = nullptr;
     SpyContacts* contacts = nullptr;
     // The latest voice player's listened handler, and what runs as any player is told its account.
@@ -1152,6 +1157,66 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_EQ(state.section(), MainState::Section::chats);
     EXPECT_TRUE(form->password()->text().isEmpty());
+}
+
+// The window shows with its first page: the sign-in at once, the main page once its
+// list holds the chats; each waiter runs once.
+TEST_F(AppServicesTest, TheFirstPageIsReadyWithTheSignInOrWithTheChatListsChats)
+{
+    MainState state;
+    build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+    RootView view(*services, state);
+    int signInReady = 0;
+    view.whenPageReady(std::chrono::hours(1), [&] { ++signInReady; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(signInReady, 0) << "nothing to show on the waiting page";
+    startSignedOut();
+    ASSERT_EQ(view.page(), RootPage::signIn);
+    EXPECT_EQ(signInReady, 1);
+
+    int mainReady = 0;
+    std::optional<bool> loadedAtMain;
+    bool loadedWhenReady = false;
+    QObject::connect(&view, &RootView::pageChanged, &view, [&](RootPage page) {
+        if (page != RootPage::main || loadedAtMain)
+            return;
+        loadedAtMain = services->chatList()->chatsLoaded();
+        view.whenPageReady(std::chrono::hours(1), [&] {
+            ++mainReady;
+            loadedWhenReady = services->chatList() && services->chatList()->chatsLoaded();
+        });
+    });
+    listsLoaded = false;
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
+    ASSERT_TRUE(loadedAtMain.has_value());
+    EXPECT_FALSE(*loadedAtMain);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mainReady, 0) << "the main page has no chats yet";
+    chatList->publish(std::nullopt);
+    EXPECT_EQ(mainReady, 0) << "a change that brings no chats";
+    chatList->loaded = true;
+    chatList->publish(std::nullopt);
+    EXPECT_EQ(mainReady, 1);
+    EXPECT_TRUE(loadedWhenReady);
+    runTask(services->auth().logout());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mainReady, 1);
+    EXPECT_EQ(signInReady, 1);
+}
+
+// A sign-in that is not read in time shows the waiting page after the longest wait.
+TEST_F(AppServicesTest, TheFirstPageIsReadyAfterTheLongestWaitWhileStillWaiting)
+{
+    MainState state;
+    build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+    RootView view(*services, state);
+    int ready = 0;
+    view.whenPageReady(std::chrono::milliseconds(0), [&] { ++ready; });
+    ASSERT_TRUE(eventually([&] { return ready > 0; }));
+    EXPECT_EQ(view.page(), RootPage::waiting);
+    startSignedOut();
+    EXPECT_EQ(ready, 1);
 }
 
 // The rail's avatar opens the own profile; a photo changed there shows in the rail.
