@@ -3,6 +3,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace qelt {
@@ -210,10 +211,20 @@ void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
             endMoveRows();
             continue;
         }
-        beginInsertRows({}, i, i);
-        m_rows.insert(m_rows.begin() + i, std::make_unique<ChatListRow>(wanted.row()));
+        // New rows side by side go in as one run: the first list is a single insert, not
+        // one per chat for the view to take in.
         currentIds.insert(key);
+        size_t end = size_t(i) + 1;
+        while (end < next.size() && !currentIds.contains(next[end].key()))
+            currentIds.insert(next[end++].key());
+        std::vector<std::unique_ptr<ChatListRow>> run;
+        run.reserve(end - size_t(i));
+        for (size_t k = size_t(i); k < end; ++k)
+            run.push_back(std::make_unique<ChatListRow>(next[k].row()));
+        beginInsertRows({}, i, int(end) - 1);
+        m_rows.insert(m_rows.begin() + i, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
         endInsertRows();
+        i = int(end) - 1;
     }
 }
 

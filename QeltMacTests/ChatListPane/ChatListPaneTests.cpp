@@ -138,6 +138,40 @@ TEST_F(PaneFixture, ASignOutEndsTheFailureAndTheNextSignInShowsItsLoading)
     EXPECT_FALSE(pane->loadFailed());
 }
 
+// New rows side by side come in as one insert: the first list of many chats is a single
+// one, and chats new above and below the kept ones are one each; the rows are in order.
+TEST_F(PaneFixture, NewChatsSideBySideComeInAsOneInsertEach)
+{
+    makePane();
+    QSignalSpy inserts(pane->model(), &QAbstractItemModel::rowsInserted);
+    std::vector<ChatSummary> chats;
+    for (int i = 0; i < 300; ++i)
+        chats.push_back(chat(QString::number(i), i + 10));
+    list.setChats(chats);
+    ASSERT_EQ(pane->content(), ListContent::list);
+    EXPECT_EQ(inserts.count(), 1);
+    const auto expectedIds = [&] {
+        QStringList ids;
+        for (const ChatListRow& row : ChatListRules::rows(list.chats(), {}, state.chatFilter(), {}, false).rows)
+            ids << row.id();
+        return ids;
+    };
+    EXPECT_EQ(rowIds(), expectedIds());
+
+    // Two newer and three older chats; one kept chat leaves between them. Told as no
+    // one change, the rows are set again from the whole list.
+    list.tellsChanges = false;
+    chats.erase(chats.begin() + 100);
+    for (int i = 0; i < 2; ++i)
+        chats.push_back(chat(QStringLiteral("new%1").arg(i), i));
+    for (int i = 0; i < 3; ++i)
+        chats.push_back(chat(QStringLiteral("old%1").arg(i), 1000 + i));
+    list.setChats(chats);
+    EXPECT_EQ(inserts.count(), 3);
+    EXPECT_EQ(rowIds(), expectedIds());
+    EXPECT_EQ(rowIds().size(), 304);
+}
+
 TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
 {
     std::vector<ChatSummary> chats;
