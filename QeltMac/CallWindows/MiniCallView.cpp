@@ -388,20 +388,25 @@ QString CallReturnBar::elapsedLabel() const
 
 void CallReturnBar::refresh()
 {
-    setVisible(shown());
+    const bool show = shown();
+    setVisible(show);
     m_mic->setToolTip(m_state.muted() ? QStringLiteral("Включить микрофон") : QStringLiteral("Выключить микрофон"));
     // The engine keeps the microphone as it is while the user holds the call.
     m_mic->setEnabled(content().microphoneEnabled);
+    if (show && m_state.talkStartedAt())
+        m_tick.start();
+    else
+        m_tick.stop();
+    // The texts are laid out only for a bar on screen: every change that shows it comes
+    // here, and the hidden bar at start reads no fonts.
+    if (!show)
+        return;
     m_label->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
     m_label->setText(returnLabel());
     m_titleLabel->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
     static_cast<LineLabel*>(m_titleLabel)->setLine(titleLabel());
     for (QLabel* l : {m_label, m_titleLabel, m_elapsed})
         l->setStyleSheet(QStringLiteral("color: white;"));
-    if (shown() && m_state.talkStartedAt())
-        m_tick.start();
-    else
-        m_tick.stop();
     refreshElapsed();
     update();
 }
