@@ -44,6 +44,8 @@
 #include "Shell/AppUpdater.h"
 #include "Shell/DesktopPrefs.h"
 #include "Services/ShareHub.h"
+#include "Services/StoreChatList.h"
+#include "ChatList/ChatListStore.h"
 #include "Shell/SingleInstance.h"
 #include "Services/MediaImageRequest.h"
 #include "Shell/QtTranslations.h"
@@ -132,6 +134,17 @@ private:
     bool m_told = false;
     bool m_listTold = false;
 };
+
+// The chats a list holds, counted without a copy of them: the probe runs inside the
+// start it times.
+qsizetype chatCount(const ChatListPort& list)
+{
+    if (const auto* store = dynamic_cast<const StoreChatList*>(&list)) {
+        const auto& chats = store->store().chats();
+        return chats ? qsizetype(chats->size()) : 0;
+    }
+    return qsizetype(list.chats().size());
+}
 
 } // namespace
 
@@ -421,7 +434,7 @@ void AppRoot::buildWindow()
         // This account's list: it may still tell its reset once the account is gone.
         ChatListPort* list = services->chatList();
         QObject::connect(list, &ChatListPort::chatsChanged, context,
-                         [list, say] { say(QStringLiteral("chats %1").arg(list->chats().size())); });
+                         [list, say] { say(QStringLiteral("chats %1").arg(chatCount(*list))); });
     });
 }
 
