@@ -126,14 +126,16 @@ void CallCoordinator::engineChanged(const std::shared_ptr<CallEngine>& engine)
 void CallCoordinator::handleSocketEvent(const SocketEvent& event, const CallEvent& call)
 {
     const auto keep = shared_from_this();
-    const JSONValue& data = event.data;
+    // Read only by the kinds below that need it: a call's own traffic passes here with its
+    // payload never made into a value.
+    const auto data = [&event]() -> const JSONValue& { return event.data; };
     switch (call.kind) {
     case CallEvent::Kind::cancelled: {
-        std::optional<QString> room = data[u"roomId"].stringValue();
+        std::optional<QString> room = data()[u"roomId"].stringValue();
         if (!room)
-            room = data[u"chatId"].stringValue();
+            room = data()[u"chatId"].stringValue();
         if (room)
-            callCancelled(*room, data[u"callId"].stringValue());
+            callCancelled(*room, data()[u"callId"].stringValue());
         break;
     }
     case CallEvent::Kind::ongoing:
@@ -154,18 +156,18 @@ void CallCoordinator::handleSocketEvent(const SocketEvent& event, const CallEven
         break;
     case CallEvent::Kind::mergeResult:
         if (m_callerMerge)
-            callerMergeResult(data);
+            callerMergeResult(data());
         else
-            mergeResultArrived(data);
+            mergeResultArrived(data());
         break;
     case CallEvent::Kind::mergeOffer:
-        mergeOfferArrived(data);
+        mergeOfferArrived(data());
         break;
     case CallEvent::Kind::mergeCommit:
-        mergeCommitArrived(data);
+        mergeCommitArrived(data());
         break;
     case CallEvent::Kind::ready: {
-        const JSONValue* merge = data.find(u"callMerge");
+        const JSONValue* merge = data().find(u"callMerge");
         m_mergeProtocolVersion = merge && merge->kind() == JSONValue::Kind::Int && merge->intValue() == 1 ? 1 : 0;
         publish();
         break;

@@ -6,6 +6,7 @@
 
 #include "CallModel/CallServerEvent.h"
 #include "CallModel/CallSignal.h"
+#include "Values/JSONFrame.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -50,9 +51,19 @@ struct CallEvent {
     // "call:signal": the peer's signal inside it, read once for every subscriber; absent
     // when the payload's "data" is no object.
     std::optional<CallSignal> signal;
+    // Two members of an object payload of a kind that reads its payload (none and false
+    // otherwise), which the call's checks and its journal read for every event: "callId"
+    // when it is a non-empty text, and whether a "from" is there and not null.
+    std::optional<QString> callId;
+    bool fromGiven = false;
 
     // The event of that name read into the family; none for a name outside it.
     static std::optional<CallEvent> fromNameAndData(QStringView name, const JSONValue& data);
+    // The same read straight from a parsed frame, for the kinds of a call's steady traffic
+    // (a peer's signal and its network report) in their usual form; none for a name
+    // outside the family and for anything else (the caller reads the data's value then),
+    // so that one set of rules, fromNameAndData's, decides every other case.
+    static std::optional<CallEvent> fromNameAndFrame(QStringView name, JSONFrameValue data);
     // The kind of a name of the family ("ready" and every "call:*" name); none for any other.
     static std::optional<Kind> kindOf(QStringView name);
     // `CallServerEvent::parse` for a name whose kind is already known.

@@ -2,7 +2,7 @@
 // One realtime event as the socket service publishes it.
 
 #include "Api/APIRequestSession.h"
-#include "Values/JSONValue.h"
+#include "Values/JSONFrame.h"
 
 #include <QtCore/QString>
 
@@ -12,7 +12,7 @@ namespace qelt {
 
 struct SocketEvent {
     QString name;
-    JSONValue data;
+    JSONFrameData data;
     // The API client's request session taken when the connection was opened with
     // SocketService::connect; absent when the service has no API client.
     std::optional<APIRequestSession> originalSession084;

@@ -2,6 +2,7 @@
 // only translation unit that includes simdjson.h (it is slow to compile).
 
 #include "Values/JSONValue.h"
+#include "Values/JSONFrame.h"
 #include "Values/JSONStream.h"
 #include "Values/ValidUTF8.h"
 
@@ -1053,12 +1054,18 @@ struct ThreadState {
     }
 };
 
+ThreadState& threadState()
+{
+    thread_local ThreadState state;
+    return state;
+}
+
 JSONValue readBytes(const QByteArray& data)
 {
     // Zero bytes are no more a document than white space alone is.
     if (data.isEmpty())
         fail(simdjson::EMPTY);
-    thread_local ThreadState state;
+    ThreadState& state = threadState();
     // The readers keep buffers of about ten bytes per input byte for reuse; after a
     // large document they are let go, so that one big answer does not pin them.
     struct Release {
@@ -1302,6 +1309,189 @@ void JSONStream::read(const QByteArray& data, const std::function<void(JSONStrea
     // The root is the tape's second place, after the document's own.
     JSONStreamValue wrapped(state.parser.doc.tape.get(), reinterpret_cast<const char*>(state.parser.doc.string_buf.get()), 1);
     read(wrapped);
+}
+
+} // namespace qelt
+
+// --- a parsed frame read in place (JSONFrame) ---
+
+namespace qelt {
+
+namespace {
+
+// The element a frame value names, rebuilt from its two parts (simdjson makes elements
+// only itself).
+struct ElementParts {
+    const void* doc;
+    std::size_t index;
+};
+static_assert(sizeof(simdjson::dom::element) == sizeof(ElementParts)
+              && std::is_trivially_copyable_v<simdjson::dom::element>);
+
+simdjson::dom::element elementOf(const void* doc, std::size_t index)
+{
+    const ElementParts parts{doc, index};
+    simdjson::dom::element element;
+    std::memcpy(static_cast<void*>(&element), &parts, sizeof parts);
+    return element;
+}
+
+ElementParts partsOf(const simdjson::dom::element& element)
+{
+    ElementParts parts;
+    std::memcpy(&parts, static_cast<const void*>(&element), sizeof parts);
+    return parts;
+}
+
+// Well inside the tree reader's own bound, so that any frame parsed here makes its tree.
+constexpr std::size_t frameDepth = 256;
+constexpr std::size_t keptFrameBytes = 1024 * 1024;
+
+} // namespace
+
+struct JSONFrame::State {
+    simdjson::dom::parser parser;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    bool large = false;
+
+    State() { renew(); }
+    void renew()
+    {
+        parser = simdjson::dom::parser();
+        // A failed allocation is met again, and refused, at the first parse.
+        [[maybe_unused]] const simdjson::error_code allocated = parser.allocate(4096, frameDepth);
+        buffer.reset();
+        capacity = 0;
+        large = false;
+    }
+};
+
+JSONFrame::JSONFrame() : m_state(std::make_unique<State>()) {}
+JSONFrame::~JSONFrame() = default;
+
+JSONFrameValue JSONFrame::parse(QByteArrayView bytes)
+{
+    State& state = *m_state;
+    // The buffers of one large frame are let go at the next.
+    if (state.large)
+        state.renew();
+    const std::size_t size = std::size_t(bytes.size());
+    if (size == 0)
+        return {};
+    state.large = size > keptFrameBytes;
+    const std::size_t needed = size + simdjson::SIMDJSON_PADDING;
+    if (state.capacity < needed) {
+        state.buffer.reset(new char[needed]);
+        state.capacity = needed;
+    }
+    std::memcpy(state.buffer.get(), bytes.data(), size);
+    std::memset(state.buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+    simdjson::dom::element root;
+    if (state.parser.parse(state.buffer.get(), size, false).get(root))
+        return {};
+    const ElementParts parts = partsOf(root);
+    return JSONFrameValue(parts.doc, parts.index);
+}
+
+JSONValue::Kind JSONFrameValue::kind() const
+{
+    if (!m_doc)
+        return JSONValue::Kind::Null;
+    const simdjson::dom::element element = elementOf(m_doc, m_index);
+    switch (element.type()) {
+    case simdjson::dom::element_type::ARRAY: return JSONValue::Kind::Array;
+    case simdjson::dom::element_type::OBJECT: return JSONValue::Kind::Object;
+    case simdjson::dom::element_type::INT64: return JSONValue::Kind::Int;
+    case simdjson::dom::element_type::UINT64: return JSONValue::Kind::Double;
+    case simdjson::dom::element_type::DOUBLE:
+        return fromDouble(element.get_double().value_unsafe()).kind();
+    case simdjson::dom::element_type::STRING: return JSONValue::Kind::String;
+    case simdjson::dom::element_type::BOOL: return JSONValue::Kind::Bool;
+    case simdjson::dom::element_type::NULL_VALUE: return JSONValue::Kind::Null;
+    }
+    return JSONValue::Kind::Null;
+}
+
+std::optional<std::string_view> JSONFrameValue::utf8() const
+{
+    if (!m_doc)
+        return std::nullopt;
+    std::string_view text;
+    if (elementOf(m_doc, m_index).get_string().get(text))
+        return std::nullopt;
+    return text;
+}
+
+bool JSONFrameValue::isTrue() const
+{
+    bool value = false;
+    return m_doc && !elementOf(m_doc, m_index).get_bool().get(value) && value;
+}
+
+std::optional<qint64> JSONFrameValue::integer() const
+{
+    if (!m_doc)
+        return std::nullopt;
+    const simdjson::dom::element element = elementOf(m_doc, m_index);
+    if (element.type() == simdjson::dom::element_type::INT64)
+        return qint64(element.get_int64().value_unsafe());
+    if (element.type() == simdjson::dom::element_type::DOUBLE) {
+        const JSONValue folded = fromDouble(element.get_double().value_unsafe());
+        if (folded.kind() == JSONValue::Kind::Int)
+            return folded.intValue();
+    }
+    return std::nullopt;
+}
+
+bool JSONFrameValue::isEmptyObject() const
+{
+    simdjson::dom::object object;
+    return m_doc && !elementOf(m_doc, m_index).get_object().get(object) && object.size() == 0;
+}
+
+void JSONFrameValue::members(std::span<const std::string_view> keys, std::span<JSONFrameValue> found) const
+{
+    for (JSONFrameValue& value : found)
+        value = {};
+    simdjson::dom::object object;
+    if (!m_doc || elementOf(m_doc, m_index).get_object().get(object))
+        return;
+    const std::size_t n = std::min(keys.size(), found.size());
+    for (const simdjson::dom::key_value_pair member : object) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (member.key.size() == keys[i].size() && member.key == keys[i]) {
+                const ElementParts parts = partsOf(member.value);
+                found[i] = JSONFrameValue(parts.doc, parts.index);
+                break;
+            }
+        }
+    }
+}
+
+JSONFrameValue JSONFrameValue::at(std::size_t index) const
+{
+    simdjson::dom::array array;
+    if (!m_doc || elementOf(m_doc, m_index).get_array().get(array))
+        return {};
+    simdjson::dom::element element;
+    if (array.at(index).get(element))
+        return {};
+    const ElementParts parts = partsOf(element);
+    return JSONFrameValue(parts.doc, parts.index);
+}
+
+JSONValue JSONFrameValue::value() const
+{
+    if (!m_doc)
+        return JSONValue();
+    ThreadState& state = threadState();
+    state.texts.beginParse();
+    try {
+        return TapeReader(state.texts, state.lazyTexts, state.shapes, state.objects).read(elementOf(m_doc, m_index), 0);
+    } catch (const ReaderFailure& failure) {
+        throw parseError(failure.code);
+    }
 }
 
 } // namespace qelt
