@@ -229,36 +229,35 @@ void CallEngine::socketConnected()
 
 void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& call)
 {
-    const JSONValue& data = event.data;
-    // A signal names its room and sender as decoded: the line takes those texts. A decoded
-    // sender is a member that is there and not null, so the line never reads the user id
-    // then, and only the call id is left to find.
+    // A signal names its room and sender as decoded, and a network report with no sender its
+    // room and user: the line and the room check then take those texts and the decoded call
+    // id, and the payload is not read at all (most of a call's traffic comes so, read from its
+    // frame and never made into a value). A decoded sender is a member that is there and not
+    // null, so the line never reads the user id then.
     const auto* signal = std::get_if<CallServerEvent::Signal>(&call.server.value);
+    const auto* net = std::get_if<CallServerEvent::PeerNet>(&call.server.value);
+    const bool decodedWhole = (signal && signal->room && signal->from)
+        || (net && net->room && !call.fromGiven && !net->userId.isEmpty());
     const JSONValue* from = nullptr;
     const JSONValue* roomValue = nullptr;
     const JSONValue* userId = nullptr;
-    const JSONValue* callId = nullptr;
-    if (signal && signal->room && signal->from) {
-        static constexpr std::array<QStringView, 1> key{u"callId"};
-        callId = callPayloadMembers(data, key)[0];
-    } else {
-        static constexpr std::array<QStringView, 4> keys{u"from", u"room", u"userId", u"callId"};
-        const auto found = callPayloadMembers(data, keys);
+    if (!decodedWhole) {
+        static constexpr std::array<QStringView, 3> keys{u"from", u"room", u"userId"};
+        const auto found = callPayloadMembers(event.data.value(), keys);
         from = found[0];
         roomValue = found[1];
         userId = found[2];
-        callId = found[3];
     }
     // One line for every event, written for each candidate of a burst: most are a line of
     // the last events again, compared in place; a new one is sized first, then filled once.
     // The room and the person as decoded, where the event was: a network report reads its
     // user's id, and a non-empty one is the text the line would read.
     const CallServerEvent& decoded = call.server;
-    const bool fromShown = (signal && signal->from) || (from && !from->isNull());
+    const bool fromShown = (signal && signal->from) || (from && !from->isNull()) || (net && call.fromGiven);
     const QString* knownWho = nullptr;
     if (signal && fromShown)
         knownWho = presentText(signal->from);
-    else if (const auto* net = std::get_if<CallServerEvent::PeerNet>(&decoded.value); net && !fromShown)
+    else if (net && !fromShown)
         knownWho = net->userId.isEmpty() ? nullptr : &net->userId;
     const std::optional<QString>& room = decoded.room();
     const PlainText roomText(roomValue, presentText(room));
@@ -270,8 +269,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
         if (!m_roomId || m_roomId->size() != room->size()
             || !sameUnits(reinterpret_cast<const char16_t*>(m_roomId->constData()), *room))
             return;
-        if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty() && m_serverCallId
-            && *m_serverCallId != *callId->stringValue())
+        if (call.callId && m_serverCallId && *m_serverCallId != *call.callId)
             return;
     } else if (requiresRoomForMedia && call.kind != CallEvent::Kind::ongoing
                && call.kind != CallEvent::Kind::cancelled) {
@@ -283,7 +281,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, CallServerEvent::Peers>) {
-                handleRoster(e, data);
+                handleRoster(e, event.data.value());
             } else if constexpr (std::is_same_v<E, CallServerEvent::Invited>) {
                 markInvited(QList<InvitedPeer>(e.peers.begin(), e.peers.end()));
             } else if constexpr (std::is_same_v<E, CallServerEvent::PeerJoined>) {
@@ -305,7 +303,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                 dropPeer(*e.userId, true);
             } else if constexpr (std::is_same_v<E, CallServerEvent::Declined>) {
                 // A decline of an earlier invitation of the person ends nothing.
-                if (!m_invitations.isFresh(e.by, data.find(u"inviteRevision")))
+                if (!m_invitations.isFresh(e.by, event.data.find(u"inviteRevision")))
                     return;
                 if (!e.by.isEmpty())
                     endInvitation(e.by, true);

@@ -1,5 +1,7 @@
 #include "CallModel/CallPayload.h"
 
+#include "Values/ValidUTF8.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -74,6 +76,12 @@ private:
 
 } // namespace
 
+static RepeatedTexts& repeatedTexts()
+{
+    thread_local RepeatedTexts texts;
+    return texts;
+}
+
 std::optional<QString> callPayloadText(const JSONValue* value)
 {
     if (!value)
@@ -81,11 +89,23 @@ std::optional<QString> callPayloadText(const JSONValue* value)
     const std::optional<std::string_view> utf8 = value->documentUTF8();
     if (!utf8 || utf8->empty() || utf8->size() > RepeatedTexts::maxBytes)
         return value->stringValue();
-    thread_local RepeatedTexts texts;
+    RepeatedTexts& texts = repeatedTexts();
     if (const QString* known = texts.find(*utf8))
         return *known;
     std::optional<QString> made = value->stringValue();
     texts.keep(*utf8, *made);
+    return made;
+}
+
+QString callPayloadText(std::string_view utf8)
+{
+    if (utf8.empty() || utf8.size() > RepeatedTexts::maxBytes)
+        return ValidUTF8::toString(utf8);
+    RepeatedTexts& texts = repeatedTexts();
+    if (const QString* known = texts.find(utf8))
+        return *known;
+    QString made = ValidUTF8::toString(utf8);
+    texts.keep(utf8, made);
     return made;
 }
 

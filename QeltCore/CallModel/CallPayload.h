@@ -76,6 +76,8 @@ callPayloadMembers(const JSONValue& value, const std::array<QStringView, N>& key
 // id) are kept per thread while their bytes match, so that each event does not make them
 // anew.
 std::optional<QString> callPayloadText(const JSONValue* value);
+// The same for a text read from a frame, as its unescaped UTF-8.
+QString callPayloadText(std::string_view utf8);
 
 // A member read as `JSONValue::stringValue()` reads it, as UTF-8: a document's text is
 // copied from its bytes, without a QString made for it.

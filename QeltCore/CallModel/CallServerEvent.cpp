@@ -191,7 +191,7 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
         const auto [room, from, signalData] = callPayloadMembers(data, keys);
         return {CallServerEvent::Value(std::in_place_type<Signal>, CallMadeInPlace{[&] {
             return Signal{callPayloadText(room), callPayloadText(from),
-                          signalData && signalData->object() ? std::optional<JSONValue>(*signalData) : std::nullopt};
+                          signalData && signalData->object() ? std::optional<JSONFrameData>(*signalData) : std::nullopt};
         }})};
     }
     if (known == Name::peerNet) {
@@ -244,7 +244,7 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
     case Name::signal: {
         const JSONValue& signalData = data[u"data"];
         return {Signal{room, data[u"from"].stringValue(),
-                       signalData.object() ? std::optional<JSONValue>(signalData) : std::nullopt}};
+                       signalData.object() ? std::optional<JSONFrameData>(signalData) : std::nullopt}};
     }
     case Name::peerNet: {
         std::optional<QString> peerName;

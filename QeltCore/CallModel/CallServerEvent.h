@@ -4,6 +4,7 @@
 // defaults, malformed list elements are skipped one by one (with a log line naming the
 // event, never its data).
 
+#include "Values/JSONFrame.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -75,7 +76,8 @@ struct CallServerEvent {
     struct Signal { // "call:signal"
         std::optional<QString> room;
         std::optional<QString> from;
-        std::optional<JSONValue> data; // only an object
+        // Only an object; read from the frame when the event was (CallEvent holds the signal read).
+        std::optional<JSONFrameData> data;
         friend bool operator==(const Signal&, const Signal&) = default;
     };
     struct PeerNet { // "call:peer-net"

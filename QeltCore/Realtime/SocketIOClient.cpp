@@ -1,6 +1,7 @@
 #include "Realtime/SocketIOClient.h"
 
 #include "Api/SecureAddress.h"
+#include "Values/ValidUTF8.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -157,12 +158,36 @@ void SocketIOClient::onText(const QString& text)
 
 void SocketIOClient::onMessage(QByteArrayView payload)
 {
+    if (deliverInFrame(payload))
+        return;
     auto decoded = SocketIOPacket::decodeView(payload);
     if (auto* error = std::get_if<SocketIOCodecError>(&decoded)) {
         qCWarning(lcSocketIO) << "dropped a packet:" << error->reason;
         return;
     }
     onSocketIO(std::get<SocketIOPacket>(decoded));
+}
+
+bool SocketIOClient::deliverInFrame(QByteArrayView payload)
+{
+    // An EVENT of the default namespace without an acknowledgement id: "2[...".
+    if (!m_frameHandler || m_dispatching || m_state != State::Connected || payload.size() < 2 || payload[0] != '2'
+        || payload[1] != '[')
+        return false;
+    // Anything the frame reader does not take as JSONValue would goes the decoder's way,
+    // which mends or refuses it as before.
+    const JSONFrameValue items = m_parsed.parse(payload.sliced(1));
+    const std::optional<std::string_view> name = items.at(0).utf8();
+    if (!name || items.at(2).present())
+        return false;
+    const JSONFrameValue argument = items.at(1);
+    m_dispatching = true;
+    QPointer<SocketIOClient> self(this);
+    m_frameHandler(ValidUTF8::toString(*name),
+                   argument.present() ? JSONFrameData::inFrame(argument) : JSONFrameData());
+    if (self)
+        m_dispatching = false;
+    return true;
 }
 
 void SocketIOClient::onBinary(const QByteArray& data)

@@ -5,12 +5,14 @@
 // itself; SocketService decides that. Lives on the main thread.
 
 #include "Realtime/SocketIOCodec.h"
+#include "Values/JSONFrame.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QStringEncoder>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <memory>
 
 class QWebSocket;
@@ -44,6 +46,13 @@ public:
     // dropped (logged). Throws JSONEncodeError for a NaN or an infinity.
     bool sendEvent(const QString& name, const JSONValue& data);
 
+    // Takes the plain events (no acknowledgement asked, one argument or none) in place of
+    // eventReceived: the name and the argument still in the frame it came in, valid for the
+    // call (null when there is none). Events that come while one is being handed over, and
+    // any other shape, still come as eventReceived.
+    using FrameHandler = std::function<void(const QString& name, const JSONFrameData& argument)>;
+    void setFrameHandler(FrameHandler handler) { m_frameHandler = std::move(handler); }
+
 Q_SIGNALS:
     // Any frame arrived from the server (pings included).
     void activity();
@@ -64,6 +73,7 @@ private:
     void onEngineIO(const EngineIOPacket& packet);
     void onMessage(QByteArrayView payload);
     void onSocketIO(const SocketIOPacket& packet);
+    bool deliverInFrame(QByteArrayView payload);
     void end(const QString& reason);
     void sendFrame(const QByteArray& frame);
     void armPingTimer();
@@ -78,6 +88,9 @@ private:
     QByteArray m_frame;
     JSONArray m_arguments;
     bool m_dispatching = false; // an event's handler may spin the event loop
+    FrameHandler m_frameHandler;
+    // The frame of the event being handed over in place; parsed again only outside a handler.
+    JSONFrame m_parsed;
 };
 
 } // namespace qelt

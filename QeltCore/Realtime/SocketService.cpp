@@ -232,6 +232,7 @@ QCoro::Task<void> SocketService::openWithFreshToken(quint64 attempt)
     QObject::connect(client, &SocketIOClient::closed, this, &SocketService::onClientClosed);
     QObject::connect(client, &SocketIOClient::refused, this, &SocketService::onClientRefused);
     QObject::connect(client, &SocketIOClient::eventReceived, this, &SocketService::onEvent);
+    client->setFrameHandler([this](const QString& name, const JSONFrameData& argument) { publish(name, argument); });
     if (!client->open(m_url, authPayload(m_attemptToken))) {
         teardownClient();
         refuseAddress();
@@ -393,9 +394,12 @@ void SocketService::setAuthRefused(bool refused)
     Q_EMIT authRefusedChanged(refused);
 }
 
-void SocketService::publish(const QString& name, const JSONValue& data)
+void SocketService::publish(const QString& name, const JSONFrameData& data)
 {
-    const SocketEvent event{name, data, m_session};
+    // Data still in its frame stays there for the handlers, which read it only as they need.
+    const JSONFrameValue frame = data.frame();
+    const SocketEvent event{name, frame.present() ? JSONFrameData::inFrame(frame) : JSONFrameData(data.value()),
+                            m_session};
     Q_EMIT events(event);
 }
 

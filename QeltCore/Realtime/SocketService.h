@@ -134,7 +134,7 @@ private:
     void scheduleReconnect();
     void setConnected(bool connected);
     void setAuthRefused(bool refused);
-    void publish(const QString& name, const JSONValue& data);
+    void publish(const QString& name, const JSONFrameData& data);
     bool send(const Pending& pending);
     std::chrono::milliseconds effectiveStallLimit() const;
 

@@ -21,7 +21,14 @@ void SocketEventRouter::route(const SocketEvent& event)
         callSignalling(from, call);
     };
     // A call's traffic is most of the events in a call: its family is read in place, without a
-    // routed copy of the event (none of its names is one of the link's own).
+    // routed copy of the event (none of its names is one of the link's own), and its steady
+    // kinds straight from the frame they came in, when they did, with no value made of it.
+    if (const JSONFrameValue frame = event.data.frame(); frame.present()) {
+        if (const std::optional<CallEvent> call = CallEvent::fromNameAndFrame(event.name, frame)) {
+            emitCall(event, *call);
+            return;
+        }
+    }
     if (const std::optional<CallEvent> call = CallEvent::fromNameAndData(event.name, event.data)) {
         emitCall(event, *call);
         return;

@@ -7,8 +7,9 @@
 // event texts into JSONValue alone, in the same iterations. The engine takes events the
 // socket has made and decoded, and the socket frees them after: `ratio` (bound 2) times
 // the engine alone, handed each event of a minute made before it; `with_decode_ratio`
-// times a minute that decodes and frees every event as it comes, decode and engine
-// together (no bound). The loops start with the event texts read once, as a socket hands
+// (bound 2) times a minute read as the socket reads each event as it comes, decode and
+// engine together: the event's text parsed into its frame, the call's steady events typed
+// from there, a value made of the data only where a handler asks for it. The loops start with the event texts read once, as a socket hands
 // over a frame it has just received; the fake connections count candidates without
 // keeping them, and the log port keeps no lines.
 //
@@ -189,10 +190,17 @@ void BM_GroupCallMinuteRatio(benchmark::State& state)
         start = threadCPUms();
         for (const auto& events : seconds) {
             for (const auto& [name, text] : events)
-                decodingRig->push(name, JSONValue::fromData(text));
+                decodingRig->pushFrame(name, text);
             decodingRig->clock->advance(1);
         }
         withDecode += threadCPUms() - start;
+        int read = 0;
+        for (const auto& pc : decodingRig->media->made)
+            read += pc->candidateCount;
+        if (read != 600) {
+            state.SkipWithError("the candidates read from their frames did not all reach their connections");
+            break;
+        }
 
         // The ticks' share, on a call of its own: a clock read costs about a microsecond,
         // and two around every tick would weigh on the engine's time.
@@ -229,7 +237,7 @@ void BM_GroupCallMinuteRatio(benchmark::State& state)
     state.counters["ticks_ms"] = ticks / n;
     state.counters["jsonvalue_ms"] = json / n;
     state.counters["ratio"] = engine / json; // bound: at most 2
-    state.counters["with_decode_ratio"] = withDecode / json;
+    state.counters["with_decode_ratio"] = withDecode / json; // bound: at most 2
 }
 BENCHMARK(BM_GroupCallMinuteRatio)->Unit(benchmark::kMillisecond);
 

@@ -342,6 +342,11 @@ struct RigPorts {
     {
         socket->push(name, std::move(data), session ? std::optional<APIRequestSession>(*session) : std::nullopt);
     }
+    // The event's JSON text as a socket's frame brings it.
+    void pushFrame(const QString& name, const QByteArray& json)
+    {
+        socket->pushFrame(name, json, session ? std::optional<APIRequestSession>(*session) : std::nullopt);
+    }
     void roster(const QString& room, JSONObject extra = {})
     {
         JSONObject body{{"room", room}, {"callId", "call-1"}, {"peers", JSONValue::array({})}};

@@ -571,6 +571,85 @@ TEST(CallEngineTests, ASlowConnectionTakesRemoteCandidatesInArrivalOrder)
     EXPECT_EQ(rig.engine->inFlight(), 0);
 }
 
+// The same event texts taken as the socket hands them over in their frames and as values
+// make the same call: the same candidates reach the connection, the same peers' states and
+// the same journal, with the events of another peer, room or call left out either way.
+TEST(CallEngineTests, EventsTakenFromTheirFramesMakeTheCallTheirValuesMake)
+{
+    const char* texts[] = {
+        R"({"room":"group-1","from":"u2","data":{"type":"answer","sdp":"v=0\r\n"}})",
+        R"({"room":"group-1","from":"u2","data":{"type":"candidate","candidate":{"candidate":"c1","sdpMid":"0","sdpMLineIndex":0}}})",
+        R"({"room":"group-1","from":"u9","data":{"type":"candidate","candidate":{"candidate":"x-peer","sdpMid":"0","sdpMLineIndex":0}}})",
+        R"({"room":"group-2","from":"u2","data":{"type":"candidate","candidate":{"candidate":"x-room","sdpMid":"0","sdpMLineIndex":0}}})",
+        R"({"room":"group-1","from":"u2","callId":"call-0","data":{"type":"candidate","candidate":{"candidate":"x-call","sdpMid":"0","sdpMLineIndex":0}}})",
+        R"({"room":"group-1","from":"u2","callId":"call-1","data":{"type":"candidate","candidate":{"candidate":"c2","sdpMid":"0","sdpMLineIndex":0}}})",
+        R"({"room":"group-1","from":"u2","callId":"","data":{"type":"candidate","candidate":{"candidate":"c3","sdpMid":null,"sdpMLineIndex":1}}})",
+        R"({"room":"group-1","from":"u2","data":{"type":"media","muted":true,"camOff":true,"screenSharing":false}})",
+        R"({"room":"group-1","from":7,"data":{"type":"hold","on":true}})",
+        R"({"room":"group-1","from":"u2","data":{"type":"hold","on":true}})",
+    };
+    const char* reports[] = {
+        R"({"room":"group-1","userId":"u2","online":false})",
+        R"({"room":"group-1","userId":"u2","online":true,"name":" Борис "})",
+        R"({"room":"group-1","userId":"u2","from":"u5","online":true})",
+        R"({"room":"group-2","userId":"u2","online":false})",
+        R"({"room":"group-1","callId":"call-0","userId":"u2","online":false})",
+        R"({"userId":"u2","online":false})",
+    };
+    struct Seen {
+        QStringList candidates;
+        QStringList lines;
+        bool muted = false;
+        bool cameraOff = false;
+        bool hold = false;
+        std::optional<QString> name;
+    };
+    const auto run = [&](bool fromFrames) {
+        EngineRig rig(QStringLiteral("u1"));
+        rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        rig.roster(kGroup);
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+        rig.lines->clear();
+        const auto take = [&](const char* name, const char* text) {
+            if (fromFrames)
+                rig.pushFrame(QString::fromLatin1(name), QByteArray(text));
+            else
+                rig.push(QString::fromLatin1(name), JSONValue::fromData(QByteArray(text)));
+        };
+        for (const char* text : texts)
+            take("call:signal", text);
+        for (const char* text : reports)
+            take("call:peer-net", text);
+        Seen seen;
+        EXPECT_EQ(rig.media->made.size(), 1u);
+        for (const CallIceCandidate& c : rig.media->made[0]->added)
+            seen.candidates << QString::fromUtf8(c.candidate.value_or(QByteArray())) + u' '
+                    + c.sdpMid.value_or(QStringLiteral("-")) + u' ' + QString::number(c.sdpMLineIndex.value_or(-1));
+        seen.lines = *rig.lines;
+        const auto peers = rig.engine->orderedPeers();
+        EXPECT_EQ(peers.size(), 1u);
+        seen.muted = peers[0]->remoteMuted;
+        seen.cameraOff = peers[0]->remoteCameraOff;
+        seen.hold = peers[0]->remoteHold;
+        seen.name = peers[0]->name;
+        rig.engine->leave();
+        return seen;
+    };
+    const Seen values = run(false);
+    const Seen frames = run(true);
+    EXPECT_EQ(values.candidates, (QStringList{QStringLiteral("c1 0 0"), QStringLiteral("c2 0 0"), QStringLiteral("c3 - 1")}));
+    EXPECT_EQ(frames.candidates, values.candidates);
+    EXPECT_TRUE(values.muted);
+    EXPECT_TRUE(values.cameraOff);
+    EXPECT_TRUE(values.hold);
+    EXPECT_EQ(frames.muted, values.muted);
+    EXPECT_EQ(frames.cameraOff, values.cameraOff);
+    EXPECT_EQ(frames.hold, values.hold);
+    EXPECT_EQ(frames.name, values.name);
+    EXPECT_FALSE(values.lines.isEmpty());
+    EXPECT_EQ(frames.lines, values.lines);
+}
+
 TEST(CallEngineTests, ALateAnswerForAReplacedConnectionLeavesTheNewQueueAlone)
 {
     EngineRig rig(QStringLiteral("u1"));

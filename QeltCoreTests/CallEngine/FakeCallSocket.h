@@ -41,6 +41,15 @@ public:
         // A handler that subscribes meanwhile waits for the next event.
         m_router.route(SocketEvent{name, std::move(data), std::move(session)});
     }
+    // An event as the socket hands one over from its frame: its data read from there, and
+    // made into a value only when a handler asks (bytes the frame does not take are read as
+    // a value at once, as the socket's decoder would).
+    void pushFrame(const QString& name, const QByteArray& json, std::optional<APIRequestSession> session = std::nullopt)
+    {
+        const JSONFrameValue root = m_frame.parse(json);
+        m_router.route(SocketEvent{name, root.present() ? JSONFrameData::inFrame(root) : JSONFrameData(JSONValue::fromData(json)),
+                                   std::move(session)});
+    }
     // An event made beforehand, as the socket hands it over.
     void deliver(const SocketEvent& event) { m_router.route(event); }
 
@@ -62,6 +71,7 @@ private:
         }
     };
     NoSource m_source;
+    JSONFrame m_frame;
     SocketEventRouter m_router{m_source};
 };
 

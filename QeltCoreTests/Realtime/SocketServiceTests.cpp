@@ -408,6 +408,48 @@ TEST(SocketIOClientTests, AHandlerMaySpinTheEventLoop)
     EXPECT_EQ(byName["outer"], (JSONArray{1, "a", JSONValue::array({true})}));
 }
 
+// With a frame handler, a plain event (no acknowledgement id, one argument or none) comes to
+// it with its argument still in the frame; every other shape, and anything the frame does not
+// read as the decoder would, comes as eventReceived or is dropped, as before.
+TEST(SocketIOClientTests, PlainEventsComeInTheirFrameAndTheRestAsBefore)
+{
+    auto server = startRealtimeServer();
+    const QString token = server->issueTokens(QStringLiteral("u1")).first;
+    SocketIOClient client;
+    std::vector<std::pair<QString, JSONValue>> inFrame;
+    std::vector<std::pair<QString, JSONArray>> received;
+    client.setFrameHandler([&](const QString& name, const JSONFrameData& argument) {
+        if (name == "ready")
+            return;
+        EXPECT_EQ(argument.frame().present(), name != "bare") << name.toStdString();
+        inFrame.emplace_back(name, argument.value());
+    });
+    QObject::connect(&client, &SocketIOClient::eventReceived, [&](const QString& name, const JSONArray& arguments) {
+        if (name != "ready")
+            received.emplace_back(name, arguments);
+    });
+    bool connected = false;
+    QObject::connect(&client, &SocketIOClient::connected, [&] { connected = true; });
+    client.open(socketBase(*server), JSONValue::object({{"token", token}}));
+    ASSERT_TRUE(waitUntil([&] { return connected; }));
+    realtime(*server, "POST", "raw",
+             {{"frames", QJsonArray{R"(42["plain",{"room":"r","n":[1,2.5],"t":"\u00e9"}])", R"(42["bare"])",
+                                    R"(42["two",1,"b"])", R"(421["acked",{}])", R"(42["mended","\ud800"])",
+                                    R"(42["bad",{])", R"(42/other,["elsewhere",{}])", R"(42[7,{}])",
+                                    R"(42["last",true])"}}});
+    ASSERT_TRUE(waitUntil([&] { return !inFrame.empty() && inFrame.back().first == "last"; }));
+    const std::vector<std::pair<QString, JSONValue>> expectedInFrame{
+        {QStringLiteral("plain"), JSONValue::fromData(R"({"room":"r","n":[1,2.5],"t":"é"})")},
+        {QStringLiteral("bare"), JSONValue()},
+        {QStringLiteral("last"), JSONValue(true)}};
+    EXPECT_EQ(inFrame, expectedInFrame);
+    const std::vector<std::pair<QString, JSONArray>> expectedReceived{
+        {QStringLiteral("two"), JSONArray{1, "b"}},
+        {QStringLiteral("acked"), JSONArray{JSONValue(JSONObject{})}},
+        {QStringLiteral("mended"), JSONArray{JSONValue(QString(QChar(0xFFFD)))}}};
+    EXPECT_EQ(received, expectedReceived);
+}
+
 // The token goes over plain ws only to this machine, like the REST side's http.
 TEST(SocketIOClientTests, PlainWSIsOpenedOnlyToThisMachine)
 {

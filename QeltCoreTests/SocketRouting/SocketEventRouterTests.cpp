@@ -261,6 +261,58 @@ TEST(SocketEventRouterTest, TheCallStreamCarriesTheCallFamilyAndTheLinkAfterTheF
                     }));
 }
 
+// Events handed over in their frame come out as the same events handed over as values: a
+// call's steady kinds typed from the frame (their data made only for a handler that reads it),
+// every other event read from its data as before.
+TEST(SocketEventRouterTest, EventsInTheirFrameAreRoutedAsTheSameEventsAsValues)
+{
+    const struct {
+        const char* name;
+        const char* payload;
+        QString family;
+        bool dataLeftInFrame; // after the call stream, for a handler that never read it
+    } cases[] = {
+        {"call:signal", R"({"room":"g","from":"u2","data":{"type":"media","muted":true}})", QStringLiteral("calls"), true},
+        {"call:peer-net", R"({"room":"g","userId":"u2","online":true})", QStringLiteral("calls"), true},
+        {"call:signal", R"({"room":"g","from":7,"data":{"type":"hold"}})", QStringLiteral("calls"), false},
+        {"call:peers", R"({"room":"g","peers":[{"userId":"u2"}]})", QStringLiteral("calls"), false},
+        {"chat:typing", R"({"chatId":"c1","userId":"u2","typing":true})", QStringLiteral("typing"), false},
+    };
+    SilentSource source;
+    JSONFrame frame;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const QString name = QString::fromLatin1(c.name);
+        const JSONValue value = JSONValue::fromData(c.payload);
+        const auto take = [&](const SocketEvent& event) {
+            SocketEventRouter router(source);
+            QObject context;
+            std::vector<std::pair<QString, QString>> seen; // family, the value typed
+            std::optional<CallEvent> call;
+            bool inFrame = false;
+            router.subscribeCallSignalling(&context, [&](const SocketEvent& routed, const CallEvent& typed) {
+                inFrame = routed.data.frame().present();
+                call = typed;
+                seen.emplace_back(QStringLiteral("calls"), QString());
+            });
+            router.subscribeTyping(&context, [&](const SocketEvent& routed, const TypingEvent&) {
+                seen.emplace_back(QStringLiteral("typing"), QString::fromUtf8(routed.data.encoded()));
+            });
+            router.route(event);
+            return std::tuple(seen, call, inFrame);
+        };
+        const auto [asValue, valueCall, valueInFrame] = take(SocketEvent{name, value, std::nullopt});
+        const auto [fromFrame, frameCall, frameInFrame]
+            = take(SocketEvent{name, JSONFrameData::inFrame(frame.parse(c.payload)), std::nullopt});
+        ASSERT_EQ(fromFrame.size(), 1u);
+        EXPECT_EQ(fromFrame.front().first, c.family);
+        EXPECT_EQ(fromFrame, asValue);
+        EXPECT_EQ(frameCall, valueCall);
+        EXPECT_FALSE(valueInFrame);
+        EXPECT_EQ(frameInFrame, c.dataLeftInFrame);
+    }
+}
+
 // The call family reaches a listener that connects after the router has routed events with
 // nobody listening, whichever way it connects: it takes every event from then on.
 TEST(SocketEventRouterTest, ALateListenerOfTheCallFamilyTakesEveryLaterEvent)

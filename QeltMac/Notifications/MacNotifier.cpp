@@ -22,7 +22,7 @@ void MacNotifier::handleMessage(const SocketEvent& event, const MessageEvent& va
         // The list's own reading: a message it refuses never shows, so it never notifies.
         if (std::optional<ChatMessage> admitted = m_readers.admittedCore(event.data, *created->message, *value.chatId)) {
             const JSONValue* wrapped = event.data.find(u"message");
-            handleNewMessage(*admitted, wrapped && wrapped->kind() == JSONValue::Kind::Object ? *wrapped : event.data);
+            handleNewMessage(*admitted, wrapped && wrapped->kind() == JSONValue::Kind::Object ? *wrapped : event.data.value());
         }
         return;
     }
