@@ -1454,18 +1454,31 @@ void JSONFrameValue::members(std::span<const std::string_view> keys, std::span<J
 {
     for (JSONFrameValue& value : found)
         value = {};
-    simdjson::dom::object object;
-    if (!m_doc || elementOf(m_doc, m_index).get_object().get(object))
+    if (!m_doc)
         return;
+    // The tape walked by hand: an object's members are a key then its value, up to the
+    // object's end, and a value's end is on the tape. The DOM's iterators would make an
+    // element and a key for each member on the way.
+    using simdjson::internal::tape_ref;
+    using simdjson::internal::tape_type;
+    const auto* doc = static_cast<const simdjson::dom::document*>(m_doc);
+    const tape_ref object(doc, m_index);
+    if (object.tape_ref_type() != tape_type::START_OBJECT)
+        return;
+    const std::size_t end = object.after_element() - 1;
     const std::size_t n = std::min(keys.size(), found.size());
-    for (const simdjson::dom::key_value_pair member : object) {
+    for (std::size_t at = m_index + 1; at < end;) {
+        const tape_ref key(doc, at);
+        const std::uint32_t size = key.get_string_length();
+        const char* bytes = key.get_c_str();
+        const std::size_t value = at + 1;
         for (std::size_t i = 0; i < n; ++i) {
-            if (member.key.size() == keys[i].size() && member.key == keys[i]) {
-                const ElementParts parts = partsOf(member.value);
-                found[i] = JSONFrameValue(parts.doc, parts.index);
+            if (keys[i].size() == size && std::memcmp(keys[i].data(), bytes, size) == 0) {
+                found[i] = JSONFrameValue(m_doc, value);
                 break;
             }
         }
+        at = tape_ref(doc, value).after_element();
     }
 }
 
