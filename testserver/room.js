@@ -10,7 +10,7 @@
 //
 // Test helpers (no bearer needed):
 //   POST /api/__room/delay  {path, method?, ms, times?}  holds the next matching requests
-//   POST /api/__room/seed   {chatId, senderId, count, startMs, stepMs?}  appends messages
+//   POST /api/__room/seed   {chatId, senderId, count, startMs, stepMs?, ids?}  appends messages (ids: theirs)
 'use strict';
 
 const chats = require('./chats');
@@ -42,7 +42,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     for (let k = 0; k < (json.count ?? 0); k += 1) {
       db.seq += 1;
       list.push({
-        id: `s${db.seq}`, chatId: json.chatId, senderId: json.senderId, text: `seed ${k}`,
+        id: Array.isArray(json.ids) && typeof json.ids[k] === 'string' ? json.ids[k] : `s${db.seq}`, chatId: json.chatId, senderId: json.senderId, text: `seed ${k}`,
         createdAt: new Date(json.startMs + k * step).toISOString(), attachments: [], reactions: {}, type: 'text',
       });
     }

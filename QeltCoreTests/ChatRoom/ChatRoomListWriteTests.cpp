@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
+#include <set>
 
 namespace qelt::test {
 namespace {
@@ -55,8 +57,12 @@ public:
     std::optional<QString> myId() const override { return m_store.myId(); }
     std::optional<QFuture<LiveMessageWrite>> liveWrite(const QString& chatId, const QString& messageId) override
     {
+        // As when the chat's lane holds an earlier window save: the chat writes these itself.
+        if (writtenByTheChat.contains(messageId))
+            return std::nullopt;
         return m_store.liveWrite(chatId, messageId);
     }
+    QSet<QString> writtenByTheChat;
 
 private:
     ChatListStore& m_store;
@@ -338,6 +344,312 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
 INSTANTIATE_TEST_SUITE_P(LoadedAndNot, RoomListWriteBurstTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Loaded") : std::string("NeverLoaded");
+                         });
+
+// The orderings a burst into the open chat can take on its way: arrivals out of time order
+// on either side of the shown rows, bursts the list splits, the database held while more
+// comes, a reload of the window started before or amid the burst, the gap below the live
+// messages closed by the newest page amid it, the same message twice, edits and deletions
+// of live rows, and a message of the user's own still on its way. Each script runs in a
+// chat whose window was loaded from the server and in one never loaded; at every quiet
+// point and at the end the chat shows each live message once (a deleted one not at all),
+// in time order, as a reload of its window from the database shows it.
+struct BurstStep {
+    enum class Kind {
+        live,      // "message:new" of the chat, and one of another chat in the same read
+        edit,      // "message:edited" of a live message, with a new text
+        remove,    // "message:deleted"
+        hold,      // the database worker held until release
+        release,
+        reload,    // a reload of the window from the database, not awaited
+        sync,      // the newest page from the server, not awaited (it closes the gap)
+        sendOwn,   // a message of the user's own, its answer held a while
+        quiet,     // everything taken; the chat is checked against a reload
+    };
+    Kind kind;
+    QString id{};
+    qint64 ms = 0; // after the first live second
+};
+
+struct BurstScript {
+    std::string name;
+    std::vector<BurstStep> steps;
+    // Live messages the server holds as well, a second apart from the first live second,
+    // for a script whose newest page closes the gap.
+    QStringList onServer{};
+    // Live messages the chat writes itself, beside the list's writes of the others.
+    QStringList writtenByTheChat{};
+};
+
+class RoomListWriteOrderTest : public RoomListWriteTest,
+                               public ::testing::WithParamInterface<std::tuple<BurstScript, bool>> {
+protected:
+    static QDateTime liveAt(qint64 ms) { return QDateTime::fromMSecsSinceEpoch((t0 + 100) * 1000 + ms, Qt::UTC); }
+
+    QStringList idsOf(const std::vector<ChatMessage>& messages) const
+    {
+        QStringList out;
+        for (const ChatMessage& m : messages)
+            out << m.id + (m.isLocal() ? QStringLiteral("(local)") : QString()) + QLatin1Char(':') + m.text.value_or(QString());
+        return out;
+    }
+    // What the chat shows against what a reload of its window shows, and the time order.
+    void expectAsAReload(test::TestRoom& room, const char* where)
+    {
+        const std::vector<ChatMessage> shown = room.messages();
+        for (size_t i = 1; i < shown.size(); ++i) {
+            if (shown[i - 1].isLocal() || shown[i].isLocal())
+                continue;
+            const bool ordered = shown[i - 1].createdAt < shown[i].createdAt
+                                 || (shown[i - 1].createdAt == shown[i].createdAt && shown[i - 1].id < shown[i].id);
+            EXPECT_TRUE(ordered) << where << ": " << idsOf(shown).join(u',').toStdString();
+        }
+        runTask(room.reloadFromStore(), 60s);
+        runTask(room.settle(), 60s);
+        EXPECT_EQ(idsOf(room.messages()), idsOf(shown)) << where;
+    }
+    void waitQuiet(test::TestRoom& room)
+    {
+        ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+        runTask(room.settle(), 60s);
+        runTask(persist.flush(), 60s);
+        ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    }
+};
+
+TEST_P(RoomListWriteOrderTest, EveryLiveMessageIsShownOnceInTimeOrderAsAReloadShowsIt)
+{
+    const auto& [script, loaded] = GetParam();
+    if (loaded)
+        seed(3, t0);
+    test::TestRoom& room = openRoom();
+    if (loaded) {
+        runTask(room.load(), 60s);
+        runTask(room.settle(), 60s);
+        ASSERT_EQ(room.messages().size(), 3u);
+    }
+    // The server's history (three seeded rows), then the live ones it holds as well.
+    if (!script.onServer.isEmpty()) {
+        if (!loaded)
+            seed(3, t0);
+        server->control("POST", QStringLiteral("/api/__room/seed"),
+                        QJsonObject{{"chatId", "c1"},
+                                    {"senderId", "u2"},
+                                    {"count", int(script.onServer.size())},
+                                    {"startMs", double(t0 + 100) * 1000.0},
+                                    {"ids", QJsonArray::fromStringList(script.onServer)}});
+    }
+    for (const QString& id : script.writtenByTheChat)
+        roomList->writtenByTheChat.insert(id);
+    const auto isHistory = [](const ChatMessage& m) { return m.text.value_or(QString()).startsWith(u"seed "); };
+    RoomSignals seen(room);
+
+    std::set<QString> arrived, deleted, edits;
+    bool own = false;
+    std::optional<Gate> database;
+    std::optional<QCoro::Task<void>> holding;
+    int quiet = 0;
+    for (const BurstStep& step : script.steps) {
+        switch (step.kind) {
+        case BurstStep::Kind::live:
+            socket.deliver(QStringLiteral("message:new"),
+                           messageJSON(step.id, QStringLiteral("u2"), QStringLiteral("c1"), liveAt(step.ms)),
+                           client->requestSession());
+            socket.deliver(QStringLiteral("message:new"),
+                           messageJSON(step.id + QStringLiteral("-other"), QStringLiteral("u2"), QStringLiteral("c2"),
+                                       liveAt(step.ms)),
+                           client->requestSession());
+            arrived.insert(step.id);
+            break;
+        case BurstStep::Kind::edit: {
+            const JSONValue message = messageJSON(step.id, QStringLiteral("u2"), QStringLiteral("c1"), liveAt(step.ms));
+            const JSONObject edited =
+                message.object()
+                    ->setting(QStringLiteral("text"), JSONValue(QStringLiteral("правка")))
+                    .setting(QStringLiteral("editedAt"), JSONValue(liveAt(step.ms + 500).toString(Qt::ISODateWithMs)));
+            socket.deliver(QStringLiteral("message:edited"), JSONValue(edited), client->requestSession());
+            edits.insert(step.id);
+            break;
+        }
+        case BurstStep::Kind::remove:
+            socket.deliver(QStringLiteral("message:deleted"),
+                           JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(step.id)},
+                                                {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))}}),
+                           client->requestSession());
+            deleted.insert(step.id);
+            break;
+        case BurstStep::Kind::hold:
+            database.emplace();
+            holding.emplace(store->queue().run(database->hold()));
+            break;
+        case BurstStep::Kind::release:
+            database->open();
+            runTask(std::move(*holding), 60s);
+            holding.reset();
+            database.reset();
+            break;
+        case BurstStep::Kind::reload:
+            room.trackOwn(&test::TestRoom::reloadFromStore);
+            break;
+        case BurstStep::Kind::sync:
+            room.trackOwn(&test::TestRoom::syncFromServer, true);
+            break;
+        case BurstStep::Kind::sendOwn:
+            delay(QStringLiteral("/api/chats/c1/messages"), 300, QStringLiteral("POST"));
+            ASSERT_TRUE(room.sendText(QStringLiteral("моё")));
+            own = true;
+            break;
+        case BurstStep::Kind::quiet:
+            waitQuiet(room);
+            expectAsAReload(room, ("quiet point " + std::to_string(++quiet)).c_str());
+            break;
+        }
+    }
+    waitQuiet(room);
+    // Each live message once, an edited one with its new text, none deleted; the user's
+    // own once, sent.
+    const std::vector<ChatMessage> shown = room.messages();
+    const std::string all = idsOf(shown).join(u',').toStdString();
+    std::set<QString> live;
+    int mine = 0;
+    for (const ChatMessage& m : shown) {
+        if (m.senderId == QStringLiteral("u1")) {
+            ++mine;
+            EXPECT_FALSE(m.isLocal()) << all;
+            continue;
+        }
+        if (!arrived.count(m.id) && isHistory(m))
+            continue;
+        EXPECT_TRUE(live.insert(m.id).second) << "twice: " << m.id.toStdString() << " in " << all;
+        if (edits.count(m.id)) {
+            EXPECT_EQ(m.text, QStringLiteral("правка")) << all;
+        }
+    }
+    std::set<QString> expected;
+    std::set_difference(arrived.begin(), arrived.end(), deleted.begin(), deleted.end(),
+                        std::inserter(expected, expected.end()));
+    EXPECT_EQ(live, expected) << all;
+    EXPECT_EQ(mine, own ? 1 : 0) << all;
+    int sounds = 0;
+    for (const ChatRoomEffect& e : seen.effects)
+        sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+    EXPECT_EQ(sounds, int(arrived.size())) << all;
+    expectAsAReload(room, "the end");
+}
+
+using K = BurstStep::Kind;
+const std::vector<BurstScript> burstScripts{
+    // Around the shown rows: before the oldest, between two, a tie in time, and after.
+    {"OutOfOrderAcrossTheShownRows",
+     {{K::live, QStringLiteral("b"), 3000},
+      {K::live, QStringLiteral("a"), 1000},
+      {K::live, QStringLiteral("early"), -99500},
+      {K::live, QStringLiteral("between"), -98500},
+      {K::live, QStringLiteral("tie"), 3000},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::live, QStringLiteral("d"), 4000}}},
+    // The list takes them in three bursts, each written before the next comes.
+    {"InBurstsTheListSplits",
+     {{K::live, QStringLiteral("b"), 3000},
+      {K::quiet},
+      {K::live, QStringLiteral("a"), 1000},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::quiet},
+      {K::live, QStringLiteral("d"), 4000},
+      {K::live, QStringLiteral("early"), -99500}}},
+    // The database held while the burst comes, with a reload asked amid it.
+    {"WhileTheDatabaseIsHeldWithAReloadAmidIt",
+     {{K::hold},
+      {K::live, QStringLiteral("b"), 3000},
+      {K::live, QStringLiteral("a"), 1000},
+      {K::reload},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::release},
+      {K::live, QStringLiteral("d"), 4000}}},
+    // A reload asked just before the burst, and one just after its first message.
+    {"WithReloadsRacingIt",
+     {{K::reload},
+      {K::live, QStringLiteral("b"), 3000},
+      {K::reload},
+      {K::live, QStringLiteral("a"), 1000},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::quiet},
+      {K::live, QStringLiteral("e"), 500},
+      {K::reload},
+      {K::live, QStringLiteral("d"), 4000}}},
+    // The newest page closes the gap amid the burst; the server holds the live messages.
+    {"WhileTheNewestPageClosesTheGap",
+     {{K::live, QStringLiteral("s4"), 0},
+      {K::live, QStringLiteral("s6"), 2000},
+      {K::sync},
+      {K::live, QStringLiteral("s5"), 1000},
+      {K::quiet},
+      {K::live, QStringLiteral("s7"), 3000},
+      {K::sync},
+      {K::live, QStringLiteral("late"), 2500}},
+     {QStringLiteral("s4"), QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("s7")}},
+    // The same message twice in one burst, and again after it, once with a later time.
+    {"WithDuplicates",
+     {{K::live, QStringLiteral("a"), 1000},
+      {K::live, QStringLiteral("b"), 3000},
+      {K::live, QStringLiteral("a"), 1000},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::quiet},
+      {K::live, QStringLiteral("b"), 5000},
+      {K::live, QStringLiteral("c"), 2000}}},
+    // Edits and a deletion of live messages amid the burst.
+    {"WithEditsAndDeletions",
+     {{K::live, QStringLiteral("a"), 1000},
+      {K::live, QStringLiteral("b"), 3000},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::quiet},
+      {K::live, QStringLiteral("d"), 4000},
+      {K::edit, QStringLiteral("c"), 2000},
+      {K::remove, QStringLiteral("b")},
+      {K::live, QStringLiteral("e"), 2500},
+      {K::quiet},
+      {K::edit, QStringLiteral("e"), 2500},
+      {K::live, QStringLiteral("f"), 1500},
+      {K::remove, QStringLiteral("a")}}},
+    // A message of the user's own on its way while the burst comes.
+    {"WhileAnOwnMessageIsOnItsWay",
+     {{K::live, QStringLiteral("a"), 1000},
+      {K::sendOwn},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::live, QStringLiteral("b"), 1500},
+      {K::reload},
+      {K::live, QStringLiteral("d"), 4000}}},
+    // Some of the burst written by the chat itself, the rest by the list, out of order.
+    {"WhenTheChatWritesSomeItself",
+     {{K::live, QStringLiteral("a"), 1000},
+      {K::live, QStringLiteral("b"), 3000},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::live, QStringLiteral("d"), 4000},
+      {K::live, QStringLiteral("early"), -99500},
+      {K::quiet},
+      {K::live, QStringLiteral("f"), 6000},
+      {K::live, QStringLiteral("e"), 5000},
+      {K::live, QStringLiteral("g"), 5500}},
+     {},
+     {QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("early"), QStringLiteral("e")}},
+    {"WhenTheChatWritesSomeItselfWithTheDatabaseHeld",
+     {{K::hold},
+      {K::live, QStringLiteral("a"), 1000},
+      {K::live, QStringLiteral("b"), 3000},
+      {K::live, QStringLiteral("c"), 2000},
+      {K::release},
+      {K::live, QStringLiteral("d"), 4000},
+      {K::reload},
+      {K::live, QStringLiteral("e"), 3500}},
+     {},
+     {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("e")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orderings, RoomListWriteOrderTest,
+                         ::testing::Combine(::testing::ValuesIn(burstScripts), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<BurstScript, bool>>& info) {
+                             return std::get<0>(info.param).name
+                                    + (std::get<1>(info.param) ? std::string("Loaded") : std::string("NeverLoaded"));
                          });
 
 } // namespace
