@@ -546,18 +546,16 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(ChatStore::CachedWindow120 re
     QSet<QString> keptIds;
     for (const ChatMessage& message : kept)
         keptIds.insert(message.id);
-    QHash<QString, const ChatMessage*> stored;
-    for (const ChatMessage& message : window->messages)
-        stored.insert(message.id, &message);
-
+    // Every live message the window holds, whether shown now or not: the window handed
+    // here may have been read before the write of a message already shown live (the
+    // list's answer can come first), and a message it left out must come back with the
+    // window that holds it.
     if (!window->hidden) {
-        for (const ChatMessage& message : m_messages) {
-            if (!m_liveIds.contains(message.id) || keptIds.contains(message.id) || m_deletedLiveIds.contains(message.id))
+        for (const ChatMessage& message : window->messages) {
+            if (message.isLocal() || !m_liveIds.contains(message.id) || keptIds.contains(message.id)
+                || m_deletedLiveIds.contains(message.id))
                 continue;
-            const auto it = stored.constFind(message.id);
-            if (it == stored.constEnd())
-                continue;
-            kept.push_back(**it);
+            kept.push_back(message);
             keptIds.insert(message.id);
         }
     }

@@ -341,6 +341,76 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
     EXPECT_EQ(reloaded, shown);
 }
 
+// The list's answer may reach the chat before the window its write changed, and even
+// before a window read ahead of the write: the chat shows its live messages, then takes
+// the late window that does not hold them, then the one that does. The late window takes
+// them away only until the one that holds them, as a reload then shows them.
+TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLosesNoneOfThem)
+{
+    const bool loaded = GetParam();
+    if (loaded)
+        seed(3, t0);
+    test::TestRoom& room = openRoom();
+    if (loaded) {
+        runTask(room.load(), 60s);
+        runTask(room.settle(), 60s);
+    }
+    const auto at = [](qint64 seconds) { return QDateTime::fromSecsSinceEpoch(t0 + 100 + seconds, Qt::UTC); };
+    const auto deliver = [&](const QString& id, qint64 seconds) {
+        socket.deliver(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("u2"), QStringLiteral("c1"), at(seconds)),
+                       client->requestSession());
+    };
+    const auto quiet = [&] {
+        ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+        runTask(room.settle(), 60s);
+    };
+    deliver(QStringLiteral("live1"), 1);
+    quiet();
+    const std::optional<ChatStore::CachedWindow120> late =
+        runTask(store->cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat), 60s);
+    ASSERT_TRUE(late);
+    deliver(QStringLiteral("live2"), 3);
+    deliver(QStringLiteral("live3"), 2);
+    quiet();
+    const auto ids = [&] {
+        QStringList out;
+        for (const ChatMessage& m : room.messages())
+            out << m.id;
+        return out;
+    };
+    const QStringList live{QStringLiteral("live1"), QStringLiteral("live3"), QStringLiteral("live2")};
+    ASSERT_EQ(ids().mid(ids().size() - 3), live);
+
+    runTask(room.applyStoredWindow(*late), 60s);
+    // The window that holds them comes as the observation hands it: the rows it did not
+    // hold before named as come in, taken in place where the change allows.
+    const std::optional<ChatStore::CachedWindow120> holding =
+        runTask(store->cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat), 60s);
+    ASSERT_TRUE(holding);
+    ChatStore::WindowChange120 change;
+    change.window = std::make_shared<const ChatStore::CachedWindow120>(*holding);
+    QSet<QString> before;
+    for (const ChatMessage& m : late->messages)
+        before.insert(m.id);
+    for (const ChatMessage& m : holding->messages)
+        if (!before.contains(m.id))
+            change.inserted.push_back(m.id);
+    ChatStore::CachedWindow120 lateKeeping = *late, holdingKeeping = *holding;
+    lateKeeping.messages.clear();
+    holdingKeeping.messages.clear();
+    change.bookkeeping = !(lateKeeping == holdingKeeping);
+    if (!room.takeWindowChange(change))
+        runTask(room.applyStoredWindow(*holding), 60s);
+    runTask(room.settle(), 60s);
+    const QStringList shown = ids();
+    EXPECT_EQ(shown.size(), (loaded ? 3 : 0) + live.size()) << shown.join(u',').toStdString();
+    EXPECT_EQ(shown.mid(shown.size() - 3), live) << shown.join(u',').toStdString();
+
+    runTask(room.reloadFromStore(), 60s);
+    runTask(room.settle(), 60s);
+    EXPECT_EQ(ids(), shown);
+}
+
 INSTANTIATE_TEST_SUITE_P(LoadedAndNot, RoomListWriteBurstTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Loaded") : std::string("NeverLoaded");

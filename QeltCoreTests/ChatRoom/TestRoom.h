@@ -19,6 +19,8 @@ public:
     using ChatRoomModel::admitCachedWindow;
     using ChatRoomModel::admitLoadedWindow;
     using ChatRoomModel::reloadFromStore;
+    using ChatRoomModel::applyStoredWindow;
+    using ChatRoomModel::takeWindowChange;
     using ChatRoomModel::learnAccepted;
     using ChatRoomModel::hasMessage;
     using ChatRoomModel::indexOfMessage;
