@@ -435,9 +435,11 @@ void ChatRoomModel::showLiveMessage(const ChatMessage& message, const std::optio
                 Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
             return;
         }
-        std::vector<ChatMessage> next = m_messages;
-        next.push_back(message);
-        publish(next, ChatScrollIntent::followBottom());
+        if (!insertShown(message)) {
+            std::vector<ChatMessage> next = m_messages;
+            next.push_back(message);
+            publish(next, ChatScrollIntent::followBottom());
+        }
     }
     if (ChatSoundGate::announcesIncoming(message, myId))
         Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});

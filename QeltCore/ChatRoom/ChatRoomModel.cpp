@@ -412,13 +412,47 @@ bool ChatRoomModel::appendNewest(const ChatMessage& message)
     return true;
 }
 
+// What publishing the shown messages with this one added would show, without sorting
+// and copying them all again: a burst of live messages into a long chat reaches here
+// once per message. Only while the shown list is what a publication leaves (in order,
+// no one else's pending copy, no pending copy whose accepted one waits to replace it);
+// otherwise the caller publishes.
+bool ChatRoomModel::insertShown(const ChatMessage& message)
+{
+    if (message.isLocal())
+        return false;
+    for (auto it = m_messages.rbegin(); it != m_messages.rend() && it->isLocal(); ++it)
+        if (!m_ownerId || it->senderId != *m_ownerId || m_acceptedCopies.contains(it->id))
+            return false;
+    if (!std::is_sorted(m_messages.begin(), m_messages.end(), serverBefore))
+        return false;
+    const auto at = std::upper_bound(m_messages.begin(), m_messages.end(), message, serverBefore);
+    m_messages.insert(at, message);
+    std::optional<QString> lastMine;
+    if (const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt)
+        for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it)
+            if (it->senderId == me->id) {
+                lastMine = it->id;
+                break;
+            }
+    if (lastMine != m_lastMineId) {
+        m_lastMineId = lastMine;
+        Q_EMIT lastMineIdChanged();
+    }
+    ++m_revision;
+    Q_EMIT messagesChanged();
+    Q_EMIT revisionChanged();
+    Q_EMIT scrollRequested(ChatScrollIntent::followBottom());
+    return true;
+}
+
 bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
 {
     const ChatStore::CachedWindow120& window = *change.window;
-    // What the reload rules decide on (hidden, a gap, another account) goes the whole way;
-    // so does a change before the first reload.
-    if (change.bookkeeping || !m_windowState || window.hidden || window.boundary
-        || window.generation != m_storeGeneration || (window.owner && window.owner != m_ownerId))
+    // What the reload rules decide on (hidden, another account) goes the whole way; so
+    // does a change before the first reload.
+    if (change.bookkeeping || !m_windowState || window.hidden || window.generation != m_storeGeneration
+        || (window.owner && window.owner != m_ownerId))
         return false;
     QSet<QString> named;
     for (const QString& id : change.inserted)
@@ -440,9 +474,50 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
     shown.reserve(qsizetype(m_messages.size()));
     for (size_t i = 0; i < m_messages.size(); ++i)
         shown.insert(m_messages[i].id, i);
-    // Rows that left a full window at its old end stay shown, as a reload keeps them;
-    // any other row gone takes the reload.
-    if (!change.removed.isEmpty()) {
+    // Under a gap (every live message newer than the stored ones opens one) the reload
+    // shows the rows the window holds in its visible range, all of them while none is
+    // newer than the gap, and the live ones; a shown row the window no longer holds goes. The change is taken in place only where that is what it shows.
+    std::vector<size_t> dropped;
+    QSet<QString> unshown;
+    if (window.boundary) {
+        bool beyond = false;
+        for (const ChatMessage& message : window.messages) {
+            if (message.isLocal())
+                return false;
+            if (!m_deletedLiveIds.contains(message.id) && message.createdAt > *window.boundary)
+                beyond = true;
+        }
+        const auto admitted = [&](const ChatMessage& message) {
+            return !beyond
+                   || (window.floor && window.ceiling && message.createdAt >= *window.floor
+                       && message.createdAt <= *window.ceiling);
+        };
+        QSet<QString> held;
+        held.reserve(qsizetype(window.messages.size()));
+        for (const ChatMessage& message : window.messages) {
+            if (m_deletedLiveIds.contains(message.id))
+                continue;
+            held.insert(message.id);
+            const bool isShown = shown.contains(message.id);
+            const bool kept = admitted(message) || m_liveIds.contains(message.id);
+            // A row of the change that the reload would not show stays out (or goes); a
+            // row the change did not name keeps its showing, or the reload decides.
+            if (named.contains(message.id)) {
+                if (!kept)
+                    unshown.insert(message.id);
+            } else if (kept != isShown) {
+                return false;
+            }
+        }
+        for (size_t i = 0; i < m_messages.size(); ++i) {
+            if (m_messages[i].isLocal())
+                return false;
+            if (!held.contains(m_messages[i].id) || unshown.contains(m_messages[i].id))
+                dropped.push_back(i);
+        }
+    } else if (!change.removed.isEmpty()) {
+        // Rows that left a full window at its old end stay shown, as a reload keeps them;
+        // any other row gone takes the reload.
         const ChatMessage* oldest = nullptr;
         int serverCount = 0;
         for (const ChatMessage& message : window.messages) {
@@ -469,7 +544,7 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
     for (const ChatMessage* row : rows) {
         if (row->isLocal())
             return false;
-        if (m_deletedLiveIds.contains(row->id))
+        if (m_deletedLiveIds.contains(row->id) || unshown.contains(row->id))
             continue;
         if (const auto at = shown.constFind(row->id); at != shown.cend()) {
             if (m_messages[*at] != *row)
@@ -490,14 +565,42 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
     state.hidden = window.hidden;
     state.clearedAt = window.clearedAt;
     m_windowState = std::move(state);
-    if (replaced.empty() && appended.empty())
+    if (replaced.empty() && appended.empty() && dropped.empty())
         return true;
     for (const auto& [at, row] : replaced)
         m_messages[at] = *row;
     for (const ChatMessage* row : appended)
         m_messages.push_back(*row);
+    if (!dropped.empty()) {
+        bool unselected = false;
+        size_t next = 0, kept = dropped.front();
+        for (size_t i = dropped.front(); i < m_messages.size(); ++i) {
+            if (next < dropped.size() && dropped[next] == i) {
+                unselected = m_selected.remove(m_messages[i].id) || unselected;
+                ++next;
+                continue;
+            }
+            m_messages[kept++] = std::move(m_messages[i]);
+        }
+        m_messages.resize(kept);
+        if (unselected)
+            Q_EMIT selectedChanged();
+    }
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-    if (me)
+    if (!dropped.empty()) {
+        // The last of the user's own may have gone: found again, as a publication does.
+        std::optional<QString> lastMine;
+        if (me)
+            for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it)
+                if (it->senderId == me->id) {
+                    lastMine = it->id;
+                    break;
+                }
+        if (lastMine != m_lastMineId) {
+            m_lastMineId = lastMine;
+            Q_EMIT lastMineIdChanged();
+        }
+    } else if (me) {
         for (auto it = appended.rbegin(); it != appended.rend(); ++it)
             if ((*it)->senderId == me->id) {
                 if (m_lastMineId != (*it)->id) {
@@ -506,6 +609,7 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
                 }
                 break;
             }
+    }
     ++m_revision;
     Q_EMIT messagesChanged();
     Q_EMIT revisionChanged();

@@ -383,6 +383,9 @@ protected:
     // A server message newer than every shown one, added in place as publishing it would;
     // false (nothing done) for any other.
     bool appendNewest(const ChatMessage& message);
+    // Places a new server message among the shown ones as a publication would; false
+    // when the shown list is not in the form that allows it.
+    bool insertShown(const ChatMessage& message);
     // Looks up, on the worker, the accepted server copies of the local messages given
     // that are not known yet, so that a publication can show them.
     QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
