@@ -511,9 +511,6 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
     if (!m_chats)
         return took;
     const std::optional<QString> me = myId();
-    // The shown row of each chat (the first of its id, as publishedRow finds it), made
-    // once the first new message of the burst needs it.
-    QHash<QString, size_t> rows;
     ChatListChange change;
     change.whole = false;
     QSet<size_t> changed;
@@ -524,16 +521,12 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
         if (!digests[i])
             continue;
         const ChatSummary& digest = *digests[i];
-        if (rows.isEmpty()) {
-            rows.reserve(qsizetype(m_chats->size()));
-            for (size_t at = 0; at < m_chats->size(); ++at)
-                if (!rows.contains((*m_chats)[at].id))
-                    rows.insert((*m_chats)[at].id, at);
-        }
-        const auto found = rows.constFind(digest.id);
-        if (found == rows.cend())
+        // The shown row of the chat, the first of its id.
+        ChatSummary* const shown = publishedRowMutable(digest.id);
+        if (!shown)
             continue;
-        ChatSummary& row = (*m_chats)[*found];
+        ChatSummary& row = *shown;
+        const size_t at = size_t(shown - m_chats->data());
         if (row.lastMessageId && row.lastMessageId == digest.lastMessageId) {
             took[i] = true;
             continue;
@@ -552,9 +545,9 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
         toStore.insert(row.id, row);
         if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
             row.followReadState(*state, me);
-        if (!changed.contains(*found)) {
-            changed.insert(*found);
-            change.updated.push_back(qsizetype(*found));
+        if (!changed.contains(at)) {
+            changed.insert(at);
+            change.updated.push_back(qsizetype(at));
         }
         took[i] = true;
     }

@@ -131,10 +131,14 @@ const ChatSummary* ChatListStore::publishedRow(const QString& chatId) const
 {
     if (!m_chats)
         return nullptr;
-    for (const ChatSummary& row : *m_chats)
-        if (row.id == chatId)
-            return &row;
-    return nullptr;
+    if (m_rowAt.isEmpty()) {
+        m_rowAt.reserve(qsizetype(m_chats->size()));
+        // From the end, so that the first row of an id is the one kept.
+        for (size_t at = m_chats->size(); at-- > 0;)
+            m_rowAt.insert((*m_chats)[at].id, at);
+    }
+    const auto found = m_rowAt.constFind(chatId);
+    return found == m_rowAt.cend() ? nullptr : &(*m_chats)[*found];
 }
 
 ChatSummary* ChatListStore::publishedRowMutable(const QString& chatId)
@@ -183,6 +187,7 @@ quint64 ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chat
     m_chatsIdsUnique = namesEachChatOnce
         || (m_chatsIdsUnique && !m_chatsChange.whole && m_chatsChange.inserted.empty());
     m_chats = std::move(chats);
+    m_rowAt.clear();
     const quint64 revision = ++m_chatsRevision;
     Q_EMIT chatsChanged();
     return revision;

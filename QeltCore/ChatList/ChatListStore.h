@@ -357,6 +357,9 @@ private:
     double m_typingClear = 5.0;
 
     std::optional<std::vector<ChatSummary>> m_chats;
+    // Where the first row of each chat is in m_chats: made when a row is first looked
+    // up, dropped with every list published (rows change in place, never move).
+    mutable QHash<QString, size_t> m_rowAt;
     ChatListChange m_chatsChange;
     QHash<QString, ChatAvatarUpdate> m_avatarUpdates;
     // Moved by every publication of the list (and change of a row in place), and of the
