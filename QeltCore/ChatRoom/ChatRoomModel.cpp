@@ -40,6 +40,16 @@ bool serverBefore(const ChatMessage& a, const ChatMessage& b)
     return a.id < b.id;
 }
 
+// The id of the newest of `messages` the user sent, if any.
+std::optional<QString> lastSentBy(const std::vector<ChatMessage>& messages, const std::optional<User>& me)
+{
+    if (me)
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->senderId == me->id)
+                return it->id;
+    return std::nullopt;
+}
+
 } // namespace
 
 const std::array<QString, 6> ChatPaneRoom::quickEmojis{
@@ -227,16 +237,7 @@ void ChatRoomModel::publish(const std::vector<ChatMessage>& candidates, std::opt
     }
     std::stable_sort(kept.begin(), kept.end(), serverBefore);
 
-    std::optional<QString> lastMine;
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-    if (me) {
-        for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-            if (it->senderId == me->id) {
-                lastMine = it->id;
-                break;
-            }
-        }
-    }
+    const std::optional<QString> lastMine = lastSentBy(kept, m_deps.me ? m_deps.me() : std::nullopt);
 
     const bool changed = kept != m_messages;
     if (changed) {
@@ -428,13 +429,7 @@ bool ChatRoomModel::insertShown(const ChatMessage& message)
         return false;
     const auto at = std::upper_bound(m_messages.begin(), m_messages.end(), message, serverBefore);
     m_messages.insert(at, message);
-    std::optional<QString> lastMine;
-    if (const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt)
-        for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it)
-            if (it->senderId == me->id) {
-                lastMine = it->id;
-                break;
-            }
+    const std::optional<QString> lastMine = lastSentBy(m_messages, m_deps.me ? m_deps.me() : std::nullopt);
     if (lastMine != m_lastMineId) {
         m_lastMineId = lastMine;
         Q_EMIT lastMineIdChanged();
@@ -589,13 +584,7 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
     if (!dropped.empty()) {
         // The last of the user's own may have gone: found again, as a publication does.
-        std::optional<QString> lastMine;
-        if (me)
-            for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it)
-                if (it->senderId == me->id) {
-                    lastMine = it->id;
-                    break;
-                }
+        const std::optional<QString> lastMine = lastSentBy(m_messages, me);
         if (lastMine != m_lastMineId) {
             m_lastMineId = lastMine;
             Q_EMIT lastMineIdChanged();
