@@ -335,6 +335,18 @@ protected:
         return runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password")));
     }
 
+    // Alice, who has accepted no rules yet, signed in on `view` shown at `size`: the
+    // gate that covers it, or null when it never shows.
+    TermsGate* signInToTheRulesGate(RootView& view, QSize size)
+    {
+        view.resize(size);
+        view.show();
+        startSignedOut();
+        if (!signIn() || !eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }))
+            return nullptr;
+        return view.termsGate();
+    }
+
     int serverSockets()
     {
         return server.control("GET", QStringLiteral("/__test/sockets"))[QStringLiteral("sockets")].toArray().size();
@@ -1299,12 +1311,8 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
     MainState state;
     build();
     RootView view(*services, state);
-    view.resize(900, 700);
-    view.show();
-    startSignedOut();
-    ASSERT_TRUE(signIn());
     // The seeded user has accepted no rules yet.
-    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     EXPECT_EQ(view.page(), RootPage::main);
     TermsGate* gate = view.termsGate();
     EXPECT_EQ(test::systemStyledButtons(*gate), QStringList{});
@@ -1336,11 +1344,7 @@ TEST_F(AppServicesTest, TheRulesGateSignsOutThroughTheApplicationsSignOut)
     MainState state;
     build();
     RootView view(*services, state);
-    view.resize(900, 700);
-    view.show();
-    startSignedOut();
-    ASSERT_TRUE(signIn());
-    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     QPushButton* out = view.termsGate()->signOutButton();
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->text(), QStringLiteral("Выйти"));
@@ -1368,11 +1372,7 @@ TEST_F(AppServicesTest, TheRulesGateShowsItsWholeTextFromTheWindowsMinimumWidthU
     MainState state;
     build();
     RootView view(*services, state);
-    view.resize(MainWindow::kMinimumSize);
-    view.show();
-    startSignedOut();
-    ASSERT_TRUE(signIn());
-    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    ASSERT_NE(signInToTheRulesGate(view, MainWindow::kMinimumSize), nullptr);
     TermsGate* gate = view.termsGate();
     server.force(QStringLiteral("/api/users/me/accept-terms"),
                  TestServer::Answer(500, R"({"message":"Не удалось сохранить согласие с правилами, попробуйте ещё раз позже"})"));
@@ -1391,11 +1391,7 @@ TEST_F(AppServicesTest, TheRulesGatesLinksAreOneLineEachOnTheFullSheet)
     MainState state;
     build();
     RootView view(*services, state);
-    view.resize(900, 700);
-    view.show();
-    startSignedOut();
-    ASSERT_TRUE(signIn());
-    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     TermsGate* gate = view.termsGate();
     ASSERT_EQ(gate->sheet()->size(), QSize(TermsGate::kSheetSide, TermsGate::kSheetSide));
     QCoreApplication::processEvents();
@@ -1414,11 +1410,7 @@ TEST_F(AppServicesTest, TheRulesGatesWaysOutShowWholeWithoutScrolling)
     MainState state;
     build();
     RootView view(*services, state);
-    view.resize(900, 700);
-    view.show();
-    startSignedOut();
-    ASSERT_TRUE(signIn());
-    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     TermsGate* gate = view.termsGate();
     const auto whole = [](QWidget* w) { return w->isVisible() && w->visibleRegion() == QRegion(w->rect()); };
     for (const bool refused : {false, true}) {
