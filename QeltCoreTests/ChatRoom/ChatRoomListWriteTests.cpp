@@ -137,6 +137,28 @@ protected:
         return *models.back();
     }
 
+    // The chat open, with its window of three seeded rows loaded from the server when
+    // `loaded`, else never loaded.
+    test::TestRoom& openRoomWithHistory(bool loaded)
+    {
+        if (loaded)
+            seed(3, t0);
+        test::TestRoom& room = openRoom();
+        if (loaded) {
+            runTask(room.load(), 60s);
+            runTask(room.settle(), 60s);
+        }
+        return room;
+    }
+
+    static QStringList shownIds(const test::TestRoom& room)
+    {
+        QStringList out;
+        for (const ChatMessage& m : room.messages())
+            out << m.id;
+        return out;
+    }
+
     static JSONValue messageJSON(const QString& id, const QString& sender, const QString& chat = QStringLiteral("c1"),
                                  QDateTime when = QDateTime::currentDateTimeUtc())
     {
@@ -297,12 +319,8 @@ class RoomListWriteBurstTest : public RoomListWriteTest, public ::testing::WithP
 TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
 {
     const bool loaded = GetParam();
-    if (loaded)
-        seed(3, t0);
-    test::TestRoom& room = openRoom();
+    test::TestRoom& room = openRoomWithHistory(loaded);
     if (loaded) {
-        runTask(room.load(), 60s);
-        runTask(room.settle(), 60s);
         ASSERT_EQ(room.messages().size(), 3u);
     }
     RoomSignals seen(room);
@@ -322,9 +340,7 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
     runTask(room.settle(), 60s);
     runTask(persist.flush(), 60s);
 
-    QStringList shown;
-    for (const ChatMessage& m : room.messages())
-        shown << m.id;
+    const QStringList shown = shownIds(room);
     const QStringList live{QStringLiteral("live1"), QStringLiteral("live3"), QStringLiteral("live2"), QStringLiteral("live4")};
     ASSERT_EQ(shown.size(), (loaded ? 3 : 0) + live.size()) << shown.join(u',').toStdString();
     EXPECT_EQ(shown.mid(shown.size() - live.size()), live);
@@ -335,10 +351,7 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
 
     runTask(room.reloadFromStore(), 60s);
     runTask(room.settle(), 60s);
-    QStringList reloaded;
-    for (const ChatMessage& m : room.messages())
-        reloaded << m.id;
-    EXPECT_EQ(reloaded, shown);
+    EXPECT_EQ(shownIds(room), shown);
 }
 
 // The list's answer may reach the chat before the window its write changed, and even
@@ -348,13 +361,7 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
 TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLosesNoneOfThem)
 {
     const bool loaded = GetParam();
-    if (loaded)
-        seed(3, t0);
-    test::TestRoom& room = openRoom();
-    if (loaded) {
-        runTask(room.load(), 60s);
-        runTask(room.settle(), 60s);
-    }
+    test::TestRoom& room = openRoomWithHistory(loaded);
     const auto at = [](qint64 seconds) { return QDateTime::fromSecsSinceEpoch(t0 + 100 + seconds, Qt::UTC); };
     const auto deliver = [&](const QString& id, qint64 seconds) {
         socket.deliver(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("u2"), QStringLiteral("c1"), at(seconds)),
@@ -372,12 +379,7 @@ TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLoses
     deliver(QStringLiteral("live2"), 3);
     deliver(QStringLiteral("live3"), 2);
     quiet();
-    const auto ids = [&] {
-        QStringList out;
-        for (const ChatMessage& m : room.messages())
-            out << m.id;
-        return out;
-    };
+    const auto ids = [&] { return shownIds(room); };
     const QStringList live{QStringLiteral("live1"), QStringLiteral("live3"), QStringLiteral("live2")};
     ASSERT_EQ(ids().mid(ids().size() - 3), live);
 
@@ -490,12 +492,8 @@ protected:
 TEST_P(RoomListWriteOrderTest, EveryLiveMessageIsShownOnceInTimeOrderAsAReloadShowsIt)
 {
     const auto& [script, loaded] = GetParam();
-    if (loaded)
-        seed(3, t0);
-    test::TestRoom& room = openRoom();
+    test::TestRoom& room = openRoomWithHistory(loaded);
     if (loaded) {
-        runTask(room.load(), 60s);
-        runTask(room.settle(), 60s);
         ASSERT_EQ(room.messages().size(), 3u);
     }
     // The server's history (three seeded rows), then the live ones it holds as well.
