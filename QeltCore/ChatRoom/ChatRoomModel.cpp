@@ -402,15 +402,21 @@ bool ChatRoomModel::appendNewest(const ChatMessage& message)
         return false;
     m_messages.push_back(message);
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-    if (me && message.senderId == me->id && m_lastMineId != message.id) {
-        m_lastMineId = message.id;
+    tellLiveInsert(me && message.senderId == me->id ? std::optional<QString>(message.id) : m_lastMineId);
+    return true;
+}
+
+// The shown list took one live message: what a publication of it tells.
+void ChatRoomModel::tellLiveInsert(const std::optional<QString>& lastMine)
+{
+    if (lastMine != m_lastMineId) {
+        m_lastMineId = lastMine;
         Q_EMIT lastMineIdChanged();
     }
     ++m_revision;
     Q_EMIT messagesChanged();
     Q_EMIT revisionChanged();
     Q_EMIT scrollRequested(ChatScrollIntent::followBottom());
-    return true;
 }
 
 // What publishing the shown messages with this one added would show, without sorting
@@ -429,15 +435,7 @@ bool ChatRoomModel::insertShown(const ChatMessage& message)
         return false;
     const auto at = std::upper_bound(m_messages.begin(), m_messages.end(), message, serverBefore);
     m_messages.insert(at, message);
-    const std::optional<QString> lastMine = lastSentBy(m_messages, m_deps.me ? m_deps.me() : std::nullopt);
-    if (lastMine != m_lastMineId) {
-        m_lastMineId = lastMine;
-        Q_EMIT lastMineIdChanged();
-    }
-    ++m_revision;
-    Q_EMIT messagesChanged();
-    Q_EMIT revisionChanged();
-    Q_EMIT scrollRequested(ChatScrollIntent::followBottom());
+    tellLiveInsert(lastSentBy(m_messages, m_deps.me ? m_deps.me() : std::nullopt));
     return true;
 }
 

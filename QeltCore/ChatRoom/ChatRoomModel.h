@@ -532,6 +532,7 @@ private:
                                                                    QCoro::Task<std::optional<JSONValue>> request);
     QCoro::Task<void> fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel);
     void keepWindowState(const ChatStore::CachedWindow120& window);
+    void tellLiveInsert(const std::optional<QString>& lastMine);
     QCoro::Task<void> submitEdit(ChatMessage message, QString text);
     void drainIfRequested();
     QCoro::Task<void> drainOutbox();
