@@ -190,10 +190,15 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int previewHeight = m_fonts.previewMetrics.height();
     const int top = row.center().y() - (nameHeight + previewHeight) / 2;
     const RowTexts& texts = textsOf(channel, time, textRight - textLeft);
+    // A static text is drawn in the painter's font: one unlike its own lays it out again,
+    // in the wrong font, on every paint.
     painter->setPen(colors.text);
+    painter->setFont(m_fonts.name);
     painter->drawStaticText(QPointF(textLeft, top), texts.nameText);
     painter->setPen(colors.textSecondary);
+    painter->setFont(m_fonts.preview);
     painter->drawStaticText(QPointF(textLeft, top + nameHeight), texts.previewText);
+    painter->setFont(m_fonts.caption);
     painter->drawStaticText(QPointF(right - timeWidth, top + (nameHeight - m_fonts.captionMetrics.height()) / 2.0),
                             texts.timeText);
     int markRight = right;

@@ -492,3 +492,36 @@ TEST_F(ChannelPaneTest, CatalogRowsWearTheChannelsPictureOrTheInitial)
     EXPECT_EQ(centre(first).rgb(), QColor(Qt::red).rgb());
     EXPECT_NE(centre(second).rgb(), QColor(Qt::red).rgb());
 }
+
+// Each text of a row is drawn in the row's own font: the size of the view's font must
+// change nothing, or the texts overflow what was measured for them.
+TEST_F(ChannelPaneTest, CatalogRowsDrawTheirTextsInTheirOwnFontsWhateverTheViewsFont)
+{
+    ChannelListModel model;
+    VamoChannel channel;
+    channel.id = QStringLiteral("c1");
+    channel.name = QStringLiteral("Дачные советы");
+    channel.slug = QStringLiteral("dacha_tips");
+    channel.pinned = true;
+    channel.lastPost = ChannelLastPost{QStringLiteral("p1"), QStringLiteral("Напоминание: в субботу праздник"),
+                                       Date::fromMilliseconds(Date::now().milliseconds() - 2 * 86'400'000)};
+    model.setChannels({channel}, false);
+    const auto shot = [&](const QFont& viewFont) {
+        QListView view;
+        view.setFont(viewFont);
+        view.setModel(&model);
+        view.setItemDelegate(new ChannelRowDelegate(&view));
+        view.resize(560, 120);
+        view.show();
+        QCoreApplication::processEvents();
+        return view.viewport()->grab(view.visualRect(model.index(0))).toImage();
+    };
+    QFont large = QApplication::font();
+    large.setPixelSize(27);
+    QFont small = QApplication::font();
+    small.setPixelSize(9);
+    const QImage a = shot(large);
+    const QImage b = shot(small);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a, b);
+}
