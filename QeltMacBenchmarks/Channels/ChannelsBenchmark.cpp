@@ -52,6 +52,20 @@ void scrollThrough(QListView& view)
     }
 }
 
+// Rows of a plain list with a fixed height, asked through the model as a plain view asks.
+class SizedNames : public QStringListModel {
+public:
+    SizedNames(const QStringList& names, int height) : QStringListModel(names), height_(height) {}
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::SizeHintRole)
+            return QSize(0, height_);
+        return QStringListModel::data(index, role);
+    }
+private:
+    int height_;
+};
+
 void catalogScroll(benchmark::State& state)
 {
     ChannelListModel model;
@@ -66,13 +80,12 @@ void catalogScroll(benchmark::State& state)
     QStringList names;
     for (const VamoChannel& c : model.channels())
         names << c.name;
-    QStringListModel plain(names);
+    // The same number of rows per page as the catalog's. The height comes from the model, as
+    // a plain list's would: a style sheet would put the bare view under the slower style.
+    SizedNames plain(names, ChannelRowDelegate().sizeHint(QStyleOptionViewItem(), QModelIndex()).height());
     QListView bare;
     bare.setModel(&plain);
     bare.setUniformItemSizes(true);
-    // The same number of rows per page as the catalog's.
-    bare.setStyleSheet(QStringLiteral("QListView::item { height: %1px; }")
-                           .arg(ChannelRowDelegate().sizeHint(QStyleOptionViewItem(), QModelIndex()).height()));
     bare.resize(560, 480);
     bare.show();
     QCoreApplication::processEvents();
