@@ -7,6 +7,7 @@
 // laid out once, as the bound is defined.
 
 #include "Admin/AdminReportsScreen.h"
+#include "../BareList.h"
 #include "../PairedTimes.h"
 #include "SafetyStores/AdminReportsStore.h"
 #include "SafetyStores/BlockListStore.h"
@@ -27,18 +28,6 @@ using namespace qelt;
 
 namespace {
 
-class PlainDelegate final : public QStyledItemDelegate {
-public:
-    explicit PlainDelegate(int height) : m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return {option.rect.width(), m_height};
-    }
-
-private:
-    int m_height;
-};
-
 struct Bare {
     Bare(const QStringList& texts, int rowHeight, QSize size) : delegate(rowHeight)
     {
@@ -51,7 +40,7 @@ struct Bare {
         QCoreApplication::processEvents();
     }
     QStringListModel model;
-    PlainDelegate delegate;
+    bench::PlainDelegate delegate;
     QListView view;
 };
 

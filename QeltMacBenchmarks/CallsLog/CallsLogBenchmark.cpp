@@ -4,6 +4,8 @@
 // search (the rows filtered and the list reset) against a bare case-insensitive `contains`
 // scan of the same titles. Prints the two ratios (CPU time) at the end.
 
+#include "../BareList.h"
+
 #include "CallHistory/CallsLogStore.h"
 #include "CallsLog/CallsLogView.h"
 #include "Values/JSONValue.h"
@@ -91,19 +93,6 @@ struct PaneRig {
     QStringList titles;
 };
 
-// Text only, at the calls rows' height, so both lists paint as many rows per frame.
-class PlainDelegate final : public QStyledItemDelegate {
-public:
-    explicit PlainDelegate(int height) : m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return {option.rect.width(), m_height};
-    }
-
-private:
-    int m_height;
-};
-
 struct BareRig {
     explicit BareRig(const QStringList& titles, int rowHeight) : delegate(rowHeight)
     {
@@ -117,7 +106,7 @@ struct BareRig {
         QCoreApplication::processEvents();
     }
     QStringListModel model;
-    PlainDelegate delegate;
+    bench::PlainDelegate delegate;
     QListView view;
 };
 

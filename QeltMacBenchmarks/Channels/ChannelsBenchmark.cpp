@@ -4,6 +4,7 @@
 // channels against a bare stable sort of 2,300 rows by date (bound 3x).
 // Each reports the median of per-iteration ratios.
 
+#include "../BareList.h"
 #include "../PairedTimes.h"
 
 #include "Channels/ChannelCatalogSheet.h"
@@ -52,20 +53,6 @@ void scrollThrough(QListView& view)
     }
 }
 
-// Rows of a plain list with a fixed height, asked through the model as a plain view asks.
-class SizedNames : public QStringListModel {
-public:
-    SizedNames(const QStringList& names, int height) : QStringListModel(names), height_(height) {}
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role == Qt::SizeHintRole)
-            return QSize(0, height_);
-        return QStringListModel::data(index, role);
-    }
-private:
-    int height_;
-};
-
 void catalogScroll(benchmark::State& state)
 {
     ChannelListModel model;
@@ -80,11 +67,11 @@ void catalogScroll(benchmark::State& state)
     QStringList names;
     for (const VamoChannel& c : model.channels())
         names << c.name;
-    // The same number of rows per page as the catalog's. The height comes from the model, as
-    // a plain list's would: a style sheet would put the bare view under the slower style.
-    SizedNames plain(names, ChannelRowDelegate().sizeHint(QStyleOptionViewItem(), QModelIndex()).height());
+    QStringListModel plain(names);
     QListView bare;
     bare.setModel(&plain);
+    // The same number of rows per page as the catalog's.
+    bare.setItemDelegate(new bench::PlainDelegate(catalogView.sizeHintForRow(0), &bare));
     bare.setUniformItemSizes(true);
     bare.resize(560, 480);
     bare.show();

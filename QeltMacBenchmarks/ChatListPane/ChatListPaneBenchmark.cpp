@@ -5,6 +5,8 @@
 // work a change leaves for the end of its turn. Half the one-to-one chats' peers are
 // online, so their avatars glow as they do in the application.
 
+#include "../BareList.h"
+
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListPane/ChatRowDelegate.h"
@@ -140,19 +142,6 @@ struct PaneRig {
     qint64 clock = kStart;
 };
 
-// Text only, at the pane's row height, so both lists paint as many rows per frame.
-class PlainDelegate final : public QStyledItemDelegate {
-public:
-    explicit PlainDelegate(int height) : m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return {option.rect.width(), m_height};
-    }
-
-private:
-    int m_height;
-};
-
 struct BareRig {
     BareRig()
     {
@@ -169,7 +158,7 @@ struct BareRig {
         QCoreApplication::processEvents();
     }
     QStringListModel model;
-    PlainDelegate delegate{ChatRowMetrics::rowHeight(1)};
+    bench::PlainDelegate delegate{ChatRowMetrics::rowHeight(1)};
     QListView view;
 };
 

@@ -3,6 +3,8 @@
 // step) against a bare QListView with a one-line text delegate over as many rows of the
 // same height. Prints the ratio (CPU time) at the end.
 
+#include "../BareList.h"
+
 #include "Families/FamiliesSection.h"
 #include "Families/FamilyRecords.h"
 
@@ -42,18 +44,6 @@ QList<Membership> memberships()
     }
     return out;
 }
-
-class PlainDelegate final : public QStyledItemDelegate {
-public:
-    explicit PlainDelegate(int height) : m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return {option.rect.width(), m_height};
-    }
-
-private:
-    int m_height;
-};
 
 QListView* list = nullptr;
 QListView* bare = nullptr;
@@ -117,7 +107,7 @@ int main(int argc, char** argv)
         titles << m.family.name;
     QStringListModel plain(titles);
     QListView baseline;
-    PlainDelegate delegate(rowHeight);
+    bench::PlainDelegate delegate(rowHeight);
     baseline.setModel(&plain);
     baseline.setItemDelegate(&delegate);
     baseline.setSpacing(4);

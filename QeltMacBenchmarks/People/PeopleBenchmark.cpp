@@ -4,6 +4,8 @@
 // (10,000 of them, the book readable) against a bare QHash lookup of the same ids.
 // Prints the two ratios (CPU time) at the end.
 
+#include "../BareList.h"
+
 #include "Contacts/MacContacts.h"
 #include "Contacts/PeopleRows.h"
 #include "Contacts/PhoneBook.h"
@@ -94,18 +96,6 @@ struct Rig {
     QHash<QString, QString> bare;
 };
 
-class PlainDelegate final : public QStyledItemDelegate {
-public:
-    explicit PlainDelegate(int height) : m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return {option.rect.width(), m_height};
-    }
-
-private:
-    int m_height;
-};
-
 struct BareRig {
     BareRig(const QStringList& titles, int rowHeight, QSize size) : delegate(rowHeight)
     {
@@ -119,7 +109,7 @@ struct BareRig {
         QCoreApplication::processEvents();
     }
     QStringListModel model;
-    PlainDelegate delegate;
+    bench::PlainDelegate delegate;
     QListView view;
 };
 

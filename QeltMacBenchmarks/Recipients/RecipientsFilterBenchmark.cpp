@@ -6,6 +6,7 @@
 
 #include "Recipients/RecipientsSheet.h"
 
+#include "../BareList.h"
 #include "../PairedTimes.h"
 
 #include <QtCore/QStringListModel>
@@ -52,6 +53,9 @@ struct Rig {
         for (const ChatSummary& c : targets)
             titles << RecipientsSheet::title(c, nullptr);
         sheet.show();
+        QCoreApplication::processEvents();
+        // Rows as tall as the picker's, so both paint as many rows per page.
+        bare.setItemDelegate(new bench::PlainDelegate(sheet.list()->sizeHintForRow(0), &bare));
         bare.setModel(&model);
         bare.setUniformItemSizes(true);
         bare.resize(sheet.list()->size());

@@ -3,6 +3,7 @@
 // 10,000 one-line text rows of the same height, both stepped back to back in each iteration.
 // Prints the median ratio at the end; the bound is 2.
 
+#include "../BareList.h"
 #include "../PairedTimes.h"
 
 #include "StatusesPane/StatusRows.h"
@@ -24,18 +25,6 @@ const QStringList kFirst{QStringLiteral("Сергей"), QStringLiteral("Мар�
                          QStringLiteral("Ольга"), QStringLiteral("Анна"), QStringLiteral("Пётр")};
 const QStringList kLast{QStringLiteral("Смирнов"), QStringLiteral("Петрова"), QStringLiteral("Иванов"),
                         QStringLiteral("Кузнецова")};
-
-class PlainDelegate final : public QStyledItemDelegate {
-public:
-    explicit PlainDelegate(int height) : m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return {option.rect.width(), m_height};
-    }
-
-private:
-    int m_height;
-};
 
 double ratio = 0;
 
@@ -65,7 +54,7 @@ void statusRowsScroll(benchmark::State& state)
     const int height = list.sizeHintForRow(0);
 
     QStringListModel bareModel(titles);
-    PlainDelegate delegate(height);
+    bench::PlainDelegate delegate(height);
     QListView bare;
     bare.setModel(&bareModel);
     bare.setItemDelegate(&delegate);
