@@ -422,12 +422,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
         m_pickPeers = true;
         publishChange();
     }
-    for (const CallPeerInfo& peer : roster.peers) {
-        if (peer.name)
-            m_peerNames.insert(peer.userId, *peer.name);
-        if (peer.avatarUrl && !peer.avatarUrl->isEmpty())
-            m_peerAvatars.insert(peer.userId, *peer.avatarUrl);
-    }
+    m_peerRoster.admitted(roster.peers);
     markInvited(QList<InvitedPeer>(roster.pending.begin(), roster.pending.end()));
     // Back in the room after a lost connection: whoever the room no longer holds left
     // meanwhile, and their departure was never heard.

@@ -104,8 +104,8 @@ void CallEngine::markInvited(const QList<InvitedPeer>& people)
             book.retired.remove(id);
         }
         if (!book.lifetimes.contains(id)) {
-            if (person.avatarUrl && !person.avatarUrl->isEmpty())
-                m_peerAvatars.insert(id, *person.avatarUrl);
+            if (person.avatarUrl)
+                m_peerRoster.setAvatarURL(id, *person.avatarUrl);
             book.invitedOrder.append(id);
             book.invited.insert(id, person);
             book.lifetimes.insert(id, CallInvitationLifetime116::start(

@@ -103,7 +103,7 @@ void CallEngine::peerNetReported(const CallServerEvent::PeerNet& report)
     bool renamed = false;
     const std::shared_ptr<PeerConn>& peer = peerRecord(id);
     if (report.name) {
-        m_peerNames.insert(id, *report.name);
+        m_peerRoster.setName(id, *report.name);
         if (peer && peer->name != report.name) {
             peer->name = report.name;
             renamed = true;

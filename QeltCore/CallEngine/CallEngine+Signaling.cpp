@@ -95,9 +95,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
         return existing->pc;
     const QList<CallIceServer> servers = m_iceFromServer ? *m_iceFromServer : IceConfig::fallback();
     const std::shared_ptr<CallPeerConnection> pc = m_ports.media->makePeerConnection(servers);
-    if (!name && m_peerNames.contains(id))
-        name = m_peerNames.value(id);
-    auto peer = std::make_shared<PeerConn>(id, pc, name);
+    auto peer = std::make_shared<PeerConn>(id, pc, m_peerRoster.nameFor(id, std::move(name)));
     const EarlyPeerSignals early = m_early.take(id);
     for (const CallIceCandidate& candidate : early.candidates)
         peer->queueCandidate(candidate);
@@ -230,7 +228,7 @@ void CallEngine::peerJoined(const QString& id, std::optional<QString> name)
     if (const auto record = m_peers.value(id); record && record->isConnected()) {
         if (name && !name->isEmpty() && record->name != name) {
             record->name = name;
-            m_peerNames.insert(id, *name);
+            m_peerRoster.setName(id, *name);
             publishChange();
         }
         log(QStringLiteral("повторный вход ") + shown(id) + QStringLiteral(" — соединение живо, offer не шлём"));

@@ -658,8 +658,7 @@ SharedTask CallEngine::leave()
     }
     m_peerOrder.clear();
     m_early.removeAll();
-    m_peerNames.clear();
-    m_peerAvatars.clear();
+    m_peerRoster.clear();
 
     teardownScreenShare();
     const std::shared_ptr<CallLocalStream> stream = std::exchange(m_localStream, nullptr);
@@ -929,12 +928,6 @@ void CallEngine::pushCallCancelled(const QString& roomId, const std::optional<QS
     log(QStringLiteral("собеседник отменил звонок"));
     m_systemEndReason = CallSystemEndReason::remote;
     leave();
-}
-
-std::optional<QString> CallEngine::peerAvatarURL(const QString& userId) const
-{
-    const auto it = m_peerAvatars.constFind(userId);
-    return it == m_peerAvatars.cend() ? std::nullopt : std::optional<QString>(*it);
 }
 
 } // namespace qelt

@@ -14,6 +14,7 @@
 #include "CallEngine/CallInvitations116.h"
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallModeration116.h"
+#include "CallEngine/CallPeerRoster.h"
 #include "CallEngine/CallScreenShare.h"
 #include "CallEngine/NetSwitchTracker.h"
 #include "CallEngine/PeerConn.h"
@@ -256,7 +257,8 @@ public:
         return none;
     }
     qsizetype peerCount() const { return m_peers.size(); }
-    std::optional<QString> peerAvatarURL(const QString& userId) const;
+    // The names and avatars the server gave for the call's people.
+    const CallPeerRoster& peerRoster() const { return m_peerRoster; }
     const WeakNetRegistry& weakNet() const { return *m_weakNet; }
     const std::optional<QList<CallIceServer>>& iceFromServer() const { return m_iceFromServer; }
     CallSocketModeration116* moderationWire116() const { return m_moderationWire.get(); }
@@ -498,8 +500,7 @@ private:
     // The records of m_peers in peerOrder, for the loops that run every second.
     std::vector<std::shared_ptr<PeerConn>> m_peerList;
     EarlySignals m_early;
-    QHash<QString, QString> m_peerNames;
-    QHash<QString, QString> m_peerAvatars;
+    CallPeerRoster m_peerRoster;
     bool m_peerEverJoined = false;
     // Some peer's link is under repair.
     bool m_recoveringPeer = false;

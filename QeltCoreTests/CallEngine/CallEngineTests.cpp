@@ -52,7 +52,7 @@ TEST(CallEngineTests, ANewEngineIsIdle)
     EXPECT_TRUE(rig.engine->acceptsWaitingEvents);
     EXPECT_TRUE(rig.engine->transmissionAllowed());
     EXPECT_EQ(rig.engine->phase(), CallPhase::ringing);
-    EXPECT_FALSE(rig.engine->peerAvatarURL(QStringLiteral("u9")));
+    EXPECT_FALSE(rig.engine->peerRoster().avatarURL(QStringLiteral("u9")));
     EXPECT_TRUE(rig.socket->sent.empty());
     EXPECT_EQ(rig.clock->pending(), 0);
 }

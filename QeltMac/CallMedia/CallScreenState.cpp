@@ -60,7 +60,7 @@ QList<CallUI::Peer> EngineBackedCallState::peers() const
         row.speaking = peer->speaking;
         if (peer->monitor)
             row.probe = peer->monitor->probe();
-        row.avatarUrl = call.peerAvatarURL(peer->id);
+        row.avatarUrl = call.peerRoster().avatarURL(peer->id);
         row.level = peer->voiceLevel();
         // Whether a peer shares its screen is not told here.
         row.screenSharing = false;
