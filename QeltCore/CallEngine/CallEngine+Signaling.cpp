@@ -3,7 +3,6 @@
 
 #include "CallEngine/CallEngine.h"
 
-#include "CallEngine/IceConfig.h"
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallRoles.h"
 #include "CallPorts/CallTiming.h"
@@ -93,8 +92,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     }
     if (const auto existing = m_peers.value(id))
         return existing->pc;
-    const QList<CallIceServer> servers = m_iceFromServer ? *m_iceFromServer : IceConfig::fallback();
-    const std::shared_ptr<CallPeerConnection> pc = m_ports.media->makePeerConnection(servers);
+    const std::shared_ptr<CallPeerConnection> pc = m_ports.media->makePeerConnection(m_ice->forConnections());
     auto peer = std::make_shared<PeerConn>(id, pc, m_peerRoster.nameFor(id, std::move(name)));
     const EarlyPeerSignals early = m_early.take(id);
     for (const CallIceCandidate& candidate : early.candidates)

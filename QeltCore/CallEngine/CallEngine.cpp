@@ -2,7 +2,6 @@
 
 #include "CallCaptureReadiness070/CallCaptureReadiness070.h"
 
-#include "CallEngine/IceConfig.h"
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
@@ -37,76 +36,16 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
         self->publishChange();
     };
     if (engine->m_ports.prefetchIce)
-        engine->scheduleIceFetch(0);
+        engine->m_ice->start();
     return engine;
 }
 
-void CallEngine::scheduleIceFetch(int attempt)
-{
-    if (!m_ports.fetchIce || m_iceFromServer || attempt >= int(CallTiming::icePrefetchDelays.size()))
-        return;
-    Weak weak = weak_from_this();
-    auto start = [weak, attempt] {
-        const auto self = weak.lock();
-        if (!self || self->m_iceFromServer)
-            return;
-        ++self->m_inFlight;
-        iceAttempt(weak, attempt);
-    };
-    const double delay = CallTiming::icePrefetchDelays[std::size_t(attempt)];
-    if (delay > 0)
-        m_ports.clock->after(delay, this, start);
-    else
-        start();
-}
-
-// One attempt: the fetch races the 4 s limit on the call clock. A fetch that loses runs
-// on (a QCoro task cannot be cancelled) and its late answer is dropped.
-QCoro::Task<void> CallEngine::iceAttempt(Weak weak, int attempt)
-{
-    struct Race {
-        SharedTask decided;
-        std::optional<JSONValue> answer;
-    };
-    auto race = std::make_shared<Race>();
-    std::shared_ptr<CallTimer> limit;
-    {
-        const auto self = weak.lock();
-        if (!self)
-            co_return;
-        std::function<QCoro::Task<JSONValue>()> fetch = self->m_ports.fetchIce;
-        limit = self->m_ports.clock->after(CallTiming::iceFetchTimeout, nullptr, [race] { race->decided.finish(); });
-        startDetached([race, fetch]() -> QCoro::Task<void> {
-            try {
-                JSONValue answer = co_await fetch();
-                if (!race->decided.isDone()) {
-                    race->answer = std::move(answer);
-                    race->decided.finish();
-                }
-            } catch (...) {
-                race->decided.finish();
-            }
-        });
-    }
-    co_await race->decided;
-    limit->cancel();
-    const auto self = weak.lock();
-    if (!self)
-        co_return;
-    if (race->answer) {
-        if (const std::optional<QList<CallIceServer>> servers = IceConfig::parse(*race->answer)) {
-            self->m_iceFromServer = servers;
-            self->log(QStringLiteral("ICE-конфигурация получена с сервера (") + QString::number(servers->size())
-                      + QStringLiteral(" записей)"));
-        } else {
-            self->log(QStringLiteral("ICE-конфигурация с сервера непригодна — остаёмся на зашитой"));
-        }
-    }
-    --self->m_inFlight;
-    self->scheduleIceFetch(attempt + 1);
-}
-
-CallEngine::CallEngine(Ports ports) : m_ports(std::move(ports))
+CallEngine::CallEngine(Ports ports)
+    : m_ports(std::move(ports)),
+      // The fetch lives inside the engine: its attempts run only while the engine does.
+      m_ice(std::make_shared<IceServerFetch>(IceServerFetch::Ports{
+          m_ports.clock, m_ports.fetchIce, m_ports.log,
+          [this](std::function<QCoro::Task<void>()> job) { track(std::move(job)); }, this}))
 {
     m_moderationWire = std::make_shared<CallSocketModeration116>(*m_ports.socket, *m_ports.clock,
                                                                  m_ports.requestSession116);

@@ -16,6 +16,7 @@
 #include "CallEngine/CallModeration116.h"
 #include "CallEngine/CallPeerRoster.h"
 #include "CallEngine/CallScreenShare.h"
+#include "CallEngine/IceServerFetch.h"
 #include "CallEngine/NetSwitchTracker.h"
 #include "CallEngine/PeerConn.h"
 #include "Support/SharedTask.h"
@@ -260,7 +261,7 @@ public:
     // The names and avatars the server gave for the call's people.
     const CallPeerRoster& peerRoster() const { return m_peerRoster; }
     const WeakNetRegistry& weakNet() const { return *m_weakNet; }
-    const std::optional<QList<CallIceServer>>& iceFromServer() const { return m_iceFromServer; }
+    const std::optional<QList<CallIceServer>>& iceFromServer() const { return m_ice->servers(); }
     CallSocketModeration116* moderationWire116() const { return m_moderationWire.get(); }
 
     // Settable by the owner.
@@ -299,10 +300,6 @@ private:
     void send(const QString& name, const JSONValue& body);
     static QCoro::Task<void> joinSequence(Weak weak, quint64 generation, QString room, bool video,
                                           std::optional<QString> name, bool initiator, bool ownAudioSession);
-
-    // ICE servers from the server.
-    void scheduleIceFetch(int attempt);
-    static QCoro::Task<void> iceAttempt(Weak weak, int attempt);
 
     // Server events. receive() is handle() for a caller that holds the engine already.
     void receive(const SocketEvent& event, const CallEvent& call);
@@ -478,6 +475,8 @@ private:
     // Ports.
     const Ports m_ports;
     const std::shared_ptr<WeakNetRegistry> m_weakNet = std::make_shared<WeakNetRegistry>();
+    // The ICE servers from the server.
+    const std::shared_ptr<IceServerFetch> m_ice;
     std::shared_ptr<CallSocketModeration116> m_moderationWire;
 
     // Session.
@@ -590,7 +589,6 @@ private:
     bool m_autoHeld = false;
     std::optional<WaitingCall> m_waitingCall;
     bool m_poorLink = false;
-    std::optional<QList<CallIceServer>> m_iceFromServer;
     bool m_ringbackOn = false;
     std::shared_ptr<CallTimer> m_ringTimeout;
     bool m_endWithBusy = false;

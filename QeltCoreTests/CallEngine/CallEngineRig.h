@@ -112,8 +112,11 @@ struct RigMedia : CallMediaPort {
         streams.push_back(stream);
         co_return stream;
     }
-    std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>&) override
+    // The ICE servers each connection in made was made with.
+    std::vector<QList<CallIceServer>> servers;
+    std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>& iceServers) override
     {
+        servers.push_back(iceServers);
         auto peer = std::make_shared<FakeCallPeer>();
         if (prepare)
             prepare(*peer);

@@ -1,4 +1,5 @@
 #include "CallEngine/CallEngineRig.h"
+#include "CallEngine/IceConfig.h"
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
@@ -891,54 +892,39 @@ TEST(CallEngineTests, ModerationInAConference)
     EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u2")).isEmpty());
 }
 
-TEST(CallEngineTests, IceServersAreFetchedInThreeTimedAttempts)
+// The engine fetches the server's ICE list from its start when asked to, counts the attempt
+// as its work in flight, and makes each connection with the list it holds at that moment.
+TEST(CallEngineTests, ConnectionsAreMadeWithTheServersIceListOnceFetched)
 {
     const QByteArray usable = R"({"iceServers":[{"urls":["turn:127.0.0.1:3478?transport=udp"],"username":"u","credential":"p"}]})";
-    struct Row {
-        const char* name;
-        bool prefetch;
-        // Per attempt: an answer, a failure (none), or no answer ever (the gate).
-        std::vector<std::optional<QByteArray>> answers;
-        bool hang;
-        std::vector<double> startedAt; // seconds after construction
-        bool fetched;
-    };
-    const std::vector<Row> rows{
-        {"no prefetch: nothing is fetched", false, {}, false, {}, false},
-        {"a fetcher that never answers: 0, 24 and 148 s, then no more", true, {}, true, {0, 24, 148}, false},
-        {"failures then a list on the third", true, {std::nullopt, std::nullopt, usable}, false, {0, 20, 140}, true},
-        {"a list on the second ends the attempts", true, {std::nullopt, usable}, false, {0, 20}, true},
-        {"an unusable answer is followed by the next attempt", true, {QByteArray(R"({"iceServers":[]})"), usable},
-         false, {0, 20}, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const bool prefetch : {false, true}) {
+        SCOPED_TRACE(prefetch ? "prefetched" : "no prefetch");
         RigPorts fakes(QStringLiteral("u1"), nullptr, false);
-        const qint64 born = fakes.clock->now().microsecondsSinceEpoch;
-        auto started = std::make_shared<std::vector<double>>();
-        auto answers = std::make_shared<std::vector<std::optional<QByteArray>>>(row.answers);
+        auto asked = std::make_shared<int>(0);
         auto gate = std::make_shared<SharedTask>();
         CallEngine::Ports ports = fakes.ports();
-        auto clock = fakes.clock;
-        const bool hang = row.hang;
         ports.fetchIce = [=]() -> QCoro::Task<JSONValue> {
-            started->push_back(double(clock->now().microsecondsSinceEpoch - born) / 1e6);
-            if (hang)
-                co_await *gate;
-            const std::size_t n = started->size() - 1;
-            if (n >= answers->size() || !(*answers)[n])
-                throw std::runtime_error("500");
-            co_return JSONValue::fromData(*(*answers)[n]);
+            ++*asked;
+            co_await *gate;
+            co_return JSONValue::fromData(usable);
         };
-        ports.prefetchIce = row.prefetch;
+        ports.prefetchIce = prefetch;
         const auto engine = CallEngine::create(ports);
-        fakes.clock->advance(400);
-        EXPECT_EQ(*started, row.startedAt);
-        EXPECT_EQ(engine->iceFromServer().has_value(), row.fetched);
-        EXPECT_EQ(fakes.logged(QStringLiteral("ICE-конфигурация получена с сервера (1 записей)")), row.fetched);
+        EXPECT_EQ(*asked, prefetch ? 1 : 0);
+        EXPECT_EQ(engine->inFlight(), prefetch ? 1 : 0);
+
+        engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        fakes.roster(kGroup);
+        fakes.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+        gate->finish();
         EXPECT_EQ(engine->inFlight(), 0);
-        gate->finish(); // late answers of a lost race change nothing
-        EXPECT_EQ(engine->iceFromServer().has_value(), row.fetched);
+        EXPECT_EQ(engine->iceFromServer().has_value(), prefetch);
+        fakes.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u3"}}));
+
+        ASSERT_EQ(fakes.media->servers.size(), 2u);
+        EXPECT_EQ(fakes.media->servers[0], IceConfig::fallback()) << "made before the answer";
+        EXPECT_EQ(fakes.media->servers[1], prefetch ? *IceConfig::parse(JSONValue::fromData(usable)) : IceConfig::fallback());
+        engine->leave();
     }
 }
 
