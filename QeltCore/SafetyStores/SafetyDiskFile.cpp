@@ -37,7 +37,7 @@ QString textOrSame(JSONStreamValue& value, const QString* same, std::string_view
         throw Refused{};
     bytes = std::string_view(raw->data(), std::size_t(raw->size()));
     if (same && bytes == sameBytes)
-        return *same;
+        return texts.share(*same);
     return text(value, texts);
 }
 

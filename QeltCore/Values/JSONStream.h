@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace qelt {
 
@@ -33,19 +34,32 @@ public:
     // What value.stringValue() reads, a text still held as the document's bytes cut from
     // these buffers (and not kept in the value).
     std::optional<QString> string(const JSONValue& value);
+    // A copy of `text`. One cut from these buffers takes one of its buffer's references
+    // taken ahead, so a text shared by two records costs no atomic step; any other is
+    // copied as QString copies.
+    QString share(const QString& text);
 
 private:
     friend class JSONStreamValue;
     static constexpr qsizetype chunkUnits = 8 * 1024;
+    // References taken at once: as many as a buffer can hold texts (each at least two
+    // units), and as many again when shares use them up.
+    static constexpr int aheadEach = int(chunkUnits / 2);
     QString make(std::string_view utf8);
-    // Gives back the references taken for texts not cut.
-    void release();
-    // Holds one reference to the buffer being filled, and `m_ahead` more taken at once for
-    // the texts still to be cut from it (each text at least two units), so that cutting one
-    // costs no atomic step.
-    QString m_chunk;
+    // A buffer texts were cut from, with its own reference, and `ahead` more taken for the
+    // texts still to be cut from it or shared. Each keeps its references to the end of the
+    // read, as texts shared later still take them; the ones not used are given back then.
+    struct Buffer {
+        QString chunk;
+        int ahead;
+    };
+    void startBuffer();
+    QString shareFound(const QString& text);
+    std::vector<Buffer> m_buffers; // the last is being filled
+    char16_t* m_fill = nullptr;
     qsizetype m_used = 0;
-    int m_ahead = 0;
+    // Where the last share found its buffer: records share in the order they were cut.
+    std::size_t m_shared = 0;
 };
 
 // A member a record reads, and the kind its value must have.
@@ -118,6 +132,20 @@ struct JSONStream {
     // JSONParseError for bytes that are no JSON, also when `read` met the fault.
     static void read(const QByteArray& data, const std::function<void(JSONStreamValue& root)>& read);
 };
+
+inline QString JSONStreamTexts::share(const QString& text)
+{
+    // Most often the buffer the last share found, with references still ahead.
+    if (m_shared < m_buffers.size()) {
+        Buffer& buffer = m_buffers[m_shared];
+        QString::DataPointer& from = const_cast<QString::DataPointer&>(text.data_ptr()); // d_ptr() has no const form
+        if (buffer.ahead != 0 && from.d_ptr() == buffer.chunk.data_ptr().d_ptr()) {
+            --buffer.ahead;
+            return QString(QString::DataPointer(from.d_ptr(), from.data(), from.size));
+        }
+    }
+    return shareFound(text);
+}
 
 inline std::size_t JSONStreamValue::afterOf(std::uint64_t word, std::size_t place)
 {

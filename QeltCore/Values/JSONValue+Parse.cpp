@@ -1246,6 +1246,16 @@ std::optional<QString> JSONStreamTexts::string(const JSONValue& value)
     return value.stringValue();
 }
 
+void JSONStreamTexts::startBuffer()
+{
+    m_buffers.push_back(Buffer{QString(chunkUnits, Qt::Uninitialized), aheadEach});
+    QString::DataPointer& chunk = m_buffers.back().chunk.data_ptr();
+    chunk.d_ptr()->ref_.fetchAndAddRelaxed(aheadEach);
+    // The raw pointer, not data(): that would copy a buffer already shared.
+    m_fill = chunk.data();
+    m_used = 0;
+}
+
 QString JSONStreamTexts::make(std::string_view utf8)
 {
     // A text's UTF-16 length is at most its byte count: that much room is enough, with
@@ -1255,36 +1265,57 @@ QString JSONStreamTexts::make(std::string_view utf8)
     // A long text is not worth a shared buffer: it has its own.
     if (utf8.empty() || room > chunkUnits / 8)
         return ValidUTF8::toString(utf8);
-    if (m_chunk.isNull() || m_used + room + qsizetype(ValidUTF8::spareUnits) > chunkUnits) {
-        release();
-        m_chunk = QString(chunkUnits, Qt::Uninitialized);
-        m_used = 0;
-        m_ahead = int(chunkUnits / 2);
-        m_chunk.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(m_ahead);
-    }
-    // The raw pointer, not data(): that would copy a buffer already shared.
-    QString::DataPointer& chunk = m_chunk.data_ptr();
-    char16_t* at = chunk.data() + m_used;
+    if (!m_fill || m_used + room + qsizetype(ValidUTF8::spareUnits) > chunkUnits)
+        startBuffer();
+    Buffer& buffer = m_buffers.back();
+    char16_t* at = m_fill + m_used;
     const qsizetype units = ValidUTF8::decode(utf8, at) - at;
     // Ended as every QString is, for callers that read up to the terminator.
     at[units] = u'\0';
     m_used += units + 1;
-    --m_ahead; // the text takes one of the references taken ahead
-    return QString(QString::DataPointer(chunk.d_ptr(), at, units));
+    // The text takes one of the references taken ahead (which texts shared meanwhile may
+    // have used up).
+    if (buffer.ahead == 0) {
+        buffer.chunk.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(aheadEach);
+        buffer.ahead = aheadEach;
+    }
+    --buffer.ahead;
+    return QString(QString::DataPointer(buffer.chunk.data_ptr().d_ptr(), at, units));
 }
 
-void JSONStreamTexts::release()
+QString JSONStreamTexts::shareFound(const QString& text)
 {
-    // The buffer's own reference stays with m_chunk, so this never frees it; ordered, as
-    // the texts already cut may be let go on other threads.
-    if (m_ahead != 0)
-        m_chunk.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(m_ahead);
-    m_ahead = 0;
+    // (Read only: d_ptr() has no const form.)
+    QString::DataPointer& from = const_cast<QString::DataPointer&>(text.data_ptr());
+    QTypedArrayData<char16_t>* const held = from.d_ptr();
+    if (!held)
+        return text;
+    const std::size_t count = m_buffers.size();
+    std::size_t at = m_shared;
+    for (std::size_t looked = 0; looked < count; ++looked, at = at + 1 == count ? 0 : at + 1) {
+        Buffer& buffer = m_buffers[at];
+        if (buffer.chunk.data_ptr().d_ptr() != held)
+            continue;
+        m_shared = at;
+        // The text holds the buffer, so more may be taken safely when those ahead are used up.
+        if (buffer.ahead == 0) {
+            held->ref_.fetchAndAddRelaxed(aheadEach);
+            buffer.ahead = aheadEach;
+        }
+        --buffer.ahead;
+        return QString(QString::DataPointer(held, from.data(), from.size));
+    }
+    return text;
 }
 
 JSONStreamTexts::~JSONStreamTexts()
 {
-    release();
+    // Each buffer's own reference stays until its QString goes, so this never frees one;
+    // ordered, as the texts already cut may be let go on other threads.
+    for (Buffer& buffer : m_buffers) {
+        if (buffer.ahead != 0)
+            buffer.chunk.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(buffer.ahead);
+    }
 }
 
 void JSONStream::read(const QByteArray& data, const std::function<void(JSONStreamValue&)>& read)

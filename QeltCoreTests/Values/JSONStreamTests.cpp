@@ -136,6 +136,57 @@ TEST(JSONStream, SharedTextsAreWholeEndedTextsThatOutliveTheReadAndCopyThemselve
     EXPECT_EQ(last, expected[1] + QStringLiteral(" и ещё"));
 }
 
+// A copy shared from the buffers counts as a holder of its buffer like any QString: in
+// whatever order the holders go, the buffer lives while one is left, and the last one
+// alone holds it (its text then changes in place).
+TEST(JSONStream, TextsSharedFromTheBuffersCountEveryHolderWhicheverGoesFirst)
+{
+    // Texts over several buffers, shared in the order they were cut and then backwards.
+    QStringList expected;
+    for (int i = 0; i < 4000; ++i)
+        expected << QStringLiteral("Пользователь %1").arg(i);
+    QStringList quoted;
+    for (const QString& text : expected)
+        quoted << u'"' + text + u'"';
+    const QByteArray bytes = (u'[' + quoted.join(u',') + u']').toUtf8();
+    const QString foreign = QStringLiteral("Чужой текст").repeated(2);
+    QStringList cut, shared;
+    // More copies of one text than the references its buffer takes ahead at once.
+    std::vector<QString> many;
+    {
+        JSONStreamTexts texts;
+        JSONStream::read(bytes, [&](JSONStreamValue& root) {
+            root.elements([&](JSONStreamValue& item) { cut << *item.string(texts); });
+        });
+        for (const QString& text : cut)
+            shared << texts.share(text);
+        for (qsizetype i = cut.size() - 1; i >= 0; --i)
+            shared << texts.share(cut[i]);
+        for (int i = 0; i < 10000; ++i)
+            many.push_back(texts.share(cut[7]));
+        // Texts not cut here are copied as they are.
+        shared << texts.share(foreign) << texts.share(QString());
+    }
+    EXPECT_EQ(shared.size(), 2 * expected.size() + 2);
+    EXPECT_EQ(shared[0].constData(), cut[0].constData());
+    EXPECT_EQ(shared.back(), QString());
+    EXPECT_EQ(shared[shared.size() - 2], foreign);
+    cut.clear();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(shared[i], expected[i]) << i;
+        ASSERT_EQ(shared[shared.size() - 3 - i], expected[i]) << i;
+    }
+    shared.clear();
+    for (const QString& text : many)
+        ASSERT_EQ(text, expected[7]);
+    many.resize(1);
+    EXPECT_TRUE(many[0].isDetached());
+    const QChar* before = many[0].constData();
+    many[0][0] = u'Ж';
+    EXPECT_EQ(many[0].constData(), before);
+    EXPECT_EQ(many[0], u'Ж' + expected[7].mid(1));
+}
+
 TEST(JSONStream, TextsDecodeWholeWhereverTheirRunsOfASCIIAndTwoByteLettersStartAndEnd)
 {
     // Runs long and short at every offset, so that each fast path meets each boundary.
