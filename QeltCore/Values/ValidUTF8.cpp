@@ -319,8 +319,56 @@ char16_t* firstDecode(std::string_view utf8, char16_t* out)
 
 } // namespace
 
+namespace {
+
+// Eight (or four) bytes of ASCII widened to as many units.
+inline void widen8(std::uint64_t bytes, char16_t* out)
+{
+#if defined(__SSE2__)
+    const __m128i units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(bytes)), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+#else
+    for (int k = 0; k < 8; ++k)
+        out[k] = char16_t((bytes >> (8 * k)) & 0xFF);
+#endif
+}
+
+inline void widen4(std::uint32_t bytes, char16_t* out)
+{
+#if defined(__SSE2__)
+    const __m128i units = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), units);
+#else
+    for (int k = 0; k < 4; ++k)
+        out[k] = char16_t((bytes >> (8 * k)) & 0xFF);
+#endif
+}
+
+} // namespace
+
 char16_t* decode(std::string_view utf8, char16_t* out)
 {
+    // A short ASCII text (an id, a login) as two loads that overlap in its middle, each
+    // widened where it stands: no call, no loop.
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    if (n >= 8 && n <= 16) {
+        const std::uint64_t head = load64(p);
+        const std::uint64_t tail = load64(p + n - 8);
+        if (((head | tail) & highBits) == 0) {
+            widen8(head, out);
+            widen8(tail, out + n - 8);
+            return out + n;
+        }
+    } else if (n >= 4 && n < 8) {
+        const std::uint32_t head = load32(p);
+        const std::uint32_t tail = load32(p + n - 4);
+        if (((head | tail) & 0x80808080U) == 0) {
+            widen4(head, out);
+            widen4(tail, out + n - 4);
+            return out + n;
+        }
+    }
     return best.load(std::memory_order_relaxed)(utf8, out);
 }
 
