@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace qelt {
 namespace {
 
@@ -192,6 +194,147 @@ TEST(SafetyDiskFileTest, ReadsOnlyAWellTypedPayload)
         EXPECT_EQ(SafetyDiskFile::decoded(QByteArray(c.bytes)), c.payload) << c.bytes;
     const SafetyDiskFile::Payload round{QStringLiteral("me"), {"a"}, std::vector<BlockedUser>{{"a", "", std::nullopt}}};
     EXPECT_EQ(SafetyDiskFile::decoded(SafetyDiskFile::encoded(round)), round);
+}
+
+// The file as the parsed tree reads it, the reader the one pass must match text for text.
+std::optional<SafetyDiskFile::Payload> readThroughTheTree(const QByteArray& bytes)
+{
+    JSONValue root;
+    try {
+        root = JSONValue::fromData(bytes);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!root.object())
+        return std::nullopt;
+    SafetyDiskFile::Payload payload;
+    if (const JSONValue* user = root.find(u"userId")) {
+        if (user->kind() != JSONValue::Kind::String)
+            return std::nullopt;
+        payload.userId = user->stringValue();
+    }
+    const JSONValue* values = root.find(u"values");
+    if (!values || !values->array())
+        return std::nullopt;
+    for (const JSONValue& value : *values->array()) {
+        if (value.kind() != JSONValue::Kind::String)
+            return std::nullopt;
+        payload.values.push_back(*value.stringValue());
+    }
+    if (const JSONValue* users = root.find(u"users")) {
+        if (!users->array())
+            return std::nullopt;
+        std::vector<BlockedUser> list;
+        for (const JSONValue& entry : *users->array()) {
+            std::optional<BlockedUser> user = BlockedUser::fromStoredJSON(entry);
+            if (!user)
+                return std::nullopt;
+            list.push_back(std::move(*user));
+        }
+        payload.users = std::move(list);
+    }
+    return payload;
+}
+
+// Texts of the kinds a block list holds, written as JSON writes them or escaped.
+QByteArray generatedText(std::mt19937& random)
+{
+    static const char* const pieces[] = {
+        "u-", "8f3c2a", "Пользователь", " ", "Номер", "Анна", "Ли", "é", "日本", "😀", "\\n", "\\\"", "\\\\", "\\u0410",
+        "\\ud83d\\ude00", "\\/", "x", "ЖЖЖЖЖЖЖЖ", "0123456789abcdef", "-"};
+    QByteArray text;
+    const std::uint32_t pick = random() % 20;
+    // Empty texts, short ones, and now and then one longer than a shared buffer takes.
+    const std::uint32_t count = pick == 0 ? 0 : pick == 1 ? 300 + random() % 200 : 1 + random() % 9;
+    for (std::uint32_t i = 0; i < count; ++i)
+        text += pieces[random() % std::size(pieces)];
+    return '"' + text + '"';
+}
+
+struct GeneratedFile {
+    QByteArray bytes;
+    bool repeatsAList = false; // then a list read again need not share the other's ids
+};
+
+GeneratedFile generatedFile(std::mt19937& random)
+{
+    const int users = int(random() % 12) + (random() % 10 == 0 ? 700 : 0);
+    std::vector<QByteArray> ids;
+    for (int i = 0; i < users; ++i)
+        ids.push_back(generatedText(random));
+    QByteArray usersList = "[";
+    for (int i = 0; i < users; ++i) {
+        std::vector<QByteArray> members = {"\"id\":" + ids[std::size_t(i)], "\"name\":" + generatedText(random)};
+        const bool avatar = random() % 3 == 0;
+        if (avatar)
+            members.push_back("\"avatarUrl\":" + generatedText(random));
+        if (random() % 4 == 0)
+            members.push_back("\"more\":[1,{\"id\":2}]");
+        if (random() % 6 == 0)
+            members.push_back("\"name\":" + generatedText(random));
+        // Now and then a member missing or of another kind: the file is then refused.
+        if (random() % 150 == 0)
+            members.erase(members.begin() + int(random() % 2));
+        // (Alone: a member of another kind beside one of its kind refuses the one pass,
+        // where the tree keeps the last.)
+        if (!avatar && random() % 150 == 0)
+            members.push_back("\"avatarUrl\":null");
+        std::shuffle(members.begin(), members.end(), random);
+        usersList += (i ? "," : "") + ('{' + QByteArrayList(members.begin(), members.end()).join(',') + '}');
+    }
+    usersList += ']';
+    // The blocked ids mostly the users' own, place by place; some differ, some lists longer.
+    const int values = users + int(random() % 3) - 1;
+    QByteArray valuesList = "[";
+    for (int i = 0; i < values; ++i) {
+        const bool own = i < users && random() % 5 != 0;
+        valuesList += (i ? "," : "") + (own ? ids[std::size_t(i)] : generatedText(random));
+    }
+    valuesList += ']';
+    std::vector<QByteArray> members = {"\"values\":" + valuesList};
+    if (random() % 4 != 0)
+        members.push_back("\"users\":" + usersList);
+    if (random() % 2 == 0)
+        members.push_back("\"userId\":" + generatedText(random));
+    if (random() % 5 == 0)
+        members.push_back("\"extra\":{\"values\":[1],\"users\":5}");
+    const bool repeats = random() % 8 == 0;
+    if (repeats)
+        members.push_back(random() % 2 ? "\"values\":" + valuesList : "\"users\":" + usersList);
+    std::shuffle(members.begin(), members.end(), random);
+    return {'{' + QByteArrayList(members.begin(), members.end()).join(',') + '}', repeats};
+}
+
+// Files of every shape the block list meets (lists in either order, repeated and unknown
+// members, ids shared or not, escapes, mixed scripts, empty and long texts, texts over
+// several shared buffers) read as the tree reads them; a shared id is one text.
+TEST(SafetyDiskFileTest, AFileReadsAsTheParsedTreeReadsIt)
+{
+    std::mt19937 random(20261230);
+    int refused = 0;
+    int shared = 0;
+    for (int file = 0; file < 400; ++file) {
+        const GeneratedFile generated = generatedFile(random);
+        const QByteArray& bytes = generated.bytes;
+        const std::optional<SafetyDiskFile::Payload> read = SafetyDiskFile::decoded(bytes);
+        ASSERT_EQ(read, readThroughTheTree(bytes)) << bytes.constData();
+        if (!read) {
+            ++refused;
+            continue;
+        }
+        if (!read->users || generated.repeatsAList)
+            continue;
+        for (std::size_t i = 0; i < read->users->size() && qsizetype(i) < read->values.size(); ++i) {
+            const QString& id = (*read->users)[i].id;
+            if (id == read->values[qsizetype(i)] && !id.isEmpty()) {
+                EXPECT_EQ(id.constData(), read->values[qsizetype(i)].constData()) << bytes.constData();
+                ++shared;
+            }
+        }
+    }
+    // Both kinds of file came up.
+    EXPECT_GT(refused, 5);
+    EXPECT_GT(shared, 500);
 }
 
 // A user's id and the blocked id of the same place are held once, whichever list the file
