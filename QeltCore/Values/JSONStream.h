@@ -5,6 +5,7 @@
 // for costs nothing.
 
 #include "Values/JSONValue.h"
+#include "Values/ValidUTF8.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -45,7 +46,10 @@ private:
     // References taken at once: as many as a buffer can hold texts (each at least two
     // units), and as many again when shares use them up.
     static constexpr int aheadEach = int(chunkUnits / 2);
+    // Cut here while the buffer being filled has room and references ahead; else made by
+    // makeElse.
     QString make(std::string_view utf8);
+    QString makeElse(std::string_view utf8);
     // A buffer texts were cut from, with its own reference, and `ahead` more taken for the
     // texts still to be cut from it or shared. Each keeps its references to the end of the
     // read, as texts shared later still take them; the ones not used are given back then.
@@ -56,8 +60,11 @@ private:
     void startBuffer();
     QString shareFound(const QString& text);
     std::vector<Buffer> m_buffers; // the last is being filled
+    // The last buffer's units, header and references ahead; no room at first.
     char16_t* m_fill = nullptr;
-    qsizetype m_used = 0;
+    QTypedArrayData<char16_t>* m_fillData = nullptr;
+    int* m_fillAhead = nullptr;
+    qsizetype m_used = chunkUnits;
     // Where the last share found its buffer: records share in the order they were cut.
     std::size_t m_shared = 0;
 };
@@ -132,6 +139,24 @@ struct JSONStream {
     // JSONParseError for bytes that are no JSON, also when `read` met the fault.
     static void read(const QByteArray& data, const std::function<void(JSONStreamValue& root)>& read);
 };
+
+inline QString JSONStreamTexts::make(std::string_view utf8)
+{
+    // A text's UTF-16 length is at most its byte count: that much room is enough, with
+    // its terminator and the units the decode may write past its end (the room of the
+    // texts still to come). A long text is not worth a shared buffer: it has its own.
+    const qsizetype room = qsizetype(utf8.size()) + 1;
+    if (room == 1 || room > chunkUnits / 8 || m_used + room + qsizetype(ValidUTF8::spareUnits) > chunkUnits
+        || *m_fillAhead == 0)
+        return makeElse(utf8);
+    char16_t* at = m_fill + m_used;
+    const qsizetype units = ValidUTF8::decode(utf8, at) - at;
+    // Ended as every QString is, for callers that read up to the terminator.
+    at[units] = u'\0';
+    m_used += units + 1;
+    --*m_fillAhead; // the text takes one of the references taken ahead
+    return QString(QString::DataPointer(m_fillData, at, units));
+}
 
 inline QString JSONStreamTexts::share(const QString& text)
 {

@@ -1249,38 +1249,29 @@ std::optional<QString> JSONStreamTexts::string(const JSONValue& value)
 void JSONStreamTexts::startBuffer()
 {
     m_buffers.push_back(Buffer{QString(chunkUnits, Qt::Uninitialized), aheadEach});
-    QString::DataPointer& chunk = m_buffers.back().chunk.data_ptr();
+    Buffer& buffer = m_buffers.back();
+    QString::DataPointer& chunk = buffer.chunk.data_ptr();
     chunk.d_ptr()->ref_.fetchAndAddRelaxed(aheadEach);
     // The raw pointer, not data(): that would copy a buffer already shared.
     m_fill = chunk.data();
+    m_fillData = chunk.d_ptr();
+    m_fillAhead = &buffer.ahead;
     m_used = 0;
 }
 
-QString JSONStreamTexts::make(std::string_view utf8)
+QString JSONStreamTexts::makeElse(std::string_view utf8)
 {
-    // A text's UTF-16 length is at most its byte count: that much room is enough, with
-    // its terminator and the units the decode may write past its end (the room of the
-    // texts still to come).
     const qsizetype room = qsizetype(utf8.size()) + 1;
-    // A long text is not worth a shared buffer: it has its own.
     if (utf8.empty() || room > chunkUnits / 8)
         return ValidUTF8::toString(utf8);
-    if (!m_fill || m_used + room + qsizetype(ValidUTF8::spareUnits) > chunkUnits)
+    if (m_used + room + qsizetype(ValidUTF8::spareUnits) > chunkUnits) {
         startBuffer();
-    Buffer& buffer = m_buffers.back();
-    char16_t* at = m_fill + m_used;
-    const qsizetype units = ValidUTF8::decode(utf8, at) - at;
-    // Ended as every QString is, for callers that read up to the terminator.
-    at[units] = u'\0';
-    m_used += units + 1;
-    // The text takes one of the references taken ahead (which texts shared meanwhile may
-    // have used up).
-    if (buffer.ahead == 0) {
-        buffer.chunk.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(aheadEach);
-        buffer.ahead = aheadEach;
+    } else {
+        // Texts shared meanwhile used up the references ahead.
+        m_fillData->ref_.fetchAndAddRelaxed(aheadEach);
+        *m_fillAhead = aheadEach;
     }
-    --buffer.ahead;
-    return QString(QString::DataPointer(buffer.chunk.data_ptr().d_ptr(), at, units));
+    return make(utf8);
 }
 
 QString JSONStreamTexts::shareFound(const QString& text)
