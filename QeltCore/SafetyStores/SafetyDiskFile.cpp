@@ -6,6 +6,9 @@
 
 #include <QtCore/QFileInfo>
 
+#include <cstdint>
+#include <cstring>
+
 namespace qelt {
 
 namespace {
@@ -15,7 +18,7 @@ constexpr qint64 maxBytes = 8 * 1024 * 1024;
 // A key of another type than the file's: the whole file is refused.
 struct Refused {};
 
-QString text(JSONStreamValue& value, JSONStreamTexts& texts)
+QString text(const JSONStreamValue& value, JSONStreamTexts& texts)
 {
     std::optional<QString> read = value.string(texts);
     if (!read)
@@ -23,22 +26,31 @@ QString text(JSONStreamValue& value, JSONStreamTexts& texts)
     return std::move(*read);
 }
 
-// The text, or the other list's text of the same place (`same`, with its bytes as the
-// file holds them; the blocked ids and the users' ids are most often the same, place by
-// place) where the bytes are the same: that text is then shared rather than made again.
-// `bytes` is set to the value's bytes, which stay valid to the end of the read. (The other
-// text comes as two arguments, not as one struct: a struct of three words goes through
-// memory, and reading it back just after it was written stalled the read.)
-QString textOrSame(JSONStreamValue& value, const QString* same, std::string_view sameBytes, JSONStreamTexts& texts,
-                   std::string_view& bytes)
+// A string's bytes as the file holds them (unescaped), valid to the end of the read.
+std::string_view bytesOf(const JSONStreamValue& value)
 {
     const std::optional<QUtf8StringView> raw = value.utf8();
     if (!raw)
         throw Refused{};
-    bytes = std::string_view(raw->data(), std::size_t(raw->size()));
-    if (same && bytes == sameBytes)
-        return texts.share(*same);
-    return text(value, texts);
+    return std::string_view(raw->data(), std::size_t(raw->size()));
+}
+
+std::uint64_t load64(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Most ids are 8 to 16 bytes: two loads each that overlap in the middle, not a call.
+bool sameBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n >= 8 && n <= 16)
+        return load64(a.data()) == load64(b.data()) && load64(a.data() + n - 8) == load64(b.data() + n - 8);
+    return a == b;
 }
 
 // What an entry of "users" holds; any other member is passed over.
@@ -46,28 +58,20 @@ constexpr JSONStreamKey userKeys[] = {{"id", JSONValue::Kind::String},
                                       {"name", JSONValue::Kind::String},
                                       {"avatarUrl", JSONValue::Kind::String}};
 
-BlockedUser userOf(std::span<std::optional<JSONStreamValue>> found, const QString* sameId, std::string_view sameBytes,
-                   JSONStreamTexts& texts, std::string_view& idBytes)
-{
-    if (!found[0] || !found[1])
-        throw Refused{};
-    QString id = textOrSame(*found[0], sameId, sameBytes, texts, idBytes);
-    QString name = text(*found[1], texts);
-    std::optional<QString> avatar;
-    if (found[2])
-        avatar = text(*found[2], texts);
-    return BlockedUser{std::move(id), std::move(name), std::move(avatar)};
-}
-
 // The file read in one pass, without a tree in between, its texts cut from shared
-// buffers; throws JSONParseError for bytes that are no JSON.
+// buffers and each record made where the list holds it; throws JSONParseError for bytes
+// that are no JSON.
+//
+// The blocked ids and the users' ids are most often the same, place by place: the list
+// read second shares the other's text of the same place where the bytes are the same,
+// rather than making it again. (The file's own writer puts "users" first.)
 std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
 {
     SafetyDiskFile::Payload payload;
     JSONStreamTexts texts;
     bool values = false;
-    // The bytes of each list's ids, place by place, for the list that comes second (the
-    // file's own writer puts "users" first).
+    // The bytes of each list's ids, place by place, kept only while the other list is
+    // still to come.
     std::vector<std::string_view> valueBytes, idBytes;
     try {
         JSONStream::read(bytes, [&](JSONStreamValue& root) {
@@ -75,44 +79,57 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                 if (key == QUtf8StringView("userId")) {
                     payload.userId = text(value, texts);
                 } else if (key == QUtf8StringView("values")) {
-                    // Made whole at once and filled in place: an append per text costs more
-                    // than the text.
-                    const qsizetype count = value.count();
-                    payload.values = QStringList(count);
-                    QString* filled = payload.values.data();
-                    valueBytes.clear();
-                    valueBytes.reserve(std::size_t(count));
-                    const std::vector<BlockedUser>* users = payload.users ? &*payload.users : nullptr;
-                    if (!value.elements([&](JSONStreamValue& item) {
-                            const std::size_t at = valueBytes.size();
-                            const bool paired = users && at < users->size();
-                            std::string_view read;
-                            QString text = textOrSame(item, paired ? &(*users)[at].id : nullptr,
-                                                      paired ? idBytes[at] : std::string_view(), texts, read);
-                            // (The count of a list too long to be held is short.)
-                            if (qsizetype(at) < count)
-                                filled[at] = std::move(text);
-                            else
-                                payload.values.push_back(std::move(text));
-                            valueBytes.push_back(read);
-                        }))
+                    if (value.kind() != JSONValue::Kind::Array)
                         throw Refused{};
+                    const std::vector<BlockedUser>* users = payload.users ? &*payload.users : nullptr;
+                    const bool keepBytes = !users;
+                    valueBytes.clear();
+                    // Room for all at once, each text made in its place: an append per
+                    // text costs more than the text. (The count of a list too long to be
+                    // held is short: the room then grows.)
+                    const qsizetype count = value.count();
+                    QArrayDataPointer<QString> list(QTypedArrayData<QString>::allocate(count));
+                    if (keepBytes)
+                        valueBytes.reserve(std::size_t(count));
+                    value.elements([&](JSONStreamValue& item) {
+                        const std::string_view read = bytesOf(item);
+                        const std::size_t at = std::size_t(list.size);
+                        if (list.freeSpaceAtEnd() == 0)
+                            list.detachAndGrow(QArrayData::GrowsAtEnd, 1, nullptr, nullptr);
+                        if (at < idBytes.size() && sameBytes(read, idBytes[at]))
+                            new (list.data() + at) QString(texts.share((*users)[at].id));
+                        else
+                            new (list.data() + at) QString(text(item, texts));
+                        ++list.size;
+                        if (keepBytes)
+                            valueBytes.push_back(read);
+                    });
+                    payload.values = QStringList(std::move(list));
                     values = true;
                 } else if (key == QUtf8StringView("users")) {
-                    std::vector<BlockedUser> users;
-                    users.reserve(std::size_t(value.count()));
+                    const bool keepBytes = !values;
                     idBytes.clear();
-                    idBytes.reserve(std::size_t(value.count()));
+                    std::vector<BlockedUser>& users = payload.users.emplace();
+                    users.reserve(std::size_t(value.count()));
+                    if (keepBytes)
+                        idBytes.reserve(std::size_t(value.count()));
                     if (!value.records(userKeys, [&](std::span<std::optional<JSONStreamValue>> found) {
+                            if (!found[0] || !found[1])
+                                throw Refused{};
+                            const std::string_view id = bytesOf(*found[0]);
                             const std::size_t at = users.size();
-                            const bool paired = at < valueBytes.size();
-                            std::string_view read;
-                            users.push_back(userOf(found, paired ? &payload.values[qsizetype(at)] : nullptr,
-                                                   paired ? valueBytes[at] : std::string_view(), texts, read));
-                            idBytes.push_back(read);
+                            BlockedUser& user = users.emplace_back();
+                            if (at < valueBytes.size() && sameBytes(id, valueBytes[at]))
+                                user.id = texts.share(payload.values.constData()[at]);
+                            else
+                                user.id = text(*found[0], texts);
+                            user.name = text(*found[1], texts);
+                            if (found[2])
+                                user.avatarUrl = text(*found[2], texts);
+                            if (keepBytes)
+                                idBytes.push_back(id);
                         }))
                         throw Refused{};
-                    payload.users = std::move(users);
                 }
             });
             if (!object)
