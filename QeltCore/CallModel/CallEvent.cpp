@@ -61,74 +61,76 @@ std::optional<QString> callIdOf(const JSONFrameValue& value)
     return callPayloadText(*utf8);
 }
 
-// `CallIceCandidate::fromJSON` on a frame's member; false when left to the value's reader.
-bool frameCandidate(const JSONFrameValue& value, std::optional<CallIceCandidate>& out)
+// The one member under `key` (the last, as JSONValue keeps duplicates), absent without one.
+JSONFrameValue memberOf(const JSONFrameValue& object, std::string_view key)
+{
+    JSONFrameValue found;
+    object.members(std::span<const std::string_view>(&key, 1), std::span<JSONFrameValue>(&found, 1));
+    return found;
+}
+
+// `CallIceCandidate::fromJSON` on a frame's member, as a candidate signal; none when left
+// to the value's reader. Each part is made where the signal holds it: a candidate and its
+// optionals made empty first and moved in would be zeroed on the way, for every candidate.
+std::optional<CallSignal> frameCandidate(const JSONFrameValue& value)
 {
     if (!value.isObject())
-        return true;
+        return CallSignal{CallSignal::Candidate{std::nullopt}};
     static constexpr std::array<std::string_view, 3> keys{"candidate", "sdpMid", "sdpMLineIndex"};
     std::array<JSONFrameValue, 3> found;
     value.members(keys, found);
     const auto& [line, mid, index] = found;
-    CallIceCandidate candidate;
     switch (line.kind()) {
-    case JSONValue::Kind::String: {
-        const std::string_view utf8 = *line.utf8();
-        candidate.candidate = QByteArray(utf8.data(), qsizetype(utf8.size()));
-        break;
-    }
     case JSONValue::Kind::Bool:
     case JSONValue::Kind::Int:
-    case JSONValue::Kind::Double: return false;
+    case JSONValue::Kind::Double: return std::nullopt;
     default: break;
     }
-    const FrameText sdpMid = frameText(mid);
+    FrameText sdpMid = frameText(mid);
     if (!sdpMid.read)
-        return false;
-    candidate.sdpMid = sdpMid.text;
+        return std::nullopt;
     switch (index.kind()) {
-    case JSONValue::Kind::Int: candidate.sdpMLineIndex = index.integer(); break;
     case JSONValue::Kind::Double:
-    case JSONValue::Kind::String: return false;
+    case JSONValue::Kind::String: return std::nullopt;
     default: break;
     }
-    out = std::move(candidate);
-    return true;
+    const std::optional<std::string_view> utf8 = line.kind() == JSONValue::Kind::String ? line.utf8() : std::nullopt;
+    return CallSignal{CallSignal::Candidate{CallIceCandidate{
+        utf8 ? std::optional<QByteArray>(QByteArray(utf8->data(), qsizetype(utf8->size()))) : std::nullopt,
+        std::move(sdpMid.text), index.kind() == JSONValue::Kind::Int ? index.integer() : std::nullopt}}};
 }
 
-// `CallSignal::parse` on a frame's object; none when left to the value's reader.
+// `CallSignal::parse` on a frame's object; none when left to the value's reader. The
+// "type" is read first, then only the members of that type.
 std::optional<CallSignal> frameSignal(const JSONFrameValue& data)
 {
     if (data.isEmptyObject())
         return CallSignal{CallSignal::Unknown{}};
-    static constexpr std::array<std::string_view, 9> keys{"type",  "sdp", "candidate", "muted", "camOff",
-                                                          "screenSharing", "state", "on", "ice"};
-    std::array<JSONFrameValue, 9> found;
-    data.members(keys, found);
-    const auto& [type, sdp, candidate, muted, camOff, screenSharing, state, on, ice] = found;
+    const JSONFrameValue type = memberOf(data, "type");
     const auto is = [&](std::string_view name) { return frameTextIs(type, name); };
-    const auto sdpOf = [](const JSONFrameValue& value) -> std::optional<QString> {
-        const std::optional<std::string_view> utf8 = value.utf8();
+    const auto sdpOf = [&data]() -> std::optional<QString> {
+        const std::optional<std::string_view> utf8 = memberOf(data, "sdp").utf8();
         return utf8 ? std::optional<QString>(ValidUTF8::toString(*utf8)) : std::nullopt;
     };
-    if (is("candidate")) {
-        std::optional<CallIceCandidate> read;
-        if (!frameCandidate(candidate, read))
-            return std::nullopt;
-        return CallSignal{CallSignal::Candidate{std::move(read)}};
-    }
-    if (is("media"))
+    if (is("candidate"))
+        return frameCandidate(memberOf(data, "candidate"));
+    if (is("media")) {
+        static constexpr std::array<std::string_view, 3> keys{"muted", "camOff", "screenSharing"};
+        std::array<JSONFrameValue, 3> found;
+        data.members(keys, found);
+        const auto& [muted, camOff, screenSharing] = found;
         return CallSignal{CallSignal::Media{frameFlag(muted), frameFlag(camOff), frameFlag(screenSharing)}};
+    }
     if (is("offer"))
-        return CallSignal{CallSignal::Offer{sdpOf(sdp)}};
+        return CallSignal{CallSignal::Offer{sdpOf()}};
     if (is("answer"))
-        return CallSignal{CallSignal::Answer{sdpOf(sdp)}};
+        return CallSignal{CallSignal::Answer{sdpOf()}};
     if (is("netstate"))
-        return CallSignal{CallSignal::Netstate{frameTextIs(state, "recovering")}};
+        return CallSignal{CallSignal::Netstate{frameTextIs(memberOf(data, "state"), "recovering")}};
     if (is("hold"))
-        return CallSignal{CallSignal::Hold{frameFlag(on)}};
+        return CallSignal{CallSignal::Hold{frameFlag(memberOf(data, "on"))}};
     if (is("need-offer"))
-        return CallSignal{CallSignal::NeedOffer{frameFlag(ice)}};
+        return CallSignal{CallSignal::NeedOffer{frameFlag(memberOf(data, "ice"))}};
     const FrameText name = frameText(type);
     if (!name.read)
         return std::nullopt;
@@ -243,57 +245,56 @@ std::optional<CallEvent> CallEvent::fromNameAndData(QStringView name, const JSON
 
 std::optional<CallEvent> CallEvent::fromNameAndFrame(QStringView name, JSONFrameValue data)
 {
-    std::optional<CallEvent> made;
+    // Each event is made in the returned optional from its parts: an optional kept for every
+    // path, and an event made empty in it first, would be zeroed whole, twice per event.
     const std::optional<Kind> kind = kindOf(name);
     if (!kind || (*kind != Kind::signal && *kind != Kind::peerNet) || !data.isObject())
-        return made;
+        return std::nullopt;
     if (*kind == Kind::signal) {
         static constexpr std::array<std::string_view, 4> keys{"room", "from", "data", "callId"};
         std::array<JSONFrameValue, 4> found;
         data.members(keys, found);
         const auto& [room, from, signalData, callId] = found;
-        const FrameText roomText = frameText(room);
-        const FrameText fromText = frameText(from);
+        FrameText roomText = frameText(room);
+        FrameText fromText = frameText(from);
         if (!roomText.read || !fromText.read)
-            return made;
-        std::optional<CallSignal> signal;
-        std::optional<JSONFrameData> kept;
-        if (signalData.isObject()) {
-            signal = frameSignal(signalData);
-            if (!signal)
-                return made;
-            kept = JSONFrameData::inFrame(signalData);
-        }
-        CallEvent& event = made.emplace();
-        event.kind = Kind::signal;
-        event.server.value.emplace<CallServerEvent::Signal>(roomText.text, fromText.text, std::move(kept));
-        event.signal = std::move(signal);
-        event.callId = callIdOf(callId);
-        event.fromGiven = from.present() && from.kind() != JSONValue::Kind::Null;
-        return made;
+            return std::nullopt;
+        const bool hasData = signalData.isObject();
+        std::optional<CallSignal> signal = hasData ? frameSignal(signalData) : std::optional<CallSignal>();
+        if (hasData && !signal)
+            return std::nullopt;
+        std::optional<JSONFrameData> kept
+            = hasData ? std::optional<JSONFrameData>(JSONFrameData::inFrame(signalData)) : std::nullopt;
+        return std::optional<CallEvent>(
+            std::in_place, Kind::signal, std::nullopt, false, CallMadeInPlace{[&] {
+                return CallServerEvent{CallServerEvent::Value(std::in_place_type<CallServerEvent::Signal>,
+                                                              std::move(roomText.text), std::move(fromText.text),
+                                                              std::move(kept))};
+            }},
+            std::move(signal), callIdOf(callId), from.present() && from.kind() != JSONValue::Kind::Null);
     }
     static constexpr std::array<std::string_view, 6> keys{"room", "userId", "online", "name", "from", "callId"};
     std::array<JSONFrameValue, 6> found;
     data.members(keys, found);
     const auto& [room, userId, online, peerName, from, callId] = found;
-    const FrameText roomText = frameText(room);
-    const FrameText userText = frameText(userId);
+    FrameText roomText = frameText(room);
+    FrameText userText = frameText(userId);
     const FrameText nameText = frameText(peerName);
     if (!roomText.read || !userText.read || !nameText.read)
-        return made;
+        return std::nullopt;
     std::optional<QString> cleanName;
     if (nameText.text) {
         QString clean = trimmed(*nameText.text);
         if (!clean.isEmpty())
             cleanName = std::move(clean);
     }
-    CallEvent& event = made.emplace();
-    event.kind = Kind::peerNet;
-    event.server.value.emplace<CallServerEvent::PeerNet>(roomText.text, userText.text.value_or(QString()),
-                                                        frameFlag(online), std::move(cleanName));
-    event.callId = callIdOf(callId);
-    event.fromGiven = from.present() && from.kind() != JSONValue::Kind::Null;
-    return made;
+    return std::optional<CallEvent>(
+        std::in_place, Kind::peerNet, std::nullopt, false, CallMadeInPlace{[&] {
+            return CallServerEvent{CallServerEvent::Value(
+                std::in_place_type<CallServerEvent::PeerNet>, std::move(roomText.text),
+                std::move(userText.text).value_or(QString()), frameFlag(online), std::move(cleanName))};
+        }},
+        std::nullopt, callIdOf(callId), from.present() && from.kind() != JSONValue::Kind::Null);
 }
 
 } // namespace qelt

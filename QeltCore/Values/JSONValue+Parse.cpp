@@ -1495,7 +1495,9 @@ void JSONFrameValue::members(std::span<const std::string_view> keys, std::span<J
         const char* bytes = key.get_c_str();
         const std::size_t value = at + 1;
         for (std::size_t i = 0; i < n; ++i) {
-            if (keys[i].size() == size && std::memcmp(keys[i].data(), bytes, size) == 0) {
+            // Keys of one length are common ("room", "from", "data"): the first letter tells
+            // most of them apart without a call to memcmp.
+            if (keys[i].size() == size && (size == 0 || (keys[i][0] == bytes[0] && std::memcmp(keys[i].data(), bytes, size) == 0))) {
                 found[i] = JSONFrameValue(m_doc, value);
                 break;
             }

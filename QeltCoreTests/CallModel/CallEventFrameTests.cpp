@@ -43,6 +43,11 @@ const Case cases[] = {
     {"call:signal", R"({"room":{"id":"g"},"from":["u2"],"callId":"","data":{"type":"hold"}})", true},
     {"call:signal", R"({"room":"a","room":"g","fr\u006fm":"u\u0032","data":{"type":"hold","on":false},"data":{"type":"hold","on":true}})", true},
     {"call:signal", R"({"room":"g","from":"u2","callId":7,"data":{"type":"hold"}})", true},
+    // A signal's type and its members repeated or escaped: the last of each counts, read
+    // after the type, as the value keeps them.
+    {"call:signal", R"({"room":"g","from":"u2","data":{"type":"media","muted":true,"type":"candidate","candidate":{"candidate":"c","sdpMid":"0"},"candidate":{"candidate":"d","sdpMLineIndex":1}}})", true},
+    {"call:signal", R"({"room":"g","from":"u2","data":{"\u0074ype":"media","m\u0075ted":true,"muted":false,"camOff":true,"type":"media"}})", true},
+    {"call:signal", R"({"room":"g","from":"u2","data":{"sdp":"a","type":"answer","sdp":"v=1","on":true}})", true},
     {"call:peer-net", R"({"room":"g","online":true})", true},
     {"call:peer-net", R"({"room":"g","userId":"u2","from":"u3","online":"true","name":"   "})", true},
     {"call:peer-net", R"({"room":null,"userId":"","from":null,"name":null})", true},
