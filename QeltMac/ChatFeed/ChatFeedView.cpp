@@ -117,6 +117,16 @@ QRect tileRepaintArea(const QRectF& rect)
     return QRectF(aligned) == rect ? aligned : aligned.adjusted(-1, -1, 1, 1);
 }
 
+// Whether a rectangle lies on whole device pixels through a painter's transform.
+bool onWholeDevicePixels(const QTransform& t, const QRect& rect)
+{
+    if (t.type() > QTransform::TxScale)
+        return false;
+    const QRectF device = t.mapRect(QRectF(rect));
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return whole(device.left()) && whole(device.top()) && whole(device.right()) && whole(device.bottom());
+}
+
 // The whole pixels inside a rectangle.
 QRect wholePixelsIn(const QRectF& rect)
 {
@@ -1598,7 +1608,19 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
         else
             m_paintedFrames.erase(AnimationKey{m->id, tiles[k].index});
         const double phase = std::fmod(m_options.animationClock() * 12.5, 12.0);
+        // Tiles due together make the paint's clip a region of several rectangles, through
+        // which Qt blends a frame span by span at about three times the cost of a copy under
+        // one rectangle: each tile is painted under its own part of the region. It paints
+        // nothing outside its aligned rectangle, so the pixels are the same.
+        const QRegion own = m_paintArea.rectCount() > 1 ? m_paintArea.intersected(rect.toAlignedRect()) : QRegion();
+        const bool clipped = own.rectCount() == 1 && onWholeDevicePixels(p.deviceTransform(), own.boundingRect());
+        if (clipped) {
+            p.save();
+            p.setClipRect(own.boundingRect(), Qt::IntersectClip);
+        }
         animation->paint(p, rect, m_style, phase, capsFor(AnimationKey{m->id, tiles[k].index}, layout, k, rect, cover));
+        if (clipped)
+            p.restore();
     }
 }
 

@@ -554,6 +554,9 @@ TEST_F(ChatAnimationTest, ARepaintOfItsTilesPaintsWhatAWholeRepaintDoes)
             QRegion(a.toRect().adjusted(-1, -1, 1, 1)),
             QRegion(a.toRect()) + QRegion(b.toRect()),
             QRegion(a.toRect().adjusted(0, 0, 0, -40)),
+            // Two tiles due together, each painted under its own part of the region.
+            QRegion(a.toRect().adjusted(0, 0, 0, -40)) + QRegion(b.toRect()),
+            QRegion(a.toRect().adjusted(-1, -1, 1, 1)) + QRegion(b.toRect().adjusted(-1, -1, 1, 1)),
         };
         for (const QRegion& region : cases) {
             // Over another colour than the feed's: a pixel that nothing paints differs.
