@@ -30,6 +30,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -1690,7 +1691,30 @@ void ChatFeedView::scheduleAnimations()
         m_animationTimer->stop();
         return;
     }
-    m_animationTimer->start(std::max(10, int(std::ceil(*next * 1000))));
+    // A screen shows a paint only at its next refresh: the first frame due is painted on the
+    // refresh at or after its deadline, together with every frame due by then, in one wake
+    // for them all. So no frame shows before its deadline, nor a refresh after it.
+    const double now = m_options.animationClock();
+    // A microsecond past the deadline, so that the clock's rounding cannot find the frame
+    // not yet due at the wake.
+    const double due = now + *next + 1e-6;
+    const double refresh = refreshInterval();
+    m_animationWake = std::max(due, std::ceil(due / refresh) * refresh);
+    m_animationTimer->start(std::max(1, int(std::ceil((m_animationWake - now) * 1000))));
+}
+
+double ChatFeedView::refreshInterval() const
+{
+    const QScreen* screen = viewport()->screen();
+    const double rate = screen ? screen->refreshRate() : 0;
+    return 1 / (rate >= 1 ? rate : 60.0);
+}
+
+std::optional<double> ChatFeedView::animationWake() const
+{
+    if (!m_animationTimer->isActive())
+        return std::nullopt;
+    return m_animationWake;
 }
 
 void ChatFeedView::keepAnimationsOf(const QSet<QString>& visible)

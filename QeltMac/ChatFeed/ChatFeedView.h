@@ -161,6 +161,8 @@ public:
     std::optional<std::pair<QString, std::size_t>> hoveredFile() const { return m_hoveredFile; }
     // The row's rectangle in viewport coordinates, when the list holds it.
     std::optional<QRectF> rowRect(const QString& messageId) const;
+    // When, on the animation clock, the next GIF frames are painted; none: none is due.
+    std::optional<double> animationWake() const;
     // The bubbles of the rows on screen, in viewport coordinates, for what is drawn over
     // them; call records have none.
     QHash<QString, QRectF> bubbleFrames();
@@ -391,6 +393,7 @@ private:
     // The animations' time while a paint runs.
     std::optional<double> m_paintTime;
     QTimer* m_animationTimer = nullptr;
+    double m_animationWake = 0;
     MacChatAnimation116* animationFor(const ChatMessage& message, std::size_t index);
     // `cover`: where the row's picture lies opaque over the feed's background, if it does.
     void paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin, const QString& messageId,
@@ -404,6 +407,8 @@ private:
     bool tilesCoverPaint(const QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
                          const QString& messageId, const std::optional<QRect>& cover, const QRect& rowArea);
     void scheduleAnimations();
+    // Seconds between two refreshes of the feed's screen.
+    double refreshInterval() const;
     void keepAnimationsOf(const QSet<QString>& visible);
     bool motionAllowed() const;
     quint64 m_useClock = 0;

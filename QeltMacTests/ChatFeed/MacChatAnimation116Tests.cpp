@@ -15,6 +15,7 @@
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
 
 #include <gtest/gtest.h>
 
@@ -573,6 +574,144 @@ TEST_F(ChatAnimationTest, ARepaintOfItsTilesPaintsWhatAWholeRepaintDoes)
         }
         view.detach();
         now = before;
+    }
+}
+
+} // namespace qelt::test
+
+namespace qelt::test {
+
+// Frames are painted at refresh ticks of the feed's screen: the first frame due on the tick at
+// or after its deadline, with every other frame due by then, in one paint. Driven by the
+// feed's own clock stepped to each wake it asks for: no tile is painted before its frame is
+// due, none later than a refresh after, every frame of each GIF is painted, and a tile whose
+// frame stayed is not. GIFs started within a refresh of each other share their ticks.
+TEST_F(ChatAnimationTest, FramesArePaintedTogetherOnTheRefreshAtOrAfterTheirDeadlines)
+{
+    constexpr std::chrono::seconds patience(100);
+    struct Case {
+        const char* name;
+        std::vector<double> startsAfter; // each GIF's start after the first, in seconds
+        bool shareTicks;
+    };
+    const Case cases[] = {
+        {"one GIF", {}, false},
+        {"two a few milliseconds apart", {0.004}, true},
+        {"two half a delay apart", {0.05}, false},
+        {"three, two of them close", {0.006, 0.043}, true},
+    };
+    source.frames = {solid(Qt::red), solid(Qt::green), solid(Qt::blue), solid(Qt::yellow)}; // 0.1 s each
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Off the refresh grid, so that a deadline never falls on a tick by chance.
+        now = 1000.0031;
+        std::vector<ChatMessage> messages;
+        for (std::size_t i = 0; i <= c.startsAfter.size(); ++i) {
+            ChatMessage m = textMessage(QStringLiteral("m%1").arg(i), chat, 100 + qint64(i), QStringLiteral("other"));
+            m.attachments = {gif()};
+            m.attachments.front().url = QStringLiteral("/uploads/chat/%1.gif").arg(i);
+            messages.push_back(m);
+        }
+        put(messages);
+        FixedChatRoom room;
+        FeedSetup setup = feedSetup();
+        setup.view.schedule = [](int, QObject*, std::function<void()>) {};
+        setup.view.animations = &source;
+        setup.view.animationClock = [this] { return now; };
+        room.facts = setup.room;
+        room.setMessages({messages.front()});
+        ChatFeedView view(&room, setup.view);
+        view.setWindowVisibleOverride(true);
+        view.resize(600, 1400);
+        view.show();
+        const auto playing = [&](std::size_t count) {
+            const QList<MacChatAnimation116*> cells = view.findChildren<MacChatAnimation116*>();
+            return std::size_t(cells.size()) == count && std::all_of(cells.begin(), cells.end(), [](MacChatAnimation116* a) {
+                       return a->hasAnimation() && a->running();
+                   });
+        };
+        ASSERT_TRUE(waitUntil([&] { return playing(1); }, patience));
+        const double firstStart = now;
+        for (std::size_t i = 1; i < messages.size(); ++i) {
+            now = firstStart + c.startsAfter[i - 1];
+            room.setMessages(std::vector<ChatMessage>(messages.begin(), messages.begin() + std::ptrdiff_t(i) + 1));
+            ASSERT_TRUE(waitUntil([&] { return playing(i + 1); }, patience));
+        }
+        settle();
+        // Each GIF's cell and tile, by its attachment.
+        std::vector<MacChatAnimation116*> cells(messages.size());
+        for (MacChatAnimation116* cell : view.findChildren<MacChatAnimation116*>())
+            for (std::size_t i = 0; i < messages.size(); ++i)
+                if (cell->attachment() == messages[i].attachments.front())
+                    cells[i] = cell;
+        std::vector<QRect> tiles;
+        for (const ChatMessage& m : messages) {
+            const MessageRowLayout* row = view.rowLayout(m.id);
+            const std::optional<QRectF> at = view.rowRect(m.id);
+            ASSERT_TRUE(row && at && !row->attachmentRects().empty());
+            tiles.push_back(row->attachmentRects().front().translated(at->topLeft()).toAlignedRect());
+        }
+        ASSERT_TRUE(std::all_of(cells.begin(), cells.end(), [](auto* cell) { return cell; }));
+
+        struct Paints final : QObject {
+            QList<QRegion> regions;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    regions << static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } paints;
+        view.viewport()->installEventFilter(&paints);
+        const double refresh = 1 / view.viewport()->screen()->refreshRate();
+        std::vector<int> changes(cells.size(), 0), painted(cells.size(), 0);
+        int shared = 0;
+        for (int step = 0; step < 14; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            std::vector<double> due;
+            std::vector<qint64> shown;
+            for (MacChatAnimation116* cell : cells) {
+                const std::optional<double> in = cell->nextChange();
+                ASSERT_TRUE(in);
+                due.push_back(now + *in);
+                shown.push_back(cell->frame().cacheKey());
+            }
+            const double first = *std::min_element(due.begin(), due.end());
+            const std::optional<double> wake = view.animationWake();
+            ASSERT_TRUE(wake);
+            EXPECT_GE(*wake, first) << "a wake before any frame is due";
+            EXPECT_LT(*wake, first + refresh) << "the first frame due waits past the next refresh";
+            now = *wake;
+            paints.regions.clear();
+            ASSERT_TRUE(waitUntil([&] { return !paints.regions.isEmpty(); }, patience));
+            settle();
+            EXPECT_EQ(paints.regions.size(), 1) << "frames due on one tick are painted in one paint";
+            int together = 0;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const bool changed = cells[i]->frame().cacheKey() != shown[i];
+                const bool repainted = std::any_of(paints.regions.begin(), paints.regions.end(),
+                                                   [&](const QRegion& r) { return r.intersects(tiles[i]); });
+                EXPECT_EQ(changed, due[i] <= now) << "GIF " << i;
+                EXPECT_EQ(repainted, changed) << "GIF " << i;
+                if (changed) {
+                    EXPECT_LT(now - due[i], refresh) << "GIF " << i << " painted a refresh after its deadline";
+                    ++changes[i];
+                }
+                painted[i] += repainted;
+                together += repainted;
+            }
+            shared += together > 1;
+        }
+        // 14 ticks over 0.1 s frames: each GIF changed on some, and was painted at each change.
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_GE(changes[i], 14 / int(cells.size()) - 1) << "GIF " << i;
+            EXPECT_EQ(painted[i], changes[i]) << "GIF " << i;
+        }
+        if (c.shareTicks)
+            EXPECT_GT(shared, 0) << "GIFs due within a refresh were painted apart";
+        else
+            EXPECT_EQ(shared, 0) << "GIFs due apart were painted on one tick";
+        view.detach();
     }
 }
 
