@@ -1,9 +1,11 @@
 // Eight GIFs playing in the feed for 10 s, each admitted by a real message database,
 // against eight bare drawImage calls of their frames per frame change (target: at most
 // 2x), and the feed's paints against the frame changes: it paints only at frame
-// deadlines, so at most one paint per change (plus the first). The floors: a bare shown
-// widget repainting one tile per change with one drawImage, and a bare widget painting
-// each tile at its frame deadlines through the event loop, against the same calls.
+// deadlines (on the screen's first refresh at or after them), so at most one paint per
+// change (plus the first). The floors: a bare shown
+// widget repainting one tile per change with one drawImage, a bare widget painting each
+// tile at its frame deadlines through the event loop, and one painting the tiles due at
+// the screen's refreshes, against the same calls.
 
 #include "ChatDatabaseFixture.h"
 
@@ -24,6 +26,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -181,6 +184,85 @@ private:
     std::vector<QTimer*> m_timers;
 };
 
+// The floor of painting at the screen's refreshes: the same bare widget woken on the first
+// refresh at or after the next frame deadline, repainting there every tile whose frame has
+// changed, each under its own rectangle, with one drawImage of its frame.
+class RefreshTiles final : public QWidget {
+public:
+    explicit RefreshTiles(const std::vector<QList<QImage>>& frames) : m_frames(frames), m_shown(frames.size(), 0)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double now = seconds();
+            for (std::size_t i = 0; i < m_frames.size(); ++i) {
+                const int shown = frameOf(i, now);
+                if (shown != m_shown[i]) {
+                    m_shown[i] = shown;
+                    update(DeadlineTiles::tileOf(i));
+                }
+            }
+            schedule(now);
+        });
+    }
+    void play(bool on)
+    {
+        if (!on) {
+            m_timer.stop();
+            return;
+        }
+        m_start = seconds();
+        std::fill(m_shown.begin(), m_shown.end(), 0);
+        schedule(m_start);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        const bool several = event->region().rectCount() > 1;
+        for (std::size_t i = 0; i < m_frames.size(); ++i) {
+            const QRect tile = DeadlineTiles::tileOf(i);
+            if (!event->region().intersects(tile))
+                continue;
+            if (several) {
+                p.save();
+                p.setClipRect(event->region().intersected(tile).boundingRect());
+            }
+            p.drawImage(tile.topLeft(), m_frames[i][m_shown[i]]);
+            if (several)
+                p.restore();
+        }
+    }
+
+private:
+    double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+    int frameOf(std::size_t i, double now) const
+    {
+        return int(std::floor((now - m_start) / delayOf(int(i)))) % int(m_frames[i].size());
+    }
+    void schedule(double now)
+    {
+        double due = 1e300;
+        for (std::size_t i = 0; i < m_frames.size(); ++i) {
+            const double d = delayOf(int(i));
+            due = std::min(due, m_start + d * (std::floor((now - m_start) / d) + 1));
+        }
+        due += 1e-6;
+        const double rate = screen() && screen()->refreshRate() >= 1 ? screen()->refreshRate() : 60;
+        const double wake = std::max(due, std::ceil(due * rate) / rate);
+        m_timer.start(std::max(1, int(std::ceil((wake - now) * 1000))));
+    }
+
+    const std::vector<QList<QImage>>& m_frames;
+    std::vector<int> m_shown;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_start = 0;
+};
+
 void spinUntil(const std::function<bool()>& done)
 {
     QElapsedTimer waited;
@@ -248,8 +330,11 @@ void EightGifsForTenSeconds(benchmark::State& state)
     DeadlineTiles deadlines(frames);
     deadlines.resize(720, 1400);
     deadlines.show();
+    RefreshTiles ticks(frames);
+    ticks.resize(720, 1400);
+    ticks.show();
     QCoreApplication::processEvents();
-    std::vector<double> ratios, feedMs, bareMs, floorMs, deadlineMs, paintsPerChange;
+    std::vector<double> ratios, feedMs, bareMs, floorMs, deadlineMs, refreshMs, paintsPerChange;
     for (auto _ : state) {
         // Every cell's playback start is a multiple of its delay before its next change.
         std::vector<double> startedAt;
@@ -296,6 +381,14 @@ void EightGifsForTenSeconds(benchmark::State& state)
         still.exec();
         deadlines.play(false);
         deadlineMs.push_back(threadCPUms() - cpu6);
+        // And at the refreshes.
+        const double cpu7 = threadCPUms();
+        ticks.play(true);
+        QEventLoop ticking;
+        QTimer::singleShot(int(kSeconds * 1000), &ticking, &QEventLoop::quit);
+        ticking.exec();
+        ticks.play(false);
+        refreshMs.push_back(threadCPUms() - cpu7);
         feed.show();
         spinUntil(playing);
         feedMs.push_back(cpu1 - cpu0);
@@ -314,6 +407,9 @@ void EightGifsForTenSeconds(benchmark::State& state)
     // What painting at frame deadlines alone costs against the same calls.
     state.counters["deadline_floor_cpu_ms"] = bench::median(deadlineMs);
     state.counters["deadline_floor_ratio"] = bench::median(deadlineMs) / std::max(1e-6, bench::median(bareMs));
+    // What painting at the refreshes alone costs against the same calls.
+    state.counters["refresh_floor_cpu_ms"] = bench::median(refreshMs);
+    state.counters["refresh_floor_ratio"] = bench::median(refreshMs) / std::max(1e-6, bench::median(bareMs));
     state.counters["paints_per_change"] = bench::median(paintsPerChange);
     state.counters["bound"] = 2;
 }
