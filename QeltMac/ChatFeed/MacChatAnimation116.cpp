@@ -68,6 +68,7 @@ MacChatAnimation116::MacChatAnimation116(FeedAnimationSource& source, ChatMessag
     , m_source(source)
     , m_message(std::move(message))
     , m_attachment(std::move(attachment))
+    , m_sticker(m_attachment.isLocalSticker116())
     , m_clock(std::move(clock))
 {
     // A sign-out empties the source's cache and leases: the frames go, the placeholder stays.
@@ -419,7 +420,7 @@ void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle
 
 void MacChatAnimation116::paintBadge(QPainter& p, const QRectF& rect, const FeedStyle& style) const
 {
-    if (m_attachment.isLocalSticker116())
+    if (m_sticker)
         return;
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QPixmap badge = badgePixmap(style.caption, dpr);

@@ -98,6 +98,8 @@ private:
     FeedAnimationSource& m_source;
     ChatMessage m_message;
     Attachment m_attachment;
+    // Read once: it parses the attachment's address, and a sticker shows no badge at each paint.
+    bool m_sticker = false;
     std::function<double()> m_clock;
     QUuid m_lease = QUuid::createUuid();
     std::shared_ptr<std::atomic<bool>> m_wanted = std::make_shared<std::atomic<bool>>(true);
