@@ -135,6 +135,38 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) inline __m128i loadTail(const un
     return _mm_set_epi64x(std::int64_t(high), std::int64_t(low));
 }
 
+// The vector decode's constants, loaded from memory once a call.
+struct VectorConstants {
+    alignas(32) std::uint8_t x80[16], xC0[16], xE0[16], xF0[16];
+    alignas(32) std::uint16_t low5[16], low6[16];
+    // From byte k on: the shuffle that moves bytes k.. of a block down to its start (zeros
+    // above), for the last bytes of a text loaded as the block that ends with it.
+    alignas(32) std::uint8_t shiftDown[32];
+};
+
+constexpr VectorConstants makeVectorConstants()
+{
+    VectorConstants c{};
+    for (int k = 0; k < 16; ++k) {
+        c.x80[k] = 0x80;
+        c.xC0[k] = 0xC0;
+        c.xE0[k] = 0xE0;
+        c.xF0[k] = 0xF0;
+        c.low5[k] = 0x1F;
+        c.low6[k] = 0x3F;
+        c.shiftDown[k] = std::uint8_t(k);
+        c.shiftDown[16 + k] = 0x80;
+    }
+    return c;
+}
+
+constexpr VectorConstants vectorConstants = makeVectorConstants();
+
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) inline __m128i constant8(const std::uint8_t (&bytes)[16])
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
 // Sixteen bytes at a time, one 16-bit lane per byte: each letter's unit is made at its
 // lead byte, the lanes of continuation bytes are dropped, and the kept ones are moved
 // together eight lanes at a time.
@@ -142,16 +174,27 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) char16_t* decodeAVX2(std::string
 {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
-    const __m128i top2 = _mm_set1_epi8(char(0xC0));
-    const __m128i top3 = _mm_set1_epi8(char(0xE0));
-    const __m128i top4 = _mm_set1_epi8(char(0xF0));
-    const __m256i low5 = _mm256_set1_epi16(0x1F);
-    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    // Loaded once into registers: the compiler, knowing their values, would make each from
+    // immediates instead, several instructions each, and again at each use in the loop.
+    const VectorConstants* constants = &vectorConstants;
+    __asm__("" : "+r"(constants));
+    const VectorConstants& k = *constants;
+    const __m256i low5 = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.low5));
+    const __m256i low6 = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.low6));
+    const __m128i x80 = constant8(k.x80), xC0 = constant8(k.xC0), xE0 = constant8(k.xE0), xF0 = constant8(k.xF0);
     std::size_t i = 0;
     while (i < n) {
         const std::size_t left = n - i;
         const bool whole = left >= 16;
-        const __m128i v = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)) : loadTail(p + i, left);
+        __m128i v;
+        if (whole)
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        else if (n >= 16)
+            // The block that ends with the text, its bytes already decoded shifted out.
+            v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.shiftDown + 16 - left)));
+        else
+            v = loadTail(p + i, left);
         const unsigned top = unsigned(_mm_movemask_epi8(v));
         if (top == 0) {
             // ASCII: the tail's zeros are not stored past the eight units of room.
@@ -164,8 +207,9 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) char16_t* decodeAVX2(std::string
             i += taken;
             continue;
         }
-        const unsigned continuations = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), _mm_set1_epi8(char(0x80)))));
-        const __m128i twoMask = _mm_cmpeq_epi8(_mm_and_si128(v, top3), top2);
+        const unsigned continuations
+            = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, xC0), x80)));
+        const __m128i twoMask = _mm_cmpeq_epi8(_mm_and_si128(v, xE0), xC0);
         const unsigned twos = unsigned(_mm_movemask_epi8(twoMask));
         const __m256i bytes = _mm256_cvtepu8_epi16(v);
         const __m256i next = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_srli_si128(v, 1)), low6);
@@ -180,7 +224,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) char16_t* decodeAVX2(std::string
             i += 16;
             continue;
         }
-        const __m128i threeMask = _mm_cmpeq_epi8(_mm_and_si128(v, top4), top3);
+        const __m128i threeMask = _mm_cmpeq_epi8(_mm_and_si128(v, xF0), xE0);
         const unsigned threes = unsigned(_mm_movemask_epi8(threeMask));
         // The text's bytes in this block: up to a four-byte letter, which is left to the
         // byte decode; else the whole block less a letter that its end cuts (a two- or
