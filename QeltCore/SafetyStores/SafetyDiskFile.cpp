@@ -18,7 +18,9 @@ constexpr qint64 maxBytes = 8 * 1024 * 1024;
 // A key of another type than the file's: the whole file is refused.
 struct Refused {};
 
-QString text(const JSONStreamValue& value, JSONStreamTexts& texts)
+// The steps below are taken for every text of the file: inlined, so that no call and no
+// optional of a text is left between the walk and the buffer it is cut from.
+inline __attribute__((always_inline)) QString text(const JSONStreamValue& value, JSONStreamTexts& texts)
 {
     std::optional<QString> read = value.string(texts);
     if (!read)
@@ -27,7 +29,7 @@ QString text(const JSONStreamValue& value, JSONStreamTexts& texts)
 }
 
 // A string's bytes as the file holds them (unescaped), valid to the end of the read.
-std::string_view bytesOf(const JSONStreamValue& value)
+inline __attribute__((always_inline)) std::string_view bytesOf(const JSONStreamValue& value)
 {
     const std::optional<QUtf8StringView> raw = value.utf8();
     if (!raw)
@@ -35,7 +37,7 @@ std::string_view bytesOf(const JSONStreamValue& value)
     return std::string_view(raw->data(), std::size_t(raw->size()));
 }
 
-std::uint64_t load64(const char* p)
+inline __attribute__((always_inline)) std::uint64_t load64(const char* p)
 {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -43,7 +45,7 @@ std::uint64_t load64(const char* p)
 }
 
 // Most ids are 8 to 16 bytes: two loads each that overlap in the middle, not a call.
-bool sameBytes(std::string_view a, std::string_view b)
+inline __attribute__((always_inline)) bool sameBytes(std::string_view a, std::string_view b)
 {
     const std::size_t n = a.size();
     if (n != b.size())
