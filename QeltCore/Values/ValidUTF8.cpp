@@ -224,14 +224,21 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) char16_t* decodeAVX2(std::string
             i += 16;
             continue;
         }
-        const __m128i threeMask = _mm_cmpeq_epi8(_mm_and_si128(v, xF0), xE0);
-        const unsigned threes = unsigned(_mm_movemask_epi8(threeMask));
+        // Leads of longer letters are looked for only where there are any (not in a mix of
+        // Cyrillic and ASCII).
+        const unsigned longer = top & ~(continuations | twos);
+        __m128i threeMask = _mm_setzero_si128();
+        unsigned threes = 0;
+        if (longer != 0) {
+            threeMask = _mm_cmpeq_epi8(_mm_and_si128(v, xF0), xE0);
+            threes = unsigned(_mm_movemask_epi8(threeMask));
+        }
         // The text's bytes in this block: up to a four-byte letter, which is left to the
         // byte decode; else the whole block less a letter that its end cuts (a two- or
         // three-byte lead in the last byte, or a three-byte one in the last but one),
         // which waits for the next block. (A tail's zeros are neither.)
         unsigned limit;
-        if (const unsigned fours = top & ~(continuations | twos | threes); fours != 0) {
+        if (const unsigned fours = longer & ~threes; fours != 0) {
             limit = unsigned(__builtin_ctz(fours));
             if (limit == 0) {
                 i += std::size_t(decodeOne(p + i, out));
