@@ -128,6 +128,7 @@ private:
     std::string_view bytes() const;
     bool findFields(std::span<const JSONStreamKey> keys, std::size_t* found) const;
     static void checkKeys(std::size_t keys, std::size_t slots);
+    static bool sameKey(const char* a, const char* b, std::size_t length);
 
     const std::uint64_t* m_tape;
     const char* m_texts;
@@ -268,6 +269,25 @@ bool JSONStreamValue::members(Each&& each) const
     return true;
 }
 
+// Two keys of `length` bytes each: keys are short, so compared here, not by a call, in
+// loads that stay inside them and overlap in the middle.
+inline bool JSONStreamValue::sameKey(const char* a, const char* b, std::size_t length)
+{
+    const auto load = [](const char* p, auto word) {
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (length >= 8 && length <= 16)
+        return load(a, std::uint64_t()) == load(b, std::uint64_t())
+            && load(a + length - 8, std::uint64_t()) == load(b + length - 8, std::uint64_t());
+    if (length >= 4 && length < 8)
+        return load(a, std::uint32_t()) == load(b, std::uint32_t())
+            && load(a + length - 4, std::uint32_t()) == load(b + length - 4, std::uint32_t());
+    if (length >= 2 && length < 4)
+        return load(a, std::uint16_t()) == load(b, std::uint16_t()) && a[length - 1] == b[length - 1];
+    return std::memcmp(a, b, length) == 0;
+}
+
 // The places of an object's named members' values in `found` (0 for none: the tape's
 // first place is never a value).
 inline bool JSONStreamValue::findFields(std::span<const JSONStreamKey> keys, std::size_t* found) const
@@ -285,15 +305,8 @@ inline bool JSONStreamValue::findFields(std::span<const JSONStreamKey> keys, std
         std::memcpy(&length, key, sizeof(length));
         key += sizeof(length);
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            // Keys are short and most differ in length or first letter: compared here, not
-            // by a call.
             const std::string_view name = keys[i].name;
-            if (length != name.size() || (length != 0 && key[0] != name[0]))
-                continue;
-            std::size_t same = 1;
-            while (same < length && key[same] == name[same])
-                ++same;
-            if (same < length)
+            if (length != name.size() || !sameKey(key, name.data(), length))
                 continue;
             if (kindOf(char(valueWord >> 56)) != keys[i].kind)
                 return false;

@@ -299,6 +299,37 @@ TEST(JSONStream, FieldsFindTheNamedMembersWhereverTheyStandAndRefuseOneOfAnother
     }
 }
 
+// A key of any length is found only under its own bytes: not under a key one byte
+// longer or shorter, nor one that differs in a single byte anywhere.
+TEST(JSONStream, KeysOfEveryLengthAreFoundOnlyUnderTheirOwnBytes)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+    for (std::size_t length = 0; length <= 34; ++length) {
+        const std::string name = letters.substr(0, length);
+        std::vector<std::string> others = {name + "x", name.empty() ? "y" : name.substr(0, length - 1)};
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = name;
+            other[at] = char(other[at] ^ 0x20);
+            others.push_back(other);
+        }
+        const JSONStreamKey keys[] = {{name, JSONValue::Kind::String}};
+        for (const std::string& other : others) {
+            std::optional<JSONStreamValue> slots[1];
+            JSONStream::read(QByteArray::fromStdString("{\"" + other + "\":\"no\"}"), [&](JSONStreamValue& root) {
+                ASSERT_TRUE(root.fields(keys, slots));
+                EXPECT_FALSE(slots[0]) << name << " found under " << other;
+            });
+        }
+        std::optional<JSONStreamValue> slots[1];
+        JSONStream::read(QByteArray::fromStdString("{\"" + others[0] + "\":1,\"" + name + "\":\"yes\"}"),
+                         [&](JSONStreamValue& root) {
+                             ASSERT_TRUE(root.fields(keys, slots));
+                             ASSERT_TRUE(slots[0]) << name;
+                             EXPECT_EQ(slots[0]->string(), QStringLiteral("yes")) << name;
+                         });
+    }
+}
+
 TEST(JSONStream, RecordsReadEachObjectOfAnArrayAsFieldsDoesAndStopAtTheFirstThatIsNone)
 {
     const struct {
