@@ -93,12 +93,13 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                     QArrayDataPointer<QString> list(QTypedArrayData<QString>::allocate(count));
                     if (keepBytes)
                         valueBytes.reserve(std::size_t(count));
+                    const std::size_t paired = idBytes.size();
                     value.elements([&](JSONStreamValue& item) {
                         const std::string_view read = bytesOf(item);
                         const std::size_t at = std::size_t(list.size);
                         if (list.freeSpaceAtEnd() == 0)
                             list.detachAndGrow(QArrayData::GrowsAtEnd, 1, nullptr, nullptr);
-                        if (at < idBytes.size() && sameBytes(read, idBytes[at]))
+                        if (at < paired && sameBytes(read, idBytes[at]))
                             new (list.data() + at) QString(texts.share((*users)[at].id));
                         else
                             new (list.data() + at) QString(text(item, texts));
@@ -115,13 +116,14 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                     users.reserve(std::size_t(value.count()));
                     if (keepBytes)
                         idBytes.reserve(std::size_t(value.count()));
+                    const std::size_t paired = valueBytes.size();
+                    std::size_t at = 0;
                     if (!value.records(userKeys, [&](std::span<std::optional<JSONStreamValue>> found) {
                             if (!found[0] || !found[1])
                                 throw Refused{};
                             const std::string_view id = bytesOf(*found[0]);
-                            const std::size_t at = users.size();
                             BlockedUser& user = users.emplace_back();
-                            if (at < valueBytes.size() && sameBytes(id, valueBytes[at]))
+                            if (at < paired && sameBytes(id, valueBytes[at]))
                                 user.id = texts.share(payload.values.constData()[at]);
                             else
                                 user.id = text(*found[0], texts);
@@ -130,6 +132,7 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                                 user.avatarUrl = text(*found[2], texts);
                             if (keepBytes)
                                 idBytes.push_back(id);
+                            ++at;
                         }))
                         throw Refused{};
                 }
