@@ -384,27 +384,27 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
     // The new rows take their places by time; a full window lets its oldest go.
     std::stable_sort(incoming.begin(), incoming.end(),
                      [](const Written* a, const Written* b) { return a->createdAt < b->createdAt; });
+    // All of them placed first and the oldest let go at once: one at a time, a burst into
+    // a full window moved the whole window down once per row. A tie in time where the
+    // window is cut cannot be told apart by the journal.
     std::vector<std::pair<double, QString>> order = memo.order;
     QSet<QString> came;
     QStringList left;
     const size_t keep = size_t(ChatStore::keepPerChat);
     for (const Written* row : incoming) {
-        if (order.size() >= keep) {
-            if (row->createdAt < order.front().first)
-                continue;
-            if (row->createdAt == order.front().first)
-                return false;
-        }
         const auto at = std::upper_bound(order.begin(), order.end(), row->createdAt,
                                          [](double t, const std::pair<double, QString>& e) { return t < e.first; });
         order.insert(at, {row->createdAt, row->id});
         came.insert(row->id);
-        if (order.size() > keep) {
-            QString gone = std::move(order.front().second);
-            order.erase(order.begin());
-            if (!came.remove(gone))
-                left.push_back(std::move(gone));
-        }
+    }
+    if (order.size() > keep) {
+        const size_t cut = order.size() - keep;
+        if (order[cut - 1].first == order[cut].first)
+            return false;
+        for (size_t i = 0; i < cut; ++i)
+            if (!came.remove(order[i].second))
+                left.push_back(std::move(order[i].second));
+        order.erase(order.begin(), order.begin() + qsizetype(cut));
     }
     const auto decoded = [&](const Written& row) {
         WindowRow out{row.stored, nullptr, row.createdAt};

@@ -606,6 +606,8 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
         std::function<void()> write;
         bool delivers;
         Lists lists;
+        // The rows named as come in and as left are those a read shows beside the window before.
+        bool namesAsARead = false;
     } steps[] = {
         {"a newer row pushes the oldest out", [&] { put(message("n1", 3000)); }, true,
          std::array{QStringList{"n1"}, QStringList{}, QStringList{"p0"}}},
@@ -622,10 +624,23 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
         {"a row moved to another chat", [&] { moved("p600", "d"); }, true, std::nullopt},
         {"a row moved in time", [&] { put(message("p700", 3500)); }, true, std::nullopt},
         {"a row deleted", [&] { runTask(store->deleteMessage("p800")); }, true, std::nullopt},
+        {"one commit of rows newer than the window, between its rows and older than it",
+         [&] {
+             put(std::vector{message("b1", 3900), message("b2", 1501.25), message("o2", 6), message("b3", 3800),
+                             message("b4", 3850)});
+         },
+         true, std::nullopt, true},
+        {"one commit of rows that tie where the full window is cut",
+         [&] {
+             const double oldest = seen.back().window->messages.front().createdAt.microsecondsSinceEpoch / 1e6;
+             put(std::vector{message("c1", 3950), message("c2", oldest)});
+         },
+         true, std::nullopt},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const size_t before = seen.size();
+        const std::shared_ptr<const Window> previous = seen.back().window;
         step.write();
         store->queue().drain();
         if (step.delivers) {
@@ -641,6 +656,22 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
             EXPECT_EQ(seen.back().inserted, (*step.lists)[0]);
             EXPECT_EQ(seen.back().changed, (*step.lists)[1]);
             EXPECT_EQ(seen.back().removed, (*step.lists)[2]);
+        }
+        if (step.namesAsARead) {
+            QSet<QString> was, is;
+            for (const ChatMessage& m : previous->messages)
+                was.insert(m.id);
+            QStringList came, left;
+            for (const ChatMessage& m : read->messages) {
+                is.insert(m.id);
+                if (!was.contains(m.id))
+                    came << m.id;
+            }
+            for (const ChatMessage& m : previous->messages)
+                if (!is.contains(m.id))
+                    left << m.id;
+            EXPECT_EQ(seen.back().inserted, came);
+            EXPECT_EQ(seen.back().removed, left);
         }
     }
     EXPECT_EQ(seen.back().window->messages.back().id, u"n2");
