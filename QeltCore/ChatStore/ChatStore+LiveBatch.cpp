@@ -45,13 +45,14 @@ const QString beginBurst = QStringLiteral("SAVEPOINT liveBurst");
 const QString releaseBurst = QStringLiteral("RELEASE liveBurst");
 const QString rollbackBurst = QStringLiteral("ROLLBACK TO liveBurst");
 
-// --- new messages of different chats, written together ---
+// --- new messages, written together ---
 //
-// A run of new messages that name no pending one, each of another chat and with an id
-// of its own, touches disjoint rows: no event of the run reads what another writes.
-// Its reads are then taken for the whole run at once and its writes made table by
-// table with rows of many events per statement, each table's rows in the events'
-// order, which leaves the database as the events one by one do.
+// A run of new messages that name no pending one, each with an id of its own, reads of
+// each chat only what the run's own earlier messages of that chat leave: its reads are
+// taken for the whole run at once, each chat's state brought forward from message to
+// message, and its writes made table by table with rows of many events per statement,
+// each table's rows in the events' order, which leaves the database as the events one
+// by one do.
 
 // The rows of one multi-row statement at most; the texts of the sizes below are cached.
 constexpr std::array<qsizetype, 4> chunkSizes{64, 16, 4, 1};
@@ -120,15 +121,13 @@ bool joinsRun(const ChatStore::LiveEvent1851& event)
         && m.status == ChatMessage::Status::sent;
 }
 
-// The end of the run that may start at `begin`: new messages, each of a chat and with
-// an id no earlier one of the run has.
+// The end of the run that may start at `begin`: new messages, each with an id no
+// earlier one of the run has.
 size_t runEnd(const std::vector<ChatStore::LiveEvent1851>& events, size_t begin)
 {
-    QSet<QString> chats, ids;
+    QSet<QString> ids;
     size_t end = begin;
-    while (end < events.size() && joinsRun(events[end]) && !chats.contains(events[end].chatId)
-           && !ids.contains(events[end].projection.message.id)) {
-        chats.insert(events[end].chatId);
+    while (end < events.size() && joinsRun(events[end]) && !ids.contains(events[end].projection.message.id)) {
         ids.insert(events[end].projection.message.id);
         ++end;
     }
@@ -231,16 +230,25 @@ private:
 // What projectEvent reads of each event of the run: the chat's clear mark and inbox
 // flag, its newest server row time, whether a row of the message's id is stored, and
 // the chat's visible window, if any, with its ceiling. (The oldest time only a new
-// window needs; it is read where one is made.) A chat already known needs only the
-// look for its message's id.
+// window needs; it is read where one is made.) A chat already known, or met earlier in
+// the run (whose state the run brings forward itself), needs only the look for its
+// message's id.
 std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveEvent1851>& events, size_t begin,
                                 size_t end, const std::vector<QByteArray>& chats, const std::vector<QByteArray>& ids,
                                 KnownChats& known)
 {
     std::vector<RunState> states(end - begin);
     std::vector<size_t> read, looked;
+    QSet<QString> met;
+    met.reserve(qsizetype(end - begin));
     for (size_t row = 0; row < end - begin; ++row) {
-        const RunState* state = known.noting() ? known.find(events[begin + row].chatId) : nullptr;
+        const QString& chatId = events[begin + row].chatId;
+        if (met.contains(chatId)) {
+            looked.push_back(row);
+            continue;
+        }
+        met.insert(chatId);
+        const RunState* state = known.noting() ? known.find(chatId) : nullptr;
         if (state) {
             states[row] = *state;
             looked.push_back(row);
@@ -292,10 +300,22 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveE
     return states;
 }
 
+// A written message of the run, with what its chat held before it.
 struct RunRow {
     size_t event;
     double created;
     std::optional<double> newest;
+    bool oldestKnown = false;
+    std::optional<double> oldest;
+    // The oldest of the run's earlier messages of the chat, written after a window made
+    // below this one reads the chat's oldest stored row.
+    std::optional<double> low;
+};
+
+// A chat of the run as its messages so far leave it.
+struct RunChat {
+    RunState state;
+    std::optional<double> low;
 };
 
 } // namespace
@@ -328,23 +348,48 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     std::vector<RunRow> made;   // chats without a window, given one
     std::vector<RunRow> shown;  // chats that were hidden, shown again by their message
     rows.reserve(end - begin);
+    // One UPDATE ... FROM takes one of a chat's rows only: each raised window once, from
+    // the newest row its first message found to its last message.
+    QHash<QString, size_t> raisedAt;
+    QHash<QString, RunChat> run;
+    run.reserve(qsizetype(end - begin));
     for (size_t i = begin; i < end; ++i) {
+        // A chat's state is read at its first message of the run only.
+        const QString& chatId = events[i].chatId;
+        auto chat = run.find(chatId);
+        if (chat == run.end())
+            chat = run.insert(chatId, RunChat{states[i - begin], std::nullopt});
         if (m_accountUncertain.load())
             continue;
-        const RunState& state = states[i - begin];
+        RunState& state = chat->state;
         const double created = StoredTime::seconds1970(events[i].projection.message.createdAt);
         if (state.cleared && created <= *state.cleared)
             continue;
-        rows.push_back({i, created, state.newest});
-        if (state.newest && created > *state.newest) {
+        const bool gap = state.newest && created > *state.newest;
+        rows.push_back({i, created, state.newest, state.oldestKnown, state.oldest, chat->low});
+        if (gap) {
             gaps.push_back(rows.back());
-            if (!state.window)
+            if (!state.window) {
                 made.push_back(rows.back());
-            else if (state.ceiling && *state.ceiling >= *state.newest)
-                raised.push_back(rows.back());
+                state.window = true;
+                state.ceiling = *state.newest;
+            } else if (state.ceiling && *state.ceiling >= *state.newest) {
+                if (const auto at = raisedAt.constFind(chatId); at != raisedAt.cend()) {
+                    raised[*at].created = created;
+                } else {
+                    raisedAt.insert(chatId, raised.size());
+                    raised.push_back(rows.back());
+                }
+                state.ceiling = created;
+            }
         }
         if (renewsReplyScope120(false, false, state.hidden))
             shown.push_back(rows.back());
+        state.hidden = false;
+        state.newest = state.newest ? std::max(*state.newest, created) : created;
+        if (state.oldestKnown)
+            state.oldest = state.oldest ? std::min(*state.oldest, created) : created;
+        chat->low = chat->low ? std::min(*chat->low, created) : created;
         outcomes[i].applied = true;
     }
     if (rows.empty())
@@ -404,28 +449,30 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                        });
         // A chat without a window gets one from its oldest stored row up, read before
         // the messages are written below (or known from the last runs when each is).
-        const bool floorsKnown = std::all_of(made.cbegin(), made.cend(), [&](const RunRow& row) {
-            return states[row.event - begin].oldestKnown;
-        });
+        const bool floorsKnown =
+            std::all_of(made.cbegin(), made.cend(), [](const RunRow& row) { return row.oldestKnown; });
         if (floorsKnown) {
             writeChunks<9>(db, made.size(), u"INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ",
                            u"(?, ?, ?, ?)", u" ON CONFLICT(chatId) DO NOTHING", [&](Statement& s, int at, size_t k) {
                                s.bindText(at, chatOf(made[k]));
                                s.bindText(at + 1, freshTokenUTF8());
-                               s.bind(at + 2, states[made[k].event - begin].oldest);
+                               s.bind(at + 2, made[k].oldest);
                                s.bind(at + 3, *made[k].newest);
                                return at + 4;
                            });
         } else {
-            writeChunks<6>(db, made.size(), u"WITH v(chatId, admission, ceiling) AS (VALUES ", u"(?, ?, ?)",
+            // The floor is also below the run's earlier messages of the chat, not stored yet.
+            writeChunks<6>(db, made.size(), u"WITH v(chatId, admission, ceiling, low) AS (VALUES ", u"(?, ?, ?, ?)",
                            u") INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) SELECT v.chatId, "
-                           u"v.admission, (SELECT MIN(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+                           u"v.admission, (SELECT MIN(t) FROM (SELECT MIN(createdAt) AS t FROM message WHERE chatId = "
+                           u"v.chatId AND +pending = 0 UNION ALL SELECT v.low)), "
                            u"v.ceiling FROM v WHERE true ON CONFLICT(chatId) DO NOTHING",
                            [&](Statement& s, int at, size_t k) {
                                s.bindText(at, chatOf(made[k]));
                                s.bindText(at + 1, freshTokenUTF8());
                                s.bind(at + 2, *made[k].newest);
-                               return at + 3;
+                               s.bind(at + 3, made[k].low);
+                               return at + 4;
                            });
         }
     }
@@ -456,23 +503,14 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                    }, journaledRun);
     // What the next runs read of these chats, as the writes above left it.
     if (known.noting()) {
-        for (const RunRow& row : rows) {
-            if (RunState* state = known.written(events[row.event].chatId)) {
-                state->hidden = false;
-                state->newest = state->newest ? std::max(*state->newest, row.created) : row.created;
-                if (state->oldestKnown)
-                    state->oldest = state->oldest ? std::min(*state->oldest, row.created) : row.created;
+        for (auto chat = run.cbegin(); chat != run.cend(); ++chat) {
+            if (!chat->low)
+                continue;
+            if (RunState* state = known.written(chat.key())) {
+                *state = chat->state;
+                state->stored = false;
             }
         }
-        for (const RunRow& row : made) {
-            if (RunState* state = known.written(events[row.event].chatId)) {
-                state->window = true;
-                state->ceiling = *row.newest;
-            }
-        }
-        for (const RunRow& row : raised)
-            if (RunState* state = known.written(events[row.event].chatId))
-                state->ceiling = row.created;
     }
     return end;
 }

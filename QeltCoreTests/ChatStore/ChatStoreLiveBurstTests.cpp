@@ -632,3 +632,56 @@ TEST(LiveBurst, AnotherWriteBetweenBurstsIsReadByTheNext)
         }
     }
 }
+
+// Several new messages of one chat in a burst, among other chats' (written together),
+// each find what the ones before them left: a window raised by each newer message in
+// turn, a window made below a later message with its floor at the burst's own older
+// row, a hidden chat shown once, and in the next burst the chats as this one left them.
+TEST(LiveBurst, MessagesOfOneChatInABurstEachFindWhatTheEarlierOnesLeft)
+{
+    Store single;
+    Store burst;
+    const auto fixture = [](Database& d) {
+        // a: a window up to its newest row; g: two server rows and no window.
+        d.execute(QStringLiteral("INSERT INTO historyVisible076 VALUES ('a', 'w0', 10.0, 20.0)"));
+        ChatStore::writeMessageRow(d, message(QStringLiteral("g1"), QStringLiteral("g"), 50), QStringLiteral("g"));
+        ChatStore::writeMessageRow(d, message(QStringLiteral("g2"), QStringLiteral("g"), 60), QStringLiteral("g"));
+    };
+    runTask(single.db->queue().write(fixture));
+    runTask(burst.db->queue().write(fixture));
+    const auto incoming = [](const char* id, const char* chat, double time) {
+        const QString chatId = QString::fromLatin1(chat);
+        return ChatStore::LiveEvent1851{Event::incoming(message(QString::fromLatin1(id), chatId, time)), chatId};
+    };
+    const std::vector<std::vector<ChatStore::LiveEvent1851>> bursts = {
+        {
+            incoming("a3", "a", 30), incoming("g3", "g", 40), incoming("d1", "d", 70), incoming("a4", "a", 35),
+            incoming("b2", "b", 14), // before b's clear mark
+            incoming("b3", "b", 16), incoming("g4", "g", 70), incoming("a5", "a", 33), incoming("d2", "d", 60),
+            incoming("b4", "b", 18), incoming("a6", "a", 40), incoming("d3", "d", 80), incoming("f1", "f", 5),
+            incoming("f2", "f", 7), incoming("g5", "g", 65),
+        },
+        {incoming("a7", "a", 41), incoming("g6", "g", 90), incoming("a8", "a", 45), incoming("d4", "d", 85),
+         incoming("f3", "f", 6), incoming("f4", "f", 9), incoming("b5", "b", 19)},
+    };
+    for (size_t n = 0; n < bursts.size(); ++n) {
+        SCOPED_TRACE(n);
+        std::vector<bool> answers;
+        for (const ChatStore::LiveEvent1851& e : bursts[n])
+            answers.push_back(runTask(single.db->project1851(e.projection, e.chatId, single.generation, me)));
+        const ChatStore::LiveBurst1851 result = runTask(burst.db->projectBurst1851(bursts[n], me));
+        ASSERT_EQ(result.outcomes.size(), answers.size());
+        for (size_t i = 0; i < answers.size(); ++i)
+            EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "event " << i;
+        ASSERT_EQ(single.dump(), burst.dump());
+    }
+    const QStringList after = burst.dump();
+    const auto rowsOf = [&](const QString& prefix) { return after.filter(QRegularExpression(u'^' + prefix)); };
+    // a's window went up with each newer message; g's was made down to the burst's own 40,
+    // older than its stored rows.
+    EXPECT_EQ(rowsOf(QStringLiteral("historyVisible076\\|[ag]\\|")),
+              QStringList({QStringLiteral("historyVisible076|a|w0|10.0|45.0"),
+                           QStringLiteral("historyVisible076|g|<token>|40.0|60.0")}));
+    EXPECT_EQ(rowsOf(QStringLiteral("replyScope122\\|b\\|")), QStringList({QStringLiteral("replyScope122|b|<token>")}));
+    EXPECT_FALSE(after.contains(QStringLiteral("message|b2|b")));
+}
