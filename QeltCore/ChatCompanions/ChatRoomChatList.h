@@ -88,7 +88,7 @@ public:
     // The list's own write of the new message just routed to it, when it is this chat's
     // message of that id: the open chat awaits it instead of writing the message again.
     // None when the list writes no such message (the chat then writes it itself).
-    virtual std::optional<QFuture<LiveMessageWrite>> liveWrite(const QString& chatId, const QString& messageId)
+    virtual std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId)
     {
         Q_UNUSED(chatId);
         Q_UNUSED(messageId);

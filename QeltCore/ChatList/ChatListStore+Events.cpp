@@ -241,27 +241,23 @@ void ChatListStore::enqueueMessage(const SocketEvent& event, const MessageEvent&
         startFullBursts();
 }
 
-std::optional<QFuture<LiveMessageWrite>> ChatListStore::liveWrite(const QString& chatId, const QString& messageId)
+std::optional<LiveWriteWait> ChatListStore::liveWrite(const QString& chatId, const QString& messageId)
 {
     if (!m_lastLive || m_lastLive->chatId != chatId || m_lastLive->messageId != messageId)
         return std::nullopt;
     if (m_lastLive->answer)
-        return QtFuture::makeReadyFuture(*m_lastLive->answer);
-    std::shared_ptr<QPromise<LiveMessageWrite>>& promise = m_liveWrites[m_lastLive->serial];
-    if (!promise) {
-        promise = std::make_shared<QPromise<LiveMessageWrite>>();
-        promise->start();
-    }
-    return promise->future();
+        return LiveWriteWait::answered(*m_lastLive->answer);
+    std::shared_ptr<LiveWriteWait::State>& waiting = m_liveWrites[m_lastLive->serial];
+    if (!waiting)
+        waiting = std::make_shared<LiveWriteWait::State>();
+    return LiveWriteWait(waiting);
 }
 
-void ChatListStore::answerLiveWrite(quint64 serial, LiveMessageWrite write)
+void ChatListStore::answerLiveWrite(quint64 serial, LiveMessageWrite write, std::vector<std::coroutine_handle<>>& resumed)
 {
-    const std::shared_ptr<QPromise<LiveMessageWrite>> promise = m_liveWrites.take(serial);
-    if (!promise)
-        return;
-    promise->addResult(write);
-    promise->finish();
+    const std::shared_ptr<LiveWriteWait::State> waiting = m_liveWrites.take(serial);
+    if (waiting)
+        LiveWriteWait::answer(*waiting, write, resumed);
 }
 
 ChatListStore::EventWork ChatListStore::takeMessageBurst()
@@ -492,6 +488,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         if (!took[i] || m_refreshTask)
             refreshAfterEvent(session);
     }
+    std::vector<std::coroutine_handle<>> resumed;
     for (size_t i = 0; i < heard.size(); ++i) {
         const quint64 serial = heard[i].serial;
         if (!serial)
@@ -500,8 +497,9 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         if (m_lastLive && m_lastLive->serial == serial)
             m_lastLive->answer = write;
         if (!m_liveWrites.isEmpty())
-            answerLiveWrite(serial, write);
+            answerLiveWrite(serial, write, resumed);
     }
+    LiveWriteWait::resumeLater(std::move(resumed));
 }
 
 std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSummary*>& digests, qint64 generation,

@@ -101,10 +101,10 @@ ChatListStore::~ChatListStore()
     for (const QMetaObject::Connection& c : m_bag)
         QObject::disconnect(c);
     // An open chat still waiting for a write writes the message itself.
-    for (const auto& promise : std::as_const(m_liveWrites)) {
-        promise->addResult(LiveMessageWrite{});
-        promise->finish();
-    }
+    std::vector<std::coroutine_handle<>> resumed;
+    for (const auto& waiting : std::as_const(m_liveWrites))
+        LiveWriteWait::answer(*waiting, LiveMessageWrite{}, resumed);
+    LiveWriteWait::resumeLater(std::move(resumed));
 }
 
 APIClient& ChatListStore::client() const { return m_api.frame.api(); }

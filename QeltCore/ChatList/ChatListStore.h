@@ -224,7 +224,7 @@ public:
     // burst is stored and the account's generation read again (not stored when the write
     // was refused, failed or wrote nothing, or the store went first). An open chat takes
     // it instead of writing the message itself.
-    std::optional<QFuture<LiveMessageWrite>> liveWrite(const QString& chatId, const QString& messageId);
+    std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId);
 
     static constexpr int confirmedReadLimit = 512;
     static constexpr int manualUnreadLimit = 512;
@@ -423,8 +423,8 @@ private:
     };
     std::optional<LastLive> m_lastLive;
     quint64 m_liveSerial = 0;
-    QHash<quint64, std::shared_ptr<QPromise<LiveMessageWrite>>> m_liveWrites;
-    void answerLiveWrite(quint64 serial, LiveMessageWrite write);
+    QHash<quint64, std::shared_ptr<LiveWriteWait::State>> m_liveWrites;
+    void answerLiveWrite(quint64 serial, LiveMessageWrite write, std::vector<std::coroutine_handle<>>& resumed);
     std::optional<APIRequestSession> m_refreshAfterEvents;
 };
 

@@ -264,9 +264,8 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
         // (a message this chat writes itself there takes none).
         const bool mayAnswerPending = message.clientId && (!m_ownerId || message.senderId == *m_ownerId);
         if (!mayAnswerPending && m_deps.chatList && !m_persistQueue->rewriteWaiting()) {
-            if (std::optional<QFuture<LiveMessageWrite>> listWrite =
-                    m_deps.chatList->liveWrite(m_config.chatId, message.id)) {
-                QFuture<LiveMessageWrite> waiting = *listWrite;
+            if (std::optional<LiveWriteWait> listWrite = m_deps.chatList->liveWrite(m_config.chatId, message.id)) {
+                LiveWriteWait waiting = *listWrite;
                 const LiveMessageWrite written = co_await waiting;
                 if (!self || m_isClosed)
                     co_return;

@@ -2,7 +2,15 @@
 // What the chat list's write of one live message came to, for the open chat that
 // takes that write instead of one of its own.
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
 #include <QtCore/QtGlobal>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace qelt {
 
@@ -13,6 +21,56 @@ struct LiveMessageWrite {
     qint64 generation = -1;
 
     friend bool operator==(const LiveMessageWrite&, const LiveMessageWrite&) = default;
+};
+
+// The write of one live message as an open chat awaits it. Answered once; the chats
+// waiting then go on from the event loop, as a future's watchers would, but all of a
+// burst's in one queued call: a watcher object and a posted event for each message of
+// a burst cost the main thread more than taking the message. Main thread.
+class LiveWriteWait {
+public:
+    struct State {
+        std::optional<LiveMessageWrite> answer;
+        std::vector<std::coroutine_handle<>> waiting;
+    };
+
+    explicit LiveWriteWait(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    static LiveWriteWait answered(LiveMessageWrite write)
+    {
+        auto state = std::make_shared<State>();
+        state->answer = write;
+        return LiveWriteWait(std::move(state));
+    }
+
+    // An answered write is taken at once, as an awaited future already finished is.
+    bool await_ready() const noexcept { return m_state->answer.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiting) { m_state->waiting.push_back(waiting); }
+    LiveMessageWrite await_resume() const { return *m_state->answer; }
+
+    // Answers the write; the chats waiting on it join `resumed`, in the order they came.
+    static void answer(State& state, LiveMessageWrite write, std::vector<std::coroutine_handle<>>& resumed)
+    {
+        state.answer = write;
+        for (const std::coroutine_handle<> waiting : std::exchange(state.waiting, {}))
+            resumed.push_back(waiting);
+    }
+    // Lets them go on from the event loop, in order.
+    static void resumeLater(std::vector<std::coroutine_handle<>> resumed)
+    {
+        if (resumed.empty())
+            return;
+        const auto resume = [resumed = std::move(resumed)] {
+            for (const std::coroutine_handle<> waiting : resumed)
+                waiting.resume();
+        };
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, resume, Qt::QueuedConnection);
+        else
+            resume();
+    }
+
+private:
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace qelt

@@ -131,7 +131,7 @@ public:
     quint64 readIntent(const QString& chatId) const override { return m_store.readIntent121(chatId); }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
     std::optional<QString> myId() const override { return QStringLiteral("u1"); }
-    std::optional<QFuture<LiveMessageWrite>> liveWrite(const QString& chatId, const QString& messageId) override
+    std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId) override
     {
         return m_store.liveWrite(chatId, messageId);
     }

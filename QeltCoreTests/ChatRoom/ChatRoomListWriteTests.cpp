@@ -55,7 +55,7 @@ public:
     quint64 readIntent(const QString& chatId) const override { return m_store.readIntent121(chatId); }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
     std::optional<QString> myId() const override { return m_store.myId(); }
-    std::optional<QFuture<LiveMessageWrite>> liveWrite(const QString& chatId, const QString& messageId) override
+    std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId) override
     {
         // As when the chat's lane holds an earlier window save: the chat writes these itself.
         if (writtenByTheChat.contains(messageId))

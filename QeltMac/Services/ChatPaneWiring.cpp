@@ -102,7 +102,7 @@ QCoro::Task<bool> StoreRoomChatList::markLocalRead(QString chatId, ChatReadTail1
 
 std::optional<QString> StoreRoomChatList::myId() const { return m_myId ? m_myId() : std::nullopt; }
 
-std::optional<QFuture<LiveMessageWrite>> StoreRoomChatList::liveWrite(const QString& chatId, const QString& messageId)
+std::optional<LiveWriteWait> StoreRoomChatList::liveWrite(const QString& chatId, const QString& messageId)
 {
     return m_store.liveWrite(chatId, messageId);
 }

@@ -34,7 +34,7 @@ public:
     QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession expectedSession,
                                     qint64 expectedGeneration, std::optional<QString> expectedOwner) override;
     std::optional<QString> myId() const override;
-    std::optional<QFuture<LiveMessageWrite>> liveWrite(const QString& chatId, const QString& messageId) override;
+    std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId) override;
 
 private:
     ChatListStore& m_store;
