@@ -434,9 +434,9 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
         for (const QString& id : std::as_const(m_peerOrder))
             if (!present.contains(id))
                 gone << id;
-        for (auto it = m_recoverAttempts.cbegin(); it != m_recoverAttempts.cend(); ++it)
-            if (!present.contains(it.key()) && !gone.contains(it.key()))
-                gone << it.key();
+        for (const QString& id : m_links.climbing())
+            if (!present.contains(id) && !gone.contains(id))
+                gone << id;
         for (const QString& id : std::as_const(gone)) {
             if (!m_active)
                 return;

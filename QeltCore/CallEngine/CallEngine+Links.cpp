@@ -55,8 +55,8 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         if (peer->recoveryTimer)
             peer->recoveryTimer->cancel();
         peer->recoveryTimer.reset();
-        cancelWatchdog(id);
-        m_recoverAttempts.remove(id);
+        m_links.cancel(id);
+        m_links.forget(id);
         reapplyAudioRoute();
         if (!peer->monitor) {
             Weak weak = weak_from_this();
@@ -77,7 +77,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         peerLinkFailed(id);
         break;
     case CallConnectionState::closed:
-        if (m_direct && !peer->everConnected && m_recoverAttempts.value(id) < 2) {
+        if (m_direct && !peer->everConnected && m_links.rung(id) < 2) {
             armWatchdog(id, CallTiming::watchdogClosedDirect);
         } else {
             if (!peer->everConnected && m_peers.size() == 1)
@@ -95,20 +95,8 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
 
 void CallEngine::armWatchdog(const QString& id, double seconds)
 {
-    if (!m_active)
-        return;
-    cancelWatchdog(id);
-    Weak weak = weak_from_this();
-    m_watchdogs.insert(id, m_ports.clock->after(seconds, this, [weak, id] {
-        if (const auto self = weak.lock())
-            self->recoverPeer(id);
-    }));
-}
-
-void CallEngine::cancelWatchdog(const QString& id)
-{
-    if (const auto timer = m_watchdogs.take(id))
-        timer->cancel();
+    if (m_active)
+        m_links.arm(id, seconds);
 }
 
 // The recovery ladder: an ICE restart, then a new connection, then the user is told and
@@ -118,14 +106,11 @@ void CallEngine::recoverPeer(const QString& id)
     const auto keep = shared_from_this();
     if (!m_active)
         return;
-    m_watchdogs.remove(id);
+    m_links.fired(id);
     const auto peer = m_peers.value(id);
     if (peer && peer->isConnected())
         return;
-    const int stored = m_recoverAttempts.value(id);
-    const bool gone = !peer || peer->connectionState() == CallConnectionState::closed;
-    const int step = (stored > 0 ? stored : gone ? 1 : 0) + 1;
-    m_recoverAttempts.insert(id, step);
+    const int step = m_links.climb(id, !peer || peer->connectionState() == CallConnectionState::closed);
     touchPeers();
     m_recoveringPeer = true;
     log(QStringLiteral("сторож[") + shown(id) + QStringLiteral("] попытка ") + QString::number(step));
@@ -202,7 +187,7 @@ void CallEngine::reportLinkLost(const QString& id)
     const bool hadLink = peer ? peer->everConnected : m_peerEverJoined;
     m_lastError = hadLink ? CallTexts::connectionLost : CallTexts::notEstablished;
     if (peer) {
-        m_recoverAttempts.remove(id);
+        m_links.forget(id);
         touchPeers();
         armWatchdog(id, CallTiming::watchdogAfterReport);
     } else if (m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {
@@ -312,9 +297,9 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
 {
     m_early.drop(id);
     // A peer whose record the recovery ladder took down is still one of the call's.
-    const bool recovering = m_watchdogs.contains(id) || m_recoverAttempts.contains(id);
-    cancelWatchdog(id);
-    if (clearAttempts && m_recoverAttempts.remove(id))
+    const bool recovering = m_links.recovering(id);
+    m_links.cancel(id);
+    if (clearAttempts && m_links.forget(id))
         touchPeers();
     const auto peer = removePeer(id);
     if (peer) {
@@ -343,9 +328,9 @@ const std::vector<CallPhasePeer>& CallEngine::snapshotPeers()
     std::vector<CallPhasePeer>& peers = m_phasePeers;
     peers.clear();
     // Most calls have no recovery under way: no lookup per peer then.
-    const bool attempts = !m_recoverAttempts.isEmpty();
+    const bool attempts = m_links.anyRung();
     for (const auto& peer : m_peerList)
-        peers.push_back({peer->connectionState(), attempts ? m_recoverAttempts.value(peer->id) : 0, peer->restarting});
+        peers.push_back({peer->connectionState(), attempts ? m_links.rung(peer->id) : 0, peer->restarting});
     return peers;
 }
 

@@ -75,7 +75,7 @@ void CallEngine::netSwitched()
     if (!m_active || !m_roomId || m_peers.isEmpty())
         return;
     log(QStringLiteral("сеть сменилась — перезапускаем ICE и входим в комнату заново"));
-    m_recoverAttempts.clear();
+    m_links.forgetRungs();
     touchPeers();
     resetModeration116(false);
     send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, false, true));

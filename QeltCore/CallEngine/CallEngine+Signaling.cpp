@@ -366,8 +366,8 @@ QCoro::Task<void> CallEngine::acceptOffer(Weak weak, QString from, std::shared_p
                             + describe(e));
             if (current()) {
                 self->m_peers.value(from)->awaitingAnswer = false;
-                self->cancelWatchdog(from);
-                self->m_recoverAttempts.insert(from, 1);
+                self->m_links.cancel(from);
+                self->m_links.setRung(from, 1);
                 self->touchPeers();
                 self->recoverPeer(from);
             }

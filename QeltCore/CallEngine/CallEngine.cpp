@@ -45,7 +45,12 @@ CallEngine::CallEngine(Ports ports)
       // The fetch lives inside the engine: its attempts run only while the engine does.
       m_ice(std::make_shared<IceServerFetch>(IceServerFetch::Ports{
           m_ports.clock, m_ports.fetchIce, m_ports.log,
-          [this](std::function<QCoro::Task<void>()> job) { track(std::move(job)); }, this}))
+          [this](std::function<QCoro::Task<void>()> job) { track(std::move(job)); }, this})),
+      // Its watchdogs end with the engine: none goes off after it.
+      m_links(m_ports.clock, this, [this](const QString& id) {
+          if (const auto self = weak_from_this().lock())
+              self->recoverPeer(id);
+      })
 {
     m_moderationWire = std::make_shared<CallSocketModeration116>(*m_ports.socket, *m_ports.clock,
                                                                  m_ports.requestSession116);
@@ -579,10 +584,7 @@ SharedTask CallEngine::leave()
     }
     m_socketSub.reset();
 
-    for (const auto& timer : std::as_const(m_watchdogs))
-        timer->cancel();
-    m_watchdogs.clear();
-    m_recoverAttempts.clear();
+    m_links.clear();
     touchPeers();
     m_phaseChecked.reset();
     // A monitor's detach can publish a poor-link change: walk a copy.

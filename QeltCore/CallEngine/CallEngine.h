@@ -13,6 +13,7 @@
 #include "CallEngine/CallConference116.h"
 #include "CallEngine/CallInvitations116.h"
 #include "CallEngine/CallLevels.h"
+#include "CallEngine/CallLinkWatch.h"
 #include "CallEngine/CallModeration116.h"
 #include "CallEngine/CallPeerRoster.h"
 #include "CallEngine/CallScreenShare.h"
@@ -343,7 +344,6 @@ private:
     void connectionChanged(const QString& id, const std::shared_ptr<CallPeerConnection>& pc,
                            CallConnectionState state);
     void armWatchdog(const QString& id, double seconds);
-    void cancelWatchdog(const QString& id);
     // Peer and server text in log lines: one line each, and short.
     static QString shown(const QString& text);
     static QString describe(const std::exception& e);
@@ -477,6 +477,7 @@ private:
     const std::shared_ptr<WeakNetRegistry> m_weakNet = std::make_shared<WeakNetRegistry>();
     // The ICE servers from the server.
     const std::shared_ptr<IceServerFetch> m_ice;
+    CallLinkWatch m_links;
     std::shared_ptr<CallSocketModeration116> m_moderationWire;
 
     // Session.
@@ -517,8 +518,6 @@ private:
     std::optional<QUuid> m_moderationRequest116;
 
     // Links and system call.
-    QHash<QString, std::shared_ptr<CallTimer>> m_watchdogs;
-    QHash<QString, int> m_recoverAttempts;
     std::optional<QUuid> m_systemCallUUID;
     bool m_outgoingManaged = false;
     CallSystemEndReason m_systemEndReason = CallSystemEndReason::local;
