@@ -386,11 +386,18 @@ TEST_F(StatusesPaneTest, WhilePublishingThePlusWaitsAndAFinishedPublishRemovesIt
     // Where the sheet prepares its photo.
     const QString prepared = MacStatusMedia::writeJPEG(QImage(40, 30, QImage::Format_RGB32), QStringLiteral("photo"), 0.85);
     ASSERT_TRUE(QFileInfo::exists(prepared));
+    // Looked at while the upload waits for its answer: the file's read before it may end at
+    // once, and the whole publish with it.
+    bool lookedWhilePublishing = false;
+    during[QStringLiteral("/statuses/upload")] = [&] {
+        lookedWhilePublishing = true;
+        EXPECT_TRUE(store->isPublishing());
+        EXPECT_FALSE(pane->publishMenuButton()->isEnabled());
+    };
     pane->publishRequest(StatusPublishRequest{StatusFileKind::photo, prepared, QString(),
                                               StoryContract114::Audience::contacts});
-    EXPECT_TRUE(store->isPublishing());
-    EXPECT_FALSE(pane->publishMenuButton()->isEnabled());
     ASSERT_TRUE(test::settled([&] { return !store->isPublishing() && !QFileInfo::exists(prepared); }));
+    EXPECT_TRUE(lookedWhilePublishing);
     EXPECT_TRUE(pane->publishMenuButton()->isEnabled());
     ASSERT_TRUE(pane->toast()->message());
     EXPECT_TRUE(pane->toast()->message()->startsWith(StatusTexts::publishFailed(QString())));
