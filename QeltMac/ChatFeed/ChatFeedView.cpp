@@ -743,7 +743,7 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     const MessageRowInput in = rowInput(*m);
     const quint64 key = contentKey(in);
     if (!row.layout || row.key != key || row.width != width) {
-        row.layout = std::make_shared<MessageRowLayout>(in, m_style, width);
+        row.layout = std::make_shared<MessageRowLayout>(in, m_style, width, row.layout.get());
         row.key = key;
         row.width = width;
     }

@@ -183,7 +183,8 @@ constexpr double forwardIcon = 12;
 
 } // namespace
 
-MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width)
+MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width,
+                                   const MessageRowLayout* earlier)
     : m_width(width)
     , m_mine(input.mine)
     , m_tail(input.position.end)
@@ -202,7 +203,7 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
         m_call.emplace(m, input.mine, input.timeText, style);
         main = m_call->size();
     } else {
-        layoutBubble(input, style, columnMax);
+        layoutBubble(input, style, columnMax, earlier);
         main = m_bubble.size();
     }
     double columnWidth = std::min(columnMax, main.width());
@@ -268,7 +269,28 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
     m_height = top + rowContent + 1;
 }
 
-void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax)
+FeedTextBlock MessageRowLayout::textBlock(TextMade made, const MessageRowLayout* earlier)
+{
+    if (earlier && earlier->m_textMade && *earlier->m_textMade == made) {
+        m_textMade = std::move(made);
+        return earlier->m_text;
+    }
+    FeedTextBlock block(made.text, made.font, made.width, 0, made.formats);
+    m_textMade = std::move(made);
+    return block;
+}
+
+double MessageRowLayout::timeWidth(const QFont& font, const MessageRowLayout* earlier)
+{
+    m_timeFont = font;
+    m_timeWidth = earlier && earlier->m_timeWidth >= 0 && earlier->m_time == m_time && earlier->m_timeFont == font
+        ? earlier->m_timeWidth
+        : feedTextWidth(m_time, font);
+    return m_timeWidth;
+}
+
+void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax,
+                                    const MessageRowLayout* earlier)
 {
     const ChatMessage& m = input.message;
     const QString text = m.text.value_or(QString());
@@ -311,7 +333,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     }
     if (!text.isEmpty()) {
         if (m_emojiOnly) {
-            m_text = FeedTextBlock(text, style.emojiOnly, w);
+            m_text = textBlock({text, style.emojiOnly, w, {}}, earlier);
             items.push_back({Child::text, m_text.size()});
         } else {
             QList<QTextLayout::FormatRange> formats;
@@ -333,7 +355,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
                 f.setBackground(QColor::fromRgbF(1, 1, 0, 0.55f));
                 formats.append({int(start), int(length), f});
             }
-            m_text = FeedTextBlock(text, style.body, std::max(1.0, w - 2 * m_insets.inner), 0, formats);
+            m_text = textBlock({text, style.body, std::max(1.0, w - 2 * m_insets.inner), std::move(formats)}, earlier);
             items.push_back({Child::text, m_text.size() + QSizeF(2 * m_insets.inner, 0)});
         }
     }
@@ -358,7 +380,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     }
     // Footer: edited mark, time, ticks.
     m_edited = m.editedAt.has_value();
-    double footerWidth = feedTextWidth(m_time, style.caption2);
+    double footerWidth = timeWidth(style.caption2, earlier);
     double footerHeight = feedLineHeight(style.caption2);
     if (m_edited)
         footerWidth += feedTextWidth(editedText, style.caption2Italic) + footerSpacing;

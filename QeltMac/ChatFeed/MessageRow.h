@@ -120,7 +120,11 @@ struct MessageRowState {
 
 class MessageRowLayout {
 public:
-    MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width);
+    // `earlier`, the same message's layout before a change, lends its laid-out text when
+    // everything that text was made of is the same: a row whose place in its series or
+    // delivery word moved is laid out again around the text it had.
+    MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width,
+                     const MessageRowLayout* earlier = nullptr);
 
     double height() const { return m_height; }
     double width() const { return m_width; }
@@ -213,7 +217,19 @@ private:
     // Rectangles of the attachments block, relative to the row.
     std::vector<QRectF> inRow(std::vector<QRectF> rects) const;
 
-    void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax);
+    void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax,
+                      const MessageRowLayout* earlier);
+
+    // What a laid-out text was made of; the same again makes the same block.
+    struct TextMade {
+        QString text;
+        QFont font;
+        double width = 0;
+        QList<QTextLayout::FormatRange> formats;
+        friend bool operator==(const TextMade&, const TextMade&) = default;
+    };
+    FeedTextBlock textBlock(TextMade made, const MessageRowLayout* earlier);
+    double timeWidth(const QFont& font, const MessageRowLayout* earlier);
 
     double m_width = 0;
     double m_height = 0;
@@ -230,6 +246,9 @@ private:
     QImage m_avatarPhoto;
     std::optional<CallRecordBubble> m_call;
     FeedTextBlock m_sender, m_text;
+    std::optional<TextMade> m_textMade;
+    QFont m_timeFont;
+    double m_timeWidth = -1;
     std::optional<QRectF> m_senderRect, m_forwardRect, m_quoteRect, m_textRect;
     std::optional<ReplyQuote> m_quote;
     QList<QPair<qsizetype, qsizetype>> m_linkRanges;

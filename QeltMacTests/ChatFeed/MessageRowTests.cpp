@@ -319,6 +319,44 @@ TEST(MessageRowLayout, FooterDeliveryWordAndEmojiOnly)
     EXPECT_EQ(emoji.insets().horizontal, 4);
 }
 
+TEST(MessageRowLayout, ALayoutMadeAgainTakesTheEarlierTextOnlyWhileWhatTheTextIsMadeOfStays)
+{
+    const FeedStyle light = FeedStyle::light();
+    const ChatMessage m = make(u"1"_qs, u"a"_qs, u"Встречаемся завтра в десять, план тут: https://example.org/plan"_qs);
+    const MessageRowInput first = input(m, false, true, {true, true});
+    const MessageRowLayout before(first, light, 600);
+    ASSERT_TRUE(before.textBlock().layout());
+    // What a layout made from nothing gives for the same input, and whether the text was taken.
+    const auto check = [&](const MessageRowInput& in, const FeedStyle& style, double width, bool taken,
+                           const char* what) {
+        const MessageRowLayout again(in, style, width, &before);
+        const MessageRowLayout fresh(in, style, width);
+        EXPECT_EQ(again.textBlock().layout() == before.textBlock().layout(), taken) << what;
+        EXPECT_EQ(again.textBlock().text(), fresh.textBlock().text()) << what;
+        EXPECT_EQ(again.textLineCount(), fresh.textLineCount()) << what;
+        EXPECT_EQ(again.textRect(), fresh.textRect()) << what;
+        EXPECT_EQ(again.footerRect(), fresh.footerRect()) << what;
+        EXPECT_EQ(again.bubbleRect(), fresh.bubbleRect()) << what;
+        EXPECT_EQ(again.height(), fresh.height()) << what;
+    };
+    // Only the place in the series moved: the text is the one it had.
+    check(input(m, false, true, {false, false}), light, 600, true, "series");
+    check(input(m, false, true, {false, true}), light, 600, true, "tail");
+    ChatMessage edited = m;
+    edited.text = u"Встречаемся послезавтра в одиннадцать, план тут: https://example.org/plan"_qs;
+    edited.editedAt = m.createdAt;
+    check(input(edited, false, true, {true, true}), light, 600, false, "edit");
+    check(first, light, 420, false, "width");
+    FeedStyle larger = light;
+    larger.body.setPointSizeF(light.body.pointSizeF() * 1.3);
+    check(first, larger, 600, false, "font");
+    // The link's colour is the theme's.
+    check(first, FeedStyle::dark(), 600, false, "theme");
+    MessageRowInput searched = first;
+    searched.searchQuery = u"завтра"_qs;
+    check(searched, light, 600, false, "search");
+}
+
 TEST(MessageRowLayout, CallRecordsCarryReactionsButNoBubble)
 {
     const FeedStyle style = FeedStyle::light();
