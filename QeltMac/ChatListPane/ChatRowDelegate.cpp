@@ -8,6 +8,7 @@
 #include "MainState/MainState.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/RowPictures.h"
 
 #include "Chats/ChatAvatarDecoration.h"
@@ -218,9 +219,9 @@ void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover)
     const KitColors& colors = ViewTheme::current().colors();
     if (!selected && !hover)
         return;
-    QPainterPath path;
-    path.addRoundedRect(box, ChatRowMetrics::kCorner, ChatRowMetrics::kCorner);
-    p.fillPath(path, selected ? colors.selection : colors.hover);
+    // From kept corners: the antialiased fill of a whole row is handed to the painting
+    // threads and waited for, which cost more than the rest of the row.
+    PaintCache::drawRoundedBox(p, box, ChatRowMetrics::kCorner, selected ? colors.selection : colors.hover, Qt::NoPen);
 }
 
 // Draws text elided to `width`; answers the width used.
