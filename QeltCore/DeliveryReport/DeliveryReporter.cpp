@@ -44,8 +44,19 @@ DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std
         const std::optional<QString> me = m_myId();
         if (!me)
             return;
-        if (const std::optional<Target> target = fromRouted(value, event.data, me))
-            report(target->chatId, target->messageId);
+        const std::optional<Target> target = fromRouted(value, event.data, me);
+        if (!target)
+            return;
+        // The receipt's request is built on this thread: sent once the event has reached
+        // the list and the open chat, it no longer holds up the message's write and showing.
+        const APIRequestSession session = m_api.frame.api().requestSession();
+        QMetaObject::invokeMethod(
+            this,
+            [this, session, target = *target] {
+                if (m_api.frame.api().isCurrent(session))
+                    report(target.chatId, target.messageId);
+            },
+            Qt::QueuedConnection);
     });
 }
 

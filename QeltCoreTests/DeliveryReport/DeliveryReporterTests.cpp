@@ -108,6 +108,27 @@ TEST_F(DeliveryReport, OthersSocketMessagesAreMarkedAndAnUnknownChatReloadsTheLi
     EXPECT_EQ(missing, 1);
 }
 
+// A mark is sent once the event has reached every subscriber, and only while the sign-in
+// it came under holds: one that ended in between sends nothing under the next one.
+TEST_F(DeliveryReport, AMarkOfASignInThatEndedBeforeItWasSentIsDropped)
+{
+    const QString chat = makeGroup();
+    FakeEvents events;
+    SocketEventRouter router(events);
+    DeliveryReporter reporter(alice->chats, router, [] {});
+    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
+    const QByteArray other = QStringLiteral(R"({"chatId":"%1","id":"m1","senderId":"u2"})").arg(chat).toUtf8();
+
+    events.send(QStringLiteral("message:new"), other.constData(), alice->client.requestSession());
+    signOut(*alice);
+    signIn(*alice, QStringLiteral("u1"));
+    runTask(reporter.report(chat, QStringLiteral("probe")));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(server->requests(path).size(), 1u);
+}
+
 // What reaches the reporter is the router's decoded message; a payload the strict decoder
 // refuses but the lenient read accepts is marked all the same, and a frame of a connection
 // opened for an earlier sign-in marks nothing.
