@@ -306,6 +306,7 @@ void MacWallpaper::paintEvent(QPaintEvent*)
     if (m_choice != ChatWallpaperChoice::theme) {
         // The admin picture and the autumn scene lie over the base colour as views of their own.
         p.fillRect(rect(), colors.background);
+        m_composed = QPixmap();
         return;
     }
     // At the pixel ratio of what is painted on (the screen's, or a picture's): a painter
@@ -313,15 +314,30 @@ void MacWallpaper::paintEvent(QPaintEvent*)
     const qreal dpr = PaintCache::pixelRatio(p);
     if (m_layersDirty || m_base.isNull() || !qFuzzyCompare(m_base.devicePixelRatioF(), dpr))
         buildLayers(dpr);
+    const Composed now{size(), dpr, layers(), colors.palette.isDark(), m_layerBuilds};
+    if (m_composed.isNull() || !(m_composedOf == now)) {
+        QPixmap composed((QSizeF(size()) * dpr).toSize());
+        composed.setDevicePixelRatio(dpr);
+        {
+            QPainter c(&composed);
+            paintLayers(c, now.layers, now.dark);
+        }
+        m_composed = composed;
+        m_composedOf = now;
+        ++m_compositions;
+    }
+    p.drawPixmap(0, 0, m_composed);
+}
+
+void MacWallpaper::paintLayers(QPainter& p, const Layers& t, bool dark) const
+{
     const QRectF area{QPointF(), QSizeF(size())};
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_base.deviceIndependentSize() == area.size())
         p.drawPixmap(0, 0, m_base);
     else
         p.drawPixmap(area, m_base, QRectF(m_base.rect()));
-    const Layers t = layers();
-    const bool dark = colors.palette.isDark();
-    // Painting is clipped to the view already: the enlarged pictures never spill.
+    // Painting is clipped to the view: the enlarged pictures never spill.
     p.setOpacity(dark ? mountainsDarkOpacity : mountainsOpacity);
     p.setTransform(layerTransform(t.mountains, area.size()));
     p.drawPixmap(area, m_mountains, QRectF(m_mountains.rect()));

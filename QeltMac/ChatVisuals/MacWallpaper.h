@@ -59,6 +59,7 @@ public:
     struct Layers {
         WallpaperParallax::Transform mountains;
         WallpaperParallax::Transform doodles;
+        friend bool operator==(const Layers&, const Layers&) = default;
     };
     // The theme pictures' scale and shift at the glide's place now.
     Layers layers() const;
@@ -74,6 +75,8 @@ public:
     MacAutumnLandscapeScene* autumnScene() const { return m_scene; }
     // How often the tinted pictures were made for a size or colour, and the pictures as made.
     int layerBuilds() const { return m_layerBuilds; }
+    // How often the layers were composed into the picture the paints copy.
+    int compositions() const { return m_compositions; }
     const QPixmap& mountainsLayer() const { return m_mountains; }
     const QPixmap& doodlesLayer() const { return m_doodles; }
     // Scaled about the area's centre, then shifted.
@@ -90,6 +93,7 @@ private:
     void motionChanged();
     void syncScene();
     void buildLayers(qreal dpr);
+    void paintLayers(QPainter& painter, const Layers& layers, bool dark) const;
 
     LocalSettingsStore& m_settings;
     QPointer<ServerSettingsStore> m_server;
@@ -110,6 +114,21 @@ private:
     // made anew once the size has stood still for a moment.
     QTimer* m_resized = nullptr;
     int m_layerBuilds = 0;
+    // The layers composed at one glide place, size, pixel ratio and look. A feed that
+    // scrolls over the wallpaper repaints all of it, and the pictures' smooth, scaled,
+    // translucent draws cost the painting thread milliseconds each time (the raster engine
+    // hands them to its threads and waits), where a copy of the composed picture costs little.
+    struct Composed {
+        QSize size;
+        qreal dpr = 0;
+        Layers layers;
+        bool dark = false;
+        int builds = -1;
+        friend bool operator==(const Composed&, const Composed&) = default;
+    };
+    QPixmap m_composed;
+    Composed m_composedOf;
+    int m_compositions = 0;
 };
 
 } // namespace qelt

@@ -189,6 +189,30 @@ TEST(MacWallpaper, PointerMovesRedrawThePicturesWithoutTintingThemAgainAndNothin
     ViewTheme::current().setColors(KitColors::fromPalette(Palette::lightDefault()));
 }
 
+TEST(MacWallpaper, ThePicturesAreComposedOnceWhereTheyStandAndAgainWhereverTheGlideOrThePaletteTakesThem)
+{
+    WallpaperFixture f;
+    Host host(f), other(f);
+    const QImage first = host.wallpaper->grab().toImage();
+    const int composed = host.wallpaper->compositions();
+    // A repaint where nothing moved copies the composed pictures.
+    EXPECT_EQ(host.wallpaper->grab().toImage(), first);
+    EXPECT_EQ(host.wallpaper->compositions(), composed);
+    // After a glide they are where a wallpaper that glided the same way has them.
+    for (Host* h : {&host, &other}) {
+        h->move({400, 60});
+        h->settle();
+    }
+    const QImage moved = host.wallpaper->grab().toImage();
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(moved, other.wallpaper->grab().toImage());
+    ViewTheme::current().setColors(KitColors::fromPalette(Palette::darkDefault()));
+    const QImage dark = host.wallpaper->grab().toImage();
+    EXPECT_NE(dark, moved);
+    EXPECT_EQ(dark, other.wallpaper->grab().toImage());
+    ViewTheme::current().setColors(KitColors::fromPalette(Palette::lightDefault()));
+}
+
 TEST(MacWallpaper, PaintedIntoAPictureOfAnotherPixelRatioItsPicturesAreMadeAtThatRatio)
 {
     WallpaperFixture f;
