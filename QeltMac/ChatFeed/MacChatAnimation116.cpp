@@ -278,12 +278,13 @@ bool MacChatAnimation116::opaque(const QImage& frame) const
     bool all = true;
     const int width = argb.width(), height = argb.height();
     for (int y = 0; y < height && all; ++y) {
+        // A line's pixels ANDed together keep a full alpha only if each of them has it: one
+        // step a pixel, without a branch.
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        QRgb every = 0xffffffff;
         for (int x = 0; x < width; ++x)
-            if (qAlpha(line[x]) != 255) {
-                all = false;
-                break;
-            }
+            every &= line[x];
+        all = qAlpha(every) == 255;
     }
     // Bounded for an animation of very many frames.
     if (m_opaque.size() > 512)
