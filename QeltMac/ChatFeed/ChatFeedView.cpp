@@ -235,7 +235,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
             const auto animation = m_animations.find(key);
             if (animation != m_animations.end() && animation->second->hasAnimation()) {
                 const auto painted = m_paintedFrames.find(key);
-                if (painted != m_paintedFrames.end() && painted->second == animation->second->frame().cacheKey())
+                if (painted != m_paintedFrames.end() && painted->second == animation->second->frameKey())
                     continue;
             }
             viewport()->update(tileRepaintArea(rect));
@@ -1605,7 +1605,7 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
             continue;
         // A tile the paint was clipped from still shows its older frame.
         if (QRegion(rect.toAlignedRect()).subtracted(m_paintArea).isEmpty())
-            m_paintedFrames[AnimationKey{m->id, tiles[k].index}] = animation->frame().cacheKey();
+            m_paintedFrames[AnimationKey{m->id, tiles[k].index}] = animation->frameKey();
         else
             m_paintedFrames.erase(AnimationKey{m->id, tiles[k].index});
         const double phase = std::fmod(m_options.animationClock() * 12.5, 12.0);

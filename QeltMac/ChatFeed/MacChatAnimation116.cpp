@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qelt {
 
@@ -91,6 +92,7 @@ void MacChatAnimation116::drop()
 {
     const bool had = m_animation.has_value();
     m_animation.reset();
+    m_held = {};
     m_wanted->store(false);
     m_source.release(m_lease);
     if (had)
@@ -151,6 +153,7 @@ QCoro::Task<void> MacChatAnimation116::start()
     }
     m_animation = std::move(loaded);
     m_startedAt = m_clock();
+    m_held = {};
     Q_EMIT changed();
 }
 
@@ -160,24 +163,53 @@ void MacChatAnimation116::setRunning(bool running)
         return;
     m_running = running;
     m_startedAt = m_clock();
+    m_held = {};
     Q_EMIT changed();
+}
+
+MacChatAnimation116::Frame MacChatAnimation116::current() const
+{
+    const double elapsed = m_clock() - m_startedAt;
+    if (elapsed >= m_held.from && elapsed < m_held.until) {
+        Frame f = m_held.frame;
+        if (f.nextIn)
+            f.nextIn = m_held.until - elapsed;
+        return f;
+    }
+    const Frame f = frameAt(m_animation->delays, m_animation->repetitions, elapsed);
+    // Before playback began every time reads as its start: only later ones are held.
+    if (elapsed >= 0)
+        m_held = {elapsed, f.nextIn ? elapsed + *f.nextIn : std::numeric_limits<double>::infinity(), f};
+    return f;
+}
+
+const QImage* MacChatAnimation116::shown() const
+{
+    if (!hasAnimation() || m_animation->frames.isEmpty())
+        return nullptr;
+    if (!m_running)
+        return &m_animation->frames.front();
+    const int index = current().index;
+    return index < m_animation->frames.size() ? &m_animation->frames[index] : &m_animation->frames.front();
 }
 
 QImage MacChatAnimation116::frame() const
 {
-    if (!hasAnimation() || m_animation->frames.isEmpty())
-        return {};
-    if (!m_running)
-        return m_animation->frames.front();
-    const Frame f = frameAt(m_animation->delays, m_animation->repetitions, m_clock() - m_startedAt);
-    return m_animation->frames.value(f.index, m_animation->frames.front());
+    const QImage* image = shown();
+    return image ? *image : QImage();
+}
+
+qint64 MacChatAnimation116::frameKey() const
+{
+    const QImage* image = shown();
+    return image ? image->cacheKey() : QImage().cacheKey();
 }
 
 std::optional<double> MacChatAnimation116::nextChange() const
 {
     if (!hasAnimation() || !m_running || m_animation->frames.size() < 2)
         return std::nullopt;
-    return frameAt(m_animation->delays, m_animation->repetitions, m_clock() - m_startedAt).nextIn;
+    return current().nextIn;
 }
 
 namespace {

@@ -62,6 +62,8 @@ public:
     // The picture to show now (null: the placeholder), and when the next one is due.
     QImage frame() const;
     std::optional<double> nextChange() const;
+    // The cache key of frame(), without copying the picture.
+    qint64 frameKey() const;
 
     // What lies under a tile's four corners (top left, top right, bottom left, bottom right),
     // each a square of the corner's radius in device pixels, opaque.
@@ -87,6 +89,10 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> start();
     bool admitted() const;
+    // The frame playing now; none: the placeholder, or the first frame standing still.
+    const QImage* shown() const;
+    // frameAt() now, from the frame last found while the clock stays inside it.
+    Frame current() const;
     // Whether every pixel of the frame is opaque; read once per frame.
     bool opaque(const QImage& frame) const;
     bool copiesWhole(const QTransform& device, const QRectF& rect, const QImage& shown, const Corners* caps) const;
@@ -110,6 +116,14 @@ private:
     bool m_failed = false;
     bool m_running = false;
     double m_startedAt = 0;
+    // The frame last found and the playback times it stands for, [from, until): a paint and a
+    // frame deadline ask for the frame several times, mostly inside one frame. Forgotten
+    // whenever playback starts again or the animation changes.
+    struct Held {
+        double from = 0, until = -1;
+        Frame frame;
+    };
+    mutable Held m_held;
     mutable QHash<qint64, bool> m_opaque;
 };
 

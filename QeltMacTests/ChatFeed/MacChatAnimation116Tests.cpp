@@ -193,6 +193,49 @@ TEST_F(ChatAnimationTest, AnAdmittedGifPlaysWhileMotionIsAllowedAndStandsStillOt
     EXPECT_TRUE(source.held.isEmpty());
 }
 
+// A cell keeps the frame it last found while the clock stays inside it: asked at times in
+// any order (inside one frame again and again, across frames and loops, back in time, before
+// its start, after a finite animation is over, after a restart), it shows what the delays
+// give at each.
+TEST_F(ChatAnimationTest, ACellAskedAtAnyTimesShowsTheFrameItsDelaysGiveThen)
+{
+    const QList<double> delays{0.1, 0.2, 0.3};
+    const QRgb colours[] = {QColor(Qt::red).rgb(), QColor(Qt::green).rgb(), QColor(Qt::blue).rgb()};
+    for (const std::optional<int> repetitions : {std::optional<int>(), std::optional<int>(2)}) {
+        SCOPED_TRACE(repetitions ? "played twice" : "without end");
+        source.repetitions = repetitions;
+        now = 1000;
+        const ChatMessage m = stored();
+        auto animation = shown(m);
+        ASSERT_TRUE(waitUntil([&] { return animation->hasAnimation(); }));
+        animation->setRunning(true);
+        double start = now;
+        const double times[] = {0, 0.02, 0.05, 0.0999, 0.1, 0.15, 0.299, 0.3, 0.45, 0.12, 0.6, 0.61, 1.25,
+                                0.35, -0.5, 0.05, 1.3, 2.9, 1.31, 3.7, 0.2};
+        for (const double t : times) {
+            SCOPED_TRACE("at " + std::to_string(t));
+            now = start + t;
+            const MacChatAnimation116::Frame want = MacChatAnimation116::frameAt(delays, repetitions, now - start);
+            EXPECT_EQ(colourOf(animation->frame()), colours[want.index]);
+            EXPECT_EQ(animation->frameKey(), animation->frame().cacheKey());
+            const std::optional<double> next = animation->nextChange();
+            ASSERT_EQ(next.has_value(), want.nextIn.has_value());
+            if (next) {
+                EXPECT_NEAR(*next, *want.nextIn, 1e-9);
+            }
+        }
+        // Started again later: its first frame from then on, whatever was found before.
+        animation->setRunning(false);
+        now += 0.05;
+        animation->setRunning(true);
+        start = now;
+        EXPECT_EQ(colourOf(animation->frame()), colours[0]);
+        now = start + 0.15;
+        EXPECT_EQ(colourOf(animation->frame()), colours[1]);
+        EXPECT_NEAR(*animation->nextChange(), 0.15, 1e-9);
+    }
+}
+
 // A tile on whole pixels is painted as a copy of the frame with four rounded corners: it
 // must look as the whole rounded shape filled with the frame does, with no seam where the
 // parts meet, the frame's parts in their places, and the backdrop kept in the corners.
