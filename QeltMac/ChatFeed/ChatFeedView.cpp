@@ -230,7 +230,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     m_animationTimer->setTimerType(Qt::PreciseTimer);
     connect(m_animationTimer, &QTimer::timeout, this, [this] {
         // Only the tiles whose frame changed (or whose spinner turns) are painted again.
-        bool any = false;
+        QRegion due;
         for (const auto& [key, rect] : m_animationRects) {
             const auto animation = m_animations.find(key);
             if (animation != m_animations.end() && animation->second->hasAnimation()) {
@@ -238,10 +238,12 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
                 if (painted != m_paintedFrames.end() && painted->second == animation->second->frameKey())
                     continue;
             }
-            viewport()->update(tileRepaintArea(rect));
-            any = true;
+            due += tileRepaintArea(rect);
         }
-        if (!any)
+        // Painted in this wake: a posted update would take the event loop round once more.
+        if (!due.isEmpty())
+            viewport()->repaint(due);
+        else
             scheduleAnimations();
     });
     if (!m_options.motion)
