@@ -75,6 +75,7 @@
 #include "Windows/MainWindow.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtWidgets/QAbstractItemView>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
@@ -133,6 +134,32 @@ private:
     const RootView& m_root;
     bool m_told = false;
     bool m_listTold = false;
+};
+
+// Opens the gate on the turn after the window's first paint, when that frame is out.
+class FirstFrameWatch final : public QObject {
+public:
+    FirstFrameWatch(QWidget& window, FirstFrameGate& gate) : QObject(&window), m_gate(&gate)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, m_gate, [gate = m_gate] {
+                if (gate)
+                    gate->open();
+            });
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<FirstFrameGate> m_gate;
 };
 
 // The chats a list holds, counted without a copy of them: the probe runs inside the
@@ -195,6 +222,10 @@ void AppRoot::showAtStart()
     if (m_showPending || !m_window)
         return;
     m_showPending = true;
+    FirstFrameGate& gate = m_services->firstFrame();
+    gate.hold();
+    new FirstFrameWatch(*m_window, gate);
+    QTimer::singleShot(kFirstPageWait + kFirstFrameWait, &gate, [&gate] { gate.open(); });
     m_root->whenPageReady(kFirstPageWait, [this] { showPendingWindow(); });
 }
 

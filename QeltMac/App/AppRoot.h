@@ -81,6 +81,9 @@ private:
     void showAtStart();
     void showPendingWindow();
     static constexpr std::chrono::milliseconds kFirstPageWait{500};
+    // What waits for the window's first frame waits at most this long for it: a window the
+    // desktop never paints holds nothing for good.
+    static constexpr std::chrono::milliseconds kFirstFrameWait{1500};
 
     QApplication& m_app;
     SingleInstance& m_instance;

@@ -16,6 +16,7 @@
 #include "Services/CallCenter.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Services/FeatureLinks.h"
+#include "Services/FirstFrameGate.h"
 #include "Services/ServicePorts.h"
 
 #include "Account/AuthSession.h"
@@ -227,6 +228,9 @@ public:
     void setAvatarDecorations(PresenceAvatarDecorations* decorations) { m_avatarDecorations = decorations; }
     // The running call as the return bar, the call menu and the screen's wake follow it, over every account.
     CallReturnState& callReturnState() const { return *m_callReturnState; }
+    // What the list's other followers (the tray, the notices, the share folder) wait for
+    // while the window paints its first frame.
+    FirstFrameGate& firstFrame() { return m_firstFrame; }
     // The signed-in account's call center, else the neighbour's port.
     CallCenterPort& callCenter() const;
     // Null while nobody is signed in or the account has no calls.
@@ -412,6 +416,7 @@ private:
     std::unique_ptr<ProfileRouter> m_profileRouter;
     std::unique_ptr<UserCardRouter> m_userCardRouter;
     std::unique_ptr<CallReturnState> m_callReturnState;
+    FirstFrameGate m_firstFrame;
     UserDefaults* m_defaults = nullptr;
     std::unique_ptr<LocalSettings> m_settings;
     std::unique_ptr<LocalSettingsStore> m_localSettings;

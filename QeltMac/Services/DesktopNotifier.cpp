@@ -206,11 +206,18 @@ std::optional<QString> DesktopNotifier::openChatId() const
 void DesktopNotifier::indexChats()
 {
     AppServices* s = m_services.data();
+    m_indexStale = false;
     m_chats = s && s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
     m_chatIndex.clear();
     for (qsizetype i = qsizetype(m_chats.size()) - 1; i >= 0; --i)
         m_chatIndex.insert(m_chats[size_t(i)].id, i); // the first row of an id wins
     m_notifier->chatsChanged(m_chats);
+}
+
+void DesktopNotifier::indexIfStale()
+{
+    if (m_indexStale)
+        indexChats();
 }
 
 void DesktopNotifier::writeSnapshot()
@@ -276,6 +283,7 @@ void DesktopNotifier::attach(AppServices& services)
         return user ? std::optional<QString>(user->id) : std::nullopt;
     };
     links.chat = [this](const QString& chatId) -> const ChatSummary* {
+        indexIfStale();
         const auto it = m_chatIndex.constFind(chatId);
         return it == m_chatIndex.cend() ? nullptr : &m_chats[size_t(*it)];
     };
@@ -304,6 +312,7 @@ void DesktopNotifier::attach(AppServices& services)
     };
     links.openChat = [this](const QString& chatId, const QString& title) {
         bringForward();
+        indexIfStale();
         for (const ChatSummary& chat : m_chats) {
             if (chat.id == chatId) {
                 m_mainState.open(ChatRoute::fromChat(chat));
@@ -331,9 +340,13 @@ void DesktopNotifier::attach(AppServices& services)
     m_notifier = std::make_unique<MacNotifier>(*m_centre, strictReaders(), std::move(links));
 
     s->events().subscribeMessages(this, [this](const SocketEvent& event, const MessageEvent& value) {
+        indexIfStale();
         m_notifier->handleMessage(event, value);
     });
-    s->events().subscribeChats(this, [this](const SocketEvent&, const ChatEvent& value) { m_notifier->handleChat(value); });
+    s->events().subscribeChats(this, [this](const SocketEvent&, const ChatEvent& value) {
+        indexIfStale();
+        m_notifier->handleChat(value);
+    });
     s->safety().subscribeIDs(this, [this](const QSet<QString>& ids) {
         m_blocked = ids;
         writeSnapshot();
@@ -341,12 +354,19 @@ void DesktopNotifier::attach(AppServices& services)
     connect(&m_mainState, &MainState::openChatChanged, this, [this] { m_notifier->openChatChanged(openChatId()); });
     // The chats of each account's own list, which is made at its sign-in; none once it ends.
     auto follow = [this, s] {
-        if (ChatListPort* list = s->chatList())
-            connect(list, &ChatListPort::chatsChanged, this, &DesktopNotifier::indexChats, Qt::UniqueConnection);
+        if (ChatListPort* list = s->chatList(); list && list != m_followedList) {
+            m_followedList = list;
+            auto index = s->firstFrame().deferring(this, [this] { indexIfStale(); });
+            connect(list, &ChatListPort::chatsChanged, this, [this, index] {
+                m_indexStale = true;
+                index();
+            });
+        }
         indexChats();
     };
     connect(s, &AppServices::accountStarted, this, follow);
     connect(s, &AppServices::accountEnding, this, [this] {
+        m_indexStale = false;
         m_chats.clear();
         m_chatIndex.clear();
         m_notifier->chatsChanged(m_chats);

@@ -76,6 +76,9 @@ private:
     void bringForward();
     std::optional<QString> openChatId() const;
     void indexChats();
+    // A list change not indexed yet (the index waits for the window's first frame) is
+    // indexed before anything reads the index.
+    void indexIfStale();
     // The notification policy's record of the signed-in account (none signed in: removed).
     void writeSnapshot();
 
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<MacNotifier> m_notifier;
     QHash<QString, qsizetype> m_chatIndex;
     std::vector<ChatSummary> m_chats;
+    bool m_indexStale = false;
+    QPointer<ChatListPort> m_followedList;
     QSet<QString> m_blocked;
 };
 

@@ -102,7 +102,8 @@ public:
                 ChatListPort* list = container ? container->chatList() : nullptr;
                 if (!list)
                     return;
-                QObject::connect(list, &ChatListPort::chatsChanged, list, [list, deliver] { deliver(list->chats()); });
+                QObject::connect(list, &ChatListPort::chatsChanged, list,
+                                 container->firstFrame().deferring(list, [list, deliver] { deliver(list->chats()); }));
                 // A list loaded before the watch began counts as published.
                 if (list->appBadgeCount())
                     deliver(list->chats());

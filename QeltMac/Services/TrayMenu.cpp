@@ -78,7 +78,8 @@ TrayIcon::TrayIcon(AppServices& services, QObject* parent)
     connect(&m_services.auth(), &AuthSession::statusChanged, this, &TrayIcon::refresh);
     // Each account's list, while it lives.
     connect(&m_services, &AppServices::accountStarted, this, [this] {
-        connect(m_services.chatList(), &ChatListPort::chatsChanged, this, &TrayIcon::refresh);
+        connect(m_services.chatList(), &ChatListPort::chatsChanged, this,
+                m_services.firstFrame().deferring(this, [this] { refresh(); }));
         refresh();
     });
     refresh();

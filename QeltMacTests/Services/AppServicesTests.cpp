@@ -1501,6 +1501,32 @@ TEST_F(AppServicesTest, TheTrayMenuFollowsTheSessionAndStaysOffWithoutATrayHost)
     EXPECT_EQ(titles(), (QStringList{"Непрочитанных: 2", "Открыть VAMO", "Не беспокоить", "Выйти из VAMO"}));
 }
 
+// While the window paints its first frame the tray waits: it takes the list once the frame
+// is out, and each change after that at once, in order.
+TEST_F(AppServicesTest, TheTrayTakesTheListAfterTheFirstFrameAndEachLaterChangeAtOnce)
+{
+    build();
+    TrayIcon tray(*services);
+    auto unread = [&] {
+        for (QAction* action : tray.menu()->actions())
+            if (action->text().startsWith(QStringLiteral("Непрочитанных")))
+                return action->text();
+        return QString();
+    };
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    chatList->publish(1);
+    chatList->publish(2);
+    EXPECT_EQ(unread(), QString());
+    services->firstFrame().open();
+    EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 2"));
+    chatList->publish(3);
+    EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 3"));
+    chatList->publish(5);
+    EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 5"));
+}
+
 // Each sign-in has a list of its own: the badge and the tray follow the new one, and the
 // one of the account that left is gone instead of counting for the next.
 TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)

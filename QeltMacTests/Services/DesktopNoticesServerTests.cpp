@@ -283,6 +283,29 @@ TEST_F(DesktopNoticesServerTest, AGroupsNoticeIsTitledFromTheListOfTheAccountSig
     EXPECT_TRUE(shown.body.startsWith(QStringLiteral("Борис: "))) << shown.body.toStdString();
 }
 
+// A message that comes while the window's first frame is awaited is titled from the list
+// all the same: the notices read the list before they show.
+TEST_F(DesktopNoticesServerTest, ANoticeWhileTheFirstFrameIsAwaitedIsTitledFromTheList)
+{
+    server->control("POST", QStringLiteral("/api/__chats/chat"),
+                    QJsonObject{{"id", "c2"}, {"type", "group"}, {"title", "Семья"}, {"members", QJsonArray{"u1", "u2"}}});
+    runTask(app->services->auth().logout());
+    app->services->firstFrame().hold();
+    ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    ASSERT_TRUE(waitUntil([&] {
+        ChatListPort* list = app->services->chatList();
+        if (!list)
+            return false;
+        const std::vector<ChatSummary> chats = list->chats();
+        return std::any_of(chats.begin(), chats.end(), [](const ChatSummary& c) { return c.id == "c2"; });
+    }, patience));
+    boris->open(QStringLiteral("c2"), QStringLiteral("u1"));
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Ужин в семь")));
+    ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty(); }, patience));
+    EXPECT_FALSE(app->services->firstFrame().isOpen());
+    EXPECT_EQ(notices.shown.back().summary, QStringLiteral("Семья"));
+}
+
 // Her sign-out closes her notices; the next account signed in here is shown none of them.
 TEST_F(DesktopNoticesServerTest, ASignOutClosesTheAccountsNoticesAndTheNextAccountIsShownNoneOfThem)
 {

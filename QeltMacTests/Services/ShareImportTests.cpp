@@ -7,6 +7,7 @@
 #include "Share/ShareSnapshot.h"
 
 #include <QtCore/QFile>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -75,6 +76,26 @@ TEST_F(ShareImport, ASharedFileArrivesAsAMessageOfTheChat)
     }, SignedInApp::patience));
     EXPECT_FALSE(jobs.load(job.id));
     EXPECT_TRUE(jobs.all().empty());
+}
+
+// While the window's first frame is awaited the share program's chat list waits too; it
+// comes once the frame is out.
+TEST_F(ShareImport, TheShareProgramsChatListComesOnceTheFirstFrameIsOut)
+{
+    const QString root = ShareJobStore::defaultRoot();
+    auto listed = [&] {
+        const std::optional<ShareSnapshot> s = ShareSnapshot::load(root);
+        return s && s->userId == u"u1" && !s->chats.empty();
+    };
+    app.services->firstFrame().hold();
+    ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    ASSERT_TRUE(waitUntil([&] { return app.services->chatList() && !app.services->chatList()->chats().empty(); },
+                          SignedInApp::patience));
+    // Past the second the list takes to settle.
+    QTest::qWait(1500);
+    EXPECT_FALSE(listed());
+    app.services->firstFrame().open();
+    EXPECT_TRUE(waitUntil(listed, SignedInApp::patience));
 }
 
 TEST_F(ShareImport, SigningOutDeletesTheChatListOfTheShareProgram)
