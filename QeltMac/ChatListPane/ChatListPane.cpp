@@ -234,18 +234,8 @@ void ChatListPane::buildHeader()
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setFixedSize(30, 30);
     m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    {
-        QPixmap pixmap(QSize(30, 30) * devicePixelRatioF());
-        pixmap.setDevicePixelRatio(devicePixelRatioF());
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        const double side = KitIcons::boxFor(15);
-        KitIcons::paint(p, QStringLiteral("ellipsis"), QRectF((30 - side) / 2, (30 - side) / 2, side, side),
-                        colors.text);
-        p.end();
-        m_more->setIcon(QIcon(pixmap));
-        m_more->setIconSize(QSize(30, 30));
-    }
+    m_more->setIcon(KitIcons::drawnIcon(QStringLiteral("ellipsis"), 15, QSizeF(30, 30), colors.text));
+    m_more->setIconSize(QSize(30, 30));
     m_moreMenu = new QMenu(m_more);
     m_more->setMenu(m_moreMenu);
     connect(m_moreMenu, &QMenu::aboutToShow, this, &ChatListPane::fillMoreMenu);

@@ -2,9 +2,13 @@
 
 #include <QtCore/QCache>
 #include <QtCore/QHash>
+#include <QtGui/QIconEngine>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 
 #include <cmath>
 #include <memory>
@@ -278,6 +282,75 @@ void paint(QPainter& painter, const QString& symbolName, const QRectF& box, cons
     image->setDevicePixelRatio(dpr);
     painter.drawImage(box.topLeft(), *image);
     tinted.insert(key, image.release());
+}
+
+namespace {
+
+class DrawnIconEngine final : public QIconEngine {
+public:
+    DrawnIconEngine(QString symbol, double pointSize, QSizeF canvas, QColor color)
+        : m_symbol(std::move(symbol)), m_pointSize(pointSize), m_canvas(canvas), m_color(color)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * scale, mode, state);
+        drawn.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect.topLeft(), drawn);
+    }
+    // `size` in device pixels: the canvas at the scale it is drawn at.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        if (size != m_size || mode != m_mode || m_drawn.isNull()) {
+            m_size = size;
+            m_mode = mode;
+            m_drawn = draw(size, mode);
+        }
+        return m_drawn;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QString key() const override { return QStringLiteral("qelt.drawn"); }
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+
+private:
+    QPixmap draw(const QSize& size, QIcon::Mode mode) const
+    {
+        QPixmap canvas(size);
+        canvas.fill(Qt::transparent);
+        if (size.isEmpty() || m_canvas.isEmpty())
+            return canvas;
+        // Painted as onto the canvas at that scale, which picks the icon's pixels.
+        canvas.setDevicePixelRatio(size.width() / m_canvas.width());
+        QPainter p(&canvas);
+        const double side = boxFor(m_pointSize);
+        KitIcons::paint(p, m_symbol,
+                        QRectF((m_canvas.width() - side) / 2, (m_canvas.height() - side) / 2, side, side), m_color);
+        p.end();
+        // A disabled or selected look, as the style gives a pixmap icon.
+        if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            return QApplication::style()->generatedIconPixmap(mode, canvas, &option);
+        }
+        return canvas;
+    }
+
+    QString m_symbol;
+    double m_pointSize;
+    QSizeF m_canvas;
+    QColor m_color;
+    QSize m_size;
+    QIcon::Mode m_mode = QIcon::Normal;
+    QPixmap m_drawn;
+};
+
+} // namespace
+
+QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color)
+{
+    return QIcon(new DrawnIconEngine(symbolName, pointSize, canvas, color));
 }
 
 } // namespace qelt::KitIcons

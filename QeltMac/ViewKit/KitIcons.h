@@ -4,7 +4,9 @@
 
 #include <QtCore/QRectF>
 #include <QtCore/QString>
+#include <QtCore/QSizeF>
 #include <QtGui/QColor>
+#include <QtGui/QIcon>
 
 #include <optional>
 
@@ -21,5 +23,9 @@ double boxFor(double pointSize);
 // Paints the icon centred in `box`, every visible pixel in `color`. Nothing for an
 // unknown name.
 void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color);
+
+// The icon of `pointSize` centred on a transparent `canvas`, painted when it is first drawn
+// (at the scale it is drawn at) instead of when it is made.
+QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color);
 
 } // namespace qelt::KitIcons

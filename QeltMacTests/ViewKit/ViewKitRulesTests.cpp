@@ -298,6 +298,35 @@ TEST(KitIcons, PaintsOnlyInTheTint)
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 }
 
+// Drawn when first asked, at the scale asked: the same picture as the icon painted at once
+// onto its canvas at that scale.
+TEST(KitIcons, ADrawnIconIsTheIconPaintedOntoItsCanvasAtTheScaleItIsDrawnAt)
+{
+    const QColor tint(200, 40, 40);
+    const QIcon icon = KitIcons::drawnIcon(u"ellipsis"_qs, 15, QSizeF(30, 30), tint);
+    for (const qreal scale : {1.0, 2.0}) {
+        QImage expected(QSize(30, 30) * scale, QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(scale);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            const double side = KitIcons::boxFor(15);
+            KitIcons::paint(p, u"ellipsis"_qs, QRectF((30 - side) / 2, (30 - side) / 2, side, side), tint);
+        }
+        const QImage drawn =
+            icon.pixmap(QSize(30, 30), scale).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(drawn.size(), expected.size()) << scale;
+        EXPECT_DOUBLE_EQ(drawn.devicePixelRatio(), scale);
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                ASSERT_EQ(drawn.pixel(x, y), expected.pixel(x, y)) << scale << " at " << x << "," << y;
+                inked += qAlpha(drawn.pixel(x, y)) > 0 ? 1 : 0;
+            }
+        EXPECT_GT(inked, 0) << scale;
+    }
+}
+
 TEST(CountBadgeSize, IsAtLeastEighteenWideAndThreeTallerThanTheLine)
 {
     const QFont font = ViewTheme::current().sizeFont(12, QFont::Bold);
