@@ -16,12 +16,10 @@ Q_LOGGING_CATEGORY(lcQueue, "ru.soluvan.qelt.queue")
 SerialQueue::SerialQueue(QString label, Priority priority)
     : m_label(std::move(label))
 {
-    m_thread = std::thread([this, priority] { run(priority); });
-    // Thread names are limited to 15 bytes; keep the tail, it is the distinctive part.
-    QByteArray name = m_label.toUtf8();
-    if (name.size() > 15)
-        name = name.right(15);
-    pthread_setname_np(m_thread.native_handle(), name.constData());
+    errno = 0;
+    const int creator = getpriority(PRIO_PROCESS, id_t(gettid()));
+    const int current = creator == -1 && errno != 0 ? 0 : creator;
+    m_niceness = priority == Priority::utility ? std::min(current + utilityNiceness, 19) : current;
 }
 
 SerialQueue::~SerialQueue()
@@ -31,7 +29,22 @@ SerialQueue::~SerialQueue()
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void SerialQueue::startThread()
+{
+    std::call_once(m_started, [this] {
+        // The thread takes its first job once it is stored here.
+        std::lock_guard lock(m_mutex);
+        m_thread = std::thread([this] { run(); });
+        // Thread names are limited to 15 bytes; keep the tail, it is the distinctive part.
+        QByteArray name = m_label.toUtf8();
+        if (name.size() > 15)
+            name = name.right(15);
+        pthread_setname_np(m_thread.native_handle(), name.constData());
+    });
 }
 
 void SerialQueue::submit(std::function<void()> job)
@@ -40,6 +53,7 @@ void SerialQueue::submit(std::function<void()> job)
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
     }
+    startThread();
     m_wake.notify_one();
 }
 
@@ -49,17 +63,17 @@ void SerialQueue::drain()
     m_idle.wait(lock, [this] { return m_jobs.empty() && !m_running; });
 }
 
-void SerialQueue::run(Priority priority)
+void SerialQueue::run()
 {
-    if (priority == Priority::utility) {
-        // On Linux a thread's nice value is its own (the id is the thread's), and
-        // raising it needs no privilege. Set before any job runs.
-        errno = 0;
-        const int current = getpriority(PRIO_PROCESS, id_t(gettid()));
-        if ((current != -1 || errno == 0)
-            && setpriority(PRIO_PROCESS, id_t(gettid()), std::min(current + utilityNiceness, 19)) != 0)
-            qCWarning(lcQueue) << m_label << "could not lower its priority";
-    }
+    m_threadId = std::this_thread::get_id();
+    // On Linux a thread's nice value is its own (the id is the thread's), and raising it
+    // needs no privilege. Set before any job runs: the thread may have been started by a
+    // thread other than the queue's creator, and inherited that one's.
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, id_t(gettid()));
+    if ((inherited != -1 || errno == 0) && inherited != m_niceness
+        && setpriority(PRIO_PROCESS, id_t(gettid()), m_niceness) != 0)
+        qCWarning(lcQueue) << m_label << "could not take its priority";
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });

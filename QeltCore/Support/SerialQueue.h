@@ -4,6 +4,7 @@
 
 #include <QtCore/QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,6 +21,8 @@ public:
     // How much nicer than its creator a utility thread runs.
     static constexpr int utilityNiceness = 5;
 
+    // The thread starts with the first job: a queue made at start and used later costs
+    // the start no thread. It runs at its creator's priority (utility: below it) all the same.
     explicit SerialQueue(QString label, Priority priority = Priority::normal);
     // Runs every job already submitted, then stops the thread.
     ~SerialQueue();
@@ -35,10 +38,11 @@ public:
     // called from a job of this queue.
     void drain();
 
-    bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    bool isCurrentThread() const { return std::this_thread::get_id() == m_threadId.load(); }
 
 private:
-    void run(Priority priority);
+    void startThread();
+    void run();
 
     QString m_label;
     std::mutex m_mutex;
@@ -47,6 +51,10 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_running = false;
     bool m_stopping = false;
+    // The nice value the thread takes: its creator's, raised for utility queues.
+    int m_niceness = 0;
+    std::once_flag m_started;
+    std::atomic<std::thread::id> m_threadId;
     std::thread m_thread;
 };
 
