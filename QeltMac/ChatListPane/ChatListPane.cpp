@@ -21,6 +21,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QStyleOption>
+#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -100,6 +102,23 @@ QLabel* makeLabel(const QString& text, KitTextStyle style, std::optional<QFont::
     label->setPalette(palette);
     return label;
 }
+
+// The «Ещё» button: the style's tool button without the arrow a button with a menu gets,
+// drawn so without a style sheet, whose style the start would make for this one button.
+class MoreButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 } // namespace
 
@@ -226,14 +245,13 @@ void ChatListPane::buildHeader()
                                m_mainHeader);
     m_newChat->setObjectName(QStringLiteral("chatListNewChat"));
     row->addWidget(m_newChat);
-    m_more = new QToolButton(m_mainHeader);
+    m_more = new MoreButton(m_mainHeader);
     m_more->setObjectName(QStringLiteral("chatListMore"));
     m_more->setToolTip(QStringLiteral("Ещё"));
     m_more->setAccessibleName(QStringLiteral("Ещё"));
     m_more->setAutoRaise(true);
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setFixedSize(30, 30);
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_more->setIcon(KitIcons::drawnIcon(QStringLiteral("ellipsis"), 15, QSizeF(30, 30), colors.text));
     m_more->setIconSize(QSize(30, 30));
     m_moreMenu = new QMenu(m_more);

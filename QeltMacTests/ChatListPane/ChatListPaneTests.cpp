@@ -23,6 +23,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -585,6 +586,37 @@ TEST_F(PaneFixture, TheHeaderButtonsSendTheWindowsRequests)
     EXPECT_EQ(requests[1][0].value<MainState::Request>(), MainState::Request::newChat);
     EXPECT_EQ(requests[2][0].value<MainState::Request>(), MainState::Request::newChat);
     EXPECT_EQ(state.section(), MainState::Section::chats);
+}
+
+// «Ещё» looks as the style's tool button hiding its menu arrow by a style sheet looks, at
+// rest and pressed, and still opens its menu.
+TEST_F(PaneFixture, TheMoreButtonLooksAsTheStyleSheetsButtonWithoutTheMenuArrow)
+{
+    list.setChats(std::vector<ChatSummary>{});
+    makePane();
+    QToolButton* more = pane->moreButton();
+    QWidget host;
+    auto* sheet = new QToolButton(&host);
+    sheet->setAutoRaise(true);
+    sheet->setPopupMode(QToolButton::InstantPopup);
+    sheet->setFixedSize(more->size());
+    sheet->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    sheet->setIcon(more->icon());
+    sheet->setIconSize(more->iconSize());
+    sheet->setMenu(new QMenu(sheet));
+    sheet->setPalette(more->palette());
+    host.show();
+    for (const bool down : {false, true}) {
+        more->setDown(down);
+        sheet->setDown(down);
+        const QImage drawn = more->grab().toImage();
+        const QImage expected = sheet->grab().toImage();
+        ASSERT_EQ(drawn.size(), expected.size());
+        EXPECT_TRUE(drawn == expected) << "down " << down;
+    }
+    more->setDown(false);
+    EXPECT_EQ(more->menu(), pane->findChild<QToolButton*>(QStringLiteral("chatListMore"))->menu());
+    EXPECT_FALSE(menuTitles(more->menu()).isEmpty());
 }
 
 TEST_F(PaneFixture, TheArchiveShortcutWorksWithFocusInATextField)
