@@ -187,6 +187,11 @@ std::optional<SafetyDiskFile::Payload> SafetyDiskFile::decoded(const QByteArray&
     } catch (const JSONParseError&) {
         // The tree's reader mends what the one pass refuses (a lone surrogate in a name).
     }
+    return decodedThroughTheTree(bytes);
+}
+
+std::optional<SafetyDiskFile::Payload> SafetyDiskFile::decodedThroughTheTree(const QByteArray& bytes)
+{
     JSONValue root;
     try {
         root = JSONValue::fromData(bytes);

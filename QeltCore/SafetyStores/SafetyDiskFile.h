@@ -34,6 +34,9 @@ struct SafetyDiskFile {
 
     static QByteArray encoded(const Payload& payload);
     static std::optional<Payload> decoded(const QByteArray& bytes);
+    // The file as the parsed tree reads it: what the one-pass reading of decoded must give,
+    // text for text, and what it falls back on where that reading refuses.
+    static std::optional<Payload> decodedThroughTheTree(const QByteArray& bytes);
 };
 
 } // namespace qelt

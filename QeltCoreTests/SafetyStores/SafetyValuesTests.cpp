@@ -196,46 +196,6 @@ TEST(SafetyDiskFileTest, ReadsOnlyAWellTypedPayload)
     EXPECT_EQ(SafetyDiskFile::decoded(SafetyDiskFile::encoded(round)), round);
 }
 
-// The file as the parsed tree reads it, the reader the one pass must match text for text.
-std::optional<SafetyDiskFile::Payload> readThroughTheTree(const QByteArray& bytes)
-{
-    JSONValue root;
-    try {
-        root = JSONValue::fromData(bytes);
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (!root.object())
-        return std::nullopt;
-    SafetyDiskFile::Payload payload;
-    if (const JSONValue* user = root.find(u"userId")) {
-        if (user->kind() != JSONValue::Kind::String)
-            return std::nullopt;
-        payload.userId = user->stringValue();
-    }
-    const JSONValue* values = root.find(u"values");
-    if (!values || !values->array())
-        return std::nullopt;
-    for (const JSONValue& value : *values->array()) {
-        if (value.kind() != JSONValue::Kind::String)
-            return std::nullopt;
-        payload.values.push_back(*value.stringValue());
-    }
-    if (const JSONValue* users = root.find(u"users")) {
-        if (!users->array())
-            return std::nullopt;
-        std::vector<BlockedUser> list;
-        for (const JSONValue& entry : *users->array()) {
-            std::optional<BlockedUser> user = BlockedUser::fromStoredJSON(entry);
-            if (!user)
-                return std::nullopt;
-            list.push_back(std::move(*user));
-        }
-        payload.users = std::move(list);
-    }
-    return payload;
-}
-
 // Texts of the kinds a block list holds, written as JSON writes them or escaped.
 QByteArray generatedText(std::mt19937& random)
 {
@@ -317,7 +277,7 @@ TEST(SafetyDiskFileTest, AFileReadsAsTheParsedTreeReadsIt)
         const GeneratedFile generated = generatedFile(random);
         const QByteArray& bytes = generated.bytes;
         const std::optional<SafetyDiskFile::Payload> read = SafetyDiskFile::decoded(bytes);
-        ASSERT_EQ(read, readThroughTheTree(bytes)) << bytes.constData();
+        ASSERT_EQ(read, SafetyDiskFile::decodedThroughTheTree(bytes)) << bytes.constData();
         if (!read) {
             ++refused;
             continue;
