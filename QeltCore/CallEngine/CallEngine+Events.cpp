@@ -303,7 +303,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                 dropPeer(*e.userId, true);
             } else if constexpr (std::is_same_v<E, CallServerEvent::Declined>) {
                 // A decline of an earlier invitation of the person ends nothing.
-                if (!m_invitations.isFresh(e.by, event.data.find(u"inviteRevision")))
+                if (!m_invites.isFresh(e.by, event.data.find(u"inviteRevision")))
                     return;
                 if (!e.by.isEmpty())
                     endInvitation(e.by, true);
@@ -330,7 +330,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
             } else if constexpr (std::is_same_v<E, CallServerEvent::InviteFailed>) {
                 if (!e.reason.isEmpty()) {
                     m_lastError = e.reason;
-                    m_inviteError = e.reason;
+                    m_invites.setError(e.reason);
                     publishChange();
                 }
             } else if constexpr (std::is_same_v<E, CallServerEvent::Cancelled>) {
@@ -418,10 +418,8 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
     if (m_mineRetryTimer)
         m_mineRetryTimer->cancel();
     m_mineRetryTimer.reset();
-    if (roster.pick && !m_pickPeers) {
-        m_pickPeers = true;
+    if (roster.pick && m_invites.askToPick())
         publishChange();
-    }
     m_peerRoster.admitted(roster.peers);
     markInvited(QList<InvitedPeer>(roster.pending.begin(), roster.pending.end()));
     // Back in the room after a lost connection: whoever the room no longer holds left

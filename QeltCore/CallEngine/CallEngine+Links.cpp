@@ -545,7 +545,7 @@ void CallEngine::settleConnectedPeers(const std::vector<CallPhasePeer>& peers)
 void CallEngine::phaseTick()
 {
     const CallPhase before = m_phase;
-    if (!m_invitations.lifetimes.isEmpty())
+    if (m_invites.ringing())
         expireInvitations116();
     const bool socketUp = m_ports.socket->isConnected();
     // Only a lost socket or a lost network can make the acknowledgement stale.

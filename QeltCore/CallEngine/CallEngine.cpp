@@ -50,6 +50,11 @@ CallEngine::CallEngine(Ports ports)
       m_links(m_ports.clock, this, [this](const QString& id) {
           if (const auto self = weak_from_this().lock())
               self->recoverPeer(id);
+      }),
+      // Its ring timers end with the engine, and each one due runs the expiry.
+      m_invites(m_ports.clock, this, [this] {
+          if (const auto self = weak_from_this().lock())
+              self->expireInvitations116();
       })
 {
     m_moderationWire = std::make_shared<CallSocketModeration116>(*m_ports.socket, *m_ports.clock,
@@ -227,9 +232,7 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     m_initiator = initiator;
     m_phase = CallPhase::reaching;
     m_phaseChecked.reset();
-    m_inviteError.reset();
-    m_pickPeers = false;
-    m_picking = false;
+    m_invites.clear();
     forgetServerState();
     m_phaseAt = m_ports.clock->now();
     m_talkStartedAt.reset();
@@ -630,7 +633,7 @@ SharedTask CallEngine::leave()
     m_videoPermissionTask.reset();
     m_cameraSettingsGeneration070.reset();
     m_cameraSendersPending070 = false;
-    m_invitations.clear();
+    m_invites.clear();
     m_onHold = false;
     m_mutedBeforeHold.reset();
     m_waitingCall.reset();

@@ -11,7 +11,7 @@
 
 #include "CallEngine/CallAudioRoute.h"
 #include "CallEngine/CallConference116.h"
-#include "CallEngine/CallInvitations116.h"
+#include "CallEngine/CallInvitePicker116.h"
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallLinkWatch.h"
 #include "CallEngine/CallModeration116.h"
@@ -112,12 +112,12 @@ public:
     void markInvited(const QList<InvitedPeer>& people);
     void endInvitation(const QString& id, bool declined);
     // The invitations in the order they began; past its deadline one reads as unanswered.
-    QList<InvitedPeer> orderedInvited() const;
-    const std::optional<QString>& inviteError() const { return m_inviteError; }
-    void clearInviteError() { m_inviteError.reset(); }
-    bool pickPeers() const { return m_pickPeers; }
-    void pickPeersShown() { m_pickPeers = false; }
-    bool picking() const { return m_picking; }
+    QList<InvitedPeer> orderedInvited() const { return m_invites.ordered(); }
+    const std::optional<QString>& inviteError() const { return m_invites.error(); }
+    void clearInviteError() { m_invites.clearError(); }
+    bool pickPeers() const { return m_invites.pickPeers(); }
+    void pickPeersShown() { m_invites.pickPeersShown(); }
+    bool picking() const { return m_invites.picking(); }
     void beginPicking();
     // A picker closed without inviting anybody ends a call with nobody in it.
     void endPicking(bool invited);
@@ -458,8 +458,6 @@ private:
 
     // Invitations.
     void expireInvitations116();
-    void startInvitation116(const QString& id);
-    void removeInvited116(const QString& id);
 
     // Moderation.
     std::optional<CallModerationContext116> makeModerationContext116() const;
@@ -506,11 +504,8 @@ private:
     bool m_recoveringPeer = false;
     CallConference116 m_conference116;
 
-    // Invitations.
-    CallInvitations116 m_invitations;
-    std::optional<QString> m_inviteError;
-    bool m_pickPeers = false;
-    bool m_picking = false;
+    // Invitations and the picker.
+    CallInvitePicker116 m_invites;
     bool m_screenOpen = false;
 
     // Moderation.

@@ -2,7 +2,7 @@
 // The people invited into a running call and the lifetime of each invitation: it rings
 // until its deadline, then reads as not answered until it is removed five seconds later.
 // Revisions from the server keep a stale or repeated decline from ending a newer invitation.
-// The engine owns one, arms the timers on its clock and publishes what changed.
+// CallInvitePicker116 owns one and arms the timers on the call's clock.
 
 #include "CallModel/CallServerEvent.h"
 #include "CallPorts/CallClock.h"
