@@ -395,7 +395,7 @@ void CallEngine::syncNetState()
 
 NetTroubleCause CallEngine::netTroubleCause() const
 {
-    return CallPhaseRules::troubleCause(m_net.kind(), m_net.noneSince(), m_net.switchAt(),
+    return CallPhaseRules::troubleCause(m_netWatch.kind(), m_netWatch.tracker().noneSince(), m_netWatch.tracker().switchAt(),
                                         m_ports.socket->isConnected(), m_phaseAt, m_ports.clock->now());
 }
 
@@ -464,7 +464,7 @@ CallLinkReport CallEngine::linkReport() const
         peers.push_back({peer->name, peer->connectionState(), peer->remoteMuted, peer->remoteHold,
                          peer->remoteRecovering, peer->serverLost,
                          peer->monitor ? std::optional<LinkProbe>(peer->probe()) : std::nullopt});
-    return CallLinkReport::build(netTroubleCause(), serverAcked(), m_net.kind(), m_onHold, m_poorLink, peers);
+    return CallLinkReport::build(netTroubleCause(), serverAcked(), m_netWatch.kind(), m_onHold, m_poorLink, peers);
 }
 
 bool CallEngine::proximityWanted() const
@@ -492,7 +492,7 @@ void CallEngine::expireStaleAck(bool socketUp)
     if (!m_active || !m_serverAckAt)
         return;
     // The cause counts only while the socket is up, and can only be "no network" without one.
-    const bool noNetwork = socketUp && m_net.kind() == NetKind::none;
+    const bool noNetwork = socketUp && m_netWatch.kind() == NetKind::none;
     if (!CallAckRules::shouldExpire(true, socketUp, noNetwork ? netTroubleCause() : NetTroubleCause::noServer))
         return;
     m_serverAckAt.reset();
@@ -549,7 +549,7 @@ void CallEngine::phaseTick()
         expireInvitations116();
     const bool socketUp = m_ports.socket->isConnected();
     // Only a lost socket or a lost network can make the acknowledgement stale.
-    if (m_serverAckAt && (!socketUp || m_net.kind() == NetKind::none))
+    if (m_serverAckAt && (!socketUp || m_netWatch.kind() == NetKind::none))
         expireStaleAck(socketUp);
     const PhaseInputs inputs = phaseInputs(socketUp);
     if (m_phaseChecked && *m_phaseChecked == inputs && !(m_phaseCheckedConnected && m_lastError.has_value())) {

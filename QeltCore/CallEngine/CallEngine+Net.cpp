@@ -1,6 +1,6 @@
-// The device's network during a call: a real switch to another network, once it held
-// for a moment, sends the call into its room again and renews every peer's ICE paths;
-// and the beep that tells the user the call's link is broken.
+// The device's network during a call, as m_netWatch tells it: each kind shown, and a real
+// switch to another network, once it held for a moment, sends the call into its room again
+// and renews every peer's ICE paths; and the beep that tells the user the call's link is broken.
 
 #include "CallEngine/CallEngine.h"
 
@@ -19,59 +19,23 @@ QString logName(std::optional<NetKind> kind)
 
 } // namespace
 
-void CallEngine::startNetWatch()
-{
-    m_netSub.reset();
-    m_net.reset();
-    if (!m_ports.netKinds)
-        return;
-    m_netSub = std::make_shared<QObject>();
-    Weak weak = weak_from_this();
-    m_ports.netKinds(m_netSub.get(), [weak](std::optional<NetKind> kind) {
-        if (const auto self = weak.lock(); self && kind)
-            self->netKindChanged(*kind);
-    });
-}
-
-void CallEngine::stopNetWatch()
-{
-    m_netSub.reset();
-    if (m_netDebounce)
-        m_netDebounce->cancel();
-    m_netDebounce.reset();
-    m_net.reset();
-}
-
 void CallEngine::netKindChanged(NetKind kind)
 {
     const auto keep = shared_from_this();
     if (!m_active)
         return;
-    const std::optional<NetKind> old = m_net.kind();
-    const NetSwitchTracker::Reaction reaction = m_net.handle(kind, m_ports.clock->now());
+    const std::optional<NetKind> old = m_netWatch.kind();
+    const NetSwitchTracker::Reaction reaction = m_netWatch.take(kind);
     if (reaction == NetSwitchTracker::Reaction::ignored)
         return;
     log(QStringLiteral("сеть: ") + logName(old) + QStringLiteral(" → ") + logName(kind));
     publishChange();
-    if (reaction == NetSwitchTracker::Reaction::baseline)
-        return;
-    if (m_netDebounce)
-        m_netDebounce->cancel();
-    m_netDebounce.reset();
-    if (reaction == NetSwitchTracker::Reaction::settled)
-        return;
-    // Only the last of several quick switches counts.
-    Weak weak = weak_from_this();
-    m_netDebounce = m_ports.clock->after(CallTiming::netSwitchDebounce, this, [weak] {
-        if (const auto self = weak.lock())
-            self->netSwitched();
-    });
+    m_netWatch.settle(reaction);
 }
 
 void CallEngine::netSwitched()
 {
     const auto keep = shared_from_this();
-    m_netDebounce.reset();
     if (!m_active || !m_roomId || m_peers.isEmpty())
         return;
     log(QStringLiteral("сеть сменилась — перезапускаем ICE и входим в комнату заново"));

@@ -55,6 +55,11 @@ CallEngine::CallEngine(Ports ports)
       m_invites(m_ports.clock, this, [this] {
           if (const auto self = weak_from_this().lock())
               self->expireInvitations116();
+      }),
+      // A switch that waits to hold ends with the engine.
+      m_netWatch(m_ports.clock, this, m_ports.netKinds, [this] {
+          if (const auto self = weak_from_this().lock())
+              self->netSwitched();
       })
 {
     m_moderationWire = std::make_shared<CallSocketModeration116>(*m_ports.socket, *m_ports.clock,
@@ -434,7 +439,10 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
         if (const auto engine = weak.lock())
             engine->levelTimerFired();
     });
-    self->startNetWatch();
+    self->m_netWatch.start([weak](std::optional<NetKind> kind) {
+        if (const auto engine = weak.lock(); engine && kind)
+            engine->netKindChanged(*kind);
+    });
     self->armRingTimeout();
 }
 
@@ -572,7 +580,7 @@ SharedTask CallEngine::leave()
     if (m_phaseTimer)
         m_phaseTimer->cancel();
     m_phaseTimer.reset();
-    stopNetWatch();
+    m_netWatch.stop();
     m_levels.stop();
     m_netStateSent = false;
 

@@ -15,10 +15,10 @@
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallLinkWatch.h"
 #include "CallEngine/CallModeration116.h"
+#include "CallEngine/CallNetWatch.h"
 #include "CallEngine/CallPeerRoster.h"
 #include "CallEngine/CallScreenShare.h"
 #include "CallEngine/IceServerFetch.h"
-#include "CallEngine/NetSwitchTracker.h"
 #include "CallEngine/PeerConn.h"
 #include "Support/SharedTask.h"
 #include "CallEngine/WeakNet.h"
@@ -223,7 +223,7 @@ public:
     QString statusText() const;
     QString phaseText() const;
     NetTroubleCause netTroubleCause() const;
-    std::optional<NetKind> netKind() const { return m_net.kind(); }
+    std::optional<NetKind> netKind() const { return m_netWatch.kind(); }
     // Some peer says it is repairing its own link.
     bool peerRecovering() const;
     // A link problem is to be shown.
@@ -368,8 +368,6 @@ private:
     static bool linkBroken(const PeerConn& peer);
     static bool linkBroken(const PeerConn& peer, CallConnectionState state);
     // The device's network.
-    void startNetWatch();
-    void stopNetWatch();
     void netKindChanged(NetKind kind);
     void netSwitched();
     void peerNetReported(const CallServerEvent::PeerNet& report);
@@ -555,9 +553,7 @@ private:
     quint64 m_changeCount = 0;
     // What the peers were told of this side's link: true while recovering.
     bool m_netStateSent = false;
-    std::shared_ptr<QObject> m_netSub;
-    std::shared_ptr<CallTimer> m_netDebounce;
-    NetSwitchTracker m_net;
+    CallNetWatch m_netWatch;
     bool m_lostBeepOn = false;
     std::optional<Date> m_talkStartedAt;
     std::optional<Date> m_serverAckAt;
