@@ -10,7 +10,6 @@
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QIcon>
-#include <QtGui/QPixmap>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
@@ -22,8 +21,6 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
-
-#include <cmath>
 
 namespace qelt {
 
@@ -44,17 +41,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 };
-
-QIcon symbolIcon(const QString& symbol, const QColor& color)
-{
-    const double box = KitIcons::boxFor(14);
-    QPixmap pixmap(QSize(int(std::ceil(box)), int(std::ceil(box))) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    KitIcons::paint(painter, symbol, QRectF(0, 0, box, box), color);
-    return QIcon(pixmap);
-}
 
 QLabel* wrapped(QWidget* parent)
 {
@@ -215,7 +201,8 @@ void CallDiagnosticsView::restyle()
     mono.setStyleHint(QFont::Monospace);
     m_tail->setFont(mono);
     setTextColor(m_tail, colors.text);
-    m_copy->setIcon(symbolIcon(QStringLiteral("doc.on.doc"), colors.text));
+    // A 14 pt symbol on its box rounded up to whole pixels, which the button's icon size shrinks.
+    m_copy->setIcon(KitIcons::drawnIcon(QStringLiteral("doc.on.doc"), 14, QSizeF(17, 17), colors.text));
     fillWithBackground(*this);
 }
 

@@ -13,7 +13,6 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -26,24 +25,11 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <cmath>
-
 namespace qelt {
 
 namespace {
 
 enum class Shown { error, loading, empty, list };
-
-QIcon symbolIcon(const QString& symbol, double points)
-{
-    const double box = KitIcons::boxFor(points);
-    QPixmap pixmap(QSize(int(std::ceil(box)), int(std::ceil(box))) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    KitIcons::paint(painter, symbol, QRectF(0, 0, box, box), ViewTheme::current().colors().text);
-    return QIcon(pixmap);
-}
 
 // The next local midnight after `now`, in milliseconds from now.
 qint64 untilMidnight(Date now, const QTimeZone& zone)
@@ -466,7 +452,9 @@ bool CallsLogView::eventFilter(QObject* watched, QEvent* event)
 
 void CallsLogView::restyle()
 {
-    m_refresh->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
+    // A 14 pt symbol on its box rounded up to whole pixels, which the button's icon size shrinks.
+    m_refresh->setIcon(KitIcons::drawnIcon(QStringLiteral("arrow.clockwise"), 14, QSizeF(17, 17),
+                                           ViewTheme::current().colors().text));
     fillWithBackground(*this);
     m_list->viewport()->update();
 }

@@ -15,7 +15,6 @@
 
 #include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPixmap>
 #include <QtGui/QShowEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -41,25 +40,13 @@ namespace qelt {
 namespace {
 
 // A borderless button that reads as a link, in the text colour.
-// A symbol of the icon set as a button icon, in one colour.
-QIcon symbolIcon(const QString& systemImage, const QColor& color, int side)
-{
-    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(side, side) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    KitIcons::paint(painter, systemImage, QRectF(0, 0, side, side), color);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 QPushButton* linkButton(const QString& text, const QString& systemImage, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     if (KitIcons::resourceFor(systemImage)) {
-        button->setIcon(symbolIcon(systemImage, ViewTheme::current().colors().text, 16));
+        // The symbol fills the 16 px icon.
+        button->setIcon(KitIcons::drawnIcon(systemImage, 16 / KitIcons::boxFor(1), QSizeF(16, 16),
+                                            ViewTheme::current().colors().text));
         button->setIconSize(QSize(16, 16));
     }
     button->setFlat(true);

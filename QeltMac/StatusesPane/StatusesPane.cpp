@@ -122,18 +122,6 @@ protected:
     }
 };
 
-QIcon symbolIcon(const QString& symbol, int side, const QColor& color, double dpr)
-{
-    QPixmap pixmap(QSize(side, side) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    KitIcons::paint(painter, symbol, QRectF(0, 0, side, side), color);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 StatusesPane::StatusesPane(StatusesStore& store, StatusSeenBook* seen, StatusesPaneLinks links,
@@ -401,8 +389,10 @@ void StatusesPane::refresh()
     m_sound->setAccessibleName(m_sound->toolTip());
     const bool publishing = store.isPublishing();
     m_publishMenu->setEnabled(!publishing);
-    m_publishMenu->setIcon(symbolIcon(publishing ? QStringLiteral("hourglass") : QStringLiteral("plus.circle"), 18,
-                                      ViewTheme::current().colors().text, devicePixelRatioF()));
+    // The symbol fills the button's 18 px icon.
+    m_publishMenu->setIcon(KitIcons::drawnIcon(publishing ? QStringLiteral("hourglass") : QStringLiteral("plus.circle"),
+                                               18 / KitIcons::boxFor(1), QSizeF(18, 18),
+                                               ViewTheme::current().colors().text));
     (store.isPublicFeed114() ? m_everyoneButton : m_contactsButton)->setChecked(true);
 
     const StatusesStore::State& state = store.state();
