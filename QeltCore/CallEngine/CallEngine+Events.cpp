@@ -372,7 +372,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
     const JSONValue* callId = data.find(u"callId");
     if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty())
         m_serverCallId = callId->stringValue();
-    stopJoinRetry();
+    m_joinRetry.stop();
     auto refuse = [&](const QString& line, const QString& text) {
         log(line);
         m_lastError = text;
@@ -396,14 +396,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
     if (roster.mine) {
         if (m_admittedOnce) {
             log(QStringLiteral("повторный вход: сервер ещё держит прежний сокет (mine) — остаёмся, повтор через 10 с"));
-            if (m_mineRetryTimer)
-                m_mineRetryTimer->cancel();
-            Weak weak = weak_from_this();
-            m_mineRetryTimer = m_ports.clock->after(CallTiming::mineRetryInterval, this, [weak] {
-                const auto self = weak.lock();
-                if (self && self->m_active && self->m_roomId)
-                    self->sendJoin(false);
-            });
+            m_joinRetry.afterMine();
             return;
         }
         refuse(QStringLiteral("вход отклонён: звонок уже идёт на другом устройстве"), CallTexts::mine);
@@ -415,9 +408,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
                              conference && conference->kind() == JSONValue::Kind::Bool && conference->isTrue());
     if (m_moderationWire)
         m_moderationWire->adoptCapabilities(data.find(u"moderation"), makeModerationContext116());
-    if (m_mineRetryTimer)
-        m_mineRetryTimer->cancel();
-    m_mineRetryTimer.reset();
+    m_joinRetry.cancelMine();
     if (roster.pick && m_invites.askToPick())
         publishChange();
     m_peerRoster.admitted(roster.peers);

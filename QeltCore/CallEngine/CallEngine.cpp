@@ -60,7 +60,13 @@ CallEngine::CallEngine(Ports ports)
       m_netWatch(m_ports.clock, this, m_ports.netKinds, [this] {
           if (const auto self = weak_from_this().lock())
               self->netSwitched();
-      })
+      }),
+      m_joinRetry(m_ports.clock, this,
+                  {[this] { return m_active && m_roomId.has_value(); }, [this] { return m_peers.isEmpty(); },
+                   [this] {
+                       if (const auto self = weak_from_this().lock())
+                           self->sendJoin(false);
+                   }})
 {
     m_moderationWire = std::make_shared<CallSocketModeration116>(*m_ports.socket, *m_ports.clock,
                                                                  m_ports.requestSession116);
@@ -428,7 +434,7 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
     self->m_joinSentAt = self->m_ports.clock->now();
     self->sendJoin(initiator);
 
-    self->armJoinRetry();
+    self->m_joinRetry.start();
     if (self->m_phasePoll)
         self->m_phasePoll->cancel();
     self->m_phasePoll = self->m_ports.clock->every(CallTiming::tick, self.get(), [weak] {
@@ -454,38 +460,7 @@ void CallEngine::forgetServerState()
     m_joinSentAt.reset();
     m_admittedOnce = false;
     m_conference116.forgetAdmitted();
-    if (m_mineRetryTimer)
-        m_mineRetryTimer->cancel();
-    m_mineRetryTimer.reset();
-}
-
-void CallEngine::armJoinRetry()
-{
-    if (m_joinRetryTimer)
-        m_joinRetryTimer->cancel();
-    m_joinTries = 0;
-    Weak weak = weak_from_this();
-    m_joinRetryTimer = m_ports.clock->every(CallTiming::joinRetryInterval, this, [weak] {
-        if (const auto self = weak.lock())
-            self->joinRetryTick();
-    });
-}
-
-void CallEngine::joinRetryTick()
-{
-    if (m_active && m_roomId && m_peers.isEmpty() && m_joinTries < CallTiming::joinRetryMax) {
-        ++m_joinTries;
-        sendJoin(false);
-        return;
-    }
-    stopJoinRetry();
-}
-
-void CallEngine::stopJoinRetry()
-{
-    if (m_joinRetryTimer)
-        m_joinRetryTimer->cancel();
-    m_joinRetryTimer.reset();
+    m_joinRetry.cancelMine();
 }
 
 void CallEngine::armRingTimeout()
@@ -573,7 +548,7 @@ SharedTask CallEngine::leave()
         m_ports.sound->hangupTone();
     if (uuid && !managed)
         m_ports.voip->endOutgoing(*uuid, reason);
-    stopJoinRetry();
+    m_joinRetry.stop();
     if (m_phasePoll)
         m_phasePoll->cancel();
     m_phasePoll.reset();

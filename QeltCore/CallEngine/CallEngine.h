@@ -12,6 +12,7 @@
 #include "CallEngine/CallAudioRoute.h"
 #include "CallEngine/CallConference116.h"
 #include "CallEngine/CallInvitePicker116.h"
+#include "CallEngine/CallJoinRetry.h"
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallLinkWatch.h"
 #include "CallEngine/CallModeration116.h"
@@ -292,9 +293,6 @@ private:
     QCoro::Task<void> sleep(double seconds);
     void updateRingback();
     void forgetServerState();
-    void armJoinRetry();
-    void joinRetryTick();
-    void stopJoinRetry();
     void armRingTimeout();
     void ringTimedOut();
     void sendJoin(bool initiator);
@@ -567,10 +565,8 @@ private:
     std::optional<CancelToken> m_joinCancel;
     quint64 m_joinGen = 0;
     std::shared_ptr<QObject> m_socketSub;
-    std::shared_ptr<CallTimer> m_joinRetryTimer;
-    int m_joinTries = 0;
+    CallJoinRetry m_joinRetry;
     bool m_admittedOnce = false;
-    std::shared_ptr<CallTimer> m_mineRetryTimer;
     qint64 m_inFlight = 0;
 
     // Hold and waiting call.
