@@ -1,18 +1,17 @@
-// The screen in place of the camera, through the engine's WebRTC local stream, and the
-// video tracks the call screen draws.
+// The screen in place of the camera, through the engine's local stream of the call media,
+// and the video tracks the call screen draws.
 
 #include "CallMedia/CallScreenState.h"
 
-#include "CallMedia/WebRTCLocalStream.h"
-#include "CallMedia/WebRTCPeer.h"
+#include "CallMedia/CallDesktopMedia.h"
 
 namespace qelt {
 
 namespace {
 
-std::shared_ptr<WebRTCLocalStream> webRTCStream(const CallEngine& engine)
+std::shared_ptr<CallDesktopStream> desktopStream(const CallEngine& engine)
 {
-    return std::dynamic_pointer_cast<WebRTCLocalStream>(engine.localMedia());
+    return std::dynamic_pointer_cast<CallDesktopStream>(engine.localMedia());
 }
 
 QString errorText(const std::exception& error)
@@ -30,15 +29,15 @@ CallVideoTrack EngineBackedCallState::localVideoTrack() const
 {
     // The stream's own track: asking the stream would wait on the signalling thread, at
     // every change of the call.
-    const auto stream = webRTCStream(*engine());
-    return stream ? stream->videoTrack() : CallVideoTrack();
+    const auto stream = desktopStream(*engine());
+    return stream ? stream->localVideo() : CallVideoTrack();
 }
 
 CallVideoTrack EngineBackedCallState::remoteVideoTrack(const QString& peerId) const
 {
     const auto peer = engine()->peer(peerId);
-    const auto* connection = peer ? dynamic_cast<const WebRTCPeer*>(peer->pc.get()) : nullptr;
-    return connection ? connection->remoteVideoTrack() : CallVideoTrack();
+    const auto* connection = peer ? dynamic_cast<const CallDesktopPeer*>(peer->pc.get()) : nullptr;
+    return connection ? connection->remoteVideo() : CallVideoTrack();
 }
 
 bool EngineBackedCallState::hasRemoteVideo(const QString& peerId) const
@@ -48,7 +47,7 @@ bool EngineBackedCallState::hasRemoteVideo(const QString& peerId) const
 
 bool EngineBackedCallState::isScreenSharing() const
 {
-    const auto stream = webRTCStream(*engine());
+    const auto stream = desktopStream(*engine());
     return stream && stream->isScreenSharing();
 }
 
@@ -71,7 +70,7 @@ QCoro::Task<bool> EngineBackedCallState::shareOn(std::shared_ptr<CallEngine> eng
 {
     if (!engine->active() || engine->onHold())
         co_return false;
-    const std::shared_ptr<WebRTCLocalStream> stream = webRTCStream(*engine);
+    const std::shared_ptr<CallDesktopStream> stream = desktopStream(*engine);
     if (!stream || stream->isScreenSharing())
         co_return false;
     const QString title = QString::fromStdString(target.title);
@@ -82,7 +81,7 @@ QCoro::Task<bool> EngineBackedCallState::shareOn(std::shared_ptr<CallEngine> eng
                 endShareOn(*engine, false, media);
         };
     }
-    const bool sendsVideo = stream->stream() && !stream->stream()->GetVideoTracks().empty();
+    const bool sendsVideo = stream->sendsVideo();
     if (sendsVideo) {
         try {
             co_await stream->startScreenShare(target, target.pixelWidth, target.pixelHeight);
@@ -118,7 +117,7 @@ QCoro::Task<bool> EngineBackedCallState::shareOn(std::shared_ptr<CallEngine> eng
 
 void EngineBackedCallState::endShareOn(CallEngine& engine, bool turnCameraOn, const CallScreenMedia& media)
 {
-    const auto stream = webRTCStream(engine);
+    const auto stream = desktopStream(engine);
     if (!stream || !stream->isScreenSharing())
         return;
     const bool cameraWanted = media.cameraGranted() && (turnCameraOn || stream->cameraBeforeShare());

@@ -1,24 +1,21 @@
 #include "CallMedia/CallScreenState.h"
 
-#include "CallMedia/WebRTCEngine.h"
-#include "CallMedia/WebRTCLocalStream.h"
-#include "CallMedia/WebRTCMedia.h"
-#include "CallMedia/WebRTCPeer.h"
+#include "CallMedia/CallDesktopMedia.h"
 #include "CallLog/CallLog.h"
 
 namespace qelt {
 
-CallScreenMedia CallScreenMedia::over(const std::shared_ptr<WebRTCMedia>& media)
+CallScreenMedia CallScreenMedia::over(const std::shared_ptr<CallDesktopMedia>& media)
 {
-    std::weak_ptr<WebRTCMedia> weak = media;
+    std::weak_ptr<CallDesktopMedia> weak = media;
     return {[weak] {
                 const auto media = weak.lock();
                 return media && media->cameraAccess() == CallCameraAccess::granted;
             },
             [](const QString& line) { CallLog::shared().add(line); },
-            [weak]() -> rtc::Thread* {
+            [weak]() -> CallVideoViews* {
                 const auto media = weak.lock();
-                return media ? &media->engine().signaling() : nullptr;
+                return media ? media->videoViews() : nullptr;
             }};
 }
 

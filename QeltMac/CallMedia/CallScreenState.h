@@ -4,7 +4,7 @@
 // state: every value is read from the engine when asked and every action forwarded; its
 // change signal follows the engine's (or the coordinator's). Screen sharing and the video
 // tracks the views draw go through the engine's local stream and peer connections of the
-// WebRTC media. No heavy WebRTC header here. Main thread only.
+// call media. Main thread only.
 
 #include "CallEngine/CallCoordinator.h"
 #include "CallEngine/CallEngine.h"
@@ -18,13 +18,10 @@
 #include <memory>
 #include <optional>
 
-namespace rtc {
-class Thread;
-}
-
 namespace qelt {
 
-class WebRTCMedia;
+class CallDesktopMedia;
+class CallVideoViews;
 
 class CallScreenState : public QObject {
     Q_OBJECT
@@ -99,12 +96,11 @@ struct CallScreenMedia {
     std::function<bool()> cameraGranted;
     // The call diagnostics log.
     std::function<void(const QString&)> log;
-    // Where the video views change their tracks' sinks (the media's signalling thread),
-    // asked when a view is made, so that only a call makes the media's engine; none: the
-    // views draw placeholders.
-    std::function<rtc::Thread*()> videoThread = nullptr;
+    // What makes the video views, asked when a view is made, so that only a call makes the
+    // media's engine; none: the views draw placeholders.
+    std::function<CallVideoViews*()> videoViews = nullptr;
     // The cameras of that media and the call log.
-    static CallScreenMedia over(const std::shared_ptr<WebRTCMedia>& media);
+    static CallScreenMedia over(const std::shared_ptr<CallDesktopMedia>& media);
 };
 
 // Both implementations read and act on one engine: the given one, or the coordinator's

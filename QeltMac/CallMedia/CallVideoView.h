@@ -1,24 +1,16 @@
 #pragma once
-// What the call windows draw one participant's video with: a widget of the call media, made
-// through make() so that the windows name neither its class nor the WebRTC library beyond
-// the track handle. Its frames are drawn with their aspect kept; clicks pass through. Main
-// thread.
+// What the call windows draw one participant's video with: a widget the call media makes,
+// so that the windows name neither its class nor the media library. Its frames are drawn
+// with their aspect kept; clicks pass through. Main thread.
 
 #include "CallMedia/CallVideoTrack.h"
 
 #include <QtWidgets/QWidget>
 
-namespace rtc {
-class Thread;
-}
-
 namespace qelt {
 
 class CallVideoView : public QWidget {
 public:
-    // The track's sinks are changed on `thread`, the call media's signalling thread.
-    static CallVideoView* make(rtc::Thread& thread, QWidget* parent = nullptr);
-
     // The same track again changes nothing; none leaves the view black.
     virtual void setTrack(const CallVideoTrack& track) = 0;
     // Filling the view (parts cropped) or fitting into it (black bars).
@@ -30,6 +22,13 @@ public:
 
 protected:
     using QWidget::QWidget;
+};
+
+// Where the windows get their video views: the call media, once a call has made its engine.
+class CallVideoViews {
+public:
+    virtual ~CallVideoViews() = default;
+    virtual CallVideoView* makeView(QWidget* parent = nullptr) = 0;
 };
 
 } // namespace qelt

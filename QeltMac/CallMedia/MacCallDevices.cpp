@@ -1,10 +1,6 @@
 #include "CallMedia/MacCallDevices.h"
 
-#include "CallMedia/CallCameraBackend.h"
-#include "CallMedia/PulseAudioDeviceModule.h"
-#include "CallMedia/WebRTCEngine.h"
-#include "CallMedia/WebRTCLocalStream.h"
-#include "CallMedia/WebRTCMedia.h"
+#include "CallMedia/CallDesktopMedia.h"
 #include "Settings/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,17 +10,17 @@ namespace qelt {
 
 namespace {
 
-QList<MacCallDevices::Device> listed(const std::vector<PulseAudioDevice>& devices)
+QList<MacCallDevices::Device> listed(const std::vector<CallMediaDevice>& devices)
 {
     QList<MacCallDevices::Device> list;
     for (const auto& device : devices)
-        list.append({QString::fromStdString(device.name), QString::fromStdString(device.description)});
+        list.append({QString::fromStdString(device.id), QString::fromStdString(device.name)});
     return list;
 }
 
 } // namespace
 
-MacCallDevices::MacCallDevices(std::shared_ptr<WebRTCMedia> media, UserDefaults& defaults, QObject* parent)
+MacCallDevices::MacCallDevices(std::shared_ptr<CallDesktopMedia> media, UserDefaults& defaults, QObject* parent)
     : QObject(parent), m_media(std::move(media)), m_defaults(defaults)
 {
     m_inputId = m_defaults.string(inputKey).value_or(QString());
@@ -51,8 +47,8 @@ MacCallDevices::~MacCallDevices()
 {
     // Only a refresh follows the devices; without one the engine may not even be made.
     if (m_listening)
-        if (auto* pulse = m_media->engine().pulse())
-            pulse->setDevicesChanged({});
+        if (CallMediaDevices* devices = m_media->devices())
+            devices->setDevicesChanged({});
     m_media->cameraChoice = {};
     m_media->cameraChosen = {};
     m_media->cameraAvailable = {};
@@ -111,18 +107,16 @@ std::optional<QString> MacCallDevices::preferredOutputId() const
 
 void MacCallDevices::refresh()
 {
-    WebRTCEngine& engine = m_media->engine();
-    PulseAudioDeviceModule* pulse = engine.pulse();
-    if (pulse && !pulse->Initialized())
-        pulse->Init();
-    m_inputs = pulse ? listed(pulse->inputs()) : QList<Device>();
-    m_outputs = pulse ? listed(pulse->outputs()) : QList<Device>();
+    // None when the call media cannot be had: nothing to list.
+    CallMediaDevices* devices = m_media->devices();
+    m_inputs = devices ? listed(devices->audioInputs()) : QList<Device>();
+    m_outputs = devices ? listed(devices->audioOutputs()) : QList<Device>();
     listCameras();
-    if (pulse && !m_listening) {
+    if (devices && !m_listening) {
         m_listening = true;
         // From the PulseAudio thread: only a refresh posted to the main thread.
         const QPointer<MacCallDevices> self(this);
-        pulse->setDevicesChanged([self] {
+        devices->setDevicesChanged([self] {
             QMetaObject::invokeMethod(
                 qApp, [self] {
                     if (self)
@@ -143,12 +137,11 @@ bool MacCallDevices::hasCamera()
 
 bool MacCallDevices::listCameras()
 {
-    QList<Device> cameras;
-    for (const CallCameraDevice& camera : m_media->engine().camera().devices())
-        cameras.append({QString::fromStdString(camera.uniqueId), QString::fromStdString(camera.name)});
+    CallMediaDevices* devices = m_media->devices();
+    const QList<Device> cameras = devices ? listed(devices->cameras()) : QList<Device>();
     if (cameras == m_cameras)
         return false;
-    m_cameras = std::move(cameras);
+    m_cameras = cameras;
     return true;
 }
 
@@ -156,10 +149,8 @@ void MacCallDevices::applyAudioDevices()
 {
     // A choice that is not connected falls to the default inside the module, and comes
     // back when the device does.
-    if (PulseAudioDeviceModule* pulse = m_media->engine().pulse()) {
-        pulse->setInputName(m_inputId.toStdString());
-        pulse->setOutputName(m_outputId.toStdString());
-    }
+    if (CallMediaDevices* devices = m_media->devices())
+        devices->useAudioDevices(m_inputId.toStdString(), m_outputId.toStdString());
 }
 
 } // namespace qelt

@@ -12,8 +12,8 @@
 
 namespace qelt {
 
+class CallDesktopMedia;
 class UserDefaults;
-class WebRTCMedia;
 
 class MacCallDevices final : public QObject {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     static inline const QString cameraKey = QStringLiteral("call.mac.camera");
 
     // Reads the stored choices; lists nothing until refresh().
-    MacCallDevices(std::shared_ptr<WebRTCMedia> media, UserDefaults& defaults, QObject* parent = nullptr);
+    MacCallDevices(std::shared_ptr<CallDesktopMedia> media, UserDefaults& defaults, QObject* parent = nullptr);
     ~MacCallDevices() override;
 
     const QList<Device>& inputs() const { return m_inputs; }
@@ -67,7 +67,7 @@ private:
     // True when the list changed.
     bool listCameras();
 
-    const std::shared_ptr<WebRTCMedia> m_media;
+    const std::shared_ptr<CallDesktopMedia> m_media;
     UserDefaults& m_defaults;
     QList<Device> m_inputs, m_outputs, m_cameras;
     QString m_inputId, m_outputId;

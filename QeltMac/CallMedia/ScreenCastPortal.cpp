@@ -22,6 +22,18 @@
 
 namespace qelt {
 
+ScreenSource systemPickerSource()
+{
+    ScreenSource source;
+    source.id = "system";
+    source.kind = ScreenShareTarget::Kind::display;
+    source.title = "Выбрать экран или окно";
+    source.subtitle = "в окне системы";
+    source.target.title = "экран";
+    source.systemPicker = true;
+    return source;
+}
+
 namespace {
 
 const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");

@@ -41,7 +41,7 @@ struct ScreenSource {
 
 // The displays and windows of the running X server that can be shared; empty without one.
 // In a Wayland session whose portal answers, the one entry of the system's picker instead.
-// Blocks: for a worker.
+// Read by the call media module, which it loads when it has not been. Blocks: for a worker.
 std::vector<ScreenSource> loadShareableContent();
 // The entry that opens the system's picker.
 ScreenSource systemPickerSource();

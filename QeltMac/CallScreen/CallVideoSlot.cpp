@@ -3,15 +3,13 @@
 #include "CallMedia/CallVideoView.h"
 #include "CallViews/CallVideoSurface.h"
 
-#include "api/media_stream_interface.h"
-
 namespace qelt {
 
-QWidget* makeCallVideoSlot(rtc::Thread* thread, QWidget* parent)
+QWidget* makeCallVideoSlot(CallVideoViews* views, QWidget* parent)
 {
     auto* surface = new CallVideoSurface(parent);
-    if (thread)
-        surface->setVideo(CallVideoView::make(*thread));
+    if (views)
+        surface->setVideo(views->makeView());
     return surface;
 }
 

@@ -8,8 +8,6 @@
 #include "CallViews/TileActions.h"
 #include "ViewKit/KitIcons.h"
 
-#include "api/media_stream_interface.h"
-
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
@@ -184,13 +182,13 @@ QAccessibleInterface* handleFactory(const QString&, QObject* object)
 } // namespace
 
 DirectPip::DirectPip(Content content, double bottomInset, std::function<void()> onSwap,
-                     std::function<void()> onSwitchCamera, rtc::Thread* videoThread, QWidget* parent)
+                     std::function<void()> onSwitchCamera, CallVideoViews* videoViews, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
     , m_bottomInset(bottomInset)
     , m_onSwap(std::move(onSwap))
     , m_onSwitchCamera(std::move(onSwitchCamera))
-    , m_videoThread(videoThread)
+    , m_videoViews(videoViews)
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::OpenHandCursor);
@@ -267,7 +265,7 @@ void DirectPip::refreshContent()
     m_avatar->setAvatar(CallAvatar{m_content.avatarUrl, m_content.name, 28, colors().avatar, 2});
     m_avatar->setVisible(!m_content.showsVideo);
     if (m_content.showsVideo && !m_video)
-        m_video = makeCallVideoSlot(m_videoThread, this);
+        m_video = makeCallVideoSlot(m_videoViews, this);
     if (m_video) {
         setCallVideo(*m_video, m_content.showsVideo ? m_content.track : CallVideoTrack(), m_content.mirror, true);
         m_video->setVisible(m_content.showsVideo);

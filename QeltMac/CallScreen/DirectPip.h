@@ -17,10 +17,6 @@
 
 class QVariantAnimation;
 
-namespace rtc {
-class Thread;
-}
-
 namespace qelt {
 
 class CallAvatarWidget;
@@ -64,10 +60,10 @@ public:
         friend bool operator==(const Content&, const Content&) = default;
     };
 
-    // Placed over `parent`, whose size it follows; `videoThread` draws the video, none
+    // Placed over `parent`, whose size it follows; `videoViews` draws the video, none
     // draws the placeholder.
     DirectPip(Content content, double bottomInset, std::function<void()> onSwap, std::function<void()> onSwitchCamera,
-              rtc::Thread* videoThread, QWidget* parent);
+              CallVideoViews* videoViews, QWidget* parent);
     ~DirectPip() override;
 
     void setContent(Content content);
@@ -105,7 +101,7 @@ private:
     double m_bottomInset;
     std::function<void()> m_onSwap;
     std::function<void()> m_onSwitchCamera;
-    rtc::Thread* m_videoThread;
+    CallVideoViews* m_videoViews;
     PipGesture m_gesture;
     CallAvatarWidget* m_avatar;
     QWidget* m_video = nullptr;

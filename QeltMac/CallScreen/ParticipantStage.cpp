@@ -13,8 +13,6 @@
 #include "CallViews/CallVideoSurface.h"
 #include "CallViews/CallViewColors.h"
 
-#include "api/media_stream_interface.h"
-
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -169,9 +167,9 @@ private:
 
 } // namespace
 
-ParticipantStage* ParticipantStage::inArea(CallStageControls& controls, rtc::Thread* videoThread, StageArea& area)
+ParticipantStage* ParticipantStage::inArea(CallStageControls& controls, CallVideoViews* videoViews, StageArea& area)
 {
-    auto* people = new ParticipantStage(controls, videoThread);
+    auto* people = new ParticipantStage(controls, videoViews);
     const auto reserve = [people, &area] { people->setPanelReserve(area.shares().panelReserve); };
     QObject::connect(&area, &StageArea::geometryChanged, people, reserve);
     reserve();
@@ -179,8 +177,8 @@ ParticipantStage* ParticipantStage::inArea(CallStageControls& controls, rtc::Thr
     return people;
 }
 
-ParticipantStage::ParticipantStage(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent)
-    : QWidget(parent), m_controls(controls), m_videoThread(videoThread)
+ParticipantStage::ParticipantStage(CallStageControls& controls, CallVideoViews* videoViews, QWidget* parent)
+    : QWidget(parent), m_controls(controls), m_videoViews(videoViews)
 {
     connect(&m_controls.call(), &CallScreenState::objectWillChange, this, &ParticipantStage::refresh,
             Qt::QueuedConnection);
@@ -324,7 +322,7 @@ void ParticipantStage::refresh()
                     if (controls)
                         controls->call().switchCamera();
                 },
-                m_videoThread, this);
+                m_videoViews, this);
             m_pipId = window.id;
             m_pip->show();
         } else {
@@ -480,8 +478,8 @@ void ParticipantStage::updateCell(QWidget* widget, const Tile& tile, bool big, b
     view.setOnReinvite(std::move(onReinvite));
     // The video view is made once the tile first shows video, and kept.
     CallVideoSurface* surface = view.videoSurface();
-    if (video && m_videoThread && !surface->video())
-        surface->setVideo(CallVideoView::make(*m_videoThread));
+    if (video && m_videoViews && !surface->video())
+        surface->setVideo(m_videoViews->makeView());
     if (CallVideoView* videoView = surface->video())
         videoView->setTrack(video ? track(tile) : CallVideoTrack());
 
@@ -582,8 +580,8 @@ void ParticipantStage::layoutFocus()
     }
 }
 
-DirectMainPicture::DirectMainPicture(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent)
-    : QWidget(parent), m_controls(controls), m_videoThread(videoThread)
+DirectMainPicture::DirectMainPicture(CallStageControls& controls, CallVideoViews* videoViews, QWidget* parent)
+    : QWidget(parent), m_controls(controls), m_videoViews(videoViews)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setAccessibleName(QString());
@@ -628,7 +626,7 @@ void DirectMainPicture::refresh()
     m_track = track;
     if (video) {
         if (!m_video) {
-            m_video = makeCallVideoSlot(m_videoThread, this);
+            m_video = makeCallVideoSlot(m_videoViews, this);
             m_video->setGeometry(rect());
             m_video->show();
         }

@@ -22,10 +22,6 @@
 class QScrollArea;
 class QTimer;
 
-namespace rtc {
-class Thread;
-}
-
 namespace qelt {
 
 class CallStageControls;
@@ -60,12 +56,12 @@ std::vector<std::vector<CallUI::ScreenModel::Tile>> gridRows(const std::vector<C
 class ParticipantStage final : public QWidget {
     Q_OBJECT
 public:
-    // `videoThread` draws video, none draws placeholders.
-    ParticipantStage(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent = nullptr);
+    // `videoViews` draws video, none draws placeholders.
+    ParticipantStage(CallStageControls& controls, CallVideoViews* videoViews, QWidget* parent = nullptr);
     ~ParticipantStage() override;
     // The stage as the call screen lays it in its area: its reserve follows the area's shares,
     // and the participant sheet opens over the area.
-    static ParticipantStage* inArea(CallStageControls& controls, rtc::Thread* videoThread, StageArea& area);
+    static ParticipantStage* inArea(CallStageControls& controls, CallVideoViews* videoViews, StageArea& area);
 
     // The room the controls take at the bottom: the measured bar, or 84 while hidden.
     void setPanelReserve(double reserve);
@@ -105,7 +101,7 @@ private:
     std::optional<QString> focus(const std::vector<CallUI::ScreenModel::Tile>& tiles) const;
 
     CallStageControls& m_controls;
-    rtc::Thread* m_videoThread;
+    CallVideoViews* m_videoViews;
     double m_reserve = 84;
     StageArrangement m_arrangement = StageArrangement::grid;
     std::vector<QString> m_ids;
@@ -126,7 +122,7 @@ private:
 class DirectMainPicture final : public QWidget {
     Q_OBJECT
 public:
-    DirectMainPicture(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent = nullptr);
+    DirectMainPicture(CallStageControls& controls, CallVideoViews* videoViews, QWidget* parent = nullptr);
     ~DirectMainPicture() override;
 
     const CallUI::ScreenModel::Tile& shown() const { return m_shown; }
@@ -142,7 +138,7 @@ protected:
 
 private:
     CallStageControls& m_controls;
-    rtc::Thread* m_videoThread;
+    CallVideoViews* m_videoViews;
     CallUI::ScreenModel::Tile m_shown;
     CallVideoTrack m_track;
     QWidget* m_video = nullptr;

@@ -437,7 +437,7 @@ void CallUIPresenter::showMini()
             if (const auto state = call.lock())
                 state->leave();
         },
-        m_deps.videoThread ? m_deps.videoThread() : nullptr);
+        m_deps.videoViews ? m_deps.videoViews() : nullptr);
     installContent(new CallWindowRoot(view, m_deps.theme ? *m_deps.theme : ViewTheme::current()), *panel);
 
     FloatingPanel* old = m_mini;

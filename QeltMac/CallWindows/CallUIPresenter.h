@@ -21,10 +21,6 @@
 
 class QWidget;
 
-namespace rtc {
-class Thread;
-}
-
 namespace qelt {
 
 class CallPeopleSource;
@@ -100,7 +96,7 @@ public:
         // The main window, for toasts while the call window is not up.
         std::function<QWidget*()> mainWindow;
         // The media's signalling thread, for the mini panel's video, asked when it is made.
-        std::function<rtc::Thread*()> videoThread = nullptr;
+        std::function<CallVideoViews*()> videoViews = nullptr;
         IncomingCallAlert* alert = nullptr;
         std::function<void(const QString&)> announce;
         // The process's, which the return bar and the call menu follow; none: the presenter's own.

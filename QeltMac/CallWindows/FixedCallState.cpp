@@ -1,7 +1,5 @@
 #include "CallWindows/FixedCallState.h"
 
-#include "api/media_stream_interface.h"
-
 namespace qelt {
 
 CallVideoTrack FixedCallState::localVideoTrack() const

@@ -16,8 +16,6 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
-#include "api/media_stream_interface.h"
-
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -161,9 +159,9 @@ void CallRoundButton::paintEvent(QPaintEvent*)
 
 MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarUrl,
                            std::function<std::optional<QString>()> videoPeer, std::function<void()> onReturn,
-                           std::function<void()> onEnd, rtc::Thread* videoThread, QWidget* parent)
+                           std::function<void()> onEnd, CallVideoViews* videoViews, QWidget* parent)
     : QWidget(parent), m_call(call), m_avatarUrl(std::move(avatarUrl)), m_videoPeer(std::move(videoPeer)),
-      m_onReturn(std::move(onReturn)), m_videoThread(videoThread)
+      m_onReturn(std::move(onReturn)), m_videoViews(videoViews)
 {
     setFixedWidth(300);
     setAccessibleName(CallUI::CallScreen::returnButtonLabel);
@@ -176,8 +174,8 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     m_drag->lower();
 
     m_video = new VideoFrame(m_onReturn, this);
-    if (m_videoThread) {
-        m_trackView = CallVideoView::make(*m_videoThread, m_video);
+    if (m_videoViews) {
+        m_trackView = m_videoViews->makeView(m_video);
         m_video->layout()->addWidget(m_trackView);
     }
     stack->addWidget(m_video);

@@ -16,10 +16,6 @@
 
 class QLabel;
 
-namespace rtc {
-class Thread;
-}
-
 namespace qelt {
 
 class CallAvatarWidget;
@@ -52,10 +48,10 @@ private:
 class MiniCallView final : public QWidget {
     Q_OBJECT
 public:
-    // `videoThread` is the media's signalling thread; without one the video shows a placeholder.
+    // `videoViews` makes the video view; without them the video shows a placeholder.
     MiniCallView(CallScreenState& call, std::optional<QString> avatarUrl,
                  std::function<std::optional<QString>()> videoPeer, std::function<void()> onReturn,
-                 std::function<void()> onEnd, rtc::Thread* videoThread = nullptr, QWidget* parent = nullptr);
+                 std::function<void()> onEnd, CallVideoViews* videoViews = nullptr, QWidget* parent = nullptr);
 
     static inline const QString returnHelp = QStringLiteral("Вернуться к звонку");
     static constexpr QSize videoSize{300, 170};
@@ -88,7 +84,7 @@ private:
     const std::optional<QString> m_avatarUrl;
     const std::function<std::optional<QString>()> m_videoPeer;
     const std::function<void()> m_onReturn;
-    rtc::Thread* const m_videoThread;
+    CallVideoViews* const m_videoViews;
     QWidget* m_drag = nullptr;
     QWidget* m_video = nullptr;
     CallVideoView* m_trackView = nullptr;

@@ -5,7 +5,7 @@
 
 #include "CallMedia/CallScreenState.h"
 #include "CallMedia/MacCallDevices.h"
-#include "CallMedia/WebRTCMedia.h"
+#include "CallMedia/CallDesktopMedia.h"
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallVideoPresentation.h"
 #include "CallScreen/CallScreenControls.h"
@@ -184,9 +184,9 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         *m_recipientRequest, *m_snapshots, deps.snapshots.chats, deps.snapshots.isCurrent,
         mainWindow ? mainWindow() : nullptr);
     windows.mainWindow = std::move(mainWindow);
-    // The video views change their tracks' sinks on the media's signalling thread.
-    const std::function<rtc::Thread*()> videoThreadOf = media.videoThread;
-    windows.videoThread = videoThreadOf;
+    // The media makes the video views.
+    const std::function<CallVideoViews*()> videoViewsOf = media.videoViews;
+    windows.videoViews = videoViewsOf;
     std::function<bool()> granted = media.cameraGranted;
     std::weak_ptr<CoordinatorCallState> state = m_state;
     CallScreenController::DirectPeer directPeer = deps.directPeer;
@@ -211,13 +211,13 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     std::shared_ptr<MacCallDevices> devices = deps.devices;
     std::function<ChatWallpaperChoice()> wallpaperChoice = deps.wallpaperChoice;
     std::function<QWidget*()> wallpaper = deps.wallpaper;
-    windows.makeScreen = [state, devices, videoThreadOf, wallpaperChoice,
+    windows.makeScreen = [state, devices, videoViewsOf, wallpaperChoice,
                           wallpaper](CallScreenControllerPort& port) -> QWidget* {
         const auto call = state.lock();
         auto* controller = dynamic_cast<CallScreenController*>(&port);
         if (!call || !controller)
             return new QWidget;
-        rtc::Thread* const videoThread = videoThreadOf ? videoThreadOf() : nullptr;
+        CallVideoViews* const videoViews = videoViewsOf ? videoViewsOf() : nullptr;
         // The choices live with the controller; the store with the account.
         if (devices && !controller->devices())
             controller->setDevices(new MacCallDeviceChoices(*devices, controller));
@@ -232,11 +232,11 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
             return CallUI::Wallpaper::scrim(ViewTheme::current().colors().palette, choice);
         };
         makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
-        makers.directVideo = [&controls, videoThread](CallScreenView&) -> QWidget* {
-            return new DirectMainPicture(controls, videoThread);
+        makers.directVideo = [&controls, videoViews](CallScreenView&) -> QWidget* {
+            return new DirectMainPicture(controls, videoViews);
         };
-        makers.stage.participants = [&controls, videoThread](StageArea& area) -> QWidget* {
-            return ParticipantStage::inArea(controls, videoThread, area);
+        makers.stage.participants = [&controls, videoViews](StageArea& area) -> QWidget* {
+            return ParticipantStage::inArea(controls, videoViews, area);
         };
         addOverlayLayers(makers, controls);
         makers.stage.waitingCard = [call](StageArea&) -> QWidget* {
@@ -326,8 +326,8 @@ CallCenter::MakePresenter appCallWindows(std::function<QWidget*()> mainWindow)
 {
     return [mainWindow](CallCoordinator& coordinator, CallPresenterDependencies deps,
                         const std::shared_ptr<CallMediaPort>& media) -> std::unique_ptr<CallWindowPresenter> {
-        const auto webrtc = std::dynamic_pointer_cast<WebRTCMedia>(media);
-        CallScreenMedia screen = webrtc ? CallScreenMedia::over(webrtc)
+        const auto desktop = std::dynamic_pointer_cast<CallDesktopMedia>(media);
+        CallScreenMedia screen = desktop ? CallScreenMedia::over(desktop)
                                         : CallScreenMedia{[] { return true; }, [](const QString&) {}};
         return std::make_unique<AppCallWindows>(coordinator, std::move(deps), std::move(screen), mainWindow);
     };

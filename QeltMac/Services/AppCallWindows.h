@@ -31,7 +31,7 @@ class CoordinatorCallState;
 class AppCallWindows final : public QObject, public CallWindowPresenter {
     Q_OBJECT
 public:
-    // The media's camera access, log lines and video thread, when they are the WebRTC media.
+    // The media's camera access, log lines and video views, when they are the desktop's media.
     AppCallWindows(CallCoordinator& coordinator, CallPresenterDependencies deps, CallScreenMedia media,
                    std::function<QWidget*()> mainWindow = {});
     ~AppCallWindows() override;

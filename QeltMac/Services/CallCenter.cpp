@@ -12,7 +12,7 @@
 #include "CallHistory/MissedCallsStore.h"
 #include "CallLog/CallLog.h"
 #include "CallMedia/CallScreenState.h"
-#include "CallMedia/WebRTCMedia.h"
+#include "CallMedia/CallDesktopMedia.h"
 #include "CallModel/CallServerEvent.h"
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallChrome.h"
@@ -87,8 +87,8 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
     // A call that goes on hold stops sharing the screen; the camera comes back only when
     // it ran before the share and may be used.
     m_coordinator->prepareForHold = [media = m_media.media](std::shared_ptr<CallEngine> engine) {
-        if (const auto webrtc = std::dynamic_pointer_cast<WebRTCMedia>(media); webrtc && engine)
-            EngineCallState(std::move(engine), CallScreenMedia::over(webrtc)).stopScreenShare(false);
+        if (const auto desktop = std::dynamic_pointer_cast<CallDesktopMedia>(media); desktop && engine)
+            EngineCallState(std::move(engine), CallScreenMedia::over(desktop)).stopScreenShare(false);
         return SharedTask::finished();
     };
 

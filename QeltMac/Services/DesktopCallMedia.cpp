@@ -4,7 +4,7 @@
 #include "CallMedia/MacCallDevices.h"
 #include "CallMedia/MacCallSound.h"
 #include "CallMedia/ScreenCastPortal.h"
-#include "CallMedia/WebRTCMedia.h"
+#include "CallMedia/CallMediaModule.h"
 
 #include "Settings/UserDefaults.h"
 
@@ -12,11 +12,11 @@
 
 namespace qelt {
 
-CallCenterMedia desktopCallMedia(UserDefaults& defaults, std::shared_ptr<WebRTCMedia> media)
+CallCenterMedia desktopCallMedia(UserDefaults& defaults, std::shared_ptr<CallDesktopMedia> media)
 {
     CallCenterMedia ports;
     if (!media)
-        media = WebRTCMedia::overSharedEngine();
+        media = CallMediaModule::mediaAtFirstUse();
     auto devices = std::make_shared<MacCallDevices>(media, defaults);
     // Listed when the first call takes the engine: a sign-in makes nothing of it.
     QPointer<MacCallDevices> listed(devices.get());

@@ -86,7 +86,7 @@ struct Scene {
 };
 
 // Without settings: the call colour, as before the wallpaper is registered.
-CallScreenView* screenOf(FixedCallScreenControls& controls, rtc::Thread* videoThread,
+CallScreenView* screenOf(FixedCallScreenControls& controls, CallVideoViews* videoViews,
                          LocalSettingsStore* wallpaper = nullptr)
 {
     CallScreenView::Makers makers;
@@ -98,11 +98,11 @@ CallScreenView* screenOf(FixedCallScreenControls& controls, rtc::Thread* videoTh
     }
     // As the call window makes them.
     makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
-    makers.stage.participants = [&controls, videoThread](StageArea& area) -> QWidget* {
-        return ParticipantStage::inArea(controls, videoThread, area);
+    makers.stage.participants = [&controls, videoViews](StageArea& area) -> QWidget* {
+        return ParticipantStage::inArea(controls, videoViews, area);
     };
-    makers.directVideo = [&controls, videoThread](CallScreenView&) -> QWidget* {
-        return new DirectMainPicture(controls, videoThread);
+    makers.directVideo = [&controls, videoViews](CallScreenView&) -> QWidget* {
+        return new DirectMainPicture(controls, videoViews);
     };
     addOverlayLayers(makers, controls);
     makers.stage.waitingCard = [](StageArea&) {
@@ -245,7 +245,7 @@ int main(int argc, char** argv)
                 window.resize(size);
                 auto* layout = new QVBoxLayout(&window);
                 layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(new CallWindowRoot(screenOf(controls, video.thread()), ViewTheme::current()));
+                layout->addWidget(new CallWindowRoot(screenOf(controls, video.views()), ViewTheme::current()));
                 window.show();
                 QCoreApplication::processEvents();
                 video.settle();
@@ -273,7 +273,7 @@ int main(int argc, char** argv)
                 auto* layout = new QVBoxLayout(&window);
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->addWidget(
-                    new CallWindowRoot(screenOf(controls, video.thread(), &store), ViewTheme::current()));
+                    new CallWindowRoot(screenOf(controls, video.views(), &store), ViewTheme::current()));
                 window.show();
                 QCoreApplication::processEvents();
                 video.settle();

@@ -19,8 +19,6 @@
 #include "Tools/ShotTheme.h"
 #include "Tools/ShotVideo.h"
 
-#include "api/media_stream_interface.h"
-
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -170,7 +168,7 @@ int main(int argc, char** argv)
                 controls.moderation = {CallModerationAction116::muteMicrophone,
                                        CallModerationAction116::removeParticipant};
                 Backdrop screen(size);
-                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
+                auto* stage = new ParticipantStage(controls, video.views(), &screen);
                 stage->setGeometry(screen.rect());
                 new ParticipantSheetPresenter(controls, &screen);
                 controls.setParticipantId(QStringLiteral("u2"));
@@ -221,7 +219,7 @@ int main(int argc, char** argv)
                 Backdrop screen(size);
                 auto* header = new CallScreenHeader(controls, &screen);
                 header->setGeometry(0, 0, size.width(), header->heightForWidth(size.width()));
-                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
+                auto* stage = new ParticipantStage(controls, video.views(), &screen);
                 stage->setPanelReserve(180);
                 stage->setGeometry(0, header->height(), size.width(), size.height() - header->height());
                 shoot(screen, QStringLiteral("audio-calling") + suffix);
@@ -236,7 +234,7 @@ int main(int argc, char** argv)
                 mother.remoteMuted = true;
                 controls.state.values.peers = {mother};
                 Backdrop screen(size);
-                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
+                auto* stage = new ParticipantStage(controls, video.views(), &screen);
                 stage->setPanelReserve(180);
                 stage->setGeometry(screen.rect());
                 shoot(screen, QStringLiteral("audio-muted") + suffix);
@@ -255,11 +253,11 @@ int main(int argc, char** argv)
                 controls.swapped = swapped;
                 controls.cameras = true;
                 Backdrop screen(size, true);
-                auto* main = new DirectMainPicture(controls, video.thread(), &screen);
+                auto* main = new DirectMainPicture(controls, video.views(), &screen);
                 main->setGeometry(screen.rect());
                 auto* header = new CallScreenHeader(controls, &screen);
                 header->setGeometry(0, 0, size.width(), header->heightForWidth(size.width()));
-                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
+                auto* stage = new ParticipantStage(controls, video.views(), &screen);
                 stage->setPanelReserve(120);
                 stage->setGeometry(0, header->height(), size.width(), size.height() - header->height());
                 shoot(screen, (swapped ? QStringLiteral("pip-swapped") : QStringLiteral("pip")) + suffix);
@@ -277,7 +275,7 @@ int main(int argc, char** argv)
                 if (people >= 4)
                     camerasOn(controls);
                 Backdrop screen(size);
-                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
+                auto* stage = new ParticipantStage(controls, video.views(), &screen);
                 stage->setPanelReserve(120);
                 stage->setGeometry(screen.rect());
                 shoot(screen, QStringLiteral("grid-%1").arg(people) + suffix);
@@ -288,7 +286,7 @@ int main(int argc, char** argv)
                 camerasOn(controls);
                 controls.focused = QStringLiteral("u1");
                 Backdrop screen(size);
-                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
+                auto* stage = new ParticipantStage(controls, video.views(), &screen);
                 stage->setPanelReserve(120);
                 stage->setGeometry(screen.rect());
                 shoot(screen, QStringLiteral("focus") + suffix);

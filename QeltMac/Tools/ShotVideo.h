@@ -6,7 +6,9 @@
 // views are laid out. Make it before the views: they let go of their tracks on its thread.
 
 #include "CallMedia/CallScreenState.h"
-#include "CallMedia/HandFedVideoTrack.h"
+#include "CallWebRTC/HandFedVideoTrack.h"
+#include "CallWebRTC/VideoTrackView.h"
+#include "CallWebRTC/WebRTCVideoTrack.h"
 
 #include "api/video/i420_buffer.h"
 #include "api/video/video_frame.h"
@@ -42,7 +44,7 @@ public:
     ShotVideo() { m_thread->Start(); }
     ~ShotVideo() { m_thread->Stop(); }
 
-    rtc::Thread* thread() const { return m_thread.get(); }
+    CallVideoViews* views() { return &m_views; }
 
     // A person before a wall of the given hue (0 to 359), 640 by 480.
     CallVideoTrack track(int hue)
@@ -77,7 +79,7 @@ public:
         auto track = rtc::make_ref_counted<ShotVideoTrack>(
             webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build());
         m_tracks.push_back(track);
-        return CallVideoTrack(track);
+        return callVideoTrack(track);
     }
 
     // Lets the views take their tracks, then hands every picture over again at the size
@@ -93,6 +95,7 @@ public:
 
 private:
     std::unique_ptr<rtc::Thread> m_thread = rtc::Thread::Create();
+    VideoTrackViews m_views{*m_thread};
     std::vector<rtc::scoped_refptr<ShotVideoTrack>> m_tracks;
 };
 

@@ -9,8 +9,8 @@
 // - under scripts/audio-sink-test.sh, the capture frame interval on the null devices
 //   (target: p99 within 15 ms, 1.5x the 10 ms frame).
 
-#include "CallMedia/PulseAudioDeviceModule.h"
-#include "CallMedia/VideoTrackView.h"
+#include "CallWebRTC/PulseAudioDeviceModule.h"
+#include "CallWebRTC/VideoTrackView.h"
 
 #include "../PairedTimes.h"
 

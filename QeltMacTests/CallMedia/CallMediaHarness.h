@@ -2,10 +2,10 @@
 // Two peers of one process negotiating through a mailbox on the main thread, over
 // loopback only, with an audio device that plays a tone and measures what it hears.
 
-#include "CallMedia/SyntheticCamera.h"
-#include "CallMedia/WebRTCEngine.h"
-#include "CallMedia/WebRTCMedia.h"
-#include "CallMedia/WebRTCPeer.h"
+#include "CallWebRTC/SyntheticCamera.h"
+#include "CallWebRTC/WebRTCEngine.h"
+#include "CallWebRTC/WebRTCMedia.h"
+#include "CallWebRTC/WebRTCPeer.h"
 
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"

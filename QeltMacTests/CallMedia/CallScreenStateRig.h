@@ -6,7 +6,7 @@
 
 #include "CallEngine/CallEngineRig.h"
 #include "CallMedia/CallScreenState.h"
-#include "CallMedia/WebRTCLocalStream.h"
+#include "CallWebRTC/WebRTCLocalStream.h"
 
 namespace qelt::test {
 

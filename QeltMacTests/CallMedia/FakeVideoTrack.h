@@ -2,7 +2,9 @@
 // A video track whose frames the test hands over itself, and a thread standing for the
 // media's signalling thread, on which the views change a track's sinks.
 
-#include "CallMedia/HandFedVideoTrack.h"
+#include "CallWebRTC/HandFedVideoTrack.h"
+#include "CallWebRTC/VideoTrackView.h"
+#include "CallWebRTC/WebRTCVideoTrack.h"
 
 #include "api/video/i420_buffer.h"
 #include "rtc_base/thread.h"
@@ -31,6 +33,8 @@ public:
 
 struct VideoThreadRig {
     std::unique_ptr<rtc::Thread> thread = rtc::Thread::Create();
+    // The views of tracks whose sinks change on that thread.
+    VideoTrackViews views{*thread};
     VideoThreadRig() { thread->Start(); }
     ~VideoThreadRig() { thread->Stop(); }
     // Every sink change posted so far has run.

@@ -1,4 +1,4 @@
-#include "CallMedia/H264DecoderLibrary.h"
+#include "CallWebRTC/H264DecoderLibrary.h"
 
 #include "api/video/i420_buffer.h"
 #include "api/video/video_bitrate_allocation.h"

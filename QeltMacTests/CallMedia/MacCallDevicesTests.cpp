@@ -2,7 +2,7 @@
 
 #include "CallMedia/MacCallAudio.h"
 #include "CallMedia/MacCallDevices.h"
-#include "CallMedia/WebRTCLocalStream.h"
+#include "CallWebRTC/WebRTCLocalStream.h"
 #include "Settings/UserDefaults.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "CallMedia/MacCallDevices.h"
 #include "CallMedia/MacCallSound.h"
 #include "CallPorts/CallClock.h"
-#include "CallMedia/PulseAudioDeviceModule.h"
+#include "CallWebRTC/PulseAudioDeviceModule.h"
 #include "Settings/UserDefaults.h"
 
 #include <QtCore/QProcess>

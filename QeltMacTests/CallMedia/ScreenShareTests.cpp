@@ -3,12 +3,12 @@
 #include "PipeWireProducer.h"
 
 #include "CallMedia/ScreenCastPortal.h"
-#include "CallMedia/ScreenCapturer.h"
-#include "CallMedia/WebRTCError.h"
-#include "CallMedia/WebRTCLocalStream.h"
+#include "CallWebRTC/ScreenCapturer.h"
+#include "CallWebRTC/WebRTCError.h"
+#include "CallWebRTC/WebRTCLocalStream.h"
 
 #include "CallEngine/FakeCallClock.h"
-#include "CallMedia/ScreenCastStream.h"
+#include "CallWebRTC/ScreenCastStream.h"
 #include "CallPorts/CallClock.h"
 
 #include <QtCore/QFile>
@@ -90,7 +90,7 @@ protected:
     }
     std::optional<ScreenSource> find(const std::string& title)
     {
-        for (const auto& source : loadShareableContent())
+        for (const auto& source : listShareableContent())
             if (source.title == title)
                 return source;
         return std::nullopt;
@@ -171,7 +171,7 @@ TEST_F(X11ScreenShare, ListsTheScreenAndTheWindowsOfOtherProgramsOnly)
     windows.make("Маленькое", 100, 50, 424242, 0xFFFFFF);
     windows.make("Наше окно", 400, 300, long(getpid()), 0xFFFFFF);
     ASSERT_TRUE(spinUntil([&] { return find("Окно для показа").has_value(); }, 5000));
-    const auto sources = loadShareableContent();
+    const auto sources = listShareableContent();
     ASSERT_FALSE(sources.empty());
     EXPECT_EQ(sources.front().kind, ScreenShareTarget::Kind::display);
     EXPECT_EQ(sources.front().title, "Весь экран");
@@ -300,7 +300,7 @@ TEST(WaylandScreenShare, ThePortalsStreamFeedsTheCallAndTheEndOfTheCastEndsTheSh
 {
     if (qgetenv("QELT_WAYLAND_SCREEN").isEmpty())
         GTEST_SKIP() << "no private Wayland desktop: run it through scripts/screencast-test.sh wayland";
-    const auto sources = loadShareableContent();
+    const auto sources = listShareableContent();
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_TRUE(sources.front().systemPicker);
 

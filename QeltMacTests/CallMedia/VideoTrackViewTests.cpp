@@ -1,7 +1,7 @@
 #include "CallMediaHarness.h"
 #include "FakeVideoTrack.h"
 
-#include "CallMedia/VideoTrackView.h"
+#include "CallWebRTC/VideoTrackView.h"
 
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale.h>
@@ -67,8 +67,8 @@ TEST(VideoTrackView, DrawsTheLatestFrameAlreadyScaledAndTheSameTrackOnce)
     auto track = rtc::make_ref_counted<FakeVideoTrack>();
     VideoTrackView view(*rig.thread);
     view.resize(640, 360);
-    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
-    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    view.setTrack(callVideoTrack(track));
+    view.setTrack(callVideoTrack(track));
     rig.settle();
     EXPECT_EQ(track->added(), 1);
 
@@ -105,7 +105,7 @@ TEST(VideoTrackView, FitLeavesBlackBarsAroundThePicture)
     VideoTrackView view(*rig.thread);
     view.resize(320, 320);
     view.setFill(false);
-    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    view.setTrack(callVideoTrack(track));
     rig.settle();
     track->deliver(640, 480);
     ASSERT_TRUE(spinUntil([&] { return view.frameReports() > 0; }, 3000));
@@ -120,7 +120,7 @@ TEST(VideoTrackView, AResizeGivesPicturesOfTheNewSizeAndBackAgain)
     VideoThreadRig rig;
     auto track = rtc::make_ref_counted<FakeVideoTrack>();
     VideoTrackView view(*rig.thread);
-    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    view.setTrack(callVideoTrack(track));
     rig.settle();
     // Scaled buffers are reused while the size holds: each size change must still give
     // a whole picture of the new size, dark on the left and bright on the right.
@@ -186,7 +186,7 @@ TEST(VideoTrackView, AMirroredViewSwapsTheSidesAndRoundedCornersShowWhatLiesBene
     auto track = rtc::make_ref_counted<FakeVideoTrack>();
     VideoTrackView view(*rig.thread);
     view.resize(160, 120);
-    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    view.setTrack(callVideoTrack(track));
     rig.settle();
     track->deliver(640, 480);
     ASSERT_TRUE(spinUntil([&] { return view.frameReports() > 0; }, 3000));

@@ -1,7 +1,7 @@
 #include "CallMediaHarness.h"
 
-#include "CallMedia/WebRTCError.h"
-#include "CallMedia/WebRTCLocalStream.h"
+#include "CallWebRTC/WebRTCError.h"
+#include "CallWebRTC/WebRTCLocalStream.h"
 
 #include "api/video_codecs/sdp_video_format.h"
 

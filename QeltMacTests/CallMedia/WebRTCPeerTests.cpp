@@ -1,8 +1,9 @@
 #include "CallMediaHarness.h"
 
-#include "CallMedia/WebRTCError.h"
-#include "CallMedia/VideoTrackView.h"
-#include "CallMedia/WebRTCLocalStream.h"
+#include "CallWebRTC/WebRTCError.h"
+#include "CallWebRTC/WebRTCVideoTrack.h"
+#include "CallWebRTC/VideoTrackView.h"
+#include "CallWebRTC/WebRTCLocalStream.h"
 
 #include "api/stats/rtc_stats.h"
 #include "api/video/i420_buffer.h"
@@ -117,7 +118,7 @@ TEST(WebRTCPeer, SyntheticCameraFramesReachTheFarPeer)
     // And into the far side's tile.
     VideoTrackView tile(harness.engine->signaling());
     tile.resize(320, 240);
-    tile.setTrack(track);
+    tile.setTrack(callVideoTrack(track));
     ASSERT_TRUE(spinUntil([&] { return tile.frameReports() > 0; }));
     const QImage shot = tile.grab().toImage();
     EXPECT_LT(qGray(shot.pixel(60, 120)), 70);

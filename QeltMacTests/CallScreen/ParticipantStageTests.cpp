@@ -6,7 +6,7 @@
 #include "ScreenTestParts.h"
 #include "../CallMedia/FakeVideoTrack.h"
 
-#include "CallMedia/VideoTrackView.h"
+#include "CallWebRTC/VideoTrackView.h"
 #include "CallViews/CallTileView.h"
 
 #include "api/media_stream_interface.h"
@@ -83,10 +83,10 @@ struct VideoStageRig {
         controls.state.values.remoteVideo = {QStringLiteral("u1")};
         controls.state.videoTracks = [own = own, guest = guest](const std::optional<QString>& id) -> CallVideoTrack {
             if (!id)
-                return CallVideoTrack(own);
-            return *id == QStringLiteral("u1") ? CallVideoTrack(guest) : CallVideoTrack();
+                return callVideoTrack(own);
+            return *id == QStringLiteral("u1") ? callVideoTrack(guest) : CallVideoTrack();
         };
-        stage = std::make_unique<ParticipantStage>(controls, video.thread.get());
+        stage = std::make_unique<ParticipantStage>(controls, &video.views);
         stage->setPanelReserve(84);
         stage->resize(800, 700);
         stage->show();
@@ -483,13 +483,13 @@ TEST(ParticipantStage, TheOneToOneMainPictureAndWindowShowTheFramesAndTheAvatarW
     controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Мама"))};
     controls.state.values.remoteVideo = {QStringLiteral("u1")};
     controls.state.videoTracks = [own, other](const std::optional<QString>& id) -> CallVideoTrack {
-        return id ? CallVideoTrack(other) : CallVideoTrack(own);
+        return id ? callVideoTrack(other) : callVideoTrack(own);
     };
     QWidget screen;
     screen.resize(900, 640);
-    auto* main = new DirectMainPicture(controls, video.thread.get(), &screen);
+    auto* main = new DirectMainPicture(controls, &video.views, &screen);
     main->setGeometry(screen.rect());
-    auto* stage = new ParticipantStage(controls, video.thread.get(), &screen);
+    auto* stage = new ParticipantStage(controls, &video.views, &screen);
     stage->setGeometry(screen.rect());
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));

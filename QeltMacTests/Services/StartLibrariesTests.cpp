@@ -5,6 +5,7 @@
 #include "LinkCards/VideoPlayerProcess.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
@@ -42,9 +43,23 @@ TEST(StartLibraries, TheProgramStartsWithoutFFmpegAndItsCodecModuleSitsBesideIt)
     EXPECT_FALSE(loaded.contains(ffmpeg)) << loaded.toStdString();
     EXPECT_FALSE(loaded.contains(QStringLiteral("libQt6WebEngine"))) << loaded.toStdString();
 
-    // The codec module and the video player are built beside the program.
-    for (const char* file : {"libqelt-codecs.so", qelt::VideoPlayerProcess::programName})
+    // The codec and call media modules and the video player are built beside the program.
+    for (const char* file : {"libqelt-codecs.so", "libqelt-callmedia.so", qelt::VideoPlayerProcess::programName})
         EXPECT_TRUE(QFileInfo::exists(besideTheProgram(file))) << file;
+}
+
+// The call media over WebRTC is a module the first call loads: the program itself holds
+// none of the library, whose mapping and relocation every start would otherwise pay.
+TEST(StartLibraries, TheProgramHoldsNoWebRTCCode)
+{
+    QFile program(QStringLiteral(QELT_APP_BINARY));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const uchar* bytes = program.map(0, program.size());
+    ASSERT_NE(bytes, nullptr);
+    // A symbol of the library's namespace, as the program's symbol table would name it.
+    const QByteArrayView image(bytes, program.size());
+    EXPECT_EQ(image.indexOf(QByteArrayView("_ZN6webrtc")), -1);
+    EXPECT_EQ(image.indexOf(QByteArrayView("_ZN3rtc6Thread")), -1);
 }
 
 // A start looks each symbol up through the libraries in their load order: the ones most

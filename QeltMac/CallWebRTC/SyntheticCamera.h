@@ -3,7 +3,7 @@
 // side can tell a picture of it from any other. For tests and machines without a camera
 // where one is wanted. Owned by a shared pointer: its capturers keep it until they are gone.
 
-#include "CallMedia/CallCameraBackend.h"
+#include "CallWebRTC/CallCameraBackend.h"
 
 #include <atomic>
 #include <memory>

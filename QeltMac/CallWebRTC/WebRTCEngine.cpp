@@ -1,8 +1,8 @@
-#include "CallMedia/WebRTCEngine.h"
+#include "CallWebRTC/WebRTCEngine.h"
 
-#include "CallMedia/CallCameraBackend.h"
-#include "CallMedia/H264DecoderLibrary.h"
-#include "CallMedia/PulseAudioDeviceModule.h"
+#include "CallWebRTC/CallCameraBackend.h"
+#include "CallWebRTC/H264DecoderLibrary.h"
+#include "CallWebRTC/PulseAudioDeviceModule.h"
 
 #include "api/audio_codecs/audio_decoder_factory_template.h"
 #include "api/audio_codecs/audio_encoder_factory_template.h"

@@ -3,9 +3,9 @@
 // Main thread only; engine objects are touched on the signalling thread or through calls
 // that return at once. Include only inside the media area.
 
-#include "CallMedia/CallCameraBackend.h"
-#include "CallMedia/ScreenCapturer.h"
-#include "CallPorts/CallMediaPorts.h"
+#include "CallMedia/CallDesktopMedia.h"
+#include "CallWebRTC/CallCameraBackend.h"
+#include "CallWebRTC/ScreenCapturer.h"
 #include "Support/SharedTask.h"
 
 #include "api/media_stream_interface.h"
@@ -38,7 +38,7 @@ private:
     std::atomic<bool> m_screencast{false};
 };
 
-class WebRTCLocalStream final : public CallLocalStream, public std::enable_shared_from_this<WebRTCLocalStream> {
+class WebRTCLocalStream final : public CallDesktopStream, public std::enable_shared_from_this<WebRTCLocalStream> {
 public:
     // The chosen camera's id, or none for the first; read when a camera starts.
     using CameraChoice = std::function<std::optional<std::string>()>;
@@ -57,21 +57,16 @@ public:
     void stop() override;
     QCoro::Task<void> waitForStop() override;
 
-    // The camera's choice changed: move to it when a camera runs.
-    void applyCameraChoice();
+    void applyCameraChoice() override;
     // The chosen camera, told by switchCamera().
     std::function<void(const std::string&)> onCameraChosen;
 
-    // Sharing the screen in place of the camera, through the one video source. A share
-    // chosen before there is video waits here for startVideo().
-    std::optional<ScreenShareTarget> pendingScreen;
-    // Called when the running share ends by itself.
-    std::function<void()> onScreenStopped;
-    QCoro::Task<void> startScreenShare(ScreenShareTarget target, double width, double height);
-    // True only when the camera was started again.
-    bool stopScreenShare(bool restoreCamera);
-    bool isScreenSharing() const { return m_screen != nullptr; }
-    bool cameraBeforeShare() const { return m_cameraBeforeShare; }
+    QCoro::Task<void> startScreenShare(ScreenShareTarget target, double width, double height) override;
+    bool stopScreenShare(bool restoreCamera) override;
+    bool isScreenSharing() const override { return m_screen != nullptr; }
+    bool cameraBeforeShare() const override { return m_cameraBeforeShare; }
+    bool sendsVideo() const override;
+    CallVideoTrack localVideo() const override;
 
     // For the peer connection and the local preview.
     const rtc::scoped_refptr<webrtc::MediaStreamInterface>& stream() const { return m_stream; }

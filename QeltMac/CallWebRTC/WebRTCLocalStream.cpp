@@ -1,8 +1,9 @@
-#include "CallMedia/WebRTCLocalStream.h"
+#include "CallWebRTC/WebRTCLocalStream.h"
 
 #include "CallMedia/MainThreadResult.h"
-#include "CallMedia/WebRTCEngine.h"
-#include "CallMedia/WebRTCError.h"
+#include "CallWebRTC/WebRTCEngine.h"
+#include "CallWebRTC/WebRTCError.h"
+#include "CallWebRTC/WebRTCVideoTrack.h"
 #include "Support/SerialQueue.h"
 
 #include "api/video/i420_buffer.h"
@@ -369,5 +370,9 @@ QCoro::Task<void> WebRTCLocalStream::waitForStop()
     if (m_captureStopTask)
         co_await SharedTask(*m_captureStopTask);
 }
+
+bool WebRTCLocalStream::sendsVideo() const { return m_stream && !m_stream->GetVideoTracks().empty(); }
+
+CallVideoTrack WebRTCLocalStream::localVideo() const { return callVideoTrack(m_videoTrack); }
 
 } // namespace qelt

@@ -1,9 +1,10 @@
-#include "CallMedia/WebRTCPeer.h"
+#include "CallWebRTC/WebRTCPeer.h"
 
 #include "CallMedia/MainThreadResult.h"
-#include "CallMedia/WebRTCEngine.h"
-#include "CallMedia/WebRTCError.h"
-#include "CallMedia/WebRTCLocalStream.h"
+#include "CallWebRTC/WebRTCEngine.h"
+#include "CallWebRTC/WebRTCError.h"
+#include "CallWebRTC/WebRTCLocalStream.h"
+#include "CallWebRTC/WebRTCVideoTrack.h"
 
 #include "api/jsep.h"
 #include "api/stats/rtc_stats_collector_callback.h"
@@ -603,5 +604,7 @@ void WebRTCPeer::setVideoEncoding(int maxBitrate, int maxFramerate, double scale
         }
     });
 }
+
+CallVideoTrack WebRTCPeer::remoteVideo() const { return callVideoTrack(m_remoteVideoTrack); }
 
 } // namespace qelt

@@ -1,4 +1,6 @@
-#include "CallMedia/VideoTrackView.h"
+#include "CallWebRTC/VideoTrackView.h"
+
+#include "CallWebRTC/WebRTCVideoTrack.h"
 
 #include "api/media_stream_interface.h"
 #include "api/video/i420_buffer.h"
@@ -265,7 +267,7 @@ void VideoTrackView::setTrack(const CallVideoTrack& track)
         return;
     // The old renderer goes before the new one comes; the slot lives until both ran.
     if (m_track) {
-        m_thread.PostTask([track = m_track, slot = m_slot] { track->RemoveSink(slot.get()); });
+        m_thread.PostTask([track = webRTCVideoTrack(m_track), slot = m_slot] { track->RemoveSink(slot.get()); });
     }
     m_track = track;
     m_slot->clear();
@@ -273,7 +275,7 @@ void VideoTrackView::setTrack(const CallVideoTrack& track)
     m_frameSize = QSize();
     if (m_track) {
         m_thread.PostTask(
-            [track = m_track, slot = m_slot] { track->AddOrUpdateSink(slot.get(), rtc::VideoSinkWants()); });
+            [track = webRTCVideoTrack(m_track), slot = m_slot] { track->AddOrUpdateSink(slot.get(), rtc::VideoSinkWants()); });
     }
     update();
 }
@@ -517,5 +519,7 @@ void VideoTrackView::paintEvent(QPaintEvent*)
     m_lastPicture = picture->size();
     ++m_painted;
 }
+
+CallVideoView* VideoTrackViews::makeView(QWidget* parent) { return new VideoTrackView(m_thread, parent); }
 
 } // namespace qelt

@@ -6,7 +6,7 @@
 // the media area.
 
 #include "CallEngine/RemoteAudioHold086.h"
-#include "CallPorts/CallPeerConnection.h"
+#include "CallMedia/CallDesktopMedia.h"
 
 #include "api/peer_connection_interface.h"
 
@@ -27,7 +27,7 @@ QString iceGatheringStateText(int state);
 // become arrays, maps objects.
 JSONValue statsValue(const webrtc::RTCStatsMemberInterface& member);
 
-class WebRTCPeer final : public QObject, public CallPeerConnection {
+class WebRTCPeer final : public QObject, public CallDesktopPeer {
 public:
     // Throws noDescription when the engine makes no connection.
     WebRTCPeer(std::shared_ptr<WebRTCEngine> engine, const QList<CallIceServer>& iceServers);
@@ -56,6 +56,7 @@ public:
     bool isClosed() const { return m_closed; }
     // The remote participant's video, none until it arrives.
     rtc::scoped_refptr<webrtc::VideoTrackInterface> remoteVideoTrack() const { return m_remoteVideoTrack; }
+    CallVideoTrack remoteVideo() const override;
 
 private:
     friend class WebRTCPeerDelegate;

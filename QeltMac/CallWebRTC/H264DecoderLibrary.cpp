@@ -1,4 +1,4 @@
-#include "CallMedia/H264DecoderLibrary.h"
+#include "CallWebRTC/H264DecoderLibrary.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "CallMedia/SyntheticCamera.h"
+#include "CallWebRTC/SyntheticCamera.h"
 
 #include "api/video/i420_buffer.h"
 #include "rtc_base/time_utils.h"

@@ -41,6 +41,8 @@ struct ScreenWindowFacts {
 // windows of at least 120x80 of other processes.
 std::vector<ScreenSource> screenSources(const std::vector<std::pair<int64_t, std::pair<int, int>>>& displays,
                                         const std::vector<ScreenWindowFacts>& windows, int64_t ownPid);
+// What loadShareableContent() answers, read here. Blocks: for a worker.
+std::vector<ScreenSource> listShareableContent();
 
 class ScreenCapturer {
 public:

@@ -1,4 +1,4 @@
-#include "CallMedia/CallCameraBackend.h"
+#include "CallWebRTC/CallCameraBackend.h"
 
 #include "modules/video_capture/video_capture.h"
 #include "modules/video_capture/video_capture_factory.h"

@@ -82,7 +82,7 @@ private:
 
     rtc::Thread& m_thread;
     std::shared_ptr<VideoFrameSlot> m_slot;
-    rtc::scoped_refptr<webrtc::VideoTrackInterface> m_track;
+    CallVideoTrack m_track;
     bool m_fill = true;
     bool m_mirror = false;
     double m_cornerRadius = 0;
@@ -102,6 +102,16 @@ private:
     QPainterPath m_cornerShapes[4];
     QImage m_cornerPieces[4];
     QImage m_converted;
+};
+
+// The views of the tracks whose sinks change on one thread.
+class VideoTrackViews final : public CallVideoViews {
+public:
+    explicit VideoTrackViews(rtc::Thread& thread) : m_thread(thread) {}
+    CallVideoView* makeView(QWidget* parent = nullptr) override;
+
+private:
+    rtc::Thread& m_thread;
 };
 
 } // namespace qelt

@@ -1,10 +1,9 @@
 #pragma once
 // The calls' media port over the WebRTC library: capture access, the local stream and one
-// peer connection per participant, all made from one factory of the process. This header
-// carries no WebRTC type, so the app includes it freely. Main thread.
+// peer connection per participant, all made from one factory of the process. The program
+// reaches it only through the call media module's entry. Main thread.
 
-#include "CallCaptureReadiness070/CallCaptureReadiness070.h"
-#include "CallPorts/CallPeerConnection.h"
+#include "CallMedia/CallDesktopMedia.h"
 
 #include <functional>
 #include <memory>
@@ -13,10 +12,12 @@
 
 namespace qelt {
 
+class VideoTrackViews;
 class WebRTCEngine;
+class WebRTCEngineDevices;
 class WebRTCLocalStream;
 
-class WebRTCMedia final : public CallMediaPort, public CallForegroundMediaPort070 {
+class WebRTCMedia final : public CallDesktopMedia {
 public:
     // The process's media, made on first use with the PulseAudio module and V4L2 cameras.
     static const std::shared_ptr<WebRTCMedia>& shared();
@@ -32,14 +33,7 @@ public:
 
     WebRTCEngine& engine() const { return *usedEngine(); }
     bool hasEngine() const { return bool(m_engine); }
-    // Told once, when this media first uses its engine.
-    std::function<void()> engineTaken;
-    // The stream made last, while the call engine holds it.
-    std::shared_ptr<WebRTCLocalStream> current() const { return m_current.lock(); }
-    // The chosen camera's id, asked whenever a camera starts.
-    std::function<std::optional<std::string>()> cameraChoice;
-    // A stream moved to the next camera: the new choice.
-    std::function<void(const std::string&)> cameraChosen;
+    std::shared_ptr<CallDesktopStream> current() const override;
 
     // Linux has no per-application capture permission: the microphone may always be
     // used, and a camera counts as allowed when one is connected.
@@ -47,17 +41,15 @@ public:
     QCoro::Task<CallCameraAccess> requestCameraAccess() override;
     // There is no privacy pane to open here.
     void openAccessSettings() override;
-    // Whether the application is in front of the user; the GUI application's state when unset.
-    std::function<bool()> applicationActive;
     bool isApplicationActive070() const override;
-    // Whether a camera can be opened; a connected camera when unset.
-    std::function<bool()> cameraAvailable;
     // What "blocked" waits for on this system.
     bool isCameraAvailable070() const override;
     QCoro::Task<std::shared_ptr<CallLocalStream>> makeLocalStream(bool video) override;
     std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>& iceServers) override;
 
-    CallCameraAccess cameraAccess() const;
+    CallCameraAccess cameraAccess() const override;
+    CallMediaDevices* devices() override;
+    CallVideoViews* videoViews() override;
 
 private:
     const std::shared_ptr<WebRTCEngine>& usedEngine() const;
@@ -65,6 +57,8 @@ private:
     std::function<std::shared_ptr<WebRTCEngine>()> m_make;
     mutable std::shared_ptr<WebRTCEngine> m_engine;
     std::weak_ptr<WebRTCLocalStream> m_current;
+    std::unique_ptr<WebRTCEngineDevices> m_devices;
+    std::unique_ptr<VideoTrackViews> m_views;
 };
 
 } // namespace qelt

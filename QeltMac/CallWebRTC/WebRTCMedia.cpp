@@ -1,10 +1,12 @@
-#include "CallMedia/WebRTCMedia.h"
+#include "CallWebRTC/WebRTCMedia.h"
 
-#include "CallMedia/CallCameraBackend.h"
-#include "CallMedia/WebRTCEngine.h"
-#include "CallMedia/WebRTCError.h"
-#include "CallMedia/WebRTCLocalStream.h"
-#include "CallMedia/WebRTCPeer.h"
+#include "CallWebRTC/CallCameraBackend.h"
+#include "CallWebRTC/WebRTCEngine.h"
+#include "CallWebRTC/WebRTCError.h"
+#include "CallWebRTC/WebRTCLocalStream.h"
+#include "CallWebRTC/PulseAudioDeviceModule.h"
+#include "CallWebRTC/VideoTrackView.h"
+#include "CallWebRTC/WebRTCPeer.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QGuiApplication>
@@ -24,7 +26,62 @@ const std::shared_ptr<WebRTCEngine>& sharedEngine()
     return engine;
 }
 
+std::vector<CallMediaDevice> listed(const std::vector<PulseAudioDevice>& devices)
+{
+    std::vector<CallMediaDevice> list;
+    for (const auto& device : devices)
+        list.push_back({device.name, device.description});
+    return list;
+}
+
 } // namespace
+
+// The engine's PulseAudio module and cameras.
+class WebRTCEngineDevices final : public CallMediaDevices {
+public:
+    explicit WebRTCEngineDevices(WebRTCEngine& engine) : m_engine(engine) {}
+
+    std::vector<CallMediaDevice> audioInputs() override
+    {
+        PulseAudioDeviceModule* pulse = ready();
+        return pulse ? listed(pulse->inputs()) : std::vector<CallMediaDevice>();
+    }
+    std::vector<CallMediaDevice> audioOutputs() override
+    {
+        PulseAudioDeviceModule* pulse = ready();
+        return pulse ? listed(pulse->outputs()) : std::vector<CallMediaDevice>();
+    }
+    void setDevicesChanged(std::function<void()> handler) override
+    {
+        if (PulseAudioDeviceModule* pulse = m_engine.pulse())
+            pulse->setDevicesChanged(std::move(handler));
+    }
+    void useAudioDevices(const std::string& input, const std::string& output) override
+    {
+        if (PulseAudioDeviceModule* pulse = m_engine.pulse()) {
+            pulse->setInputName(input);
+            pulse->setOutputName(output);
+        }
+    }
+    std::vector<CallMediaDevice> cameras() override
+    {
+        std::vector<CallMediaDevice> list;
+        for (const CallCameraDevice& camera : m_engine.camera().devices())
+            list.push_back({camera.uniqueId, camera.name});
+        return list;
+    }
+
+private:
+    PulseAudioDeviceModule* ready()
+    {
+        PulseAudioDeviceModule* pulse = m_engine.pulse();
+        if (pulse && !pulse->Initialized())
+            pulse->Init();
+        return pulse;
+    }
+
+    WebRTCEngine& m_engine;
+};
 
 const std::shared_ptr<WebRTCMedia>& WebRTCMedia::shared()
 {
@@ -57,6 +114,22 @@ const std::shared_ptr<WebRTCEngine>& WebRTCMedia::usedEngine() const
 }
 
 WebRTCMedia::~WebRTCMedia() = default;
+
+std::shared_ptr<CallDesktopStream> WebRTCMedia::current() const { return m_current.lock(); }
+
+CallMediaDevices* WebRTCMedia::devices()
+{
+    if (!m_devices)
+        m_devices = std::make_unique<WebRTCEngineDevices>(engine());
+    return m_devices.get();
+}
+
+CallVideoViews* WebRTCMedia::videoViews()
+{
+    if (!m_views)
+        m_views = std::make_unique<VideoTrackViews>(engine().signaling());
+    return m_views.get();
+}
 
 CallCameraAccess WebRTCMedia::cameraAccess() const
 {

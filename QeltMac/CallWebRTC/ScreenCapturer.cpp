@@ -1,11 +1,11 @@
 // Qt's headers come first: the capture library pulls Xlib, whose macros (Bool, Status)
 // Qt's headers refuse to follow.
-#include "CallMedia/ScreenCapturer.h"
+#include "CallWebRTC/ScreenCapturer.h"
 
 #include "CallMedia/MainThreadResult.h"
 #include "CallMedia/ScreenCastPortal.h"
-#include "CallMedia/ScreenCastStream.h"
-#include "CallMedia/WebRTCError.h"
+#include "CallWebRTC/ScreenCastStream.h"
+#include "CallWebRTC/WebRTCError.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtDBus/QDBusConnection>
@@ -119,19 +119,7 @@ int ignoreErrors(Display*, XErrorEvent*)
 
 } // namespace
 
-ScreenSource systemPickerSource()
-{
-    ScreenSource source;
-    source.id = "system";
-    source.kind = ScreenShareTarget::Kind::display;
-    source.title = "Выбрать экран или окно";
-    source.subtitle = "в окне системы";
-    source.target.title = "экран";
-    source.systemPicker = true;
-    return source;
-}
-
-std::vector<ScreenSource> loadShareableContent()
+std::vector<ScreenSource> listShareableContent()
 {
     // Under Wayland nothing of the screen can be listed or read (an X11 list would show
     // only the XWayland windows): the portal's own picker chooses.

@@ -1,4 +1,4 @@
-#include "CallMedia/PulseAudioDeviceModule.h"
+#include "CallWebRTC/PulseAudioDeviceModule.h"
 
 #include <pulse/error.h>
 #include <pulse/introspect.h>

@@ -1,4 +1,4 @@
-#include "CallMedia/ScreenCastStream.h"
+#include "CallWebRTC/ScreenCastStream.h"
 
 #include "modules/desktop_capture/desktop_frame.h"
 #include "modules/desktop_capture/linux/wayland/shared_screencast_stream.h"

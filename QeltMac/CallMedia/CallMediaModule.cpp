@@ -1,0 +1,206 @@
+#include "CallMedia/CallMediaModule.h"
+
+#include "Shell/ProgramModule.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/Error.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtGui/QGuiApplication>
+
+#include <QCoro/QCoroTask>
+
+#include <mutex>
+#include <optional>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcCallMediaModule, "ru.soluvan.qelt.callmedia.module")
+
+namespace {
+
+// What a call that has no media tells.
+class CallMediaMissing final : public Error {
+public:
+    explicit CallMediaMissing(QString text) : m_text(std::move(text)) {}
+    QString description() const override { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The media over the module's media, made when a call first needs it. Until then it
+// answers what it can without the module; without a module, a call's start fails with the
+// reason and the rest reads as no devices.
+class ModuleCallMedia final : public CallDesktopMedia {
+public:
+    explicit ModuleCallMedia(std::function<const CallMediaModule::Loaded&()> load) : m_load(std::move(load)) {}
+
+    QCoro::Task<bool> requestMediaAccess(bool video) override
+    {
+        co_await loadedOffThread();
+        // Without the module the stream's start tells why.
+        if (!real())
+            co_return true;
+        co_return co_await m_real->requestMediaAccess(video);
+    }
+
+    QCoro::Task<CallCameraAccess> requestCameraAccess() override
+    {
+        co_await loadedOffThread();
+        if (!real())
+            co_return CallCameraAccess::blocked;
+        co_return co_await m_real->requestCameraAccess();
+    }
+
+    void openAccessSettings() override
+    {
+        if (real())
+            m_real->openAccessSettings();
+    }
+
+    bool isApplicationActive070() const override
+    {
+        if (applicationActive)
+            return applicationActive();
+        return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    }
+
+    bool isCameraAvailable070() const override
+    {
+        if (cameraAvailable)
+            return cameraAvailable();
+        return cameraAccess() == CallCameraAccess::granted;
+    }
+
+    QCoro::Task<std::shared_ptr<CallLocalStream>> makeLocalStream(bool video) override
+    {
+        co_await loadedOffThread();
+        if (!real())
+            throw CallMediaMissing(m_error);
+        co_return co_await m_real->makeLocalStream(video);
+    }
+
+    std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>& iceServers) override
+    {
+        if (!real())
+            throw CallMediaMissing(m_error);
+        return m_real->makePeerConnection(iceServers);
+    }
+
+    CallCameraAccess cameraAccess() const override
+    {
+        return real() ? m_real->cameraAccess() : CallCameraAccess::blocked;
+    }
+
+    std::shared_ptr<CallDesktopStream> current() const override { return m_real ? m_real->current() : nullptr; }
+    CallMediaDevices* devices() override { return real() ? m_real->devices() : nullptr; }
+    CallVideoViews* videoViews() override { return real() ? m_real->videoViews() : nullptr; }
+
+private:
+    // The module on a worker: it maps and relocates a large library, longer than a frame.
+    QCoro::Task<void> loadedOffThread()
+    {
+        if (m_tried)
+            co_return;
+        static SerialQueue worker(QStringLiteral("call media module"));
+        auto load = m_load;
+        QCoro::Task<const CallMediaModule::Loaded*> loading =
+            awaitOnWorker(worker, [load] { return &load(); });
+        co_await std::move(loading);
+    }
+
+    // Made once, on the main thread; the hooks the program set on this media reach the
+    // module's through it.
+    const std::shared_ptr<CallDesktopMedia>& real() const
+    {
+        if (!m_tried) {
+            m_tried = true;
+            const CallMediaModule::Loaded& loaded = m_load();
+            if (loaded.entry)
+                m_real = loaded.entry->makeMedia();
+            if (!m_real) {
+                m_error = loaded.error;
+                qCWarning(lcCallMediaModule) << "calls have no media:" << m_error;
+            } else {
+                auto* self = const_cast<ModuleCallMedia*>(this);
+                m_real->engineTaken = [self] {
+                    if (self->engineTaken)
+                        self->engineTaken();
+                };
+                m_real->cameraChoice = [self]() -> std::optional<std::string> {
+                    return self->cameraChoice ? self->cameraChoice() : std::nullopt;
+                };
+                m_real->cameraChosen = [self](const std::string& id) {
+                    if (self->cameraChosen)
+                        self->cameraChosen(id);
+                };
+            }
+        }
+        return m_real;
+    }
+
+    const std::function<const CallMediaModule::Loaded&()> m_load;
+    mutable bool m_tried = false;
+    mutable std::shared_ptr<CallDesktopMedia> m_real;
+    mutable QString m_error;
+};
+
+QString reinstall() { return QStringLiteral(", переустановите приложение"); }
+
+} // namespace
+
+namespace CallMediaModule {
+
+Loaded load(const char* file)
+{
+    const QString name = QString::fromLatin1(file);
+    if (ProgramModule::locate(file).isEmpty())
+        return {nullptr, QStringLiteral("не найден модуль звонков ") + name + reinstall()};
+    CallMediaModuleEntry* made = nullptr;
+    std::optional<int> otherVersion;
+    try {
+        ProgramModule::load(file, symbolName, [&](void* symbol) {
+            const auto* module = static_cast<const CallMediaModuleSymbol*>(symbol);
+            if (!module)
+                return false;
+            if (module->version != version) {
+                otherVersion = module->version;
+                return false;
+            }
+            made = module->entry();
+            return made != nullptr;
+        }, "the call media");
+    } catch (const std::exception& error) {
+        qCWarning(lcCallMediaModule) << error.what();
+        if (otherVersion)
+            return {nullptr, QStringLiteral("модуль звонков ") + name + QStringLiteral(" другой версии (")
+                                 + QString::number(*otherVersion) + QStringLiteral(", нужна ")
+                                 + QString::number(version) + QStringLiteral(")") + reinstall()};
+        return {nullptr, QStringLiteral("не загрузился модуль звонков ") + name + reinstall()};
+    }
+    return {made, {}};
+}
+
+const Loaded& shared()
+{
+    static std::once_flag once;
+    static Loaded loaded;
+    std::call_once(once, [] { loaded = load(); });
+    return loaded;
+}
+
+std::shared_ptr<CallDesktopMedia> mediaAtFirstUse(std::function<const Loaded&()> load)
+{
+    return std::make_shared<ModuleCallMedia>(std::move(load));
+}
+
+} // namespace CallMediaModule
+
+std::vector<ScreenSource> loadShareableContent()
+{
+    const CallMediaModule::Loaded& module = CallMediaModule::shared();
+    return module.entry ? module.entry->shareableContent() : std::vector<ScreenSource>();
+}
+
+} // namespace qelt

@@ -1,0 +1,64 @@
+#pragma once
+// The call media over the WebRTC library is a module of its own, libqelt-callmedia.so,
+// which the program loads when a call first needs it: a start maps and relocates none of
+// that library. It is looked for where every module of the program is (ProgramModule). A
+// module that is missing, does not load or is of another version leaves calls with a
+// Russian error instead of media.
+
+#include "CallMedia/CallDesktopMedia.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+namespace qelt {
+
+// What the module gives the program: its one entry.
+class CallMediaModuleEntry {
+public:
+    // A media of its own (its stream, its camera choice) over the module's one engine,
+    // which the first media to need it makes.
+    virtual std::shared_ptr<CallDesktopMedia> makeMedia() = 0;
+    // What can be shared of the screen (see loadShareableContent). Blocks: for a worker.
+    virtual std::vector<ScreenSource> shareableContent() = 0;
+
+protected:
+    ~CallMediaModuleEntry() = default;
+};
+
+// The module's one symbol. Its version comes first and stays first, so that a module of
+// any version can be asked it before anything else of it is used.
+struct CallMediaModuleSymbol {
+    int version;
+    CallMediaModuleEntry* (*entry)();
+};
+
+namespace CallMediaModule {
+
+// Raised whenever the types above change: a module built against others is refused.
+inline constexpr int version = 1;
+inline constexpr char fileName[] = "libqelt-callmedia.so";
+inline constexpr char symbolName[] = "qelt_call_media_module";
+
+struct Loaded {
+    // None when it could not be had; then `error` tells why, for the call's error line.
+    CallMediaModuleEntry* entry = nullptr;
+    QString error;
+};
+
+// The module of that file name. A module once loaded stays: its code runs until the
+// program ends.
+Loaded load(const char* file = fileName);
+// Loaded once for the process, by the first thread to ask; another asking meanwhile waits
+// for it.
+const Loaded& shared();
+
+// The media the program's calls use, loading the module at its first need. The load runs
+// on a worker when the need is a call's start (awaited), on the asking thread otherwise.
+// `load` answers the module (shared() unless a test gives another).
+std::shared_ptr<CallDesktopMedia> mediaAtFirstUse(std::function<const Loaded&()> load = shared);
+
+} // namespace CallMediaModule
+
+} // namespace qelt
