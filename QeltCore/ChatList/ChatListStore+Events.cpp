@@ -420,6 +420,9 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     qint64 writtenGeneration = -1;
     if (!events.empty()) {
         std::optional<ChatStore::LiveBurst1851> stored;
+        // A claim or wipe asked for after the write was handed in may run before its
+        // answer is read: the count of them tells, without a second trip to the worker.
+        const quint64 accountTurns = m_store.accountTurns();
         try {
             auto projecting = m_store.projectBurst1851(std::move(events), *owner, client().commitCapture(session));
             stored = co_await std::move(projecting);
@@ -433,12 +436,8 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             for (const ChatStore::LiveOutcome1851& outcome : stored->outcomes)
                 anyApplied = anyApplied || outcome.applied;
         if (anyApplied && client().isCurrent(session)) {
-            // A wipe right after the write leaves nothing to announce.
-            auto generationAgain = m_store.sessionGeneration();
-            const qint64 generationNow = co_await std::move(generationAgain);
-            if (!self)
-                co_return;
-            if (client().isCurrent(session) && generationNow == stored->generation) {
+            // A wipe asked for since the write leaves nothing to announce.
+            if (m_store.accountTurns() == accountTurns && !m_store.accountUncertain()) {
                 writtenGeneration = stored->generation;
                 for (size_t i = 0; i < heard.size(); ++i) {
                     const MessageBurst::Event& event = heard[i];

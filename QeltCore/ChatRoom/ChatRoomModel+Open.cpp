@@ -269,8 +269,8 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
                 const LiveMessageWrite written = co_await waiting;
                 if (!self || m_isClosed)
                     co_return;
-                // The list read the generation again after its write: the sign-in still
-                // held when the row landed.
+                // The list's write was under this generation, and no wipe was asked for
+                // before its answer: the sign-in still held when the row landed.
                 if (written.stored && written.generation == m_storeGeneration && isCurrentSession()) {
                     showLiveMessage(message, myId);
                     co_return;

@@ -253,6 +253,7 @@ QCoro::Task<bool> ChatStore::prepareAccount(std::optional<QString> owner)
 {
     if (!owner || owner->isEmpty())
         co_return true;
+    m_accountTurns.fetch_add(1);
     auto claim = [this, owner = *owner](Database& db) {
         bool wiped = false;
         try {
@@ -284,6 +285,7 @@ QCoro::Task<bool> ChatStore::prepareAccount(std::optional<QString> owner)
 
 QCoro::Task<bool> ChatStore::clear()
 {
+    m_accountTurns.fetch_add(1);
     return m_queue->access([this](Database& db) {
         bool ok = true;
         try {

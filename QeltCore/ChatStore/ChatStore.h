@@ -751,6 +751,10 @@ public:
     ChatReadStateRows& readStates() { return *m_readStates; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
+    // How many claims and wipes have been asked for so far, counted when asked: a write
+    // answered while the count stayed as it was when the write was handed in is still
+    // under the generation it read, whatever the worker runs next.
+    quint64 accountTurns() const { return m_accountTurns.load(); }
 
 private:
     ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bool inMemory);
@@ -767,6 +771,7 @@ private:
     // Set on the worker when a claim or wipe failed half way: which account the rows
     // belong to is then not known, so nothing is written under any account.
     std::atomic<bool> m_accountUncertain{false};
+    std::atomic<quint64> m_accountTurns{0};
     std::unique_ptr<ChatReplySourceRows122> m_replySources;
     std::unique_ptr<ChatReadStateRows> m_readStates;
 };

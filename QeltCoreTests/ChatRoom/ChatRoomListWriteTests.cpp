@@ -310,6 +310,57 @@ TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAnd
     EXPECT_EQ(count(stored(), QStringLiteral("m2")), 0);
 }
 
+// The list's write lands, and before its answer is read the user signs out, or a wipe of
+// the database is asked for (it runs on the worker before the answer is read): the
+// answer is dropped. The list's row does not take the message and the chat does not
+// sound it.
+class RoomListWriteAnswerTest : public RoomListWriteTest {
+protected:
+    void expectTheAnswerDropped(const std::function<void()>& between)
+    {
+        test::TestRoom& room = openRoom();
+        RoomSignals seen(room);
+        // Held while the event comes: a write that ends before it is awaited is taken
+        // at once, without the event loop.
+        Gate database;
+        auto holding = store->queue().run(database.hold());
+        const quint64 trips = store->queue().roundTrips();
+        socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m3"), QStringLiteral("u2")),
+                       client->requestSession());
+        // The write was handed in as the event came; once the worker is idle it has run,
+        // and its answer waits for the event loop.
+        ASSERT_GT(store->queue().roundTrips(), trips);
+        database.open();
+        store->queue().drain();
+        between();
+        runTask(std::move(holding), 60s);
+        ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+        runTask(room.settle(), 60s);
+        if (list->chats()) {
+            for (const ChatSummary& row : *list->chats())
+                EXPECT_NE(row.lastMessageId, std::optional<QString>(QStringLiteral("m3"))) << row.id.toStdString();
+        }
+        int sounds = 0;
+        for (const ChatRoomEffect& e : seen.effects)
+            sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+        EXPECT_EQ(sounds, 0);
+    }
+};
+
+TEST_F(RoomListWriteAnswerTest, ASignOutBetweenTheListsWriteAndItsAnswerDropsTheAnswer)
+{
+    expectTheAnswerDropped([&] { signOutNow(); });
+}
+
+TEST_F(RoomListWriteAnswerTest, AWipeAskedBetweenTheListsWriteAndItsAnswerDropsTheAnswer)
+{
+    std::optional<QCoro::Task<bool>> clearing;
+    expectTheAnswerDropped([&] { clearing.emplace(store->clear()); });
+    ASSERT_TRUE(clearing);
+    EXPECT_TRUE(runTask(std::move(*clearing), 60s));
+    EXPECT_EQ(count(stored(), QStringLiteral("m3")), 0);
+}
+
 // A burst of live messages into the open chat, one of them older than the one before it,
 // in a chat whose window was loaded from the server and in one never loaded: every live
 // message opens a gap below it, and the chat takes each message once, in time order,

@@ -8,8 +8,9 @@
 // it the floor of any path that stores the message before it shows it: one write of a
 // message row and one read on the database's worker, awaited as the path awaits
 // (floor_us), and that floor with the bare painting against the bare painting
-// (floor_ratio). Needs Node.js; skipped without it. The program's main is the image
-// pipeline benchmark's.
+// (floor_ratio); and the same for a path whose write alone is its one trip to the worker
+// before it shows (floor_one_us, floor_one_ratio). Needs Node.js; skipped without it.
+// The program's main is the image pipeline benchmark's.
 
 #include "ChatPaneServerFixture.h"
 
@@ -241,7 +242,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
     };
     PairedSamples samples;
-    std::vector<double> floors, floorRatios;
+    std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios;
     int i = 0;
     for (auto _ : state) {
         const QByteArray frame = frameOf(i++, base);
@@ -279,6 +280,19 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         const Clock::time_point e = Clock::now();
         floors.push_back(bench::seconds(d, e) * 1e6);
         floorRatios.push_back((bench::seconds(d, e) + bench::seconds(b, c)) / bench::seconds(b, c));
+        // The write alone, as a path that reads nothing after it awaits it.
+        ChatMessage alone;
+        alone.id = QStringLiteral("floor-one-%1").arg(i);
+        alone.chatId = QStringLiteral("floor");
+        alone.senderId = QStringLiteral("u2");
+        alone.text = QStringLiteral("Пол");
+        alone.createdAt = Date::now();
+        waitUntil([] { return false; }, std::chrono::milliseconds(30));
+        const Clock::time_point f = Clock::now();
+        spin(store->upsert(std::move(alone)));
+        const Clock::time_point g = Clock::now();
+        oneTripFloors.push_back(bench::seconds(f, g) * 1e6);
+        oneTripRatios.push_back((bench::seconds(f, g) + bench::seconds(b, c)) / bench::seconds(b, c));
         // What the message left for later turns (the database's other readers, the
         // inbox) is not part of the next one.
         waitUntil([] { return false; }, std::chrono::milliseconds(30));
@@ -286,6 +300,8 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     samples.report(state, "path_us", "bare_us", 2.0);
     state.counters["floor_us"] = bench::median(floors);
     state.counters["floor_ratio"] = bench::median(floorRatios);
+    state.counters["floor_one_us"] = bench::median(oneTripFloors);
+    state.counters["floor_one_ratio"] = bench::median(oneTripRatios);
 }
 BENCHMARK(OneMessageToAPaintedRowAndBubble)->Iterations(messages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
