@@ -444,17 +444,12 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                     written[i] = event.serial && event.live >= 0 && size_t(event.live) < stored->outcomes.size()
                                  && stored->outcomes[size_t(event.live)].applied;
                 }
-                for (size_t i = 0; i < stored->outcomes.size(); ++i) {
-                    const ChatStore::LiveOutcome1851& outcome = stored->outcomes[i];
-                    if (!outcome.applied)
+                for (const ChatStore::LiveOutcome1851& outcome : stored->outcomes) {
+                    if (!outcome.applied || !outcome.accepted)
                         continue;
-                    if (outcome.accepted)
-                        Q_EMIT inboxAccepted120(*outcome.accepted, session, stored->generation);
+                    Q_EMIT inboxAccepted120(*outcome.accepted, session, stored->generation);
                     if (!self || !client().isCurrent(session))
                         break;
-                    if (const std::optional<PushTarget076> target =
-                            PushTarget076::validated(projectedChats[i], std::nullopt))
-                        inbox120().enqueue(*target, *owner, session, std::nullopt, true);
                 }
                 if (!self)
                     co_return;
@@ -467,6 +462,19 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                             digests[i] = &*event.last;
                     }
                     took = takeLiveMessages(digests, stored->generation, session);
+                }
+                // The inbox prefetch starts once the rows show their messages: it hands
+                // work to the database and the network that the rows do not wait for.
+                if (!self)
+                    co_return;
+                for (size_t i = 0; i < stored->outcomes.size() && client().isCurrent(session); ++i) {
+                    if (!stored->outcomes[i].applied)
+                        continue;
+                    if (const std::optional<PushTarget076> target =
+                            PushTarget076::validated(projectedChats[i], std::nullopt))
+                        inbox120().enqueue(*target, *owner, session, std::nullopt, true);
+                    if (!self)
+                        co_return;
                 }
             }
         }
