@@ -61,6 +61,23 @@ size_t qHash(const BoxLook& look, size_t seed = 0)
                       look.offsets[2], look.offsets[3], look.dpr);
 }
 
+// Whether the plate's middle pixels are the fill as a fill of it paints them.
+bool middleIsFill(const QImage& plate, int x, int y, int pixels, const QColor& fill)
+{
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    one.fill(Qt::transparent);
+    {
+        QPainter p(&one);
+        p.fillRect(QRect(0, 0, 1, 1), fill);
+    }
+    const QRgb filled = *reinterpret_cast<const QRgb*>(one.constScanLine(0));
+    for (int row = y; row < y + pixels && row < plate.height(); ++row)
+        for (int column = x; column < x + pixels && column < plate.width(); ++column)
+            if (reinterpret_cast<const QRgb*>(plate.constScanLine(row))[column] != filled)
+                return false;
+    return true;
+}
+
 } // namespace
 
 void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QPen& outline)
@@ -86,7 +103,11 @@ void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QC
         painter.restore();
         return;
     }
-    static QHash<BoxLook, QImage> images;
+    struct Plate {
+        QImage image;
+        bool middleIsFill = false;
+    };
+    static QHash<BoxLook, Plate> images;
     auto found = images.constFind(look);
     if (found == images.constEnd()) {
         // A few looks per theme: a new theme or scale starts again.
@@ -101,20 +122,31 @@ void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QC
                                      plate.height() - look.offsets[1] - look.offsets[3]),
                               radius, radius);
         });
-        found = images.insert(look, image);
+        const bool middle = middleIsFill(image, int(std::round(corner[0] * look.dpr)),
+                                         int(std::round(corner[1] * look.dpr)), int(std::ceil(look.dpr)), fill);
+        found = images.insert(look, Plate{image, middle});
     }
-    const QImage& image = *found;
+    const QImage& image = found->image;
     const qreal dpr = look.dpr;
     // Columns and rows of the plate and of the target: corner, the one stretched, corner.
     const int sx[4] = {0, corner[0], corner[0] + 1, corner[0] + 1 + corner[2]};
     const int sy[4] = {0, corner[1], corner[1] + 1, corner[1] + 1 + corner[3]};
     const int tx[4] = {left, left + corner[0], right - corner[2], right};
     const int ty[4] = {top, top + corner[1], bottom - corner[3], bottom};
+    // The middle is the fill alone: filled, not stretched from its one pixel, which costs
+    // several times as much per pixel for the same pixels.
+    const bool middleFilled = found->middleIsFill && painter.opacity() == 1.0
+                              && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QRectF target(tx[column], ty[row], tx[column + 1] - tx[column], ty[row + 1] - ty[row]);
+            if (row == 1 && column == 1 && middleFilled) {
+                if (fill.alpha() > 0)
+                    painter.fillRect(target, fill);
+                continue;
+            }
             const QRectF source(sx[column] * dpr, sy[row] * dpr, (sx[column + 1] - sx[column]) * dpr,
                                 (sy[row + 1] - sy[row]) * dpr);
             painter.drawImage(target, image, source);

@@ -30,8 +30,8 @@ void draw(QPainter& painter, const QPointF& at, const QString& key, const QSizeF
 
 // A rounded box filled and outlined as the painter's antialiased
 // drawRoundedRect(box, radius, radius) with `outline` (Qt::NoPen for none) draws it, from
-// an image of its corners kept per look: the straight sides and the middle are stretched
-// from its centre row and column. For large cards, whose antialiased fill costs more than
+// an image of its corners kept per look: the straight sides are stretched from its centre
+// row and column, and the middle is filled with the fill. For large cards, whose antialiased fill costs more than
 // the rest of the card. The painter's transform is expected to move by whole pixels.
 void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QPen& outline);
 

@@ -64,6 +64,9 @@ TEST(PaintCache, ARoundedBoxOfStretchedCornersHasThePixelsOfThePaintersBox)
         {QRectF(8.5, 8.5, 283, 150), 12, card, QPen(line, 1), 1, {0, 0}},
         {QRectF(8.5, 8.5, 283, 150), 12, card, QPen(line, 1), 2, {0, 0}},
         {QRectF(8.5, 8.5, 283, 150), 12, hover, QPen(line, 1), 1, {3, 17}},
+        // A translucent selection as the chat list draws it, and an outline with no fill.
+        {QRectF(6, 2, 300, 68), 10, QColor(60, 130, 240, 46), QPen(Qt::NoPen), 2, {0, 0}},
+        {QRectF(8.5, 8.5, 283, 150), 12, QColor(Qt::transparent), QPen(line, 1), 1, {0, 0}},
         // A button: a wider outline that spills past its pixels.
         {QRectF(20.5, 30.5, 119, 29), 8, card, QPen(QColor(200, 40, 40, 178), 1.2), 1, {0, 0}},
         {QRectF(20.5, 30.5, 119, 29), 8, card, QPen(QColor(200, 40, 40, 178), 1.2), 2, {5, 0}},
