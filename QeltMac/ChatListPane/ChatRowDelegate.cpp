@@ -334,6 +334,12 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     if (found != m_texts.end() && found->width == width && found->favorite == favorite && found->typing == typing
         && found->stamp == stamp && found->chat == chat)
         return *found;
+    // The row's name and time as cut before, when only what follows them changed (a new
+    // message of the same minute changes the preview and the count alone).
+    std::optional<ChatTexts> before;
+    if (found != m_texts.end() && found->width == width && found->stamp == stamp
+        && found->chat.hasUnread() == chat.hasUnread())
+        before = *found;
     // Bounded: the rows on screen and those just scrolled past.
     if (m_texts.size() > 400)
         m_texts.clear();
@@ -352,15 +358,21 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
 
     const double left = ChatRowMetrics::kPadX + ChatRowMetrics::kAvatarFrame + ChatRowMetrics::kSpacing;
     const double right = width - ChatRowMetrics::kPadX;
-    double nameRight = right;
-    if (!stamp.isEmpty()) {
-        t.stampWidth = QFontMetricsF(unread ? l.stampUnread : l.stamp).horizontalAdvance(stamp);
-        t.stampText = staticText(stamp);
-        nameRight = right - t.stampWidth - 6;
+    if (before && before->name == t.name) {
+        t.stampWidth = before->stampWidth;
+        t.stampText = before->stampText;
+        t.nameText = before->nameText;
+    } else {
+        double nameRight = right;
+        if (!stamp.isEmpty()) {
+            t.stampWidth = QFontMetricsF(unread ? l.stampUnread : l.stamp).horizontalAdvance(stamp);
+            t.stampText = staticText(stamp);
+            nameRight = right - t.stampWidth - 6;
+        }
+        const QString elidedName =
+            QFontMetricsF(l.name).elidedText(t.name, Qt::ElideRight, std::max(0.0, nameRight - left - 4));
+        t.nameText = staticText(elidedName);
     }
-    const QString elidedName =
-        QFontMetricsF(l.name).elidedText(t.name, Qt::ElideRight, std::max(0.0, nameRight - left - 4));
-    t.nameText = staticText(elidedName);
 
     // The second line's text; its width is known only once the marks are placed, so
     // it is cut against the width that the marks of this content leave.

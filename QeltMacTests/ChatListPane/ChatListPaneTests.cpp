@@ -983,3 +983,50 @@ TEST_F(PaneFixture, OpeningAChatFromTheListOfANarrowWindowLeavesTheListAliveUnti
         EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
     }
 }
+
+namespace qelt {
+namespace {
+
+// A row drawn again after its chat changed shows what a pane made for the changed chat
+// shows: the texts kept from the earlier drawing are only those the change left as they
+// were.
+TEST_F(PaneFixture, ARowDrawnAgainAfterAChangeLooksAsARowDrawnAfreshForIt)
+{
+    struct Change {
+        const char* what;
+        std::function<void(ChatSummary&)> apply;
+    };
+    const Change changes[] = {
+        {"the preview alone", [](ChatSummary& c) { c.lastText = QStringLiteral("совсем другой и гораздо более длинный текст"); }},
+        {"the name", [](ChatSummary& c) { c.title = QStringLiteral("Очень длинное название чата, которое не влезает"); }},
+        {"the time", [](ChatSummary& c) { c.lastAt = Date::fromMilliseconds(1'750'000'000'000 - 3 * 86'400'000); }},
+        {"the unread count", [](ChatSummary& c) { c.unread = 12; }},
+        {"the count again", [](ChatSummary& c) {
+             c.unread = 13;
+             c.lastText = QStringLiteral("ещё");
+         }},
+    };
+    ChatSummary shown = chat(QStringLiteral("a"), 1);
+    shown.unread = 0;
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        QListView* view = pane->listView();
+        return view->viewport()->grab(view->visualRect(pane->model()->index(0))).toImage();
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        list.setChats(std::vector<ChatSummary>{shown});
+        makePane();
+        const QImage before = shot();
+        change.apply(shown);
+        list.setChats(std::vector<ChatSummary>{shown});
+        const QImage again = shot();
+        makePane();
+        const QImage fresh = shot();
+        EXPECT_NE(again, before);
+        EXPECT_EQ(again, fresh);
+    }
+}
+
+} // namespace
+} // namespace qelt
