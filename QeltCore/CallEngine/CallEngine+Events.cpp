@@ -209,7 +209,7 @@ void CallEngine::socketConnected()
         m_joinSentAt = m_ports.clock->now();
     sendJoin(false);
     sendNetState();
-    if (m_onHold)
+    if (m_hold.onHold())
         sendHoldState();
     const Date now = m_ports.clock->now();
     const QList<QString> ids = m_peerOrder;
@@ -334,12 +334,13 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                     publishChange();
                 }
             } else if constexpr (std::is_same_v<E, CallServerEvent::Cancelled>) {
-                if (e.roomId && m_waitingCall && m_waitingCall->roomId == *e.roomId) {
-                    if (!e.callId || *e.callId == m_waitingCall->callId) {
-                        m_waitingCall.reset();
-                        publishChange();
+                if (e.roomId) {
+                    if (const CallHold::Withdrawn withdrawn = m_hold.withdraw(*e.roomId, e.callId);
+                        withdrawn != CallHold::Withdrawn::notWaiting) {
+                        if (withdrawn == CallHold::Withdrawn::dropped)
+                            publishChange();
+                        return;
                     }
-                    return;
                 }
                 if (!e.roomId && requiresRoomForMedia)
                     return;
@@ -359,7 +360,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                     CallOngoingRoute::route(decoded, m_myId, true, false);
                 if (acceptsWaitingEvents && info && !info->roomId.isEmpty()
                     && std::optional<QString>(info->roomId) != m_roomId) {
-                    m_waitingCall = info->asWaiting();
+                    m_hold.setWaiting(info->asWaiting());
                     publishChange();
                 }
             }

@@ -202,12 +202,9 @@ void CallEngine::reportLinkLost(const QString& id)
 
 void CallEngine::releaseHoldAlone()
 {
-    if (!m_onHold)
+    if (!m_hold.onHold())
         return;
-    m_onHold = false;
-    m_autoHeld = false;
-    m_muted = m_mutedBeforeHold.value_or(false);
-    m_mutedBeforeHold.reset();
+    m_muted = m_hold.release().value_or(false);
     applyLocalTrackState();
     log(QStringLiteral("удержание снято (разговаривать больше не с кем)"));
 }
@@ -311,7 +308,7 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
         applyVideoLimits();
     }
     // Nobody left to talk to: a hold has nothing to hold.
-    if (clearAttempts && m_peers.isEmpty() && m_onHold)
+    if (clearAttempts && m_peers.isEmpty() && m_hold.onHold())
         releaseHoldAlone();
     // The last peer gone from a call that had a link, or from a direct call, ends it.
     if (clearAttempts && (peer || recovering) && m_active && m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {
@@ -412,7 +409,7 @@ bool CallEngine::anyRemoteHold() const
 
 bool CallEngine::netTrouble() const
 {
-    if (m_onHold || anyRemoteHold())
+    if (m_hold.onHold() || anyRemoteHold())
         return false;
     return m_phase == CallPhase::recovering || m_phase == CallPhase::netLost || peerRecovering();
 }
@@ -442,7 +439,7 @@ bool CallEngine::anyPeerBroken() const
 
 std::optional<QString> CallEngine::netBannerText() const
 {
-    if (m_onHold || anyRemoteHold() || (m_phase != CallPhase::recovering && m_phase != CallPhase::netLost))
+    if (m_hold.onHold() || anyRemoteHold() || (m_phase != CallPhase::recovering && m_phase != CallPhase::netLost))
         return std::nullopt;
     switch (netTroubleCause()) {
     case NetTroubleCause::noNetwork:
@@ -464,7 +461,7 @@ CallLinkReport CallEngine::linkReport() const
         peers.push_back({peer->name, peer->connectionState(), peer->remoteMuted, peer->remoteHold,
                          peer->remoteRecovering, peer->serverLost,
                          peer->monitor ? std::optional<LinkProbe>(peer->probe()) : std::nullopt});
-    return CallLinkReport::build(netTroubleCause(), serverAcked(), m_netWatch.kind(), m_onHold, m_poorLink, peers);
+    return CallLinkReport::build(netTroubleCause(), serverAcked(), m_netWatch.kind(), m_hold.onHold(), m_poorLink, peers);
 }
 
 bool CallEngine::proximityWanted() const

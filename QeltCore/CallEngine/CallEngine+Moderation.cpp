@@ -23,12 +23,12 @@ std::optional<CallModerationContext116> CallEngine::makeModerationContext116() c
 
 std::optional<CallModerationContext116> CallEngine::moderationContext116() const
 {
-    return m_transmissionAllowed ? makeModerationContext116() : std::nullopt;
+    return m_hold.transmissionAllowed() ? makeModerationContext116() : std::nullopt;
 }
 
 std::optional<CallModerationCapabilities116> CallEngine::currentModerationCapabilities116() const
 {
-    if (!m_transmissionAllowed || !moderationPort116)
+    if (!m_hold.transmissionAllowed() || !moderationPort116)
         return std::nullopt;
     const std::optional<CallModerationContext116> context = makeModerationContext116();
     if (!context)
@@ -118,8 +118,8 @@ void CallEngine::applyModerationEvent116(const JSONValue& data)
         || !by || by->kind() != JSONValue::Kind::String || by->stringValue()->isEmpty())
         return;
     m_muted = true;
-    if (m_onHold)
-        m_mutedBeforeHold = true;
+    if (m_hold.onHold())
+        m_hold.setMutedBefore(true);
     m_levels.clearLocal();
     applyLocalTrackState();
     sendMediaState();

@@ -87,7 +87,7 @@ void CallEngine::peerNetReported(const CallServerEvent::PeerNet& report)
 
 void CallEngine::updateLostBeep()
 {
-    const bool idle = m_leaving || !m_talkStartedAt || m_onHold;
+    const bool idle = m_leaving || !m_talkStartedAt || m_hold.onHold();
     updateLostBeep(idle ? m_phasePeers : snapshotPeers());
 }
 
@@ -95,7 +95,7 @@ void CallEngine::updateLostBeep(const std::vector<CallPhasePeer>& peers)
 {
     // Runs with every phase check: one pass over the peers, and none when the answer is off anyway.
     bool wanted = false;
-    if (!m_leaving && m_talkStartedAt && !m_onHold) {
+    if (!m_leaving && m_talkStartedAt && !m_hold.onHold()) {
         bool recovering = false;
         bool broken = false;
         bool remoteHold = false;

@@ -19,7 +19,7 @@ CallScreenShareStream* CallEngine::screenStream() const
 bool CallEngine::prepareScreenShare()
 {
     const auto keep = shared_from_this();
-    if (!m_active || !m_transmissionAllowed || m_onHold || m_screenShare.session())
+    if (!m_active || !m_hold.live() || m_screenShare.session())
         return false;
     CallScreenShareStream* screen = screenStream();
     if (!screen)
@@ -58,7 +58,7 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
         return;
     }
     const auto& started = std::get<CallScreenShareEvent::Started>(event.value);
-    if (!m_transmissionAllowed || m_onHold || m_screenShare.sharing())
+    if (!m_hold.live() || m_screenShare.sharing())
         return;
     m_screenShare.started();
     m_isVideo = true;
@@ -86,7 +86,7 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
                 {
                     const auto self = weak.lock();
                     if (!self || !self->m_active || self->m_localStream != stream
-                        || !self->m_screenShare.isCurrent(session) || !self->m_transmissionAllowed || self->m_onHold)
+                        || !self->m_screenShare.isCurrent(session) || !self->m_hold.live())
                         co_return;
                 }
                 co_await offerTo(weak, id, pc, QStringLiteral(" (показ экрана)"));
@@ -107,7 +107,7 @@ SharedTask CallEngine::stopScreenShare()
     screen->stopCapture();
     finishScreenShare();
     const std::shared_ptr<CallLocalStream> stream = m_localStream;
-    const bool resume = m_active && !m_onHold && m_transmissionAllowed;
+    const bool resume = m_active && m_hold.live();
     return restoreCamera(stream, resume);
 }
 
@@ -130,7 +130,7 @@ SharedTask CallEngine::restoreCamera(std::shared_ptr<CallLocalStream> stream, bo
 void CallEngine::finishScreenShare()
 {
     const std::optional<bool> cameraOffBefore = m_screenShare.end();
-    if (!m_onHold && cameraOffBefore)
+    if (!m_hold.onHold() && cameraOffBefore)
         m_cameraOff = *cameraOffBefore;
     if (CallScreenShareStream* screen = screenStream())
         screen->onScreenShareEvent = nullptr;

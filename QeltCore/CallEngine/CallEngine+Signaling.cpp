@@ -68,7 +68,7 @@ void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>
 void CallEngine::sendMediaState(std::optional<QString> to)
 {
     sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_isVideo,
-                                      m_screenShare.sharing() && !m_onHold && m_transmissionAllowed),
+                                      m_screenShare.sharing() && m_hold.live()),
                 to);
 }
 
@@ -79,7 +79,7 @@ void CallEngine::sendNetState(std::optional<QString> to)
 
 void CallEngine::sendHoldState(std::optional<QString> to)
 {
-    sendToPeers(CallSignal::holdData(m_onHold), to);
+    sendToPeers(CallSignal::holdData(m_hold.onHold()), to);
 }
 
 std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, std::optional<QString> name)
@@ -102,7 +102,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     }
     peer->remoteRecovering = early.recovering.value_or(false);
     peer->remoteHold = early.hold.value_or(false);
-    pc->setRemoteAudioEnabled(m_transmissionAllowed && !m_onHold);
+    pc->setRemoteAudioEnabled(m_hold.live());
     addPeer(peer);
     applyVideoLimits();
 
@@ -131,7 +131,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
         const auto record = self->m_peers.value(id);
         if (!record || record->pc != conn)
             return;
-        conn->setRemoteAudioEnabled(self->m_transmissionAllowed && !self->m_onHold);
+        conn->setRemoteAudioEnabled(self->m_hold.live());
         record->hasVideo = video;
         if (video)
             self->m_isVideo = true;
@@ -156,7 +156,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
         + (peer->name ? shown(*peer->name) : QStringLiteral("без имени")) + u')');
     sendMediaState(id);
     sendNetState(id);
-    if (m_onHold)
+    if (m_hold.onHold())
         sendHoldState(id);
     armWatchdog(id, CallTiming::watchdogDefault);
     refreshPhase();
@@ -417,7 +417,7 @@ QCoro::Task<void> CallEngine::acceptOffer(Weak weak, QString from, std::shared_p
     self->sendSignal(from, CallSignal::answerData(answerSdp));
     self->sendMediaState(from);
     self->sendNetState(from);
-    if (self->m_onHold)
+    if (self->m_hold.onHold())
         self->sendHoldState(from);
 }
 

@@ -30,7 +30,7 @@ SharedTask CallEngine::enableVideo()
         return SharedTask::finished();
     if (m_videoPermissionTask)
         return *m_videoPermissionTask;
-    if (m_onHold)
+    if (m_hold.onHold())
         return SharedTask::finished();
     if (m_screenShare.sharing() || m_screenShare.session())
         return stopScreenShare();
@@ -59,8 +59,8 @@ SharedTask CallEngine::resumeCameraPermission070()
 {
     const auto keep = shared_from_this();
     const auto* foreground = dynamic_cast<const CallForegroundMediaPort070*>(m_ports.media.get());
-    if (!m_cameraSettingsGeneration070 || !isJoinCurrent(*m_cameraSettingsGeneration070) || m_onHold
-        || !m_transmissionAllowed || !foreground || !foreground->isApplicationActive070()
+    if (!m_cameraSettingsGeneration070 || !isJoinCurrent(*m_cameraSettingsGeneration070) || !m_hold.live()
+        || !foreground || !foreground->isApplicationActive070()
         || !foreground->isCameraAvailable070())
         return SharedTask::finished();
     m_cameraSettingsGeneration070.reset();
@@ -79,7 +79,7 @@ QCoro::Task<void> CallEngine::videoSequence(Weak weak, quint64 generation, std::
     const std::shared_ptr<CallMediaPort> media = self->m_ports.media;
     self.reset();
     const CallCameraAccess access = co_await media->requestCameraAccess();
-    if (!current() || self->m_onHold || !self->m_transmissionAllowed)
+    if (!current() || !self->m_hold.live())
         co_return;
     switch (access) {
     case CallCameraAccess::granted: {
@@ -151,7 +151,7 @@ QCoro::Task<bool> CallEngine::startCamera(Weak weak)
         co_return false;
     self->m_cameraSendersPending070 = true;
     // A parked or held call keeps the new track off; lifting the hold sends it.
-    if (self->m_onHold || !self->m_transmissionAllowed) {
+    if (!self->m_hold.live()) {
         self->applyLocalTrackState();
         co_return false;
     }

@@ -179,9 +179,9 @@ QCoro::Task<void> CallEngine::sleep(double seconds)
 
 void CallEngine::updateRingback()
 {
-    const bool wanted = m_initiator && m_active && serverAcked() && m_peers.isEmpty() && !m_onHold;
+    const bool wanted = m_initiator && m_active && serverAcked() && m_peers.isEmpty() && !m_hold.onHold();
     if (wanted) {
-        const bool desired = m_transmissionAllowed;
+        const bool desired = m_hold.transmissionAllowed();
         if (desired != m_ringbackOn) {
             m_ringbackOn = desired;
             if (desired)
@@ -249,10 +249,8 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     m_talkStartedAt.reset();
     m_emptySince.reset();
     m_allDeadSince.reset();
-    m_transmissionAllowed = true;
-    m_onHold = false;
-    m_mutedBeforeHold.reset();
-    m_waitingCall.reset();
+    m_hold.clear();
+    m_hold.setTransmissionAllowed(true);
     log(QStringLiteral("join room=") + room + QStringLiteral(" видео=") + flag(video) + QStringLiteral(" исходящий=")
         + flag(initiator) + QStringLiteral(" 1на1=") + flag(m_direct));
 
@@ -366,7 +364,7 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
     }
     self->m_localStream = stream;
     self->applyLocalTrackState();
-    if (!self->m_transmissionAllowed) {
+    if (!self->m_hold.transmissionAllowed()) {
         self.reset();
         co_await stream->setCaptureSuspended(true);
         if (!current()) {
@@ -514,7 +512,7 @@ SharedTask CallEngine::leave()
     if (m_joinCancel)
         m_joinCancel->cancel();
     m_joinTask.reset();
-    ++m_transmissionRevision;
+    m_hold.outdateParks();
     ++m_joinGen;
     resetModeration116(true);
     m_ports.sound->stopLostBeep();
@@ -603,7 +601,6 @@ SharedTask CallEngine::leave()
     m_allDeadSince.reset();
     forgetServerState();
     m_leaving = false;
-    m_autoHeld = false;
     m_talkStartedAt.reset();
     m_phase = CallPhase::ringing;
     m_phaseAt.reset();
@@ -617,9 +614,7 @@ SharedTask CallEngine::leave()
     m_cameraSettingsGeneration070.reset();
     m_cameraSendersPending070 = false;
     m_invites.clear();
-    m_onHold = false;
-    m_mutedBeforeHold.reset();
-    m_waitingCall.reset();
+    m_hold.clear();
 
     const SharedTask media = *m_mediaTeardownTask;
     const std::shared_ptr<VoIPPort> voip = m_ports.voip;
@@ -650,7 +645,7 @@ SharedTask CallEngine::leave()
 
 void CallEngine::applyLocalTrackState()
 {
-    const bool live = m_transmissionAllowed && !m_onHold;
+    const bool live = m_hold.live();
     if (m_localStream) {
         m_localStream->setAudioEnabled(live && !m_muted);
         m_localStream->setVideoEnabled(live && !m_cameraOff);
@@ -665,7 +660,7 @@ void CallEngine::toggleMute()
 {
     const auto keep = shared_from_this();
     // On hold the flag holds the state to come back to.
-    if (m_onHold)
+    if (m_hold.onHold())
         return;
     m_muted = !m_muted;
     if (m_muted)
@@ -678,7 +673,7 @@ void CallEngine::toggleMute()
 void CallEngine::toggleCamera()
 {
     const auto keep = shared_from_this();
-    if (m_onHold)
+    if (m_hold.onHold())
         return;
     m_cameraOff = !m_cameraOff;
     applyLocalTrackState();
@@ -719,24 +714,21 @@ void CallEngine::setHold(bool on)
 void CallEngine::holdChange(bool on, bool automatic)
 {
     const auto keep = shared_from_this();
-    if (!m_active || m_onHold == on)
+    if (!m_active || m_hold.onHold() == on)
         return;
-    if (on)
-        endScreenShareForHold();
-    m_onHold = on;
-    m_autoHeld = on && automatic;
     if (on) {
-        m_mutedBeforeHold = m_muted;
+        endScreenShareForHold();
+        m_hold.hold(m_muted, automatic);
         m_levels.clearLocal();
-    } else if (m_mutedBeforeHold) {
-        m_muted = *std::exchange(m_mutedBeforeHold, std::nullopt);
+    } else if (const std::optional<bool> muted = m_hold.release()) {
+        m_muted = *muted;
     }
     applyLocalTrackState();
     sendHoldState();
     updateLostBeep();
     publishChange();
     // A camera started during the hold is sent now.
-    if (!on && m_transmissionAllowed && m_cameraSendersPending070)
+    if (!on && m_hold.transmissionAllowed() && m_cameraSendersPending070)
         enableVideo();
 }
 
@@ -745,7 +737,7 @@ void CallEngine::autoHold(bool on)
     const auto keep = shared_from_this();
     if (on) {
         holdChange(true, true);
-    } else if (m_autoHeld) {
+    } else if (m_hold.autoHeld()) {
         setHold(false);
     }
 }
@@ -753,7 +745,7 @@ void CallEngine::autoHold(bool on)
 void CallEngine::confirmAutoHold()
 {
     const auto keep = shared_from_this();
-    m_autoHeld = false;
+    m_hold.confirmAuto();
     updateRingback();
     if (isSessionCurrent116()) {
         m_ports.voip->callMuteChanged(m_muted);
@@ -776,8 +768,7 @@ SharedTask CallEngine::resumeTransmission()
 SharedTask CallEngine::setTransmission(bool allowed)
 {
     const auto keep = shared_from_this();
-    ++m_transmissionRevision;
-    m_transmissionAllowed = allowed;
+    m_hold.transmit(allowed);
     holdChange(!allowed, false);
     applyLocalTrackState();
     publishChange();
@@ -800,20 +791,18 @@ SharedTask CallEngine::setTransmission(bool allowed)
             co_await preparing;
         }
         std::shared_ptr<CallLocalStream> stream;
-        if (const auto self = weak.lock(); self && self->m_active && self->m_transmissionRevision == revision)
+        if (const auto self = weak.lock(); self && self->m_active && self->m_hold.parkCurrent(revision))
             stream = self->m_localStream;
         if (stream)
             co_await stream->setCaptureSuspended(true);
-    }(weak_from_this(), prepare, m_transmissionRevision));
+    }(weak_from_this(), prepare, m_hold.parkRevision()));
 }
 
 void CallEngine::setWaitingCall(std::optional<WaitingCall> call)
 {
     const auto keep = shared_from_this();
-    if (call == m_waitingCall)
-        return;
-    m_waitingCall = std::move(call);
-    publishChange();
+    if (m_hold.setWaiting(std::move(call)))
+        publishChange();
 }
 
 SharedTask CallEngine::acceptWaiting()
@@ -829,9 +818,10 @@ SharedTask CallEngine::acceptWaiting()
 void CallEngine::declineWaiting()
 {
     const auto keep = shared_from_this();
-    if (!m_waitingCall)
+    const std::optional<WaitingCall> waiting = m_hold.takeWaiting();
+    if (!waiting)
         return;
-    const WaitingCall call = *std::exchange(m_waitingCall, std::nullopt);
+    const WaitingCall& call = *waiting;
     send(QStringLiteral("call:decline"),
          CallOutgoing::decline(call.roomId, true, call.callId.isEmpty() ? std::nullopt : std::optional(call.callId)));
     log(QStringLiteral("ожидающий вызов отклонён"));
@@ -841,11 +831,10 @@ void CallEngine::declineWaiting()
 void CallEngine::pushCallCancelled(const QString& roomId, const std::optional<QString>& callId)
 {
     const auto keep = shared_from_this();
-    if (m_waitingCall && m_waitingCall->roomId == roomId) {
-        if (!callId || *callId == m_waitingCall->callId) {
-            m_waitingCall.reset();
+    if (const CallHold::Withdrawn withdrawn = m_hold.withdraw(roomId, callId);
+        withdrawn != CallHold::Withdrawn::notWaiting) {
+        if (withdrawn == CallHold::Withdrawn::dropped)
             publishChange();
-        }
         return;
     }
     if (!m_active || m_roomId != roomId || !m_peers.isEmpty())

@@ -11,6 +11,7 @@
 
 #include "CallEngine/CallAudioRoute.h"
 #include "CallEngine/CallConference116.h"
+#include "CallEngine/CallHold.h"
 #include "CallEngine/CallInvitePicker116.h"
 #include "CallEngine/CallJoinRetry.h"
 #include "CallEngine/CallLevels.h"
@@ -159,7 +160,7 @@ public:
     // The system confirms a hold the engine took itself: it is the user's now.
     void confirmAutoHold();
     // The microphone state a hold ends with.
-    void setMutedBeforeHold(bool muted) { m_mutedBeforeHold = muted; }
+    void setMutedBeforeHold(bool muted) { m_hold.setMutedBefore(muted); }
     // Transmission parked (nothing sent, on hold, capture suspended) for a call switch, and resumed.
     SharedTask parkTransmission();
     SharedTask resumeTransmission();
@@ -174,7 +175,7 @@ public:
     // Declines the waiting call towards the server.
     void declineWaiting();
     std::optional<SharedTask> mediaTeardownTask() const { return m_mediaTeardownTask; }
-    void setTransmissionAllowed(bool allowed) { m_transmissionAllowed = allowed; }
+    void setTransmissionAllowed(bool allowed) { m_hold.setTransmissionAllowed(allowed); }
     // A push says the caller withdrew a call: the waiting one, or this one while nobody answered.
     void pushCallCancelled(const QString& roomId, const std::optional<QString>& callId);
 
@@ -205,9 +206,9 @@ public:
     bool direct() const { return m_direct; }
     bool muted() const { return m_muted; }
     bool cameraOff() const { return m_cameraOff; }
-    bool onHold() const { return m_onHold; }
-    bool autoHeld() const { return m_autoHeld; }
-    bool transmissionAllowed() const { return m_transmissionAllowed; }
+    bool onHold() const { return m_hold.onHold(); }
+    bool autoHeld() const { return m_hold.autoHeld(); }
+    bool transmissionAllowed() const { return m_hold.transmissionAllowed(); }
     bool poorLink() const { return m_poorLink; }
     bool serverAcked() const { return m_serverAckAt.has_value(); }
     bool admittedOnce() const { return m_admittedOnce; }
@@ -239,7 +240,7 @@ public:
     bool lostBeepOn() const { return m_lostBeepOn; }
     // Who speaks: this user's mark and the level of its meter (0 to 1).
     const CallLevels& levels() const { return m_levels; }
-    const std::optional<WaitingCall>& waitingCall() const { return m_waitingCall; }
+    const std::optional<WaitingCall>& waitingCall() const { return m_hold.waitingCall(); }
     quint64 joinGeneration() const { return m_joinGen; }
     qint64 inFlight() const { return m_inFlight; }
     CallSystemEndReason systemEndReason() const { return m_systemEndReason; }
@@ -388,7 +389,7 @@ private:
     {
         const quint32 flags = quint32(socketUp) | quint32(m_serverAckAt.has_value()) << 1
                               | quint32(m_talkStartedAt.has_value()) << 2 | quint32(m_recoveringPeer) << 3
-                              | quint32(m_onHold) << 4 | quint32(m_leaving) << 5 | quint32(m_phase) << 8;
+                              | quint32(m_hold.onHold()) << 4 | quint32(m_leaving) << 5 | quint32(m_phase) << 8;
         return {m_peerRevision, m_weakNet->voiceRevision(), m_changeCount, flags};
     }
     // With the socket's state as this tick read it.
@@ -476,8 +477,6 @@ private:
 
     // Session.
     std::optional<APIRequestSession> m_joinRequestSession116;
-    bool m_transmissionAllowed = true;
-    quint64 m_transmissionRevision = 0;
 
     // Room and people.
     std::optional<QString> m_roomId;
@@ -569,11 +568,8 @@ private:
     bool m_admittedOnce = false;
     qint64 m_inFlight = 0;
 
-    // Hold and waiting call.
-    bool m_onHold = false;
-    std::optional<bool> m_mutedBeforeHold;
-    bool m_autoHeld = false;
-    std::optional<WaitingCall> m_waitingCall;
+    // Hold, park and waiting call.
+    CallHold m_hold;
     bool m_poorLink = false;
     bool m_ringbackOn = false;
     std::shared_ptr<CallTimer> m_ringTimeout;

@@ -1,0 +1,267 @@
+#include "CallEngine/CallHold.h"
+
+#include "CallEngine/CallCoordinatorRig.h"
+#include "CallPorts/CallTiming.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+const QString kRoom = QStringLiteral("dm-1");
+
+WaitingCall waiting(const char* room, const char* callId)
+{
+    return WaitingCall::make(QString::fromLatin1(room), QString::fromLatin1(callId), QStringLiteral("Оля"), false);
+}
+
+void joinOutgoing(EngineRig& rig)
+{
+    rig.engine->join(kRoom, false, std::nullopt, std::nullopt, QStringLiteral("Маша"), true, std::nullopt, false,
+                     QStringLiteral("u2"));
+}
+
+} // namespace
+
+TEST(CallHoldTests, AHoldEndsWithTheMicrophoneItBeganWithOrTheOneSetMeanwhile)
+{
+    struct Row {
+        const char* name;
+        bool mutedAtHold;
+        std::optional<bool> setMeanwhile;
+        bool mutedAfter;
+    };
+    const std::vector<Row> rows{
+        {"unmuted", false, std::nullopt, false},
+        {"muted", true, std::nullopt, true},
+        {"muted meanwhile", false, true, true},
+        {"unmuted meanwhile", true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallHold hold;
+        hold.hold(row.mutedAtHold, false);
+        EXPECT_TRUE(hold.onHold());
+        if (row.setMeanwhile)
+            hold.setMutedBefore(*row.setMeanwhile);
+        EXPECT_EQ(hold.release(), std::optional<bool>(row.mutedAfter));
+        EXPECT_FALSE(hold.onHold());
+        EXPECT_FALSE(hold.mutedBefore()) << "a state is given back once";
+    }
+    CallHold never;
+    EXPECT_FALSE(never.release()) << "a hold that never began keeps no state";
+}
+
+TEST(CallHoldTests, AnAutomaticHoldIsTheUsersOnceConfirmedAndEndsUnmarked)
+{
+    CallHold hold;
+    hold.hold(false, true);
+    EXPECT_TRUE(hold.autoHeld());
+    hold.confirmAuto();
+    EXPECT_TRUE(hold.onHold()) << "the hold stays, now the user's";
+    EXPECT_FALSE(hold.autoHeld());
+
+    hold.release();
+    hold.hold(false, true);
+    hold.release();
+    EXPECT_FALSE(hold.autoHeld());
+    hold.hold(false, false);
+    EXPECT_FALSE(hold.autoHeld()) << "the user's own hold is never automatic";
+}
+
+TEST(CallHoldTests, TheCallIsLiveOnlyNeitherHeldNorParked)
+{
+    struct Row {
+        bool allowed;
+        bool held;
+        bool live;
+    };
+    for (const Row row : {Row{true, false, true}, Row{true, true, false}, Row{false, false, false},
+                          Row{false, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "allowed " << row.allowed << " held " << row.held);
+        CallHold hold;
+        hold.transmit(row.allowed);
+        if (row.held)
+            hold.hold(false, false);
+        EXPECT_EQ(hold.live(), row.live);
+    }
+}
+
+TEST(CallHoldTests, AParkOrResumeOrTheCallsEndOutdatesTheParksBefore)
+{
+    CallHold hold;
+    hold.transmit(false);
+    const quint64 park = hold.parkRevision();
+    EXPECT_TRUE(hold.parkCurrent(park));
+    EXPECT_FALSE(hold.transmissionAllowed());
+    hold.transmit(true);
+    EXPECT_FALSE(hold.parkCurrent(park)) << "a resume came";
+
+    hold.transmit(false);
+    const quint64 second = hold.parkRevision();
+    hold.setTransmissionAllowed(false);
+    EXPECT_TRUE(hold.parkCurrent(second)) << "the coordinator's flag alone is no park";
+    hold.outdateParks();
+    EXPECT_FALSE(hold.parkCurrent(second)) << "the call ended";
+}
+
+TEST(CallHoldTests, AWithdrawnCallGoesOnlyWhenItIsTheWaitingOne)
+{
+    struct Row {
+        const char* name;
+        const char* room;
+        std::optional<QString> callId;
+        CallHold::Withdrawn withdrawn;
+    };
+    const std::vector<Row> rows{
+        {"the room without an id", "dm-3", std::nullopt, CallHold::Withdrawn::dropped},
+        {"the room and its call", "dm-3", QStringLiteral("c3"), CallHold::Withdrawn::dropped},
+        {"the room, another call", "dm-3", QStringLiteral("c9"), CallHold::Withdrawn::otherCall},
+        {"another room", "dm-4", QStringLiteral("c3"), CallHold::Withdrawn::notWaiting},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallHold hold;
+        hold.setWaiting(waiting("dm-3", "c3"));
+        EXPECT_EQ(hold.withdraw(QString::fromLatin1(row.room), row.callId), row.withdrawn);
+        EXPECT_EQ(hold.waitingCall().has_value(), row.withdrawn != CallHold::Withdrawn::dropped);
+    }
+    CallHold none;
+    EXPECT_EQ(none.withdraw(QStringLiteral("dm-3"), std::nullopt), CallHold::Withdrawn::notWaiting);
+}
+
+TEST(CallHoldTests, AWaitingCallIsSetOnceTakenOnceAndClearedWithTheHoldButNotThePark)
+{
+    CallHold hold;
+    EXPECT_TRUE(hold.setWaiting(waiting("dm-3", "c3")));
+    EXPECT_FALSE(hold.setWaiting(waiting("dm-3", "c3"))) << "the same call changes nothing";
+    EXPECT_EQ(hold.takeWaiting(), waiting("dm-3", "c3"));
+    EXPECT_FALSE(hold.takeWaiting());
+
+    hold.setWaiting(waiting("dm-3", "c3"));
+    hold.transmit(false);
+    hold.hold(true, true);
+    hold.clear();
+    EXPECT_FALSE(hold.onHold());
+    EXPECT_FALSE(hold.autoHeld());
+    EXPECT_FALSE(hold.mutedBefore());
+    EXPECT_FALSE(hold.waitingCall());
+    EXPECT_FALSE(hold.transmissionAllowed()) << "a park lasts until the next join allows sending";
+}
+
+// Through the engine: the microphone a hold ends with reaches the stream, and a mute
+// asked on hold waits for its end.
+TEST(CallHoldTests, TheEngineResumesAHeldCallWithTheMicrophoneAsTheUserLeftIt)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    RigStream& stream = *rig.media->streams[0];
+    rig.engine->setHold(true);
+    EXPECT_FALSE(stream.audioEnabled) << "a held call sends nothing";
+    rig.engine->toggleMute();
+    EXPECT_FALSE(rig.engine->muted()) << "a toggle on hold is ignored";
+    rig.engine->setHold(false);
+    EXPECT_TRUE(stream.audioEnabled);
+
+    rig.engine->toggleMute();
+    rig.engine->setHold(true);
+    rig.engine->setHold(false);
+    EXPECT_TRUE(rig.engine->muted()) << "muted before the hold, muted after";
+    EXPECT_FALSE(stream.audioEnabled);
+
+    rig.engine->setHold(true);
+    rig.engine->setMutedBeforeHold(false);
+    rig.engine->setHold(false);
+    EXPECT_FALSE(rig.engine->muted()) << "the system's unmute on hold applies at its end";
+    EXPECT_TRUE(stream.audioEnabled);
+}
+
+// The engine's own hold ends when its cause ends; once the system confirmed it, it is the
+// user's and only the user ends it.
+TEST(CallHoldTests, AnAutomaticHoldEndsWithItsCauseUnlessTheSystemMadeItTheUsers)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.engine->autoHold(false);
+    EXPECT_FALSE(rig.engine->onHold()) << "nothing to end";
+    rig.engine->autoHold(true);
+    ASSERT_TRUE(rig.engine->autoHeld());
+    rig.engine->autoHold(false);
+    EXPECT_FALSE(rig.engine->onHold());
+    EXPECT_TRUE(rig.media->streams[0]->audioEnabled);
+
+    rig.engine->autoHold(true);
+    rig.engine->confirmAutoHold();
+    rig.engine->autoHold(false);
+    EXPECT_TRUE(rig.engine->onHold()) << "the user's hold stays";
+    rig.engine->setHold(false);
+    EXPECT_FALSE(rig.engine->onHold());
+
+    rig.engine->setHold(true);
+    rig.engine->autoHold(false);
+    EXPECT_TRUE(rig.engine->onHold()) << "an end of an interruption never lifts the user's hold";
+}
+
+// A leave ends the hold, the waiting call and a park's pending capture stop: the next call
+// starts live and its capture runs.
+TEST(CallHoldTests, ALeaveWhileParkedAndHeldLeavesNothingOfItForTheNextCall)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.engine->toggleMute();
+    rig.engine->setWaitingCall(waiting("dm-3", "c3"));
+    const SharedTask preparation;
+    rig.engine->prepareForHold = [&] { return preparation; };
+    rig.engine->parkTransmission();
+    ASSERT_TRUE(rig.engine->onHold());
+
+    rig.engine->leave();
+    EXPECT_FALSE(rig.engine->onHold());
+    EXPECT_FALSE(rig.engine->autoHeld());
+    EXPECT_FALSE(rig.engine->waitingCall());
+    EXPECT_FALSE(rig.engine->transmissionAllowed()) << "the park lasts until the next join";
+
+    rig.engine->prepareForHold = nullptr;
+    joinOutgoing(rig);
+    ASSERT_EQ(rig.media->streams.size(), 2u);
+    RigStream& next = *rig.media->streams[1];
+    EXPECT_TRUE(rig.engine->transmissionAllowed());
+    EXPECT_FALSE(rig.engine->muted());
+    EXPECT_TRUE(next.audioEnabled);
+    preparation.finish();
+    EXPECT_TRUE(next.captureSuspensions.isEmpty()) << "the old call's park never reaches the new capture";
+    rig.engine->setHold(false);
+    EXPECT_FALSE(rig.engine->muted()) << "nothing of the old hold is given back";
+}
+
+// A waiting call answered parks the first call; a sign-out then ends both, and neither is
+// left held nor with a call waiting.
+TEST(CallHoldTests, AParkedCallAndTheOneTakenBesideItEndUnheldAtASignOut)
+{
+    Office o;
+    o.threeCalls();
+    const auto first = o.me.coordinator->current();
+    ASSERT_TRUE(first->waitingCall());
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    ASSERT_EQ(o.me.coordinator->heldEngine(), first);
+    EXPECT_TRUE(first->onHold());
+    EXPECT_FALSE(first->transmissionAllowed());
+    EXPECT_FALSE(first->waitingCall()) << "the call taken waits no more";
+    const auto second = o.me.coordinator->current();
+    EXPECT_TRUE(second->transmissionAllowed());
+    EXPECT_FALSE(second->onHold());
+
+    o.me.session->authenticationRevision = 2;
+    second->toggleMute(); // the next change shows the engine that its session is gone
+    EXPECT_FALSE(first->active());
+    EXPECT_FALSE(second->active());
+    for (const auto& engine : {first, second}) {
+        EXPECT_FALSE(engine->onHold());
+        EXPECT_FALSE(engine->autoHeld());
+        EXPECT_FALSE(engine->waitingCall());
+    }
+}
