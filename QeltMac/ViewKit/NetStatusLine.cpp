@@ -192,9 +192,13 @@ NetTitle::NetTitle(KitTextStyle style, std::optional<QFont::Weight> weight, QWid
     normal->setParent(this);
     stack->addWidget(normal, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     stack->addWidget(m_label, 0, 0, Qt::AlignVCenter);
+    // The fades work only while a change cross-fades: a widget under an effect is drawn
+    // through it, its menus polished on the way, also when it is shown whole.
     normal->setGraphicsEffect(m_normalFade);
     m_label->setGraphicsEffect(m_labelFade);
     m_labelFade->setOpacity(0);
+    m_normalFade->setEnabled(false);
+    m_labelFade->setEnabled(false);
     m_label->hide();
     m_fade->setDuration(250);
     m_fade->setEasingCurve(QEasingCurve::InOutQuad);
@@ -206,13 +210,7 @@ NetTitle::NetTitle(KitTextStyle style, std::optional<QFont::Weight> weight, QWid
         m_normalFade->setOpacity(online ? std::max(t, m_normalFade->opacity()) : 1.0 - t);
         m_labelFade->setOpacity(online ? 1.0 - t : std::max(t, m_labelFade->opacity()));
     });
-    connect(m_fade, &QVariantAnimation::finished, this, [this] {
-        const bool online = m_status == NetStatus::online;
-        m_normalFade->setOpacity(online ? 1 : 0);
-        m_labelFade->setOpacity(online ? 0 : 1);
-        m_normal->setVisible(online);
-        m_label->setVisible(!online);
-    });
+    connect(m_fade, &QVariantAnimation::finished, this, &NetTitle::settle);
 }
 
 bool NetTitle::isAnimating() const
@@ -222,12 +220,18 @@ bool NetTitle::isAnimating() const
 
 bool NetTitle::event(QEvent* event)
 {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-        attach();
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        // A verdict found before the title first shows is shown as it is: nothing of it
+        // was on screen to fade from.
+        const bool atOnce = !m_shown;
+        if (event->type() == QEvent::Show)
+            m_shown = true;
+        attach(atOnce);
+    }
     return QWidget::event(event);
 }
 
-void NetTitle::attach()
+void NetTitle::attach(bool atOnce)
 {
     NetStatusProvider* provider = NetStatusProvider::of(this);
     if (provider == m_provider)
@@ -235,11 +239,11 @@ void NetTitle::attach()
     disconnect(m_link);
     m_provider = provider;
     if (provider)
-        m_link = connect(provider, &NetStatusProvider::statusChanged, this, &NetTitle::apply);
-    apply(provider ? provider->status() : NetStatus::online);
+        m_link = connect(provider, &NetStatusProvider::statusChanged, this, [this](NetStatus status) { apply(status); });
+    apply(provider ? provider->status() : NetStatus::online, atOnce);
 }
 
-void NetTitle::apply(NetStatus status)
+void NetTitle::apply(NetStatus status, bool atOnce)
 {
     if (status == m_status)
         return;
@@ -248,12 +252,28 @@ void NetTitle::apply(NetStatus status)
     if (status != NetStatus::online)
         m_label->setStatus(status);
     const bool online = status == NetStatus::online;
-    m_normal->setVisible(true);
-    m_label->setVisible(true);
-    if (wasOnline != online || isAnimating()) {
+    if (isAnimating() || (wasOnline != online && !atOnce)) {
+        m_normal->setVisible(true);
+        m_label->setVisible(true);
+        m_normalFade->setEnabled(true);
+        m_labelFade->setEnabled(true);
         m_fade->stop();
         m_fade->start();
+        return;
     }
+    // The same side shows, with its new text, or the first verdict without a fade.
+    settle();
+}
+
+void NetTitle::settle()
+{
+    const bool online = m_status == NetStatus::online;
+    m_normalFade->setOpacity(online ? 1 : 0);
+    m_labelFade->setOpacity(online ? 0 : 1);
+    m_normalFade->setEnabled(false);
+    m_labelFade->setEnabled(false);
+    m_normal->setVisible(online);
+    m_label->setVisible(!online);
 }
 
 } // namespace qelt

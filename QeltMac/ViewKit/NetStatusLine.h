@@ -88,8 +88,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void attach();
-    void apply(NetStatus status);
+    void attach(bool atOnce);
+    // A change of side cross-fades, unless `atOnce`; the same side takes the new text.
+    void apply(NetStatus status, bool atOnce = false);
+    // Shows the side of the verdict alone, the fades off.
+    void settle();
 
     QWidget* m_normal;
     NetStatusLabel* m_label;
@@ -99,6 +102,7 @@ private:
     NetStatusProvider* m_provider = nullptr;
     QMetaObject::Connection m_link;
     NetStatus m_status = NetStatus::online;
+    bool m_shown = false;
 };
 
 } // namespace qelt

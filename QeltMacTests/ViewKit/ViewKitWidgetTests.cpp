@@ -19,6 +19,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
@@ -261,6 +262,43 @@ TEST(NetTitle, FollowsTheNearestProviderAndIgnoresAnEqualVerdict)
     QTRY_VERIFY_WITH_TIMEOUT(!title->isAnimating(), 5000);
     EXPECT_TRUE(title->normal()->isVisible());
     EXPECT_FALSE(title->statusLabel()->isVisible());
+}
+
+TEST(NetTitle, TheVerdictAtTheFirstShowingShowsAtOnceAndLaterChangesCrossFade)
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* title = new NetTitle(KitTextStyle::headline, QFont::Bold, new QLabel(u"Чаты"_qs), content);
+    layout->addWidget(title);
+    NetStatusProvider provider(content);
+    provider.setStatus(NetStatus::connecting);
+    const auto fading = [title] {
+        return title->normal()->graphicsEffect()->isEnabled() || title->statusLabel()->graphicsEffect()->isEnabled();
+    };
+    provider.show();
+    // The status alone, drawn without the fades.
+    EXPECT_EQ(title->status(), NetStatus::connecting);
+    EXPECT_FALSE(title->isAnimating());
+    EXPECT_FALSE(title->normal()->isVisible());
+    EXPECT_TRUE(title->statusLabel()->isVisible());
+    EXPECT_FALSE(fading());
+    // The same side takes the new text without a fade.
+    provider.setStatus(NetStatus::noInternet);
+    EXPECT_FALSE(title->isAnimating());
+    EXPECT_FALSE(title->normal()->isVisible());
+    EXPECT_EQ(title->statusLabel()->fullText(), u"Нет интернета"_qs);
+    // Shown once, a change of side cross-fades through both, which then stand alone again.
+    provider.hide();
+    provider.show();
+    provider.setStatus(NetStatus::online);
+    EXPECT_TRUE(title->isAnimating());
+    EXPECT_TRUE(title->normal()->isVisible());
+    EXPECT_TRUE(title->statusLabel()->isVisible());
+    EXPECT_TRUE(fading());
+    QTRY_VERIFY_WITH_TIMEOUT(!title->isAnimating(), 5000);
+    EXPECT_TRUE(title->normal()->isVisible());
+    EXPECT_FALSE(title->statusLabel()->isVisible());
+    EXPECT_FALSE(fading());
 }
 
 TEST(NetStatusLabel, OnlineShowsNothing)
