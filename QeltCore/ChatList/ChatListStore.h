@@ -103,6 +103,8 @@ public:
     const std::optional<std::vector<ChatSummary>>& chats() const { return m_chats; }
     // What the last publication of chats() changed against the list before it.
     const ChatListChange& chatsChange() const { return m_chatsChange; }
+    // Moves with every change of chats(), told or not yet.
+    quint64 chatsRevision() const { return m_chatsRevision; }
     const QHash<QString, ChatAvatarUpdate>& avatarUpdates() const { return m_avatarUpdates; }
     const QSet<QString>& favorites() const { return m_favorites; }
     const QHash<QString, ListTyping>& typing() const { return m_typing; }

@@ -35,6 +35,9 @@ public:
     virtual const std::optional<std::vector<ChatSummary>>& chats() const = 0;
     // What the last chatsChanged changed; a source that does not know says "everything".
     virtual const ChatListChange& chatsChange() const;
+    // A number that moves with every change of chats(); none from a source that keeps
+    // no count, whose list is taken again at every signal.
+    virtual std::optional<quint64> chatsRevision() const { return std::nullopt; }
     virtual const QSet<QString>& favorites() const = 0;
     virtual const QHash<QString, ListTyping>& typing() const = 0;
     virtual std::optional<QString> myId() const = 0;

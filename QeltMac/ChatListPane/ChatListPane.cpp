@@ -593,6 +593,13 @@ bool ChatListPane::applyChange(const ChatListChange& change)
     }
     if (!m_orderEdits.empty())
         m_orderTimer.start();
+    // The rows now hold this list, as if taken whole.
+    if (m_takenFrom) {
+        if (const std::optional<quint64> revision = m_context.list->chatsRevision())
+            m_takenFrom->chatsRevision = *revision;
+        else
+            m_takenFrom.reset();
+    }
     syncArchiveEntry();
     if (touchesOpen)
         markOpenRow();
@@ -608,17 +615,31 @@ void ChatListPane::recompute()
     const auto& chats = m_context.list ? m_context.list->chats() : none;
     static const std::vector<ListChannel> noChannels;
     static const QSet<QString> noFavorites;
-    const std::vector<ChatListRowRef> rows = ChatListRules::rowRefs(
-        chats, m_context.channels ? m_context.channels->mine() : noChannels,
-        m_context.state ? m_context.state->chatFilter() : ChatFilter::all,
-        m_context.list ? m_context.list->favorites() : noFavorites, m_paneState.inArchive());
-    const qsizetype previousChats = m_chatRows;
-    const ChatListModel::Applied applied = m_model->setRows(rows);
-    m_chatRows = std::count_if(rows.begin(), rows.end(),
-                               [](const ChatListRowRef& r) { return r.kind == ChatListRow::Kind::chat; });
-    if (m_context.state)
-        syncChatOrder(m_context.state->visibleChatOrder, previousChats, rows, applied);
-    track(chats);
+    const std::vector<ListChannel>& channels = m_context.channels ? m_context.channels->mine() : noChannels;
+    const ChatFilter filter = m_context.state ? m_context.state->chatFilter() : ChatFilter::all;
+    const QSet<QString>& favorites = m_context.list ? m_context.list->favorites() : noFavorites;
+    const bool inArchive = m_paneState.inArchive();
+    const std::optional<quint64> revision = m_context.list ? m_context.list->chatsRevision() : std::optional<quint64>(0);
+    // The start alone tells the pane of its channels, favourites and list several times
+    // over with nothing changed: rows taken from the same are not taken again.
+    const bool same = revision && m_takenFrom && m_takenFrom->chatsRevision == *revision
+        && m_takenFrom->channels == channels && m_takenFrom->filter == filter && m_takenFrom->favorites == favorites
+        && m_takenFrom->inArchive == inArchive
+        && (!m_context.state || qsizetype(m_context.state->visibleChatOrder.size()) == m_chatRows);
+    ChatListModel::Applied applied;
+    if (!same) {
+        const std::vector<ChatListRowRef> rows = ChatListRules::rowRefs(chats, channels, filter, favorites, inArchive);
+        const qsizetype previousChats = m_chatRows;
+        applied = m_model->setRows(rows);
+        m_chatRows = std::count_if(rows.begin(), rows.end(),
+                                   [](const ChatListRowRef& r) { return r.kind == ChatListRow::Kind::chat; });
+        if (m_context.state)
+            syncChatOrder(m_context.state->visibleChatOrder, previousChats, rows, applied);
+        track(chats);
+        m_takenFrom.reset();
+        if (revision)
+            m_takenFrom = TakenFrom{*revision, channels, filter, favorites, inArchive};
+    }
     m_mainHeader->setVisible(!m_paneState.inArchive());
     m_archiveHeader->setVisible(m_paneState.inArchive());
     // The list is named as its heading reads.
@@ -628,7 +649,7 @@ void ChatListPane::recompute()
         m_context.state && (m_context.state->openChat() || m_context.state->openChannelID());
     if (applied.reordered || (somethingOpen && !m_list->selectionModel()->hasSelection()))
         markOpenRow();
-    m_content = !chats ? ListContent::load : rows.empty() ? ListContent::empty : ListContent::list;
+    m_content = !chats ? ListContent::load : m_model->rowCount() == 0 ? ListContent::empty : ListContent::list;
     updateContent();
 }
 

@@ -188,6 +188,15 @@ private:
     qsizetype m_orderEditsFrom = 0;
     QTimer m_orderTimer;
     bool m_tracksValid = false;
+    // What the rows were last taken from whole.
+    struct TakenFrom {
+        quint64 chatsRevision = 0;
+        std::vector<ListChannel> channels;
+        ChatFilter filter = ChatFilter::all;
+        QSet<QString> favorites;
+        bool inArchive = false;
+    };
+    std::optional<TakenFrom> m_takenFrom;
     qint64 m_archived = 0;
     qint64 m_archivedUnread = 0;
 

@@ -30,6 +30,7 @@ public:
     explicit StoreListSource(ChatListStore& store, QObject* parent = nullptr);
     const std::optional<std::vector<ChatSummary>>& chats() const override;
     const ChatListChange& chatsChange() const override;
+    std::optional<quint64> chatsRevision() const override { return m_store.chatsRevision(); }
     const QSet<QString>& favorites() const override;
     const QHash<QString, ListTyping>& typing() const override;
     std::optional<QString> myId() const override;

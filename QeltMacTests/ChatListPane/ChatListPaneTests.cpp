@@ -326,6 +326,98 @@ TEST_F(PaneFixture, FollowingChangesRowByRowEndsWhereTakingTheWholeListEnds)
     EXPECT_EQ(resets.count(), 0);
 }
 
+// A signal with nothing changed leaves the rows as they are; a change of any one thing
+// the rows are made of takes them again, also one the list has not told yet.
+TEST_F(PaneFixture, EachThingTheRowsAreMadeOfTakesThemAgainWhenItAloneChanges)
+{
+    struct Case {
+        const char* name;
+        bool keepsRevision;
+        std::function<void(std::vector<ChatSummary>&)> change;
+        bool movesRows = true;
+    };
+    const auto channel = [this](const QString& id) {
+        ListChannel ch;
+        ch.id = id;
+        ch.name = id;
+        ch.createdAt = now;
+        return ch;
+    };
+    const auto untold = [this](std::vector<ChatSummary>& chats, auto&& tell) {
+        chats[2].lastAt = Date::fromMilliseconds(now.milliseconds() + 60'000);
+        chats.push_back(chat(QStringLiteral("late"), 2));
+        list.setChatsUntold(chats);
+        tell();
+    };
+    const std::vector<Case> cases = {
+        {"the chats, then the favourites told unchanged", true,
+         [&](auto& chats) { untold(chats, [&] { list.setFavorites(list.favorites()); }); }},
+        {"the chats, then the channels told unchanged", true,
+         [&](auto& chats) { untold(chats, [&] { channels.setMine(channels.mine()); }); }},
+        {"the chats of a list that keeps no count", false,
+         [&](auto& chats) { untold(chats, [&] { list.setFavorites(list.favorites()); }); }},
+        {"the channels", true, [&](auto&) { channels.setMine({channel("ch1"), channel("ch2")}); }},
+        {"the favourites under their filter", true,
+         [&](auto&) {
+             state.setChatFilter(ChatFilter::favorites);
+             list.setFavorites({QStringLiteral("3"), QStringLiteral("5")});
+         }},
+        {"the filter", true, [&](auto&) { state.setChatFilter(ChatFilter::unread); }},
+        {"the archive", true, [&](auto&) { paneState.setInArchive(true); }},
+        {"the window's order, cleared", true,
+         [&](auto&) {
+             state.visibleChatOrder.clear();
+             list.setFavorites(list.favorites());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane.reset();
+        state.setChatFilter(ChatFilter::all);
+        paneState.setInArchive(false);
+        channels.setMine({channel("ch1")});
+        list.keepsRevision = c.keepsRevision;
+        list.setFavorites({QStringLiteral("3")});
+        std::vector<ChatSummary> chats;
+        for (int i = 0; i < 8; ++i) {
+            ChatSummary one = chat(QString::number(i), i + 10);
+            one.unread = i % 3 == 0 ? 1 : 0;
+            one.archived = i == 7;
+            chats.push_back(one);
+        }
+        list.setChats(chats);
+        makePane();
+        const auto whole = [&] {
+            QStringList ids;
+            const auto made = ChatListRules::rows(list.chats(), channels.mine(), state.chatFilter(), list.favorites(),
+                                                  paneState.inArchive());
+            for (const ChatListRow& row : made.rows)
+                ids << row.id();
+            return ids;
+        };
+        ASSERT_EQ(rowIds(), whole());
+        const QStringList before = rowIds();
+
+        QSignalSpy changed(pane->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy moved(pane->model(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserted(pane->model(), &QAbstractItemModel::rowsInserted);
+        channels.setMine(channels.mine());
+        list.setFavorites(list.favorites());
+        EXPECT_EQ(rowIds(), before);
+        EXPECT_EQ(changed.count() + moved.count() + inserted.count(), 0);
+
+        c.change(chats);
+        EXPECT_EQ(rowIds() != before, c.movesRows);
+        EXPECT_EQ(rowIds(), whole());
+        pane->syncChatOrderNow();
+        EXPECT_EQ(state.visibleChatOrder,
+                  ChatListRules::visibleOrder(ChatListRules::rows(list.chats(), channels.mine(), state.chatFilter(),
+                                                                  list.favorites(), paneState.inArchive())
+                                                  .rows));
+    }
+}
+
 namespace {
 
 // Photos the test hands out when it likes.

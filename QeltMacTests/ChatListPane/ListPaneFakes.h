@@ -32,6 +32,10 @@ public:
     const std::optional<std::vector<ChatSummary>>& chats() const override { return m_chats; }
     // As the store tells it, unless the test wants the list taken whole every time.
     const ChatListChange& chatsChange() const override { return m_change; }
+    std::optional<quint64> chatsRevision() const override
+    {
+        return keepsRevision ? std::optional<quint64>(m_revision) : std::nullopt;
+    }
     const QSet<QString>& favorites() const override { return m_favorites; }
     const QHash<QString, ListTyping>& typing() const override { return m_typing; }
     std::optional<QString> myId() const override { return m_myId; }
@@ -51,9 +55,18 @@ public:
     {
         m_change = tellsChanges ? ChatListChange::between(m_chats, chats) : ChatListChange::everything();
         m_chats = std::move(chats);
+        ++m_revision;
         Q_EMIT chatsChanged();
     }
+    // A list changed as the store's can be while its signal is still to come.
+    void setChatsUntold(std::vector<ChatSummary> chats)
+    {
+        m_change = ChatListChange::everything();
+        m_chats = std::move(chats);
+        ++m_revision;
+    }
     bool tellsChanges = true;
+    bool keepsRevision = true;
     void setFavorites(QSet<QString> favorites)
     {
         m_favorites = std::move(favorites);
@@ -73,6 +86,7 @@ public:
 private:
     std::optional<std::vector<ChatSummary>> m_chats;
     ChatListChange m_change;
+    quint64 m_revision = 0;
     QSet<QString> m_favorites;
     QHash<QString, ListTyping> m_typing;
 };
