@@ -52,7 +52,10 @@ Toast::Toast(QWidget* host)
         if (!m_message)
             hide();
     });
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, &Toast::relayout);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        if (!isHidden())
+            relayout();
+    });
     host->installEventFilter(this);
     hide();
 }
@@ -100,6 +103,7 @@ void Toast::animate(bool in)
     if (in) {
         show();
         raise();
+        relayout();
     }
     m_animation->start();
 }
@@ -129,7 +133,10 @@ bool Toast::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_host) {
         switch (event->type()) {
         case QEvent::Resize:
-            relayout();
+            // A hidden notice is laid out when it comes: measuring its text for every
+            // size a host takes while it is away cost a font of its own at each start.
+            if (!isHidden())
+                relayout();
             break;
         case QEvent::Hide:
             // The host left the screen: the timer is cut short, the text stays.

@@ -230,6 +230,25 @@ TEST(Toast, HostLeavingTheScreenKeepsTheTextAndStopsTheTimer)
     EXPECT_TRUE(toast.timer().isActive());
 }
 
+TEST(Toast, ANoticeComesLaidOutForItsHostsSizeOfThenAndFollowsItsResizes)
+{
+    QWidget host;
+    host.resize(400, 300);
+    Toast toast(&host);
+    host.show();
+    // Resized while nothing is shown, the host's notice takes the new size when it comes.
+    host.resize(700, 500);
+    toast.setMessage(QStringLiteral("Скопировано"));
+    EXPECT_TRUE(toast.isVisible());
+    EXPECT_NEAR(toast.geometry().center().x(), 350, 1);
+    EXPECT_LT(toast.geometry().bottom(), 500 + 50);
+    EXPECT_GT(toast.geometry().top(), 400);
+    QTRY_VERIFY_WITH_TIMEOUT(toast.geometry().bottom() < 500 - 10, 5000);
+    host.resize(300, 400);
+    EXPECT_NEAR(toast.geometry().center().x(), 150, 1);
+    EXPECT_LT(toast.geometry().bottom(), 400);
+}
+
 TEST(NetTitle, WithoutAProviderShowsTheNormalTitle)
 {
     QWidget root;
