@@ -5,12 +5,15 @@
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
+
+#include <utility>
 
 namespace qelt {
 
@@ -131,7 +134,22 @@ MainView::MainView(MainState& state, QWidget* parent)
     connect(&state, &MainState::openChatChanged, this, &MainView::rebuild);
     connect(&state, &MainState::openChannelIDChanged, this, &MainView::rebuild);
     connect(&state, &MainState::showChatFiltersChanged, this, &MainView::showChatFilters);
-    rebuild();
+}
+
+bool MainView::event(QEvent* event)
+{
+    // Before its first showing lays it out: what is built then is what shows.
+    if (event->type() == QEvent::Polish)
+        built();
+    return QWidget::event(event);
+}
+
+const MainView& MainView::built() const
+{
+    auto* self = const_cast<MainView*>(this);
+    if (!std::exchange(self->m_built, true))
+        self->rebuild();
+    return *this;
 }
 
 void MainView::setChatFilterPanel(PaneFactory factory) { m_filterPanel = std::move(factory); }
@@ -280,6 +298,8 @@ void MainView::retire(QWidget* widget)
 
 void MainView::rebuild()
 {
+    if (!m_built)
+        return;
     const MainState::Section section = m_state.section();
     const bool split = splits(contentWidth());
     const QString key = detailKey();

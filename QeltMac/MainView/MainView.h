@@ -63,20 +63,22 @@ public:
     // The page of a section whose pane is not built yet.
     void setFallbackPage(std::function<QWidget*(const QString& title)> factory);
 
-    // For tests: what is shown now.
-    QWidget* content() const { return m_content; }
-    QWidget* detail() const { return m_detail; }
-    QWidget* chatList() const { return m_list; }
-    QSplitter* splitter() const { return m_split; }
+    // For tests: what is shown now, built first as the first showing builds it.
+    QWidget* content() const { return built().m_content; }
+    QWidget* detail() const { return built().m_detail; }
+    QWidget* chatList() const { return built().m_list; }
+    QSplitter* splitter() const { return built().m_split; }
 
     // Whether the chats show both panes for a content width.
     static bool splits(int contentWidth) { return contentWidth >= kSplitWidth; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const MainView& built() const;
     void rebuild();
     // Takes a replaced pane off the screen and frees it once the current event is handled.
     void retire(QWidget* widget);
@@ -87,6 +89,9 @@ private:
     int contentWidth() const;
 
     MainState& m_state;
+    // Nothing is built before the view is first polished: the factories installed while
+    // the window is made would each build a page only to replace it.
+    bool m_built = false;
     SectionRail* m_rail = nullptr;
     QHBoxLayout* m_row = nullptr;
     std::map<MainState::Section, PaneFactory> m_panes;
