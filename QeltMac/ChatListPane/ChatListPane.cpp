@@ -284,7 +284,6 @@ void ChatListPane::buildHeader()
 
 void ChatListPane::buildContent()
 {
-    const KitColors& colors = ViewTheme::current().colors();
     m_stack = new QStackedWidget(this);
 
     m_loading = new QWidget(m_stack);
@@ -298,21 +297,6 @@ void ChatListPane::buildContent()
     loadColumn->addWidget(progress, 0, Qt::AlignHCenter);
     loadColumn->addStretch(1);
     m_stack->addWidget(m_loading);
-
-    m_failure = new QWidget(m_stack);
-    m_failure->setObjectName(QStringLiteral("chatListFailure"));
-    auto* failColumn = new QVBoxLayout(m_failure);
-    failColumn->addStretch(1);
-    QLabel* failText = makeLabel(kLoadFailed, KitTextStyle::body, std::nullopt, colors.text, m_failure);
-    failText->setAlignment(Qt::AlignCenter);
-    failText->setWordWrap(true);
-    failColumn->addWidget(failText);
-    m_retry = new TextButton(QStringLiteral("Повторить"), TextButtonLook::secondary, m_failure);
-    m_retry->setObjectName(QStringLiteral("chatListRetry"));
-    connect(m_retry, &QPushButton::clicked, this, &ChatListPane::retry);
-    failColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    failColumn->addStretch(1);
-    m_stack->addWidget(m_failure);
 
     m_list = new QListView(m_stack);
     m_list->setObjectName(QStringLiteral("chatListView"));
@@ -338,7 +322,37 @@ void ChatListPane::buildContent()
             openRowMenu(index.row(), at);
     });
     m_stack->addWidget(m_list);
+}
 
+// The failure and empty pages are made when first shown: a list that loads needs
+// neither, and a stacked page is measured, in its fonts, while the pane is laid out.
+QWidget* ChatListPane::failurePage()
+{
+    if (m_failure)
+        return m_failure;
+    const KitColors& colors = ViewTheme::current().colors();
+    m_failure = new QWidget(m_stack);
+    m_failure->setObjectName(QStringLiteral("chatListFailure"));
+    auto* failColumn = new QVBoxLayout(m_failure);
+    failColumn->addStretch(1);
+    QLabel* failText = makeLabel(kLoadFailed, KitTextStyle::body, std::nullopt, colors.text, m_failure);
+    failText->setAlignment(Qt::AlignCenter);
+    failText->setWordWrap(true);
+    failColumn->addWidget(failText);
+    m_retry = new TextButton(QStringLiteral("Повторить"), TextButtonLook::secondary, m_failure);
+    m_retry->setObjectName(QStringLiteral("chatListRetry"));
+    connect(m_retry, &QPushButton::clicked, this, &ChatListPane::retry);
+    failColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failColumn->addStretch(1);
+    m_stack->addWidget(m_failure);
+    return m_failure;
+}
+
+QWidget* ChatListPane::emptyPage()
+{
+    if (m_empty)
+        return m_empty;
+    const KitColors& colors = ViewTheme::current().colors();
     m_empty = new QWidget(m_stack);
     m_empty->setObjectName(QStringLiteral("chatListEmpty"));
     auto* emptyColumn = new QVBoxLayout(m_empty);
@@ -359,6 +373,7 @@ void ChatListPane::buildContent()
     emptyColumn->addWidget(m_emptyNewChat, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     m_stack->addWidget(m_empty);
+    return m_empty;
 }
 
 void ChatListPane::paintEvent(QPaintEvent*)
@@ -691,11 +706,12 @@ std::vector<ChatSummary> ChatListPane::visibleOrder() const
 void ChatListPane::updateContent()
 {
     switch (m_content) {
-    case ListContent::load: m_stack->setCurrentWidget(m_loadFailed ? m_failure : m_loading); break;
+    case ListContent::load: m_stack->setCurrentWidget(m_loadFailed ? failurePage() : m_loading); break;
     case ListContent::list: m_stack->setCurrentWidget(m_list); break;
     case ListContent::empty: {
         const EmptyNotice notice = ChatListRules::emptyNotice(
             m_paneState.inArchive(), m_context.state ? m_context.state->chatFilter() : ChatFilter::all);
+        emptyPage();
         m_emptyText->setText(notice.text);
         m_emptyNewChat->setVisible(notice.offersNewChat);
         m_stack->setCurrentWidget(m_empty);

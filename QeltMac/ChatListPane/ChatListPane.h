@@ -93,9 +93,21 @@ public:
     QListView* listView() const { return m_list; }
     ChatListModel* model() const { return m_model; }
     ChatRowDelegate* delegate() const { return m_delegate; }
-    QLabel* emptyLabel() const { return m_emptyText; }
-    QPushButton* emptyNewChatButton() const { return m_emptyNewChat; }
-    QPushButton* retryButton() const { return m_retry; }
+    QLabel* emptyLabel() const
+    {
+        const_cast<ChatListPane*>(this)->emptyPage();
+        return m_emptyText;
+    }
+    QPushButton* emptyNewChatButton() const
+    {
+        const_cast<ChatListPane*>(this)->emptyPage();
+        return m_emptyNewChat;
+    }
+    QPushButton* retryButton() const
+    {
+        const_cast<ChatListPane*>(this)->failurePage();
+        return m_retry;
+    }
     IconButton* searchButton() const { return m_search; }
     IconButton* newChatButton() const { return m_newChat; }
     IconButton* archiveBackButton() const { return m_back; }
@@ -126,6 +138,8 @@ protected:
 private:
     void buildHeader();
     void buildContent();
+    QWidget* failurePage();
+    QWidget* emptyPage();
     void recompute();
     void chatsChanged();
     // Follows a change of the list row by row; false when it cannot (the archive,
