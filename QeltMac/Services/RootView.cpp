@@ -104,9 +104,10 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
     layout->addWidget(m_stack, 1);
 
     // The sign-in page is the heaviest; it is built when it is first shown, or while
-    // the session's keychain read is under way, not before the window first shows.
+    // the session's keychain read is under way, not before the window first shows. The
+    // blocked account's notice, seldom shown, is built when it is: a page of the stack is
+    // measured, in its fonts, whenever the stack is laid out.
     m_pages[int(RootPage::waiting)] = buildWaiting();
-    m_pages[int(RootPage::blocked)] = buildBlocked();
     m_pages[int(RootPage::startProblem)] = buildStartProblem();
     for (QWidget* page : m_pages)
         if (page)
@@ -172,6 +173,9 @@ QWidget* RootView::pageWidget(RootPage page)
     QWidget*& widget = m_pages[int(page)];
     if (!widget && page == RootPage::signIn) {
         widget = buildSignIn();
+        m_stack->addWidget(widget);
+    } else if (!widget && page == RootPage::blocked) {
+        widget = buildBlocked();
         m_stack->addWidget(widget);
     } else if (!widget && page == RootPage::main) {
         widget = m_makeMain ? m_makeMain(m_stack) : buildMain();
