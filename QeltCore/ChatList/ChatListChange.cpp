@@ -18,15 +18,7 @@ std::vector<qsizetype> ChatListChange::touched() const
 
 namespace {
 
-// Whether two rows differ. A few plain fields first: they tell most changed rows apart
-// without reading the texts of the older list, which are cold in memory by the next load.
-bool differ(const ChatSummary& a, const ChatSummary& b)
-{
-    if (a.unread != b.unread || a.lastAt != b.lastAt || a.markedUnread != b.markedUnread || a.muted != b.muted
-        || a.pinnedAt != b.pinnedAt || a.membersCount != b.membersCount || a.archived != b.archived)
-        return true;
-    return !(a == b);
-}
+bool differ(const ChatSummary& a, const ChatSummary& b) { return !ChatSummary::same(a, b); }
 
 // The positions (into `seq`) of one longest strictly increasing run of values.
 std::vector<bool> longestIncreasing(const std::vector<qsizetype>& seq)

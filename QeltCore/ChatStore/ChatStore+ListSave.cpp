@@ -31,12 +31,26 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
     auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) mutable {
         if (!accountChecks(db, e, OwnerCheck::exact))
             return std::make_pair(Rows(), false);
+        const bool lastSaveHolds = savedChats.connection == db.id() && savedChats.serial
+            && *savedChats.serial == db.writeSerial(chatTable);
+        // A list that names the chats of the last save at the same places (the usual
+        // refresh) names each once as that one did, and its table of places is that
+        // one's: the ids are compared in place instead of being hashed and looked up.
+        bool samePlaces = lastSaveHolds && chats.size() == savedChats.rows.size();
+        for (std::size_t i = 0; i < chats.size() && samePlaces; ++i)
+            samePlaces = chats[i].id == savedChats.rows[i].id;
         QHash<QString, std::size_t> positions;
-        positions.reserve(qsizetype(chats.size()));
         bool unique = true;
-        for (std::size_t i = 0; i < chats.size() && unique; ++i) {
-            unique = !positions.contains(chats[i].id);
-            positions.insert(chats[i].id, i);
+        if (samePlaces) {
+            positions = std::move(savedChats.positions);
+            // Until this save ends, what the last one left is not whole.
+            savedChats.serial.reset();
+        } else {
+            positions.reserve(qsizetype(chats.size()));
+            for (std::size_t i = 0; i < chats.size() && unique; ++i) {
+                unique = !positions.contains(chats[i].id);
+                positions.insert(chats[i].id, i);
+            }
         }
         if (!unique) {
             // The whole rewrite refuses a list that names a chat twice, as before.
@@ -53,7 +67,17 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
             std::vector<char> state(chats.size(), 0);
             std::vector<qint64> rowids(chats.size(), 0);
             QStringList gone;
-            if (savedChats.connection == db.id() && savedChats.serial && *savedChats.serial == db.writeSerial(chatTable)) {
+            if (samePlaces) {
+                for (std::size_t i = 0; i < chats.size(); ++i) {
+                    rowids[i] = savedChats.rowids[i];
+                    if (ChatSummary::same(savedChats.rows[i], chats[i])) {
+                        state[i] = 2;
+                        continue;
+                    }
+                    encoded[i] = chats[i].storedEncoded();
+                    state[i] = encoded[i] == savedChats.encoded[i] ? 2 : 1;
+                }
+            } else if (lastSaveHolds) {
                 // The table is as the last save left it: the list is compared with that.
                 for (std::size_t i = 0; i < chats.size(); ++i) {
                     const auto at = savedChats.positions.constFind(chats[i].id);
@@ -63,7 +87,7 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
                     }
                     const std::size_t stored = *at;
                     rowids[i] = savedChats.rowids[stored];
-                    if (stored == i && savedChats.rows[stored] == chats[i]) {
+                    if (stored == i && ChatSummary::same(savedChats.rows[stored], chats[i])) {
                         encoded[i] = savedChats.encoded[stored];
                         state[i] = 2;
                         continue;
@@ -118,8 +142,19 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
             }
             for (const QString& id : std::as_const(gone))
                 db.execute(QStringLiteral("DELETE FROM chat WHERE id = ?"), id);
-            savedChats = {db.id(), db.writeSerial(chatTable), chats, std::move(encoded), std::move(rowids),
-                          std::move(positions)};
+            if (samePlaces) {
+                // Only the rows written change what the last save left.
+                for (std::size_t i = 0; i < chats.size(); ++i)
+                    if (state[i] == 1) {
+                        savedChats.rows[i] = chats[i];
+                        savedChats.encoded[i] = std::move(encoded[i]);
+                    }
+                savedChats.positions = std::move(positions);
+                savedChats.serial = db.writeSerial(chatTable);
+            } else {
+                savedChats = {db.id(), db.writeSerial(chatTable), chats, std::move(encoded), std::move(rowids),
+                              std::move(positions)};
+            }
         }
         // The table holds exactly the list now: every chat of it shows its inbox.
         // Only when a row would change: a statement run moves the table's write serial

@@ -85,6 +85,13 @@ struct ChatSummary {
     bool followReadState(const ChatReadState& state, const std::optional<QString>& myId);
 
     friend bool operator==(const ChatSummary&, const ChatSummary&) = default;
+    // Equality that looks at a few plain fields first: they tell most changed rows apart
+    // without reading the texts of an older list, which are cold in memory by the next load.
+    static bool same(const ChatSummary& a, const ChatSummary& b)
+    {
+        return a.unread == b.unread && a.lastAt == b.lastAt && a.markedUnread == b.markedUnread && a.muted == b.muted
+            && a.pinnedAt == b.pinnedAt && a.membersCount == b.membersCount && a.archived == b.archived && a == b;
+    }
 };
 
 } // namespace qelt

@@ -77,6 +77,51 @@ TEST_F(ChatListRefreshTest, EachLoadLeavesTheStoredListEqualToTheShownOne)
     }
 }
 
+// Whatever the loads before it, a load shows its chats as each decodes alone: the
+// rows kept from an earlier answer, an earlier save or the shown list are never stale.
+TEST_F(ChatListRefreshTest, EachLoadShowsItsChatsAsTheyDecodeAloneWhateverCameBefore)
+{
+    const QString c1 = QStringLiteral("c1"), c2 = QStringLiteral("c2"), c3 = QStringLiteral("c3"),
+                  c4 = QStringLiteral("c4");
+    const auto with = [](const QString& id, int unread, std::vector<JSONObject::Member> extra) {
+        return withMembers(chatJSON(id, unread), std::move(extra));
+    };
+    const JSONValue renamed = with(c2, 0, {{QStringLiteral("title"), QStringLiteral("Дача")}});
+    const JSONValue pinned = with(c3, 0, {{QStringLiteral("pinnedAt"), QStringLiteral("2024-05-01T10:00:00.000Z")}});
+    const JSONValue archived = with(c1, 3, {{QStringLiteral("archived"), true}});
+    const JSONValue marked = with(c2, 0, {{QStringLiteral("title"), QStringLiteral("Дача")}, {QStringLiteral("markedUnread"), true}});
+    startWith({chatJSON(c1), chatJSON(c2), chatJSON(c3)});
+    const std::vector<std::vector<JSONValue>> loads = {
+        {chatJSON(c1), chatJSON(c2), chatJSON(c3)},        // unchanged
+        {chatJSON(c1), chatJSON(c2), chatJSON(c3)},        // the same again
+        {chatJSON(c1, 3), renamed, chatJSON(c3)},          // a count, a title
+        {archived, marked, pinned},                        // archived, marked unread, pinned
+        {pinned, archived, marked},                        // moved
+        {pinned, chatJSON(c1), chatJSON(c4, 2)},           // read and unarchived, one gone, one new
+        {chatJSON(c2), pinned, chatJSON(c1), chatJSON(c4, 2)}, // one back at the top
+        {},                                                // empty
+        {chatJSON(c1), chatJSON(c4, 2)},
+    };
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        SCOPED_TRACE(i);
+        reload(loads[i]);
+        std::vector<ChatSummary> alone;
+        for (const JSONValue& item : loads[i])
+            alone.push_back(*ChatSummary::fromJSON(item));
+        ASSERT_TRUE(alice->store->chats());
+        EXPECT_EQ(*alice->store->chats(), alone);
+        EXPECT_EQ(runTask(alice->db->loadChats()), alone);
+    }
+    // An answer that names a chat twice is not stored, and the list shown stays; the
+    // next answer is shown whole.
+    const std::vector<ChatSummary> before = *alice->store->chats();
+    reload({chatJSON(c1), chatJSON(c4, 2), chatJSON(c1, 5)});
+    EXPECT_EQ(*alice->store->chats(), before);
+    reload({chatJSON(c4, 2), renamed});
+    EXPECT_EQ(*alice->store->chats(), (std::vector<ChatSummary>{*ChatSummary::fromJSON(chatJSON(c4, 2)),
+                                                                 *ChatSummary::fromJSON(renamed)}));
+}
+
 TEST_F(ChatListRefreshTest, OfTwoOverlappingLoadsTheEarlierAnswerArrivingLastIsDropped)
 {
     startWith({});

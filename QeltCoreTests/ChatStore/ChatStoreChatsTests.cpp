@@ -127,9 +127,27 @@ TEST(ChangedChatRows, EachSaveLeavesWhatTheFullRewriteLeaves)
             return out;
         }));
     };
+    const auto with = [](ChatSummary c, const std::function<void(ChatSummary&)>& change) {
+        change(c);
+        return c;
+    };
+    const auto renamed = [&](ChatSummary c) { return with(std::move(c), [](ChatSummary& r) { r.title = QStringLiteral("Дача"); }); };
+    const auto storied = [&](ChatSummary c) { return with(std::move(c), [](ChatSummary& r) { r.peerHasStory114 = true; }); };
+    const auto pinned = [&](ChatSummary c) {
+        return with(std::move(c), [](ChatSummary& r) { r.pinnedAt = Date::fromMilliseconds(1'700'000'000'000); });
+    };
     const std::vector<std::vector<ChatSummary>> lists = {
         {chat("a"), chat("b", 1), chat("c")},
         {chat("a"), chat("b", 1), chat("c")},          // unchanged
+        // the same chats at the same places: a count, a title (its counts as before),
+        // a pin, and a field that is not stored changed; then back to an earlier row
+        {chat("a"), chat("b", 2), chat("c")},
+        {chat("a"), renamed(chat("b", 2)), chat("c")},
+        {pinned(chat("a")), renamed(chat("b", 2)), storied(chat("c"))},
+        {pinned(chat("a")), renamed(chat("b", 2)), chat("c")},
+        {chat("a"), chat("b", 2), chat("c")},
+        {chat("a"), chat("b", 2)},                     // the last one gone
+        {chat("a"), chat("b", 2), chat("c", 3)},       // one added at the end
         {chat("c"), chat("a"), chat("b", 1)},          // reordered
         {chat("c"), chat("a", 4), chat("d"), chat("e")}, // changed, removed, added
         {chat("d"), chat("d")},                        // a chat twice: refused as a whole
