@@ -12,16 +12,36 @@ namespace qelt {
 
 namespace {
 
-// The records of the last list this worker decoded for a frame and cache scope, by chat
-// id, with what each decoded to.
+// The records of the last list this worker decoded for a frame and cache scope, in the
+// answer's order, with what each decoded to.
 struct LastListDecode {
     struct Chat {
+        QString id;
         JSONValue json;
         std::optional<ChatSummary> chat;
     };
     const ChatsFrame* frame = nullptr;
     JSONDiskCache::Scope scope;
-    QHash<QString, Chat> chats;
+    std::vector<Chat> chats;
+    // By id; made only when a chat is not where it stood in the last answer.
+    QHash<QString, std::size_t> places;
+    bool placesMade = false;
+
+    // The record of the chat of this id that stood at `at` or anywhere else. A record
+    // equal to a later one decodes as it does: which of a repeated id is found is all one.
+    Chat* find(const QString& id, std::size_t at)
+    {
+        if (at < chats.size() && chats[at].id == id)
+            return &chats[at];
+        if (!placesMade) {
+            placesMade = true;
+            places.reserve(qsizetype(chats.size()));
+            for (std::size_t i = 0; i < chats.size(); ++i)
+                places.insert(chats[i].id, i);
+        }
+        const auto found = places.constFind(id);
+        return found == places.cend() ? nullptr : &chats[*found];
+    }
 };
 
 } // namespace
@@ -45,27 +65,34 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
             last.frame = frame;
             last.scope = before;
         }
-        QHash<QString, LastListDecode::Chat> seen;
-        seen.reserve(qsizetype(items->size()));
+        std::vector<LastListDecode::Chat> seen;
+        seen.reserve(items->size());
         std::vector<ChatSummary> decoded;
         decoded.reserve(items->size());
         for (const JSONValue& item : *items) {
-            const std::optional<QString> id = item[u"id"].stringValue();
+            std::optional<QString> id = item[u"id"].stringValue();
             if (!id) {
                 if (auto chat = ChatSummary::fromJSON(item))
                     decoded.push_back(std::move(*chat));
                 continue;
             }
-            const QString& key = *id;
-            const auto known = last.chats.constFind(key);
-            std::optional<ChatSummary> chat = known != last.chats.cend() && known->json == item
-                ? known->chat
-                : ChatSummary::fromJSON(item);
-            seen.insert(key, {item, chat});
+            // A record taken from the last answer moves into this one's; a repeat of its
+            // id then finds it taken and decodes.
+            LastListDecode::Chat* known = last.find(*id, seen.size());
+            std::optional<ChatSummary> chat;
+            if (known && known->json == item) {
+                chat = std::move(known->chat);
+                known->json = JSONValue();
+            } else {
+                chat = ChatSummary::fromJSON(item);
+            }
             if (chat)
-                decoded.push_back(std::move(*chat));
+                decoded.push_back(*chat);
+            seen.push_back({std::move(*id), item, std::move(chat)});
         }
         last.chats = std::move(seen);
+        last.places.clear();
+        last.placesMade = false;
         return decoded;
     };
     auto decoding = awaitOnWorker(ChatListCache::decoder(), decode);

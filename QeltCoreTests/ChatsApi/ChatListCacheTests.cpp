@@ -204,6 +204,11 @@ TEST_F(ChatListDecodeTest, EachAnswerDecodesAsItsRecordsDoAlone)
         // an id twice, and a record that is not a chat
         {chat("a", "Семья", "один", 2), JSONValue("not a chat"), chat("a", "Семья 2", "один", 2)},
         {chat("c", "Дом", "x", 0)},
+        // a record as in the last answer, twice; then once again, in another place
+        {chat("c", "Дом", "x", 0), chat("c", "Дом", "x", 0)},
+        {chat("b", "Работа", "три", 1), chat("c", "Дом", "x", 0)},
+        {},
+        {chat("b", "Работа", "три", 1)},
     };
     for (std::size_t i = 0; i < answers.size(); ++i) {
         SCOPED_TRACE(i);
