@@ -4,13 +4,17 @@
 #include "Api/APIClient.h"
 #include "ChatList/ChatKind.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatListCache.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "Support/SerialQueue.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcChatList, "ru.soluvan.qelt.chat-list")
 
@@ -186,10 +190,16 @@ quint64 ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chat
     // A list that names no chat the one before it did not is as free of repeats as that one.
     m_chatsIdsUnique = namesEachChatOnce
         || (m_chatsIdsUnique && !m_chatsChange.whole && m_chatsChange.inserted.empty());
-    m_chats = std::move(chats);
+    std::optional<std::vector<ChatSummary>> earlier = std::exchange(m_chats, std::move(chats));
     m_rowAt.clear();
     const quint64 revision = ++m_chatsRevision;
     Q_EMIT chatsChanged();
+    // A long list before it is let go on the list's worker: freeing thousands of rows,
+    // cold in memory by now, held the GUI thread about as long as comparing them.
+    if (earlier && earlier->size() >= 500) {
+        ChatListCache::decoder().submit(
+            [rows = std::make_shared<std::vector<ChatSummary>>(std::move(*earlier))]() mutable { rows.reset(); });
+    }
     return revision;
 }
 

@@ -8,6 +8,9 @@
 #include "Support/AwaitOnWorker.h"
 #include "Support/Error.h"
 
+#include <memory>
+#include <utility>
+
 namespace qelt {
 
 namespace {
@@ -90,9 +93,13 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
                 decoded.push_back(*chat);
             seen.push_back({std::move(*id), item, std::move(chat)});
         }
-        last.chats = std::move(seen);
+        std::vector<LastListDecode::Chat> earlier = std::exchange(last.chats, std::move(seen));
         last.places.clear();
         last.placesMade = false;
+        // The last answer's records are let go by the next job of this worker, while the
+        // list goes on to be stored, instead of before the list is handed back.
+        ChatListCache::decoder().submit(
+            [earlier = std::make_shared<decltype(earlier)>(std::move(earlier))]() mutable { earlier.reset(); });
         return decoded;
     };
     auto decoding = awaitOnWorker(ChatListCache::decoder(), decode);

@@ -35,6 +35,7 @@
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatListCache.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -313,6 +314,11 @@ void BM_MergeServerList(benchmark::State& state)
         mergeServerList(f);
         merge += msSince(start);
 
+        // What the merge left running beside it (the answer's file being written, the
+        // earlier list let go on the list's worker) would share the machine with the
+        // baseline.
+        f.settleDisk();
+        ChatListCache::decoder().drain();
         start = Clock::now();
         std::vector<ChatSummary> rows = decodeServerList(f.exchange->list);
         benchmark::DoNotOptimize(rows);
