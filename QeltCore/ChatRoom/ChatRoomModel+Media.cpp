@@ -299,7 +299,8 @@ QCoro::Task<void> ChatRoomModel::sendMedia(std::vector<OutgoingMedia> media)
     if (!isCurrentSession())
         co_return; // the copies stay in the outbox folder for the wipe to take
     if (m_isClosed) {
-        m_messages.insert(m_messages.end(), batch.begin(), batch.end());
+        for (const ChatMessage& message : batch)
+            m_messages.push_back(message);
         persistWindow();
         co_return;
     }

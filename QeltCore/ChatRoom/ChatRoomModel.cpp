@@ -31,13 +31,7 @@ QCoro::Task<void> sleepSeconds(double seconds)
 
 bool serverBefore(const ChatMessage& a, const ChatMessage& b)
 {
-    const bool aLocal = a.isLocal();
-    const bool bLocal = b.isLocal();
-    if (aLocal != bLocal)
-        return !aLocal;
-    if (a.createdAt != b.createdAt)
-        return a.createdAt < b.createdAt;
-    return a.id < b.id;
+    return ShownMessages::before(a, b);
 }
 
 // The id of the newest of `messages` the user sent, if any.
@@ -239,9 +233,9 @@ void ChatRoomModel::publish(const std::vector<ChatMessage>& candidates, std::opt
 
     const std::optional<QString> lastMine = lastSentBy(kept, m_deps.me ? m_deps.me() : std::nullopt);
 
-    const bool changed = kept != m_messages;
+    const bool changed = kept != m_messages.rows();
     if (changed) {
-        m_messages = std::move(kept);
+        m_messages.assign(std::move(kept), true);
         // The selection keeps only messages still shown.
         QSet<QString> selected;
         for (const QString& id : std::as_const(m_selected)) {
@@ -393,7 +387,7 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
 
 bool ChatRoomModel::hasRecentMessage(const QString& id) const
 {
-    return std::any_of(m_messages.rbegin(), m_messages.rend(), [&](const ChatMessage& m) { return m.id == id; });
+    return m_messages.contains(id);
 }
 
 bool ChatRoomModel::appendNewest(const ChatMessage& message)
@@ -431,11 +425,13 @@ bool ChatRoomModel::insertShown(const ChatMessage& message)
     for (auto it = m_messages.rbegin(); it != m_messages.rend() && it->isLocal(); ++it)
         if (!m_ownerId || it->senderId != *m_ownerId || m_acceptedCopies.contains(it->id))
             return false;
-    if (!std::is_sorted(m_messages.begin(), m_messages.end(), serverBefore))
+    if (!m_messages.isSorted())
         return false;
     const auto at = std::upper_bound(m_messages.begin(), m_messages.end(), message, serverBefore);
-    m_messages.insert(at, message);
-    tellLiveInsert(lastSentBy(m_messages, m_deps.me ? m_deps.me() : std::nullopt));
+    m_messages.insert(size_t(at - m_messages.begin()), message);
+    // Someone else's message leaves the newest of the user's own where it was.
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    tellLiveInsert(me && message.senderId == me->id ? lastSentBy(m_messages, me) : m_lastMineId);
     return true;
 }
 
@@ -463,10 +459,6 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
     if (rows.size() != size_t(named.size()))
         return false;
     std::reverse(rows.begin(), rows.end());
-    QHash<QString, size_t> shown;
-    shown.reserve(qsizetype(m_messages.size()));
-    for (size_t i = 0; i < m_messages.size(); ++i)
-        shown.insert(m_messages[i].id, i);
     // Under a gap (every live message newer than the stored ones opens one) the reload
     // shows the rows the window holds in its visible range, all of them while none is
     // newer than the gap, and the live ones; a shown row the window no longer holds goes. The change is taken in place only where that is what it shows.
@@ -491,7 +483,7 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
             if (m_deletedLiveIds.contains(message.id))
                 continue;
             held.insert(message.id);
-            const bool isShown = shown.contains(message.id);
+            const bool isShown = m_messages.contains(message.id);
             const bool kept = admitted(message) || m_liveIds.contains(message.id);
             // A row of the change that the reload would not show stays out (or goes); a
             // row the change did not name keeps its showing, or the reload decides.
@@ -523,8 +515,8 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
         if (serverCount < pageSize)
             return false;
         for (const QString& id : change.removed) {
-            const auto at = shown.constFind(id);
-            if (at == shown.cend())
+            const std::optional<size_t> at = m_messages.indexOf(id);
+            if (!at)
                 continue;
             const ChatMessage& gone = m_messages[*at];
             if (gone.isLocal() || !(gone.createdAt < oldest->createdAt) || m_deletedLiveIds.contains(id)
@@ -539,7 +531,7 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
             return false;
         if (m_deletedLiveIds.contains(row->id) || unshown.contains(row->id))
             continue;
-        if (const auto at = shown.constFind(row->id); at != shown.cend()) {
+        if (const std::optional<size_t> at = m_messages.indexOf(row->id)) {
             if (m_messages[*at] != *row)
                 replaced.emplace_back(*at, row);
             continue;
@@ -561,21 +553,14 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
     if (replaced.empty() && appended.empty() && dropped.empty())
         return true;
     for (const auto& [at, row] : replaced)
-        m_messages[at] = *row;
+        m_messages.replace(at, *row);
     for (const ChatMessage* row : appended)
         m_messages.push_back(*row);
     if (!dropped.empty()) {
         bool unselected = false;
-        size_t next = 0, kept = dropped.front();
-        for (size_t i = dropped.front(); i < m_messages.size(); ++i) {
-            if (next < dropped.size() && dropped[next] == i) {
-                unselected = m_selected.remove(m_messages[i].id) || unselected;
-                ++next;
-                continue;
-            }
-            m_messages[kept++] = std::move(m_messages[i]);
-        }
-        m_messages.resize(kept);
+        for (const size_t i : dropped)
+            unselected = m_selected.remove(m_messages[i].id) || unselected;
+        m_messages.remove(dropped);
         if (unselected)
             Q_EMIT selectedChanged();
     }
@@ -808,10 +793,8 @@ QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at,
 
 std::optional<qsizetype> ChatRoomModel::indexOfMessage(const QString& id) const
 {
-    for (qsizetype i = 0; i < qsizetype(m_messages.size()); ++i) {
-        if (m_messages[size_t(i)].id == id)
-            return i;
-    }
+    if (const std::optional<size_t> at = m_messages.indexOf(id))
+        return qsizetype(*at);
     return std::nullopt;
 }
 

@@ -29,6 +29,7 @@
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ChatRoom/ShownMessages.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatReadState.h"
 #include "Chats/ChatSummary.h"
@@ -100,7 +101,7 @@ public:
     bool openedAtMessage() const override { return m_config.highlightMessageId.has_value(); }
 
     // --- the port: state and operations ---
-    const std::vector<ChatMessage>& messages() const override { return m_messages; }
+    const std::vector<ChatMessage>& messages() const override { return m_messages.rows(); }
     quint64 revision() const override { return m_revision; }
     bool hasMoreOlder() const override { return m_hasMoreOlder; }
     bool loadingLatest() const override { return m_loadingLatest; }
@@ -378,7 +379,7 @@ protected:
     // after every shown message, and rows that changed; false (nothing done) for any
     // other change, which the whole window's reload takes.
     bool takeWindowChange(const ChatStore::WindowChange120& change);
-    // Whether the message is shown, looked for from the newest: a live one is near the end.
+    // Whether the message is shown.
     bool hasRecentMessage(const QString& id) const;
     // A server message newer than every shown one, added in place as publishing it would;
     // false (nothing done) for any other.
@@ -576,7 +577,7 @@ private:
     bool m_prepared = false;
 
     // Published.
-    std::vector<ChatMessage> m_messages;
+    ShownMessages m_messages;
     quint64 m_revision = 0;
     bool m_loadingLatest = true;
     bool m_loading = true;

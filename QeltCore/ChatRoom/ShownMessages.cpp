@@ -1,0 +1,110 @@
+#include "ChatRoom/ShownMessages.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace qelt {
+
+bool ShownMessages::before(const ChatMessage& a, const ChatMessage& b)
+{
+    const bool aLocal = a.isLocal();
+    const bool bLocal = b.isLocal();
+    if (aLocal != bLocal)
+        return !aLocal;
+    if (a.createdAt != b.createdAt)
+        return a.createdAt < b.createdAt;
+    return a.id < b.id;
+}
+
+std::optional<size_t> ShownMessages::indexOf(const QString& id) const
+{
+    for (; m_indexed < m_rows.size(); ++m_indexed) {
+        const QString& key = m_rows[m_indexed].id;
+        if (!m_at.contains(key))
+            m_at.insert(key, m_indexed);
+    }
+    const auto it = m_at.constFind(id);
+    if (it == m_at.cend())
+        return std::nullopt;
+    return *it;
+}
+
+bool ShownMessages::isSorted() const
+{
+    if (!m_sorted)
+        m_sorted = std::is_sorted(m_rows.begin(), m_rows.end(), &ShownMessages::before);
+    return *m_sorted;
+}
+
+void ShownMessages::forgetFrom(size_t at)
+{
+    for (size_t i = at; i < m_indexed; ++i) {
+        const auto it = m_at.find(m_rows[i].id);
+        if (it != m_at.end() && *it >= at)
+            m_at.erase(it);
+    }
+    m_indexed = std::min(m_indexed, at);
+}
+
+bool ShownMessages::fitsAt(size_t at, const ChatMessage& message, bool replacing) const
+{
+    const size_t next = replacing ? at + 1 : at;
+    return (at == 0 || !before(message, m_rows[at - 1])) && (next >= m_rows.size() || !before(m_rows[next], message));
+}
+
+void ShownMessages::assign(std::vector<ChatMessage> rows, bool sorted)
+{
+    m_rows = std::move(rows);
+    m_at.clear();
+    m_indexed = 0;
+    m_sorted = sorted ? std::optional<bool>(true) : std::nullopt;
+}
+
+void ShownMessages::push_back(ChatMessage message)
+{
+    if (m_sorted == true && !fitsAt(m_rows.size(), message, false))
+        m_sorted = false;
+    m_rows.push_back(std::move(message));
+}
+
+void ShownMessages::insert(size_t at, ChatMessage message)
+{
+    if (m_sorted == true && !fitsAt(at, message, false))
+        m_sorted = false;
+    forgetFrom(at);
+    m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::move(message));
+}
+
+void ShownMessages::replace(size_t at, ChatMessage message)
+{
+    // Out of order before, the new message may mend it: found out when next asked.
+    if (m_sorted == true)
+        m_sorted = fitsAt(at, message, true);
+    else
+        m_sorted.reset();
+    if (message.id != m_rows[at].id)
+        forgetFrom(at);
+    m_rows[at] = std::move(message);
+}
+
+void ShownMessages::remove(const std::vector<size_t>& places)
+{
+    if (places.empty())
+        return;
+    // Taking messages out of an ordered list leaves it ordered.
+    if (m_sorted == false)
+        m_sorted.reset();
+    forgetFrom(places.front());
+    size_t next = 0, kept = places.front();
+    for (size_t i = places.front(); i < m_rows.size(); ++i) {
+        if (next < places.size() && places[next] == i) {
+            ++next;
+            continue;
+        }
+        m_rows[kept++] = std::move(m_rows[i]);
+    }
+    m_rows.resize(kept);
+}
+
+} // namespace qelt
