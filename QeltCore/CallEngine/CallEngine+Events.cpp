@@ -205,8 +205,8 @@ void CallEngine::socketConnected()
         return;
     log(QStringLiteral("сокет переподключился — входим в комнату заново"));
     refreshPhase();
-    if (!m_serverAckAt)
-        m_joinSentAt = m_ports.clock->now();
+    if (!m_phaseClock.acked())
+        m_phaseClock.joinSent();
     sendJoin(false);
     sendNetState();
     if (m_hold.onHold())
@@ -384,8 +384,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
         refuse(QStringLiteral("вход отклонён: нет права на этот звонок"), CallTexts::denied);
         return;
     }
-    if (!m_serverAckAt) {
-        m_serverAckAt = m_ports.clock->now();
+    if (m_phaseClock.acknowledge()) {
         log(QStringLiteral("сервер подтвердил вызов"));
         refreshPhase();
         updateRingback();

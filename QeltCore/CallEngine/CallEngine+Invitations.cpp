@@ -78,9 +78,7 @@ void CallEngine::beginPicking()
 {
     const auto keep = shared_from_this();
     m_invites.setPicking(true);
-    if (m_ringTimeout)
-        m_ringTimeout->cancel();
-    m_ringTimeout.reset();
+    m_phaseClock.cancelRing();
     updateRingback();
 }
 
@@ -95,7 +93,7 @@ void CallEngine::endPicking(bool invited)
         leave();
         return;
     }
-    armRingTimeout();
+    m_phaseClock.armRing(m_initiator);
     updateRingback();
 }
 

@@ -37,16 +37,13 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
     case CallConnectionState::connected: {
         m_peerEverJoined = true;
         m_recoveringPeer = false;
-        if (!m_talkStartedAt) {
-            m_talkStartedAt = m_ports.clock->now();
+        if (m_phaseClock.startTalk()) {
             if (m_systemCallUUID)
                 m_ports.voip->outgoingConnected(*m_systemCallUUID);
             if (m_initiator)
                 m_ports.sound->connectTone();
         }
-        if (m_ringTimeout)
-            m_ringTimeout->cancel();
-        m_ringTimeout.reset();
+        m_phaseClock.cancelRing();
         m_lastError.reset();
         peer->everConnected = true;
         peer->awaitingAnswer = false;
@@ -333,7 +330,7 @@ const std::vector<CallPhasePeer>& CallEngine::snapshotPeers()
 
 CallPhase CallEngine::derivePhase(const std::vector<CallPhasePeer>& peers) const
 {
-    return CallPhaseRules::compute(peers, serverAcked(), m_talkStartedAt.has_value(), m_ports.socket->isConnected(),
+    return CallPhaseRules::compute(peers, serverAcked(), m_phaseClock.talkStartedAt().has_value(), m_ports.socket->isConnected(),
                                    m_recoveringPeer);
 }
 
@@ -350,31 +347,11 @@ void CallEngine::refreshPhase(const std::vector<CallPhasePeer>& peers)
         return;
     updateLostBeep(peers);
     const CallPhase next = derivePhase(peers);
-    if (next == CallPhase::talking && !m_talkStartedAt)
-        m_talkStartedAt = m_ports.clock->now();
-    m_phasePending = next != m_phase;
-    if (next == m_phase)
+    if (next == CallPhase::talking)
+        m_phaseClock.startTalk();
+    // At most one visible change a second; the part derives the phase again then.
+    if (!m_phaseClock.show(next))
         return;
-    // At most one visible change a second; the timer derives the phase again then.
-    const Date now = m_ports.clock->now();
-    if (const std::optional<double> wait = CallPhaseRules::phaseChangeDelay(m_phaseAt, now)) {
-        if (!m_phaseTimer) {
-            Weak weak = weak_from_this();
-            m_phaseTimer = m_ports.clock->after(*wait, this, [weak] {
-                if (const auto self = weak.lock()) {
-                    self->m_phaseTimer.reset();
-                    self->refreshPhase();
-                }
-            });
-        }
-        return;
-    }
-    if (m_phaseTimer)
-        m_phaseTimer->cancel();
-    m_phaseTimer.reset();
-    m_phasePending = false;
-    m_phase = next;
-    m_phaseAt = now;
     log(QStringLiteral("состояние: ") + rawValue(next));
     updateLostBeep(peers);
     syncNetState();
@@ -383,7 +360,7 @@ void CallEngine::refreshPhase(const std::vector<CallPhasePeer>& peers)
 
 void CallEngine::syncNetState()
 {
-    const bool recovering = m_phase == CallPhase::recovering || m_phase == CallPhase::netLost;
+    const bool recovering = phase() == CallPhase::recovering || phase() == CallPhase::netLost;
     if (recovering == m_netStateSent)
         return;
     m_netStateSent = recovering;
@@ -393,7 +370,7 @@ void CallEngine::syncNetState()
 NetTroubleCause CallEngine::netTroubleCause() const
 {
     return CallPhaseRules::troubleCause(m_netWatch.kind(), m_netWatch.tracker().noneSince(), m_netWatch.tracker().switchAt(),
-                                        m_ports.socket->isConnected(), m_phaseAt, m_ports.clock->now());
+                                        m_ports.socket->isConnected(), m_phaseClock.phaseAt(), m_ports.clock->now());
 }
 
 bool CallEngine::peerRecovering() const
@@ -411,7 +388,7 @@ bool CallEngine::netTrouble() const
 {
     if (m_hold.onHold() || anyRemoteHold())
         return false;
-    return m_phase == CallPhase::recovering || m_phase == CallPhase::netLost || peerRecovering();
+    return phase() == CallPhase::recovering || phase() == CallPhase::netLost || peerRecovering();
 }
 
 bool CallEngine::linkBroken(const PeerConn& peer)
@@ -439,7 +416,7 @@ bool CallEngine::anyPeerBroken() const
 
 std::optional<QString> CallEngine::netBannerText() const
 {
-    if (m_hold.onHold() || anyRemoteHold() || (m_phase != CallPhase::recovering && m_phase != CallPhase::netLost))
+    if (m_hold.onHold() || anyRemoteHold() || (phase() != CallPhase::recovering && phase() != CallPhase::netLost))
         return std::nullopt;
     switch (netTroubleCause()) {
     case NetTroubleCause::noNetwork:
@@ -471,37 +448,35 @@ bool CallEngine::proximityWanted() const
 
 QString CallEngine::phaseText() const
 {
-    return CallPhaseRules::text(m_phase, m_initiator);
+    return CallPhaseRules::text(phase(), m_initiator);
 }
 
 QString CallEngine::statusText() const
 {
     if (m_lastError)
         return *m_lastError;
-    if (m_phase == CallPhase::talking && m_talkStartedAt)
-        return CallTexts::clock(secondsBetween(*m_talkStartedAt, m_ports.clock->now()));
+    if (phase() == CallPhase::talking && talkStartedAt())
+        return CallTexts::clock(secondsBetween(*talkStartedAt(), m_ports.clock->now()));
     return phaseText();
 }
 
 // An acknowledgement given before the socket went away says nothing of the room now.
 void CallEngine::expireStaleAck(bool socketUp)
 {
-    if (!m_active || !m_serverAckAt)
+    if (!m_active || !m_phaseClock.acked())
         return;
     // The cause counts only while the socket is up, and can only be "no network" without one.
     const bool noNetwork = socketUp && m_netWatch.kind() == NetKind::none;
     if (!CallAckRules::shouldExpire(true, socketUp, noNetwork ? netTroubleCause() : NetTroubleCause::noServer))
         return;
-    m_serverAckAt.reset();
-    m_joinSentAt = m_ports.clock->now();
+    m_phaseClock.ackExpired();
     log(QStringLiteral("подтверждение сервера протухло — ждём нового"));
     publishChange();
 }
 
 bool CallEngine::checkAckDeadline()
 {
-    if (m_talkStartedAt || serverAcked() || !m_joinSentAt
-        || !CallAckRules::deadlinePassed(false, false, m_joinSentAt, m_ports.clock->now()))
+    if (!m_phaseClock.ackDeadlinePassed())
         return false;
     m_lastError = CallAckRules::deadlineText(m_initiator, netTroubleCause());
     m_systemEndReason = CallSystemEndReason::failed;
@@ -541,17 +516,17 @@ void CallEngine::settleConnectedPeers(const std::vector<CallPhasePeer>& peers)
 // it found then (a connected peer never carries a stale error away unseen: that case is always checked).
 void CallEngine::phaseTick()
 {
-    const CallPhase before = m_phase;
+    const CallPhase before = phase();
     if (m_invites.ringing())
         expireInvitations116();
     const bool socketUp = m_ports.socket->isConnected();
     // Only a lost socket or a lost network can make the acknowledgement stale.
-    if (m_serverAckAt && (!socketUp || m_netWatch.kind() == NetKind::none))
+    if (m_phaseClock.acked() && (!socketUp || m_netWatch.kind() == NetKind::none))
         expireStaleAck(socketUp);
     const PhaseInputs inputs = phaseInputs(socketUp);
     if (m_phaseChecked && *m_phaseChecked == inputs && !(m_phaseCheckedConnected && m_lastError.has_value())) {
         // Talk started or acknowledged: no deadline to check.
-        if (!m_active || (!m_talkStartedAt && !serverAcked() && checkAckDeadline()))
+        if (!m_active || (!talkStartedAt() && !serverAcked() && checkAckDeadline()))
             return;
         if (m_initiator || m_ringbackOn)
             updateRingback();
@@ -559,9 +534,8 @@ void CallEngine::phaseTick()
         // Unless something moved since the check, its reading of the peers holds.
         const bool held = m_changeCount == inputs.changes && m_peerRevision == inputs.peers;
         if (held && (m_peerList.empty() ? !m_peerEverJoined : m_phaseCheckedConnected)) {
-            m_allDeadSince.reset();
-            m_emptySince.reset();
-            if (m_phase != before)
+            m_phaseClock.clearLimits();
+            if (phase() != before)
                 publishChange();
             return;
         }
@@ -591,13 +565,13 @@ void CallEngine::fullPhaseCheck(CallPhase before, const PhaseInputs& inputs)
     };
     settleConnectedPeers(current());
     refreshPhase(current());
-    if (m_phasePending || !m_active) {
+    if (m_phaseClock.pending() || !m_active) {
         m_phaseChecked.reset();
     } else {
         m_phaseChecked = inputs;
         m_phaseCheckedConnected = anyConnected(current());
     }
-    if (!m_active || (!m_talkStartedAt && !serverAcked() && checkAckDeadline()))
+    if (!m_active || (!talkStartedAt() && !serverAcked() && checkAckDeadline()))
         return;
     updateRingback();
     pollAudioDevices();
@@ -607,42 +581,23 @@ void CallEngine::fullPhaseCheck(CallPhase before, const PhaseInputs& inputs)
 // The dead-link and empty-room limits, then the change of a phase that moved in this tick.
 void CallEngine::finishTick(CallPhase before, bool anyConnected)
 {
-    std::optional<Date> nowRead;
-    auto now = [&] {
-        if (!nowRead)
-            nowRead = m_ports.clock->now();
-        return *nowRead;
-    };
-    auto since = [&](const std::optional<Date>& start) {
-        return double(now().microsecondsSinceEpoch - start->microsecondsSinceEpoch) / 1e6;
-    };
-    if (m_peerList.empty() || anyConnected) {
-        m_allDeadSince.reset();
-    } else {
-        if (!m_allDeadSince)
-            m_allDeadSince = now();
-        if (since(m_allDeadSince) >= CallTiming::allDeadLimit) {
-            log(QStringLiteral("полторы минуты ни одного живого соединения — завершаем"));
-            m_lastError = CallTexts::connectionLost;
-            m_systemEndReason = CallSystemEndReason::failed;
-            leave();
-            return;
-        }
+    switch (m_phaseClock.checkLimits(!m_peerList.empty(), anyConnected, m_peerEverJoined)) {
+    case CallPhaseClock::Limit::linksDead:
+        log(QStringLiteral("полторы минуты ни одного живого соединения — завершаем"));
+        m_lastError = CallTexts::connectionLost;
+        m_systemEndReason = CallSystemEndReason::failed;
+        leave();
+        return;
+    case CallPhaseClock::Limit::roomEmpty:
+        log(QStringLiteral("звонок активен, участников нет ") + QString::number(int(CallTiming::emptyRoomLimit))
+            + QStringLiteral(" с — завершаем"));
+        m_systemEndReason = CallSystemEndReason::failed;
+        leave();
+        return;
+    case CallPhaseClock::Limit::none:
+        break;
     }
-    if (!m_peerList.empty() || !m_peerEverJoined) {
-        m_emptySince.reset();
-    } else {
-        if (!m_emptySince)
-            m_emptySince = now();
-        if (since(m_emptySince) >= CallTiming::emptyRoomLimit) {
-            log(QStringLiteral("звонок активен, участников нет ") + QString::number(int(CallTiming::emptyRoomLimit))
-                + QStringLiteral(" с — завершаем"));
-            m_systemEndReason = CallSystemEndReason::failed;
-            leave();
-            return;
-        }
-    }
-    if (m_phase != before)
+    if (phase() != before)
         publishChange();
 }
 

@@ -87,7 +87,7 @@ void CallEngine::peerNetReported(const CallServerEvent::PeerNet& report)
 
 void CallEngine::updateLostBeep()
 {
-    const bool idle = m_leaving || !m_talkStartedAt || m_hold.onHold();
+    const bool idle = m_leaving || !m_phaseClock.talkStartedAt() || m_hold.onHold();
     updateLostBeep(idle ? m_phasePeers : snapshotPeers());
 }
 
@@ -95,7 +95,7 @@ void CallEngine::updateLostBeep(const std::vector<CallPhasePeer>& peers)
 {
     // Runs with every phase check: one pass over the peers, and none when the answer is off anyway.
     bool wanted = false;
-    if (!m_leaving && m_talkStartedAt && !m_hold.onHold()) {
+    if (!m_leaving && m_phaseClock.talkStartedAt() && !m_hold.onHold()) {
         bool recovering = false;
         bool broken = false;
         bool remoteHold = false;
@@ -106,7 +106,7 @@ void CallEngine::updateLostBeep(const std::vector<CallPhasePeer>& peers)
             broken = broken || linkBroken(peer, peers[i].state);
         }
         wanted = !remoteHold
-                 && (m_phase == CallPhase::recovering || m_phase == CallPhase::netLost || recovering || broken);
+                 && (phase() == CallPhase::recovering || phase() == CallPhase::netLost || recovering || broken);
     }
     if (wanted == m_lostBeepOn)
         return;

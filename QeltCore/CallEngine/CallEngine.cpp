@@ -56,6 +56,20 @@ CallEngine::CallEngine(Ports ports)
           if (const auto self = weak_from_this().lock())
               self->expireInvitations116();
       }),
+      // The tick, a held-back phase change and the ring timeout end with the engine.
+      m_phaseClock(m_ports.clock, this,
+                   {[this] {
+                        if (const auto self = weak_from_this().lock())
+                            self->phaseTick();
+                    },
+                    [this] {
+                        if (const auto self = weak_from_this().lock())
+                            self->refreshPhase();
+                    },
+                    [this] {
+                        if (const auto self = weak_from_this().lock())
+                            self->ringTimedOut();
+                    }}),
       // A switch that waits to hold ends with the engine.
       m_netWatch(m_ports.clock, this, m_ports.netKinds, [this] {
           if (const auto self = weak_from_this().lock())
@@ -241,14 +255,10 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     m_myId = myId ? myId : (user ? user->id : std::nullopt);
     m_weak = m_ports.settings && m_ports.settings->weakNetMode();
     m_initiator = initiator;
-    m_phase = CallPhase::reaching;
     m_phaseChecked.reset();
     m_invites.clear();
     forgetServerState();
-    m_phaseAt = m_ports.clock->now();
-    m_talkStartedAt.reset();
-    m_emptySince.reset();
-    m_allDeadSince.reset();
+    m_phaseClock.begin();
     m_hold.clear();
     m_hold.setTransmissionAllowed(true);
     log(QStringLiteral("join room=") + room + QStringLiteral(" видео=") + flag(video) + QStringLiteral(" исходящий=")
@@ -429,16 +439,11 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
         if (engine && engine->m_joinGen == generation)
             engine->receive(event, call);
     });
-    self->m_joinSentAt = self->m_ports.clock->now();
+    self->m_phaseClock.joinSent();
     self->sendJoin(initiator);
 
     self->m_joinRetry.start();
-    if (self->m_phasePoll)
-        self->m_phasePoll->cancel();
-    self->m_phasePoll = self->m_ports.clock->every(CallTiming::tick, self.get(), [weak] {
-        if (const auto engine = weak.lock())
-            engine->phaseTick();
-    });
+    self->m_phaseClock.startTicking();
     self->m_levels.start(*self->m_ports.clock, self.get(), [weak] {
         if (const auto engine = weak.lock())
             engine->levelTimerFired();
@@ -447,36 +452,22 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
         if (const auto engine = weak.lock(); engine && kind)
             engine->netKindChanged(*kind);
     });
-    self->armRingTimeout();
+    self->m_phaseClock.armRing(self->m_initiator);
 }
 
 // What the server told of the room: its acknowledgement, the call id, the admission.
 void CallEngine::forgetServerState()
 {
-    m_serverAckAt.reset();
+    m_phaseClock.forgetAck();
     m_serverCallId.reset();
-    m_joinSentAt.reset();
     m_admittedOnce = false;
     m_conference116.forgetAdmitted();
     m_joinRetry.cancelMine();
 }
 
-void CallEngine::armRingTimeout()
-{
-    if (m_ringTimeout)
-        m_ringTimeout->cancel();
-    Weak weak = weak_from_this();
-    m_ringTimeout = m_ports.clock->after(m_initiator ? CallTiming::ringTimeoutOutgoing : CallTiming::ringTimeoutIncoming,
-                                         this, [weak] {
-                                             if (const auto self = weak.lock())
-                                                 self->ringTimedOut();
-                                         });
-}
-
 void CallEngine::ringTimedOut()
 {
-    m_ringTimeout.reset();
-    if (!m_active || m_talkStartedAt)
+    if (!m_active || m_phaseClock.talkStartedAt())
         return;
     const bool unanswered = serverAcked() && m_peers.isEmpty();
     if (m_initiator && unanswered)
@@ -518,9 +509,7 @@ SharedTask CallEngine::leave()
     m_ports.sound->stopLostBeep();
     m_lostBeepOn = false;
     const bool busy = std::exchange(m_endWithBusy, false);
-    if (m_ringTimeout)
-        m_ringTimeout->cancel();
-    m_ringTimeout.reset();
+    m_phaseClock.cancelRing();
     m_ringbackOn = false;
     m_ports.sound->stopRingback();
 
@@ -547,18 +536,13 @@ SharedTask CallEngine::leave()
     if (uuid && !managed)
         m_ports.voip->endOutgoing(*uuid, reason);
     m_joinRetry.stop();
-    if (m_phasePoll)
-        m_phasePoll->cancel();
-    m_phasePoll.reset();
-    if (m_phaseTimer)
-        m_phaseTimer->cancel();
-    m_phaseTimer.reset();
+    m_phaseClock.stopTicking();
     m_netWatch.stop();
     m_levels.stop();
     m_netStateSent = false;
 
     if (isSessionCurrent116()) {
-        if (m_serverAckAt) {
+        if (m_phaseClock.acked()) {
             send(QStringLiteral("call:leave"), CallOutgoing::leave(room));
         } else if (room) {
             m_ports.socket->dropBuffered(QStringLiteral("call:join"), *room);
@@ -597,13 +581,9 @@ SharedTask CallEngine::leave()
     m_active = false;
     m_peerEverJoined = false;
     m_recoveringPeer = false;
-    m_emptySince.reset();
-    m_allDeadSince.reset();
     forgetServerState();
     m_leaving = false;
-    m_talkStartedAt.reset();
-    m_phase = CallPhase::ringing;
-    m_phaseAt.reset();
+    m_phaseClock.end();
     m_roomId.reset();
     m_audioRoute.forget();
     m_muted = false;

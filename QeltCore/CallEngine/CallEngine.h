@@ -19,6 +19,7 @@
 #include "CallEngine/CallModeration116.h"
 #include "CallEngine/CallNetWatch.h"
 #include "CallEngine/CallPeerRoster.h"
+#include "CallEngine/CallPhaseClock.h"
 #include "CallEngine/CallScreenShare.h"
 #include "CallEngine/IceServerFetch.h"
 #include "CallEngine/PeerConn.h"
@@ -195,7 +196,7 @@ public:
 
     // Observable state; observers re-read everything after changed().
     bool active() const { return m_active; }
-    CallPhase phase() const { return m_phase; }
+    CallPhase phase() const { return m_phaseClock.phase(); }
     const std::optional<QString>& roomId() const { return m_roomId; }
     const std::optional<QString>& roomTitle() const { return m_roomTitle; }
     const std::optional<QString>& serverCallId() const { return m_serverCallId; }
@@ -210,15 +211,15 @@ public:
     bool autoHeld() const { return m_hold.autoHeld(); }
     bool transmissionAllowed() const { return m_hold.transmissionAllowed(); }
     bool poorLink() const { return m_poorLink; }
-    bool serverAcked() const { return m_serverAckAt.has_value(); }
+    bool serverAcked() const { return m_phaseClock.acked(); }
     bool admittedOnce() const { return m_admittedOnce; }
     // Who the server said was in the room when it let this call in; their links come later.
     const QSet<QString>& admittedWith() const { return m_conference116.admittedWith(); }
     bool conferenceLatched116() const { return m_conference116.latched(); }
-    const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
+    const std::optional<Date>& talkStartedAt() const { return m_phaseClock.talkStartedAt(); }
     bool recoveringPeer() const { return m_recoveringPeer; }
     // The call may go on without its screen: it was answered, or somebody is in it.
-    bool canMinimize() const { return m_talkStartedAt.has_value() || !m_peers.isEmpty(); }
+    bool canMinimize() const { return m_phaseClock.talkStartedAt().has_value() || !m_peers.isEmpty(); }
     // Some peer holds the call.
     bool heldByPeer() const { return anyRemoteHold(); }
     // What the call screen shows: the error, else the talk clock, else the phase.
@@ -294,7 +295,6 @@ private:
     QCoro::Task<void> sleep(double seconds);
     void updateRingback();
     void forgetServerState();
-    void armRingTimeout();
     void ringTimedOut();
     void sendJoin(bool initiator);
     void send(const QString& name, const JSONValue& body);
@@ -387,9 +387,10 @@ private:
     };
     PhaseInputs phaseInputs(bool socketUp) const
     {
-        const quint32 flags = quint32(socketUp) | quint32(m_serverAckAt.has_value()) << 1
-                              | quint32(m_talkStartedAt.has_value()) << 2 | quint32(m_recoveringPeer) << 3
-                              | quint32(m_hold.onHold()) << 4 | quint32(m_leaving) << 5 | quint32(m_phase) << 8;
+        const quint32 flags = quint32(socketUp) | quint32(m_phaseClock.acked()) << 1
+                              | quint32(m_phaseClock.talkStartedAt().has_value()) << 2
+                              | quint32(m_recoveringPeer) << 3 | quint32(m_hold.onHold()) << 4
+                              | quint32(m_leaving) << 5 | quint32(m_phaseClock.phase()) << 8;
         return {m_peerRevision, m_weakNet->voiceRevision(), m_changeCount, flags};
     }
     // With the socket's state as this tick read it.
@@ -533,10 +534,7 @@ private:
     // Phase and timing.
     bool m_active = false;
     bool m_leaving = false;
-    CallPhase m_phase = CallPhase::ringing;
-    std::optional<Date> m_phaseAt;
-    std::shared_ptr<CallTimer> m_phasePoll;
-    std::shared_ptr<CallTimer> m_phaseTimer;
+    CallPhaseClock m_phaseClock;
     // One reading of the peers a phase check works from; the buffer keeps its memory.
     std::vector<CallPhasePeer> m_phasePeers;
     quint64 m_peerRevision = 0;
@@ -544,19 +542,12 @@ private:
     // peer was connected then: a tick that finds them unchanged has nothing to redo.
     std::optional<PhaseInputs> m_phaseChecked;
     bool m_phaseCheckedConnected = false;
-    // The last phase update derived a phase it could not show yet.
-    bool m_phasePending = false;
     // Counts published changes: a listener may have moved the peers since a snapshot.
     quint64 m_changeCount = 0;
     // What the peers were told of this side's link: true while recovering.
     bool m_netStateSent = false;
     CallNetWatch m_netWatch;
     bool m_lostBeepOn = false;
-    std::optional<Date> m_talkStartedAt;
-    std::optional<Date> m_serverAckAt;
-    std::optional<Date> m_joinSentAt;
-    std::optional<Date> m_emptySince;
-    std::optional<Date> m_allDeadSince;
     std::optional<QString> m_lastError;
 
     // Join bookkeeping.
@@ -572,7 +563,6 @@ private:
     CallHold m_hold;
     bool m_poorLink = false;
     bool m_ringbackOn = false;
-    std::shared_ptr<CallTimer> m_ringTimeout;
     bool m_endWithBusy = false;
 };
 
