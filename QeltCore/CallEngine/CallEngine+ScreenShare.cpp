@@ -11,33 +11,15 @@ const QString kSendFailed = QStringLiteral("Не удалось передать
 
 } // namespace
 
-CallScreenShareStream* CallEngine::screenStream() const
-{
-    return dynamic_cast<CallScreenShareStream*>(m_localStream.get());
-}
-
 bool CallEngine::prepareScreenShare()
 {
     const auto keep = shared_from_this();
     if (!m_active || !m_hold.live() || m_screenShare.session())
         return false;
-    CallScreenShareStream* screen = screenStream();
+    CallScreenShareStream* screen = CallScreenShare::screenOf(m_localStream);
     if (!screen)
         return false;
-    const QUuid session = m_screenShare.begin(m_cameraOff || !screen->hasCameraVideo());
-    Weak weak = weak_from_this();
-    std::weak_ptr<CallLocalStream> weakStream = m_localStream;
-    screen->onScreenShareEvent = [weak, weakStream, session](const CallScreenShareEvent& event) {
-        const auto self = weak.lock();
-        const auto stream = weakStream.lock();
-        if (self && stream && self->m_active && self->m_localStream == stream && self->m_screenShare.isCurrent(session))
-            self->handleScreenShareEvent(event);
-    };
-    try {
-        screen->startCapture(session);
-    } catch (...) {
-        screen->onScreenShareEvent = nullptr;
-        m_screenShare.end();
+    if (!m_screenShare.ask(m_localStream, *screen, m_cameraOff || !screen->hasCameraVideo())) {
         m_lastError = kStartFailed;
         publishChange();
         return false;
@@ -101,68 +83,22 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
 SharedTask CallEngine::stopScreenShare()
 {
     const auto keep = shared_from_this();
-    CallScreenShareStream* screen = screenStream();
-    if (!m_screenShare.session() || !screen)
+    if (!m_screenShare.stopCapture(m_localStream))
         return SharedTask::finished();
-    screen->stopCapture();
     finishScreenShare();
     const std::shared_ptr<CallLocalStream> stream = m_localStream;
     const bool resume = m_active && m_hold.live();
-    return restoreCamera(stream, resume);
-}
-
-SharedTask CallEngine::restoreCamera(std::shared_ptr<CallLocalStream> stream, bool resume)
-{
-    ++m_inFlight;
-    Weak weak = weak_from_this();
-    return SharedTask::run([](Weak weak, std::shared_ptr<CallLocalStream> stream, bool resume) -> QCoro::Task<void> {
-        if (auto* screen = dynamic_cast<CallScreenShareStream*>(stream.get())) {
-            try {
-                co_await screen->restoreCamera(resume);
-            } catch (...) {
-            }
-        }
-        if (const auto self = weak.lock())
-            --self->m_inFlight;
-    }(weak, std::move(stream), resume));
+    return m_screenShare.restoreCamera(stream, resume);
 }
 
 void CallEngine::finishScreenShare()
 {
-    const std::optional<bool> cameraOffBefore = m_screenShare.end();
+    const std::optional<bool> cameraOffBefore = m_screenShare.end(m_localStream);
     if (!m_hold.onHold() && cameraOffBefore)
         m_cameraOff = *cameraOffBefore;
-    if (CallScreenShareStream* screen = screenStream())
-        screen->onScreenShareEvent = nullptr;
     applyLocalTrackState();
     sendMediaState();
     publishChange();
-}
-
-void CallEngine::endScreenShareForHold()
-{
-    CallScreenShareStream* screen = screenStream();
-    if (!m_screenShare.session() || !screen)
-        return;
-    const std::optional<CallScreenShareState::Camera> prior = screen->stopCapture();
-    const std::optional<bool> cameraOffBefore = m_screenShare.end();
-    if (prior)
-        m_cameraOff = !(prior->existed && prior->enabled);
-    else if (cameraOffBefore)
-        m_cameraOff = *cameraOffBefore;
-    screen->onScreenShareEvent = nullptr;
-    restoreCamera(m_localStream, false);
-}
-
-void CallEngine::teardownScreenShare()
-{
-    CallScreenShareStream* screen = screenStream();
-    if (!screen)
-        return;
-    screen->stopCapture();
-    screen->onScreenShareEvent = nullptr;
-    m_screenShare.end();
-    restoreCamera(m_localStream, false);
 }
 
 } // namespace qelt

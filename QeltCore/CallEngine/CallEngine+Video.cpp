@@ -13,7 +13,7 @@ bool CallEngine::cameraPresent() const
     if (!m_localStream)
         return false;
     // Screen frames are no camera.
-    if (const CallScreenShareStream* screen = screenStream())
+    if (const CallScreenShareStream* screen = CallScreenShare::screenOf(m_localStream))
         return screen->hasCameraVideo();
     return m_localStream->hasVideo();
 }

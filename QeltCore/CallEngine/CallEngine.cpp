@@ -56,6 +56,20 @@ CallEngine::CallEngine(Ports ports)
           if (const auto self = weak_from_this().lock())
               self->expireInvitations116();
       }),
+      // The stream's reports reach the engine while it runs; the camera's return counts in inFlight.
+      m_screenShare({[this](const std::shared_ptr<CallLocalStream>& stream, const CallScreenShareEvent& event) {
+                         const auto self = weak_from_this().lock();
+                         if (self && m_active && m_localStream == stream)
+                             handleScreenShareEvent(event);
+                     },
+                     [this](QCoro::Task<void> work) {
+                         ++m_inFlight;
+                         return SharedTask::run([](Weak weak, QCoro::Task<void> work) -> QCoro::Task<void> {
+                             co_await std::move(work);
+                             if (const auto self = weak.lock())
+                                 --self->m_inFlight;
+                         }(weak_from_this(), std::move(work)));
+                     }}),
       // The tick, a held-back phase change and the ring timeout end with the engine.
       m_phaseClock(m_ports.clock, this,
                    {[this] {
@@ -569,7 +583,7 @@ SharedTask CallEngine::leave()
     m_early.removeAll();
     m_peerRoster.clear();
 
-    teardownScreenShare();
+    m_screenShare.tearDown(m_localStream);
     const std::shared_ptr<CallLocalStream> stream = std::exchange(m_localStream, nullptr);
     if (stream)
         stream->stop();
@@ -697,7 +711,8 @@ void CallEngine::holdChange(bool on, bool automatic)
     if (!m_active || m_hold.onHold() == on)
         return;
     if (on) {
-        endScreenShareForHold();
+        if (const std::optional<bool> cameraOff = m_screenShare.endForHold(m_localStream))
+            m_cameraOff = *cameraOff;
         m_hold.hold(m_muted, automatic);
         m_levels.clearLocal();
     } else if (const std::optional<bool> muted = m_hold.release()) {

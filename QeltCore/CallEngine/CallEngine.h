@@ -446,13 +446,9 @@ private:
     void holdChange(bool on, bool automatic);
     SharedTask setTransmission(bool allowed);
 
-    // Screen sharing.
-    CallScreenShareStream* screenStream() const;
+    // Screen sharing: what a running share changes in the call, and its end.
     void handleScreenShareEvent(const CallScreenShareEvent& event);
     void finishScreenShare();
-    void endScreenShareForHold();
-    void teardownScreenShare();
-    SharedTask restoreCamera(std::shared_ptr<CallLocalStream> stream, bool resume);
 
     // Invitations.
     void expireInvitations116();
