@@ -156,6 +156,7 @@ private:
     void flushChatOrder();
     void updateContent();
     void markOpenRow();
+    void selectOpenRow();
     std::vector<ChatSummary> visibleOrder() const;
     void fillTitleMenu();
     void fillMoreMenu();
