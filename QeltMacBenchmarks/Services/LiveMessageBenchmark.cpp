@@ -9,7 +9,10 @@
 // message row and one read on the database's worker, awaited as the path awaits
 // (floor_us), and that floor with the bare painting against the bare painting
 // (floor_ratio); and the same for a path whose write alone is its one trip to the worker
-// before it shows (floor_one_us, floor_one_ratio). Needs Node.js; skipped without it.
+// before it shows (floor_one_us, floor_one_ratio); and an access doing nothing, the trip
+// alone (empty_trip_us), split into the worker's start after the posting
+// (empty_trip_wake_us) and the awaiting code's going on after the access ended
+// (empty_trip_return_us). Needs Node.js; skipped without it.
 // The program's main is the image pipeline benchmark's.
 
 #include "ChatPaneServerFixture.h"
@@ -242,7 +245,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
     };
     PairedSamples samples;
-    std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios;
+    std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios, emptyTrips, tripWakes, tripReturns;
     int i = 0;
     for (auto _ : state) {
         const QByteArray frame = frameOf(i++, base);
@@ -293,6 +296,21 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         const Clock::time_point g = Clock::now();
         oneTripFloors.push_back(bench::seconds(f, g) * 1e6);
         oneTripRatios.push_back((bench::seconds(f, g) + bench::seconds(b, c)) / bench::seconds(b, c));
+        // Where a trip's time goes without the database's work: an access that does
+        // nothing, from its posting to the worker's start of it, and from its end to the
+        // awaiting code going on.
+        waitUntil([] { return false; }, std::chrono::milliseconds(30));
+        Clock::time_point started, ended;
+        const Clock::time_point h = Clock::now();
+        spin(store->queue().access([&started, &ended](Database&) {
+            started = Clock::now();
+            ended = Clock::now();
+            return 0;
+        }));
+        const Clock::time_point k = Clock::now();
+        emptyTrips.push_back(bench::seconds(h, k) * 1e6);
+        tripWakes.push_back(bench::seconds(h, started) * 1e6);
+        tripReturns.push_back(bench::seconds(ended, k) * 1e6);
         // What the message left for later turns (the database's other readers, the
         // inbox) is not part of the next one.
         waitUntil([] { return false; }, std::chrono::milliseconds(30));
@@ -302,6 +320,9 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     state.counters["floor_ratio"] = bench::median(floorRatios);
     state.counters["floor_one_us"] = bench::median(oneTripFloors);
     state.counters["floor_one_ratio"] = bench::median(oneTripRatios);
+    state.counters["empty_trip_us"] = bench::median(emptyTrips);
+    state.counters["empty_trip_wake_us"] = bench::median(tripWakes);
+    state.counters["empty_trip_return_us"] = bench::median(tripReturns);
 }
 BENCHMARK(OneMessageToAPaintedRowAndBubble)->Iterations(messages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
