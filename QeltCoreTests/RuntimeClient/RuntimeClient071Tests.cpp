@@ -132,6 +132,31 @@ TEST(RuntimeRecords, ChunksAreReadExactlyAndFilesFingerprintedUpToThirtyMebibyte
               RuntimeClient071::recordKey({QStringLiteral("ab")}));
 }
 
+// The fingerprints are SHA-256 as the server and the stored records know it: fixed digests, a
+// file over several read chunks among them, so that another hashing stays byte for byte the same.
+TEST(RuntimeRecords, FingerprintsAndRecordKeysAreTheirKnownSHA256Digests)
+{
+    QTemporaryDir dir;
+    QByteArray spanning(int(RuntimeClient071::chunkSize * 2 + 5), Qt::Uninitialized);
+    for (int i = 0; i < spanning.size(); ++i)
+        spanning[i] = char((i * 7 + 3) % 251);
+    const struct {
+        QByteArray bytes;
+        const char* digest;
+    } files[] = {
+        {QByteArrayLiteral("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {{}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {spanning, "64ed9d458e0115bec5164af42b3e0f57ed958f641a0a6270b37f0d054dd30de6"},
+    };
+    for (const auto& file : files) {
+        const QString path = writeFile(dir.filePath(QStringLiteral("f")), file.bytes);
+        EXPECT_EQ(RuntimeClient071::hashFile(path), std::pair(qint64(file.bytes.size()), QString::fromLatin1(file.digest)));
+    }
+    // The digest of the parts' JSON array, ["a","b"].
+    EXPECT_EQ(RuntimeClient071::recordKey({QStringLiteral("a"), QStringLiteral("b")}),
+              QStringLiteral("0473ef2dc0d324ab659d3580c1134e9d812035905c4781fdd6d529b0c6860e13"));
+}
+
 TEST(RuntimeFlags, OnlyTheExactFeaturesAnswerSwitchesFeaturesOn)
 {
     const std::vector<std::pair<const char*, RuntimeFlags071>> cases{
