@@ -172,6 +172,20 @@ ChatListModel::Applied ChatListModel::setRows(const std::vector<ChatListRowRef>&
 
 void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
 {
+    // The first list: every row is new, one insert, without the sets of ids the
+    // comparison with kept rows needs.
+    if (m_rows.empty()) {
+        if (next.empty())
+            return;
+        std::vector<std::unique_ptr<ChatListRow>> rows;
+        rows.reserve(next.size());
+        for (const ChatListRowRef& r : next)
+            rows.push_back(std::make_unique<ChatListRow>(r.row()));
+        beginInsertRows({}, 0, int(rows.size()) - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+        return;
+    }
     // 1. Rows whose id left, removed in runs from the end.
     QSet<QString> nextIds;
     nextIds.reserve(qsizetype(next.size()));

@@ -158,6 +158,12 @@ TEST_F(PaneFixture, NewChatsSideBySideComeInAsOneInsertEach)
         return ids;
     };
     EXPECT_EQ(rowIds(), expectedIds());
+    // Each row holds its chat whole, as a row made from it alone does.
+    const std::vector<ChatListRow> expectedRows =
+        ChatListRules::rows(list.chats(), {}, state.chatFilter(), {}, false).rows;
+    ASSERT_EQ(size_t(pane->model()->rowCount()), expectedRows.size());
+    for (int i = 0; i < pane->model()->rowCount(); ++i)
+        EXPECT_EQ(*pane->model()->row(i), expectedRows[size_t(i)]) << i;
 
     // Two newer and three older chats; one kept chat leaves between them. Told as no
     // one change, the rows are set again from the whole list.
