@@ -103,12 +103,28 @@ void SectionButton::moveEvent(QMoveEvent* event)
     placeBadge();
 }
 
+QRectF SectionButton::iconBox() const
+{
+    const double side = KitIcons::boxFor(kIconPoints);
+    return {(width() - side) / 2, (height() - side) / 2, side, side};
+}
+
+QColor SectionButton::ink() const
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    return m_selected ? colors.text : colors.textSecondary;
+}
+
+KitIcons::Ahead SectionButton::iconAhead() const
+{
+    return {symbolName(m_section), iconBox().size(), ink(), devicePixelRatioF()};
+}
+
 void SectionButton::paintFace(QPainter& painter)
 {
     const KitColors& colors = ViewTheme::current().colors();
-    const QColor ink = m_selected ? colors.text : colors.textSecondary;
-    const double side = KitIcons::boxFor(kIconPoints);
-    const QRectF icon((width() - side) / 2, (height() - side) / 2, side, side);
+    const QColor ink = this->ink();
+    const QRectF icon = iconBox();
     // Drawn once per look: an antialiased fill of this many spans goes through the
     // raster engine's thread pool on every paint, and the icon's key is text to build.
     // Unselected, only the icon's box is kept, so that less is blended.
@@ -157,6 +173,11 @@ SectionRail::SectionRail(MainState& state, QWidget* parent)
     connect(&state, &MainState::sectionChanged, this, &SectionRail::refresh);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { update(); });
     refresh();
+    // The icons are drawn on a worker while the window is made: the first paint finds them.
+    std::vector<KitIcons::Ahead> icons;
+    for (const auto& [section, button] : m_buttons)
+        icons.push_back(button->iconAhead());
+    KitIcons::drawAhead(icons);
 }
 
 void SectionRail::clicked(MainState::Section section)

@@ -8,6 +8,7 @@
 #include "Account/User.h"
 #include "Chats/ChatSummary.h"
 #include "MainState/MainState.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -39,6 +40,8 @@ public:
     QSize sizeHint() const override { return {kSide, kSide}; }
     // Draws the button where it lies in the rail, with the rail's painter.
     void paintFace(QPainter& painter);
+    // The icon its next paint draws, for drawing it ahead.
+    KitIcons::Ahead iconAhead() const;
 
 protected:
     // The rail draws the button (paintFace); an update still repaints the rail under it.
@@ -48,6 +51,8 @@ protected:
 
 private:
     void placeBadge();
+    QRectF iconBox() const;
+    QColor ink() const;
 
     struct Face {
         bool selected;

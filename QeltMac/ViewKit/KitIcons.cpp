@@ -1,7 +1,10 @@
 #include "ViewKit/KitIcons.h"
 
+#include "Support/SerialQueue.h"
+
 #include <QtCore/QCache>
 #include <QtCore/QHash>
+#include <QtCore/QPromise>
 #include <QtGui/QIconEngine>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 static void initKitIconResources()
 {
@@ -249,39 +253,121 @@ double boxFor(double pointSize)
     return pointSize * 1.15;
 }
 
+namespace {
+
+QSize pixelsFor(const QSizeF& box, qreal dpr)
+{
+    return {int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))};
+}
+
+QString tintedKey(const QString& path, const QSize& pixels, const QColor& color, qreal dpr)
+{
+    return QStringLiteral("%1|%2x%3|%4|%5")
+        .arg(path)
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(color.rgba64().toArgb32(), 0, 16)
+        .arg(dpr);
+}
+
+// QImage and the renderer only: this runs on the icons' worker too.
+QImage drawTinted(QSvgRenderer& renderer, const QSize& pixels, const QColor& color, qreal dpr)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+// The icons drawn ahead on the worker, by their key, until a paint takes them.
+struct Drawn {
+    std::mutex mutex;
+    QHash<QString, QImage> images;
+};
+
+Drawn& drawnAhead()
+{
+    static Drawn drawn;
+    return drawn;
+}
+
+QImage takeDrawnAhead(const QString& key)
+{
+    Drawn& drawn = drawnAhead();
+    const std::lock_guard lock(drawn.mutex);
+    return drawn.images.take(key);
+}
+
+SerialQueue& iconWorker()
+{
+    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.icons"));
+    return worker;
+}
+
+} // namespace
+
 void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color)
 {
     const auto path = resourceFor(symbolName);
     if (!path || box.isEmpty())
         return;
-    QSvgRenderer* renderer = rendererFor(*path);
-    if (!renderer->isValid())
-        return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
+    const QSize pixels = pixelsFor(box.size(), dpr);
     // Rendering the SVG is most of a repaint; each tinted size is drawn once.
     static QCache<QString, QImage> tinted(256);
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5")
-                            .arg(*path)
-                            .arg(pixels.width())
-                            .arg(pixels.height())
-                            .arg(color.rgba64().toArgb32(), 0, 16)
-                            .arg(dpr);
+    const QString key = tintedKey(*path, pixels, color, dpr);
     if (const QImage* cached = tinted.object(key)) {
         painter.drawImage(box.topLeft(), *cached);
         return;
     }
-    auto image = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
-    image->fill(Qt::transparent);
-    {
-        QPainter p(image.get());
-        renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image->rect(), color);
+    QImage image = takeDrawnAhead(key);
+    if (image.isNull()) {
+        QSvgRenderer* renderer = rendererFor(*path);
+        if (!renderer->isValid())
+            return;
+        image = drawTinted(*renderer, pixels, color, dpr);
     }
-    image->setDevicePixelRatio(dpr);
-    painter.drawImage(box.topLeft(), *image);
-    tinted.insert(key, image.release());
+    painter.drawImage(box.topLeft(), image);
+    tinted.insert(key, new QImage(std::move(image)));
+}
+
+QFuture<void> drawAhead(const std::vector<Ahead>& icons)
+{
+    struct Job {
+        QString path;
+        QSize pixels;
+        QColor color;
+        qreal dpr;
+    };
+    std::vector<Job> jobs;
+    for (const Ahead& icon : icons)
+        if (const auto path = resourceFor(icon.symbol); path && !icon.box.isEmpty())
+            jobs.push_back({*path, pixelsFor(icon.box, icon.dpr), icon.color, icon.dpr});
+    // Made before the worker, so that it outlives the worker's last job at exit.
+    drawnAhead();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    iconWorker().submit([jobs = std::move(jobs), promise] {
+        for (const Job& job : jobs) {
+            // A renderer of the worker's own: the paint's renderers are the GUI thread's.
+            QSvgRenderer renderer(job.path);
+            if (!renderer.isValid())
+                continue;
+            QImage image = drawTinted(renderer, job.pixels, job.color, job.dpr);
+            Drawn& drawn = drawnAhead();
+            const std::lock_guard lock(drawn.mutex);
+            drawn.images.insert(tintedKey(job.path, job.pixels, job.color, job.dpr), std::move(image));
+        }
+        promise->finish();
+    });
+    return done;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The views name their icons by the design's symbol names; this maps each to a vendored
 // SVG and paints it tinted in one colour.
 
+#include <QtCore/QFuture>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QSizeF>
@@ -9,6 +10,7 @@
 #include <QtGui/QIcon>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -23,6 +25,17 @@ double boxFor(double pointSize);
 // Paints the icon centred in `box`, every visible pixel in `color`. Nothing for an
 // unknown name.
 void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color);
+
+// An icon a paint is about to ask for: what `paint` is given, and its device's pixel ratio.
+struct Ahead {
+    QString symbol;
+    QSizeF box;
+    QColor color;
+    qreal dpr = 1;
+};
+// Draws them on a worker, for the paints to come: a paint that finds its icon drawn takes
+// it; one that comes first draws it itself, as without this. Done when all are drawn.
+QFuture<void> drawAhead(const std::vector<Ahead>& icons);
 
 // The icon of `pointSize` centred on a transparent `canvas`, painted when it is first drawn
 // (at the scale it is drawn at) instead of when it is made.

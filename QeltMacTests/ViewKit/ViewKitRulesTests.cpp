@@ -18,6 +18,8 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -325,6 +327,56 @@ TEST(KitIcons, ADrawnIconIsTheIconPaintedOntoItsCanvasAtTheScaleItIsDrawnAt)
             }
         EXPECT_GT(inked, 0) << scale;
     }
+}
+
+// An icon drawn ahead on the worker paints as one drawn at once: the same coverage at
+// every pixel, at the scale of the device, in its own tint. Each case's tints are its own,
+// so that neither paint finds the other's icon kept.
+TEST(KitIcons, AnIconDrawnAheadPaintsAsOneDrawnAtOnce)
+{
+    struct Case {
+        const char* symbol;
+        double side;
+        qreal dpr;
+        QColor atOnce, ahead;
+    };
+    const Case cases[] = {
+        {"bubble.left.and.bubble.right", KitIcons::boxFor(17), 1.0, QColor(10, 20, 30), QColor(40, 50, 60)},
+        {"gearshape", KitIcons::boxFor(17), 2.0, QColor(11, 21, 31), QColor(41, 51, 61)},
+        {"xmark.circle.fill", 24, 1.5, QColor(12, 22, 32), QColor(42, 52, 62)},
+    };
+    const auto paintOn = [](const Case& c, const QColor& tint) {
+        const int canvas = int(std::ceil(c.side)) + 4;
+        QImage image(QSize(canvas, canvas) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        KitIcons::paint(p, QString::fromLatin1(c.symbol), QRectF(2, 2, c.side, c.side), tint);
+        return image;
+    };
+    for (const Case& c : cases) {
+        const QImage atOnce = paintOn(c, c.atOnce);
+        QFuture<void> drawn =
+            KitIcons::drawAhead({{QString::fromLatin1(c.symbol), QSizeF(c.side, c.side), c.ahead, c.dpr}});
+        drawn.waitForFinished();
+        const QImage ahead = paintOn(c, c.ahead);
+        ASSERT_EQ(ahead.size(), atOnce.size()) << c.symbol;
+        int inked = 0;
+        for (int y = 0; y < ahead.height(); ++y)
+            for (int x = 0; x < ahead.width(); ++x) {
+                const int alpha = qAlpha(atOnce.pixel(x, y));
+                ASSERT_EQ(qAlpha(ahead.pixel(x, y)), alpha) << c.symbol << " at " << x << "," << y;
+                ASSERT_EQ(ahead.pixel(x, y), qPremultiply(qRgba(c.ahead.red(), c.ahead.green(), c.ahead.blue(), alpha)))
+                    << c.symbol << " at " << x << "," << y;
+                inked += alpha > 0 ? 1 : 0;
+            }
+        EXPECT_GT(inked, 0) << c.symbol;
+    }
+    // Nothing to draw for a name without an icon or an empty box, and it still ends.
+    QFuture<void> none =
+        KitIcons::drawAhead({{u"no.such.symbol"_qs, QSizeF(20, 20), Qt::red, 1}, {u"gearshape"_qs, QSizeF(), Qt::red, 1}});
+    none.waitForFinished();
+    EXPECT_TRUE(none.isFinished());
 }
 
 TEST(CountBadgeSize, IsAtLeastEighteenWideAndThreeTallerThanTheLine)
