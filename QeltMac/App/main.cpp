@@ -3,6 +3,7 @@
 #include "Shell/QtTranslations.h"
 #include "Shell/SingleInstance.h"
 #include "ViewKit/LazyStyleIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
@@ -17,12 +18,16 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // Reading the system's fonts is a fifth of a start, and the first text waits for it: it is
-    // read on a thread of its own while the services are made.
+    // read on a thread of its own while the services are made, and the first list's fonts
+    // are looked up there after it (what the font database finds serves every thread).
     auto joined = [](QThread* thread) {
         thread->wait();
         delete thread;
     };
-    std::unique_ptr<QThread, decltype(joined)> fonts(QThread::create([] { QFontDatabase::families(); }), joined);
+    std::unique_ptr<QThread, decltype(joined)> fonts(QThread::create([] {
+        QFontDatabase::families();
+        qelt::KitFonts::resolveAhead();
+    }), joined);
     fonts->setObjectName(QStringLiteral("ru.soluvan.qelt.fonts"));
     fonts->start();
     // Before any widget: the menu bar's arrows are read only when shown.

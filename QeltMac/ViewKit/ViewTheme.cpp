@@ -5,6 +5,7 @@
 #include "Shell/ThemeBridge.h"
 
 #include <QtCore/QtMath>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 
@@ -82,6 +83,23 @@ QFont font(double pixelSize, QFont::Weight weight)
     QFont f = qeltFont(FontSpec{pixelSize, FontWeight::regular, FontDesign::standard});
     f.setWeight(weight);
     return f;
+}
+
+void resolveAhead()
+{
+    // In the order the start first sets text in them: the list's heading, the empty chat
+    // pane, then the rows.
+    const std::pair<KitTextStyle, QFont::Weight> fonts[] = {
+        {KitTextStyle::title2, QFont::Bold},       {KitTextStyle::body, QFont::DemiBold},
+        {KitTextStyle::title, QFont::DemiBold},    {KitTextStyle::body, QFont::Normal},
+        {KitTextStyle::footnote, QFont::Normal},   {KitTextStyle::callout, QFont::Normal},
+        {KitTextStyle::callout, QFont::Bold},      {KitTextStyle::callout, QFont::DemiBold},
+        {KitTextStyle::caption, QFont::Normal},    {KitTextStyle::caption, QFont::DemiBold},
+        {KitTextStyle::subheadline, QFont::Normal}, {KitTextStyle::subheadline, QFont::Bold},
+    };
+    for (const auto& [style, weight] : fonts)
+        // Latin, Cyrillic and digits: the scripts of the list's first texts.
+        QFontMetricsF(font(baseSize(style), weight)).horizontalAdvance(QStringLiteral("Чаты Ab 12:40"));
 }
 
 } // namespace KitFonts

@@ -65,6 +65,10 @@ double baseSize(KitTextStyle style);
 QFont::Weight defaultWeight(KitTextStyle style);
 // The system font of `pixelSize` (fractions kept) in that weight.
 QFont font(double pixelSize, QFont::Weight weight);
+// Resolves the fonts a first chat list is set in (at the usual text scale) on the calling
+// thread: the font database and fontconfig keep what they find for every thread, so the
+// GUI thread's first texts find less to look up. Any thread.
+void resolveAhead();
 } // namespace KitFonts
 
 class ViewTheme : public QObject {
