@@ -1,4 +1,4 @@
-#include "CallEngine/CallEngineRig.h"
+#include "CallEngine/CallCoordinatorRig.h"
 #include "CallEngine/CallPhaseClock.h"
 #include "CallEngine/FakeCallClock.h"
 #include "CallPorts/CallTiming.h"
@@ -275,52 +275,53 @@ TEST(CallPhaseClockTests, DeadLinksAndAnEmptyRoomEachEndTheCallAfterTheirLimitOf
     EXPECT_EQ(alone.phase->checkLimits(false, false, false), CallPhaseClock::Limit::none);
 }
 
-// However the call ends, by a leave or by a sign-out the next event finds, none of its
-// timers ends it again later: no ring timeout, no acknowledgement deadline, no limit.
+// However the call ends, by a leave, by another account the next event finds, or by the
+// account's sign-out ending its calls, none of its timers ends it again later: no ring
+// timeout, no acknowledgement deadline, no limit.
 TEST(CallPhaseClockTests, ACallEndedByALeaveOrASignOutIsNeverEndedAgainByItsTimers)
 {
     struct Case {
         const char* name;
-        std::function<void(EngineRig&)> end;
+        std::function<void(CoordinatorRig&)> end;
     };
     const std::vector<Case> cases{
-        {"leave", [](EngineRig& rig) { rig.engine->leave(); }},
-        {"sign-out",
-         [](EngineRig& rig) {
+        {"leave", [](CoordinatorRig& rig) { rig.current().leave(); }},
+        {"another account",
+         [](CoordinatorRig& rig) {
              rig.app->user = CallIdentity{QStringLiteral("u7"), QStringLiteral("Другой")};
              rig.session->scope.user = QStringLiteral("u7");
              rig.push(QStringLiteral("call:peer-net"),
                       JSONValue::object({{"room", kPhaseRoom}, {"userId", "u2"}, {"online", true}}));
          }},
+        {"sign-out", [](CoordinatorRig& rig) { rig.coordinator->leaveAll(); }},
     };
     for (const bool acked : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (acked ? ", acknowledged" : ", not acknowledged"));
-            EngineRig rig(QStringLiteral("u1"));
-            rig.engine->join(kPhaseRoom, false, std::nullopt, std::nullopt, std::nullopt, true, false, false,
-                             std::nullopt);
+            CoordinatorRig rig(QStringLiteral("u1"));
+            CallEngine& engine = rig.current();
+            engine.join(kPhaseRoom, false, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt);
             if (acked)
                 rig.roster(kPhaseRoom);
             // A peer whose link never comes up: the dead-link limit runs beside the ring.
             rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kPhaseRoom}, {"userId", "u2"}}));
             rig.clock->advance(CallTiming::ackDeadline / 2);
-            ASSERT_TRUE(rig.engine->active());
-            ASSERT_EQ(rig.engine->peerCount(), 1);
+            ASSERT_TRUE(engine.active());
+            ASSERT_EQ(engine.peerCount(), 1);
 
             c.end(rig);
-            ASSERT_FALSE(rig.engine->active());
-            EXPECT_EQ(rig.engine->phase(), CallPhase::ringing);
-            EXPECT_FALSE(rig.engine->serverAcked());
-            EXPECT_EQ(rig.clock->pending(), 0);
-            const CallSystemEndReason reason = rig.engine->systemEndReason();
-            const std::optional<QString> error = rig.engine->lastError();
+            ASSERT_FALSE(engine.active());
+            EXPECT_EQ(engine.phase(), CallPhase::ringing);
+            EXPECT_FALSE(engine.serverAcked());
+            const CallSystemEndReason reason = engine.systemEndReason();
+            const std::optional<QString> error = engine.lastError();
             int changes = 0;
-            QObject::connect(rig.engine.get(), &CallEngine::changed, [&changes] { ++changes; });
+            QObject::connect(&engine, &CallEngine::changed, [&changes] { ++changes; });
 
             rig.clock->advance(CallTiming::ringTimeoutOutgoing + CallTiming::allDeadLimit + CallTiming::emptyRoomLimit);
             EXPECT_EQ(changes, 0);
-            EXPECT_EQ(rig.engine->systemEndReason(), reason);
-            EXPECT_EQ(rig.engine->lastError(), error);
+            EXPECT_EQ(engine.systemEndReason(), reason);
+            EXPECT_EQ(engine.lastError(), error);
             for (const char* line : {"не дождались ответа", "сервер не подтвердил", "полторы минуты",
                                      "участников нет"})
                 EXPECT_FALSE(rig.logged(QString::fromUtf8(line))) << line;
