@@ -114,13 +114,10 @@ public:
     // The server's list of invited people, merged by each invitation's revision.
     void markInvited(const QList<InvitedPeer>& people);
     void endInvitation(const QString& id, bool declined);
-    // The invitations in the order they began; past its deadline one reads as unanswered.
-    QList<InvitedPeer> orderedInvited() const { return m_invites.ordered(); }
-    const std::optional<QString>& inviteError() const { return m_invites.error(); }
-    void clearInviteError() { m_invites.clearError(); }
-    bool pickPeers() const { return m_invites.pickPeers(); }
-    void pickPeersShown() { m_invites.pickPeersShown(); }
-    bool picking() const { return m_invites.picking(); }
+    // The invitations as they read now, and the picker's state: the screen reads them, says
+    // the picker was shown and the failure seen. Asks, merges, ends and the picker's opening
+    // go through the engine above, which sends them and publishes what they change.
+    CallInvitePicker116& invites() { return m_invites; }
     void beginPicking();
     // A picker closed without inviting anybody ends a call with nobody in it.
     void endPicking(bool invited);

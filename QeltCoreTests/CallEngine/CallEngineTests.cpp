@@ -1872,7 +1872,7 @@ struct Inviter : EngineRig {
     QStringList states() const
     {
         QStringList out;
-        for (const InvitedPeer& p : engine->orderedInvited())
+        for (const InvitedPeer& p : engine->invites().ordered())
             out << p.id + u' '
                        + (p.declined   ? QStringLiteral("declined")
                           : p.noAnswer ? QStringLiteral("no answer")
@@ -1971,9 +1971,9 @@ TEST(CallEngineTests, ThePickerHoldsTheRingAndAnEmptyCallEndsWhenNobodyWasPicked
 {
     Inviter rig(false);
     rig.roster(kGroup, {{"pick", true}});
-    EXPECT_TRUE(rig.engine->pickPeers());
-    rig.engine->pickPeersShown();
-    EXPECT_FALSE(rig.engine->pickPeers());
+    EXPECT_TRUE(rig.engine->invites().pickPeers());
+    rig.engine->invites().pickPeersShown();
+    EXPECT_FALSE(rig.engine->invites().pickPeers());
 
     rig.engine->beginPicking();
     rig.clock->advance(CallTiming::ringTimeoutOutgoing + 1);
@@ -1990,10 +1990,10 @@ TEST(CallEngineTests, ThePickerHoldsTheRingAndAnEmptyCallEndsWhenNobodyWasPicked
 
     Inviter failing;
     failing.push(QStringLiteral("call:invite-failed"), JSONValue::object({{"room", kGroup}, {"reason", "Нельзя"}}));
-    EXPECT_EQ(failing.engine->inviteError(), QStringLiteral("Нельзя"));
+    EXPECT_EQ(failing.engine->invites().error(), QStringLiteral("Нельзя"));
     EXPECT_EQ(failing.engine->lastError(), QStringLiteral("Нельзя"));
-    failing.engine->clearInviteError();
-    EXPECT_FALSE(failing.engine->inviteError());
+    failing.engine->invites().clearError();
+    EXPECT_FALSE(failing.engine->invites().error());
 }
 
 namespace {

@@ -215,22 +215,22 @@ TEST(CallInvitePickerTests, ALeaveAndASignOutWhileInvitationsRingEndThemInTheEng
         engine.join(QStringLiteral("group"), false, std::nullopt, std::nullopt, std::nullopt, true, false, false,
                     std::nullopt);
         rig.roster(QStringLiteral("group"), {{"pick", true}});
-        ASSERT_TRUE(engine.pickPeers());
+        ASSERT_TRUE(engine.invites().pickPeers());
         engine.beginPicking();
         ASSERT_EQ(engine.invite({person("u5")}), CallEngine::InviteResult::sent);
         rig.push(QStringLiteral("call:invite-failed"), JSONValue::object({{"room", "group"}, {"reason", "Нельзя"}}));
-        ASSERT_EQ(engine.orderedInvited().size(), 1);
-        ASSERT_TRUE(engine.inviteError());
+        ASSERT_EQ(engine.invites().ordered().size(), 1);
+        ASSERT_TRUE(engine.invites().error());
 
         if (signOut)
             rig.coordinator->leaveAll();
         else
             engine.leave();
         EXPECT_FALSE(engine.active());
-        EXPECT_TRUE(engine.orderedInvited().isEmpty()) << signOut;
-        EXPECT_FALSE(engine.inviteError()) << signOut;
-        EXPECT_FALSE(engine.pickPeers()) << signOut;
-        EXPECT_FALSE(engine.picking()) << signOut;
+        EXPECT_TRUE(engine.invites().ordered().isEmpty()) << signOut;
+        EXPECT_FALSE(engine.invites().error()) << signOut;
+        EXPECT_FALSE(engine.invites().pickPeers()) << signOut;
+        EXPECT_FALSE(engine.invites().picking()) << signOut;
 
         int changes = 0;
         QObject::connect(&engine, &CallEngine::changed, [&] { ++changes; });
@@ -238,6 +238,6 @@ TEST(CallInvitePickerTests, ALeaveAndASignOutWhileInvitationsRingEndThemInTheEng
         EXPECT_EQ(changes, 0) << "no ring timer of the ended call goes off";
         engine.join(QStringLiteral("group"), false, std::nullopt, std::nullopt, std::nullopt, true, false, false,
                     std::nullopt);
-        EXPECT_TRUE(engine.orderedInvited().isEmpty()) << signOut;
+        EXPECT_TRUE(engine.invites().ordered().isEmpty()) << signOut;
     }
 }

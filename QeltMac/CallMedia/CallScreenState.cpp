@@ -66,10 +66,10 @@ QList<CallUI::Peer> EngineBackedCallState::peers() const
     return rows;
 }
 
-QList<InvitedPeer> EngineBackedCallState::orderedInvited() const { return engine()->orderedInvited(); }
+QList<InvitedPeer> EngineBackedCallState::orderedInvited() const { return engine()->invites().ordered(); }
 int EngineBackedCallState::freeSlots() const { return engine()->freeSlots(); }
-bool EngineBackedCallState::pickPeers() const { return engine()->pickPeers(); }
-std::optional<QString> EngineBackedCallState::inviteError() const { return engine()->inviteError(); }
+bool EngineBackedCallState::pickPeers() const { return engine()->invites().pickPeers(); }
+std::optional<QString> EngineBackedCallState::inviteError() const { return engine()->invites().error(); }
 std::optional<WaitingCall> EngineBackedCallState::waitingCall() const { return engine()->waitingCall(); }
 bool EngineBackedCallState::muted() const { return engine()->muted(); }
 bool EngineBackedCallState::cameraOff() const { return engine()->cameraOff(); }
@@ -105,8 +105,8 @@ CallEngine::InviteResult EngineBackedCallState::reinvite(const InvitedPeer& pers
     return engine()->reinvite(person);
 }
 
-void EngineBackedCallState::clearInviteError() { engine()->clearInviteError(); }
-void EngineBackedCallState::pickPeersShown() { engine()->pickPeersShown(); }
+void EngineBackedCallState::clearInviteError() { engine()->invites().clearError(); }
+void EngineBackedCallState::pickPeersShown() { engine()->invites().pickPeersShown(); }
 void EngineBackedCallState::beginPicking() { engine()->beginPicking(); }
 void EngineBackedCallState::endPicking(bool invited) { engine()->endPicking(invited); }
 
