@@ -1,5 +1,6 @@
 #include "ChatImport/FlutterChatImport.h"
 
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
@@ -225,7 +226,7 @@ QCoro::Task<std::optional<FlutterChatImport::Result>> FlutterChatImport::runIfNe
         co_return Result{};
     }
 
-    auto loadingChats = store.loadChats();
+    auto loadingChats = store.chatRows().loadChats();
     const bool readChatList = (co_await std::move(loadingChats)).empty();
 
     auto gathering = onImportQueue<Gathered>(
@@ -283,7 +284,7 @@ QCoro::Task<std::optional<FlutterChatImport::Result>> FlutterChatImport::runIfNe
                 hasChats = s.step() && s.int64(0) != 0;
             }
             if (!hasChats) {
-                ChatStore::writeChats(db, *chats);
+                ChatRows::writeChats(db, *chats);
                 saved = qint64(chats->size());
             }
         }

@@ -11,6 +11,7 @@
 #include "ChatListActions/ChatListStoreActions084.h"
 #include "ChatListActions/ChatsAPIListActions084.h"
 #include "ChatSearch/DirectChatRequest.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatMembershipAPI093.h"
@@ -372,7 +373,7 @@ QCoro::Task<void> ChatInfoStore::reloadStarred()
     const quint64 read = ++m_starredRead;
     QSet<QString> ids;
     if (m_deps.store) {
-        auto reading = m_deps.store->loadMediaFavorites();
+        auto reading = m_deps.store->chatRows().loadMediaFavorites();
         ids = co_await std::move(reading);
     }
     if (!self || !live() || read != m_starredRead)
@@ -385,8 +386,8 @@ QCoro::Task<bool> ChatInfoStore::toggleStar(QString messageId)
     if (!live() || !m_deps.store)
         co_return false;
     QPointer<ChatInfoStore> self(this);
-    auto flipping = m_deps.store->toggleMediaFavorite(std::move(messageId));
-    const bool starred = co_await std::move(flipping) == ChatStore::MediaFavoriteToggle::added;
+    auto flipping = m_deps.store->chatRows().toggleMediaFavorite(std::move(messageId));
+    const bool starred = co_await std::move(flipping) == MediaFavoriteToggle::added;
     if (!self)
         co_return starred;
     auto rereading = reloadStarred();
@@ -631,7 +632,7 @@ QCoro::Task<QString> ChatInfoStore::shareContact(ChatSummary target)
     if (m_chatList && m_chatList->chats())
         known = *m_chatList->chats();
     if (m_deps.store) {
-        auto reading = m_deps.store->loadChats();
+        auto reading = m_deps.store->chatRows().loadChats();
         std::vector<ChatSummary> stored = co_await std::move(reading);
         known.insert(known.end(), stored.begin(), stored.end());
     }

@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Support/Error.h"
@@ -88,8 +89,8 @@ QCoro::Task<std::vector<ChatSummary>> ChatListStore::commitLocally084(ActionTick
             throw CancellationError();
 
     ChatStore::Expected expected(ticket.generation, ticket.owner, client().commitCapture(ticket.session));
-    auto writing = m_store.setFavorites(touched, favorite, std::move(change), std::move(expected));
-    const std::optional<ChatStore::FavoritesChange> result = co_await std::move(writing);
+    auto writing = m_store.chatRows().setFavorites(touched, favorite, std::move(change), std::move(expected));
+    const std::optional<ChatRows::FavoritesChange> result = co_await std::move(writing);
     if (!self || !result)
         throw CancellationError();
 
@@ -124,8 +125,8 @@ QCoro::Task<void> ChatListStore::clearLocally084(QString chatId, std::optional<D
     if (!client().isCurrent(expectedSession) || ctx.isCancelled())
         throw CancellationError();
     ChatStore::Expected expected(expectedGeneration, expectedOwner, client().commitCapture(expectedSession));
-    auto clearing = m_store.clearChat(chatId, upTo, std::move(expected));
-    const ChatStore::ClearOutcome outcome = co_await std::move(clearing);
+    auto clearing = m_store.chatRows().clearChat(chatId, upTo, std::move(expected));
+    const ChatRows::ClearOutcome outcome = co_await std::move(clearing);
     if (!self || !outcome.applied)
         throw CancellationError();
     m_api.pins.invalidatePinsAfterClear121(chatId, expectedSession, ctx);
@@ -156,11 +157,11 @@ QCoro::Task<void> ChatListStore::setFavorite(QStringList chatIds, bool favorite)
         co_return;
     QPointer<ChatListStore> self(this);
     const quint64 epoch = m_sessionRevision;
-    auto writing = m_store.setFavorite(chatIds, favorite);
+    auto writing = m_store.chatRows().setFavorite(chatIds, favorite);
     co_await std::move(writing);
     if (!self)
         co_return;
-    auto reading = m_store.loadFavorites();
+    auto reading = m_store.chatRows().loadFavorites();
     QSet<QString> favorites = co_await std::move(reading);
     // A sign-out meanwhile already published the empty set; the old account's must not return.
     if (!self || m_sessionRevision != epoch)
@@ -184,7 +185,7 @@ QCoro::Task<void> ChatListStore::removeLocally(QString chatId)
         if (it->id == chatId) {
             rows.erase(it);
             publishChats(rows);
-            auto saving = m_store.saveChats(std::move(rows));
+            auto saving = m_store.chatRows().saveChats(std::move(rows));
             co_await std::move(saving);
             co_return;
         }
@@ -201,7 +202,7 @@ QCoro::Task<void> ChatListStore::updateLocally(QString chatId, std::function<voi
     if (row->id != id)
         m_chatsIdsUnique = false;
     announceChangedRow(*row);
-    auto saving = m_store.saveChats(*m_chats);
+    auto saving = m_store.chatRows().saveChats(*m_chats);
     co_await std::move(saving);
 }
 
@@ -218,7 +219,7 @@ QCoro::Task<void> ChatListStore::updateAvatar(QString chatId, std::optional<QStr
         co_return;
     row->avatarURL = avatarURL;
     announceChangedRow(*row);
-    auto saving = m_store.saveChats(*m_chats);
+    auto saving = m_store.chatRows().saveChats(*m_chats);
     co_await std::move(saving);
 }
 

@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/ChatLastMessage.h"
 #include "Push/PushIdentifier.h"
@@ -574,7 +575,7 @@ QCoro::Task<void> ChatListStore::storeTakenRows(std::vector<ChatSummary> rows, q
 {
     try {
         ChatStore::Expected expected(generation, std::move(owner), client().commitCapture(session));
-        auto storing = m_store.updateChats(std::move(rows), std::move(expected));
+        auto storing = m_store.chatRows().updateChats(std::move(rows), std::move(expected));
         co_await std::move(storing);
     } catch (const std::exception& e) {
         qCDebug(lcChatList) << "the rows that took live messages were not stored:" << e.what();

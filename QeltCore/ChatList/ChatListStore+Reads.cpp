@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Support/Error.h"
 
@@ -42,7 +43,7 @@ ChatListStore::makeReadTail121(QString chatId, std::optional<std::vector<ChatMes
     if (const ChatSummary* published = publishedRow(chatId)) {
         row = *published;
     } else {
-        auto reading = m_store.loadChats();
+        auto reading = m_store.chatRows().loadChats();
         const std::vector<ChatSummary> stored = co_await std::move(reading);
         if (!self || m_sessionRevision != epoch)
             co_return std::nullopt;
@@ -131,7 +132,7 @@ QCoro::Task<bool> ChatListStore::markLocalRead(QString chatId, std::optional<Cha
     ChatStore::Expected expected(generation, owner, client().commitCapture(session));
     bool applied = false;
     try {
-        auto writing = m_store.saveChat(chatId, row, given, std::move(expected));
+        auto writing = m_store.chatRows().saveChat(chatId, row, given, std::move(expected));
         applied = co_await std::move(writing);
     } catch (const std::exception&) {
         applied = false;
@@ -210,7 +211,7 @@ QCoro::Task<void> ChatListStore::settleManualUnread122(QString chatId, quint64 i
     if (const ChatSummary* published = publishedRow(chatId)) {
         row = *published;
     } else if (ticketCurrent && isUnreadMarkCurrent122(chatId, intent)) {
-        auto reading = m_store.loadChats();
+        auto reading = m_store.chatRows().loadChats();
         const std::vector<ChatSummary> stored = co_await std::move(reading);
         if (!self)
             co_return;

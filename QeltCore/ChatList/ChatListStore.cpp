@@ -3,6 +3,7 @@
 
 #include "Api/APIClient.h"
 #include "ChatList/ChatKind.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatListCache.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -265,7 +266,7 @@ QCoro::Task<std::vector<ChatSummary>> ChatListStore::publishedOrStoredChats()
 {
     if (m_chats)
         co_return std::vector<ChatSummary>(*m_chats);
-    co_return co_await m_store.loadChats();
+    co_return co_await m_store.chatRows().loadChats();
 }
 
 // MARK: Start and reset
@@ -303,8 +304,8 @@ QCoro::Task<void> ChatListStore::runStart()
     // All three go to the database's worker at once and run there back to back, in
     // this order; the reads see the claimed (or wiped) tables.
     auto claiming = m_store.prepareAccount(owner);
-    auto favoritesRead = m_store.loadFavorites();
-    auto chatsRead = m_store.loadChats();
+    auto favoritesRead = m_store.chatRows().loadFavorites();
+    auto chatsRead = m_store.chatRows().loadChats();
     co_await std::move(claiming);
     if (!stillOurs())
         co_return;
@@ -363,7 +364,7 @@ QCoro::Task<bool> ChatListStore::isDirectRoom(QString chatId)
 {
     if (const ChatSummary* row = publishedRow(chatId))
         co_return row->peerId.has_value();
-    auto reading = m_store.loadChats();
+    auto reading = m_store.chatRows().loadChats();
     const std::vector<ChatSummary> stored = co_await std::move(reading);
     for (const ChatSummary& row : stored)
         if (row.id == chatId)

@@ -4,6 +4,7 @@
 #include "Chats/ChatSummary.h"
 #include "Chats/SystemAccount066.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/OutboxNotes.h"
@@ -387,7 +388,7 @@ void ChatOutbox::queuedMessageAvailable(ChatMessage message)
 QCoro::Task<void> ChatOutbox::announced(ChatMessage message)
 {
     QPointer<ChatOutbox> self(this);
-    auto loading = m_store.loadChats();
+    auto loading = m_store.chatRows().loadChats();
     const std::vector<ChatSummary> chats = co_await std::move(loading);
     if (!self)
         co_return;

@@ -2,6 +2,7 @@
 // or a batch to the chats a recipients picker chose.
 
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Api/APIClient.h"
 #include "ChatCompanions/ChatRoomChatList.h"
@@ -51,7 +52,7 @@ QCoro::Task<bool> ChatRoomModel::mayReceive(QString chatId)
         }
     }
     // The stored chats are read on the database's worker.
-    auto loading = m_deps.store->loadChats();
+    auto loading = m_deps.store->chatRows().loadChats();
     const std::vector<ChatSummary> stored = co_await std::move(loading);
     for (const ChatSummary& chat : stored) {
         if (chat.id == chatId && refusesForwards(chat))

@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatRows.h"
 
 #include "SocketRouting/SocketEventRouter.h"
 
@@ -140,7 +141,7 @@ QCoro::Task<void> ChatRoomModel::prepare()
 QCoro::Task<void> ChatRoomModel::refreshStoredFlags()
 {
     QPointer<ChatRoomModel> self(this);
-    auto loading = m_deps.store->loadChats();
+    auto loading = m_deps.store->chatRows().loadChats();
     const std::vector<ChatSummary> chats = co_await std::move(loading);
     if (!self)
         co_return;

@@ -1,5 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/ChatRows.h"
+
 #include <sqlite3.h>
 
 namespace qelt {
@@ -55,7 +57,7 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
         if (!unique) {
             // The whole rewrite refuses a list that names a chat twice, as before.
             savedChats.serial.reset();
-            writeChats(db, chats);
+            ChatRows::writeChats(db, chats);
         } else {
             // Each row is encoded once, and only when it may differ from its stored form;
             // the stored rows are compared with their encodings without copying them, and

@@ -2,6 +2,7 @@
 
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatStore/ChatStoreSchema.h"
 #include "Support/AppPaths.h"
@@ -90,6 +91,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_inMemory(inMemory)
     , m_replySources(std::make_unique<ChatReplySourceRows122>(*this))
     , m_readStates(std::make_unique<ChatReadStateRows>(*this))
+    , m_chatRows(std::make_unique<ChatRows>(*this))
 {
 }
 

@@ -11,7 +11,6 @@
 #include "ChatStore/ChatOutboxFolder.h"
 #include "ChatStore/ChatStoreOpenError.h"
 #include "ChatStore/ChatReadTail121.h"
-#include "ChatStore/MediaFavoriteToggle.h"
 #include "ChatStore/MyChatActivity.h"
 #include "ChatStore/PrivateFiles.h"
 #include "Chats/ChatMessage.h"
@@ -78,6 +77,7 @@ private:
 
 class ChatReplySourceRows122;
 class ChatReadStateRows;
+class ChatRows;
 
 class ChatStore {
 public:
@@ -323,62 +323,6 @@ public:
     // The user's own messages (pending ones too) since the date, counted per chat; what
     // was gathered before a database error.
     QCoro::Task<QHash<QString, MyChatActivity>> myActivity(QString userId, Date since);
-
-    // --- chat rows and favourites ---
-
-    // The stored chat list in list order, without rows that do not decode; empty on a
-    // database error.
-    QCoro::Task<std::vector<ChatSummary>> loadChats();
-    // The same, only while the stored owner is `owner`: none when another account's rows
-    // (or none claimed yet) are there, or on a database error.
-    QCoro::Task<std::optional<std::vector<ChatSummary>>> loadChatsOf(QString owner);
-    // The stored summary of one chat; none when it has no row, its row does not decode
-    // or on a database error.
-    QCoro::Task<std::optional<ChatSummary>> loadChat(QString chatId);
-    // Replaces the whole list; a failure (two chats of one id included) keeps the old one.
-    QCoro::Task<void> saveChats(std::vector<ChatSummary> chats);
-    // The same replacement inside the caller's write; errors pass to it.
-    static void writeChats(Database& db, const std::vector<ChatSummary>& chats);
-    // The same under the account guard (exact owner check), showing every listed
-    // chat's inbox window again; true when applied. Errors are thrown.
-    QCoro::Task<bool> saveChats(std::vector<ChatSummary> chats, Expected expected);
-    // Marks one chat read in the stored list (the fallback summary for a chat without
-    // a row, appended last); with a read tail only while the tail still holds and
-    // knows every stored server message of its range. True when applied.
-    QCoro::Task<bool> saveChat(QString chatId, std::optional<ChatSummary> fallback,
-                               std::optional<ChatReadTail121> tail, Expected expected);
-
-    // Writes each summary over the stored row of its id under the account guard (relaxed
-    // owner check), keeping its place; a chat without a row is left out. True when applied.
-    QCoro::Task<bool> updateChats(std::vector<ChatSummary> chats, Expected expected);
-
-    struct FavoritesChange {
-        std::vector<ChatSummary> before;
-        std::vector<ChatSummary> after;
-        std::optional<QSet<QString>> favorites; // with a flag given
-        friend bool operator==(const FavoritesChange&, const FavoritesChange&) = default;
-    };
-    // With a flag, marks the chats favourite or not; without one, applies the change to
-    // each stored summary. Chats are taken once each, in ascending id order. None when
-    // refused.
-    QCoro::Task<std::optional<FavoritesChange>> setFavorites(QStringList chatIds, std::optional<bool> favorite,
-                                                             std::function<void(ChatSummary&)> change, Expected expected);
-
-    struct ClearOutcome {
-        bool applied = false;
-        std::optional<ChatSummary> summary; // as now stored
-    };
-    // Clears the chat up to the date (its summary emptied of the last message), or
-    // without a date deletes it locally; its stored server messages up to then go,
-    // pending and local ones stay.
-    QCoro::Task<ClearOutcome> clearChat(QString chatId, std::optional<Date> upTo, Expected expected);
-
-    QCoro::Task<void> setFavorite(QStringList chatIds, bool favorite);
-    QCoro::Task<QSet<QString>> loadFavorites();
-    QCoro::Task<QSet<QString>> loadMediaFavorites();
-    // The new state, or failed when the database could not write it (nothing changed).
-    using MediaFavoriteToggle = qelt::MediaFavoriteToggle;
-    QCoro::Task<MediaFavoriteToggle> toggleMediaFavorite(QString messageId);
 
     // --- sent messages, pending rows and uploads ---
 
@@ -749,6 +693,8 @@ public:
     ChatReplySourceRows122& replySources() { return *m_replySources; }
     // The chats' read states (ChatReadStateRows), over this database.
     ChatReadStateRows& readStates() { return *m_readStates; }
+    // The stored chat list, favourites and starred media (ChatRows), over this database.
+    ChatRows& chatRows() { return *m_chatRows; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
     // How many claims and wipes have been asked for so far, counted when asked: a write
@@ -774,6 +720,7 @@ private:
     std::atomic<quint64> m_accountTurns{0};
     std::unique_ptr<ChatReplySourceRows122> m_replySources;
     std::unique_ptr<ChatReadStateRows> m_readStates;
+    std::unique_ptr<ChatRows> m_chatRows;
 };
 
 } // namespace qelt

@@ -3,6 +3,7 @@
 #include "Api/APIPath.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatListCache.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Support/Error.h"
 
@@ -147,7 +148,7 @@ QCoro::Task<void> ChatsFrame::checkChatPolicy(QString chatId, ChatStore* store, 
     if (store) {
         const APIRequestSession session = resolve(ctx);
         // The chat's own stored row, not the whole list: only its summary can refuse.
-        auto loading = store->loadChat(chatId);
+        auto loading = store->chatRows().loadChat(chatId);
         const std::optional<ChatSummary> stored = co_await std::move(loading);
         // The stored list belongs to the sign-in that asked only while it lasts.
         guard(session, ctx);

@@ -1,5 +1,6 @@
 #include "Share/ShareInbox.h"
 
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/SystemAccount066.h"
 #include "Support/AwaitOnWorker.h"
@@ -25,7 +26,7 @@ QCoro::Task<int> ShareInbox::importPending(std::optional<User> me, Date now) con
     ChatStore* store = m_store();
     if (!store)
         co_return 0;
-    auto reading = store->loadChats();
+    auto reading = store->chatRows().loadChats();
     const std::vector<ChatSummary> known = co_await std::move(reading);
     QSet<QString> excluded;
     for (const ChatSummary& chat : known)

@@ -1,5 +1,6 @@
 #include "ChatImport/FlutterChatImport.h"
 
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Settings/UserDefaults.h"
 
@@ -114,7 +115,7 @@ protected:
     QStringList chatIds()
     {
         QStringList out;
-        for (const ChatSummary& c : runTask(store->loadChats()))
+        for (const ChatSummary& c : runTask(store->chatRows().loadChats()))
             out << c.id;
         return out;
     }
@@ -225,7 +226,7 @@ TEST_F(FlutterChatImportTest, NeverImportsTheChatListOverExistingChats)
     buildFolder();
     ChatSummary existing;
     existing.id = QStringLiteral("x");
-    runTask(store->saveChats({existing}));
+    runTask(store->chatRows().saveChats({existing}));
 
     const std::optional<Result> result = run();
     ASSERT_TRUE(result);
@@ -265,7 +266,7 @@ TEST_F(FlutterChatImportTest, ChatListFileForms)
         EXPECT_EQ(chatIds(), c.ids);
         EXPECT_EQ(messageIds("k"), QStringList{"k1"});
         EXPECT_TRUE(marked());
-        for (const ChatSummary& chat : runTask(store->loadChats())) {
+        for (const ChatSummary& chat : runTask(store->chatRows().loadChats())) {
             if (chat.id == u"a") {
                 EXPECT_NE(chat.title, QStringLiteral("second")); // the first of a repeated id is kept
             }
@@ -413,7 +414,7 @@ TEST_F(FlutterChatImportTest, ChatListSavedWhileFilesAreReadIsKept)
             return;
         ChatSummary fresh;
         fresh.id = QStringLiteral("fresh");
-        db->queue().writeBlocking([&fresh](Database& d) { ChatStore::writeChats(d, {fresh}); });
+        db->queue().writeBlocking([&fresh](Database& d) { ChatRows::writeChats(d, {fresh}); });
         pipe.write(messagesFile({{"s1", "s", 1}}));
     });
     const std::optional<Result> result = run();

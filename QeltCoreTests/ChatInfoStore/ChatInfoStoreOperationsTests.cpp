@@ -2,6 +2,7 @@
 // between a request and its answer, a real chat list store and a chat database.
 
 #include "ChatInfoStoreSourcesFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatInfo/ChatExportFile.h"
 #include "ChatInfoStore/AddMembersStore.h"
@@ -246,7 +247,7 @@ TEST_F(ChatInfoStoreOperations, TheContactGoesOnlyToChatsThatTakeIt)
     // The database knows the chat as read-only although the list does not.
     ChatSummary stored = store.shareTargets().front();
     stored.readOnly = true;
-    runTask(db->saveChats({stored}));
+    runTask(db->chatRows().saveChats({stored}));
     paths.clear();
     EXPECT_EQ(runTask(store.shareContact(store.shareTargets().front())), ChatInfoStore::noAccessText);
     EXPECT_FALSE(paths.contains(u"/chats/c2/messages"_qs));

@@ -1,5 +1,6 @@
 #include "ChatInfoStore/ChatInfoStore.h"
 
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Database/Database.h"
 
@@ -144,7 +145,7 @@ TEST_F(ChatInfoStoreTest, MergesStoredAndLiveMessagesByTimeAndIndexesThem)
 TEST_F(ChatInfoStoreTest, LoadsThatEndAfterTheStoreClosedOrTheSignInEndedPublishNothing)
 {
     putStored({infoMessage(u"s1"_qs, utcAt(2024, 1, 1), {file(u"image"_qs, u"/1.jpg"_qs)})});
-    runTask(db->toggleMediaFavorite(u"s1"_qs));
+    runTask(db->chatRows().toggleMediaFavorite(u"s1"_qs));
 
     {
         ChatInfoStore store(ChatRoute::make(u"c1"_qs, u"Чат"_qs, std::nullopt, u"group"_qs), deps());

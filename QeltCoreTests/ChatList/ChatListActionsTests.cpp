@@ -1,6 +1,7 @@
 // Action tickets, guarded local commits and clears, and the plain local edits.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
 
@@ -19,7 +20,7 @@ protected:
     }
     std::optional<ChatSummary> storedRow(const QString& id)
     {
-        for (const ChatSummary& c : runTask(alice->db->loadChats()))
+        for (const ChatSummary& c : runTask(alice->db->chatRows().loadChats()))
             if (c.id == id)
                 return c;
         return std::nullopt;

@@ -2,6 +2,7 @@
 // the accepted pending message, clears, read ticks and typing.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
 
@@ -143,7 +144,7 @@ TEST_F(ChatListEventsTest, AReadOfRowsThatTookTheirMessagesInPlaceClearsThemInTh
         return ChatSummary{};
     };
     const auto storedRow = [&](const QString& id) {
-        for (const ChatSummary& c : runTask(alice->db->loadChats()))
+        for (const ChatSummary& c : runTask(alice->db->chatRows().loadChats()))
             if (c.id == id)
                 return c;
         return ChatSummary{};

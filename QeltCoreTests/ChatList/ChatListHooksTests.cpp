@@ -1,6 +1,7 @@
 // Pushes, the inbox prefetch and the wait for it.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -170,7 +171,7 @@ TEST_F(ChatListHooksTest, AResetEndsAPreloadThatWaits)
 TEST_F(ChatListHooksTest, WarmingUsesThePublishedListElseTheStoredOne)
 {
     runTask(alice->db->prepareAccount(QStringLiteral("u1")));
-    runTask(alice->db->saveChats({summary(QStringLiteral("stored"))}));
+    runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("stored"))}));
     runTask(alice->store->warmInbox120());
     ASSERT_EQ(alice->inbox->warmed.size(), 1u);
     EXPECT_EQ(alice->inbox->warmed[0].first.at(0).id, QStringLiteral("stored"));

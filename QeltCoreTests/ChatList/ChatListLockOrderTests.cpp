@@ -4,6 +4,7 @@
 // the database's worker with a bounded wait, so a broken order fails instead of hanging.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include <QtCore/QDeadlineTimer>
 
@@ -55,7 +56,7 @@ protected:
     }
     qint64 storedUnread(const QString& id)
     {
-        for (const ChatSummary& c : runTask(alice->db->loadChats()))
+        for (const ChatSummary& c : runTask(alice->db->chatRows().loadChats()))
             if (c.id == id)
                 return c.unread;
         return -1;

@@ -1,6 +1,7 @@
 // Local reads with their tails, and manual unread marks.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
 
@@ -24,7 +25,7 @@ protected:
     }
     qint64 storedUnread(const QString& id)
     {
-        for (const ChatSummary& c : runTask(alice->db->loadChats()))
+        for (const ChatSummary& c : runTask(alice->db->chatRows().loadChats()))
             if (c.id == id)
                 return c.unread;
         return -1;

@@ -1,6 +1,7 @@
 // Server list loads: folding, the apply gate, and the merge with local changes.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
 
@@ -72,7 +73,7 @@ TEST_F(ChatListRefreshTest, EachLoadLeavesTheStoredListEqualToTheShownOne)
     for (const auto& list : loads) {
         reload(list);
         ASSERT_TRUE(alice->store->chats());
-        EXPECT_EQ(runTask(alice->db->loadChats()), *alice->store->chats());
+        EXPECT_EQ(runTask(alice->db->chatRows().loadChats()), *alice->store->chats());
         EXPECT_EQ(alice->store->chats()->size(), list.size());
     }
 }
@@ -110,7 +111,7 @@ TEST_F(ChatListRefreshTest, EachLoadShowsItsChatsAsTheyDecodeAloneWhateverCameBe
             alone.push_back(*ChatSummary::fromJSON(item));
         ASSERT_TRUE(alice->store->chats());
         EXPECT_EQ(*alice->store->chats(), alone);
-        EXPECT_EQ(runTask(alice->db->loadChats()), alone);
+        EXPECT_EQ(runTask(alice->db->chatRows().loadChats()), alone);
     }
     // An answer that names a chat twice is not stored, and the list shown stays; the
     // next answer is shown whole.
@@ -133,8 +134,8 @@ TEST_F(ChatListRefreshTest, OfTwoOverlappingLoadsTheEarlierAnswerArrivingLastIsD
     answerList(1, {chatJSON(QStringLiteral("old"))});
     runTask(std::move(earlier));
     EXPECT_EQ(shownIds(), QStringList({QStringLiteral("new")}));
-    ASSERT_EQ(runTask(alice->db->loadChats()).size(), 1u);
-    EXPECT_EQ(runTask(alice->db->loadChats())[0].id, QStringLiteral("new"));
+    ASSERT_EQ(runTask(alice->db->chatRows().loadChats()).size(), 1u);
+    EXPECT_EQ(runTask(alice->db->chatRows().loadChats())[0].id, QStringLiteral("new"));
 }
 
 TEST_F(ChatListRefreshTest, RequestsDuringALoadFoldIntoExactlyOneMoreLoad)
@@ -179,7 +180,7 @@ TEST_F(ChatListRefreshTest, AnAnswerThatArrivesAfterASignOutIsNeitherStoredNorSh
     runTask(alice->store->refresh());
     EXPECT_EQ(chats.count, 0);
     EXPECT_EQ(shownIds(), QStringList({QStringLiteral("c1")}));
-    EXPECT_EQ(runTask(alice->db->loadChats()).at(0).id, QStringLiteral("c1"));
+    EXPECT_EQ(runTask(alice->db->chatRows().loadChats()).at(0).id, QStringLiteral("c1"));
 }
 
 TEST_F(ChatListRefreshTest, ALocalReadDuringTheRequestWinsWhileItsTailHolds)
@@ -383,7 +384,7 @@ TEST_F(ChatListRefreshTest, EveryLoadLeavesEachShownAvatarRemembered)
         return row;
     };
     // What the last sign-in stored is shown first.
-    runTask(alice->db->saveChats({stored(c1, QStringLiteral("/1")), stored(c2, QStringLiteral("/2"))}));
+    runTask(alice->db->chatRows().saveChats({stored(c1, QStringLiteral("/1")), stored(c2, QStringLiteral("/2"))}));
     const auto check = [&] {
         ASSERT_TRUE(alice->store->chats());
         alice->cache->drain();

@@ -1,6 +1,7 @@
 // The store's state, start and reset, its badge and simple queries.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatList/ChatKind.h"
 #include "Harness/WorkerHold.h"
@@ -59,8 +60,8 @@ TEST_F(ChatListStartTest, StartOnAnEmptyDatabaseWaitsForTheServerList)
 TEST_F(ChatListStartTest, StartPublishesTheStoredListAndFavouritesOfTheOwner)
 {
     runTask(alice->db->prepareAccount(QStringLiteral("u1")));
-    runTask(alice->db->saveChats({summary(QStringLiteral("c1"), 1), summary(QStringLiteral("c2"))}));
-    runTask(alice->db->setFavorite({QStringLiteral("c2")}, true));
+    runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("c1"), 1), summary(QStringLiteral("c2"))}));
+    runTask(alice->db->chatRows().setFavorite({QStringLiteral("c2")}, true));
     SignalCount favourites(alice->store.get(), &ChatListStore::favoritesChanged);
 
     runTask(alice->store->start());
@@ -76,18 +77,18 @@ TEST_F(ChatListStartTest, StartPublishesTheStoredListAndFavouritesOfTheOwner)
 TEST_F(ChatListStartTest, StartForAnotherOwnerWipesTheFormerAccountsRows)
 {
     runTask(alice->db->prepareAccount(QStringLiteral("u9")));
-    runTask(alice->db->saveChats({summary(QStringLiteral("old"))}));
+    runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("old"))}));
     runTask(alice->store->start());
     EXPECT_FALSE(alice->store->chats());
-    EXPECT_TRUE(runTask(alice->db->loadChats()).empty());
+    EXPECT_TRUE(runTask(alice->db->chatRows().loadChats()).empty());
 }
 
 // A sign-out while the database answers: nothing of that sign-in is published or asked for.
 TEST_F(ChatListStartTest, SignOutDuringStartPublishesNothing)
 {
     runTask(alice->db->prepareAccount(QStringLiteral("u1")));
-    runTask(alice->db->saveChats({summary(QStringLiteral("c1"), 1)}));
-    runTask(alice->db->setFavorite({QStringLiteral("c1")}, true));
+    runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("c1"), 1)}));
+    runTask(alice->db->chatRows().setFavorite({QStringLiteral("c1")}, true));
     // The database is busy, so start() is surely waiting for it when the sign-out comes.
     WorkerHold hold;
     auto holding = alice->db->queue().run(hold.hook());
@@ -111,7 +112,7 @@ TEST_F(ChatListStartTest, ARefreshDuringStartWaitsForItAndTakesItsLoad)
         SCOPED_TRACE(signOut ? "signed out meanwhile" : "signed in");
         const size_t before = listCalls();
         runTask(alice->db->prepareAccount(QStringLiteral("u1")));
-        runTask(alice->db->saveChats({summary(QStringLiteral("c1"), 1)}));
+        runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("c1"), 1)}));
         WorkerHold hold;
         auto holding = alice->db->queue().run(hold.hook());
         hold.waitUntilHeld();
@@ -178,7 +179,7 @@ TEST_F(ChatListStartTest, AListAnswerAskedBeforeResetIsNeverApplied)
     runTask(alice->store->refresh());
     ASSERT_TRUE(alice->store->chats());
     EXPECT_TRUE(alice->store->chats()->empty());
-    EXPECT_TRUE(runTask(alice->db->loadChats()).empty());
+    EXPECT_TRUE(runTask(alice->db->chatRows().loadChats()).empty());
 }
 
 TEST_F(ChatListStartTest, IsDirectRoomLooksAtTheListThenTheDatabase)
@@ -187,7 +188,7 @@ TEST_F(ChatListStartTest, IsDirectRoomLooksAtTheListThenTheDatabase)
     ChatSummary stored = summary(QStringLiteral("d-stored"));
     stored.type = QStringLiteral("direct");
     stored.peerId = QStringLiteral("u2");
-    runTask(alice->db->saveChats({stored}));
+    runTask(alice->db->chatRows().saveChats({stored}));
     EXPECT_TRUE(runTask(alice->store->isDirectRoom(QStringLiteral("d-stored"))));
     EXPECT_FALSE(runTask(alice->store->isDirectRoom(QStringLiteral("nowhere"))));
 

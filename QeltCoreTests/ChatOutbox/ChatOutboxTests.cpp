@@ -1,4 +1,5 @@
 #include "OutboxFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatsApi/OutboxNotes.h"
 
@@ -196,7 +197,7 @@ TEST_F(OutboxTest, ALocalPolicyRefusalIsShownAsRefused)
     ChatSummary readOnly;
     readOnly.id = chat;
     readOnly.readOnly = true;
-    runTask(store->saveChats({readOnly}));
+    runTask(store->chatRows().saveChats({readOnly}));
     const ChatMessage m = queued(chat, QStringLiteral("local_p"), QStringLiteral("нельзя"));
 
     EXPECT_EQ(runTask(outbox->submit(m)), Submission::refused(QStringLiteral("Нет доступа к этому чату.")));
@@ -318,16 +319,16 @@ TEST_F(OutboxTest, AnAnnouncedMessageDrainsAtOnceUnlessAWindowOrThePolicyTakesIt
     ChatSummary readOnly;
     readOnly.id = chat;
     readOnly.readOnly = true;
-    runTask(store->saveChats({readOnly}));
+    runTask(store->chatRows().saveChats({readOnly}));
     const ChatMessage third = queued(chat, QStringLiteral("local_n3"), QStringLiteral("нельзя"));
     outbox->queuedMessageAvailable(third);
     ChatMessage foreign = third;
     foreign.senderId = QStringLiteral("u2");
-    runTask(store->saveChats({}));
+    runTask(store->chatRows().saveChats({}));
     outbox->queuedMessageAvailable(foreign);
     // Both announcements read the chat list first; let them finish.
-    runTask(store->loadChats());
-    runTask(store->loadChats());
+    runTask(store->chatRows().loadChats());
+    runTask(store->chatRows().loadChats());
     EXPECT_EQ(drains, 3);
 }
 

@@ -1,6 +1,7 @@
 // The header's work under its admission, and the typing and presence lines.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatCompanions/ChatPresenceRules.h"
 #include "ChatCompanions/ChatTexts.h"
@@ -121,7 +122,7 @@ TEST_F(RoomHeaderTest, APresenceAnswerAfterTheHistoryWasClearedOrASignOutIsNotAp
     ASSERT_TRUE(waitUntil([&] { return requestCount(presencePath) == 2; }));
     const auto before = room.currentAdmission();
     ASSERT_TRUE(before);
-    const auto cleared = runTask(store->clearChat(QStringLiteral("c1"), Date{1'800'000'000'000'000},
+    const auto cleared = runTask(store->chatRows().clearChat(QStringLiteral("c1"), Date{1'800'000'000'000'000},
                                                  ChatStore::Expected(room.storeGeneration(), QStringLiteral("u1"))));
     ASSERT_TRUE(cleared.applied);
     runTask(room.reloadFromStore());
@@ -142,7 +143,7 @@ TEST_F(RoomHeaderTest, APresenceAnswerAfterTheHistoryWasClearedOrASignOutIsNotAp
 TEST_F(RoomHeaderTest, AHiddenWindowRunsNoHeaderWork)
 {
     test::TestRoom& room = loaded();
-    const auto hidden = runTask(store->clearChat(QStringLiteral("c1"), std::nullopt,
+    const auto hidden = runTask(store->chatRows().clearChat(QStringLiteral("c1"), std::nullopt,
                                                 ChatStore::Expected(room.storeGeneration(), QStringLiteral("u1"))));
     ASSERT_TRUE(hidden.applied);
     runTask(room.reloadFromStore());

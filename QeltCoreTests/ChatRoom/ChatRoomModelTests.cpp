@@ -1,6 +1,7 @@
 // The room's construction, session guard, window publication and highlight.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Api/APIError.h"
 
@@ -171,7 +172,7 @@ TEST_F(RoomTest, WhoMaySendMessages)
             s.readOnly = *c.storedReadOnly;
             saved.push_back(s);
         }
-        runTask(store->saveChats(saved));
+        runTask(store->chatRows().saveChats(saved));
         ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), c.routePeer,
                                           QStringLiteral("direct"));
         route.readOnly = c.routeReadOnly;

@@ -1,6 +1,7 @@
 // Selection, whole days of it, bulk deletion and forwarding, against the test server.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatRoom/RecipientBatch.h"
 #include "ChatStore/ChatStoreTestSupport.h"
@@ -322,7 +323,7 @@ TEST_F(RoomSelectionTest, ForwardTargetsLeaveOutChatsThatCannotReceive)
     // Either copy of a chat that is read-only refuses it.
     ChatSummary storedReadOnly = summary(QStringLiteral("m"));
     storedReadOnly.readOnly = true;
-    runTask(store->saveChats({storedReadOnly}));
+    runTask(store->chatRows().saveChats({storedReadOnly}));
     EXPECT_FALSE(runTask(room.mayReceive(QStringLiteral("m"))));
     EXPECT_FALSE(runTask(room.mayReceive(QStringLiteral("r"))));
     EXPECT_TRUE(runTask(room.mayReceive(QStringLiteral("c1"))));

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/StoredTime.h"
 
@@ -288,7 +289,7 @@ TEST_F(ObservationTest, AWriteRerunsOnlyTheObservationsOfTheTablesItWrote)
     ASSERT_EQ(sources.reads(), 1u);
 
     runTask(store->readStates().saveReadState(chat, ChatReadState{}));
-    runTask(store->setFavorite({chat}, true));
+    runTask(store->chatRows().setFavorite({chat}, true));
     EXPECT_EQ(windowC.reads(), 1u);
     EXPECT_EQ(windowD.reads(), 1u);
     EXPECT_EQ(sources.reads(), 1u);

@@ -1,6 +1,7 @@
 // A burst of live events leaves the database exactly as the same events projected one
 // by one do, and answers each event as the single projection would.
 
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -225,15 +226,15 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
          }},
         {"a cleared chat",
          [&](Store& s, const std::vector<ChatMessage>&, double t) {
-             EXPECT_TRUE(runTask(s.db->clearChat(QStringLiteral("f"), at(t), account(s))).applied);
+             EXPECT_TRUE(runTask(s.db->chatRows().clearChat(QStringLiteral("f"), at(t), account(s))).applied);
          }},
         {"a hidden chat",
          [&](Store& s, const std::vector<ChatMessage>&, double) {
-             EXPECT_TRUE(runTask(s.db->clearChat(QStringLiteral("g"), std::nullopt, account(s))).applied);
+             EXPECT_TRUE(runTask(s.db->chatRows().clearChat(QStringLiteral("g"), std::nullopt, account(s))).applied);
          }},
         {"a chat marked read",
          [&](Store& s, const std::vector<ChatMessage>&, double) {
-             EXPECT_TRUE(runTask(s.db->saveChat(QStringLiteral("c"), std::nullopt, std::nullopt, account(s))));
+             EXPECT_TRUE(runTask(s.db->chatRows().saveChat(QStringLiteral("c"), std::nullopt, std::nullopt, account(s))));
          }},
         {"a message deleted",
          [&](Store& s, const std::vector<ChatMessage>& sent, double) {
@@ -378,7 +379,7 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
                 c.unread = (i * round) % 2;
                 list.push_back(c);
             }
-            EXPECT_TRUE(runTask(single.db->saveChats(list, account(single))));
+            EXPECT_TRUE(runTask(single.db->chatRows().saveChats(list, account(single))));
             EXPECT_TRUE(runTask(burst.db->saveChangedChats(list, account(burst))));
             ASSERT_EQ(single.dump(), burst.dump()) << "seed " << seed << " round " << round;
             // A write of another path between the bursts, the same on both stores, after

@@ -1,4 +1,5 @@
 #include "ChatsFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatsApi/OutboxNotes.h"
 
@@ -503,7 +504,7 @@ TEST_F(ChatPendingTest, ARefusedChatIsRefusedBeforeAnythingLeaves)
     ChatSummary readOnly;
     readOnly.id = chat;
     readOnly.readOnly = true;
-    runTask(store->saveChats({readOnly}));
+    runTask(store->chatRows().saveChats({readOnly}));
     const ChatMessage m = queued(QStringLiteral("local_7"), QStringLiteral("нельзя"), {localFile(QStringLiteral("e.jpg"))});
     const auto result = attempt(send(m));
     EXPECT_EQ(httpStatus(result.error), 403);

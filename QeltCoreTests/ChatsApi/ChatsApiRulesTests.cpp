@@ -1,4 +1,5 @@
 #include "ChatsFixture.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Api/AppConfig.h"
 #include "Chats/SystemAccount066.h"
@@ -347,7 +348,7 @@ TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
     ChatSummary readOnly;
     readOnly.id = QStringLiteral("ro");
     readOnly.readOnly = true;
-    runTask(store->saveChats({readOnly}));
+    runTask(store->chatRows().saveChats({readOnly}));
     EXPECT_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), store.get())), APIError);
     EXPECT_NO_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), nullptr)));
     EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("ro")));
@@ -378,7 +379,7 @@ TEST_F(ChatsFrameTest, TheStoredListOfAnEndedSignInDecidesNothing)
     ChatSummary readOnly;
     readOnly.id = QStringLiteral("ro");
     readOnly.readOnly = true;
-    runTask(store->saveChats({readOnly}));
+    runTask(store->chatRows().saveChats({readOnly}));
     // The session changes while the stored list is read.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();

@@ -1,6 +1,7 @@
 #include "Share/ShareBridge.h"
 #include "Share/ShareSnapshot.h"
 
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Harness/TestTask.h"
 #include "Harness/WorkerHold.h"
@@ -150,7 +151,7 @@ TEST_F(ShareInboxTest, JobsBecomePendingMessagesInOrderWithTheirOwnOutboxCopies)
 
 TEST_F(ShareInboxTest, WhichJobsAreImportedLeftOrKept)
 {
-    runTask(store->saveChats({chat(QStringLiteral("ro"), true), chat(QStringLiteral("rw"))}));
+    runTask(store->chatRows().saveChats({chat(QStringLiteral("ro"), true), chat(QStringLiteral("rw"))}));
     ShareJob leased = job({QStringLiteral("rw")}, {ShareJob::Message{{}, QStringLiteral("a")}});
     leased.leaseUntil = Date::fromMicroseconds(now.microsecondsSinceEpoch + 1'000'000);
     bridge->inbox().jobs().save(leased);

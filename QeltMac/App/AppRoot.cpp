@@ -1,4 +1,5 @@
 #include "App/AppRoot.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Services/CallsWiring.h"
 #include "Services/AppMediaAutoDownload090.h"
@@ -384,15 +385,15 @@ void AppRoot::buildViewer()
         ChatStore* store = services->chatStore();
         if (!store)
             return []() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(); }();
-        return store->loadMediaFavorites();
+        return store->chatRows().loadMediaFavorites();
     };
-    favorites.toggle = [services](QString messageId) -> QCoro::Task<ChatStore::MediaFavoriteToggle> {
+    favorites.toggle = [services](QString messageId) -> QCoro::Task<MediaFavoriteToggle> {
         ChatStore* store = services->chatStore();
         if (!store)
-            return []() -> QCoro::Task<ChatStore::MediaFavoriteToggle> {
-                co_return ChatStore::MediaFavoriteToggle::failed;
+            return []() -> QCoro::Task<MediaFavoriteToggle> {
+                co_return MediaFavoriteToggle::failed;
             }();
-        return store->toggleMediaFavorite(std::move(messageId));
+        return store->chatRows().toggleMediaFavorite(std::move(messageId));
     };
     favorites.changes = services->chatMedia().favorites;
     viewer.setFavorites(std::move(favorites));

@@ -1,4 +1,5 @@
 #include "Services/RootView.h"
+#include "ChatStore/ChatRows.h"
 
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
@@ -359,7 +360,7 @@ QWidget* RootView::buildMain()
             const std::optional<User> me = services->auth().user();
             if (!store || !me)
                 co_return std::nullopt;
-            co_return co_await store->loadChatsOf(me->id);
+            co_return co_await store->chatRows().loadChatsOf(me->id);
         });
         CommunityWiring::install(m_services, m_state);
         // The families section: the memberships, a family's page and its hub, over the account.

@@ -1,4 +1,5 @@
 #include "ChatInfo/ChatInfoMediaCard.h"
+#include "ChatStore/ChatRows.h"
 #include "ChatInfo/ChatInfoSide.h"
 
 #include "ChatFeed/FixedChatRoom.h"
@@ -146,13 +147,13 @@ TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
     EXPECT_TRUE(panel->mediaPanel()->starred());
     EXPECT_EQ(panel->titleLabel()->text(), ChatInfoMediaCard::favoritesTitle);
     EXPECT_TRUE(panel->mediaPanel()->canvas()->layout().cells.empty());
-    runTask(db->toggleMediaFavorite(u"m1"_qs));
+    runTask(db->chatRows().toggleMediaFavorite(u"m1"_qs));
     mediaFavorites.post();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cells() == 1; }, 5000));
 
     // Closed, the notice reaches nothing; the next opening reads the favourites anew.
     pane->panels()->setInfoOpen(false);
-    runTask(db->toggleMediaFavorite(u"m2"_qs));
+    runTask(db->chatRows().toggleMediaFavorite(u"m2"_qs));
     mediaFavorites.post();
     EXPECT_EQ(side->store(), nullptr);
     pane->panels()->setInfoOpen(true);

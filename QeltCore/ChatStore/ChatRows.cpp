@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
@@ -61,9 +61,9 @@ static std::vector<ChatSummary> storedChats(Database& db)
     return out;
 }
 
-QCoro::Task<std::vector<ChatSummary>> ChatStore::loadChats()
+QCoro::Task<std::vector<ChatSummary>> ChatRows::loadChats()
 {
-    return m_queue->read([](Database& db) -> std::vector<ChatSummary> {
+    return m_store.queue().read([](Database& db) -> std::vector<ChatSummary> {
         try {
             return storedChats(db);
         } catch (const DatabaseError& e) {
@@ -73,11 +73,11 @@ QCoro::Task<std::vector<ChatSummary>> ChatStore::loadChats()
     });
 }
 
-QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::loadChatsOf(QString owner)
+QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::loadChatsOf(QString owner)
 {
-    return m_queue->read([owner = std::move(owner)](Database& db) -> std::optional<std::vector<ChatSummary>> {
+    return m_store.queue().read([owner = std::move(owner)](Database& db) -> std::optional<std::vector<ChatSummary>> {
         try {
-            if (owner.isEmpty() || storedOwner(db) != owner)
+            if (owner.isEmpty() || ChatStore::storedOwner(db) != owner)
                 return std::nullopt;
             return storedChats(db);
         } catch (const DatabaseError& e) {
@@ -87,9 +87,9 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::loadChatsOf(QStr
     });
 }
 
-QCoro::Task<std::optional<ChatSummary>> ChatStore::loadChat(QString chatId)
+QCoro::Task<std::optional<ChatSummary>> ChatRows::loadChat(QString chatId)
 {
-    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<ChatSummary> {
+    return m_store.queue().read([chatId = std::move(chatId)](Database& db) -> std::optional<ChatSummary> {
         try {
             return storedChat(db, chatId);
         } catch (const DatabaseError& e) {
@@ -101,14 +101,14 @@ QCoro::Task<std::optional<ChatSummary>> ChatStore::loadChat(QString chatId)
     });
 }
 
-void ChatStore::writeChats(Database& db, const std::vector<ChatSummary>& chats)
+void ChatRows::writeChats(Database& db, const std::vector<ChatSummary>& chats)
 {
     replaceList(db, chats, false);
 }
 
-QCoro::Task<void> ChatStore::saveChats(std::vector<ChatSummary> chats)
+QCoro::Task<void> ChatRows::saveChats(std::vector<ChatSummary> chats)
 {
-    return m_queue->access([chats = std::move(chats)](Database& db) {
+    return m_store.queue().access([chats = std::move(chats)](Database& db) {
         try {
             Transaction transaction(db);
             replaceList(db, chats, false);
@@ -119,25 +119,25 @@ QCoro::Task<void> ChatStore::saveChats(std::vector<ChatSummary> chats)
     });
 }
 
-QCoro::Task<bool> ChatStore::saveChats(std::vector<ChatSummary> chats, Expected expected)
+QCoro::Task<bool> ChatRows::saveChats(std::vector<ChatSummary> chats, Expected expected)
 {
     auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) {
-        if (!accountChecks(db, e, OwnerCheck::exact))
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::exact))
             return std::make_pair(false, false);
         replaceList(db, chats, true);
         return std::make_pair(true, true);
     };
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.applied;
 }
 
-QCoro::Task<bool> ChatStore::saveChat(QString chatId, std::optional<ChatSummary> fallback,
-                                         std::optional<ChatReadTail121> tail, Expected expected)
+QCoro::Task<bool> ChatRows::saveChat(QString chatId, std::optional<ChatSummary> fallback,
+                                     std::optional<ChatReadTail121> tail, Expected expected)
 {
     auto body = [this, chatId = std::move(chatId), fallback = std::move(fallback),
                  tail = std::move(tail)](Database& db, const Expected& e) {
-        if (!accountChecks(db, e, OwnerCheck::relaxed))
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return std::make_pair(false, false);
         std::optional<qint64> position;
         std::optional<ChatSummary> current;
@@ -153,7 +153,7 @@ QCoro::Task<bool> ChatStore::saveChat(QString chatId, std::optional<ChatSummary>
             current = fallback;
         if (!current || current->id != chatId)
             return std::make_pair(true, true); // applied, nothing to write
-        if (tail && (!tail->stillHolds(*current) || !tailCovers(db, chatId, *tail)))
+        if (tail && (!tail->stillHolds(*current) || !ChatStore::tailCovers(db, chatId, *tail)))
             return std::make_pair(false, false);
         current->unread = 0;
         current->markedUnread = false;
@@ -163,15 +163,15 @@ QCoro::Task<bool> ChatStore::saveChat(QString chatId, std::optional<ChatSummary>
                    encodedChat(*current));
         return std::make_pair(true, true);
     };
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.applied;
 }
 
-QCoro::Task<bool> ChatStore::updateChats(std::vector<ChatSummary> chats, Expected expected)
+QCoro::Task<bool> ChatRows::updateChats(std::vector<ChatSummary> chats, Expected expected)
 {
     auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) {
-        if (!accountChecks(db, e, OwnerCheck::relaxed))
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return std::make_pair(false, false);
         Statement update = db.statement(QStringLiteral("UPDATE chat SET data = ? WHERE id = ?"));
         for (const ChatSummary& chat : chats) {
@@ -180,18 +180,18 @@ QCoro::Task<bool> ChatStore::updateChats(std::vector<ChatSummary> chats, Expecte
         }
         return std::make_pair(true, true);
     };
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.applied;
 }
 
-QCoro::Task<std::optional<ChatStore::FavoritesChange>>
-ChatStore::setFavorites(QStringList chatIds, std::optional<bool> favorite, std::function<void(ChatSummary&)> change,
-                           Expected expected)
+QCoro::Task<std::optional<ChatRows::FavoritesChange>>
+ChatRows::setFavorites(QStringList chatIds, std::optional<bool> favorite, std::function<void(ChatSummary&)> change,
+                       Expected expected)
 {
     auto body = [this, chatIds = std::move(chatIds), favorite,
                  change = std::move(change)](Database& db, const Expected& e) -> std::pair<std::optional<FavoritesChange>, bool> {
-        if (!accountChecks(db, e, OwnerCheck::relaxed))
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return {std::nullopt, false};
         QStringList ids = chatIds;
         std::sort(ids.begin(), ids.end());
@@ -215,17 +215,16 @@ ChatStore::setFavorites(QStringList chatIds, std::optional<bool> favorite, std::
             out.favorites = idSet(db, QStringLiteral("SELECT chatId FROM favorite"));
         return {std::move(out), true};
     };
-    auto writing = guardedWrite<std::optional<FavoritesChange>>(std::move(expected), std::move(body));
-    Guarded<std::optional<FavoritesChange>> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<std::optional<FavoritesChange>>(std::move(expected), std::move(body));
+    ChatStore::Guarded<std::optional<FavoritesChange>> result = co_await std::move(writing);
     co_return result.applied ? std::move(result.value) : std::nullopt;
 }
 
-QCoro::Task<ChatStore::ClearOutcome> ChatStore::clearChat(QString chatId, std::optional<Date> upTo,
-                                                               Expected expected)
+QCoro::Task<ChatRows::ClearOutcome> ChatRows::clearChat(QString chatId, std::optional<Date> upTo, Expected expected)
 {
     auto body = [this, chatId = std::move(chatId), upTo](Database& db,
                                                         const Expected& e) -> std::pair<std::optional<ChatSummary>, bool> {
-        if (!accountChecks(db, e, OwnerCheck::relaxed))
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return {std::nullopt, false};
         std::optional<ChatSummary> summary;
         if (!upTo) {
@@ -245,18 +244,18 @@ QCoro::Task<ChatStore::ClearOutcome> ChatStore::clearChat(QString chatId, std::o
             summary->lastCallMissed = false;
             db.execute(QStringLiteral("UPDATE chat SET data = ? WHERE id = ?"), encodedChat(*summary), chatId);
         }
-        invalidateInboxWindow120(db, chatId, !upTo, upTo);
-        db.execute(MessageSQL::upTo, chatId, StoredTime::seconds1970(upTo.value_or(distantFuture)) + 0.001);
+        ChatStore::invalidateInboxWindow120(db, chatId, !upTo, upTo);
+        db.execute(MessageSQL::upTo, chatId, StoredTime::seconds1970(upTo.value_or(ChatStore::distantFuture)) + 0.001);
         return {std::move(summary), true};
     };
-    auto writing = guardedWrite<std::optional<ChatSummary>>(std::move(expected), std::move(body));
-    Guarded<std::optional<ChatSummary>> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<std::optional<ChatSummary>>(std::move(expected), std::move(body));
+    ChatStore::Guarded<std::optional<ChatSummary>> result = co_await std::move(writing);
     co_return ClearOutcome{result.applied, result.applied ? std::move(result.value) : std::nullopt};
 }
 
-QCoro::Task<void> ChatStore::setFavorite(QStringList chatIds, bool favorite)
+QCoro::Task<void> ChatRows::setFavorite(QStringList chatIds, bool favorite)
 {
-    return m_queue->access([chatIds = std::move(chatIds), favorite](Database& db) {
+    return m_store.queue().access([chatIds = std::move(chatIds), favorite](Database& db) {
         try {
             Transaction transaction(db);
             for (const QString& id : chatIds) {
@@ -271,9 +270,9 @@ QCoro::Task<void> ChatStore::setFavorite(QStringList chatIds, bool favorite)
     });
 }
 
-QCoro::Task<QSet<QString>> ChatStore::loadFavorites()
+QCoro::Task<QSet<QString>> ChatRows::loadFavorites()
 {
-    return m_queue->read([](Database& db) {
+    return m_store.queue().read([](Database& db) {
         try {
             return idSet(db, QStringLiteral("SELECT chatId FROM favorite"));
         } catch (const DatabaseError& e) {
@@ -283,9 +282,9 @@ QCoro::Task<QSet<QString>> ChatStore::loadFavorites()
     });
 }
 
-QCoro::Task<QSet<QString>> ChatStore::loadMediaFavorites()
+QCoro::Task<QSet<QString>> ChatRows::loadMediaFavorites()
 {
-    return m_queue->read([](Database& db) {
+    return m_store.queue().read([](Database& db) {
         try {
             return idSet(db, QStringLiteral("SELECT messageId FROM mediaFavorite"));
         } catch (const DatabaseError& e) {
@@ -295,9 +294,9 @@ QCoro::Task<QSet<QString>> ChatStore::loadMediaFavorites()
     });
 }
 
-QCoro::Task<ChatStore::MediaFavoriteToggle> ChatStore::toggleMediaFavorite(QString messageId)
+QCoro::Task<MediaFavoriteToggle> ChatRows::toggleMediaFavorite(QString messageId)
 {
-    return m_queue->access([messageId = std::move(messageId)](Database& db) {
+    return m_store.queue().access([messageId = std::move(messageId)](Database& db) {
         try {
             Transaction transaction(db);
             const bool starred =

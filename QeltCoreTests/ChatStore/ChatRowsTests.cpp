@@ -1,3 +1,4 @@
+#include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -50,30 +51,30 @@ protected:
 
 TEST_F(ChatRowsTest, TheListComesBackInOrderWithoutRowsThatDoNotDecode)
 {
-    runTask(store->saveChats({chat("b"), chat("a"), chat("c")}));
+    runTask(store->chatRows().saveChats({chat("b"), chat("a"), chat("c")}));
     exec(*store, QStringLiteral("UPDATE chat SET data = x'00' WHERE id = 'a'"));
-    EXPECT_EQ(idsOf(runTask(store->loadChats())), (QStringList{"b", "c"}));
+    EXPECT_EQ(idsOf(runTask(store->chatRows().loadChats())), (QStringList{"b", "c"}));
 
     // Two chats of one id fail the whole write: the old list stays.
-    runTask(store->saveChats({chat("x"), chat("x")}));
-    EXPECT_EQ(idsOf(runTask(store->loadChats())), (QStringList{"b", "c"}));
-    runTask(store->saveChats({}));
-    EXPECT_TRUE(runTask(store->loadChats()).empty());
+    runTask(store->chatRows().saveChats({chat("x"), chat("x")}));
+    EXPECT_EQ(idsOf(runTask(store->chatRows().loadChats())), (QStringList{"b", "c"}));
+    runTask(store->chatRows().saveChats({}));
+    EXPECT_TRUE(runTask(store->chatRows().loadChats()).empty());
 }
 
 // Read before the account's list has loaded: only an account's own rows are given back.
 TEST_F(ChatRowsTest, TheOwnersListIsReadOnlyForItsOwner)
 {
-    runTask(store->saveChats({chat("b"), chat("a")}));
-    const std::optional<std::vector<ChatSummary>> mine = runTask(store->loadChatsOf(QStringLiteral("u")));
+    runTask(store->chatRows().saveChats({chat("b"), chat("a")}));
+    const std::optional<std::vector<ChatSummary>> mine = runTask(store->chatRows().loadChatsOf(QStringLiteral("u")));
     ASSERT_TRUE(mine);
     EXPECT_EQ(idsOf(*mine), (QStringList{"b", "a"}));
-    EXPECT_FALSE(runTask(store->loadChatsOf(QStringLiteral("other"))));
-    EXPECT_FALSE(runTask(store->loadChatsOf(QString())));
+    EXPECT_FALSE(runTask(store->chatRows().loadChatsOf(QStringLiteral("other"))));
+    EXPECT_FALSE(runTask(store->chatRows().loadChatsOf(QString())));
     // Another account claims the database: the rows go, and the first owner reads nothing.
     ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("other"))));
-    EXPECT_FALSE(runTask(store->loadChatsOf(QStringLiteral("u"))));
-    const std::optional<std::vector<ChatSummary>> theirs = runTask(store->loadChatsOf(QStringLiteral("other")));
+    EXPECT_FALSE(runTask(store->chatRows().loadChatsOf(QStringLiteral("u"))));
+    const std::optional<std::vector<ChatSummary>> theirs = runTask(store->chatRows().loadChatsOf(QStringLiteral("other")));
     ASSERT_TRUE(theirs);
     EXPECT_TRUE(theirs->empty());
 }
@@ -93,15 +94,15 @@ TEST_F(ChatRowsTest, TheGuardedListSaveShowsTheListedChatsInboxAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runTask(store->saveChats({chat("a"), chat("b")}, c.expected)), c.applied);
-        EXPECT_EQ(idsOf(runTask(store->loadChats())), c.applied ? (QStringList{"a", "b"}) : QStringList());
+        EXPECT_EQ(runTask(store->chatRows().saveChats({chat("a"), chat("b")}, c.expected)), c.applied);
+        EXPECT_EQ(idsOf(runTask(store->chatRows().loadChats())), c.applied ? (QStringList{"a", "b"}) : QStringList());
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'a'")), !c.applied);
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'z'")), 1);
     }
     // Exact owner check: an unclaimed database refuses a given owner.
     runTask(store->clear());
-    EXPECT_FALSE(runTask(store->saveChats({chat("a")}, Expected(1, QStringLiteral("u")))));
-    EXPECT_TRUE(runTask(store->saveChats({chat("a")}, Expected(1, std::nullopt))));
+    EXPECT_FALSE(runTask(store->chatRows().saveChats({chat("a")}, Expected(1, QStringLiteral("u")))));
+    EXPECT_TRUE(runTask(store->chatRows().saveChats({chat("a")}, Expected(1, std::nullopt))));
 }
 
 // The save that writes only changed rows leaves the table and the inbox flags as the
@@ -164,7 +165,7 @@ TEST(ChangedChatRows, EachSaveLeavesWhatTheFullRewriteLeaves)
                 return -1;
             }
         };
-        const int a = outcome(full->saveChats(lists[i], Expected(0, QStringLiteral("u"))));
+        const int a = outcome(full->chatRows().saveChats(lists[i], Expected(0, QStringLiteral("u"))));
         int b = -1;
         try {
             const auto kept = runTask(changed->saveChangedChats(lists[i], Expected(0, QStringLiteral("u"))));
@@ -216,52 +217,52 @@ TEST(ChangedChatRows, ASaveAfterAnotherWriteOfTheTableLeavesWhatTheFullRewriteLe
         };
         for (ChatStore* s : {full.get(), changed.get()})
             ASSERT_TRUE(runTask(s->prepareAccount(QStringLiteral("u"))));
-        ASSERT_TRUE(runTask(full->saveChats(list, Expected(0, QStringLiteral("u")))));
+        ASSERT_TRUE(runTask(full->chatRows().saveChats(list, Expected(0, QStringLiteral("u")))));
         ASSERT_TRUE(runTask(changed->saveChangedChats(list, Expected(0, QStringLiteral("u")))));
         for (ChatStore* s : {full.get(), changed.get()})
             runTask(s->queue().write(c.write));
-        ASSERT_TRUE(runTask(full->saveChats(list, Expected(0, QStringLiteral("u")))));
+        ASSERT_TRUE(runTask(full->chatRows().saveChats(list, Expected(0, QStringLiteral("u")))));
         ASSERT_TRUE(runTask(changed->saveChangedChats(list, Expected(0, QStringLiteral("u")))));
         EXPECT_EQ(dump(*full), dump(*changed));
-        EXPECT_EQ(idsOf(runTask(changed->loadChats())), (QStringList{"a", "b", "c"}));
+        EXPECT_EQ(idsOf(runTask(changed->chatRows().loadChats())), (QStringList{"a", "b", "c"}));
     }
 }
 
 TEST_F(ChatRowsTest, MarkingAChatReadKeepsItsPlaceOrAppendsTheFallback)
 {
-    runTask(store->saveChats({chat("a", 2), chat("b", 5)}));
-    EXPECT_TRUE(runTask(store->saveChat(QStringLiteral("new"), std::nullopt, std::nullopt, account())));
-    EXPECT_EQ(idsOf(runTask(store->loadChats())), (QStringList{"a", "b"}));
+    runTask(store->chatRows().saveChats({chat("a", 2), chat("b", 5)}));
+    EXPECT_TRUE(runTask(store->chatRows().saveChat(QStringLiteral("new"), std::nullopt, std::nullopt, account())));
+    EXPECT_EQ(idsOf(runTask(store->chatRows().loadChats())), (QStringList{"a", "b"}));
 
-    EXPECT_TRUE(runTask(store->saveChat(QStringLiteral("b"), std::nullopt, std::nullopt, account())));
+    EXPECT_TRUE(runTask(store->chatRows().saveChat(QStringLiteral("b"), std::nullopt, std::nullopt, account())));
     ChatSummary fallback = chat("new", 4);
     fallback.markedUnread = true;
-    EXPECT_TRUE(runTask(store->saveChat(QStringLiteral("new"), fallback, std::nullopt, account())));
-    const auto chats = runTask(store->loadChats());
+    EXPECT_TRUE(runTask(store->chatRows().saveChat(QStringLiteral("new"), fallback, std::nullopt, account())));
+    const auto chats = runTask(store->chatRows().loadChats());
     ASSERT_EQ(idsOf(chats), (QStringList{"a", "b", "new"}));
     EXPECT_EQ(chats[0].unread, 2);
     EXPECT_EQ(chats[1].unread, 0);
     EXPECT_EQ(chats[2].unread, 0);
     EXPECT_FALSE(chats[2].markedUnread);
-    EXPECT_FALSE(runTask(store->saveChat(QStringLiteral("a"), std::nullopt, std::nullopt, Expected(9, QStringLiteral("u")))));
+    EXPECT_FALSE(runTask(store->chatRows().saveChat(QStringLiteral("a"), std::nullopt, std::nullopt, Expected(9, QStringLiteral("u")))));
 }
 
 TEST_F(ChatRowsTest, UpdatedRowsKeepTheirPlacesAndAddNoChat)
 {
-    runTask(store->saveChats({chat("a", 2), chat("b", 5)}));
-    EXPECT_TRUE(runTask(store->updateChats({chat("b", 7), chat("gone", 1)}, account())));
-    auto chats = runTask(store->loadChats());
+    runTask(store->chatRows().saveChats({chat("a", 2), chat("b", 5)}));
+    EXPECT_TRUE(runTask(store->chatRows().updateChats({chat("b", 7), chat("gone", 1)}, account())));
+    auto chats = runTask(store->chatRows().loadChats());
     ASSERT_EQ(idsOf(chats), (QStringList{"a", "b"}));
     EXPECT_EQ(chats[0].unread, 2);
     EXPECT_EQ(chats[1].unread, 7);
     // Another account's database is not written.
-    EXPECT_FALSE(runTask(store->updateChats({chat("a", 9)}, Expected(9, QStringLiteral("u")))));
-    EXPECT_EQ(runTask(store->loadChats())[0].unread, 2);
+    EXPECT_FALSE(runTask(store->chatRows().updateChats({chat("a", 9)}, Expected(9, QStringLiteral("u")))));
+    EXPECT_EQ(runTask(store->chatRows().loadChats())[0].unread, 2);
 }
 
 TEST_F(ChatRowsTest, MarkingReadWithATailNeedsEveryServerMessageOfItsRangeKnown)
 {
-    runTask(store->saveChats({chat("c", 3)}));
+    runTask(store->chatRows().saveChats({chat("c", 3)}));
     putMessage(QStringLiteral("s1"), QStringLiteral("c"), 1);
     putMessage(QStringLiteral("s5"), QStringLiteral("c"), 5);
     putMessage(QStringLiteral("local_6"), QStringLiteral("c"), 6, true);
@@ -280,41 +281,41 @@ TEST_F(ChatRowsTest, MarkingReadWithATailNeedsEveryServerMessageOfItsRangeKnown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runTask(store->saveChats({chat("c", c.unreadNow)}));
+        runTask(store->chatRows().saveChats({chat("c", c.unreadNow)}));
         ChatReadTail121 tail{chat("c", 3), 1, c.known, std::nullopt};
         if (c.boundary)
             tail.localBoundary = at(*c.boundary);
-        EXPECT_EQ(runTask(store->saveChat(QStringLiteral("c"), std::nullopt, tail, account())), c.applied);
-        EXPECT_EQ(runTask(store->loadChats())[0].unread, c.applied ? 0 : c.unreadNow);
+        EXPECT_EQ(runTask(store->chatRows().saveChat(QStringLiteral("c"), std::nullopt, tail, account())), c.applied);
+        EXPECT_EQ(runTask(store->chatRows().loadChats())[0].unread, c.applied ? 0 : c.unreadNow);
     }
 }
 
 TEST_F(ChatRowsTest, AListActionTakesEachChatOnceInOrder)
 {
-    runTask(store->saveChats({chat("b"), chat("a")}));
+    runTask(store->chatRows().saveChats({chat("b"), chat("a")}));
     QStringList seen;
     auto muting = [&seen](ChatSummary& s) {
         seen << s.id;
         s.muted = true;
     };
     const auto changed =
-        runTask(store->setFavorites({"b", "a", "b", "none"}, std::nullopt, muting, account()));
+        runTask(store->chatRows().setFavorites({"b", "a", "b", "none"}, std::nullopt, muting, account()));
     ASSERT_TRUE(changed);
     EXPECT_EQ(seen, (QStringList{"a", "b"}));
     EXPECT_EQ(idsOf(changed->before), (QStringList{"a", "b"}));
     EXPECT_FALSE(changed->before[0].muted);
     EXPECT_TRUE(changed->after[0].muted);
     EXPECT_EQ(changed->favorites, std::nullopt);
-    EXPECT_TRUE(runTask(store->loadChats())[0].muted);
+    EXPECT_TRUE(runTask(store->chatRows().loadChats())[0].muted);
 
-    const auto starred = runTask(store->setFavorites({"none", "a"}, true, {}, account()));
+    const auto starred = runTask(store->chatRows().setFavorites({"none", "a"}, true, {}, account()));
     ASSERT_TRUE(starred);
     EXPECT_EQ(idsOf(starred->after), QStringList{"a"});
     EXPECT_EQ(starred->favorites, (QSet<QString>{"a", "none"}));
-    const auto unstarred = runTask(store->setFavorites({"a"}, false, {}, account()));
+    const auto unstarred = runTask(store->chatRows().setFavorites({"a"}, false, {}, account()));
     EXPECT_EQ(unstarred->favorites, QSet<QString>{"none"});
-    EXPECT_EQ(runTask(store->setFavorites({"a"}, true, {}, Expected(5, QStringLiteral("u")))), std::nullopt);
-    EXPECT_EQ(runTask(store->loadFavorites()), QSet<QString>{"none"});
+    EXPECT_EQ(runTask(store->chatRows().setFavorites({"a"}, true, {}, Expected(5, QStringLiteral("u")))), std::nullopt);
+    EXPECT_EQ(runTask(store->chatRows().loadFavorites()), QSet<QString>{"none"});
 }
 
 TEST_F(ChatRowsTest, ClearingKeepsPendingAndLocalMessagesAndDeletingTakesTheRow)
@@ -323,13 +324,13 @@ TEST_F(ChatRowsTest, ClearingKeepsPendingAndLocalMessagesAndDeletingTakesTheRow)
     c.lastText = QStringLiteral("hi");
     c.lastMessageId = QStringLiteral("s5");
     c.lastAt = at(5);
-    runTask(store->saveChats({c}));
+    runTask(store->chatRows().saveChats({c}));
     for (const auto& [id, time, pending] : std::vector<std::tuple<QString, double, bool>>{
              {"s5", 5, false}, {"s5b", 5.0005, false}, {"s9", 9, false}, {"local_1", 1, true},
              {"local_sent", 2, false}, {"LOCAL_3", 3, false}})
         putMessage(id, QStringLiteral("c"), time, pending);
 
-    const auto cleared = runTask(store->clearChat(QStringLiteral("c"), at(5), account()));
+    const auto cleared = runTask(store->chatRows().clearChat(QStringLiteral("c"), at(5), account()));
     EXPECT_TRUE(cleared.applied);
     ASSERT_TRUE(cleared.summary);
     EXPECT_EQ(cleared.summary->clearedAt, at(5));
@@ -337,32 +338,32 @@ TEST_F(ChatRowsTest, ClearingKeepsPendingAndLocalMessagesAndDeletingTakesTheRow)
     EXPECT_EQ(cleared.summary->lastText, std::nullopt);
     EXPECT_EQ(cleared.summary->lastAt, std::nullopt);
     EXPECT_EQ(cleared.summary->lastMessageId, QStringLiteral("s5"));
-    EXPECT_EQ(runTask(store->loadChats())[0], *cleared.summary);
+    EXPECT_EQ(runTask(store->chatRows().loadChats())[0], *cleared.summary);
     EXPECT_EQ(ids(QStringLiteral("c")), (QStringList{"local_1", "local_sent", "s9"}));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
 
-    const auto deleted = runTask(store->clearChat(QStringLiteral("c"), std::nullopt, account()));
+    const auto deleted = runTask(store->chatRows().clearChat(QStringLiteral("c"), std::nullopt, account()));
     EXPECT_TRUE(deleted.applied);
     EXPECT_EQ(deleted.summary, std::nullopt);
-    EXPECT_TRUE(runTask(store->loadChats()).empty());
+    EXPECT_TRUE(runTask(store->chatRows().loadChats()).empty());
     EXPECT_EQ(ids(QStringLiteral("c")), (QStringList{"local_1", "local_sent"}));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 1);
 
-    EXPECT_FALSE(runTask(store->clearChat(QStringLiteral("c"), at(5), Expected(2, QStringLiteral("u")))).applied);
+    EXPECT_FALSE(runTask(store->chatRows().clearChat(QStringLiteral("c"), at(5), Expected(2, QStringLiteral("u")))).applied);
 }
 
 TEST_F(ChatRowsTest, StarringMediaFlipsAndFavouritesAreKeptWithoutChatRows)
 {
-    EXPECT_EQ(runTask(store->toggleMediaFavorite(QStringLiteral("m"))), ChatStore::MediaFavoriteToggle::added);
-    EXPECT_EQ(runTask(store->loadMediaFavorites()), QSet<QString>{"m"});
-    EXPECT_EQ(runTask(store->toggleMediaFavorite(QStringLiteral("m"))), ChatStore::MediaFavoriteToggle::removed);
-    EXPECT_TRUE(runTask(store->loadMediaFavorites()).isEmpty());
+    EXPECT_EQ(runTask(store->chatRows().toggleMediaFavorite(QStringLiteral("m"))), MediaFavoriteToggle::added);
+    EXPECT_EQ(runTask(store->chatRows().loadMediaFavorites()), QSet<QString>{"m"});
+    EXPECT_EQ(runTask(store->chatRows().toggleMediaFavorite(QStringLiteral("m"))), MediaFavoriteToggle::removed);
+    EXPECT_TRUE(runTask(store->chatRows().loadMediaFavorites()).isEmpty());
     // A write the database refuses is a failure, not an unstarring.
     exec(*store, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON mediaFavorite BEGIN SELECT RAISE(ABORT, 'full'); END"));
-    EXPECT_EQ(runTask(store->toggleMediaFavorite(QStringLiteral("m"))), ChatStore::MediaFavoriteToggle::failed);
+    EXPECT_EQ(runTask(store->chatRows().toggleMediaFavorite(QStringLiteral("m"))), MediaFavoriteToggle::failed);
     exec(*store, QStringLiteral("DROP TRIGGER refuse"));
 
-    runTask(store->setFavorite({"x", "y"}, true));
-    runTask(store->setFavorite({"x"}, false));
-    EXPECT_EQ(runTask(store->loadFavorites()), QSet<QString>{"y"});
+    runTask(store->chatRows().setFavorite({"x", "y"}, true));
+    runTask(store->chatRows().setFavorite({"x"}, false));
+    EXPECT_EQ(runTask(store->chatRows().loadFavorites()), QSet<QString>{"y"});
 }
