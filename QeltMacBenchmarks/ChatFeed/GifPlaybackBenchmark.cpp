@@ -5,12 +5,15 @@
 // change (plus the first). The floors: a bare shown
 // widget repainting one tile per change with one drawImage, a bare widget painting each
 // tile at its frame deadlines through the event loop, and one painting the tiles due at
-// the screen's refreshes, against the same calls.
+// the screen's refreshes, against the same calls. Also the same feed as a chat pane shows
+// it (the app_ counters): see-through over a wallpaper, with the bubbles' scene layer over
+// it, against the same calls.
 
 #include "ChatDatabaseFixture.h"
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FeedAnimationSource.h"
+#include "ChatFeed/FeedBubbleOverlay.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MacChatAnimation116.h"
 #include "ChatStore/StoredTime.h"
@@ -24,6 +27,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtGui/QLinearGradient>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
@@ -263,6 +267,42 @@ private:
     double m_start = 0;
 };
 
+// What a chat pane lays under its feed: an opaque wallpaper, each exposed part copied from
+// its picture.
+class Wallpaper final : public QWidget {
+public:
+    explicit Wallpaper(QWidget* parent) : QWidget(parent), m_art(720, 1400, QImage::Format_RGB32)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QPainter p(&m_art);
+        QLinearGradient g(0, 0, 720, 1400);
+        g.setColorAt(0, QColor(250, 180, 90));
+        g.setColorAt(1, QColor(60, 40, 150));
+        p.fillRect(m_art.rect(), g);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        for (const QRect& r : event->region())
+            p.drawImage(r.topLeft(), m_art, r);
+    }
+
+private:
+    QImage m_art;
+};
+
+// What sits in the layer over a pane's feed while no bird shows: a scene filling it that
+// paints nothing.
+class EmptyScene final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 void spinUntil(const std::function<bool()>& done)
 {
     QElapsedTimer waited;
@@ -302,8 +342,19 @@ void EightGifsForTenSeconds(benchmark::State& state)
     ChatFeedView feed(&room, options);
     feed.resize(720, 1400);
     feed.show();
-    const auto playing = [&] {
-        const QList<MacChatAnimation116*> cells = feed.findChildren<MacChatAnimation116*>();
+    // The pane's way: the feed over a wallpaper, the bubbles' layer over the feed.
+    QWidget pane;
+    pane.resize(720, 1400);
+    (new Wallpaper(&pane))->setGeometry(0, 0, 720, 1400);
+    ChatFeedOptions paneOptions = options;
+    paneOptions.seeThrough = true;
+    ChatFeedView paneFeed(&room, paneOptions, &pane);
+    paneFeed.setGeometry(0, 0, 720, 1400);
+    paneFeed.raise();
+    FeedBubbleOverlay* layer = paneFeed.bubbleOverlay(kChat);
+    (new EmptyScene(layer))->setGeometry(layer->rect());
+    const auto playingIn = [&](ChatFeedView& view) {
+        const QList<MacChatAnimation116*> cells = view.findChildren<MacChatAnimation116*>();
         if (cells.size() < kGifs)
             return false;
         for (const MacChatAnimation116* cell : cells)
@@ -311,6 +362,7 @@ void EightGifsForTenSeconds(benchmark::State& state)
                 return false;
         return true;
     };
+    const auto playing = [&] { return playingIn(feed); };
     spinUntil(playing);
     if (!playing()) {
         state.SkipWithError("the eight GIFs did not start");
@@ -334,7 +386,8 @@ void EightGifsForTenSeconds(benchmark::State& state)
     ticks.resize(720, 1400);
     ticks.show();
     QCoreApplication::processEvents();
-    std::vector<double> ratios, feedMs, bareMs, floorMs, deadlineMs, refreshMs, paintsPerChange;
+    std::vector<double> ratios, feedMs, bareMs, floorMs, deadlineMs, refreshMs, paintsPerChange, paneRatios, paneMs,
+        panePaints;
     for (auto _ : state) {
         // Every cell's playback start is a multiple of its delay before its next change.
         std::vector<double> startedAt;
@@ -389,6 +442,31 @@ void EightGifsForTenSeconds(benchmark::State& state)
         ticking.exec();
         ticks.play(false);
         refreshMs.push_back(threadCPUms() - cpu7);
+        // The pane's feed for the same ten seconds, the other one hidden.
+        pane.show();
+        spinUntil([&] { return playingIn(paneFeed); });
+        PaintCounter paneCounter;
+        paneFeed.viewport()->installEventFilter(&paneCounter);
+        std::vector<double> paneStartedAt;
+        const double paneNow = options.animationClock();
+        for (MacChatAnimation116* cell : paneFeed.findChildren<MacChatAnimation116*>()) {
+            const std::optional<double> next = cell->nextChange();
+            paneStartedAt.push_back(next ? paneNow + *next : paneNow);
+        }
+        paneStartedAt.resize(kGifs, paneNow);
+        const double cpu8 = threadCPUms();
+        const double t8 = options.animationClock();
+        QEventLoop paneLoop;
+        QTimer::singleShot(int(kSeconds * 1000), &paneLoop, &QEventLoop::quit);
+        paneLoop.exec();
+        const double cpu9 = threadCPUms();
+        const int paneChanges = std::max(1, frameChangesBetween(paneStartedAt, t8, options.animationClock()));
+        paneFeed.viewport()->removeEventFilter(&paneCounter);
+        pane.hide();
+        paneMs.push_back(cpu9 - cpu8);
+        // Against the same calls for as many frame changes as the main run's.
+        paneRatios.push_back((cpu9 - cpu8) / std::max(1e-6, cpu3 - cpu2) * changes / paneChanges);
+        panePaints.push_back(paneCounter.paints);
         feed.show();
         spinUntil(playing);
         feedMs.push_back(cpu1 - cpu0);
@@ -411,6 +489,10 @@ void EightGifsForTenSeconds(benchmark::State& state)
     state.counters["refresh_floor_cpu_ms"] = bench::median(refreshMs);
     state.counters["refresh_floor_ratio"] = bench::median(refreshMs) / std::max(1e-6, bench::median(bareMs));
     state.counters["paints_per_change"] = bench::median(paintsPerChange);
+    // As a chat pane shows it: over the wallpaper, under the bubbles' layer.
+    state.counters["app_feed_cpu_ms"] = bench::median(paneMs);
+    state.counters["app_ratio"] = bench::median(paneRatios);
+    state.counters["app_paints"] = bench::median(panePaints);
     state.counters["bound"] = 2;
 }
 BENCHMARK(EightGifsForTenSeconds)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
