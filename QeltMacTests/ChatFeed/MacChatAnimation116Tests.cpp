@@ -529,9 +529,10 @@ TEST_F(ChatAnimationTest, AFrameDeadlinePaintsOnlyTheTilesWhoseFrameChanged)
 namespace qelt::test {
 
 // A frame deadline repaints a tile on whole pixels alone, and where whole tiles set every
-// pixel of the repaint the row's picture is not copied under them first. What shows is
-// what a whole repaint shows: for a repaint of the tile, of more than it, of two tiles,
-// of a part of one, and of tiles whose frames are not opaque everywhere.
+// pixel of the repaint the row's picture is not copied under them first (over a wallpaper,
+// under their opaque insides). What shows is what a whole repaint shows: for a repaint of
+// the tile, of more than it, of two tiles, of a part of one, and of tiles whose frames are
+// not opaque everywhere, over the feed's own background and see-through.
 TEST_F(ChatAnimationTest, ARepaintOfItsTilesPaintsWhatAWholeRepaintDoes)
 {
     // At the tile's own size (200 x 100 shows 300 x 150), opaque but perhaps one column.
@@ -556,10 +557,12 @@ TEST_F(ChatAnimationTest, ARepaintOfItsTilesPaintsWhatAWholeRepaintDoes)
     setup.view.animations = &source;
     setup.view.animationClock = [this] { return now; };
     room.facts = setup.room;
-    for (const int alpha : {255, 128}) {
-        SCOPED_TRACE("alpha " + std::to_string(alpha));
+    for (const auto& [seeThrough, alpha] : {std::pair{false, 255}, {false, 128}, {true, 255}, {true, 128}}) {
+        SCOPED_TRACE(std::string(seeThrough ? "see-through" : "opaque") + ", alpha " + std::to_string(alpha));
         source.frames = {frame(0, alpha), frame(90, alpha)};
-        ChatFeedView view(&room, setup.view);
+        ChatFeedOptions options = setup.view;
+        options.seeThrough = seeThrough;
+        ChatFeedView view(&room, options);
         view.setWindowVisibleOverride(true);
         view.resize(600, 900);
         view.show();
@@ -588,10 +591,17 @@ TEST_F(ChatAnimationTest, ARepaintOfItsTilesPaintsWhatAWholeRepaintDoes)
         const double before = now;
         now += 0.15;
         QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        // See-through, the feed leaves its background to what lies under it: both renders
+        // go over the same one.
+        const QColor backdrop = seeThrough ? QColor(Qt::darkYellow) : QColor(Qt::cyan);
         // Twice: the first paint of an opening chat keeps no row pictures.
         for (int pass = 0; pass < 2; ++pass) {
-            whole.fill(Qt::cyan);
+            whole.fill(backdrop);
             port->render(&whole, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        // The row's bubble lies under the tile's corners: a picture left out there shows.
+        if (seeThrough) {
+            EXPECT_NE(whole.pixelColor(a.toRect().topLeft()), backdrop);
         }
         const QRegion cases[] = {
             QRegion(a.toRect()),
@@ -605,7 +615,7 @@ TEST_F(ChatAnimationTest, ARepaintOfItsTilesPaintsWhatAWholeRepaintDoes)
         for (const QRegion& region : cases) {
             // Over another colour than the feed's: a pixel that nothing paints differs.
             QImage part(size, QImage::Format_ARGB32_Premultiplied);
-            part.fill(Qt::magenta);
+            part.fill(seeThrough ? backdrop : QColor(Qt::magenta));
             port->render(&part, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
             int wrong = 0;
             for (const QRect& r : region)
