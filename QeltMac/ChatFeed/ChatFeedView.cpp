@@ -1531,8 +1531,10 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
     m_paintTime.reset();
     scheduleAnimations();
     m_paintedOnce = true;
-    // Whatever moved the rows painted them: the scene over them follows.
-    updateOverlayFrames();
+    // Whatever moved the rows painted them: the scene over them follows. A paint inside the
+    // playing tiles alone (a frame deadline's) moved none.
+    if (m_overlay && !paintsTilesOnly())
+        updateOverlayFrames();
     if (showsEmptyState()) {
         const QFont f = m_style.body;
         const double w = feedTextWidth(emptyText, f) + 28, h = feedLineHeight(f) + 16;
@@ -1674,6 +1676,14 @@ bool ChatFeedView::tilesCoverPaint(const QPainter& p, const MessageRowLayout& la
             left -= wholePixelsIn(rect);
     }
     return left.isEmpty();
+}
+
+bool ChatFeedView::paintsTilesOnly() const
+{
+    QRegion tiles;
+    for (const auto& [key, rect] : m_animationRects)
+        tiles += tileRepaintArea(rect);
+    return !m_paintArea.isEmpty() && m_paintArea.subtracted(tiles).isEmpty();
 }
 
 void ChatFeedView::scheduleAnimations()

@@ -406,6 +406,8 @@ private:
     // pixel of their own.
     bool tilesCoverPaint(const QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
                          const QString& messageId, const std::optional<QRect>& cover, const QRect& rowArea);
+    // Whether the paint under way lies wholly in the playing tiles.
+    bool paintsTilesOnly() const;
     void scheduleAnimations();
     // Seconds between two refreshes of the feed's screen.
     double refreshInterval() const;

@@ -241,7 +241,8 @@ QPixmap badgePixmap(const QFont& caption, double dpr)
         QPixmap pixmap;
     };
     static Last* const last = new Last;
-    if (!last->pixmap.isNull() && last->ratio == dpr && last->font == caption)
+    // A copy of the same font is found without comparing its families and sizes.
+    if (!last->pixmap.isNull() && last->ratio == dpr && (last->font.isCopyOf(caption) || last->font == caption))
         return last->pixmap;
     static QHash<QString, QPixmap> made;
     QFont font = caption;
