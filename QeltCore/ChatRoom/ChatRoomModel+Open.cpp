@@ -57,9 +57,10 @@ void ChatRoomModel::open()
     const auto deliver = [self](const SocketEvent& event, RoutedEvent::Value value) {
         if (!self)
             return;
-        self->track([self, routed = RoutedEvent{event, std::move(value)}]() -> QCoro::Task<void> {
+        // Run once: the event is moved on, not copied again.
+        self->track([self, routed = RoutedEvent{event, std::move(value)}]() mutable -> QCoro::Task<void> {
             if (self) {
-                auto handling = self->handleRouted(routed);
+                auto handling = self->handleRouted(std::move(routed));
                 co_await std::move(handling);
             }
         });
@@ -225,10 +226,10 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
             applyCall(*call);
         co_return;
     }
-    if (const auto* message = std::get_if<MessageEvent>(&routed.value)) {
+    if (auto* message = std::get_if<MessageEvent>(&routed.value)) {
         if (message->chatId != m_config.chatId)
             co_return;
-        auto handling = handleMessageEvent(event, message->value);
+        auto handling = handleMessageEvent(std::move(routed.event), std::move(message->value));
         co_await std::move(handling);
         co_return;
     }
@@ -254,10 +255,10 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
     const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
 
-    if (const auto* created = std::get_if<MessageEvent::Created>(&value)) {
+    if (auto* created = std::get_if<MessageEvent::Created>(&value)) {
         if (!created->message)
             co_return;
-        ChatMessage message = *created->message;
+        ChatMessage message = std::move(*created->message);
         // Someone else's message answers no pending copy of ours: when the list writes
         // it with its burst, that write is the only one. Only while the lane holds no
         // earlier window save, which could otherwise land after it and take the row away

@@ -915,9 +915,8 @@ void ChatRoomModel::markLive(const QString& id)
 
 void ChatRoomModel::track(std::function<QCoro::Task<void>()> operation)
 {
-    const QUuid id = QUuid::createUuid();
-    m_inFlight.insert(id, 0);
-    const auto running = [](QPointer<ChatRoomModel> self, QUuid id,
+    ++m_inFlight;
+    const auto running = [](QPointer<ChatRoomModel> self,
                             std::function<QCoro::Task<void>()> operation) -> QCoro::Task<void> {
         try {
             auto task = operation();
@@ -925,15 +924,15 @@ void ChatRoomModel::track(std::function<QCoro::Task<void>()> operation)
         } catch (const std::exception&) {
         }
         if (self)
-            self->finishTracked(id);
+            self->finishTracked();
     };
-    running(QPointer<ChatRoomModel>(this), id, std::move(operation));
+    running(QPointer<ChatRoomModel>(this), std::move(operation));
 }
 
-void ChatRoomModel::finishTracked(const QUuid& id)
+void ChatRoomModel::finishTracked()
 {
-    m_inFlight.remove(id);
-    if (m_inFlight.isEmpty() && m_idle) {
+    --m_inFlight;
+    if (m_inFlight == 0 && m_idle) {
         const std::shared_ptr<QPromise<void>> idle = std::exchange(m_idle, nullptr);
         idle->finish();
     }
@@ -942,7 +941,7 @@ void ChatRoomModel::finishTracked(const QUuid& id)
 QCoro::Task<void> ChatRoomModel::settle()
 {
     QPointer<ChatRoomModel> self(this);
-    while (self && !m_inFlight.isEmpty()) {
+    while (self && m_inFlight > 0) {
         if (!m_idle) {
             m_idle = std::make_shared<QPromise<void>>();
             m_idle->start();

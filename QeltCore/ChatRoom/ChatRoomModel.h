@@ -205,7 +205,7 @@ public:
     // Returns once no tracked task is left, tasks started meanwhile included, and every
     // write handed to the persistence lane before that has reached the database.
     QCoro::Task<void> settle();
-    int inFlightCount() const { return int(m_inFlight.size()); }
+    int inFlightCount() const { return m_inFlight; }
 
     // --- opening, syncing, closing ---
 
@@ -560,7 +560,7 @@ private:
     void setSeeking(bool value);
     void setReplyTo(std::optional<ChatMessage> value);
     void setEditing(std::optional<ChatMessage> value);
-    void finishTracked(const QUuid& id);
+    void finishTracked();
 
     const ChatRoute m_config;
     const ChatRoomDependencies m_deps;
@@ -638,7 +638,8 @@ private:
     // The chat's summaries in the database, read on its worker.
     std::vector<StoredFlags> m_storedFlags;
     quint64 m_highlightSerial = 0;
-    QHash<QUuid, int> m_inFlight;
+    // The tracked operations under way (each live event is one).
+    int m_inFlight = 0;
     std::shared_ptr<QPromise<void>> m_idle;
 
     // --- push targets, the live extras, timings and reply sources ---
