@@ -478,13 +478,16 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
                    || (window.floor && window.ceiling && message.createdAt >= *window.floor
                        && message.createdAt <= *window.ceiling);
         };
-        QSet<QString> held;
-        held.reserve(qsizetype(window.messages.size()));
+        // The shown rows the window holds, marked by their place (a long chat's window is
+        // up to a thousand rows, and this runs for each change of a burst).
+        std::vector<bool> held(m_messages.size(), false);
         for (const ChatMessage& message : window.messages) {
             if (m_deletedLiveIds.contains(message.id))
                 continue;
-            held.insert(message.id);
-            const bool isShown = m_messages.contains(message.id);
+            const std::optional<size_t> at = m_messages.indexOf(message.id);
+            if (at)
+                held[*at] = true;
+            const bool isShown = at.has_value();
             const bool kept = admitted(message) || m_liveIds.contains(message.id);
             // A row of the change that the reload would not show stays out (or goes); a
             // row the change did not name keeps its showing, or the reload decides.
@@ -498,7 +501,13 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
         for (size_t i = 0; i < m_messages.size(); ++i) {
             if (m_messages[i].isLocal())
                 return false;
-            if (!held.contains(m_messages[i].id) || unshown.contains(m_messages[i].id))
+            // A repeated id is found at its first place: held with it.
+            bool isHeld = held[i];
+            if (!isHeld) {
+                const std::optional<size_t> first = m_messages.indexOf(m_messages[i].id);
+                isHeld = first && *first != i && held[*first];
+            }
+            if (!isHeld || unshown.contains(m_messages[i].id))
                 dropped.push_back(i);
         }
     } else if (!change.removed.isEmpty()) {
