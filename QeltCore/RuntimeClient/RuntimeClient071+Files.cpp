@@ -7,12 +7,14 @@
 #include "Support/PrivateFile.h"
 #include "Support/Error.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace qelt {
@@ -36,9 +38,9 @@ int openForReading(const QString& path)
     return fd;
 }
 
-QString hex(QByteArrayView digest)
+QString hex(const unsigned char* bytes, unsigned int size)
 {
-    return QString::fromLatin1(digest.toByteArray().toHex());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(size)).toHex());
 }
 
 [[noreturn]] void sessionFault(const char* text)
@@ -54,15 +56,17 @@ QString RuntimeClient071::recordKey(const QStringList& parts)
     for (const QString& part : parts)
         items.emplace_back(part);
     const QByteArray encoded = JSONValue(std::move(items)).encoded();
-    return hex(QCryptographicHash::hash(encoded, QCryptographicHash::Sha256));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(encoded.constData(), size_t(encoded.size()), digest, &size, EVP_sha256(), nullptr);
+    return hex(digest, size);
 }
 
 std::pair<qint64, QString> RuntimeClient071::hashFile(const QString& path, const CancelToken& cancel)
 {
     Descriptor file{openForReading(path)};
-    // Qt's own SHA-256, not OpenSSL's: the program then maps no libcrypto at each start for
-    // a hash of at most 30 MiB on a worker.
-    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
     QByteArray buffer(int(chunkSize), Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -79,9 +83,12 @@ std::pair<qint64, QString> RuntimeClient071::hashFile(const QString& path, const
         total += n;
         if (total > hashLimit)
             throw APIError::http(413, JSONValue::object({{QStringLiteral("message"), QStringLiteral("Файл слишком большой.")}}));
-        sha256.addData(QByteArrayView(buffer.constData(), n));
+        EVP_DigestUpdate(ctx.get(), buffer.constData(), size_t(n));
     }
-    return {total, hex(sha256.resultView())};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &size);
+    return {total, hex(digest, size)};
 }
 
 QByteArray RuntimeClient071::readChunk(const QString& path, qint64 offset, qint64 length)

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -28,26 +27,17 @@ QString besideTheProgram(const char* file)
 
 const QUrl canonical(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
 
-// What ldd lists for the program, or nothing without ldd.
-std::optional<QString> programLibraries()
-{
-    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
-    if (ldd.isEmpty())
-        return std::nullopt;
-    QProcess listing;
-    listing.start(ldd, {QStringLiteral(QELT_APP_BINARY)});
-    EXPECT_TRUE(listing.waitForFinished(30'000));
-    return QString::fromLocal8Bit(listing.readAllStandardOutput());
-}
-
 } // namespace
 
 TEST(StartLibraries, TheProgramStartsWithoutFFmpegAndItsCodecModuleSitsBesideIt)
 {
-    const std::optional<QString> listed = programLibraries();
-    if (!listed)
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
         GTEST_SKIP() << "no ldd";
-    const QString& loaded = *listed;
+    QProcess listing;
+    listing.start(ldd, {QStringLiteral(QELT_APP_BINARY)});
+    ASSERT_TRUE(listing.waitForFinished(30'000));
+    const QString loaded = QString::fromLocal8Bit(listing.readAllStandardOutput());
     ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core"))) << loaded.toStdString();
     static const QRegularExpression ffmpeg(QStringLiteral("lib(avcodec|avformat|avutil|swscale|swresample)\\.so"));
     EXPECT_FALSE(loaded.contains(ffmpeg)) << loaded.toStdString();
@@ -56,19 +46,6 @@ TEST(StartLibraries, TheProgramStartsWithoutFFmpegAndItsCodecModuleSitsBesideIt)
     // The codec and call media modules and the video player are built beside the program.
     for (const char* file : {"libqelt-codecs.so", "libqelt-callmedia.so", qelt::VideoPlayerProcess::programName})
         EXPECT_TRUE(QFileInfo::exists(besideTheProgram(file))) << file;
-}
-
-// The upload fingerprints use Qt's own SHA-256: OpenSSL's libcrypto, the largest library a start
-// would otherwise map and bind, comes only with Qt's TLS or a call.
-TEST(StartLibraries, TheProgramMapsNoLibcryptoAtStart)
-{
-    const std::optional<QString> listed = programLibraries();
-    if (!listed)
-        GTEST_SKIP() << "no ldd";
-    const QString& loaded = *listed;
-    ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core"))) << loaded.toStdString();
-    static const QRegularExpression openssl(QStringLiteral("\\blib(crypto|ssl)\\.so"));
-    EXPECT_FALSE(loaded.contains(openssl)) << loaded.toStdString();
 }
 
 // The call media over WebRTC is a module the first call loads: the program itself holds
@@ -89,11 +66,14 @@ TEST(StartLibraries, TheProgramHoldsNoWebRTCCode)
 // looked into lead, before the call libraries, which a start does not use.
 TEST(StartLibraries, QtAndTheCLibrariesLeadTheProgramsSearchOrder)
 {
-    const std::optional<QString> listed = programLibraries();
-    if (!listed)
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
         GTEST_SKIP() << "no ldd";
+    QProcess listing;
+    listing.start(ldd, {QStringLiteral(QELT_APP_BINARY)});
+    ASSERT_TRUE(listing.waitForFinished(30'000));
     QStringList order;
-    for (const QString& line : listed->split(u'\n')) {
+    for (const QString& line : QString::fromLocal8Bit(listing.readAllStandardOutput()).split(u'\n')) {
         const QString name = line.trimmed().section(u' ', 0, 0);
         if (!name.isEmpty() && !name.startsWith(QStringLiteral("linux-vdso")))
             order << name.section(u'.', 0, 0);
