@@ -1,4 +1,5 @@
 #include "ChatInbox/ChatInboxAdapters120.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "Api/APIClient.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -62,7 +63,7 @@ QCoro::Task<bool> ChatStoreInboxDatabase120::completeInboxWindow120(QString chat
 
 QCoro::Task<std::optional<Date>> ChatStoreInboxDatabase120::gapBoundary(QString chatId)
 {
-    auto reading = m_store.historyBoundary(std::move(chatId));
+    auto reading = m_store.history().historyBoundary(std::move(chatId));
     co_return co_await std::move(reading);
 }
 
@@ -70,7 +71,7 @@ QCoro::Task<bool> ChatStoreInboxDatabase120::savePushTargetPage076(std::vector<C
                                                                   std::optional<Date> floor, qint64 generation,
                                                                   QString owner, CapturedAuthCommit084 commit)
 {
-    auto saving = m_store.savePushTargetPage076(std::move(page), std::move(chatId), floor, generation,
+    auto saving = m_store.history().savePushTargetPage076(std::move(page), std::move(chatId), floor, generation,
                                                 std::move(owner), std::move(commit));
     co_return co_await std::move(saving);
 }

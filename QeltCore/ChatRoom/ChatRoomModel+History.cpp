@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
 
@@ -10,13 +11,13 @@ QCoro::Task<void> ChatRoomModel::confirmAdmission(QString admission)
     // The admission decides whether a page is written to the database.
     if (m_isClosed || !isCurrentSession())
         throw CancellationError();
-    auto reading = m_deps.store->visibleAdmission076(m_config.chatId);
+    auto reading = m_deps.store->history().visibleAdmission076(m_config.chatId);
     const std::optional<QString> current = co_await std::move(reading);
     if (!self || m_isClosed || !isCurrentSession() || current != admission)
         throw CancellationError();
 }
 
-QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
+QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
                                                  std::vector<ChatMessage> base, std::optional<Date> boundary,
                                                  bool openGap, std::optional<QString> gapTicket, bool close,
                                                  std::optional<Date> reached, double startedAt)
@@ -46,7 +47,7 @@ QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, 
     ensureCurrent();
 
     if (close && gapTicket) {
-        auto closing = store.closeHistoryGap076(chatId, *gapTicket, ticket.admission, m_storeGeneration, authCapture());
+        auto closing = store.history().closeHistoryGap076(chatId, *gapTicket, ticket.admission, m_storeGeneration, authCapture());
         const bool closed = co_await std::move(closing);
         ensureCurrent();
         if (closed && boundary && reached) {
@@ -82,7 +83,7 @@ QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, 
         }
     }
 
-    auto reading = store.historyBoundary(chatId);
+    auto reading = store.history().historyBoundary(chatId);
     const std::optional<Date> left = co_await std::move(reading);
     if (!self)
         throw CancellationError();

@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/APIClient.h"
@@ -158,9 +159,9 @@ QCoro::Task<void> ChatRoomModel::load()
     }
 
     // Slow path: claim the window, show what the database holds, then the server's page.
-    std::optional<ChatStore::HistoryLatestTicket076> ticket;
+    std::optional<HistoryLatestTicket076> ticket;
     try {
-        auto claiming = store.beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+        auto claiming = store.history().beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
         ticket = co_await std::move(claiming);
     } catch (const std::exception& e) {
         qCDebug(lcRoomLatest) << "claiming the window failed:" << e.what();
@@ -270,8 +271,8 @@ QCoro::Task<void> ChatRoomModel::load()
     if (superseded && !m_isClosed && isCurrentSession()) {
         // One more claim and page; its outcome is final.
         try {
-            auto reclaiming = store.beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
-            const std::optional<ChatStore::HistoryLatestTicket076> again = co_await std::move(reclaiming);
+            auto reclaiming = store.history().beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+            const std::optional<HistoryLatestTicket076> again = co_await std::move(reclaiming);
             if (!self)
                 co_return;
             if (again) {
@@ -296,7 +297,7 @@ QCoro::Task<void> ChatRoomModel::load()
     // this room's to load.
     bool overtaken = false;
     if (!succeeded && !m_isClosed) {
-        auto reading = store.visibleAdmission076(chatId);
+        auto reading = store.history().visibleAdmission076(chatId);
         const std::optional<QString> admission = co_await std::move(reading);
         if (!self)
             co_return;
@@ -347,7 +348,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fetchLatestPage()
     co_return co_await std::move(second);
 }
 
-QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
+QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
                                                  std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
                                                  double startedAt)
 {
@@ -377,7 +378,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
             }
         }
     }
-    auto readingBoundary = store.historyBoundary(chatId);
+    auto readingBoundary = store.history().historyBoundary(chatId);
     std::optional<Date> boundary = co_await std::move(readingBoundary);
     if (!self)
         throw CancellationError();
@@ -392,7 +393,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     const bool openGap = full && boundary && *boundary < page.front().createdAt;
     const bool keepWindow = ticket.gap.has_value() && !full;
 
-    ChatStore::LatestPage076 latest;
+    LatestPage076 latest;
     for (const ChatMessage& m : page) {
         if (!m_deletedLiveIds.contains(m.id))
             latest.messages.push_back(m);
@@ -405,7 +406,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     if (full)
         latest.scanFrom = page.front().createdAt;
     m_visibleAdmission = ticket.admission;
-    auto saving = store.saveLatestPage076(chatId, ticket, std::move(latest), authCapture());
+    auto saving = store.history().saveLatestPage076(chatId, ticket, std::move(latest), authCapture());
     const bool saved = co_await std::move(saving);
     if (!self)
         throw CancellationError();
@@ -414,7 +415,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
 
     std::optional<QString> gapTicket = ticket.gap;
     if (openGap) {
-        auto readingTicket = store.historyBoundaryTicket076(chatId);
+        auto readingTicket = store.history().historyBoundaryTicket076(chatId);
         gapTicket = co_await std::move(readingTicket);
         if (!self)
             throw CancellationError();
@@ -597,7 +598,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
             throw CancellationError();
         if (older.empty()) {
             if (ticket) {
-                auto saving = store.savePage076({}, chatId, admission, *ticket, m_storeGeneration, authCapture());
+                auto saving = store.history().savePage076({}, chatId, admission, *ticket, m_storeGeneration, authCapture());
                 if (!co_await std::move(saving) || !self)
                     throw CancellationError();
             }
@@ -612,7 +613,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
                 kept.push_back(m);
         }
         if (ticket) {
-            auto saving = store.savePage076(kept, chatId, admission, *ticket, m_storeGeneration, authCapture());
+            auto saving = store.history().savePage076(kept, chatId, admission, *ticket, m_storeGeneration, authCapture());
             if (!co_await std::move(saving) || !self)
                 throw CancellationError();
         }
@@ -771,8 +772,8 @@ QCoro::Task<void> ChatRoomModel::syncLatestPage(std::vector<ChatMessage> base, d
     ChatStore& store = *m_deps.store;
     const QString chatId = m_config.chatId;
     for (int attempt = 0;; ++attempt) {
-        auto claiming = store.beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
-        const std::optional<ChatStore::HistoryLatestTicket076> ticket = co_await std::move(claiming);
+        auto claiming = store.history().beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+        const std::optional<HistoryLatestTicket076> ticket = co_await std::move(claiming);
         if (!self || !ticket)
             throw CancellationError();
         auto fetching = m_deps.api->messages.messages(chatId, std::nullopt, std::nullopt,

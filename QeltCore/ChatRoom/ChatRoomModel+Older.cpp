@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -54,11 +55,11 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
             self->setLoadingOlder(false);
     };
 
-    auto readingBoundary = store.historyBoundary(chatId);
+    auto readingBoundary = store.history().historyBoundary(chatId);
     const std::optional<Date> boundary = co_await std::move(readingBoundary);
     if (!self)
         co_return false;
-    auto readingTicket = store.historyBoundaryTicket076(chatId);
+    auto readingTicket = store.history().historyBoundaryTicket076(chatId);
     const std::optional<QString> ticket = co_await std::move(readingTicket);
     if (!self)
         co_return false;
@@ -96,7 +97,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
         bool saved = false;
         bool saveFailed = false;
         try {
-            auto saving = store.savePage076(kept, chatId, m_visibleAdmission, *ticket, m_storeGeneration, authCapture());
+            auto saving = store.history().savePage076(kept, chatId, m_visibleAdmission, *ticket, m_storeGeneration, authCapture());
             saved = co_await std::move(saving);
         } catch (const std::exception&) {
             saveFailed = true;
@@ -146,7 +147,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
         bool closed = false;
         bool closeFailed = false;
         try {
-            auto closing = store.closeHistoryGap076(chatId, *ticket, m_visibleAdmission, m_storeGeneration, authCapture());
+            auto closing = store.history().closeHistoryGap076(chatId, *ticket, m_visibleAdmission, m_storeGeneration, authCapture());
             closed = co_await std::move(closing);
         } catch (const std::exception&) {
             closeFailed = true;

@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "Push/PushIdentifier.h"
@@ -102,7 +103,7 @@ void ChatRoomModel::applyPushTargetPage(const std::vector<ChatMessage>& page)
     track([self, page]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto reading = self->m_deps.store->historyBoundary(self->m_config.chatId);
+        auto reading = self->m_deps.store->history().historyBoundary(self->m_config.chatId);
         const std::optional<Date> boundary = co_await std::move(reading);
         if (!self || self->m_isClosed)
             co_return;

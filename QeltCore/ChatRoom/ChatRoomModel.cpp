@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatRows.h"
 
 #include "SocketRouting/SocketEventRouter.h"
@@ -329,7 +330,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::admitLoadedWindow(std::vect
     }
     std::optional<Date> boundary;
     try {
-        auto reading = m_deps.store->historyBoundary(m_config.chatId);
+        auto reading = m_deps.store->history().historyBoundary(m_config.chatId);
         boundary = co_await std::move(reading);
     } catch (const std::exception&) {
         boundary.reset();

@@ -36,6 +36,7 @@
 #include "Chats/ChatDelivery.h"
 #include "ChatsApi/PeerPresence.h"
 #include "Api/CancelToken.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatStore.h"
 #include "Media/OutgoingMedia.h"
 #include "Realtime/SocketEvent.h"
@@ -538,7 +539,7 @@ private:
     void drainIfRequested();
     QCoro::Task<void> drainOutbox();
     QCoro::Task<std::vector<ChatMessage>> fetchLatestPage();
-    QCoro::Task<void> applyLatestPage(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
+    QCoro::Task<void> applyLatestPage(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
                                       std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
                                       double startedAt);
     QCoro::Task<std::vector<ChatMessage>> mergeWithinVisibleWindow(std::vector<ChatMessage> page);
@@ -654,7 +655,7 @@ private:
     std::optional<PeerPresence> rememberedPeerPresence(const QString& peerId) const;
     void reportTiming(ChatStageTiming::Stage stage, double startedAt, qint64 count) const;
     static double uptimeSeconds();
-    QCoro::Task<void> completeHistory(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
+    QCoro::Task<void> completeHistory(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
                                       std::vector<ChatMessage> base, std::optional<Date> boundary, bool openGap,
                                       std::optional<QString> gapTicket, bool close, std::optional<Date> reached,
                                       double startedAt);

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
 
@@ -34,7 +35,7 @@ void captureServerRows(Database& db, const QString& chatId, QHash<QString, QByte
     Statement s = db.statement(MessageSQL::captured);
     s.bind(1, chatId);
     while (s.step())
-        into.insert(s.text(0), ChatStore::rowDigest076(s.blob(1)));
+        into.insert(s.text(0), ChatHistoryWindow076::rowDigest076(s.blob(1)));
 }
 
 // The stored server rows the newest page replaces: all of them for a short page, else
@@ -55,7 +56,7 @@ void removeReplacedRows(Database& db, const QString& chatId, const Ticket& ticke
             if (captured == ticket.capturedRows.cend())
                 continue;
             QByteArray data = s.blob(1);
-            if (ChatStore::rowDigest076(data) == captured.value())
+            if (ChatHistoryWindow076::rowDigest076(data) == captured.value())
                 replaced.emplace_back(s.text(0), std::move(data));
         }
     }
@@ -152,14 +153,16 @@ ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox
                 kept.push_back(m);
         }
         if (older) {
-            storeServerMessages(db, withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), kept));
+            storeServerMessages(
+                db, ChatHistoryWindow076::withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), kept));
             if (!kept.empty())
                 db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = MIN(floor, ?) WHERE chatId = ?"),
                            StoredTime::seconds1970(kept.front().createdAt), chatId);
             return {ticket, true};
         }
         Ticket next = ticket;
-        const std::vector<ChatMessage> written = withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), kept);
+        const std::vector<ChatMessage> written =
+            ChatHistoryWindow076::withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), kept);
         if (!ticket.gap) {
             if (ticket.boundary && !page.empty() && page.front().createdAt > *ticket.boundary) {
                 // The page does not reach the stored history: what lies between is unknown.

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
 
@@ -117,7 +118,7 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
     if (opensGap) {
         // Rows between the stored ones and this message are not known yet: a gap opens
         // below it, and its new ticket refuses newest-page saves captured before.
-        lowerHistoryGap(db, chatId, *StoredTime::from1970(*newest));
+        ChatHistoryWindow076::lowerHistoryGap(db, chatId, *StoredTime::from1970(*newest));
         // A window that already reaches the newest row takes the message in: the chat
         // opened offline would otherwise stop below it and lose it from view. Without a
         // window, one is made from the oldest stored row up to the newest.

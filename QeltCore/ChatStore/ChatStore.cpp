@@ -1,5 +1,6 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/ChatRows.h"
@@ -92,6 +93,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_replySources(std::make_unique<ChatReplySourceRows122>(*this))
     , m_readStates(std::make_unique<ChatReadStateRows>(*this))
     , m_chatRows(std::make_unique<ChatRows>(*this))
+    , m_history(std::make_unique<ChatHistoryWindow076>(*this))
 {
 }
 

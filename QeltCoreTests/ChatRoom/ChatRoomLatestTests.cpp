@@ -2,6 +2,7 @@
 // after a superseded save, and the header's loading after both were superseded.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "Api/APIError.h"
 
@@ -113,10 +114,10 @@ TEST_F(RoomLatestTest, AnOpeningWhosePageIsClaimedAwayAfterItsSaveStillLoadsTheH
     room.open();
     // Another claim of the window lands between the page's save and its completion.
     const qint64 generation = runTask(store->sessionGeneration());
-    std::optional<QCoro::Task<std::optional<ChatStore::HistoryLatestTicket076>>> claim;
+    std::optional<QCoro::Task<std::optional<HistoryLatestTicket076>>> claim;
     QObject::connect(&room, &ChatRoomModel::committedMedia090, &room, [&] {
         if (!claim)
-            claim.emplace(store->beginVisibleWindow076(QStringLiteral("c1"), generation));
+            claim.emplace(store->history().beginVisibleWindow076(QStringLiteral("c1"), generation));
     });
     runTask(room.load());
     ASSERT_TRUE(claim);

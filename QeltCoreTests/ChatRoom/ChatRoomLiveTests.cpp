@@ -1,6 +1,7 @@
 // Opening, syncing and closing the chat, its live events and paging older history.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "ChatSearch/MessageSearchStore.h"
 #include "Harness/WorkerHold.h"
@@ -238,8 +239,8 @@ TEST_F(RoomLiveTest, AnEmptyOlderPageUnderAGapEndsThePaging)
     runTask(room.load());
     runTask(room.settle());
     ASSERT_TRUE(room.hasMoreOlder());
-    runTask(store->setHistoryBoundary(QStringLiteral("c1"), Date{(t0 + 1000) * 1'000'000}));
-    ASSERT_TRUE(runTask(store->historyBoundaryTicket076(QStringLiteral("c1"))));
+    runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), Date{(t0 + 1000) * 1'000'000}));
+    ASSERT_TRUE(runTask(store->history().historyBoundaryTicket076(QStringLiteral("c1"))));
     server->clearRequests();
     server->force(pagePath, answer(200, "[]"));
     EXPECT_FALSE(runTask(room.loadOlder()));

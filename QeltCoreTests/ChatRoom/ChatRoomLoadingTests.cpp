@@ -2,6 +2,7 @@
 // messages, against the test server.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "ChatsApi/OutboxNotes.h"
 
@@ -127,7 +128,7 @@ TEST_F(RoomLoadingTest, AFullPageAboveTheStoredHistoryFetchesBackUntilItMeetsIt)
     // The page, the pages below it back to the stored ones, and those.
     EXPECT_EQ(shown.size(), 130u);
     EXPECT_FALSE(room.hideCachedOlderThanPage());
-    EXPECT_FALSE(runTask(store->historyBoundary(QStringLiteral("c1"))));
+    EXPECT_FALSE(runTask(store->history().historyBoundary(QStringLiteral("c1"))));
 }
 
 TEST_F(RoomLoadingTest, ClosingOrDestroyingTheChatWhileItsPageLoadsTouchesNothing)

@@ -2,6 +2,7 @@
 // presence and voice messages, stage timings and the demand for reply sources.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "CallModel/CallEvent.h"
 #include "ChatCompanions/ChatReplySourceLoader122.h"
@@ -110,7 +111,7 @@ TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTh
     test::TestRoom& room = makeModel();
     room.publish({serverMessage(QStringLiteral("a"), 10), serverMessage(QStringLiteral("b"), 20),
                   serverMessage(QStringLiteral("d"), 35), localMessage(QStringLiteral("local_1"), 15)});
-    runTask(store->setHistoryBoundary(QStringLiteral("c1"), Date{5'000'000}));
+    runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), Date{5'000'000}));
     runTask(room.handleRouted(RoutedEvent::parse(
         SocketEvent{QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("gone"))}}),
                     std::nullopt})));
@@ -172,7 +173,7 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
     // Not opened, so that no reload from the database stands in for the bring-back.
     ASSERT_EQ(room.messages().size(), 20u);
-    runTask(store->setHistoryBoundary(QStringLiteral("c1"), seeded(19).createdAt));
+    runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), seeded(19).createdAt));
     // One of the set-aside messages is deleted live meanwhile; it never comes back.
     runTask(room.handleRouted(RoutedEvent::parse(SocketEvent{
         QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("s5"))}}),
@@ -190,7 +191,7 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     EXPECT_EQ(shown.size(), 129u);
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ChatMessage& m) { return m.id == "s5"; }), 0);
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ChatMessage& m) { return m.id == "s100"; }), 1);
-    EXPECT_FALSE(runTask(store->historyBoundary(QStringLiteral("c1"))));
+    EXPECT_FALSE(runTask(store->history().historyBoundary(QStringLiteral("c1"))));
     EXPECT_FALSE(room.historyBeforePush());
     const auto completed = std::count_if(timings.begin(), timings.end(), [](const ChatStageTiming& t) {
         return t.stage == ChatStageTiming::Stage::historyComplete;
@@ -232,7 +233,7 @@ TEST_F(RoomPushTest, APageWhoseWindowClaimWasTakenMeanwhileIsNotCommitted)
     // Another fetch claims the window after the page was saved and shown.
     QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] {
         if (room.messages().size() == 5u)
-            runTask(store->beginVisibleWindow076(QStringLiteral("c1"), room.storeGeneration()));
+            runTask(store->history().beginVisibleWindow076(QStringLiteral("c1"), room.storeGeneration()));
     });
     runTask(room.load());
     runTask(room.settle());

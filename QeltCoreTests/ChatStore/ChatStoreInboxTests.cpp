@@ -1,3 +1,4 @@
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -85,10 +86,10 @@ public:
     {
         return runTask(store->isInboxWindowFresh120(chat, at(now), std::move(stamp), freshness));
     }
-    void setGap(double boundary) { runTask(store->setHistoryBoundary(chat, at(boundary))); }
+    void setGap(double boundary) { runTask(store->history().setHistoryBoundary(chat, at(boundary))); }
     std::optional<double> gapBoundary()
     {
-        const std::optional<Date> date = runTask(store->historyBoundary(chat));
+        const std::optional<Date> date = runTask(store->history().historyBoundary(chat));
         return date ? std::optional<double>(StoredTime::seconds1970(*date)) : std::nullopt;
     }
 };
@@ -120,7 +121,7 @@ TEST_F(InboxTest, ATicketCreatesTheRowAndTakesTheAnchorOrTheGapAsItsBoundary)
     const std::optional<Ticket> withGap = begin();
     ASSERT_TRUE(withGap);
     EXPECT_EQ(withGap->boundary, at(5));
-    EXPECT_EQ(withGap->gap, runTask(store->historyBoundaryTicket076(chat)));
+    EXPECT_EQ(withGap->gap, runTask(store->history().historyBoundaryTicket076(chat)));
     EXPECT_TRUE(withGap->capturedRows.isEmpty());
 }
 
@@ -183,7 +184,7 @@ TEST_F(InboxTest, EveryLaterWriteOfTheChatMakesAnOlderTicketStale)
     const Case cases[] = {
         {"a second ticket", [](InboxTest& t) { ASSERT_TRUE(t.begin()); }},
         {"the open chat claims its newest page",
-         [](InboxTest& t) { ASSERT_TRUE(runTask(t.store->beginVisibleWindow076(chat, t.generation))); }},
+         [](InboxTest& t) { ASSERT_TRUE(runTask(t.store->history().beginVisibleWindow076(chat, t.generation))); }},
         {"an invalidation", [](InboxTest& t) {
              runTask(t.store->queue().write([](Database& db) {
                  ChatStore::invalidateInboxWindow120(db, chat, std::nullopt, std::nullopt);
@@ -366,7 +367,7 @@ TEST_F(InboxTest, ANewestPageThatDoesNotReachTheStoredHistoryOpensAGap)
     const std::optional<Ticket> next = save(pageOf(40, 100), *ticket);
     ASSERT_TRUE(next);
     ASSERT_TRUE(next->gap);
-    EXPECT_EQ(next->gap, runTask(store->historyBoundaryTicket076(chat)));
+    EXPECT_EQ(next->gap, runTask(store->history().historyBoundaryTicket076(chat)));
     EXPECT_EQ(gapBoundary(), 20);
     EXPECT_EQ(ids().size(), 42); // nothing deleted
     EXPECT_EQ(visible(), std::make_pair(100.0, 139.0));

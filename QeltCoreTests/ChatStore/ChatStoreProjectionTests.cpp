@@ -1,3 +1,4 @@
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -250,7 +251,7 @@ TEST_F(ProjectionTest, ANewMessageNewerThanEveryStoredRowOpensTheGapBelowIt)
         for (const ChatMessage& m : c.rows)
             put(m);
         if (c.gapBefore)
-            runTask(store->setHistoryBoundary(chat, *StoredTime::from1970(*c.gapBefore)));
+            runTask(store->history().setHistoryBoundary(chat, *StoredTime::from1970(*c.gapBefore)));
         if (c.windowBefore)
             runTask(store->queue().write([w = *c.windowBefore](Database& db) {
                 db.execute(QStringLiteral("INSERT INTO historyVisible076 VALUES ('c', 'a0', ?, ?)"), w.first, w.second);
@@ -272,10 +273,10 @@ TEST_F(ProjectionTest, ANewMessageNewerThanEveryStoredRowOpensTheGapBelowIt)
 TEST_F(ProjectionTest, ALiveMessageRefusesANewestPageCapturedBeforeIt)
 {
     put(message(QStringLiteral("a"), 5));
-    std::optional<ChatStore::HistoryLatestTicket076> ticket = runTask(store->beginVisibleWindow076(chat, generation));
+    std::optional<HistoryLatestTicket076> ticket = runTask(store->history().beginVisibleWindow076(chat, generation));
     ASSERT_TRUE(ticket.has_value());
     ASSERT_TRUE(project(Event::incoming(message(QStringLiteral("new"), 10))));
-    EXPECT_FALSE(runTask(store->saveLatestPage076(chat, *ticket, ChatStore::LatestPage076({message("p", 4)}))));
+    EXPECT_FALSE(runTask(store->history().saveLatestPage076(chat, *ticket, LatestPage076({message("p", 4)}))));
     EXPECT_FALSE(stored(QStringLiteral("p")).has_value());
 }
 

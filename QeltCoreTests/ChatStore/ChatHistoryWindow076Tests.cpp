@@ -1,3 +1,4 @@
+#include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -17,8 +18,8 @@ using namespace qelt::test;
 namespace {
 
 using Status = ChatMessage::Status;
-using Ticket = ChatStore::HistoryLatestTicket076;
-using Page = ChatStore::LatestPage076;
+using Ticket = HistoryLatestTicket076;
+using Page = LatestPage076;
 
 const QString chat = QStringLiteral("c");
 
@@ -38,7 +39,7 @@ class HistoryTest : public AccountStoreFixture {
 public: // the case tables' steps reach the helpers
     Ticket begin()
     {
-        auto beginning = store->beginVisibleWindow076(chat, generation);
+        auto beginning = store->history().beginVisibleWindow076(chat, generation);
         std::optional<Ticket> ticket = runTask(std::move(beginning));
         EXPECT_TRUE(ticket.has_value());
         return ticket.value_or(Ticket());
@@ -46,7 +47,7 @@ public: // the case tables' steps reach the helpers
 
     bool saveLatest(const Ticket& ticket, const Page& page)
     {
-        return runTask(store->saveLatestPage076(chat, ticket, page));
+        return runTask(store->history().saveLatestPage076(chat, ticket, page));
     }
 
     std::optional<QString> admission()
@@ -76,11 +77,11 @@ public: // the case tables' steps reach the helpers
         }));
     }
 
-    void setGap(double boundary) { runTask(store->setHistoryBoundary(chat, *StoredTime::from1970(boundary))); }
-    std::optional<QString> gapTicket() { return runTask(store->historyBoundaryTicket076(chat)); }
+    void setGap(double boundary) { runTask(store->history().setHistoryBoundary(chat, *StoredTime::from1970(boundary))); }
+    std::optional<QString> gapTicket() { return runTask(store->history().historyBoundaryTicket076(chat)); }
     std::optional<double> gapBoundary()
     {
-        const std::optional<Date> date = runTask(store->historyBoundary(chat));
+        const std::optional<Date> date = runTask(store->history().historyBoundary(chat));
         return date ? std::optional<double>(StoredTime::seconds1970(*date)) : std::nullopt;
     }
 };
@@ -98,7 +99,7 @@ TEST_F(HistoryTest, ANewestPageIsSavedOnlyWhileNothingChangedSinceItsCapture)
         {"nothing in between", [](HistoryTest&) {}, true},
         {"a newer claim of the window", [](HistoryTest& t) { t.begin(); }, false},
         {"a gap written (a live message newer than everything)", [](HistoryTest& t) { t.setGap(50); }, false},
-        {"the gap closed", [](HistoryTest& t) { runTask(t.store->setHistoryBoundary(chat, std::nullopt)); }, false},
+        {"the gap closed", [](HistoryTest& t) { runTask(t.store->history().setHistoryBoundary(chat, std::nullopt)); }, false},
         {"a sign-out", [](HistoryTest& t) { ASSERT_TRUE(runTask(t.store->clear())); }, false},
     };
     for (const Case& c : cases) {
@@ -130,7 +131,7 @@ TEST_F(HistoryTest, OnlyTheNewestOfTwoCapturesSaves)
 
 TEST_F(HistoryTest, BeginUnderAnotherGenerationGivesNoTicketAndClaimsNothing)
 {
-    std::optional<Ticket> ticket = runTask(store->beginVisibleWindow076(chat, generation + 1));
+    std::optional<Ticket> ticket = runTask(store->history().beginVisibleWindow076(chat, generation + 1));
     EXPECT_FALSE(ticket.has_value());
     EXPECT_FALSE(admission().has_value());
 }
@@ -149,16 +150,16 @@ TEST_F(HistoryTest, ARowThatIsNotJSONFailsTheCaptureAndLeavesTheAdmission)
 {
     const Ticket ticket = begin();
     exec(*store, QStringLiteral("INSERT INTO message VALUES ('bad', 'c', 1.0, 0, x'6e6f74206a736f6e')"));
-    EXPECT_ANY_THROW(runTask(store->beginVisibleWindow076(chat, generation)));
+    EXPECT_ANY_THROW(runTask(store->history().beginVisibleWindow076(chat, generation)));
     EXPECT_EQ(admission(), ticket.admission);
 }
 
 TEST_F(HistoryTest, DigestsAreOfTheCanonicalForm)
 {
-    EXPECT_EQ(ChatStore::rowDigest076(R"({"b":1,"a":[1, 2]})"), ChatStore::rowDigest076(R"({ "a":[1,2], "b":1 })"));
-    EXPECT_NE(ChatStore::rowDigest076(R"({"a":1})"), ChatStore::rowDigest076(R"({"a":2})"));
-    EXPECT_EQ(ChatStore::rowDigest076("{}").size(), 32);
-    EXPECT_ANY_THROW(ChatStore::rowDigest076("not json"));
+    EXPECT_EQ(ChatHistoryWindow076::rowDigest076(R"({"b":1,"a":[1, 2]})"), ChatHistoryWindow076::rowDigest076(R"({ "a":[1,2], "b":1 })"));
+    EXPECT_NE(ChatHistoryWindow076::rowDigest076(R"({"a":1})"), ChatHistoryWindow076::rowDigest076(R"({"a":2})"));
+    EXPECT_EQ(ChatHistoryWindow076::rowDigest076("{}").size(), 32);
+    EXPECT_ANY_THROW(ChatHistoryWindow076::rowDigest076("not json"));
 }
 
 // --- the stale-row sweep ---
@@ -343,7 +344,7 @@ TEST_F(HistoryTest, AFailedNewestPageSaveLeavesNothingBehind)
                 throw std::runtime_error("signed out");
             }};
         }
-        EXPECT_ANY_THROW(runTask(store->saveLatestPage076(chat, ticket, Page(pageOf(2, 10)), commit)));
+        EXPECT_ANY_THROW(runTask(store->history().saveLatestPage076(chat, ticket, Page(pageOf(2, 10)), commit)));
         EXPECT_EQ(ids(), QStringList({"gone", "odd"}));
         EXPECT_EQ(tombstones(QStringLiteral("gone")), 0);
         EXPECT_TRUE(std::isnan(window().first));
@@ -357,14 +358,14 @@ TEST_F(HistoryTest, TheLeaseIsTakenForEveryGuardedWrite)
         ++taken;
         return std::make_shared<AuthCommitLease084>([] {});
     }};
-    std::optional<Ticket> ticket = runTask(store->beginVisibleWindow076(chat, generation, commit));
+    std::optional<Ticket> ticket = runTask(store->history().beginVisibleWindow076(chat, generation, commit));
     ASSERT_TRUE(ticket.has_value());
-    ASSERT_TRUE(runTask(store->saveLatestPage076(chat, *ticket, Page(pageOf(1, 10)), commit)));
-    ASSERT_TRUE(runTask(store->savePushTargetPage076(pageOf(1, 5, QStringLiteral("t")), chat, StoredTime::from1970(1),
+    ASSERT_TRUE(runTask(store->history().saveLatestPage076(chat, *ticket, Page(pageOf(1, 10)), commit)));
+    ASSERT_TRUE(runTask(store->history().savePushTargetPage076(pageOf(1, 5, QStringLiteral("t")), chat, StoredTime::from1970(1),
                                                      generation, QStringLiteral("me"), commit)));
-    ASSERT_TRUE(runTask(store->savePage076(pageOf(1, 3, QStringLiteral("o")), chat, ticket->admission, *gapTicket(),
+    ASSERT_TRUE(runTask(store->history().savePage076(pageOf(1, 3, QStringLiteral("o")), chat, ticket->admission, *gapTicket(),
                                            generation, commit)));
-    ASSERT_TRUE(runTask(store->closeHistoryGap076(chat, *gapTicket(), ticket->admission, generation, commit)));
+    ASSERT_TRUE(runTask(store->history().closeHistoryGap076(chat, *gapTicket(), ticket->admission, generation, commit)));
     EXPECT_EQ(taken, 5);
 }
 
@@ -391,7 +392,7 @@ TEST_F(HistoryTest, AnOlderPageIsSavedOnlyUnderItsGapTicketAndAdmission)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runTask(store->savePage076(pageOf(2, 3, QStringLiteral("o")), chat, c.admission, c.gapTicket,
+        EXPECT_EQ(runTask(store->history().savePage076(pageOf(2, 3, QStringLiteral("o")), chat, c.admission, c.gapTicket,
                                              generation + c.generationOffset)),
                   c.saved);
         EXPECT_EQ(ids().size(), c.saved ? 2 : 0);
@@ -402,7 +403,7 @@ TEST_F(HistoryTest, AnOlderPageIsSavedOnlyUnderItsGapTicketAndAdmission)
 TEST_F(HistoryTest, AnOlderPageWithoutAGapIsNotSaved)
 {
     const Ticket ticket = begin();
-    EXPECT_FALSE(runTask(store->savePage076(pageOf(2, 3), chat, ticket.admission, QString(), generation)));
+    EXPECT_FALSE(runTask(store->history().savePage076(pageOf(2, 3), chat, ticket.admission, QString(), generation)));
     EXPECT_TRUE(ids().isEmpty());
 }
 
@@ -411,12 +412,12 @@ TEST_F(HistoryTest, AnOlderPageLowersTheFloorOnlyOfARangedWindow)
     setGap(1);
     Ticket ticket = begin();
     std::optional<QString> gap = gapTicket();
-    ASSERT_TRUE(runTask(store->savePage076(pageOf(2, 3), chat, ticket.admission, *gap, generation)));
+    ASSERT_TRUE(runTask(store->history().savePage076(pageOf(2, 3), chat, ticket.admission, *gap, generation)));
     EXPECT_TRUE(std::isnan(window().first));
     EXPECT_EQ(ids().size(), 2);
 
     ASSERT_TRUE(saveLatest(ticket, Page(pageOf(2, 10, QStringLiteral("n")))));
-    ASSERT_TRUE(runTask(store->savePage076(pageOf(1, 4, QStringLiteral("q")), chat, ticket.admission, *gap, generation)));
+    ASSERT_TRUE(runTask(store->history().savePage076(pageOf(1, 4, QStringLiteral("q")), chat, ticket.admission, *gap, generation)));
     EXPECT_EQ(window(), std::make_pair(4.0, 11.0));
 }
 
@@ -441,7 +442,7 @@ TEST_F(HistoryTest, ClosingTheGapTakesItsCurrentTicket)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runTask(store->closeHistoryGap076(chat, c.ticket, c.admission, c.generation)), c.closed);
+        EXPECT_EQ(runTask(store->history().closeHistoryGap076(chat, c.ticket, c.admission, c.generation)), c.closed);
         EXPECT_EQ(gapTicket().has_value(), !c.closed);
     }
 }
@@ -450,7 +451,7 @@ TEST_F(HistoryTest, ClosingWithoutAGenerationComparesOnlyTheTicket)
 {
     setGap(5);
     begin();
-    EXPECT_TRUE(runTask(store->completeHistoryBoundary076(chat, *gapTicket(), QStringLiteral("other"), std::nullopt)));
+    EXPECT_TRUE(runTask(store->history().completeHistoryBoundary076(chat, *gapTicket(), QStringLiteral("other"), std::nullopt)));
     EXPECT_FALSE(gapBoundary().has_value());
 }
 
@@ -471,7 +472,7 @@ TEST_F(HistoryTest, APushTargetPageOfForeignLocalOrUnsentMessagesIsRefused)
         SCOPED_TRACE(c.name);
         std::vector<ChatMessage> page = pageOf(2, 10);
         page.push_back(c.odd);
-        EXPECT_FALSE(runTask(store->savePushTargetPage076(page, chat, StoredTime::from1970(1), generation,
+        EXPECT_FALSE(runTask(store->history().savePushTargetPage076(page, chat, StoredTime::from1970(1), generation,
                                                           QStringLiteral("me"))));
         EXPECT_TRUE(ids().isEmpty());
         EXPECT_TRUE(ids(QStringLiteral("other")).isEmpty());
@@ -506,7 +507,7 @@ TEST_F(HistoryTest, APushTargetPageIsStoredUnderTheAccountAndLowersTheBoundary)
         const Ticket ticket = begin();
         ASSERT_TRUE(saveLatest(ticket, Page(pageOf(1, 20, QStringLiteral("n")))));
         const auto range = window();
-        EXPECT_EQ(runTask(store->savePushTargetPage076(pageOf(2, 10), chat, StoredTime::from1970(3),
+        EXPECT_EQ(runTask(store->history().savePushTargetPage076(pageOf(2, 10), chat, StoredTime::from1970(3),
                                                        generation + c.generationOffset, c.expectedOwner)),
                   c.saved);
         EXPECT_EQ(ids().contains(QStringLiteral("p1")), c.saved);
@@ -536,7 +537,7 @@ TEST_F(HistoryTest, APushTargetClientIdRemovesOnlyALocalMessageOfThatId)
         put(c.stored);
         ChatMessage answer = message(QStringLiteral("s100"), 6);
         answer.clientId = c.stored.id;
-        ASSERT_TRUE(runTask(store->savePushTargetPage076({answer}, chat, std::nullopt, generation, QStringLiteral("me"))));
+        ASSERT_TRUE(runTask(store->history().savePushTargetPage076({answer}, chat, std::nullopt, generation, QStringLiteral("me"))));
         EXPECT_EQ(ids().contains(c.stored.id), !c.removed);
         EXPECT_TRUE(ids().contains(QStringLiteral("s100")));
     }
@@ -555,7 +556,7 @@ TEST_F(HistoryTest, TheBoundaryOnlyMovesDownAndEveryWriteRenewsTheTicket)
     EXPECT_NE(gapTicket(), first);
     setGap(2);
     EXPECT_EQ(gapBoundary(), 2.0);
-    runTask(store->setHistoryBoundary(chat, std::nullopt));
+    runTask(store->history().setHistoryBoundary(chat, std::nullopt));
     EXPECT_FALSE(gapBoundary().has_value());
 }
 

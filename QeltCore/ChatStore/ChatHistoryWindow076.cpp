@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatHistoryWindow076.h"
 
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
@@ -52,14 +52,14 @@ bool admissionMatches(Database& db, const QString& chatId, const std::optional<Q
 // Removes the chat's stored server rows that the newest page no longer holds, but only
 // those captured before the fetch and unchanged since: a row that arrived or changed
 // in between is newer than what the server answered and stays.
-void sweepStaleRows(Database& db, const QString& chatId, const ChatStore::HistoryLatestTicket076& ticket,
-                    const ChatStore::LatestPage076& page)
+void sweepStaleRows(Database& db, const QString& chatId, const HistoryLatestTicket076& ticket,
+                    const LatestPage076& page)
 {
     QSet<QString> keep = page.keepIds;
     for (const ChatMessage& m : page.messages)
         keep.insert(m.id);
     std::optional<Date> from = page.scanFrom;
-    if (!from && int(page.messages.size()) >= ChatStore::fullHistoryPage)
+    if (!from && int(page.messages.size()) >= ChatHistoryWindow076::fullHistoryPage)
         from = page.messages.front().createdAt;
     std::vector<std::pair<QString, QByteArray>> stale;
     {
@@ -75,7 +75,7 @@ void sweepStaleRows(Database& db, const QString& chatId, const ChatStore::Histor
             if (captured == ticket.capturedRows.cend())
                 continue;
             QByteArray data = s.blob(1);
-            if (ChatStore::rowDigest076(data) == captured.value())
+            if (ChatHistoryWindow076::rowDigest076(data) == captured.value())
                 stale.emplace_back(id, std::move(data));
         }
     }
@@ -87,16 +87,16 @@ void sweepStaleRows(Database& db, const QString& chatId, const ChatStore::Histor
 
 } // namespace
 
-QByteArray ChatStore::rowDigest076(const QByteArray& data)
+QByteArray ChatHistoryWindow076::rowDigest076(const QByteArray& data)
 {
     // The value model holds object members sorted by key and encodes compactly, so
     // one parse and encode gives the canonical form.
     return QCryptographicHash::hash(JSONValue::fromData(data).encoded(), QCryptographicHash::Sha256);
 }
 
-std::vector<ChatMessage> ChatStore::withoutRowsWrittenSince(Database& db, const QString& chatId,
-                                                            const QHash<QString, QByteArray>& capturedRows,
-                                                            std::vector<ChatMessage> page)
+std::vector<ChatMessage> ChatHistoryWindow076::withoutRowsWrittenSince(Database& db, const QString& chatId,
+                                                                       const QHash<QString, QByteArray>& capturedRows,
+                                                                       std::vector<ChatMessage> page)
 {
     Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE chatId = ? AND id = ? AND +pending = 0"));
     std::erase_if(page, [&](const ChatMessage& m) {
@@ -111,22 +111,22 @@ std::vector<ChatMessage> ChatStore::withoutRowsWrittenSince(Database& db, const 
     return page;
 }
 
-void ChatStore::lowerHistoryGap(Database& db, const QString& chatId, Date boundary)
+void ChatHistoryWindow076::lowerHistoryGap(Database& db, const QString& chatId, Date boundary)
 {
     // A stored boundary below this one stays; the ticket is renewed either way.
-    db.execute(lowerGapSQL, chatId, StoredTime::seconds1970(boundary), freshToken());
+    db.execute(lowerGapSQL, chatId, StoredTime::seconds1970(boundary), ChatStore::freshToken());
 }
 
-QCoro::Task<std::optional<ChatStore::HistoryLatestTicket076>>
-ChatStore::beginVisibleWindow076(QString chatId, qint64 expectedGeneration, std::optional<CapturedAuthCommit084> commit,
-                                    Hook prelude, Hook preCommit)
+QCoro::Task<std::optional<HistoryLatestTicket076>>
+ChatHistoryWindow076::beginVisibleWindow076(QString chatId, qint64 expectedGeneration,
+                                            std::optional<CapturedAuthCommit084> commit, Hook prelude, Hook preCommit)
 {
     auto body = [this, chatId = std::move(chatId)](Database& db,
                                                    const Expected& e) -> std::pair<std::optional<HistoryLatestTicket076>, bool> {
-        if (m_accountUncertain.load() || !generationMatches(db, e.generation))
+        if (m_store.accountUncertain() || !ChatStore::generationMatches(db, e.generation))
             return {std::nullopt, false};
         HistoryLatestTicket076 ticket;
-        ticket.admission = freshToken();
+        ticket.admission = ChatStore::freshToken();
         ticket.gap = gapTicket(db, chatId);
         ticket.generation = e.generation;
         db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission) VALUES (?, ?) "
@@ -142,19 +142,19 @@ ChatStore::beginVisibleWindow076(QString chatId, qint64 expectedGeneration, std:
         return {std::move(ticket), true};
     };
     Expected expected(expectedGeneration, std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));
-    auto writing = guardedWrite<std::optional<HistoryLatestTicket076>>(std::move(expected), std::move(body));
-    Guarded<std::optional<HistoryLatestTicket076>> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<std::optional<HistoryLatestTicket076>>(std::move(expected), std::move(body));
+    ChatStore::Guarded<std::optional<HistoryLatestTicket076>> result = co_await std::move(writing);
     co_return result.applied ? std::move(result.value) : std::nullopt;
 }
 
-QCoro::Task<bool> ChatStore::saveLatestPage076(QString chatId, HistoryLatestTicket076 ticket, LatestPage076 page,
-                                                  std::optional<CapturedAuthCommit084> commit, Hook prelude,
-                                                  Hook preCommit)
+QCoro::Task<bool> ChatHistoryWindow076::saveLatestPage076(QString chatId, HistoryLatestTicket076 ticket,
+                                                          LatestPage076 page, std::optional<CapturedAuthCommit084> commit,
+                                                          Hook prelude, Hook preCommit)
 {
     const qint64 generation = ticket.generation;
     auto body = [this, chatId = std::move(chatId), ticket = std::move(ticket),
                  page = std::move(page)](Database& db, const Expected& e) -> std::pair<bool, bool> {
-        if (m_accountUncertain.load() || !generationMatches(db, e.generation))
+        if (m_store.accountUncertain() || !ChatStore::generationMatches(db, e.generation))
             return {false, false};
         const std::optional<QString> admission = visibleAdmission(db, chatId);
         if (!admission || *admission != ticket.admission)
@@ -174,18 +174,21 @@ QCoro::Task<bool> ChatStore::saveLatestPage076(QString chatId, HistoryLatestTick
         return {true, true};
     };
     Expected expected(generation, std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.value && result.applied;
 }
 
-QCoro::Task<bool> ChatStore::savePage076(std::vector<ChatMessage> messages, QString chatId,
-                                            std::optional<QString> admission, QString ticket, qint64 expectedGeneration,
-                                            std::optional<CapturedAuthCommit084> commit, Hook prelude, Hook preCommit)
+QCoro::Task<bool> ChatHistoryWindow076::savePage076(std::vector<ChatMessage> messages, QString chatId,
+                                                    std::optional<QString> admission, QString ticket,
+                                                    qint64 expectedGeneration,
+                                                    std::optional<CapturedAuthCommit084> commit, Hook prelude,
+                                                    Hook preCommit)
 {
     auto body = [this, messages = std::move(messages), chatId = std::move(chatId), admission = std::move(admission),
                  ticket = std::move(ticket)](Database& db, const Expected& e) -> std::pair<bool, bool> {
-        if (m_accountUncertain.load() || !generationMatches(db, e.generation) || !admissionMatches(db, chatId, admission))
+        if (m_store.accountUncertain() || !ChatStore::generationMatches(db, e.generation)
+            || !admissionMatches(db, chatId, admission))
             return {false, false};
         const std::optional<QString> stored = gapTicket(db, chatId);
         if (!stored || *stored != ticket)
@@ -197,20 +200,21 @@ QCoro::Task<bool> ChatStore::savePage076(std::vector<ChatMessage> messages, QStr
         return {true, true};
     };
     Expected expected(expectedGeneration, std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.value && result.applied;
 }
 
-QCoro::Task<bool> ChatStore::closeHistoryGap076(QString chatId, QString ticket, std::optional<QString> admission,
-                                                   std::optional<qint64> generation,
-                                                   std::optional<CapturedAuthCommit084> commit, Hook prelude,
-                                                   Hook preCommit)
+QCoro::Task<bool> ChatHistoryWindow076::closeHistoryGap076(QString chatId, QString ticket,
+                                                           std::optional<QString> admission,
+                                                           std::optional<qint64> generation,
+                                                           std::optional<CapturedAuthCommit084> commit, Hook prelude,
+                                                           Hook preCommit)
 {
     auto body = [this, chatId = std::move(chatId), ticket = std::move(ticket), admission = std::move(admission),
                  generation](Database& db, const Expected&) -> std::pair<bool, bool> {
         if (generation) {
-            if (m_accountUncertain.load() || !generationMatches(db, *generation)
+            if (m_store.accountUncertain() || !ChatStore::generationMatches(db, *generation)
                 || !admissionMatches(db, chatId, admission))
                 return {false, false};
             const std::optional<QString> stored = gapTicket(db, chatId);
@@ -222,23 +226,24 @@ QCoro::Task<bool> ChatStore::closeHistoryGap076(QString chatId, QString ticket, 
         return {closed, closed};
     };
     Expected expected(generation.value_or(-1), std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.value && result.applied;
 }
 
-QCoro::Task<bool> ChatStore::completeHistoryBoundary076(QString chatId, QString ticket,
-                                                           std::optional<QString> admission,
-                                                           std::optional<qint64> generation)
+QCoro::Task<bool> ChatHistoryWindow076::completeHistoryBoundary076(QString chatId, QString ticket,
+                                                                   std::optional<QString> admission,
+                                                                   std::optional<qint64> generation)
 {
     return closeHistoryGap076(std::move(chatId), std::move(ticket), std::move(admission), generation);
 }
 
-QCoro::Task<bool> ChatStore::savePushTargetPage076(std::vector<ChatMessage> messages, QString chatId,
-                                                      std::optional<Date> boundaryDate, qint64 expectedGeneration,
-                                                      std::optional<QString> expectedOwner,
-                                                      std::optional<CapturedAuthCommit084> commit, Hook prelude,
-                                                      Hook preCommit)
+QCoro::Task<bool> ChatHistoryWindow076::savePushTargetPage076(std::vector<ChatMessage> messages, QString chatId,
+                                                              std::optional<Date> boundaryDate,
+                                                              qint64 expectedGeneration,
+                                                              std::optional<QString> expectedOwner,
+                                                              std::optional<CapturedAuthCommit084> commit, Hook prelude,
+                                                              Hook preCommit)
 {
     for (const ChatMessage& m : messages) {
         if (m.chatId != chatId || m.isLocal() || m.status != ChatMessage::Status::sent)
@@ -246,25 +251,25 @@ QCoro::Task<bool> ChatStore::savePushTargetPage076(std::vector<ChatMessage> mess
     }
     auto body = [this, messages = std::move(messages), chatId = std::move(chatId),
                  boundaryDate](Database& db, const Expected& e) -> std::pair<bool, bool> {
-        if (!accountChecks(db, e, OwnerCheck::relaxed))
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return {false, false};
         if (boundaryDate)
             lowerHistoryGap(db, chatId, *boundaryDate);
         // The same write as every other verified server message: a clientId removes
         // only the local message it names, never a server row of that id.
-        storeServerMessages(db, messages);
+        ChatStore::storeServerMessages(db, messages);
         return {true, true};
     };
     Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit), std::move(prelude),
-                      std::move(preCommit));
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+                                 std::move(preCommit));
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.value && result.applied;
 }
 
-QCoro::Task<std::optional<Date>> ChatStore::historyBoundary(QString chatId)
+QCoro::Task<std::optional<Date>> ChatHistoryWindow076::historyBoundary(QString chatId)
 {
-    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<Date> {
+    return m_store.queue().read([chatId = std::move(chatId)](Database& db) -> std::optional<Date> {
         try {
             if (const std::optional<double> seconds = gapBoundary(db, chatId))
                 return StoredTime::from1970(*seconds);
@@ -275,9 +280,9 @@ QCoro::Task<std::optional<Date>> ChatStore::historyBoundary(QString chatId)
     });
 }
 
-QCoro::Task<std::optional<QString>> ChatStore::historyBoundaryTicket076(QString chatId)
+QCoro::Task<std::optional<QString>> ChatHistoryWindow076::historyBoundaryTicket076(QString chatId)
 {
-    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<QString> {
+    return m_store.queue().read([chatId = std::move(chatId)](Database& db) -> std::optional<QString> {
         try {
             return gapTicket(db, chatId);
         } catch (const std::exception& e) {
@@ -287,9 +292,9 @@ QCoro::Task<std::optional<QString>> ChatStore::historyBoundaryTicket076(QString 
     });
 }
 
-QCoro::Task<std::optional<QString>> ChatStore::visibleAdmission076(QString chatId)
+QCoro::Task<std::optional<QString>> ChatHistoryWindow076::visibleAdmission076(QString chatId)
 {
-    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<QString> {
+    return m_store.queue().read([chatId = std::move(chatId)](Database& db) -> std::optional<QString> {
         try {
             return db.scalarText(admissionSQL, chatId);
         } catch (const std::exception& e) {
@@ -299,9 +304,9 @@ QCoro::Task<std::optional<QString>> ChatStore::visibleAdmission076(QString chatI
     });
 }
 
-QCoro::Task<void> ChatStore::setHistoryBoundary(QString chatId, std::optional<Date> boundary)
+QCoro::Task<void> ChatHistoryWindow076::setHistoryBoundary(QString chatId, std::optional<Date> boundary)
 {
-    return m_queue->write([chatId = std::move(chatId), boundary](Database& db) {
+    return m_store.queue().write([chatId = std::move(chatId), boundary](Database& db) {
         if (boundary)
             lowerHistoryGap(db, chatId, *boundary);
         else
