@@ -1,4 +1,5 @@
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatStore/ChatPendingRows.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
@@ -69,7 +70,8 @@ void ChatPersistQueue::replace(ChatStore& store, QString localId, ChatMessage me
         const qint64 expected = captured(generation);
         if (awaitHere(store.sessionGeneration()) != expected)
             return;
-        awaitHere(store.reconcile(std::move(message), std::optional<QString>(std::move(localId)), expected));
+        awaitHere(
+            store.pendingRows().reconcile(std::move(message), std::optional<QString>(std::move(localId)), expected));
     });
 }
 
@@ -80,8 +82,8 @@ QCoro::Task<bool> ChatPersistQueue::dropPending084(ChatMessage message, ChatStor
     ChatStore* store = &target;
     auto drop = [store, message = std::move(message), expectedGeneration, expectedOwner = std::move(expectedOwner),
                  authority084 = std::move(authority084)]() mutable {
-        return awaitHere(store->dropLocal(std::move(message), expectedGeneration, std::move(expectedOwner),
-                                          std::move(authority084)));
+        return awaitHere(store->pendingRows().dropLocal(std::move(message), expectedGeneration,
+                                                        std::move(expectedOwner), std::move(authority084)));
     };
     auto dropping = perform(std::move(drop));
     co_return co_await std::move(dropping);

@@ -4,6 +4,7 @@
 #include "Chats/ChatSummary.h"
 #include "Chats/SystemAccount066.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -101,7 +102,7 @@ QCoro::Task<void> ChatOutbox::drain(bool force)
     bool anySent = false;
     bool anyRetry = false;
     try {
-        auto reading = m_store.pendingChatIds();
+        auto reading = m_store.pendingRows().pendingChatIds();
         const QSet<QString> pending = co_await std::move(reading);
         if (!self)
             co_return;
@@ -148,7 +149,7 @@ QCoro::Task<ChatOutbox::ChatPass> ChatOutbox::drainChat(QString chatId)
     if (!self)
         co_return pass;
     const APIRequestSession session = m_api.frame.requestSession();
-    auto loading = m_store.pendingMessages(chatId);
+    auto loading = m_store.pendingRows().pendingMessages(chatId);
     const std::vector<ChatMessage> pending = co_await std::move(loading);
     if (!self)
         co_return pass;
@@ -265,7 +266,7 @@ QCoro::Task<ChatOutbox::Submission> ChatOutbox::submit(ChatMessage message)
         co_return Submission::fileGone();
     }
     const ChatMessage server = *result->sentMessage();
-    auto reconciling = m_store.reconcile(server, message.id, generation);
+    auto reconciling = m_store.pendingRows().reconcile(server, message.id, generation);
     co_await std::move(reconciling);
     co_return Submission::sent(server);
 }
@@ -278,7 +279,7 @@ QCoro::Task<ChatOutbox::Submission> ChatOutbox::afterFailedSend(ChatMessage mess
     const bool current = co_await std::move(checking);
     if (!current || !self)
         co_return Submission::sessionChanged();
-    auto looking = m_store.accepted(message);
+    auto looking = m_store.pendingRows().accepted(message);
     const std::optional<ChatMessage> copy = co_await std::move(looking);
     if (!self)
         co_return Submission::sessionChanged();

@@ -1,5 +1,6 @@
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/APIClient.h"
@@ -422,7 +423,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     }
     m_hideCachedOlderThanPage = openGap;
     for (const ChatMessage& m : fresh) {
-        auto reconciling = store.reconcile(m, std::nullopt);
+        auto reconciling = store.pendingRows().reconcile(m, std::nullopt);
         co_await std::move(reconciling);
         if (!self)
             throw CancellationError();
@@ -618,7 +619,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
                 throw CancellationError();
         }
         for (const ChatMessage& m : kept) {
-            auto reconciling = store.reconcile(m, std::nullopt);
+            auto reconciling = store.pendingRows().reconcile(m, std::nullopt);
             co_await std::move(reconciling);
             if (!self)
                 throw CancellationError();
@@ -739,7 +740,7 @@ QCoro::Task<void> ChatRoomModel::drainOutbox()
     if (!self)
         co_return;
     if (!m_isClosed) {
-        auto reading = m_deps.store->pendingMessages(m_config.chatId);
+        auto reading = m_deps.store->pendingRows().pendingMessages(m_config.chatId);
         const std::vector<ChatMessage> pending = co_await std::move(reading);
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatPendingRows.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -115,7 +116,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
         }
     }
     for (const ChatMessage& m : kept) {
-        auto reconciling = store.reconcile(m, std::nullopt);
+        auto reconciling = store.pendingRows().reconcile(m, std::nullopt);
         co_await std::move(reconciling);
         if (!self)
             co_return false;

@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/RuntimeSample071.h"
@@ -287,7 +288,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
                 }
             }
             if (!local) {
-                auto reading = m_deps.store->pendingMessages(m_config.chatId);
+                auto reading = m_deps.store->pendingRows().pendingMessages(m_config.chatId);
                 const std::vector<ChatMessage> pending = co_await std::move(reading);
                 if (!self)
                     co_return;
@@ -305,7 +306,8 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
             ChatStore* store = m_deps.store;
             auto reconcile = [store, message, local = *local, generation = m_storeGeneration,
                               authority = authCapture()]() {
-                return ChatPersistQueue::awaitHere(store->reconcile(message, local, generation, authority));
+                return ChatPersistQueue::awaitHere(
+                    store->pendingRows().reconcile(message, local, generation, authority));
             };
             try {
                 auto reconciling = m_persistQueue->perform(std::move(reconcile));

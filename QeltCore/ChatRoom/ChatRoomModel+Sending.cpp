@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatPendingRows.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -195,7 +196,7 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
         co_return finish(false);
     }
 
-    auto asking = store.accepted(message);
+    auto asking = store.pendingRows().accepted(message);
     const std::optional<ChatMessage> accepted = co_await std::move(asking);
     if (!self)
         co_return true;

@@ -1,5 +1,6 @@
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "SocketRouting/SocketEventRouter.h"
@@ -272,7 +273,7 @@ QCoro::Task<void> ChatRoomModel::learnAccepted(std::vector<ChatMessage> candidat
         if (!candidate.isLocal() || m_acceptedCopies.contains(candidate.id))
             continue;
         const QString localId = candidate.id;
-        auto asking = store.accepted(std::move(candidate));
+        auto asking = store.pendingRows().accepted(std::move(candidate));
         const std::optional<ChatMessage> copy = co_await std::move(asking);
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatHistoryWindow076.h"
 
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
 
@@ -257,7 +258,7 @@ QCoro::Task<bool> ChatHistoryWindow076::savePushTargetPage076(std::vector<ChatMe
             lowerHistoryGap(db, chatId, *boundaryDate);
         // The same write as every other verified server message: a clientId removes
         // only the local message it names, never a server row of that id.
-        ChatStore::storeServerMessages(db, messages);
+        ChatPendingRows::storeServerMessages(db, messages);
         return {true, true};
     };
     Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit), std::move(prelude),

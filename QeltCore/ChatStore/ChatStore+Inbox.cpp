@@ -1,6 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
 
@@ -153,7 +154,7 @@ ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox
                 kept.push_back(m);
         }
         if (older) {
-            storeServerMessages(
+            ChatPendingRows::storeServerMessages(
                 db, ChatHistoryWindow076::withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), kept));
             if (!kept.empty())
                 db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = MIN(floor, ?) WHERE chatId = ?"),
@@ -173,7 +174,7 @@ ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox
                 removeReplacedRows(db, chatId, ticket, page);
             }
         }
-        storeServerMessages(db, written);
+        ChatPendingRows::storeServerMessages(db, written);
         if (kept.empty() && next.gap)
             return {std::move(next), true};
         std::optional<double> floor, ceiling;

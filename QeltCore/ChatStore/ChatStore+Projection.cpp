@@ -1,6 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
 
@@ -130,7 +131,7 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
     std::optional<QByteArray> copy;
     if (existing.present && existing.chatId == chatId)
         copy = existing.data;
-    storeServerMessage(db, m, copy ? &*copy : nullptr);
+    ChatPendingRows::storeServerMessage(db, m, copy ? &*copy : nullptr);
     return {true, true};
 }
 

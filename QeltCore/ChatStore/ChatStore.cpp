@@ -1,6 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/ChatRows.h"
@@ -94,6 +95,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_readStates(std::make_unique<ChatReadStateRows>(*this))
     , m_chatRows(std::make_unique<ChatRows>(*this))
     , m_history(std::make_unique<ChatHistoryWindow076>(*this))
+    , m_pendingRows(std::make_unique<ChatPendingRows>(*this))
 {
 }
 

@@ -79,6 +79,7 @@ class ChatReplySourceRows122;
 class ChatReadStateRows;
 class ChatRows;
 class ChatHistoryWindow076;
+class ChatPendingRows;
 
 class ChatStore {
 public:
@@ -325,48 +326,6 @@ public:
     // was gathered before a database error.
     QCoro::Task<QHash<QString, MyChatActivity>> myActivity(QString userId, Date since);
 
-    // --- sent messages, pending rows and uploads ---
-
-    // The server copy that answered the message (a server message answers for itself);
-    // none while it is unanswered, or on any failure.
-    QCoro::Task<std::optional<ChatMessage>> accepted(ChatMessage message);
-    // Replaces the local message (localId, else the copy's clientId) by the sent server
-    // copy and records the answer; a copy that is local, unsent or names no local id is
-    // stored as upsert() does, answering false. Refused (false, nothing written) under
-    // another generation than an expected one, or when a stored owner is not the
-    // copy's sender. False on any error.
-    QCoro::Task<bool> reconcile(ChatMessage server, std::optional<QString> localId,
-                                std::optional<qint64> expectedGeneration = std::nullopt);
-    // The same under the account guard (sender owner check): true when reconciled, or
-    // when the local message was answered before by this very server message.
-    QCoro::Task<bool> reconcile(ChatMessage server, ChatMessage local, qint64 expectedGeneration,
-                                CapturedAuthCommit084 commit);
-    // Inside the caller's write: stores verified server messages, each answering the
-    // local message its clientId names.
-    static void storeServerMessages(Database& db, const std::vector<ChatMessage>& messages);
-    // One of them, given its stored copy by id and chat already read (null: there is none).
-    static void storeServerMessage(Database& db, const ChatMessage& message, const QByteArray* copy);
-    // Runs the action on the worker, with the lease held, once the local message is
-    // answered under the expected generation and a fitting owner; true when it ran. The
-    // action must not start a database access.
-    QCoro::Task<bool> whenAccepted084(ChatMessage local, qint64 expectedGeneration, CapturedAuthCommit084 commit,
-                                      std::function<void()> action);
-    // The same for threads that may wait (never the main thread): the lease is taken
-    // inside the database access, as every guarded write takes it, so a waiting
-    // thread and a guarded write never hold one each while waiting for the other.
-    bool whenAcceptedBlocking084(const ChatMessage& local, qint64 expectedGeneration,
-                                 const CapturedAuthCommit084& commit, const std::function<void()>& action);
-    // Drops an unanswered pending message of the expected owner with its upload
-    // records, then its files directly in the outbox. True when dropped.
-    QCoro::Task<bool> dropLocal(ChatMessage local, qint64 expectedGeneration, std::optional<QString> expectedOwner,
-                                CapturedAuthCommit084 commit);
-    // The chat's pending messages, oldest first, own ones with rebased addresses.
-    QCoro::Task<std::vector<ChatMessage>> pendingMessages(QString chatId);
-    QCoro::Task<QSet<QString>> pendingChatIds();
-    // Records the attachments uploaded for a local message; errors are thrown.
-    QCoro::Task<void> rememberUploads(std::vector<Attachment> attachments, ChatMessage message);
-    QCoro::Task<std::optional<std::vector<Attachment>>> uploadedAttachments(ChatMessage message);
-
     // --- live message events ---
 
     // Applies one live event of the chat in one guarded write: a new or edited sent
@@ -598,6 +557,9 @@ public:
     ChatRows& chatRows() { return *m_chatRows; }
     // The chats' history gaps and visible windows (ChatHistoryWindow076), over this database.
     ChatHistoryWindow076& history() { return *m_history; }
+    // The sends' answers, the pending messages and their uploads (ChatPendingRows), over
+    // this database.
+    ChatPendingRows& pendingRows() { return *m_pendingRows; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
     // How many claims and wipes have been asked for so far, counted when asked: a write
@@ -625,6 +587,7 @@ private:
     std::unique_ptr<ChatReadStateRows> m_readStates;
     std::unique_ptr<ChatRows> m_chatRows;
     std::unique_ptr<ChatHistoryWindow076> m_history;
+    std::unique_ptr<ChatPendingRows> m_pendingRows;
 };
 
 } // namespace qelt

@@ -2,6 +2,7 @@
 #include "ChatsApi/ChatsAPIBodies.h"
 
 #include "Api/APIPath.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Support/Error.h"
 
@@ -236,8 +237,8 @@ QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatS
             store->outbox().dropOutboxFileNow(path);
     };
     try {
-        auto removing = store->whenAccepted084(std::move(message), expectedGeneration, m_frame.commitFor(session),
-                                               std::move(removal));
+        auto removing = store->pendingRows().whenAccepted084(std::move(message), expectedGeneration,
+                                                             m_frame.commitFor(session), std::move(removal));
         co_await std::move(removing);
     } catch (...) {
     }

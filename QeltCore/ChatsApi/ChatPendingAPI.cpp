@@ -1,6 +1,7 @@
 #include "ChatsApi/ChatPendingAPI.h"
 
 #include "Api/ChatStageTiming.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatMessagesAPI.h"
 #include "ChatsApi/ChatUploadsAPI.h"
@@ -166,7 +167,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::run(std::shared_ptr<Capture> capture)
 
     // The socket or an earlier attempt may have brought the server's copy already.
     if (c.store) {
-        auto asking = c.store->accepted(c.message);
+        auto asking = c.store->pendingRows().accepted(c.message);
         const std::optional<ChatMessage> known = co_await std::move(asking);
         checkAlive(c);
         if (known) {
@@ -233,7 +234,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
         found = true;
     };
     if (c.store) {
-        auto reading = c.store->uploadedAttachments(c.message);
+        auto reading = c.store->pendingRows().uploadedAttachments(c.message);
         std::optional<std::vector<Attachment>> recorded = co_await std::move(reading);
         checkAlive(c);
         if (recorded)
@@ -291,7 +292,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
             // failure further on uploads only what is still missing.
             co_await check(c);
             if (c.store) {
-                auto recording = c.store->rememberUploads(fresh, c.message);
+                auto recording = c.store->pendingRows().rememberUploads(fresh, c.message);
                 co_await std::move(recording);
                 checkAlive(c);
                 recordedSize = fresh.size();
@@ -300,7 +301,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
         }
         co_await check(c);
         if (c.store && recordedSize != fresh.size()) {
-            auto recording = c.store->rememberUploads(fresh, c.message);
+            auto recording = c.store->pendingRows().rememberUploads(fresh, c.message);
             co_await std::move(recording);
             checkAlive(c);
         }
@@ -349,7 +350,7 @@ QCoro::Task<ChatMessage> ChatPendingAPI::recover(const Capture& c, std::exceptio
             if (m.senderId == c.message.senderId && m.clientId && *m.clientId == c.message.id)
                 co_return m;
     }
-    auto asking = c.store->accepted(c.message);
+    auto asking = c.store->pendingRows().accepted(c.message);
     const std::optional<ChatMessage> known = co_await std::move(asking);
     if (known)
         co_return *known;
@@ -363,7 +364,8 @@ QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage 
     logTiming(ChatStageTiming::Stage::sendHTTP, c.clock, sendStarted, 0);
     const ChatMessage sent = server.preservingReply(c.message);
     if (c.store) {
-        auto reconciling = c.store->reconcile(sent, c.message, c.databaseGeneration, m_frame.commitFor(c.session));
+        auto reconciling =
+            c.store->pendingRows().reconcile(sent, c.message, c.databaseGeneration, m_frame.commitFor(c.session));
         if (!co_await std::move(reconciling))
             throw CancellationError();
         checkAlive(c);
@@ -411,8 +413,8 @@ QCoro::Task<bool> ChatPendingAPI::dropAcceptedFiles(const Capture& c)
         for (const QString& path : paths)
             store->outbox().dropOutboxFileNow(path);
     };
-    auto dropping = store->whenAccepted084(c.message, c.databaseGeneration, m_frame.commitFor(c.session),
-                                           std::move(removal));
+    auto dropping = store->pendingRows().whenAccepted084(c.message, c.databaseGeneration,
+                                                         m_frame.commitFor(c.session), std::move(removal));
     co_return co_await std::move(dropping);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Chats/ChatRecordText.h"
 #include "Chats/ContactCard110.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/FileUploadAPI.h"
 #include "Support/Error.h"
@@ -137,12 +138,12 @@ SentMediaAdmission084 ChatUploadsAPI::makeAdmission(const ChatMessage& queued, c
     SentMediaAdmission084 admission;
     admission.originalSession = session;
     admission.admit = [commit, queued, generation, store](const SentMediaAdmission084::Publish& publish) {
-        return store && store->whenAcceptedBlocking084(queued, generation, commit, publish);
+        return store && store->pendingRows().whenAcceptedBlocking084(queued, generation, commit, publish);
     };
     admission.admitAwaited = [commit, queued, generation, store](SentMediaAdmission084::Publish publish) -> QCoro::Task<bool> {
         if (!store)
             co_return false;
-        auto admitting = store->whenAccepted084(queued, generation, commit, std::move(publish));
+        auto admitting = store->pendingRows().whenAccepted084(queued, generation, commit, std::move(publish));
         co_return co_await std::move(admitting);
     };
     return admission;

@@ -2,6 +2,7 @@
 // reaches the list, the database and the typing line.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatPendingRows.h"
 
 #include "ChatListSync/ChatPreview.h"
 
@@ -110,7 +111,7 @@ TEST_F(ChatListRealtimeTest, AnOwnMessageSentFromElsewhereAnswersThePendingCopyO
                                         pending.id));
     ASSERT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents() && !alice->store->isRefreshing(); }));
     EXPECT_EQ(accepted, 1);
-    EXPECT_TRUE(runTask(alice->db->pendingMessages(chatId)).empty());
+    EXPECT_TRUE(runTask(alice->db->pendingRows().pendingMessages(chatId)).empty());
 }
 
 TEST_F(ChatListRealtimeTest, AnotherMembersTypingIsShownAndEndsWithTheirMessage)

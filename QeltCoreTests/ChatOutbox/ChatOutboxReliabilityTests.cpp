@@ -6,6 +6,7 @@
 // suite's few dozen (QELT_OUTBOX_SEED=<n> picks the random moments).
 
 #include "OutboxFixture.h"
+#include "ChatStore/ChatPendingRows.h"
 
 #include <QtCore/QProcess>
 
@@ -19,7 +20,7 @@ namespace {
 
 QSet<QString> pendingChats(ChatStore& store)
 {
-    return runTask(store.pendingChatIds());
+    return runTask(store.pendingRows().pendingChatIds());
 }
 
 TEST_F(OutboxTest, AHundredMessagesQueuedWhileTheServerIsDownArriveOnceAndInOrder)
@@ -154,7 +155,7 @@ TEST_F(OutboxKillTest, KilledAtRandomMomentsOfTheDrainItStillSendsEveryMessageOn
                 posted += r[QStringLiteral("method")].toString() == QStringLiteral("POST") ? 1 : 0;
         }
         std::unique_ptr<ChatStore> disk = runTask(ChatStore::open(dir));
-        EXPECT_TRUE(runTask(disk->pendingChatIds()).isEmpty());
+        EXPECT_TRUE(runTask(disk->pendingRows().pendingChatIds()).isEmpty());
     }
     // The trials did kill the app in the middle of things.
     RecordProperty("kills", kills);

@@ -1,4 +1,5 @@
 #include "OutboxFixture.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "ChatsApi/OutboxNotes.h"
@@ -245,7 +246,7 @@ TEST_F(OutboxTest, OnlyPendingOwnMessagesOfTheSignedInUserAreSent)
     const Submission sent = runTask(outbox->submit(own));
     ASSERT_TRUE(std::holds_alternative<Submission::Sent>(sent.value));
     EXPECT_EQ(std::get<Submission::Sent>(sent.value).message.clientId, own.id);
-    EXPECT_FALSE(runTask(store->accepted(own)) == std::nullopt);
+    EXPECT_FALSE(runTask(store->pendingRows().accepted(own)) == std::nullopt);
     EXPECT_TRUE(pending(chat).empty());
 }
 
@@ -368,7 +369,7 @@ TEST_F(OutboxTest, AnAnsweredMessageFromTheListHasItsOutboxFilesRemoved)
     server.clientId = m.id;
     server.status = ChatMessage::Status::sent;
     const qint64 generation = runTask(store->sessionGeneration());
-    ASSERT_TRUE(runTask(store->reconcile(server, m.id)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(server, m.id)));
     ASSERT_TRUE(QFileInfo::exists(stashed));
 
     signedIn = false;

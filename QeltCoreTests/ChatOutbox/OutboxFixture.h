@@ -5,6 +5,7 @@
 // back on the same port while the server keeps its state.
 
 #include "OutboxFakes.h"
+#include "ChatStore/ChatPendingRows.h"
 
 #include "ChatsApi/ChatsFixture.h"
 
@@ -105,7 +106,7 @@ protected:
             ids << p.clientId;
         return ids;
     }
-    std::vector<ChatMessage> pending(const QString& chat) { return runTask(store->pendingMessages(chat)); }
+    std::vector<ChatMessage> pending(const QString& chat) { return runTask(store->pendingRows().pendingMessages(chat)); }
     std::optional<ChatMessage> pendingOne(const QString& id, const QString& chat)
     {
         for (const ChatMessage& m : pending(chat))

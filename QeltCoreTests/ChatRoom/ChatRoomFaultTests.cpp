@@ -3,6 +3,7 @@
 // holds every message once, in order.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatPendingRows.h"
 
 #include <functional>
 
@@ -115,7 +116,7 @@ TEST_F(RoomFaultTest, ASendEndsUnderEveryFaultAndTheRetryPostsItOnce)
         EXPECT_EQ(onServer(text), 1);
         expectClean(room.messages());
     }
-    EXPECT_TRUE(runTask(store->pendingMessages(QStringLiteral("c1"))).empty());
+    EXPECT_TRUE(runTask(store->pendingRows().pendingMessages(QStringLiteral("c1"))).empty());
 }
 
 TEST_F(RoomFaultTest, AnOlderPageEndsItsSpinnerUnderEveryFaultAndTheNextTryAddsEachMessageOnce)

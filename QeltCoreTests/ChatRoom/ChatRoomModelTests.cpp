@@ -1,6 +1,7 @@
 // The room's construction, session guard, window publication and highlight.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "Api/APIError.h"
@@ -70,7 +71,7 @@ TEST_F(RoomTest, ALocalMessageTheServerAcceptedIsShownAsTheServersCopy)
     runTask(store->upsert(local));
     ChatMessage copy = serverMessage(QStringLiteral("m7"), 2, QStringLiteral("u1"));
     copy.clientId = local.id;
-    ASSERT_TRUE(runTask(store->reconcile(copy, local, room.storeGeneration(),
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(copy, local, room.storeGeneration(),
                                          client->commitCapture(client->requestSession()))));
     runTask(room.learnAccepted({local}));
     room.publish({local, serverMessage(QStringLiteral("m1"), 1)});

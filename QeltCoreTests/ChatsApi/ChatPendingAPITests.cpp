@@ -1,4 +1,5 @@
 #include "ChatsFixture.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "ChatsApi/OutboxNotes.h"
@@ -182,8 +183,8 @@ TEST_F(ChatPendingTest, UploadsPostsOnceAndReplacesThePendingRow)
     EXPECT_EQ(sent->attachments[2].url, remote.url);
 
     // The database holds the server's copy instead of the pending row.
-    EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
-    EXPECT_EQ(runTask(store->accepted(m))->id, sent->id);
+    EXPECT_TRUE(runTask(store->pendingRows().pendingMessages(chat)).empty());
+    EXPECT_EQ(runTask(store->pendingRows().accepted(m))->id, sent->id);
     // The local file went: out of the outbox, and through the caller's remover.
     const QString path = *photo.localPath();
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -255,10 +256,10 @@ TEST_F(ChatPendingTest, AnUnclearPostIsSettledByItsClientId)
         EXPECT_EQ(result.sentMessage()->clientId, m.id);
         // The transport may post again on a dropped connection; the client id keeps it one message.
         EXPECT_GE(posts(), before + 1);
-        EXPECT_EQ(runTask(store->accepted(m))->id, result.sentMessage()->id);
+        EXPECT_EQ(runTask(store->pendingRows().accepted(m))->id, result.sentMessage()->id);
     }
     EXPECT_EQ(onServer().size(), 2u);
-    EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
+    EXPECT_TRUE(runTask(store->pendingRows().pendingMessages(chat)).empty());
 }
 
 TEST_F(ChatPendingTest, QueuedMessagesArriveOnceAndInOrderThroughLostAnswers)
@@ -283,7 +284,7 @@ TEST_F(ChatPendingTest, QueuedMessagesArriveOnceAndInOrderThroughLostAnswers)
     for (const ChatMessage& m : onServer())
         arrived << m.clientId.value_or(QString());
     EXPECT_EQ(arrived, ids);
-    EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
+    EXPECT_TRUE(runTask(store->pendingRows().pendingMessages(chat)).empty());
 }
 
 TEST_F(ChatPendingTest, AFailedPostIsRetriedWithoutASecondUploadAndTheServerKeepsOneCopy)
@@ -294,8 +295,8 @@ TEST_F(ChatPendingTest, AFailedPostIsRetriedWithoutASecondUploadAndTheServerKeep
                      {QStringLiteral("status"), 500}});
     const auto failed = attempt(send(m));
     EXPECT_EQ(httpStatus(failed.error), 500);
-    ASSERT_TRUE(runTask(store->uploadedAttachments(m)));
-    EXPECT_EQ(runTask(store->pendingMessages(chat)).size(), 1u);
+    ASSERT_TRUE(runTask(store->pendingRows().uploadedAttachments(m)));
+    EXPECT_EQ(runTask(store->pendingRows().pendingMessages(chat)).size(), 1u);
 
     const PendingResult result = runTask(send(m));
     ASSERT_TRUE(result.sentMessage());
@@ -330,7 +331,7 @@ TEST_F(ChatPendingTest, ARetryAfterAFailedUploadUploadsOnlyTheFilesStillMissing)
     const auto failed = attempt(send(m));
     EXPECT_EQ(httpStatus(failed.error), 500);
     EXPECT_EQ(posts(), 0);
-    const std::optional<std::vector<Attachment>> recorded = runTask(store->uploadedAttachments(m));
+    const std::optional<std::vector<Attachment>> recorded = runTask(store->pendingRows().uploadedAttachments(m));
     ASSERT_TRUE(recorded);
     ASSERT_EQ(recorded->size(), 1u);
     EXPECT_FALSE(recorded->front().isLocal());
@@ -368,7 +369,7 @@ TEST_F(ChatPendingTest, ASendWhoseChatsAPIGoesAwayMidwayEndsThereAndPostsNothing
     // Whatever was still on its way has come back by now.
     waitUntil([] { return false; }, std::chrono::milliseconds(600));
     EXPECT_EQ(posts(), 0);
-    EXPECT_EQ(runTask(store->pendingMessages(chat)).size(), 1u);
+    EXPECT_EQ(runTask(store->pendingRows().pendingMessages(chat)).size(), 1u);
     EXPECT_TRUE(removed.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(*photo.localPath()));
 }
@@ -385,11 +386,11 @@ TEST_F(ChatPendingTest, ACopyRecordedMeanwhileSettlesAFailedPost)
     copy.id = QStringLiteral("m-socket");
     copy.clientId = m.id;
     copy.status = ChatMessage::Status::sent;
-    ASSERT_TRUE(runTask(store->reconcile(copy, m.id)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(copy, m.id)));
     const PendingResult result = runTask(std::move(sending));
     ASSERT_TRUE(result.sentMessage());
     EXPECT_EQ(result.sentMessage()->id, QStringLiteral("m-socket"));
-    EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
+    EXPECT_TRUE(runTask(store->pendingRows().pendingMessages(chat)).empty());
 }
 
 TEST_F(ChatPendingTest, AnUploadRecordTheDatabaseCannotWriteStopsThePost)
@@ -426,7 +427,7 @@ TEST_F(ChatPendingTest, AMissingFileEndsTheSendBeforeAnythingIsPosted)
         const PendingResult result = runTask(send(m));
         EXPECT_TRUE(result.isFileGone());
         // Only what was uploaded before the missing file is on record.
-        const std::optional<std::vector<Attachment>> recorded = runTask(store->uploadedAttachments(m));
+        const std::optional<std::vector<Attachment>> recorded = runTask(store->pendingRows().uploadedAttachments(m));
         EXPECT_EQ(recorded ? recorded->size() : 0u, attachments.size() - 1);
         EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
     }
@@ -480,7 +481,7 @@ TEST_F(ChatPendingTest, AnotherSignInOrDatabaseGenerationEndsTheSend)
     ASSERT_TRUE(waitUntil([&] { return !server->requests(messagesPath()).isEmpty(); }));
     ASSERT_TRUE(runTask(store->clear()));
     EXPECT_TRUE(isCancellation(attempt(std::move(c)).error));
-    EXPECT_FALSE(runTask(store->accepted(n)));
+    EXPECT_FALSE(runTask(store->pendingRows().accepted(n)));
 }
 
 TEST_F(ChatPendingTest, WithoutADatabaseTheFailureIsReportedAsItIs)
@@ -523,7 +524,7 @@ TEST_F(ChatPendingTest, AdmittingSentMediaNeverHoldsUpASignOutWhileTheDatabaseIs
     copy.id = QStringLiteral("m-8");
     copy.clientId = m.id;
     copy.status = ChatMessage::Status::sent;
-    ASSERT_TRUE(runTask(store->reconcile(copy, m.id)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(copy, m.id)));
     const SentMediaAdmission084 admission = alice->chats.uploads.makeAdmission(
         m, alice->client.requestSession(), runTask(store->sessionGeneration()), store.get());
 

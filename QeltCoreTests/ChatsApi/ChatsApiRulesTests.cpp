@@ -1,4 +1,5 @@
 #include "ChatsFixture.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "Api/AppConfig.h"
@@ -463,7 +464,7 @@ TEST_F(ChatsFrameTest, AcceptedFilesAreRemovedOnlyOnceTheServerCopyIsStored)
     runTask(alice->chats.messages.cleanAcceptedFiles(message, store.get()));
     EXPECT_TRUE(QFileInfo::exists(inOutbox)); // no server copy yet
 
-    ASSERT_TRUE(runTask(store->reconcile(serverCopy(message, QStringLiteral("m1")), message.id)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(serverCopy(message, QStringLiteral("m1")), message.id)));
     const APIRequestSession session = alice->client.requestSession();
     const qint64 generation = runTask(store->sessionGeneration());
     runTask(alice->chats.messages.cleanAcceptedFiles(message, store.get(), session, generation + 7));
@@ -507,19 +508,19 @@ TEST_F(ChatsFrameTest, SentMediaIsPublishedOnlyWhileTheSendIsStillAdmitted)
     };
     EXPECT_FALSE(publishHere()); // no server copy recorded
     EXPECT_FALSE(publishOnAThread());
-    ASSERT_TRUE(runTask(store->reconcile(serverCopy(queued, QStringLiteral("m2")), queued.id)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(serverCopy(queued, QStringLiteral("m2")), queued.id)));
     EXPECT_TRUE(publishHere());
     EXPECT_TRUE(publishOnAThread());
     ASSERT_TRUE(runTask(store->clear())); // a wipe: a new generation
     ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u1"))));
-    ASSERT_TRUE(runTask(store->reconcile(serverCopy(queued, QStringLiteral("m2")), queued.id)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(serverCopy(queued, QStringLiteral("m2")), queued.id)));
     EXPECT_FALSE(publishHere());
     EXPECT_FALSE(publishOnAThread());
     EXPECT_EQ(published, 2);
 
     // Signed out: refused for the same generation too.
     const auto fresh = openStore(QStringLiteral("u1"));
-    ASSERT_TRUE(runTask(fresh->reconcile(serverCopy(queued, QStringLiteral("m3")), queued.id)));
+    ASSERT_TRUE(runTask(fresh->pendingRows().reconcile(serverCopy(queued, QStringLiteral("m3")), queued.id)));
     const SentMediaAdmission084 again =
         alice->chats.uploads.makeAdmission(queued, session, runTask(fresh->sessionGeneration()), fresh.get());
     EXPECT_TRUE(runTask(again.publishPreparedAwaited([&] { ++published; })));

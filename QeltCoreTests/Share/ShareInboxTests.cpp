@@ -1,6 +1,7 @@
 #include "Share/ShareBridge.h"
 #include "Share/ShareSnapshot.h"
 
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Harness/TestTask.h"
@@ -87,7 +88,7 @@ protected:
 
     std::vector<ChatMessage> pendingIn(const QString& chatId)
     {
-        return runTask(store->pendingMessages(chatId));
+        return runTask(store->pendingRows().pendingMessages(chatId));
     }
 
     int outboxFiles() const { return int(QDir(outbox).entryList(QDir::Files).size()); }

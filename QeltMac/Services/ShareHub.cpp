@@ -3,6 +3,7 @@
 #include "AccountScope/AccountScope.h"
 #include "Api/APIClient.h"
 #include "ChatOutbox/ChatOutbox.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Services/AppServices.h"
 #include "Services/ServicePorts.h"
@@ -52,13 +53,13 @@ ShareHub::Links linksOf(AppServices& services)
         ChatStore* store = container ? container->chatStore() : nullptr;
         if (!store)
             co_return all;
-        auto reading = store->pendingChatIds();
+        auto reading = store->pendingRows().pendingChatIds();
         const QSet<QString> chats = co_await std::move(reading);
         for (const QString& chatId : chats) {
             // The database goes with the container only, which outlives the hub's runs.
             if (!container || container->chatStore() != store)
                 break;
-            auto messages = store->pendingMessages(chatId);
+            auto messages = store->pendingRows().pendingMessages(chatId);
             std::vector<ChatMessage> pending = co_await std::move(messages);
             all.insert(all.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
         }

@@ -7,6 +7,7 @@
 
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatOutbox/ChatOutbox.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -73,7 +74,7 @@ QCoro::Task<int> drainAll(QStringList args)
     for (int pass = 0; pass < maxPasses; ++pass) {
         auto draining = outbox.drain(true);
         co_await std::move(draining);
-        auto reading = store->pendingChatIds();
+        auto reading = store->pendingRows().pendingChatIds();
         if ((co_await std::move(reading)).isEmpty()) {
             std::printf("drained\n");
             std::fflush(stdout);

@@ -1,3 +1,4 @@
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -66,17 +67,17 @@ protected:
 TEST_F(ReconcileTest, ASentCopyReplacesItsLocalMessageAndAnswersForIt)
 {
     put(local("local_1"));
-    runTask(store->rememberUploads({Attachment{}}, local("local_1")));
-    EXPECT_TRUE(runTask(store->reconcile(answerTo("local_1"), std::nullopt)));
+    runTask(store->pendingRows().rememberUploads({Attachment{}}, local("local_1")));
+    EXPECT_TRUE(runTask(store->pendingRows().reconcile(answerTo("local_1"), std::nullopt)));
     EXPECT_EQ(rows(), QStringList{"c/s1"});
-    const auto answer = runTask(store->accepted(local("local_1")));
+    const auto answer = runTask(store->pendingRows().accepted(local("local_1")));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->id, QStringLiteral("s1"));
-    EXPECT_TRUE(runTask(store->pendingMessages(QStringLiteral("c"))).empty());
-    EXPECT_EQ(runTask(store->uploadedAttachments(local("local_1"))), std::nullopt);
+    EXPECT_TRUE(runTask(store->pendingRows().pendingMessages(QStringLiteral("c"))).empty());
+    EXPECT_EQ(runTask(store->pendingRows().uploadedAttachments(local("local_1"))), std::nullopt);
     // A server message answers for itself; an unanswered local one has no answer.
-    EXPECT_EQ(runTask(store->accepted(message("s9", "c", 1)))->id, QStringLiteral("s9"));
-    EXPECT_EQ(runTask(store->accepted(local("local_2"))), std::nullopt);
+    EXPECT_EQ(runTask(store->pendingRows().accepted(message("s9", "c", 1)))->id, QStringLiteral("s9"));
+    EXPECT_EQ(runTask(store->pendingRows().accepted(local("local_2"))), std::nullopt);
 }
 
 TEST_F(ReconcileTest, ACopyThatAnswersNothingIsStoredAsItIs)
@@ -97,7 +98,7 @@ TEST_F(ReconcileTest, ACopyThatAnswersNothingIsStoredAsItIs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec(*store, QStringLiteral("DELETE FROM message"));
-        EXPECT_FALSE(runTask(store->reconcile(c.copy, c.localId)));
+        EXPECT_FALSE(runTask(store->pendingRows().reconcile(c.copy, c.localId)));
         EXPECT_EQ(rows(), QStringList{c.row});
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM accepted")), 0);
     }
@@ -106,7 +107,7 @@ TEST_F(ReconcileTest, ACopyThatAnswersNothingIsStoredAsItIs)
 TEST_F(ReconcileTest, ALocalIdOfAnotherChatsRowKeepsThatRow)
 {
     put(local("local_1", QStringLiteral("other")));
-    EXPECT_TRUE(runTask(store->reconcile(message("s1", "c", 6), QStringLiteral("local_1"))));
+    EXPECT_TRUE(runTask(store->pendingRows().reconcile(message("s1", "c", 6), QStringLiteral("local_1"))));
     EXPECT_EQ(rows(), (QStringList{"c/s1", "other/local_1*"}));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM accepted WHERE clientId = 'local_1'")), 1);
 }
@@ -129,7 +130,7 @@ TEST_F(ReconcileTest, TheOutboxReconcileWritesNothingForAnotherAccount)
         SCOPED_TRACE(c.name);
         exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM accepted; UPDATE chatSession SET owner = '%1'").arg(c.owner));
         put(local("local_1"));
-        EXPECT_EQ(runTask(store->reconcile(answerTo("local_1"), std::nullopt, c.generation)), c.reconciled);
+        EXPECT_EQ(runTask(store->pendingRows().reconcile(answerTo("local_1"), std::nullopt, c.generation)), c.reconciled);
         EXPECT_EQ(rows(), c.reconciled ? QStringList{"c/s1"} : QStringList{"c/local_1*"});
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM accepted")), c.reconciled ? 1 : 0);
     }
@@ -139,23 +140,23 @@ TEST_F(ReconcileTest, TheGuardedReconcileAnswersOnlyItsOwnLocalMessage)
 {
     int taken = 0;
     ChatMessage other = answerTo("local_other");
-    EXPECT_FALSE(runTask(store->reconcile(other, local("local_1"), 0, lease(&taken))));
+    EXPECT_FALSE(runTask(store->pendingRows().reconcile(other, local("local_1"), 0, lease(&taken))));
     EXPECT_EQ(taken, 0); // refused before any database access
 
     put(local("local_1"));
-    EXPECT_FALSE(runTask(store->reconcile(answerTo("local_1"), local("local_1"), 7, lease(&taken))));
+    EXPECT_FALSE(runTask(store->pendingRows().reconcile(answerTo("local_1"), local("local_1"), 7, lease(&taken))));
     EXPECT_EQ(rows(), QStringList{"c/local_1*"});
-    EXPECT_TRUE(runTask(store->reconcile(answerTo("local_1"), local("local_1"), 0, lease(&taken))));
+    EXPECT_TRUE(runTask(store->pendingRows().reconcile(answerTo("local_1"), local("local_1"), 0, lease(&taken))));
     EXPECT_EQ(rows(), QStringList{"c/s1"});
     // Answered before: by the same server message true, by another false; nothing written.
-    EXPECT_TRUE(runTask(store->reconcile(answerTo("local_1"), local("local_1"), 0, lease(&taken))));
-    EXPECT_FALSE(runTask(store->reconcile(answerTo("local_1", QStringLiteral("s2")), local("local_1"), 0, lease(&taken))));
+    EXPECT_TRUE(runTask(store->pendingRows().reconcile(answerTo("local_1"), local("local_1"), 0, lease(&taken))));
+    EXPECT_FALSE(runTask(store->pendingRows().reconcile(answerTo("local_1", QStringLiteral("s2")), local("local_1"), 0, lease(&taken))));
     EXPECT_EQ(rows(), QStringList{"c/s1"});
     EXPECT_EQ(taken, 4);
 
     exec(*store, QStringLiteral("UPDATE chatSession SET owner = 'someone'"));
     put(local("local_2"));
-    EXPECT_FALSE(runTask(store->reconcile(answerTo("local_2", QStringLiteral("s3")), local("local_2"), 0, lease())));
+    EXPECT_FALSE(runTask(store->pendingRows().reconcile(answerTo("local_2", QStringLiteral("s3")), local("local_2"), 0, lease())));
     EXPECT_EQ(rows(), (QStringList{"c/local_2*", "c/s1"}));
 }
 
@@ -171,33 +172,33 @@ TEST_F(ReconcileTest, DroppingAPendingMessageTakesItsUploadsAndOutboxFiles)
     a.url = QStringLiteral("file://") + file;
     pending.attachments = {a};
     put(pending);
-    runTask(store->rememberUploads({a}, pending));
-    EXPECT_FALSE(runTask(store->dropLocal(pending, 0, std::nullopt, lease())));
-    EXPECT_FALSE(runTask(store->dropLocal(pending, 3, QStringLiteral("me"), lease())));
+    runTask(store->pendingRows().rememberUploads({a}, pending));
+    EXPECT_FALSE(runTask(store->pendingRows().dropLocal(pending, 0, std::nullopt, lease())));
+    EXPECT_FALSE(runTask(store->pendingRows().dropLocal(pending, 3, QStringLiteral("me"), lease())));
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_TRUE(runTask(store->dropLocal(pending, 0, QStringLiteral("me"), lease())));
+    EXPECT_TRUE(runTask(store->pendingRows().dropLocal(pending, 0, QStringLiteral("me"), lease())));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM uploads")), 0);
 
     // Answered meanwhile: not dropped.
     put(local("local_2"));
-    ASSERT_TRUE(runTask(store->reconcile(answerTo("local_2", QStringLiteral("s2")), std::nullopt)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(answerTo("local_2", QStringLiteral("s2")), std::nullopt)));
     put(local("local_2"));
-    EXPECT_FALSE(runTask(store->dropLocal(local("local_2"), 0, QStringLiteral("me"), lease())));
+    EXPECT_FALSE(runTask(store->pendingRows().dropLocal(local("local_2"), 0, QStringLiteral("me"), lease())));
 }
 
 TEST_F(ReconcileTest, AnActionRunsOnlyOnceTheLocalMessageIsAnswered)
 {
     int runs = 0;
     auto action = [&runs] { ++runs; };
-    EXPECT_FALSE(runTask(store->whenAccepted084(local("local_1"), 0, lease(), action)));
-    ASSERT_TRUE(runTask(store->reconcile(answerTo("local_1"), std::nullopt)));
-    EXPECT_FALSE(runTask(store->whenAccepted084(local("local_1"), 1, lease(), action)));
-    EXPECT_TRUE(runTask(store->whenAccepted084(local("local_1"), 0, lease(), action)));
+    EXPECT_FALSE(runTask(store->pendingRows().whenAccepted084(local("local_1"), 0, lease(), action)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(answerTo("local_1"), std::nullopt)));
+    EXPECT_FALSE(runTask(store->pendingRows().whenAccepted084(local("local_1"), 1, lease(), action)));
+    EXPECT_TRUE(runTask(store->pendingRows().whenAccepted084(local("local_1"), 0, lease(), action)));
     EXPECT_EQ(runs, 1);
     CapturedAuthCommit084 refused{[]() -> std::shared_ptr<AuthCommitLease084> { throw CancellationError(); }};
-    EXPECT_THROW(runTask(store->whenAccepted084(local("local_1"), 0, refused, action)), CancellationError);
+    EXPECT_THROW(runTask(store->pendingRows().whenAccepted084(local("local_1"), 0, refused, action)), CancellationError);
     EXPECT_EQ(runs, 1);
 }
 
@@ -207,13 +208,13 @@ TEST_F(ReconcileTest, NoActionRunsWhileAFailedWipeLeavesTheAccountUncertain)
 {
     int runs = 0;
     auto action = [&runs] { ++runs; };
-    ASSERT_TRUE(runTask(store->reconcile(answerTo("local_1"), std::nullopt)));
+    ASSERT_TRUE(runTask(store->pendingRows().reconcile(answerTo("local_1"), std::nullopt)));
     exec(*store, QStringLiteral("INSERT INTO chat VALUES ('c', 0, x'7b7d');"
                                 "CREATE TRIGGER keep BEFORE DELETE ON chat BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     ASSERT_FALSE(runTask(store->clear()));
-    EXPECT_FALSE(runTask(store->whenAccepted084(local("local_1"), 0, lease(), action)));
+    EXPECT_FALSE(runTask(store->pendingRows().whenAccepted084(local("local_1"), 0, lease(), action)));
     std::future<bool> waiting = std::async(std::launch::async, [&] {
-        return store->whenAcceptedBlocking084(local("local_1"), 0, lease(), action);
+        return store->pendingRows().whenAcceptedBlocking084(local("local_1"), 0, lease(), action);
     });
     EXPECT_FALSE(waiting.get());
     EXPECT_EQ(runs, 0);
@@ -227,13 +228,14 @@ TEST_F(ReconcileTest, PendingListingsAndStoredServerMessages)
     put(older);
     put(local("local_x", QStringLiteral("d")));
     put(message("s0", "e", 1));
-    EXPECT_EQ(runTask(store->pendingChatIds()), (QSet<QString>{"c", "d"}));
-    const auto pending = runTask(store->pendingMessages(QStringLiteral("c")));
+    EXPECT_EQ(runTask(store->pendingRows().pendingChatIds()), (QSet<QString>{"c", "d"}));
+    const auto pending = runTask(store->pendingRows().pendingMessages(QStringLiteral("c")));
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0].id, QStringLiteral("local_a"));
 
     runTask(store->queue().write([](Database& db) {
-        ChatStore::storeServerMessages(db, {answerTo("local_b", QStringLiteral("s5")), answerTo("local_x", QStringLiteral("s6"))});
+        ChatPendingRows::storeServerMessages(
+            db, {answerTo("local_b", QStringLiteral("s5")), answerTo("local_x", QStringLiteral("s6"))});
     }));
     // Only the local row of the same chat goes; the answer is recorded for both.
     EXPECT_EQ(rows(), (QStringList{"c/local_a*", "c/s5", "c/s6", "d/local_x*", "e/s0"}));
@@ -247,12 +249,12 @@ TEST_F(ReconcileTest, UploadedAttachmentsComeBackAsRecorded)
     a.url = QStringLiteral("https://example.invalid/a.jpg");
     a.width = 10;
     put(local("local_1"));
-    runTask(store->rememberUploads({a}, local("local_1")));
-    const auto uploaded = runTask(store->uploadedAttachments(local("local_1")));
+    runTask(store->pendingRows().rememberUploads({a}, local("local_1")));
+    const auto uploaded = runTask(store->pendingRows().uploadedAttachments(local("local_1")));
     ASSERT_TRUE(uploaded);
     EXPECT_EQ(*uploaded, std::vector<Attachment>{a});
     exec(*store, QStringLiteral("DELETE FROM message"));
-    EXPECT_EQ(runTask(store->uploadedAttachments(local("local_1"))), std::vector<Attachment>{a});
+    EXPECT_EQ(runTask(store->pendingRows().uploadedAttachments(local("local_1"))), std::vector<Attachment>{a});
     exec(*store, QStringLiteral("UPDATE uploads SET data = x'00'"));
-    EXPECT_EQ(runTask(store->uploadedAttachments(local("local_1"))), std::nullopt);
+    EXPECT_EQ(runTask(store->pendingRows().uploadedAttachments(local("local_1"))), std::nullopt);
 }

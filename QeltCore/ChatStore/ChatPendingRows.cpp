@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatPendingRows.h"
 
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
@@ -26,11 +26,11 @@ bool senderIsOwner(Database& db, const QString& senderId)
 // The body of both whenAccepted forms, on the worker: the action runs, with the lease
 // held, once the local message is answered under the expected generation and a fitting
 // owner, and never while a failed claim or wipe leaves the rows' account unknown.
-bool runIfAccepted(Database& db, const std::atomic<bool>& accountUncertain, const ChatMessage& local,
-                   qint64 expectedGeneration, const CapturedAuthCommit084& commit, const std::function<void()>& action)
+bool runIfAccepted(Database& db, const ChatStore& store, const ChatMessage& local, qint64 expectedGeneration,
+                   const CapturedAuthCommit084& commit, const std::function<void()>& action)
 {
     const std::shared_ptr<AuthCommitLease084> lease = commit.acquire(); // held until the action has run
-    if (accountUncertain.load() || !ChatStore::generationMatches(db, expectedGeneration)
+    if (store.accountUncertain() || !ChatStore::generationMatches(db, expectedGeneration)
         || !senderIsOwner(db, local.senderId))
         return false;
     if (ChatStore::acceptedCopy(db, local).isLocal())
@@ -77,11 +77,11 @@ std::vector<Attachment> decodedAttachments(const QByteArray& data)
 
 } // namespace
 
-QCoro::Task<std::optional<ChatMessage>> ChatStore::accepted(ChatMessage message)
+QCoro::Task<std::optional<ChatMessage>> ChatPendingRows::accepted(ChatMessage message)
 {
-    return m_queue->read([message = std::move(message)](Database& db) -> std::optional<ChatMessage> {
+    return m_store.queue().read([message = std::move(message)](Database& db) -> std::optional<ChatMessage> {
         try {
-            ChatMessage answer = acceptedCopy(db, message);
+            ChatMessage answer = ChatStore::acceptedCopy(db, message);
             if (answer.isLocal())
                 return std::nullopt;
             return answer;
@@ -92,27 +92,29 @@ QCoro::Task<std::optional<ChatMessage>> ChatStore::accepted(ChatMessage message)
     });
 }
 
-QCoro::Task<bool> ChatStore::reconcile(ChatMessage server, std::optional<QString> localId,
-                                          std::optional<qint64> expectedGeneration)
+QCoro::Task<bool> ChatPendingRows::reconcile(ChatMessage server, std::optional<QString> localId,
+                                             std::optional<qint64> expectedGeneration)
 {
-    return m_queue->access([server = std::move(server), localId = std::move(localId),
-                            expectedGeneration](Database& db) {
+    return m_store.queue().access([server = std::move(server), localId = std::move(localId),
+                                   expectedGeneration](Database& db) {
         const std::optional<QString> local = localId ? localId : server.clientId;
         const bool answers = !server.isLocal() && server.status == ChatMessage::Status::sent && local && !local->isEmpty();
         try {
             Transaction transaction(db);
             // The answer of a send belongs to the account that sent it: after a sign-out
             // or an account switch it writes nothing.
-            if ((expectedGeneration && !generationMatches(db, *expectedGeneration)) || !senderIsOwner(db, server.senderId))
+            if ((expectedGeneration && !ChatStore::generationMatches(db, *expectedGeneration))
+                || !senderIsOwner(db, server.senderId))
                 return false;
             if (!answers) {
-                const ChatMessage stored = keepingStoredReply(db, acceptedCopy(db, server), std::nullopt);
-                writeMessageRow(db, stored, stored.chatId);
+                const ChatMessage stored =
+                    ChatStore::keepingStoredReply(db, ChatStore::acceptedCopy(db, server), std::nullopt);
+                ChatStore::writeMessageRow(db, stored, stored.chatId);
                 transaction.commit();
                 return false;
             }
-            const ChatMessage m = keepingStoredReply(db, server, local);
-            const QByteArray encoded = encodedMessage(m);
+            const ChatMessage m = ChatStore::keepingStoredReply(db, server, local);
+            const QByteArray encoded = ChatStore::encodedMessage(m);
             db.execute(recordAnswerSQL, *local, m.chatId, m.senderId, encoded);
             if (const auto row = rowById(db, *local); row && row->chatId == m.chatId && row->senderId == m.senderId)
                 db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), *local);
@@ -127,17 +129,17 @@ QCoro::Task<bool> ChatStore::reconcile(ChatMessage server, std::optional<QString
     });
 }
 
-QCoro::Task<bool> ChatStore::reconcile(ChatMessage server, ChatMessage local, qint64 expectedGeneration,
-                                          CapturedAuthCommit084 commit)
+QCoro::Task<bool> ChatPendingRows::reconcile(ChatMessage server, ChatMessage local, qint64 expectedGeneration,
+                                             CapturedAuthCommit084 commit)
 {
     if (!local.isPending() || server.isLocal() || server.status != ChatMessage::Status::sent
         || server.chatId != local.chatId || server.senderId != local.senderId
         || (server.clientId && *server.clientId != local.id))
         co_return false;
     auto body = [server = std::move(server), local = std::move(local)](Database& db, const Expected& e) {
-        if (!generationMatches(db, e.generation) || !senderIsOwner(db, local.senderId))
+        if (!ChatStore::generationMatches(db, e.generation) || !senderIsOwner(db, local.senderId))
             return std::make_pair(false, false);
-        const ChatMessage answered = acceptedCopy(db, local);
+        const ChatMessage answered = ChatStore::acceptedCopy(db, local);
         if (!answered.isLocal()) {
             const bool same = answered.id == server.id;
             return std::make_pair(same, same);
@@ -146,15 +148,16 @@ QCoro::Task<bool> ChatStore::reconcile(ChatMessage server, ChatMessage local, qi
         if (!stored || !stored->isPending() || stored->chatId != local.chatId || stored->senderId != local.senderId)
             return std::make_pair(false, false);
         const ChatMessage m = server.preservingReply(*stored);
-        const QByteArray encoded = encodedMessage(m);
+        const QByteArray encoded = ChatStore::encodedMessage(m);
         db.execute(recordAnswerSQL, local.id, local.chatId, local.senderId, encoded);
         db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), local.id);
         db.execute(dropUploadsSQL, local.id, local.chatId, local.senderId);
         writeServerRow(db, m, encoded);
         return std::make_pair(true, true);
     };
-    auto writing = guardedWrite<bool>(Expected(expectedGeneration, std::nullopt, std::move(commit)), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    auto writing =
+        m_store.guardedWrite<bool>(Expected(expectedGeneration, std::nullopt, std::move(commit)), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.value && result.applied;
 }
 
@@ -176,36 +179,36 @@ void storeKept(Database& db, const ChatMessage& q)
 
 } // namespace
 
-void ChatStore::storeServerMessages(Database& db, const std::vector<ChatMessage>& messages)
+void ChatPendingRows::storeServerMessages(Database& db, const std::vector<ChatMessage>& messages)
 {
     for (const ChatMessage& s : messages)
-        storeKept(db, keepingStoredReply(db, s, std::nullopt));
+        storeKept(db, ChatStore::keepingStoredReply(db, s, std::nullopt));
 }
 
-void ChatStore::storeServerMessage(Database& db, const ChatMessage& message, const QByteArray* copy)
+void ChatPendingRows::storeServerMessage(Database& db, const ChatMessage& message, const QByteArray* copy)
 {
-    storeKept(db, keepingStoredReply(db, message, std::nullopt, copy));
+    storeKept(db, ChatStore::keepingStoredReply(db, message, std::nullopt, copy));
 }
 
-QCoro::Task<bool> ChatStore::whenAccepted084(ChatMessage local, qint64 expectedGeneration,
-                                                CapturedAuthCommit084 commit, std::function<void()> action)
+QCoro::Task<bool> ChatPendingRows::whenAccepted084(ChatMessage local, qint64 expectedGeneration,
+                                                   CapturedAuthCommit084 commit, std::function<void()> action)
 {
-    return m_queue->access([this, local = std::move(local), expectedGeneration, commit = std::move(commit),
-                            action = std::move(action)](Database& db) {
-        return runIfAccepted(db, m_accountUncertain, local, expectedGeneration, commit, action);
+    return m_store.queue().access([this, local = std::move(local), expectedGeneration, commit = std::move(commit),
+                                   action = std::move(action)](Database& db) {
+        return runIfAccepted(db, m_store, local, expectedGeneration, commit, action);
     });
 }
 
-bool ChatStore::whenAcceptedBlocking084(const ChatMessage& local, qint64 expectedGeneration,
-                                        const CapturedAuthCommit084& commit, const std::function<void()>& action)
+bool ChatPendingRows::whenAcceptedBlocking084(const ChatMessage& local, qint64 expectedGeneration,
+                                              const CapturedAuthCommit084& commit, const std::function<void()>& action)
 {
-    return m_queue->accessBlocking([&](Database& db) {
-        return runIfAccepted(db, m_accountUncertain, local, expectedGeneration, commit, action);
+    return m_store.queue().accessBlocking([&](Database& db) {
+        return runIfAccepted(db, m_store, local, expectedGeneration, commit, action);
     });
 }
 
-QCoro::Task<bool> ChatStore::dropLocal(ChatMessage local, qint64 expectedGeneration,
-                                          std::optional<QString> expectedOwner, CapturedAuthCommit084 commit)
+QCoro::Task<bool> ChatPendingRows::dropLocal(ChatMessage local, qint64 expectedGeneration,
+                                             std::optional<QString> expectedOwner, CapturedAuthCommit084 commit)
 {
     if (!local.isPending() || !expectedOwner || *expectedOwner != local.senderId)
         co_return false;
@@ -214,19 +217,21 @@ QCoro::Task<bool> ChatStore::dropLocal(ChatMessage local, qint64 expectedGenerat
         // Held until the files below are gone, as the rows' transaction is.
         const std::shared_ptr<AuthCommitLease084> lease = commit.acquire();
         auto body = [this, &local](Database& db, const Expected& e) -> std::pair<QStringList, bool> {
-            if (!accountChecks(db, e, OwnerCheck::relaxed) || !acceptedCopy(db, local).isLocal())
+            if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed)
+                || !ChatStore::acceptedCopy(db, local).isLocal())
                 return {{}, false};
             Statement s = db.statement(MessageSQL::dataById);
             s.bind(1, local.id);
             if (!s.step())
                 return {{}, false};
-            const ChatMessage stored = decodedMessage(s.blob(0)); // thrown when it does not decode
+            const ChatMessage stored = ChatStore::decodedMessage(s.blob(0)); // thrown when it does not decode
             s.reset();
             if (stored.id != local.id || stored.chatId != local.chatId || stored.senderId != local.senderId
                 || !stored.isPending())
                 return {{}, false};
             QStringList files;
-            for (const Attachment& a : m_outbox.rebasedIfOwnPending(stored, storedOwner(db)).attachments) {
+            const ChatMessage rebased = m_store.outbox().rebasedIfOwnPending(stored, ChatStore::storedOwner(db));
+            for (const Attachment& a : rebased.attachments) {
                 if (const std::optional<QString> path = a.localPath())
                     files << *path;
             }
@@ -234,28 +239,28 @@ QCoro::Task<bool> ChatStore::dropLocal(ChatMessage local, qint64 expectedGenerat
             db.execute(dropUploadsSQL, local.id, local.chatId, local.senderId);
             return {files, true};
         };
-        const Guarded<QStringList> result = runGuarded<QStringList>(db, expected, body);
+        const ChatStore::Guarded<QStringList> result = ChatStore::runGuarded<QStringList>(db, expected, body);
         if (result.applied) {
             for (const QString& path : result.value)
-                m_outbox.dropOutboxFileNow(path);
+                m_store.outbox().dropOutboxFileNow(path);
         }
         return result.applied;
     };
-    auto dropping = m_queue->access(std::move(job));
+    auto dropping = m_store.queue().access(std::move(job));
     co_return co_await std::move(dropping);
 }
 
-QCoro::Task<std::vector<ChatMessage>> ChatStore::pendingMessages(QString chatId)
+QCoro::Task<std::vector<ChatMessage>> ChatPendingRows::pendingMessages(QString chatId)
 {
-    return m_queue->read([this, chatId = std::move(chatId)](Database& db) -> std::vector<ChatMessage> {
+    return m_store.queue().read([this, chatId = std::move(chatId)](Database& db) -> std::vector<ChatMessage> {
         try {
-            const std::optional<QString> owner = storedOwner(db);
+            const std::optional<QString> owner = ChatStore::storedOwner(db);
             Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE chatId = ? AND pending = 1 ORDER BY createdAt"));
             s.bind(1, chatId);
             std::vector<ChatMessage> out;
             while (s.step()) {
-                if (auto m = decodedMessageIfValid(s.blob(0)))
-                    out.push_back(m_outbox.rebasedIfOwnPending(*m, owner));
+                if (auto m = ChatStore::decodedMessageIfValid(s.blob(0)))
+                    out.push_back(m_store.outbox().rebasedIfOwnPending(*m, owner));
             }
             return out;
         } catch (const DatabaseError& e) {
@@ -265,9 +270,9 @@ QCoro::Task<std::vector<ChatMessage>> ChatStore::pendingMessages(QString chatId)
     });
 }
 
-QCoro::Task<QSet<QString>> ChatStore::pendingChatIds()
+QCoro::Task<QSet<QString>> ChatPendingRows::pendingChatIds()
 {
-    return m_queue->read([](Database& db) {
+    return m_store.queue().read([](Database& db) {
         QSet<QString> out;
         try {
             Statement s = db.statement(QStringLiteral("SELECT DISTINCT chatId FROM message WHERE pending = 1"));
@@ -281,17 +286,17 @@ QCoro::Task<QSet<QString>> ChatStore::pendingChatIds()
     });
 }
 
-QCoro::Task<void> ChatStore::rememberUploads(std::vector<Attachment> attachments, ChatMessage message)
+QCoro::Task<void> ChatPendingRows::rememberUploads(std::vector<Attachment> attachments, ChatMessage message)
 {
-    return m_queue->write([attachments = std::move(attachments), message = std::move(message)](Database& db) {
+    return m_store.queue().write([attachments = std::move(attachments), message = std::move(message)](Database& db) {
         db.execute(QStringLiteral("INSERT OR REPLACE INTO uploads VALUES (?, ?, ?, ?)"), message.id, message.chatId,
                    message.senderId, encodedAttachments(attachments));
     });
 }
 
-QCoro::Task<std::optional<std::vector<Attachment>>> ChatStore::uploadedAttachments(ChatMessage message)
+QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingRows::uploadedAttachments(ChatMessage message)
 {
-    return m_queue->read([this, message = std::move(message)](Database& db) -> std::optional<std::vector<Attachment>> {
+    return m_store.queue().read([this, message = std::move(message)](Database& db) -> std::optional<std::vector<Attachment>> {
         try {
             Statement s = db.statement(QStringLiteral("SELECT data FROM uploads WHERE clientId = ? AND chatId = ? AND senderId = ?"));
             s.bindAll(message.id, message.chatId, message.senderId);
@@ -299,13 +304,13 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatStore::uploadedAttachmen
                 return std::nullopt;
             std::vector<Attachment> list = decodedAttachments(s.blob(0));
             s.reset();
-            const std::optional<QString> owner = storedOwner(db);
+            const std::optional<QString> owner = ChatStore::storedOwner(db);
             if (owner && *owner == message.senderId && message.isPending()) {
                 Statement row = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ? AND chatId = ? AND pending = 1"));
                 row.bindAll(message.id, message.chatId);
-                if (row.step() && decodedMessage(row.blob(0)).senderId == *owner) {
+                if (row.step() && ChatStore::decodedMessage(row.blob(0)).senderId == *owner) {
                     for (Attachment& a : list)
-                        a = m_outbox.rebasedOutboxAttachment(a);
+                        a = m_store.outbox().rebasedOutboxAttachment(a);
                 }
             }
             return list;
