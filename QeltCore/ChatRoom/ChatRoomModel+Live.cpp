@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatConfirmedChanges.h"
 
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/RealtimePorts.h"
@@ -93,7 +94,7 @@ QCoro::Task<void> ChatRoomModel::applyListened(MessageEvent::Listened listened)
     auto projecting =
         projectLive(SocketProjection1851::listened(m_messages[size_t(*index)], std::move(*listened.attachments)));
     const auto result = co_await std::move(projecting);
-    if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
+    if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
         co_return;
     const auto now = indexOfMessage(*id);
     if (!now)

@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 
@@ -173,17 +174,17 @@ void ChatRoomModel::setTypers(std::vector<ChatTyper> typers)
     Q_EMIT typersChanged();
 }
 
-QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>> ChatRoomModel::projectLive(SocketProjection1851 projection)
+QCoro::Task<std::optional<SocketProjectionResult1851>> ChatRoomModel::projectLive(SocketProjection1851 projection)
 {
     QPointer<ChatRoomModel> self(this);
-    std::optional<ChatStore::SocketProjectionResult1851> result;
+    std::optional<SocketProjectionResult1851> result;
     // Through the lane, behind every window save handed in before the event: an older
     // save can then never overwrite what the server just confirmed.
     ChatStore* store = m_deps.store;
     auto write = [store, projection = std::move(projection), chatId = m_config.chatId, generation = m_storeGeneration,
                   owner = m_ownerId, authority = authCapture()]() mutable {
         return ChatPersistQueue::awaitHere(
-            store->storeServerMessage(std::move(projection), chatId, generation, owner, authority));
+            store->confirmed().storeServerMessage(std::move(projection), chatId, generation, owner, authority));
     };
     try {
         auto storing = m_persistQueue->perform(std::move(write));
@@ -324,7 +325,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
         } else {
             auto projecting = projectLive(SocketProjection1851::incoming(message));
             const auto result = co_await std::move(projecting);
-            if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
+            if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
                 co_return;
         }
         showLiveMessage(message, myId);
@@ -336,7 +337,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
             co_return;
         auto projecting = projectLive(SocketProjection1851::deleted(*id));
         const auto result = co_await std::move(projecting);
-        if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::deleted)
+        if (!self || !result || result->kind != SocketProjectionResult1851::Kind::deleted)
             co_return;
         m_deletedLiveIds.insert(*id);
         std::vector<ChatMessage> next;
@@ -356,7 +357,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
             co_return;
         auto projecting = projectLive(SocketProjection1851::edit(*parsed));
         const auto result = co_await std::move(projecting);
-        if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
+        if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
             co_return;
         const auto index = indexOfMessage(parsed->id);
         if (!index)
@@ -377,7 +378,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
             reactions.insert(emoji, users);
         auto projecting = projectLive(SocketProjection1851::reactionsChanged(m_messages[size_t(*index)], reactions));
         const auto result = co_await std::move(projecting);
-        if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
+        if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
             co_return;
         const auto now = indexOfMessage(*id);
         if (!now)

@@ -6,6 +6,7 @@
 // deleted message; later saves already carry the change.
 
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatConfirmedChanges.h"
 
 #include "Api/APIClient.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -49,7 +50,7 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
             publish(next);
         }
     }
-    auto writing = applyConfirmedChange(message, ChatStore::MessageAction084::reactionsChanged(reactions));
+    auto writing = applyConfirmedChange(message, MessageAction084::reactionsChanged(reactions));
     co_await std::move(writing);
 }
 
@@ -83,18 +84,19 @@ QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
         }
         publish(next);
     }
-    auto writing = applyConfirmedChange(message, ChatStore::MessageAction084::deleted());
+    auto writing = applyConfirmedChange(message, MessageAction084::deleted());
     co_await std::move(writing);
 }
 
-QCoro::Task<void> ChatRoomModel::applyConfirmedChange(ChatMessage message, ChatStore::MessageAction084 action)
+QCoro::Task<void> ChatRoomModel::applyConfirmedChange(ChatMessage message, MessageAction084 action)
 {
     ChatStore* store = m_deps.store;
     const qint64 generation = m_storeGeneration;
     const std::optional<QString> owner = m_ownerId;
     const CapturedAuthCommit084 authority = m_deps.api->frame.api().commitCapture(m_requestSession);
     auto write = [store, action, message, generation, owner, authority]() {
-        return ChatPersistQueue::awaitHere(store->replaceStored(action, message, generation, owner, authority));
+        return ChatPersistQueue::awaitHere(
+            store->confirmed().replaceStored(action, message, generation, owner, authority));
     };
     try {
         auto performing = m_persistQueue->perform(std::move(write));

@@ -1,6 +1,7 @@
 // Selecting messages, whole days of them, and deleting the selection for everyone.
 
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatConfirmedChanges.h"
 
 #include "Api/APIClient.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -164,8 +165,8 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
             auto write = [store, deletedMessages, generation, owner, authority]() {
                 for (const ChatMessage& m : deletedMessages) {
                     try {
-                        ChatPersistQueue::awaitHere(
-                            store->replaceStored(ChatStore::MessageAction084::deleted(), m, generation, owner, authority));
+                        ChatPersistQueue::awaitHere(store->confirmed().replaceStored(MessageAction084::deleted(), m,
+                                                                                     generation, owner, authority));
                     } catch (const std::exception& e) {
                         qCWarning(lcRoomChanges) << "storing a confirmed deletion failed:" << e.what();
                     }

@@ -1,4 +1,5 @@
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatPendingRows.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -259,7 +260,7 @@ QCoro::Task<void> ChatRoomModel::submitEdit(ChatMessage message, QString text)
                 publish(next);
             }
         }
-        auto applying = applyConfirmedChange(message, ChatStore::MessageAction084::edit(edited));
+        auto applying = applyConfirmedChange(message, MessageAction084::edit(edited));
         co_await std::move(applying);
         co_return;
     } catch (...) {

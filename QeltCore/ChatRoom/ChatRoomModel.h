@@ -36,6 +36,7 @@
 #include "Chats/ChatDelivery.h"
 #include "ChatsApi/PeerPresence.h"
 #include "Api/CancelToken.h"
+#include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatStore.h"
 #include "Media/OutgoingMedia.h"
@@ -553,7 +554,7 @@ private:
     QCoro::Task<void> tryRead();
     const ChatMessage* newestServerMessage() const;
     void setTypers(std::vector<ChatTyper> typers);
-    QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>> projectLive(SocketProjection1851 projection);
+    QCoro::Task<std::optional<SocketProjectionResult1851>> projectLive(SocketProjection1851 projection);
     void setHasMoreOlder(bool value);
     CapturedAuthCommit084 authCapture() const;
     void setLoading(bool value);
@@ -689,7 +690,7 @@ private:
     std::chrono::milliseconds m_presenceTimeout{0};
 
     // Reactions, deletes, selection, forwarding and media.
-    QCoro::Task<void> applyConfirmedChange(ChatMessage message, ChatStore::MessageAction084 action);
+    QCoro::Task<void> applyConfirmedChange(ChatMessage message, MessageAction084 action);
     QCoro::Task<void> reportListened(ChatMessage message, APIRequestSession session, QString userId);
     std::vector<ChatMessage> dayMessages(Date date) const;
     void setDay(Date date, bool selected);

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
@@ -96,6 +97,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_chatRows(std::make_unique<ChatRows>(*this))
     , m_history(std::make_unique<ChatHistoryWindow076>(*this))
     , m_pendingRows(std::make_unique<ChatPendingRows>(*this))
+    , m_confirmed(std::make_unique<ChatConfirmedChanges>(*this))
 {
 }
 

@@ -80,6 +80,7 @@ class ChatReadStateRows;
 class ChatRows;
 class ChatHistoryWindow076;
 class ChatPendingRows;
+class ChatConfirmedChanges;
 
 class ChatStore {
 public:
@@ -442,56 +443,6 @@ public:
     // are decoded; the others are the copies decoded before.
     Observation observeWindowChanges120(QString chatId, std::function<void(const WindowChange120&)> onValue);
 
-    // --- confirmed changes of one stored message ---
-
-    // A change that the server confirmed for a message of the open chat.
-    struct MessageAction084 {
-        enum class Kind { edit, reactions, deleted };
-        static MessageAction084 edit(ChatMessage copy) { return MessageAction084(Kind::edit, std::move(copy), {}); }
-        static MessageAction084 reactionsChanged(ChatMessage::Reactions reactions)
-        {
-            return MessageAction084(Kind::reactions, {}, std::move(reactions));
-        }
-        static MessageAction084 deleted() { return MessageAction084(Kind::deleted, {}, {}); }
-
-        Kind kind = Kind::deleted;
-        ChatMessage copy;                // edit: the server's copy after the edit
-        ChatMessage::Reactions reactions; // reactions
-
-    private:
-        MessageAction084(Kind kind, ChatMessage copy, ChatMessage::Reactions reactions)
-            : kind(kind)
-            , copy(std::move(copy))
-            , reactions(std::move(reactions))
-        {
-        }
-    };
-
-    // What one live event did to the stored message.
-    struct SocketProjectionResult1851 {
-        enum class Kind { message, deleted };
-        Kind kind = Kind::deleted;
-        ChatMessage message; // message: the stored copy after the change
-        friend bool operator==(const SocketProjectionResult1851&, const SocketProjectionResult1851&) = default;
-    };
-
-    // Applies the confirmed change to the stored row of the server message (relaxed
-    // owner check). An edit or reactions change of a message that is not stored writes
-    // nothing and answers none: the chat may have been cleared locally since. A delete
-    // answers the message as it was stored (the given one when none was) and leaves a
-    // reply-source tombstone. Errors are thrown, with nothing written.
-    QCoro::Task<std::optional<ChatMessage>> replaceStored(MessageAction084 action, ChatMessage message,
-                                                          qint64 expectedGeneration,
-                                                          std::optional<QString> expectedOwner,
-                                                          std::optional<CapturedAuthCommit084> commit = std::nullopt);
-    // Applies one live event to the stored message of the chat alone (relaxed owner
-    // check): an edit, reactions or listened change of a stored message, a delete, or a
-    // new message later than the chat's clear mark. None when refused or there is no
-    // stored message to change; a change the row holds already answers it unwritten.
-    QCoro::Task<std::optional<SocketProjectionResult1851>>
-    storeServerMessage(SocketProjection1851 event, QString chatId, qint64 expectedGeneration,
-                       std::optional<QString> expectedOwner, std::optional<CapturedAuthCommit084> commit = std::nullopt);
-
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();
     // The same, as the UTF-8 a statement binds without converting it.
@@ -560,6 +511,9 @@ public:
     // The sends' answers, the pending messages and their uploads (ChatPendingRows), over
     // this database.
     ChatPendingRows& pendingRows() { return *m_pendingRows; }
+    // The server's confirmed changes and the live events of one stored message
+    // (ChatConfirmedChanges), over this database.
+    ChatConfirmedChanges& confirmed() { return *m_confirmed; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
     // How many claims and wipes have been asked for so far, counted when asked: a write
@@ -588,6 +542,7 @@ private:
     std::unique_ptr<ChatRows> m_chatRows;
     std::unique_ptr<ChatHistoryWindow076> m_history;
     std::unique_ptr<ChatPendingRows> m_pendingRows;
+    std::unique_ptr<ChatConfirmedChanges> m_confirmed;
 };
 
 } // namespace qelt

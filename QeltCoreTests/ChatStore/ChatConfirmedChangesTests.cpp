@@ -1,3 +1,4 @@
+#include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -15,9 +16,9 @@ using namespace qelt::test;
 namespace {
 
 using Status = ChatMessage::Status;
-using Action = ChatStore::MessageAction084;
+using Action = MessageAction084;
 using Event = SocketProjection1851;
-using Result = ChatStore::SocketProjectionResult1851;
+using Result = SocketProjectionResult1851;
 
 const QString chat = QStringLiteral("c");
 const QString me = QStringLiteral("me");
@@ -48,12 +49,12 @@ public:
     std::optional<ChatMessage> apply(const Action& action, const ChatMessage& m,
                                      std::optional<QString> owner = me, std::optional<CapturedAuthCommit084> commit = {})
     {
-        return runTask(store->replaceStored(action, m, generation, std::move(owner), std::move(commit)));
+        return runTask(store->confirmed().replaceStored(action, m, generation, std::move(owner), std::move(commit)));
     }
 
     std::optional<Result> live(const Event& event, std::optional<QString> owner = me)
     {
-        return runTask(store->storeServerMessage(event, chat, generation, std::move(owner)));
+        return runTask(store->confirmed().storeServerMessage(event, chat, generation, std::move(owner)));
     }
 };
 
@@ -159,8 +160,8 @@ TEST_F(ConfirmedTest, BothWritesFollowTheAccountGuard)
     EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m, std::nullopt));
     EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m, QStringLiteral("someone")));
     EXPECT_FALSE(live(Event::deleted(QStringLiteral("s1")), std::nullopt));
-    EXPECT_FALSE(runTask(store->replaceStored(Action::deleted(), m, generation + 1, me)));
-    EXPECT_FALSE(runTask(store->storeServerMessage(Event::deleted(QStringLiteral("s1")), chat, generation - 1, me)));
+    EXPECT_FALSE(runTask(store->confirmed().replaceStored(Action::deleted(), m, generation + 1, me)));
+    EXPECT_FALSE(runTask(store->confirmed().storeServerMessage(Event::deleted(QStringLiteral("s1")), chat, generation - 1, me)));
     EXPECT_EQ(stored(QStringLiteral("s1")), m);
     EXPECT_EQ(tombstones(QStringLiteral("s1")), 0);
 }

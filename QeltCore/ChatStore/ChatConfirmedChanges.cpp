@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatConfirmedChanges.h"
 
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
@@ -25,16 +25,15 @@ bool sameMessage(const ChatMessage& a, const ChatMessage& b)
 
 } // namespace
 
-QCoro::Task<std::optional<ChatMessage>> ChatStore::replaceStored(MessageAction084 action, ChatMessage message,
-                                                                 qint64 expectedGeneration,
-                                                                 std::optional<QString> expectedOwner,
-                                                                 std::optional<CapturedAuthCommit084> commit)
+QCoro::Task<std::optional<ChatMessage>>
+ChatConfirmedChanges::replaceStored(MessageAction084 action, ChatMessage message, qint64 expectedGeneration,
+                                    std::optional<QString> expectedOwner, std::optional<CapturedAuthCommit084> commit)
 {
     if (message.id.isEmpty() || message.isLocal() || message.chatId.isEmpty())
         co_return std::nullopt;
     auto body = [this, action = std::move(action), message = std::move(message)](
-                    Database& db, const Expected& e) -> std::pair<std::optional<ChatMessage>, bool> {
-        if (!accountChecks(db, e, OwnerCheck::relaxed))
+                    Database& db, const ChatStore::Expected& e) -> std::pair<std::optional<ChatMessage>, bool> {
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return {std::nullopt, false};
         const std::optional<ChatMessage> stored = storedCopy(db, message.id);
         // A change confirmed after the chat was cleared here (or the message never
@@ -56,34 +55,35 @@ QCoro::Task<std::optional<ChatMessage>> ChatStore::replaceStored(MessageAction08
             s.reactions = action.reactions;
             break;
         case MessageAction084::Kind::deleted:
-            tombstoneReplySource122(db, message.chatId, message.id);
+            ChatStore::tombstoneReplySource122(db, message.chatId, message.id);
             db.execute(QStringLiteral("DELETE FROM message WHERE id = ? AND chatId = ?"), message.id, message.chatId);
             return {std::move(s), true};
         }
-        writeMessageRow(db, s, s.chatId);
+        ChatStore::writeMessageRow(db, s, s.chatId);
         return {std::move(s), true};
     };
-    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
-    auto writing = guardedWrite<std::optional<ChatMessage>>(std::move(expected), std::move(body));
-    Guarded<std::optional<ChatMessage>> result = co_await std::move(writing);
+    ChatStore::Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
+    auto writing = m_store.guardedWrite<std::optional<ChatMessage>>(std::move(expected), std::move(body));
+    ChatStore::Guarded<std::optional<ChatMessage>> result = co_await std::move(writing);
     co_return result.applied ? std::move(result.value) : std::nullopt;
 }
 
-QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>>
-ChatStore::storeServerMessage(SocketProjection1851 event, QString chatId, qint64 expectedGeneration,
-                              std::optional<QString> expectedOwner, std::optional<CapturedAuthCommit084> commit)
+QCoro::Task<std::optional<SocketProjectionResult1851>>
+ChatConfirmedChanges::storeServerMessage(SocketProjection1851 event, QString chatId, qint64 expectedGeneration,
+                                         std::optional<QString> expectedOwner,
+                                         std::optional<CapturedAuthCommit084> commit)
 {
     using Kind = SocketProjection1851::Kind;
     using Result = SocketProjectionResult1851;
     auto body = [this, event = std::move(event), chatId = std::move(chatId)](
-                    Database& db, const Expected& e) -> std::pair<std::optional<Result>, bool> {
-        if (!accountChecks(db, e, OwnerCheck::relaxed))
+                    Database& db, const ChatStore::Expected& e) -> std::pair<std::optional<Result>, bool> {
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return {std::nullopt, false};
         if (event.kind == Kind::deleted) {
             const QString& id = event.messageId;
             if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
                 return {std::nullopt, false};
-            tombstoneReplySource122(db, chatId, id);
+            ChatStore::tombstoneReplySource122(db, chatId, id);
             db.execute(MessageSQL::removed, id, chatId);
             return {Result{Result::Kind::deleted, {}}, true};
         }
@@ -124,12 +124,12 @@ ChatStore::storeServerMessage(SocketProjection1851 event, QString chatId, qint64
         // The chat list writes the same live message; once it has, this is a read.
         if (stored && *stored == s)
             return {Result{Result::Kind::message, std::move(s)}, false};
-        writeMessageRow(db, s, chatId);
+        ChatStore::writeMessageRow(db, s, chatId);
         return {Result{Result::Kind::message, std::move(s)}, true};
     };
-    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
-    auto writing = guardedWrite<std::optional<Result>>(std::move(expected), std::move(body));
-    Guarded<std::optional<Result>> result = co_await std::move(writing);
+    ChatStore::Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
+    auto writing = m_store.guardedWrite<std::optional<Result>>(std::move(expected), std::move(body));
+    ChatStore::Guarded<std::optional<Result>> result = co_await std::move(writing);
     // Every refusal answers none; a change found stored already answers its copy.
     co_return std::move(result.value);
 }
