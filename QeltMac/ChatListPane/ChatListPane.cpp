@@ -298,8 +298,9 @@ void ChatListPane::buildContent()
     loadColumn->addStretch(1);
     m_stack->addWidget(m_loading);
 
-    m_list = new ChatRowsView(m_stack);
+    m_list = new QListView(m_stack);
     m_list->setObjectName(QStringLiteral("chatListView"));
+    ChatRowDelegate::prepareView(m_list);
     // After the list's own accessible element is set up, which a name change could make first.
     m_list->setAccessibleName(QStringLiteral("Чаты"));
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -616,7 +617,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
     }
     syncArchiveEntry();
     if (touchesOpen)
-        selectOpenRow();
+        markOpenRow();
     m_content = m_model->rowCount() == 0 ? ListContent::empty : ListContent::list;
     updateContent();
     return true;
@@ -662,25 +663,15 @@ void ChatListPane::recompute()
     const bool somethingOpen =
         m_context.state && (m_context.state->openChat() || m_context.state->openChannelID());
     if (applied.reordered || (somethingOpen && !m_list->selectionModel()->hasSelection()))
-        selectOpenRow();
+        markOpenRow();
     m_content = !chats ? ListContent::load : m_model->rowCount() == 0 ? ListContent::empty : ListContent::list;
     updateContent();
 }
 
-// Another chat or channel opened: the delegate paints the open row from the window's
-// state, so every row may look different now.
 void ChatListPane::markOpenRow()
 {
-    selectOpenRow();
-    m_model->touchAll();
-}
-
-// The open chat or channel is the list's selection, which screen readers report; the
-// delegate paints the selection itself, and the user cannot select rows. Only the
-// selection follows here: the rows that changed repaint by themselves, and no row's
-// looks changed with it.
-void ChatListPane::selectOpenRow()
-{
+    // The open chat or channel is the list's selection, which screen readers report; the
+    // delegate paints the selection itself, and the user cannot select rows.
     QItemSelectionModel* selection = m_list->selectionModel();
     const std::optional<QString> chatId =
         m_context.state && m_context.state->openChat() ? std::optional(m_context.state->openChat()->chatId) : std::nullopt;
@@ -700,6 +691,7 @@ void ChatListPane::selectOpenRow()
         selection->select(open, QItemSelectionModel::ClearAndSelect);
     else
         selection->clearSelection();
+    m_model->touchAll();
 }
 
 std::vector<ChatSummary> ChatListPane::visibleOrder() const

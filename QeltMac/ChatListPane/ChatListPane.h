@@ -156,7 +156,6 @@ private:
     void flushChatOrder();
     void updateContent();
     void markOpenRow();
-    void selectOpenRow();
     std::vector<ChatSummary> visibleOrder() const;
     void fillTitleMenu();
     void fillMoreMenu();

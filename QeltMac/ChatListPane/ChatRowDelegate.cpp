@@ -74,19 +74,6 @@ void ChatRowDelegate::prepareView(QListView* view)
     view->viewport()->setAutoFillBackground(false);
 }
 
-ChatRowsView::ChatRowsView(QWidget* parent)
-    : QListView(parent)
-{
-    ChatRowDelegate::prepareView(this);
-}
-
-void ChatRowsView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
-{
-    // Past the list view's delayed layout of every row, straight to the item view's
-    // repaint of the changed ones.
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-}
-
 std::optional<QString> ChatRowDelegate::avatarPerson(const ChatListRow& row)
 {
     if (row.kind != ChatListRow::Kind::chat)

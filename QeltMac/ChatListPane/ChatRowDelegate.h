@@ -19,8 +19,9 @@
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QStaticText>
-#include <QtWidgets/QListView>
 #include <QtWidgets/QStyledItemDelegate>
+
+class QListView;
 
 namespace qelt {
 
@@ -126,17 +127,6 @@ private:
     QPointer<const RowAvatarDecorations> m_decorations;
     mutable QHash<qint64, QString> m_stamps;
     mutable qint64 m_stampsUntil = 0;
-};
-
-// The view of these rows, prepared as `ChatRowDelegate::prepareView` says. A row keeps
-// its height whatever it shows, so a row whose content changed is repainted alone: the
-// list view's own answer lays out every row again and repaints all that show.
-class ChatRowsView final : public QListView {
-public:
-    explicit ChatRowsView(QWidget* parent = nullptr);
-
-protected:
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
 };
 
 } // namespace qelt

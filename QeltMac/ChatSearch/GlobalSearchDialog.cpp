@@ -163,8 +163,9 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
         const QString name = names(userId, QString());
         return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     };
-    m_chatRows = new ChatRowsView(m_content);
+    m_chatRows = new QListView(m_content);
     m_chatRows->setObjectName(QStringLiteral("chatRows"));
+    ChatRowDelegate::prepareView(m_chatRows);
     m_chatRows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chatModel = new ChatListModel(m_chatRows);
     m_chatDelegate = new ChatRowDelegate(*m_rowContext, m_chatRows);

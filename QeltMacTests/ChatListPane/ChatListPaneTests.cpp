@@ -999,53 +999,6 @@ TEST_F(PaneFixture, TheOpenChatIsTheListsSelectionAndTheStatusLineTakesTheTitles
     delete provider;
 }
 
-// A change to the open chat's row repaints that row alone; another chat opening repaints
-// the rows whose looks it changes.
-TEST_F(PaneFixture, TheOpenChatsChangedRowRepaintsAloneAndAnotherChatOpeningRepaintsBoth)
-{
-    std::vector<ChatSummary> chats{chat("a", 1), chat("b", 2), chat("c", 3)};
-    list.setChats(chats);
-    makePane();
-    state.open(ChatRoute::fromChat(chats[1]));
-    const auto rectOf = [&](const QString& id) {
-        for (int i = 0; i < pane->model()->rowCount(); ++i)
-            if (pane->model()->row(i)->chat.id == id)
-                return pane->listView()->visualRect(pane->model()->index(i));
-        return QRect();
-    };
-    struct Watch : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                painted += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } watch;
-    QWidget* viewport = pane->listView()->viewport();
-    viewport->installEventFilter(&watch);
-    const auto paintedAfter = [&](const std::function<void()>& change) {
-        ASSERT_TRUE(eventually([&] { return !viewport->visibleRegion().isEmpty(); }, 5));
-        QCoreApplication::processEvents();
-        watch.painted = QRegion();
-        change();
-        eventually([&] { return !watch.painted.isEmpty(); }, 5);
-        QCoreApplication::processEvents();
-    };
-
-    paintedAfter([&] {
-        chats[1].lastText = QStringLiteral("новое");
-        list.setChats(chats);
-    });
-    EXPECT_EQ(watch.painted, QRegion(rectOf("b")));
-    ASSERT_TRUE(pane->listView()->selectionModel()->isRowSelected(pane->model()->index(1).row(), {}));
-
-    paintedAfter([&] { state.open(ChatRoute::fromChat(chats[2])); });
-    EXPECT_TRUE(watch.painted.contains(rectOf("b"))) << "the row that closed";
-    EXPECT_TRUE(watch.painted.contains(rectOf("c"))) << "the row that opened";
-    viewport->removeEventFilter(&watch);
-}
-
 // A click, Return or a menu entry that opens a chat in a narrow window replaces the list
 // with the chat: the list and its menus are still handling that input when the chat
 // opens, so they go only once it is handled.
