@@ -1067,7 +1067,8 @@ void ChatFeedView::scrollTo(double value, bool animated)
     QScrollBar* bar = verticalScrollBar();
     const double goal = std::clamp(value, 0.0, double(bar->maximum()));
     m_scrollAnimation->stop();
-    if (animated && m_options.animateScrolls && isVisible()) {
+    // Already there: an animation would only step through the same place for 300 ms.
+    if (animated && m_options.animateScrolls && isVisible() && int(std::lround(goal)) != bar->value()) {
         m_scrollAnimation->setStartValue(double(bar->value()));
         m_scrollAnimation->setEndValue(goal);
         m_scrollAnimation->start();
