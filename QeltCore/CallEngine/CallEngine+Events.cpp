@@ -223,7 +223,7 @@ void CallEngine::socketConnected()
             log(QStringLiteral("ICE restart → ") + id + QStringLiteral(" пропущен: был недавно"));
             continue;
         }
-        restartIce(id, peer->pc);
+        m_negotiation->restartIce(id, peer->pc);
     }
 }
 
@@ -429,7 +429,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
         for (const QString& id : std::as_const(gone)) {
             if (!m_active)
                 return;
-            log(QStringLiteral("участник ") + shown(id) + QStringLiteral(" вышел, пока нас не было"));
+            log(QStringLiteral("участник ") + callLogText(id) + QStringLiteral(" вышел, пока нас не было"));
             m_conference116.left(id);
             dropPeer(id, true);
         }

@@ -27,11 +27,11 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
     const auto keep = shared_from_this();
     const auto peer = m_peers.value(id);
     if (!peer || peer->pc != pc) {
-        log(QStringLiteral("conn[") + shown(id) + QStringLiteral("] ") + logName(state)
+        log(QStringLiteral("conn[") + callLogText(id) + QStringLiteral("] ") + logName(state)
             + QStringLiteral(" (старое соединение, пропускаем)"));
         return;
     }
-    log(QStringLiteral("conn[") + shown(id) + QStringLiteral("] ") + logName(state));
+    log(QStringLiteral("conn[") + callLogText(id) + QStringLiteral("] ") + logName(state));
     touchPeers();
     switch (state) {
     case CallConnectionState::connected: {
@@ -110,17 +110,17 @@ void CallEngine::recoverPeer(const QString& id)
     const int step = m_links.climb(id, !peer || peer->connectionState() == CallConnectionState::closed);
     touchPeers();
     m_recoveringPeer = true;
-    log(QStringLiteral("сторож[") + shown(id) + QStringLiteral("] попытка ") + QString::number(step));
+    log(QStringLiteral("сторож[") + callLogText(id) + QStringLiteral("] попытка ") + QString::number(step));
     refreshPhase();
     const bool polite = CallRoles::isPolite(m_myId, id);
     if (step == 1 && peer) {
         if (polite)
             sendSignal(id, CallSignal::needOfferData(true));
         else
-            restartIce(id, peer->pc);
+            m_negotiation->restartIce(id, peer->pc);
         armWatchdog(id, CallTiming::watchdogAfterSoft);
     } else if (step <= 2) {
-        log(QStringLiteral("пересоздаём соединение с ") + shown(id));
+        log(QStringLiteral("пересоздаём соединение с ") + callLogText(id));
         dropPeer(id, false);
         if (!m_active)
             return;
@@ -132,18 +132,19 @@ void CallEngine::recoverPeer(const QString& id)
             try {
                 pc = ensurePeer(id, std::nullopt);
             } catch (const std::exception& e) {
-                recoveryStepFailed(id, 2, describe(e));
+                recoveryStepFailed(id, 2, callLogError(e));
                 publishChange();
                 return;
             }
             Weak weak = weak_from_this();
-            track([weak, id, pc]() -> QCoro::Task<void> {
+            track([weak, negotiation = std::weak_ptr<CallNegotiation>(m_negotiation), id,
+                   pc]() -> QCoro::Task<void> {
                 QString sdp;
                 try {
-                    sdp = co_await makeOffer(weak, pc, true);
+                    sdp = co_await CallNegotiation::makeOffer(negotiation, pc, true);
                 } catch (const std::exception& e) {
                     if (const auto self = weak.lock())
-                        self->recoveryStepFailed(id, 2, describe(e));
+                        self->recoveryStepFailed(id, 2, callLogError(e));
                     co_return;
                 }
                 const auto self = weak.lock();
@@ -151,13 +152,13 @@ void CallEngine::recoverPeer(const QString& id)
                     co_return;
                 if (const auto record = self->m_peers.value(id))
                     record->awaitingAnswer = true;
-                self->log(QStringLiteral("offer → ") + shown(id) + QStringLiteral(" (после пересоздания)"));
+                self->log(QStringLiteral("offer → ") + callLogText(id) + QStringLiteral(" (после пересоздания)"));
                 self->sendSignal(id, CallSignal::offerData(sdp));
             });
             armWatchdog(id, CallTiming::watchdogAfterRecreate);
         }
     } else {
-        log(QStringLiteral("сторож[") + shown(id) + QStringLiteral("] попытки исчерпаны"));
+        log(QStringLiteral("сторож[") + callLogText(id) + QStringLiteral("] попытки исчерпаны"));
         reportLinkLost(id);
     }
     publishChange();
@@ -165,7 +166,7 @@ void CallEngine::recoverPeer(const QString& id)
 
 void CallEngine::recoveryStepFailed(const QString& id, int step, const QString& error)
 {
-    log(QStringLiteral("сторож[") + shown(id) + QStringLiteral("] попытка ") + QString::number(step)
+    log(QStringLiteral("сторож[") + callLogText(id) + QStringLiteral("] попытка ") + QString::number(step)
         + QStringLiteral(" сорвалась: ") + error);
     if (m_peers.contains(id))
         armWatchdog(id, CallTiming::watchdogRetryAfterError);
@@ -189,7 +190,7 @@ void CallEngine::reportLinkLost(const QString& id)
         armWatchdog(id, CallTiming::watchdogAfterReport);
     } else if (m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {
         // No record and no watchdog: nothing brings this link back, and nobody else is here.
-        log(QStringLiteral("связь с ") + shown(id) + QStringLiteral(" не вернулась — завершаем"));
+        log(QStringLiteral("связь с ") + callLogText(id) + QStringLiteral(" не вернулась — завершаем"));
         m_systemEndReason = CallSystemEndReason::failed;
         leave();
         return;
@@ -211,7 +212,7 @@ void CallEngine::peerLinkFailed(const QString& id)
     const auto peer = m_peers.value(id);
     if (!peer || !m_active)
         return;
-    log(QStringLiteral("связь с ") + shown(id) + QStringLiteral(" разорвалась — пробуем восстановить"));
+    log(QStringLiteral("связь с ") + callLogText(id) + QStringLiteral(" разорвалась — пробуем восстановить"));
     m_recoveringPeer = true;
     if (peer->recoveryTimer)
         peer->recoveryTimer->cancel();
@@ -223,12 +224,12 @@ void CallEngine::peerLinkFailed(const QString& id)
         const auto record = self->m_peers.value(id);
         if (!record || record->isConnected())
             return;
-        self->log(QStringLiteral("восстановить связь с ") + shown(id) + QStringLiteral(" пока не удалось — продолжаем попытки"));
+        self->log(QStringLiteral("восстановить связь с ") + callLogText(id) + QStringLiteral(" пока не удалось — продолжаем попытки"));
         self->reportLinkLost(id);
     });
     refreshPhase();
     if (!CallRoles::isPolite(m_myId, id) && !peer->restarting)
-        restartIce(id, peer->pc);
+        m_negotiation->restartIce(id, peer->pc);
 }
 
 void CallEngine::peerLinkBack(const QString& id)
@@ -247,44 +248,7 @@ void CallEngine::peerLinkBack(const QString& id)
     if (peer->isConnected() && !silent)
         return;
     log(QStringLiteral("собеседник восстановился — пере-согласование сразу"));
-    restartIce(id, peer->pc);
-}
-
-void CallEngine::restartIce(const QString& id, const std::shared_ptr<CallPeerConnection>& pc)
-{
-    const auto peer = m_peers.value(id);
-    if (!peer || peer->pc != pc)
-        return;
-    log(QStringLiteral("ICE restart → ") + shown(id));
-    peer->restarting = true;
-    touchPeers();
-    peer->lastIceRestartAt = m_ports.clock->now();
-    pc->restartIce();
-    Weak weak = weak_from_this();
-    track([weak, id, pc]() -> QCoro::Task<void> {
-        QString sdp;
-        QString failure;
-        try {
-            sdp = co_await makeOffer(weak, pc, true);
-        } catch (const std::exception& e) {
-            failure = describe(e);
-        }
-        const auto self = weak.lock();
-        if (!self)
-            co_return;
-        const auto record = self->m_peers.value(id);
-        const bool same = record && record->pc == pc;
-        if (!failure.isEmpty()) {
-            self->log(QStringLiteral("ICE restart с ") + shown(id) + QStringLiteral(" не удался: ") + failure);
-        } else if (same && self->m_active) {
-            record->awaitingAnswer = true;
-            self->sendSignal(id, CallSignal::offerData(sdp));
-        }
-        if (same) {
-            record->restarting = false;
-            self->touchPeers();
-        }
-    });
+    m_negotiation->restartIce(id, peer->pc);
 }
 
 void CallEngine::dropPeer(const QString& id, bool clearAttempts)
@@ -301,7 +265,7 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
             peer->recoveryTimer->cancel();
         stopMonitor(*peer);
         peer->pc->close();
-        log(QStringLiteral("соединение с ") + shown(id) + QStringLiteral(" снято"));
+        log(QStringLiteral("соединение с ") + callLogText(id) + QStringLiteral(" снято"));
         applyVideoLimits();
     }
     // Nobody left to talk to: a hold has nothing to hold.

@@ -51,7 +51,7 @@ void CallEngine::netSwitched()
         if (CallRoles::isPolite(m_myId, peer->id)) {
             sendSignal(peer->id, CallSignal::needOfferData(true));
         } else {
-            restartIce(peer->id, peer->pc);
+            m_negotiation->restartIce(peer->id, peer->pc);
         }
         if (m_active)
             armWatchdog(peer->id, CallTiming::watchdogAfterNetSwitch);

@@ -1,5 +1,5 @@
-// Peer negotiation: records and connections, offers, answers, crossing offers, ICE
-// candidates and the small state signals peers send each other.
+// The peers of a call: records and connections, the newcomer's offer, the small state
+// signals peers send each other, and the negotiation's messages handed to m_negotiation.
 
 #include "CallEngine/CallEngine.h"
 
@@ -8,17 +8,6 @@
 #include "CallPorts/CallTiming.h"
 
 namespace qelt {
-
-QString CallEngine::shown(const QString& text)
-{
-    constexpr qsizetype cap = 128;
-    return text.size() > cap ? text.left(cap) + QStringLiteral("…") : text;
-}
-
-QString CallEngine::describe(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 void CallEngine::addPeer(std::shared_ptr<PeerConn> peer)
 {
@@ -141,7 +130,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     if (!m_localStream) {
         removePeer(id);
         pc->close();
-        log(QStringLiteral("peer[") + shown(id) + QStringLiteral("] не создан: локального потока нет"));
+        log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] не создан: локального потока нет"));
         throw CallEngineError(CallEngineError::Case::noLocalStream);
     }
     try {
@@ -149,11 +138,11 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     } catch (const std::exception& e) {
         removePeer(id);
         pc->close();
-        log(QStringLiteral("peer[") + shown(id) + QStringLiteral("] не создан: ") + describe(e));
+        log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] не создан: ") + callLogError(e));
         throw;
     }
-    log(QStringLiteral("peer[") + shown(id) + QStringLiteral("] создан (")
-        + (peer->name ? shown(*peer->name) : QStringLiteral("без имени")) + u')');
+    log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] создан (")
+        + (peer->name ? callLogText(*peer->name) : QStringLiteral("без имени")) + u')');
     sendMediaState(id);
     sendNetState(id);
     if (m_hold.onHold())
@@ -183,40 +172,6 @@ void CallEngine::applyAudioStep(CallPeerConnection& pc)
     pc.setAudioMaxBitrate(WeakNetSteps::audioStartBps);
 }
 
-QCoro::Task<QString> CallEngine::makeOffer(Weak weak, std::shared_ptr<CallPeerConnection> pc, bool capAudio)
-{
-    const CallSessionDescription offer = co_await pc->createOffer();
-    QString sdp = offer.sdp;
-    if (const auto self = weak.lock())
-        sdp = self->tunedSdp(sdp);
-    // Named first: a braced temporary inside co_await is destroyed twice (GCC 12).
-    const CallSessionDescription local{offer.type, sdp};
-    co_await pc->setLocalDescription(local);
-    if (capAudio)
-        if (const auto self = weak.lock())
-            self->applyAudioStep(*pc);
-    co_return sdp;
-}
-
-QCoro::Task<void> CallEngine::offerTo(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc, QString reason)
-{
-    QString sdp;
-    try {
-        sdp = co_await makeOffer(weak, pc, true);
-    } catch (const std::exception& e) {
-        if (const auto self = weak.lock())
-            self->log(QStringLiteral("offer новичку ") + shown(id) + QStringLiteral(" не создан: ") + describe(e));
-        co_return;
-    }
-    const auto self = weak.lock();
-    if (!self)
-        co_return;
-    if (const auto record = self->m_peers.value(id))
-        record->awaitingAnswer = true;
-    self->log(QStringLiteral("offer → ") + shown(id) + reason);
-    self->sendSignal(id, CallSignal::offerData(sdp));
-}
-
 void CallEngine::peerJoined(const QString& id, std::optional<QString> name)
 {
     if (serverAcked() && m_ports.socket->isConnected() && !id.isEmpty() && std::optional<QString>(id) != m_myId)
@@ -227,18 +182,19 @@ void CallEngine::peerJoined(const QString& id, std::optional<QString> name)
             m_peerRoster.setName(id, *name);
             publishChange();
         }
-        log(QStringLiteral("повторный вход ") + shown(id) + QStringLiteral(" — соединение живо, offer не шлём"));
+        log(QStringLiteral("повторный вход ") + callLogText(id) + QStringLiteral(" — соединение живо, offer не шлём"));
         return;
     }
     std::shared_ptr<CallPeerConnection> pc;
     try {
         pc = ensurePeer(id, name);
     } catch (const std::exception& e) {
-        log(QStringLiteral("offer новичку ") + shown(id) + QStringLiteral(" не создан: ") + describe(e));
+        log(QStringLiteral("offer новичку ") + callLogText(id) + QStringLiteral(" не создан: ") + callLogError(e));
         return;
     }
-    Weak weak = weak_from_this();
-    track([weak, id, pc]() { return offerTo(weak, id, pc, QStringLiteral(" (новичок вошёл)")); });
+    track([negotiation = std::weak_ptr<CallNegotiation>(m_negotiation), id, pc]() {
+        return CallNegotiation::offerTo(negotiation, id, pc, QStringLiteral(" (новичок вошёл)"));
+    });
 }
 
 void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
@@ -246,40 +202,24 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
     std::shared_ptr<PeerConn> record = peerRecord(from);
 
     if (const auto* offer = std::get_if<CallSignal::Offer>(&signal.value)) {
-        log(QStringLiteral("offer ← ") + shown(from));
+        log(QStringLiteral("offer ← ") + callLogText(from));
         std::shared_ptr<CallPeerConnection> pc;
         try {
             pc = ensurePeer(from, std::nullopt);
         } catch (const std::exception& e) {
-            log(QStringLiteral("offer от ") + shown(from) + QStringLiteral(" отклонён: ") + describe(e));
+            log(QStringLiteral("offer от ") + callLogText(from) + QStringLiteral(" отклонён: ") + callLogError(e));
             return;
         }
-        record = m_peers.value(from);
-        const bool collides = (record && record->awaitingAnswer) || pc->signalingState() == CallSignalingState::haveLocalOffer;
-        if (collides && !CallRoles::isPolite(m_myId, from)) {
-            log(QStringLiteral("встречный offer от ") + shown(from) + QStringLiteral(" игнорируем (наша роль ведущая)"));
-            return;
-        }
-        const std::optional<QString> sdp = offer->sdp;
-        track([weak = weak_from_this(), from, pc, sdp, collides]() { return acceptOffer(weak, from, pc, sdp, collides); });
+        m_negotiation->takeOffer(from, pc, offer->sdp, CallRoles::isPolite(m_myId, from));
     } else if (const auto* answer = std::get_if<CallSignal::Answer>(&signal.value)) {
-        log(QStringLiteral("answer ← ") + shown(from));
-        if (!record)
-            return;
-        if (!record->awaitingAnswer && record->pc->signalingState() != CallSignalingState::haveLocalOffer)
-            return;
-        const std::optional<QString> sdp = answer->sdp;
-        track([weak = weak_from_this(), from, record, sdp]() { return acceptAnswer(weak, from, record, sdp); });
+        m_negotiation->takeAnswer(from, record, answer->sdp);
     } else if (const auto* candidate = std::get_if<CallSignal::Candidate>(&signal.value)) {
         if (!candidate->candidate)
             return;
-        if (!record) {
+        if (!record)
             m_early.addCandidate(*candidate->candidate, from);
-        } else if (record->remoteSet) {
-            applyRemoteCandidate(record, *candidate->candidate);
-        } else if (record->queueCandidate(*candidate->candidate) && record->droppedCandidates == 1) {
-            log(QStringLiteral("peer[") + shown(from) + QStringLiteral("] прислал слишком много кандидатов — старые отброшены"));
-        }
+        else
+            m_negotiation->takeCandidate(record, *candidate->candidate);
     } else if (const auto* media = std::get_if<CallSignal::Media>(&signal.value)) {
         if (!record) {
             m_early.setMedia(media->muted, media->cameraOff, media->screenSharing, from);
@@ -339,197 +279,8 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             if (!record)
                 return;
         }
-        const bool ice = need->ice;
-        track([weak = weak_from_this(), from, record, ice]() { return answerNeedOffer(weak, from, record, ice); });
+        m_negotiation->takeNeedOffer(from, record, need->ice);
     }
-}
-
-QCoro::Task<void> CallEngine::acceptOffer(Weak weak, QString from, std::shared_ptr<CallPeerConnection> pc,
-                                          std::optional<QString> sdp, bool rollback)
-{
-    std::shared_ptr<CallEngine> self;
-    auto current = [&] {
-        self = weak.lock();
-        if (!self || !self->m_active)
-            return false;
-        const auto record = self->m_peers.value(from);
-        return record && record->pc == pc;
-    };
-    if (rollback) {
-        try {
-            co_await pc->setLocalDescription(CallSessionDescription::rollback());
-        } catch (const std::exception& e) {
-            if (const auto engine = weak.lock())
-                engine->log(QStringLiteral("откат своего offer для ") + shown(from) + QStringLiteral(" не удался: ")
-                            + describe(e));
-            if (current()) {
-                self->m_peers.value(from)->awaitingAnswer = false;
-                self->m_links.cancel(from);
-                self->m_links.setRung(from, 1);
-                self->touchPeers();
-                self->recoverPeer(from);
-            }
-            co_return;
-        }
-        if (!current())
-            co_return;
-        self->m_peers.value(from)->awaitingAnswer = false;
-        self.reset();
-    }
-    if (!sdp) {
-        if (const auto engine = weak.lock())
-            engine->log(QStringLiteral("offer от ") + shown(from) + QStringLiteral(" не применён: нет SDP"));
-        co_return;
-    }
-    try {
-        const CallSessionDescription remote{CallSdpType::offer, *sdp};
-        co_await pc->setRemoteDescription(remote);
-    } catch (const std::exception& e) {
-        if (const auto engine = weak.lock())
-            engine->log(QStringLiteral("offer от ") + shown(from) + QStringLiteral(" не применён: ") + describe(e));
-        co_return;
-    }
-    if (!current())
-        co_return;
-    self.reset();
-    co_await flushPendingCandidates(weak, from, pc);
-    if (!current())
-        co_return;
-    self.reset();
-    QString answerSdp;
-    try {
-        const CallSessionDescription answer = co_await pc->createAnswer();
-        if (!current())
-            co_return;
-        answerSdp = self->tunedSdp(answer.sdp);
-        self.reset();
-        const CallSessionDescription local{answer.type, answerSdp};
-        co_await pc->setLocalDescription(local);
-    } catch (const std::exception& e) {
-        if (const auto engine = weak.lock())
-            engine->log(QStringLiteral("answer для ") + shown(from) + QStringLiteral(" не создан: ") + describe(e));
-        co_return;
-    }
-    if (!current())
-        co_return;
-    self->applyAudioStep(*pc);
-    self->log(QStringLiteral("answer → ") + shown(from));
-    self->sendSignal(from, CallSignal::answerData(answerSdp));
-    self->sendMediaState(from);
-    self->sendNetState(from);
-    if (self->m_hold.onHold())
-        self->sendHoldState(from);
-}
-
-QCoro::Task<void> CallEngine::acceptAnswer(Weak weak, QString from, std::shared_ptr<PeerConn> peer,
-                                           std::optional<QString> sdp)
-{
-    auto failed = [&](const QString& error) {
-        if (const auto self = weak.lock()) {
-            self->log(QStringLiteral("answer от ") + shown(from) + QStringLiteral(" не применён: ") + error);
-            self->armWatchdog(from, CallTiming::watchdogAnswerFailed);
-        }
-    };
-    if (!sdp) {
-        failed(QStringLiteral("нет SDP"));
-        co_return;
-    }
-    try {
-        const CallSessionDescription remote{CallSdpType::answer, *sdp};
-        co_await peer->pc->setRemoteDescription(remote);
-    } catch (const std::exception& e) {
-        failed(describe(e));
-        co_return;
-    }
-    peer->awaitingAnswer = false;
-    co_await flushPendingCandidates(weak, from, peer->pc);
-}
-
-QCoro::Task<void> CallEngine::flushPendingCandidates(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc)
-{
-    std::shared_ptr<PeerConn> record;
-    if (const auto self = weak.lock())
-        record = self->m_peers.value(id);
-    // Only the record whose connection just took the description: a rebuilt record keeps
-    // its queue for its own first description.
-    if (!record || record->pc != pc)
-        co_return;
-    record->remoteSet = true;
-    if (record->pending.isEmpty())
-        co_return;
-    // Candidates arriving while these are added queue behind them.
-    record->adding = std::exchange(record->pending, {}) + std::exchange(record->adding, {});
-    if (record->addingCandidates)
-        co_return; // the additions under way take them in turn
-    record->addingCandidates = true;
-    co_await addQueuedCandidates(std::move(record));
-}
-
-QCoro::Task<void> CallEngine::answerNeedOffer(Weak weak, QString from, std::shared_ptr<PeerConn> peer, bool ice)
-{
-    if (ice) {
-        if (const auto self = weak.lock())
-            self->restartIce(from, peer->pc);
-        co_return;
-    }
-    QString sdp;
-    try {
-        sdp = co_await makeOffer(weak, peer->pc, false);
-    } catch (const std::exception& e) {
-        if (const auto self = weak.lock())
-            self->log(QStringLiteral("need-offer от ") + shown(from) + QStringLiteral(" не отработал: ") + describe(e));
-        co_return;
-    }
-    const auto self = weak.lock();
-    if (!self)
-        co_return;
-    peer->awaitingAnswer = true;
-    self->log(QStringLiteral("offer → ") + shown(from) + QStringLiteral(" (по просьбе собеседника)"));
-    self->sendSignal(from, CallSignal::offerData(sdp));
-}
-
-void CallEngine::applyRemoteCandidate(const std::shared_ptr<PeerConn>& record, const CallIceCandidate& candidate)
-{
-    if (record->addingCandidates) {
-        record->adding.push_back(candidate);
-        return;
-    }
-    QCoro::Task<void> first;
-    try {
-        first = record->pc->addCandidate(candidate);
-    } catch (...) {
-        return; // a refused candidate is ignored
-    }
-    // A connection that takes it at once needs no task behind it (a refusal is ignored as well).
-    if (first.isReady())
-        return;
-    record->addingCandidates = true;
-    ++m_inFlight;
-    finishCandidates(weak_from_this(), record, std::move(first));
-}
-
-QCoro::Task<void> CallEngine::addQueuedCandidates(std::shared_ptr<PeerConn> record)
-{
-    const std::shared_ptr<CallPeerConnection> pc = record->pc;
-    while (!record->adding.isEmpty()) {
-        const CallIceCandidate next = record->adding.takeFirst();
-        try {
-            co_await pc->addCandidate(next);
-        } catch (...) {
-        }
-    }
-    record->addingCandidates = false;
-}
-
-QCoro::Task<void> CallEngine::finishCandidates(Weak weak, std::shared_ptr<PeerConn> record, QCoro::Task<void> first)
-{
-    try {
-        co_await first;
-    } catch (...) {
-    }
-    co_await addQueuedCandidates(std::move(record));
-    if (const auto self = weak.lock())
-        --self->m_inFlight;
 }
 
 } // namespace qelt

@@ -185,13 +185,16 @@ QCoro::Task<bool> CallEngine::startCamera(Weak weak)
 QCoro::Task<void> CallEngine::renegotiate(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc)
 {
     quint64 generation = 0;
-    if (const auto self = weak.lock())
+    std::weak_ptr<CallNegotiation> negotiation;
+    if (const auto self = weak.lock()) {
         generation = self->m_joinGen;
-    else
+        negotiation = self->m_negotiation;
+    } else {
         co_return;
+    }
     QString sdp;
     try {
-        sdp = co_await makeOffer(weak, pc, true);
+        sdp = co_await CallNegotiation::makeOffer(negotiation, pc, true);
     } catch (...) {
         co_return; // the peer keeps its description until the next negotiation
     }

@@ -35,6 +35,68 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
         self->m_poorLink = poor;
         self->publishChange();
     };
+    engine->m_negotiation = CallNegotiation::create(
+        engine->m_ports.clock,
+        {[weak](const QString& id) {
+             const auto self = weak.lock();
+             return self ? self->m_peers.value(id) : nullptr;
+         },
+         [weak] {
+             const auto self = weak.lock();
+             return self && self->m_active;
+         },
+         [weak](const QString& to, const JSONValue& data) {
+             if (const auto self = weak.lock())
+                 self->sendSignal(to, data);
+         },
+         [weak](const QString& line) {
+             if (const auto self = weak.lock())
+                 self->log(line);
+         },
+         [weak](std::function<QCoro::Task<void>()> job) {
+             if (const auto self = weak.lock())
+                 self->track(std::move(job));
+         },
+         [weak](int delta) {
+             if (const auto self = weak.lock())
+                 self->m_inFlight += delta;
+         },
+         [weak](const QString& sdp) {
+             const auto self = weak.lock();
+             return self ? self->tunedSdp(sdp) : sdp;
+         },
+         [weak](CallPeerConnection& pc) {
+             if (const auto self = weak.lock())
+                 self->applyAudioStep(pc);
+         },
+         [weak] {
+             if (const auto self = weak.lock())
+                 self->touchPeers();
+         },
+         // The peer hears this side's states with its answer.
+         [weak](const QString& id) {
+             const auto self = weak.lock();
+             if (!self)
+                 return;
+             self->sendMediaState(id);
+             self->sendNetState(id);
+             if (self->m_hold.onHold())
+                 self->sendHoldState(id);
+         },
+         // A crossing offer that could not be taken back: the connection is rebuilt.
+         [weak](const QString& id) {
+             const auto self = weak.lock();
+             if (!self)
+                 return;
+             self->m_links.cancel(id);
+             self->m_links.setRung(id, 1);
+             self->touchPeers();
+             self->recoverPeer(id);
+         },
+         [weak](const QString& id) {
+             if (const auto self = weak.lock())
+                 self->armWatchdog(id, CallTiming::watchdogAnswerFailed);
+         }});
     if (engine->m_ports.prefetchIce)
         engine->m_ice->start();
     return engine;

@@ -17,6 +17,7 @@
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallLinkWatch.h"
 #include "CallEngine/CallModeration116.h"
+#include "CallEngine/CallNegotiation.h"
 #include "CallEngine/CallNetWatch.h"
 #include "CallEngine/CallPeerRoster.h"
 #include "CallEngine/CallPhaseClock.h"
@@ -304,7 +305,7 @@ private:
     void handleRoster(const CallServerEvent::Peers& roster, const JSONValue& data);
     void socketConnected();
 
-    // Negotiation.
+    // Peers and their signals; the negotiation itself is m_negotiation's.
     std::shared_ptr<CallPeerConnection> ensurePeer(const QString& id, std::optional<QString> name);
     void addPeer(std::shared_ptr<PeerConn> peer);
     std::shared_ptr<PeerConn> removePeer(const QString& id);
@@ -320,36 +321,17 @@ private:
     // The local description in weak-network mode with the connection's own audio step.
     QString tunedSdp(const QString& sdp) const;
     void applyAudioStep(CallPeerConnection& pc);
-    static QCoro::Task<QString> makeOffer(Weak weak, std::shared_ptr<CallPeerConnection> pc, bool capAudio);
-    static QCoro::Task<void> offerTo(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc, QString reason);
-    static QCoro::Task<void> acceptOffer(Weak weak, QString from, std::shared_ptr<CallPeerConnection> pc,
-                                         std::optional<QString> sdp, bool rollback);
-    static QCoro::Task<void> acceptAnswer(Weak weak, QString from, std::shared_ptr<PeerConn> peer,
-                                          std::optional<QString> sdp);
-    static QCoro::Task<void> flushPendingCandidates(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc);
-    static QCoro::Task<void> answerNeedOffer(Weak weak, QString from, std::shared_ptr<PeerConn> peer, bool ice);
-    // A remote candidate for a record whose remote description is set: added at once, or
-    // queued behind the ones its connection is still adding.
-    void applyRemoteCandidate(const std::shared_ptr<PeerConn>& record, const CallIceCandidate& candidate);
-    // Adds the record's queued candidates one after another until none is left.
-    static QCoro::Task<void> addQueuedCandidates(std::shared_ptr<PeerConn> record);
-    // Counted in inFlight by its caller: the addition that did not finish at once, then the queue.
-    static QCoro::Task<void> finishCandidates(Weak weak, std::shared_ptr<PeerConn> record, QCoro::Task<void> first);
 
     // Links.
     void connectionChanged(const QString& id, const std::shared_ptr<CallPeerConnection>& pc,
                            CallConnectionState state);
     void armWatchdog(const QString& id, double seconds);
-    // Peer and server text in log lines: one line each, and short.
-    static QString shown(const QString& text);
-    static QString describe(const std::exception& e);
     void recoverPeer(const QString& id);
     void recoveryStepFailed(const QString& id, int step, const QString& error);
     void reportLinkLost(const QString& id);
     void peerLinkFailed(const QString& id);
     // The peer says its network is back: renegotiate at once unless a restart is fresh.
     void peerLinkBack(const QString& id);
-    void restartIce(const QString& id, const std::shared_ptr<CallPeerConnection>& pc);
     void dropPeer(const QString& id, bool clearAttempts);
     // The last peer went: the hold ends without a signal; the caller publishes.
     void releaseHoldAlone();
@@ -467,6 +449,8 @@ private:
     // The ICE servers from the server.
     const std::shared_ptr<IceServerFetch> m_ice;
     CallLinkWatch m_links;
+    // Offers, answers and candidates with each peer; made by create(), its hooks hold the engine weakly.
+    std::shared_ptr<CallNegotiation> m_negotiation;
     std::shared_ptr<CallSocketModeration116> m_moderationWire;
 
     // Session.

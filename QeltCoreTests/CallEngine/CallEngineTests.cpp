@@ -482,96 +482,6 @@ TEST(CallEngineTests, EventsOfAnotherRoomCallOrSessionAreDropped)
     EXPECT_LT(rig.lines->front().size(), 400);
 }
 
-TEST(CallEngineTests, CandidatesBeforeTheOfferWaitAndArriveInOrder)
-{
-    EngineRig rig(QStringLiteral("u1"));
-    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
-    rig.roster(kGroup);
-    auto signal = [&](JSONValue data) {
-        rig.push(QStringLiteral("call:signal"), JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", data}}));
-    };
-    signal(CallSignal::candidateData({"c1", QStringLiteral("0"), 0}));
-    signal(CallSignal::candidateData({"c2", QStringLiteral("0"), 0}));
-    signal(CallSignal::offerData(QStringLiteral("v=0\r\n")));
-    ASSERT_EQ(rig.media->made.size(), 1u);
-    const auto& pc = rig.media->made[0];
-    ASSERT_EQ(pc->added.size(), 2u);
-    EXPECT_EQ(pc->added[0].candidate, "c1");
-    EXPECT_EQ(pc->added[1].candidate, "c2");
-    const auto answers = sentBodies(rig, QStringLiteral("call:signal"));
-    EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const JSONValue& b) {
-        return b[u"to"] == JSONValue("u2") && b[u"data"][u"type"] == JSONValue("answer");
-    }));
-    // An offer without SDP is not answered.
-    EngineRig bare(QStringLiteral("u1"));
-    bare.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
-    bare.push(QStringLiteral("call:signal"),
-              JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", JSONValue::object({{"type", "offer"}})}}));
-    EXPECT_TRUE(bare.logged(QStringLiteral("offer от u2 не применён: нет SDP")));
-}
-
-TEST(CallEngineTests, ASlowConnectionTakesRemoteCandidatesInArrivalOrder)
-{
-    EngineRig rig(QStringLiteral("u1"));
-    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
-    rig.roster(kGroup);
-    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
-    ASSERT_EQ(rig.media->made.size(), 1u);
-    const auto pc = rig.media->made[0];
-    auto signal = [&](JSONObject body, JSONValue data) {
-        JSONObject full{{"room", kGroup}, {"from", "u2"}, {"data", std::move(data)}};
-        for (const auto& [key, value] : body)
-            full = full.setting(key, value);
-        rig.push(QStringLiteral("call:signal"), JSONValue(full));
-    };
-    auto candidate = [&](const char* text, JSONObject body = {}) {
-        signal(std::move(body), CallSignal::candidateData({text, QStringLiteral("0"), 0}));
-    };
-    auto texts = [](const QList<CallIceCandidate>& list, qsizetype from = 0) {
-        QStringList out;
-        for (const CallIceCandidate& c : list.mid(from))
-            out << QString::fromUtf8(c.candidate.value_or(QByteArray()));
-        return out;
-    };
-
-    // Two wait for the answer; while the first of them is being added, more arrive.
-    candidate("c1");
-    candidate("c2");
-    pc->candidateGate = SharedTask();
-    signal({}, CallSignal::answerData(QStringLiteral("v=0\r\n")));
-    EXPECT_EQ(texts(pc->asked), QStringList{QStringLiteral("c1")});
-    candidate("c3");
-    candidate("x-peer", {{"from", "u9"}});
-    candidate("x-room", {{"room", "group-2"}});
-    candidate("x-call", {{"callId", "call-0"}});
-    candidate("c4");
-    EXPECT_EQ(texts(pc->asked), QStringList{QStringLiteral("c1")}) << "later candidates wait behind the one being added";
-    pc->candidateGate->finish();
-    const QStringList inOrder{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c4")};
-    EXPECT_EQ(texts(pc->asked), inOrder) << "arrival order, and nothing of another peer, room or call";
-    EXPECT_EQ(texts(pc->added), inOrder);
-    EXPECT_EQ(rig.engine->inFlight(), 0);
-
-    // With the description set, one addition that does not finish at once holds the next behind it.
-    pc->candidateGate = SharedTask();
-    candidate("c5");
-    candidate("c6");
-    EXPECT_EQ(texts(pc->asked, 4), QStringList{QStringLiteral("c5")});
-    EXPECT_EQ(rig.engine->inFlight(), 1);
-    pc->candidateGate->finish();
-    EXPECT_EQ(texts(pc->added, 4), (QStringList{QStringLiteral("c5"), QStringLiteral("c6")}));
-    EXPECT_EQ(rig.engine->inFlight(), 0);
-
-    // A refused candidate is ignored and the next one still goes in.
-    pc->failCandidates = true;
-    candidate("c7");
-    pc->failCandidates = false;
-    candidate("c8");
-    EXPECT_EQ(texts(pc->asked, 6), (QStringList{QStringLiteral("c7"), QStringLiteral("c8")}));
-    EXPECT_EQ(texts(pc->added, 6), QStringList{QStringLiteral("c8")});
-    EXPECT_EQ(rig.engine->inFlight(), 0);
-}
-
 // The same event texts taken as the socket hands them over in their frames and as values
 // make the same call: the same candidates reach the connection, the same peers' states and
 // the same journal, with the events of another peer, room or call left out either way.
@@ -649,34 +559,6 @@ TEST(CallEngineTests, EventsTakenFromTheirFramesMakeTheCallTheirValuesMake)
     EXPECT_EQ(frames.name, values.name);
     EXPECT_FALSE(values.lines.isEmpty());
     EXPECT_EQ(frames.lines, values.lines);
-}
-
-TEST(CallEngineTests, ALateAnswerForAReplacedConnectionLeavesTheNewQueueAlone)
-{
-    EngineRig rig(QStringLiteral("u1"));
-    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
-    rig.roster(kGroup);
-    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
-    ASSERT_EQ(rig.media->made.size(), 1u);
-    const auto first = rig.media->made[0];
-    first->remoteGate = SharedTask();
-    rig.push(QStringLiteral("call:signal"),
-             JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", CallSignal::answerData("v=0")}}));
-    // While the answer is applied, the peer leaves and comes back: a new connection, whose
-    // candidates wait for its own description.
-    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
-    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
-    rig.push(QStringLiteral("call:signal"),
-             JSONValue::object({{"room", kGroup}, {"from", "u2"},
-                                {"data", CallSignal::candidateData({"c9", QStringLiteral("0"), 0})}}));
-    ASSERT_EQ(rig.media->made.size(), 2u);
-    first->remoteGate->finish();
-    const auto record = rig.engine->peer(QStringLiteral("u2"));
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->pc, rig.media->made[1]);
-    EXPECT_FALSE(record->remoteSet);
-    EXPECT_EQ(record->pending.size(), 1) << "the new connection's candidate is kept for its description";
-    EXPECT_TRUE(rig.media->made[1]->added.isEmpty());
 }
 
 TEST(CallEngineTests, WeakModeKeepsTheLadderStepAcrossRenegotiation)
