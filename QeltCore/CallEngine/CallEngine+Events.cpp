@@ -172,7 +172,8 @@ void CallEngine::receive(const SocketEvent& event, const CallEvent& call)
 
     switch (call.kind) {
     case CallEvent::Kind::disconnected:
-        resetModeration116(false);
+        m_moderation->reset();
+        m_conference116.reset(false);
         if (m_active) {
             // An acknowledgement from before the loss says nothing of the room now.
             expireStaleAck(m_ports.socket->isConnected());
@@ -184,11 +185,10 @@ void CallEngine::receive(const SocketEvent& event, const CallEvent& call)
         socketConnected();
         return;
     case CallEvent::Kind::microphoneMuted:
-        applyModerationEvent116(event.data);
+        m_moderation->takeMute(event.data);
         return;
     case CallEvent::Kind::moderationResult:
-        if (m_moderationWire)
-            m_moderationWire->handleResult(event.data, makeModerationContext116());
+        m_moderation->takeResult(event.data);
         return;
     case CallEvent::Kind::ready:
         return;
@@ -200,7 +200,8 @@ void CallEngine::receive(const SocketEvent& event, const CallEvent& call)
 
 void CallEngine::socketConnected()
 {
-    resetModeration116(false);
+    m_moderation->reset();
+    m_conference116.reset(false);
     if (!m_active || !m_roomId)
         return;
     log(QStringLiteral("сокет переподключился — входим в комнату заново"));
@@ -296,8 +297,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                 if (!e.userId)
                     return;
                 m_conference116.left(*e.userId);
-                if (m_moderationWire)
-                    m_moderationWire->targetLeft(*e.userId);
+                m_moderation->targetLeft(*e.userId);
                 endInvitation(*e.userId, false);
                 log(QStringLiteral("участник ") + *e.userId + QStringLiteral(" вышел"));
                 dropPeer(*e.userId, true);
@@ -406,8 +406,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
     const JSONValue* conference = data.find(u"conference");
     m_conference116.admitted(roster.peers, m_myId,
                              conference && conference->kind() == JSONValue::Kind::Bool && conference->isTrue());
-    if (m_moderationWire)
-        m_moderationWire->adoptCapabilities(data.find(u"moderation"), makeModerationContext116());
+    m_moderation->adoptRights(data.find(u"moderation"));
     m_joinRetry.cancelMine();
     if (roster.pick && m_invites.askToPick())
         publishChange();

@@ -41,7 +41,8 @@ void CallEngine::netSwitched()
     log(QStringLiteral("сеть сменилась — перезапускаем ICE и входим в комнату заново"));
     m_links.forgetRungs();
     touchPeers();
-    resetModeration116(false);
+    m_moderation->reset();
+    m_conference116.reset(false);
     send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, false, true));
     // The old addresses are gone: every link gets new paths, also one that still looks connected.
     const auto peers = m_peerList;

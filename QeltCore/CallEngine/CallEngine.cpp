@@ -97,6 +97,69 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              if (const auto self = weak.lock())
                  self->armWatchdog(id, CallTiming::watchdogAnswerFailed);
          }});
+    engine->m_moderation = CallModerator116::create(
+        *engine->m_ports.socket, *engine->m_ports.clock, engine->m_ports.requestSession116,
+        {[weak] {
+             CallModerator116::Standing call;
+             const auto self = weak.lock();
+             if (!self)
+                 return call;
+             call.inRoom = self->m_active && self->m_admittedOnce && self->serverAcked()
+                           && self->m_ports.socket->isConnected();
+             if (!call.inRoom)
+                 return call;
+             call.room = self->m_roomId;
+             call.callId = self->m_serverCallId;
+             call.myId = self->m_myId;
+             call.sameAccount = true;
+             if (self->m_ports.app) {
+                 const std::optional<CallIdentity> user = self->m_ports.app->myIdentity();
+                 call.sameAccount = (user ? user->id : std::nullopt) == self->m_joinAccountID;
+             }
+             call.sessionCurrent = self->isSessionCurrent116();
+             call.session = self->m_joinRequestSession116;
+             call.transmissionAllowed = self->m_hold.transmissionAllowed();
+             return call;
+         },
+         [weak] {
+             const auto self = weak.lock();
+             return self && self->m_conference116.latched();
+         },
+         [weak](const QString& id) {
+             const auto self = weak.lock();
+             return self ? self->m_peers.value(id) : nullptr;
+         },
+         [weak] {
+             const auto self = weak.lock();
+             return self ? self->m_joinGen : 0;
+         },
+         [weak](quint64 generation) {
+             const auto self = weak.lock();
+             return self && self->isJoinCurrent(generation);
+         },
+         [weak] {
+             if (const auto self = weak.lock())
+                 self->publishChange();
+         },
+         [weak](const QString& text) {
+             if (const auto self = weak.lock()) {
+                 self->m_lastError = text;
+                 self->publishChange();
+             }
+         },
+         // A mute asked on hold applies when the hold ends.
+         [weak] {
+             const auto self = weak.lock();
+             if (!self)
+                 return;
+             self->m_muted = true;
+             if (self->m_hold.onHold())
+                 self->m_hold.setMutedBefore(true);
+             self->m_levels.clearLocal();
+             self->applyLocalTrackState();
+             self->sendMediaState();
+             self->publishChange();
+         }});
     if (engine->m_ports.prefetchIce)
         engine->m_ice->start();
     return engine;
@@ -158,9 +221,6 @@ CallEngine::CallEngine(Ports ports)
                            self->sendJoin(false);
                    }})
 {
-    m_moderationWire = std::make_shared<CallSocketModeration116>(*m_ports.socket, *m_ports.clock,
-                                                                 m_ports.requestSession116);
-    moderationPort116 = m_moderationWire;
 }
 
 CallEngine::~CallEngine()
@@ -317,7 +377,8 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     const std::optional<QString> announce = myName ? myName : (user ? user->name : std::nullopt);
 
     ++m_joinGen;
-    resetModeration116(true);
+    m_moderation->reset();
+    m_conference116.reset(true);
     m_systemCallUUID = initiator ? std::optional<QUuid>(QUuid::createUuid()) : std::nullopt;
     m_outgoingManaged = false;
     m_systemEndReason = CallSystemEndReason::local;
@@ -581,7 +642,8 @@ SharedTask CallEngine::leave()
     m_joinTask.reset();
     m_hold.outdateParks();
     ++m_joinGen;
-    resetModeration116(true);
+    m_moderation->reset();
+    m_conference116.reset(true);
     m_ports.sound->stopLostBeep();
     m_lostBeepOn = false;
     const bool busy = std::exchange(m_endWithBusy, false);

@@ -16,7 +16,7 @@
 #include "CallEngine/CallJoinRetry.h"
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallLinkWatch.h"
-#include "CallEngine/CallModeration116.h"
+#include "CallEngine/CallModerator116.h"
 #include "CallEngine/CallNegotiation.h"
 #include "CallEngine/CallNetWatch.h"
 #include "CallEngine/CallPeerRoster.h"
@@ -183,10 +183,9 @@ public:
     SharedTask stopScreenShare();
     bool screenSharing() const { return m_screenShare.sharing(); }
 
-    // Moderation of a conference.
-    std::optional<CallModerationContext116> moderationContext116() const;
-    QSet<CallModerationAction116> moderationActions116(const QString& userId) const;
-    QCoro::Task<bool> moderate116(CallModerationAction116 action, QString target);
+    // Moderation of a conference: the actions offered on a participant, and carrying one out.
+    CallModerator116& moderation() { return *m_moderation; }
+    // The join's session is still the signed-in one.
     bool isSessionCurrent116() const;
 
     // Every received socket event, as the subscription delivers it.
@@ -264,13 +263,11 @@ public:
     const CallPeerRoster& peerRoster() const { return m_peerRoster; }
     const WeakNetRegistry& weakNet() const { return *m_weakNet; }
     const std::optional<QList<CallIceServer>>& iceFromServer() const { return m_ice->servers(); }
-    CallSocketModeration116* moderationWire116() const { return m_moderationWire.get(); }
 
     // Settable by the owner.
     bool acceptsWaitingEvents = true;
     bool requiresRoomForMedia = false;
     double hangupToneGrace = 0;
-    std::shared_ptr<CallModerationPort116> moderationPort116;
 
     // A job on the main thread, counted in inFlight from its start to its end.
     void track(std::function<QCoro::Task<void>()> job);
@@ -432,17 +429,6 @@ private:
     // Invitations.
     void expireInvitations116();
 
-    // Moderation.
-    std::optional<CallModerationContext116> makeModerationContext116() const;
-    std::optional<CallModerationCapabilities116> currentModerationCapabilities116() const;
-    void finishModerationRequest116(const QUuid& request);
-    void applyModerationEvent116(const JSONValue& data);
-    void resetModeration116(bool clearLatch);
-    static QCoro::Task<bool> moderationTask(Weak weak, quint64 generation, CallModerationAction116 action,
-                                            QString target, CallModerationCapabilities116 capabilities,
-                                            std::shared_ptr<CallModerationPort116> port,
-                                            std::shared_ptr<PeerConn> record, QUuid request);
-
     // Ports.
     const Ports m_ports;
     const std::shared_ptr<WeakNetRegistry> m_weakNet = std::make_shared<WeakNetRegistry>();
@@ -451,7 +437,8 @@ private:
     CallLinkWatch m_links;
     // Offers, answers and candidates with each peer; made by create(), its hooks hold the engine weakly.
     std::shared_ptr<CallNegotiation> m_negotiation;
-    std::shared_ptr<CallSocketModeration116> m_moderationWire;
+    // Made by create(), like m_negotiation.
+    std::shared_ptr<CallModerator116> m_moderation;
 
     // Session.
     std::optional<APIRequestSession> m_joinRequestSession116;
@@ -480,10 +467,6 @@ private:
     // Invitations and the picker.
     CallInvitePicker116 m_invites;
     bool m_screenOpen = false;
-
-    // Moderation.
-    QUuid m_moderationEpoch116 = QUuid::createUuid();
-    std::optional<QUuid> m_moderationRequest116;
 
     // Links and system call.
     std::optional<QUuid> m_systemCallUUID;

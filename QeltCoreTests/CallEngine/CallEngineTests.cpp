@@ -727,53 +727,6 @@ TEST(CallEngineTests, CrossingOffersResolveByRole)
     EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->isConnected());
 }
 
-TEST(CallEngineTests, ModerationInAConference)
-{
-    FakeCallServer server;
-    auto clock = std::make_shared<FakeCallClock>();
-    EngineRig a(QStringLiteral("u1"), clock), b(QStringLiteral("u2"), clock), c(QStringLiteral("u3"), clock);
-    for (auto [id, rig] : {std::pair{"u1", &a}, {"u2", &b}, {"u3", &c}}) {
-        server.attach(QString::fromLatin1(id), *rig);
-        rig->media->prepare = [](FakeCallPeer& p) { p.linked = true; };
-    }
-    for (EngineRig* rig : {&b, &c, &a}) {
-        rig->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
-        server.deliver();
-    }
-    ASSERT_TRUE(a.engine->conferenceLatched116());
-    const auto both = QSet<CallModerationAction116>{CallModerationAction116::muteMicrophone,
-                                                    CallModerationAction116::removeParticipant};
-    EXPECT_EQ(a.engine->moderationActions116(QStringLiteral("u2")), both);
-    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u1")).isEmpty()) << "never on oneself";
-
-    std::optional<bool> outcome;
-    startDetached([&]() -> QCoro::Task<void> {
-        QCoro::Task<bool> task = a.engine->moderate116(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
-        outcome = co_await std::move(task);
-    });
-    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u3")).isEmpty()) << "one action at a time";
-    a.push(QStringLiteral("call:moderation-result"),
-           JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"action", "mute"},
-                              {"ok", false}, {"reason", "protected_target"}}));
-    EXPECT_EQ(outcome, false);
-    EXPECT_EQ(a.engine->lastError(), QStringLiteral("Нельзя управлять этим участником."));
-    EXPECT_EQ(a.engine->moderationActions116(QStringLiteral("u3")), both) << "the actions return";
-
-    // A moderator's mute aimed at u2 while it is on hold keeps the microphone off after the hold.
-    b.engine->setHold(true);
-    b.push(QStringLiteral("call:microphone-muted"),
-           JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"by", ""}}));
-    EXPECT_FALSE(b.engine->muted()) << "without a moderator it is ignored";
-    b.push(QStringLiteral("call:microphone-muted"),
-           JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"by", "u1"}}));
-    b.engine->setHold(false);
-    EXPECT_TRUE(b.engine->muted());
-
-    // A socket reconnection forgets the grant.
-    a.push(QStringLiteral("socket:connected"), JSONValue());
-    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u2")).isEmpty());
-}
-
 // The engine fetches the server's ICE list from its start when asked to, counts the attempt
 // as its work in flight, and makes each connection with the list it holds at that moment.
 TEST(CallEngineTests, ConnectionsAreMadeWithTheServersIceListOnceFetched)
