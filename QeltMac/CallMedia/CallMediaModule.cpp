@@ -1,17 +1,22 @@
 #include "CallMedia/CallMediaModule.h"
 
+#include "CallMedia/CallVideoView.h"
+
 #include "Shell/ProgramModule.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 
 #include <QCoro/QCoroTask>
 
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qelt {
 
@@ -27,6 +32,100 @@ public:
 
 private:
     QString m_text;
+};
+
+// A video view asked for while the module loads on its worker. It keeps what the window
+// asks of it and, once the load ends, hands it to the module's view it takes as its child.
+class StandInVideoView final : public CallVideoView {
+public:
+    explicit StandInVideoView(QWidget* parent) : CallVideoView(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setProperty(CallMediaModule::standInProperty, true);
+    }
+
+    void setTrack(const CallVideoTrack& track) override
+    {
+        m_track = track;
+        if (m_real)
+            m_real->setTrack(track);
+    }
+    void setFill(bool fill) override
+    {
+        m_fill = fill;
+        if (m_real)
+            m_real->setFill(fill);
+    }
+    void setMirror(bool mirror) override
+    {
+        m_mirror = mirror;
+        if (m_real)
+            m_real->setMirror(mirror);
+    }
+    void setCornerRadius(double radius) override
+    {
+        m_radius = radius;
+        if (m_real)
+            m_real->setCornerRadius(radius);
+    }
+
+    void take(CallVideoViews& views)
+    {
+        m_real = views.makeView(this);
+        if (!m_real)
+            return;
+        m_real->setGeometry(rect());
+        if (m_fill)
+            m_real->setFill(*m_fill);
+        if (m_mirror)
+            m_real->setMirror(*m_mirror);
+        if (m_radius)
+            m_real->setCornerRadius(*m_radius);
+        m_real->setTrack(m_track);
+        m_real->show();
+        setProperty(CallMediaModule::standInProperty, false);
+        // The placeholder under it goes.
+        if (QWidget* window = parentWidget())
+            window->update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_real)
+            m_real->setGeometry(rect());
+    }
+
+private:
+    CallVideoView* m_real = nullptr;
+    CallVideoTrack m_track;
+    std::optional<bool> m_fill;
+    std::optional<bool> m_mirror;
+    std::optional<double> m_radius;
+};
+
+class StandInVideoViews final : public CallVideoViews {
+public:
+    CallVideoView* makeView(QWidget* parent) override
+    {
+        auto* view = new StandInVideoView(parent);
+        m_views.emplace_back(view);
+        return view;
+    }
+    bool waiting() const { return !m_views.empty(); }
+    // The load ended: each view still shown takes the module's, when there is one.
+    void settle(CallVideoViews* real)
+    {
+        const std::vector<QPointer<StandInVideoView>> views = std::exchange(m_views, {});
+        if (!real)
+            return;
+        for (const QPointer<StandInVideoView>& view : views)
+            if (view)
+                view->take(*real);
+    }
+
+private:
+    std::vector<QPointer<StandInVideoView>> m_views;
 };
 
 // The media over the module's media, made when a call first needs it. Until then it
@@ -95,7 +194,13 @@ public:
 
     std::shared_ptr<CallDesktopStream> current() const override { return m_real ? m_real->current() : nullptr; }
     CallMediaDevices* devices() override { return real() ? m_real->devices() : nullptr; }
-    CallVideoViews* videoViews() override { return real() ? m_real->videoViews() : nullptr; }
+    CallVideoViews* videoViews() override
+    {
+        // The module's views only once the worker's load ended: the window does not wait for it.
+        if (!m_tried && m_loading > 0)
+            return &m_standIns;
+        return real() ? m_real->videoViews() : nullptr;
+    }
 
 private:
     // The module on a worker: it maps and relocates a large library, longer than a frame.
@@ -105,9 +210,12 @@ private:
             co_return;
         static SerialQueue worker(QStringLiteral("call media module"));
         auto load = m_load;
+        ++m_loading;
         QCoro::Task<const CallMediaModule::Loaded*> loading =
             awaitOnWorker(worker, [load] { return &load(); });
         co_await std::move(loading);
+        if (--m_loading == 0 && m_standIns.waiting())
+            m_standIns.settle(real() ? m_real->videoViews() : nullptr);
     }
 
     // Made once, on the main thread; the hooks the program set on this media reach the
@@ -144,6 +252,9 @@ private:
     mutable bool m_tried = false;
     mutable std::shared_ptr<CallDesktopMedia> m_real;
     mutable QString m_error;
+    // Loads running on the worker, and the views that stand in meanwhile.
+    int m_loading = 0;
+    StandInVideoViews m_standIns;
 };
 
 QString reinstall() { return QStringLiteral(", переустановите приложение"); }

@@ -55,9 +55,15 @@ Loaded load(const char* file = fileName);
 const Loaded& shared();
 
 // The media the program's calls use, loading the module at its first need. The load runs
-// on a worker when the need is a call's start (awaited), on the asking thread otherwise.
-// `load` answers the module (shared() unless a test gives another).
+// on a worker when the need is a call's start (awaited), on the asking thread otherwise;
+// video views asked for while the worker loads stand in for the module's until the load
+// ends, so that a call window never waits for it. `load` answers the module (shared()
+// unless a test gives another).
 std::shared_ptr<CallDesktopMedia> mediaAtFirstUse(std::function<const Loaded&()> load = shared);
+
+// A view standing in draws nothing and carries this property, true, until it takes the
+// module's view (never, when the module failed): the window draws its placeholder under it.
+inline constexpr char standInProperty[] = "qeltCallVideoStandIn";
 
 } // namespace CallMediaModule
 

@@ -1,5 +1,6 @@
 #include "CallViews/CallVideoSurface.h"
 
+#include "CallMedia/CallMediaModule.h"
 #include "CallMedia/CallVideoView.h"
 
 #include <QtGui/QLinearGradient>
@@ -29,6 +30,7 @@ void CallVideoSurface::setVideo(CallVideoView* view)
         return;
     delete m_video;
     m_video = view;
+    m_standIn = view && view->property(CallMediaModule::standInProperty).toBool();
     if (m_video) {
         m_video->setParent(this);
         m_video->setGeometry(rect());
@@ -72,9 +74,17 @@ void CallVideoSurface::resizeEvent(QResizeEvent*)
         m_video->setGeometry(rect());
 }
 
+bool CallVideoSurface::showsPlaceholder() const
+{
+    // Asked again only while the view stands in: a view of the media is asked no more.
+    if (m_video && m_standIn)
+        m_standIn = m_video->property(CallMediaModule::standInProperty).toBool();
+    return !m_video || m_standIn;
+}
+
 void CallVideoSurface::paintEvent(QPaintEvent*)
 {
-    if (m_video)
+    if (!showsPlaceholder())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

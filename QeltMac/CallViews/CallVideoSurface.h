@@ -1,6 +1,7 @@
 #pragma once
 // Where a participant's video goes: a `CallVideoView` filling the surface, mirrored and
-// with rounded corners as asked; without one, a grey-green gradient. Takes no clicks and
+// with rounded corners as asked; without one, or under one that stands in while the call
+// media loads, a grey-green gradient. Takes no clicks and
 // is no element for screen readers.
 
 #include <QtWidgets/QWidget>
@@ -17,7 +18,8 @@ public:
     // Takes the view as a child (the one before is deleted); null shows the placeholder.
     void setVideo(CallVideoView* view);
     CallVideoView* video() const { return m_video; }
-    bool showsPlaceholder() const { return m_video == nullptr; }
+    // Without a view, or under a view that stands in while the call media loads.
+    bool showsPlaceholder() const;
     void setMirror(bool mirror);
     bool mirror() const { return m_mirror; }
     void setFill(bool fill);
@@ -36,6 +38,7 @@ private:
     void apply();
 
     CallVideoView* m_video = nullptr;
+    mutable bool m_standIn = false;
     bool m_mirror = false;
     bool m_fill = true;
     double m_radius = 0;

@@ -9,6 +9,9 @@
 #include "CallViews/RoundSymbolButton.h"
 #include "CallViews/VoiceWave.h"
 
+#include "CallMedia/CallMediaModule.h"
+#include "CallMedia/CallVideoView.h"
+
 #include "CallScreen/CallColors.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -439,4 +442,27 @@ TEST(CallVideoSurface, WithoutAVideoItShowsTheGreyGreenGradient)
     EXPECT_NEAR(qGreen(image.pixel(50, 99)), 76, 3);
     EXPECT_NEAR(qRed(image.pixel(50, 99)), 61, 3);
     EXPECT_TRUE(surface.showsPlaceholder());
+}
+
+// A view that stands in while the call media loads draws nothing: the gradient shows under
+// it until the view takes the media's own.
+TEST(CallVideoSurface, UnderAViewStandingInItShowsTheGradientUntilTheViewStopsStandingIn)
+{
+    struct Blank final : CallVideoView {
+        Blank() { setProperty(CallMediaModule::standInProperty, true); }
+        void setTrack(const CallVideoTrack&) override {}
+        void setFill(bool) override {}
+        void setMirror(bool) override {}
+        void setCornerRadius(double) override {}
+    };
+    CallVideoSurface surface;
+    surface.resize(100, 100);
+    auto* view = new Blank;
+    surface.setVideo(view);
+    EXPECT_TRUE(surface.showsPlaceholder());
+    EXPECT_NEAR(qRed(shot(surface).pixel(50, 0)), 107, 3);
+
+    view->setProperty(CallMediaModule::standInProperty, false);
+    EXPECT_FALSE(surface.showsPlaceholder());
+    EXPECT_EQ(qAlpha(shot(surface).pixel(50, 0)), 0) << "the view's own picture, none here";
 }
