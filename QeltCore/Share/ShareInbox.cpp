@@ -7,6 +7,7 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <algorithm>
 #include <map>
 
 namespace qelt {
@@ -23,6 +24,14 @@ QCoro::Task<int> ShareInbox::importPending(std::optional<User> me, Date now) con
     const std::vector<ShareJob> all = co_await std::move(listing);
     if (!me)
         co_return 0;
+    // Another account's share waits for that account's next sign-in here.
+    const auto importable = [myId = me->id, now](const ShareJob& job) {
+        return !job.isLeased(now) && !job.isPaused() && job.userId == myId;
+    };
+    // The chats are read only for a job to import: most starts have none, and the read
+    // decodes every stored chat on the database's worker while the first list is shown.
+    if (std::none_of(all.begin(), all.end(), importable))
+        co_return 0;
     ChatStore* store = m_store();
     if (!store)
         co_return 0;
@@ -35,10 +44,7 @@ QCoro::Task<int> ShareInbox::importPending(std::optional<User> me, Date now) con
 
     int count = 0;
     for (const ShareJob& job : all) {
-        if (job.isLeased(now) || job.isPaused())
-            continue;
-        // Another account's share waits for that account's next sign-in here.
-        if (job.userId != me->id)
+        if (!importable(job))
             continue;
         std::map<QString, Attachment> madeFor;
         ShareJob progress = job;
