@@ -214,9 +214,11 @@ private:
             auto out = std::make_shared<WorkOutcome<R>>();
             auto onQueue = [this, &job]() -> R { return job(*this); };
             out->run(onQueue);
-            afterJob();
+            // The caller goes on while the observations read what the job committed: they
+            // deliver after its answer, and the worker's next job still waits for them.
             promise->addResult(out);
             promise->finish();
+            afterJob();
         });
         const std::shared_ptr<WorkOutcome<R>> out = co_await future;
         co_return out->take();

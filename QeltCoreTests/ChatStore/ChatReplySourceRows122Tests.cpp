@@ -290,18 +290,22 @@ TEST_F(ObservationTest, AWriteRerunsOnlyTheObservationsOfTheTablesItWrote)
 
     runTask(store->readStates().saveReadState(chat, ChatReadState{}));
     runTask(store->chatRows().setFavorite({chat}, true));
+    // The observations read after a write's answer, before the worker's next access.
+    store->queue().drain();
     EXPECT_EQ(windowC.reads(), 1u);
     EXPECT_EQ(windowD.reads(), 1u);
     EXPECT_EQ(sources.reads(), 1u);
 
     runTask(store->saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
                                 false, std::nullopt));
+    store->queue().drain();
     EXPECT_EQ(windowC.reads(), 2u);
     EXPECT_EQ(windowD.reads(), 2u);
     EXPECT_EQ(sources.reads(), 1u);
 
     // The inbox row: both kinds read it.
     ASSERT_TRUE(runTask(store->beginInboxWindow120(chat, generation, me)));
+    store->queue().drain();
     EXPECT_EQ(windowC.reads(), 3u);
     EXPECT_EQ(sources.reads(), 2u);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 using namespace qelt;
 using qelt::test::runTask;
@@ -296,6 +297,39 @@ TEST(DatabaseTest, ObservationsRereadOnlyForTheirTablesAndDeliverOnlyChanges)
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<qint64>{0, 1}));
     EXPECT_EQ(reads.load(), 3);
+}
+
+// The writer's answer does not wait for the observers of its commit: they read after
+// it, and the worker's next access runs once they are done.
+TEST(DatabaseTest, AWritersAnswerComesBeforeItsObserversReadAndTheNextAccessAfterThem)
+{
+    auto queue = memoryQueue();
+    std::promise<void> answered;
+    std::shared_future<void> answeredSeen = answered.get_future().share();
+    std::atomic<bool> waitForAnswer{false};
+    std::atomic<bool> readerSawAnswer{false};
+    std::atomic<bool> readerDone{false};
+    std::vector<qint64> seen;
+    Observation observation = queue->observe<qint64>(
+        {QStringLiteral("t")},
+        [&](Database& db) -> qint64 {
+            if (waitForAnswer.load()) {
+                // Bounded, so that an answer held behind this read fails the test instead of hanging it.
+                readerSawAnswer = answeredSeen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+                readerDone = true;
+            }
+            return db.scalarInt64(QStringLiteral("SELECT count(*) FROM t")).value_or(-1);
+        },
+        [&](const qint64& value) { seen.push_back(value); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    waitForAnswer = true;
+    runTask(queue->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('a', 1)")); }));
+    answered.set_value();
+    const bool doneBeforeNext = runTask(queue->access([&](Database&) { return readerDone.load(); }));
+    EXPECT_TRUE(readerSawAnswer.load());
+    EXPECT_TRUE(doneBeforeNext);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<qint64>{0, 1}));
 }
 
 TEST(DatabaseTest, AFailedObservationReadIsRetriedAtTheNextChange)
