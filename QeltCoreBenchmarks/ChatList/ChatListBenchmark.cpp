@@ -57,6 +57,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <optional>
 
 using namespace qelt;
@@ -472,7 +473,17 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
     const QString openChat = QStringLiteral("chat0");
     if (!f.room)
         f.openRoom(openChat);
-    double apply = 0, gui = 0, decode = 0;
+    // The decode's own CPU time beside its clock time: on a loaded machine the clock of a
+    // baseline this short swings by half, its CPU time far less; the main thread's share is
+    // CPU time against CPU time in gui_cpu_ratio.
+    double apply = 0, gui = 0, decode = 0, decodeCPU = 0;
+    // Each thread's run time and sleeps over the applies, by its name.
+    std::map<QByteArray, test::ThreadSample> threads;
+    // How often the open chat published its shown messages: once per burst its list wrote,
+    // or once per message.
+    int publications = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(f.room.get(), &ChatPaneRoom::messagesChanged, [&publications] { ++publications; });
     int round = 0;
     for (auto _ : state) {
         const std::vector<QByteArray> frames = framesWithOpenChat(round++, openChat);
@@ -480,6 +491,7 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
         const APIRequestSession session = f.client->requestSession();
         f.settleDisk();
         const auto start = Clock::now();
+        const auto threadsBefore = test::threadSamples();
         const double guiStart = threadCPUms();
         double eventsMs = 0;
         applyEvents(f, frames, session, eventsMs);
@@ -489,25 +501,50 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
                         std::chrono::seconds(600));
         apply += msSince(start);
         gui += threadCPUms() - guiStart;
+        for (const auto& [name, delta] : test::threadDeltas(threadsBefore, test::threadSamples())) {
+            test::ThreadSample& sum = threads[name];
+            sum.runMs += delta.runMs;
+            sum.sleeps += delta.sleeps;
+            sum.preempted += delta.preempted;
+        }
         if (f.room->messages().empty() || f.room->messages().back().id != lastOpen)
             state.SkipWithError("the open chat did not show its last message");
 
         std::vector<ChatMessage> messages;
         std::array<double, 5> passes{};
-        for (double& pass : passes) {
+        std::array<double, 5> cpuPasses{};
+        for (size_t p = 0; p < passes.size(); ++p) {
             const auto at = Clock::now();
+            const double cpuAt = threadCPUms();
             messages = decodeEvents(frames);
             benchmark::DoNotOptimize(messages);
-            pass = msSince(at);
+            passes[p] = msSince(at);
+            cpuPasses[p] = threadCPUms() - cpuAt;
         }
         std::nth_element(passes.begin(), passes.begin() + 2, passes.end());
         decode += passes[2];
+        std::nth_element(cpuPasses.begin(), cpuPasses.begin() + 2, cpuPasses.end());
+        decodeCPU += cpuPasses[2];
     }
     state.counters["apply_ms"] = apply / double(state.iterations());
     state.counters["decode_ms"] = decode / double(state.iterations());
     state.counters["ratio"] = apply / decode;
     state.counters["gui_ms"] = gui / double(state.iterations());
     state.counters["gui_ratio"] = gui / decode;
+    state.counters["decode_cpu_ms"] = decodeCPU / double(state.iterations());
+    state.counters["gui_cpu_ratio"] = gui / decodeCPU;
+    QObject::disconnect(counting);
+    state.counters["room_publications"] = double(publications) / double(state.iterations());
+    // Per apply: the threads that ran a millisecond or more, and how often each slept
+    // (each sleep a wake after it: the main thread's are the hand-offs it waited for).
+    const double n = double(state.iterations());
+    for (const auto& [name, sum] : threads) {
+        if (sum.runMs / n < 1)
+            continue;
+        const std::string key = "t." + name.toStdString();
+        state.counters[key + "_ms"] = sum.runMs / n;
+        state.counters[key + "_wakes"] = double(sum.sleeps) / n;
+    }
 }
 BENCHMARK(BM_ApplyMessageNewEventsWithAChatOpen)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
