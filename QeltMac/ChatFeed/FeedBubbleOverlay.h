@@ -6,7 +6,10 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QRectF>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 namespace qelt {
 
@@ -20,6 +23,10 @@ public:
     const QHash<QString, QRectF>& frames() const { return m_frames; }
     // Emits framesChanged only when something moved, came or went.
     void setFrames(QHash<QString, QRectF> frames);
+    // Where the scene draws now, in this layer's coordinates, as the scene tells it; until
+    // it does, anywhere in the layer. The feed paints under the rest without it.
+    QRegion sceneArea() const { return m_sceneArea ? *m_sceneArea : QRegion(rect()); }
+    void setSceneArea(QRegion area) { m_sceneArea = std::move(area); }
 
 Q_SIGNALS:
     void framesChanged(const QHash<QString, QRectF>& frames);
@@ -27,6 +34,7 @@ Q_SIGNALS:
 private:
     QString m_chatId;
     QHash<QString, QRectF> m_frames;
+    std::optional<QRegion> m_sceneArea;
 };
 
 } // namespace qelt

@@ -80,6 +80,7 @@ MacBubbleBirdView::MacBubbleBirdView(LocalSettingsStore& settings, SparkleClock&
                               m_fromFrame.size() + (m_targetFrame.size() - m_fromFrame.size()) * t);
         m_shownOpacity = m_fromOpacity + (m_targetOpacity - m_fromOpacity) * t;
         update(before.united(m_shownFrame).toAlignedRect().adjusted(-1, -1, 1, 1));
+        Q_EMIT drawnAreaChanged();
     });
 
     m_context = AutumnBirdRules::Context::forChat(std::nullopt);
@@ -192,6 +193,14 @@ void MacBubbleBirdView::placeAt(QRectF frame, double opacity)
     m_shownFrame = m_fromFrame = m_targetFrame = frame;
     m_shownOpacity = m_fromOpacity = m_targetOpacity = opacity;
     update(before.united(frame).toAlignedRect().adjusted(-1, -1, 1, 1));
+    Q_EMIT drawnAreaChanged();
+}
+
+QRect MacBubbleBirdView::drawnArea() const
+{
+    if (m_shownOpacity <= 0 || m_picture.isNull() || m_shownFrame.isEmpty())
+        return {};
+    return m_shownFrame.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 void MacBubbleBirdView::fly(QRectF to, double opacity, int durationMs)
@@ -238,6 +247,8 @@ void MacBubbleBirdView::render(const QList<AutumnBirdRules::Bubble>& bubbles, do
     case Phase::takingOff: fly(toQRect(site->departureFrame), 0, int(c.takeoffDuration * 1000)); break;
     default: placeAt(m_shownFrame, 0); break;
     }
+    // The picture may have changed with the phase.
+    Q_EMIT drawnAreaChanged();
 }
 
 void MacBubbleBirdView::installMonitor()

@@ -65,8 +65,14 @@ public:
     QRectF shownFrame() const { return m_shownFrame; }
     QRectF targetFrame() const { return m_targetFrame; }
     double shownOpacity() const { return m_shownOpacity; }
+    // Where paintEvent draws now (empty while the bird is hidden); drawnAreaChanged follows
+    // each change of it.
+    QRect drawnArea() const;
     // The picture drawn in the current phase (null while hidden or without artwork).
     const QImage& picture() const { return m_picture; }
+
+Q_SIGNALS:
+    void drawnAreaChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

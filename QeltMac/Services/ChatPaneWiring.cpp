@@ -193,6 +193,10 @@ void perchBirdOver(ChatFeedView& feed, const QString& chatId, LocalSettingsStore
     bird->setFrames(overlay->frames());
     QObject::connect(overlay, &FeedBubbleOverlay::framesChanged, bird,
                      [bird](const QHash<QString, QRectF>& frames) { bird->setFrames(frames); });
+    // The feed paints its GIFs' frames under the layer alone where the bird is not.
+    const auto drawn = [overlay, bird] { overlay->setSceneArea(QRegion(bird->drawnArea().translated(bird->pos()))); };
+    drawn();
+    QObject::connect(bird, &MacBubbleBirdView::drawnAreaChanged, overlay, drawn);
 }
 
 ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& services)
