@@ -22,6 +22,8 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
+#include <QtGui/QBackingStore>
+#include <QtGui/QPaintEngine>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
@@ -231,6 +233,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     connect(m_animationTimer, &QTimer::timeout, this, [this] {
         // Only the tiles whose frame changed (or whose spinner turns) are painted again.
         QRegion due;
+        std::vector<AnimationKey> keys;
         for (const auto& [key, rect] : m_animationRects) {
             const auto animation = m_animations.find(key);
             if (animation != m_animations.end() && animation->second->hasAnimation()) {
@@ -239,12 +242,15 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
                     continue;
             }
             due += tileRepaintArea(rect);
+            keys.push_back(key);
         }
         // Painted in this wake: a posted update would take the event loop round once more.
-        if (!due.isEmpty())
-            viewport()->repaint(due);
-        else
+        // Where nothing else paints there, straight into the backing store: the window's
+        // repaint would paint everything under and over the tiles again first.
+        if (due.isEmpty())
             scheduleAnimations();
+        else if (!paintTilesDirectly(keys, due))
+            viewport()->repaint(due);
     });
     if (!m_options.motion)
         m_options.motion = &SparkleClock::shared();
@@ -346,6 +352,7 @@ void ChatFeedView::detach()
     m_animationTimer->stop();
     m_animationRects.clear();
     m_tileCaps.clear();
+    m_paintedCaps.clear();
     m_paintedFrames.clear();
     m_animations.clear();
 }
@@ -1624,7 +1631,18 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
             p.save();
             p.setClipRect(own.boundingRect(), Qt::IntersectClip);
         }
-        animation->paint(p, rect, m_style, phase, capsFor(AnimationKey{m->id, tiles[k].index}, layout, k, rect, cover));
+        const AnimationKey key{m->id, tiles[k].index};
+        const std::array<QImage, 4>* caps = m_options.seeThrough ? seenCaps(p, key, rect)
+                                                                 : capsFor(key, layout, k, rect, cover);
+        if (!m_options.seeThrough) {
+            // Kept for a frame deadline's paint straight into the backing store.
+            const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+            if (caps && device && device == backingStoreDevice())
+                m_paintedCaps[key] = PaintedCaps{device, p.deviceTransform().mapRect(rect).toAlignedRect(), {}, *caps};
+            else if (device == backingStoreDevice())
+                m_paintedCaps.erase(key);
+        }
+        animation->paint(p, rect, m_style, phase, caps);
         if (clipped)
             p.restore();
     }
@@ -1677,6 +1695,178 @@ bool ChatFeedView::tilesCoverPaint(const QPainter& p, const MessageRowLayout& la
             left -= wholePixelsIn(rect);
     }
     return left.isEmpty();
+}
+
+const QPaintDevice* ChatFeedView::backingStoreDevice() const
+{
+    QBackingStore* store = window()->backingStore();
+    return store ? store->paintDevice() : nullptr;
+}
+
+const std::array<QImage, 4>* ChatFeedView::seenCaps(const QPainter& p, const AnimationKey& key, const QRectF& rect)
+{
+    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const bool store = device && device == backingStoreDevice();
+    auto kept = m_paintedCaps.find(key);
+    const auto forget = [&] {
+        if (store && kept != m_paintedCaps.end())
+            m_paintedCaps.erase(kept);
+        return nullptr;
+    };
+    const QTransform t = p.deviceTransform();
+    if (!device || device->devType() != QInternal::Image || t.type() > QTransform::TxScale || t.m11() != t.m22())
+        return forget();
+    const double r = MacChatAnimation116::cornerRadius;
+    const std::array<QRectF, 4> corners{QRectF(rect.left(), rect.top(), r, r), QRectF(rect.right() - r, rect.top(), r, r),
+                                        QRectF(rect.left(), rect.bottom() - r, r, r),
+                                        QRectF(rect.right() - r, rect.bottom() - r, r, r)};
+    QRegion squares;
+    for (const QRectF& c : corners)
+        squares += c.toAlignedRect();
+    const QRect deviceRect = t.mapRect(rect).toAlignedRect();
+    const bool valid = store && kept != m_paintedCaps.end() && kept->second.device == device
+        && kept->second.deviceRect == deviceRect;
+    // Corners this paint leaves alone keep what they show.
+    if (!squares.intersects(m_paintArea) && valid)
+        return &kept->second.caps;
+    // What this paint has just painted under the corners is their backdrop there; what it
+    // did not paint is clipped away, so it stands in as black. On whole device pixels and
+    // opaque, or the tile blends over it.
+    const QImage& image = *static_cast<const QImage*>(device);
+    std::array<QImage, 4> under;
+    for (std::size_t q = 0; q < 4; ++q) {
+        const QRectF d = t.mapRect(corners[q]);
+        const QRect whole = d.toRect();
+        if (QRectF(whole) != d || !image.rect().contains(whole))
+            return forget();
+        under[q] = image.copy(whole).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // In device pixels, as the caps are.
+        under[q].setDevicePixelRatio(1);
+        const QRegion unpainted = QRegion(corners[q].toAlignedRect()).subtracted(m_paintArea);
+        if (!unpainted.isEmpty()) {
+            QPainter fill(&under[q]);
+            fill.setTransform(t * QTransform::fromTranslate(-whole.left(), -whole.top()));
+            for (const QRect& u : unpainted)
+                fill.fillRect(u, Qt::black);
+        }
+        for (int y = 0; y < under[q].height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(under[q].constScanLine(y));
+            QRgb every = 0xffffffff;
+            for (int x = 0; x < under[q].width(); ++x)
+                every &= line[x];
+            if (qAlpha(every) != 255)
+                return forget();
+        }
+    }
+    // Kept for a frame deadline's paint only from a paint under all four in the backing store.
+    if (store && squares.subtracted(m_paintArea).isEmpty()) {
+        if (valid && kept->second.under == under)
+            return &kept->second.caps;
+        return &(m_paintedCaps[key] = PaintedCaps{device, deviceRect, under, MacChatAnimation116::cornerCaps(under)}).caps;
+    }
+    forget();
+    m_renderCaps = MacChatAnimation116::cornerCaps(under);
+    return &m_renderCaps;
+}
+
+bool ChatFeedView::paintedOver(const QRegion& area)
+{
+    if (m_textSelection || showsEmptyState() || showsLoadingState())
+        return true;
+    const QRect bounds = area.boundingRect();
+    if (m_decorations) {
+        const double reach = AvatarDecorationPainter::outset;
+        for (const RowAvatarDecorations::OnScreen& avatar :
+             senderAvatars(bounds.adjusted(0, -int(reach) - 1, 0, int(reach) + 1)))
+            if (area.intersects(avatar.circle.adjusted(-reach, -reach, reach, reach).toAlignedRect().adjusted(-1, -1, 1, 1))
+                && !m_decorations->look(avatar.userID).isBare())
+                return true;
+    }
+    QWidget* w = viewport();
+    for (QObject* child : w->children())
+        if (auto* c = qobject_cast<QWidget*>(child); c && c->isVisible() && !c->isWindow() && area.intersects(c->geometry()))
+            return true;
+    // Up to the window: inside each widget on the way, and under no sibling drawn after it
+    // but the bubbles' layer where its scene is not.
+    QRegion here = area;
+    while (!w->isWindow()) {
+        if (w->graphicsEffect() || !w->mask().isEmpty() || !here.subtracted(w->rect()).isEmpty())
+            return true;
+        QWidget* parent = w->parentWidget();
+        if (!parent)
+            return true;
+        here.translate(w->pos());
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            auto* s = qobject_cast<QWidget*>(siblings[i]);
+            if (!s || !s->isVisible() || s->isWindow() || !here.intersects(s->geometry()))
+                continue;
+            if (s == m_overlay.data() && !here.translated(-s->pos()).intersects(m_overlay->sceneArea()))
+                continue;
+            return true;
+        }
+        w = parent;
+    }
+    return w->graphicsEffect() || !here.subtracted(w->rect()).isEmpty();
+}
+
+bool ChatFeedView::paintTilesDirectly(const std::vector<AnimationKey>& due, const QRegion& area)
+{
+    QWidget* top = window();
+    QBackingStore* store = top->backingStore();
+    QWindow* handle = top->windowHandle();
+    if (m_detached || !store || !handle || !handle->isExposed() || !viewport()->isVisible()
+        || !viewport()->updatesEnabled() || top->testAttribute(Qt::WA_DontShowOnScreen) || paintedOver(area))
+        return false;
+    const QPaintDevice* device = store->paintDevice();
+    if (!device)
+        return false;
+    const QPoint at = viewport()->mapTo(top, QPoint());
+    const double dpr = device->devicePixelRatioF();
+    const QTransform transform = QTransform::fromScale(dpr, dpr).translate(at.x(), at.y());
+    // Every tile checked before anything is painted: one that cannot be paints them all the
+    // window's way.
+    struct Tile {
+        const AnimationKey* key;
+        const MacChatAnimation116* animation;
+        QRectF rect;
+        const std::array<QImage, 4>* caps;
+    };
+    std::vector<Tile> tiles;
+    m_paintTime = m_options.animationClock();
+    for (const AnimationKey& key : due) {
+        const auto animation = m_animations.find(key);
+        const auto rect = m_animationRects.find(key);
+        const auto kept = m_paintedCaps.find(key);
+        if (animation == m_animations.end() || rect == m_animationRects.end() || kept == m_paintedCaps.end()
+            || kept->second.device != device || kept->second.deviceRect != transform.mapRect(rect->second).toAlignedRect()
+            || tileRepaintArea(rect->second) != rect->second.toAlignedRect()
+            || !animation->second->coversWhole(transform, rect->second, &kept->second.caps)) {
+            m_paintTime.reset();
+            return false;
+        }
+        tiles.push_back({&key, animation->second.get(), rect->second, &kept->second.caps});
+    }
+    const QRegion inWindow = area.translated(at);
+    store->beginPaint(inWindow);
+    if (store->paintDevice() != device) {
+        store->endPaint();
+        m_paintTime.reset();
+        return false;
+    }
+    {
+        QPainter p(store->paintDevice());
+        p.translate(at);
+        for (const Tile& tile : tiles) {
+            tile.animation->paint(p, tile.rect, m_style, 0, tile.caps);
+            m_paintedFrames[*tile.key] = tile.animation->frameKey();
+        }
+    }
+    store->endPaint();
+    store->flush(inWindow, handle);
+    m_paintTime.reset();
+    scheduleAnimations();
+    return true;
 }
 
 bool ChatFeedView::paintsTilesOnly() const
@@ -1740,6 +1930,7 @@ void ChatFeedView::keepAnimationsOf(const QSet<QString>& visible)
         m_animationRects.erase(it->first);
         m_paintedFrames.erase(it->first);
         m_tileCaps.erase(it->first);
+        m_paintedCaps.erase(it->first);
         it = m_animations.erase(it);
     }
 }

@@ -37,6 +37,7 @@
 
 class QMenu;
 class QPainter;
+class QPaintDevice;
 class QAbstractButton;
 class QVariantAnimation;
 class QTimer;
@@ -389,6 +390,19 @@ private:
         std::array<QImage, 4> caps;
     };
     std::map<AnimationKey, TileCaps> m_tileCaps;
+    // The caps each tile was last painted with into its window's backing store, where in it
+    // and from which backdrop (see-through, what lay under its corners there): a frame
+    // deadline paints those tiles straight into the backing store with them.
+    struct PaintedCaps {
+        const QPaintDevice* device = nullptr;
+        QRect deviceRect;
+        std::array<QImage, 4> under;
+        std::array<QImage, 4> caps;
+    };
+    std::map<AnimationKey, PaintedCaps> m_paintedCaps;
+    // Caps seen in a render into another device, for that paint alone.
+    std::array<QImage, 4> m_renderCaps;
+    const QPaintDevice* backingStoreDevice() const;
     QRegion m_paintArea;
     // The animations' time while a paint runs.
     std::optional<double> m_paintTime;
@@ -408,6 +422,17 @@ private:
                          const QString& messageId, const std::optional<QRect>& cover, const QRect& rowArea);
     // Whether the paint under way lies wholly in the playing tiles.
     bool paintsTilesOnly() const;
+    // See-through: the caps of a tile from what lies under its corners in the painter's
+    // device now, when this paint has painted all of them; else those it kept there.
+    const std::array<QImage, 4>* seenCaps(const QPainter& p, const AnimationKey& key, const QRectF& rect);
+    // Paints the due tiles of a frame deadline straight into the window's backing store and
+    // shows them, when each was painted there with its caps, sets every pixel of its
+    // rectangle and nothing in the window paints over it; false, having painted nothing,
+    // otherwise.
+    bool paintTilesDirectly(const std::vector<AnimationKey>& due, const QRegion& area);
+    // Whether any widget over the viewport, or the feed's own paint after the tiles, draws
+    // in `area` (viewport coordinates).
+    bool paintedOver(const QRegion& area);
     void scheduleAnimations();
     // Seconds between two refreshes of the feed's screen.
     double refreshInterval() const;

@@ -353,6 +353,8 @@ void EightGifsForTenSeconds(benchmark::State& state)
     paneFeed.raise();
     FeedBubbleOverlay* layer = paneFeed.bubbleOverlay(kChat);
     (new EmptyScene(layer))->setGeometry(layer->rect());
+    // As the bird's view tells the layer while no bird shows: it draws nowhere.
+    layer->setSceneArea(QRegion());
     const auto playingIn = [&](ChatFeedView& view) {
         const QList<MacChatAnimation116*> cells = view.findChildren<MacChatAnimation116*>();
         if (cells.size() < kGifs)

@@ -5,17 +5,24 @@
 #include "ChatFeed/MacChatAnimation116.h"
 
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/FeedBubbleOverlay.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "ViewKit/ViewTheme.h"
 #include "FeedTestSupport.h"
 
 #include "ChatStore/ChatStoreTestSupport.h"
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 
+#include <QtGui/QBackingStore>
+#include <QtGui/QLinearGradient>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -628,6 +635,204 @@ TEST_F(ChatAnimationTest, ARepaintOfItsTilesPaintsWhatAWholeRepaintDoes)
         view.detach();
         now = before;
     }
+}
+
+} // namespace qelt::test
+
+namespace qelt::test {
+
+// In a pane, see-through over a wallpaper under the bubbles' layer, a frame deadline paints
+// its tiles straight into the window's backing store, and what the window holds then is
+// what a whole render of it shows: at first, under the layer's bird (which the window's own
+// repaint paints over the tiles), after a scroll, a theme change and a resize.
+TEST_F(ChatAnimationTest, AFrameDeadlinePaintedStraightIntoTheWindowShowsWhatAWholeRepaintDoes)
+{
+    constexpr std::chrono::seconds patience(100);
+    const auto frame = [](int hue) {
+        QImage image(300, 150, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixelColor(x, y, QColor::fromHsv((hue + x + y) % 360, 160, 120 + (x * 3 + y) % 120));
+        return image;
+    };
+    ChatMessage first = textMessage(QStringLiteral("m1"), chat, 100, QStringLiteral("other"));
+    first.attachments = {gif()};
+    ChatMessage second = textMessage(QStringLiteral("m2"), chat, 200, QStringLiteral("other"));
+    second.attachments = {gif()};
+    second.attachments.front().url = QStringLiteral("/uploads/chat/b.gif");
+    put({first, second});
+    // A text below them: a shorter pane scrolls.
+    ChatMessage third = textMessage(QStringLiteral("m3"), chat, 300, QStringLiteral("other"));
+    third.text = QStringLiteral("Первая строка\nвторая строка\nтретья строка");
+    FixedChatRoom room;
+    room.setMessages({first, second, third});
+    FeedSetup setup = feedSetup();
+    setup.view.schedule = [](int, QObject*, std::function<void()>) {};
+    setup.view.animations = &source;
+    setup.view.animationClock = [this] { return now; };
+    setup.view.seeThrough = true;
+    room.facts = setup.room;
+    source.frames = {frame(0), frame(90)};
+
+    struct Wallpaper final : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            QLinearGradient g(0, 0, width(), height());
+            g.setColorAt(0, QColor(250, 180, 90));
+            g.setColorAt(1, QColor(60, 40, 150));
+            p.fillRect(rect(), g);
+        }
+    };
+    // What the layer's scene draws: a square where the bird is.
+    struct Bird final : QWidget {
+        using QWidget::QWidget;
+        QRect at;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            p.fillRect(at, Qt::red);
+        }
+    };
+    QWidget pane;
+    pane.resize(600, 520);
+    auto* wallpaper = new Wallpaper(&pane);
+    wallpaper->setAttribute(Qt::WA_OpaquePaintEvent);
+    ChatFeedView view(&room, setup.view, &pane);
+    view.setWindowVisibleOverride(true);
+    FeedBubbleOverlay* layer = view.bubbleOverlay(chat);
+    auto* bird = new Bird(layer);
+    (new QVBoxLayout(layer))->setContentsMargins(0, 0, 0, 0);
+    layer->layout()->addWidget(bird);
+    layer->setSceneArea(QRegion());
+    const auto place = [&](QSize size) {
+        pane.resize(size);
+        wallpaper->setGeometry(pane.rect());
+        view.setGeometry(pane.rect());
+    };
+    place(pane.size());
+    pane.show();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<MacChatAnimation116*> cells = view.findChildren<MacChatAnimation116*>();
+        return cells.size() == 2 && std::all_of(cells.begin(), cells.end(), [](MacChatAnimation116* c) {
+                   return c->hasAnimation() && c->running();
+               });
+    }, patience));
+    settle();
+    QBackingStore* store = pane.backingStore();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->paintDevice()->devType(), QInternal::Image);
+    struct Paints final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    view.viewport()->installEventFilter(&paints);
+    const auto tileOf = [&](const QString& id) {
+        const MessageRowLayout* row = view.rowLayout(id);
+        const std::optional<QRectF> at = view.rowRect(id);
+        return row && at && !row->attachmentRects().empty() ? row->attachmentRects().front().translated(at->topLeft())
+                                                            : QRectF();
+    };
+    const auto shown = [&] {
+        return static_cast<QImage*>(store->paintDevice())->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    // Both tiles on their next frame: what the window shows then is what the window's whole
+    // repaint at the same time shows, everywhere; `straight`: whether the feed's own paint
+    // was left out, if that is known.
+    const auto deadline = [&](std::optional<bool> straight) {
+        const QRectF a = tileOf(first.id);
+        ASSERT_FALSE(a.isEmpty());
+        const QPoint centre = view.viewport()->mapTo(&pane, a.center().toPoint());
+        const QRgb before = shown().pixel(centre);
+        paints.count = 0;
+        now += 0.1;
+        ASSERT_TRUE(waitUntil([&] { return shown().pixel(centre) != before; }, patience));
+        settle();
+        const int painted = paints.count;
+        const QImage window = shown();
+        pane.repaint();
+        const QImage whole = shown();
+        int wrong = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                wrong += window.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+        if (straight) {
+            EXPECT_EQ(painted == 0, *straight) << painted << " paints of the feed";
+        }
+    };
+    const auto inView = [&] {
+        const QRect port = view.viewport()->rect();
+        return port.contains(tileOf(first.id).toAlignedRect()) && port.contains(tileOf(second.id).toAlignedRect());
+    };
+    {
+        SCOPED_TRACE("at first");
+        ASSERT_TRUE(inView());
+        deadline(true);
+        deadline(true);
+    }
+    {
+        SCOPED_TRACE("under the bird");
+        // Over the first tile's top left corner.
+        const QPoint corner = layer->mapFrom(&pane, view.viewport()->mapTo(&pane, tileOf(first.id).toAlignedRect().topLeft()));
+        bird->at = QRect(corner - QPoint(10, 10), QSize(30, 30));
+        layer->setSceneArea(QRegion(bird->at));
+        bird->update();
+        settle();
+        deadline(false);
+        deadline(false);
+        // The bird shows over the tile.
+        EXPECT_EQ(shown().pixelColor(layer->mapTo(&pane, corner)), QColor(Qt::red));
+        // Flown away: the window's repaint there comes first, then the tiles go straight.
+        bird->update(bird->at);
+        bird->at = QRect();
+        layer->setSceneArea(QRegion());
+        settle();
+        deadline(std::nullopt);
+        deadline(true);
+    }
+    {
+        SCOPED_TRACE("scrolled");
+        // Shorter, at its end; then back at its top.
+        place(QSize(600, 440));
+        settle();
+        QScrollBar* bar = view.verticalScrollBar();
+        ASSERT_GT(bar->value(), 0);
+        bar->setValue(0);
+        settle();
+        ASSERT_TRUE(inView());
+        deadline(std::nullopt);
+        deadline(true);
+    }
+    {
+        SCOPED_TRACE("dark");
+        const KitColors light = ViewTheme::current().colors();
+        ViewTheme::current().setColors(KitColors::fromPalette(Palette::darkDefault()));
+        settle();
+        // Laid out again at its end.
+        view.verticalScrollBar()->setValue(0);
+        settle();
+        ASSERT_TRUE(inView());
+        deadline(std::nullopt);
+        deadline(true);
+        ViewTheme::current().setColors(light);
+        settle();
+    }
+    {
+        SCOPED_TRACE("resized");
+        place(QSize(560, 560));
+        settle();
+        ASSERT_TRUE(inView());
+        deadline(std::nullopt);
+        deadline(true);
+    }
+    view.viewport()->removeEventFilter(&paints);
+    view.detach();
 }
 
 } // namespace qelt::test
