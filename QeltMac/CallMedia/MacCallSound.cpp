@@ -1,5 +1,6 @@
 #include "CallMedia/MacCallSound.h"
 
+#include "Shell/MultimediaModule.h"
 #include "Support/SerialQueue.h"
 
 #include "CallSystem/CallTones.h"
@@ -11,9 +12,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
-#include <QtMultimedia/QAudioDevice>
-#include <QtMultimedia/QMediaDevices>
-#include <QtMultimedia/QSoundEffect>
 
 #include <algorithm>
 #include <cmath>
@@ -211,20 +209,15 @@ double wavSeconds(const QByteArray& wav)
 
 class QtTonePlayer final : public CallTonePlayer {
 public:
-    // Where a player hears that its file is written; cleared when the player goes.
+    // Where a player hears that its file is written and the module is there; cleared when
+    // the player goes.
     struct Life {
         QtTonePlayer* owner;
     };
 
-    QtTonePlayer(double seconds, bool loop, const std::optional<QString>& output) : m_seconds(seconds)
+    QtTonePlayer(double seconds, bool loop, const std::optional<QString>& output)
+        : m_seconds(seconds), m_loop(loop), m_output(output)
     {
-        m_effect.setLoopCount(loop ? QSoundEffect::Infinite : 1);
-        if (output) {
-            for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
-                if (QString::fromUtf8(device.id()) == *output)
-                    m_effect.setAudioDevice(device);
-            }
-        }
     }
     ~QtTonePlayer() override { m_life->owner = nullptr; }
 
@@ -233,42 +226,70 @@ public:
     void fileWritten(const std::optional<QString>& path)
     {
         if (!path) {
-            m_failed = true;
-            m_wanted = false;
+            fail();
             return;
         }
-        m_effect.setSource(QUrl::fromLocalFile(*path));
-        m_ready = true;
-        if (std::exchange(m_wanted, false))
-            m_effect.play();
+        m_path = *path;
+        becomeReady();
+    }
+    // The sound effects are there (or cannot be had).
+    void moduleLoaded(const MultimediaModule::Loaded& module)
+    {
+        if (!module.ports || !(m_effect = module.ports->newSoundEffect())) {
+            fail();
+            return;
+        }
+        m_effect->setLoopCount(m_loop ? 0 : 1);
+        m_effect->setOutput(m_output);
+        becomeReady();
     }
 
     bool play() override
     {
-        if (m_failed || m_effect.status() == QSoundEffect::Error)
+        if (m_failed || (m_effect && m_effect->status() == SoundEffectPort::Status::error))
             return false;
         // A tone heard for the first time plays once its file is written.
         if (!m_ready) {
             m_wanted = true;
             return true;
         }
-        m_effect.play();
+        m_effect->play();
         return true;
     }
     void stop() override
     {
         m_wanted = false;
-        m_effect.stop();
+        if (m_effect)
+            m_effect->stop();
     }
     bool isPlaying() const override
     {
-        return m_wanted || m_effect.isPlaying() || m_effect.status() == QSoundEffect::Loading;
+        return m_wanted
+            || (m_effect && (m_effect->isPlaying() || m_effect->status() == SoundEffectPort::Status::loading));
     }
     double duration() const override { return m_seconds; }
 
 private:
-    QSoundEffect m_effect;
+    void fail()
+    {
+        m_failed = true;
+        m_wanted = false;
+    }
+    void becomeReady()
+    {
+        if (!m_effect || m_path.isEmpty() || m_failed)
+            return;
+        m_effect->setSource(QUrl::fromLocalFile(m_path));
+        m_ready = true;
+        if (std::exchange(m_wanted, false))
+            m_effect->play();
+    }
+
+    std::unique_ptr<SoundEffectPort> m_effect;
     double m_seconds;
+    bool m_loop;
+    std::optional<QString> m_output;
+    QString m_path;
     bool m_ready = false;
     bool m_wanted = false;
     bool m_failed = false;
@@ -293,8 +314,9 @@ std::optional<QString> writeTone(const QString& folder, const QString& path, con
 
 class QtTonePlayers final : public CallTonePlayers {
 public:
-    explicit QtTonePlayers(std::shared_ptr<SerialQueue> worker)
+    QtTonePlayers(std::shared_ptr<SerialQueue> worker, MultimediaModule::Loader load)
         : m_worker(worker ? std::move(worker) : std::make_shared<SerialQueue>(QStringLiteral("ru.soluvan.qelt.call-tones")))
+        , m_load(std::move(load))
     {
     }
 
@@ -313,11 +335,15 @@ public:
         const QString path = folder + QLatin1Char('/')
             + QString::fromLatin1(QCryptographicHash::hash(wav, QCryptographicHash::Sha1).toHex()) + QStringLiteral(".wav");
         auto player = std::make_unique<QtTonePlayer>(wavSeconds(wav), loop, output);
+        std::weak_ptr<QtTonePlayer::Life> life = player->life();
+        MultimediaModule::whenLoaded(qApp, [life](const MultimediaModule::Loaded& module) {
+            if (const auto alive = life.lock(); alive && alive->owner)
+                alive->owner->moduleLoaded(module);
+        }, m_load);
         if (m_written->contains(path)) {
             player->fileWritten(path);
             return player;
         }
-        std::weak_ptr<QtTonePlayer::Life> life = player->life();
         std::weak_ptr<QSet<QString>> written = m_written;
         m_worker->submit([folder, path, wav, life, written] {
             const std::optional<QString> done = writeTone(folder, path, wav);
@@ -336,15 +362,17 @@ public:
 
 private:
     const std::shared_ptr<SerialQueue> m_worker;
+    const MultimediaModule::Loader m_load;
     // Main thread only.
     const std::shared_ptr<QSet<QString>> m_written = std::make_shared<QSet<QString>>();
 };
 
 } // namespace
 
-std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers(std::shared_ptr<SerialQueue> worker)
+std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers(std::shared_ptr<SerialQueue> worker,
+                                                       MultimediaModule::Loader load)
 {
-    return std::make_shared<QtTonePlayers>(std::move(worker));
+    return std::make_shared<QtTonePlayers>(std::move(worker), std::move(load));
 }
 
 } // namespace qelt

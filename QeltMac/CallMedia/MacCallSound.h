@@ -8,6 +8,7 @@
 
 #include "CallPorts/CallClock.h"
 #include "CallPorts/CallMediaPorts.h"
+#include "Shell/MultimediaModule.h"
 #include "Values/Date.h"
 
 #include <QtCore/QByteArray>
@@ -43,10 +44,12 @@ public:
 
 class SerialQueue;
 
-// Qt's sound effects; each tone is written once to the cache folder on `worker` (its own
-// when none is given), never on the main thread, and a tone asked for before its file
-// is there plays once it is.
-std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers(std::shared_ptr<SerialQueue> worker = nullptr);
+// The multimedia module's sound effects; each tone is written once to the cache folder on
+// `worker` (its own when none is given), never on the main thread, and a tone asked for
+// before its file and the module are there plays once they are. `load` answers the module
+// (shared() on a worker unless a test gives another); without it no tone plays.
+std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers(std::shared_ptr<SerialQueue> worker = nullptr,
+                                                       MultimediaModule::Loader load = {});
 
 class MacCallSound final : public QObject, public CallSoundPort {
 public:

@@ -1,14 +1,14 @@
 #pragma once
 // The computer's camera as the camera sheet drives it: a port, so that tests drive a
-// fake one with drawn frames. The Qt Multimedia one is QtCameraBackend. Main thread.
+// fake one with drawn frames. The multimedia module's one is QtCameraBackend. Main thread.
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
-class QVideoSink;
-
 namespace qelt {
+
+class VideoSink;
 
 class CameraBackend : public QObject {
     Q_OBJECT
@@ -17,8 +17,10 @@ public:
 
     // Whether the computer has a camera at all.
     virtual bool hasCamera() const = 0;
+    // Why no camera can be used whatever is plugged in, for the user; empty when one can.
+    virtual QString unavailable() const { return {}; }
     // Starts showing the camera into `preview`; ready() or failed() follows.
-    virtual void start(QVideoSink* preview) = 0;
+    virtual void start(VideoSink* preview) = 0;
     virtual void stop() = 0;
     // photoTaken() or failed() follows.
     virtual void takePhoto() = 0;

@@ -51,12 +51,14 @@ void CameraCapture::fail(const QString& text)
     Q_EMIT changed();
 }
 
-void CameraCapture::start(QVideoSink* preview)
+void CameraCapture::start(VideoSink* preview)
 {
     if (m_closed)
         return;
     if (m_callInProgress && m_callInProgress())
         return fail(CameraTexts::busyWithCall);
+    if (m_backend && !m_backend->unavailable().isEmpty())
+        return fail(m_backend->unavailable());
     if (!m_backend || !m_backend->hasCamera())
         return fail(CameraTexts::noCamera);
     m_backend->start(preview);

@@ -16,9 +16,9 @@
 #include <functional>
 #include <optional>
 
-class QVideoSink;
-
 namespace qelt {
+
+class VideoSink;
 
 struct CameraTexts {
     static inline const QString busyWithCall = QStringLiteral("Камера занята звонком");
@@ -44,7 +44,7 @@ public:
     // Every file this presentation wrote, until close().
     const QStringList& files() const { return m_files; }
 
-    void start(QVideoSink* preview);
+    void start(VideoSink* preview);
     void takePhoto();
     void toggleRecording();
     void switchCamera();

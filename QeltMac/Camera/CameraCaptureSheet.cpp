@@ -3,12 +3,12 @@
 #include "ViewKit/FormControls.h"
 
 #include "Media/TempMedia.h"
+#include "VideoKit/MediaPlayer.h"
 #include "VideoKit/VideoSurface.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -111,7 +111,7 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     connect(m_play, &QPushButton::clicked, this, [this] {
         if (!m_player)
             return;
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        if (m_player->playbackState() == MediaPlayer::PlayingState)
             m_player->pause();
         else
             m_player->play();
@@ -156,9 +156,9 @@ void CameraCaptureSheet::refresh()
     if (movie) {
         if (!m_player) {
             // Made with the first movie: a photo never starts the media backend.
-            m_player = new QMediaPlayer(this);
+            m_player = new MediaPlayer(this);
             m_player->setVideoSink(m_reviewVideo->sink());
-            connect(m_player, &QMediaPlayer::playbackStateChanged, this, &CameraCaptureSheet::refreshPlayButton);
+            connect(m_player, &MediaPlayer::playbackStateChanged, this, &CameraCaptureSheet::refreshPlayButton);
         }
         if (m_player->source().isEmpty())
             m_player->setSource(QUrl::fromLocalFile(*captured));
@@ -174,7 +174,7 @@ void CameraCaptureSheet::refresh()
 
 void CameraCaptureSheet::refreshPlayButton()
 {
-    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_player && m_player->playbackState() == MediaPlayer::PlayingState;
     m_play->setText(playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"));
 }
 

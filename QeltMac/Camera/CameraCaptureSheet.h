@@ -12,12 +12,12 @@
 #include <memory>
 
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QStackedWidget;
 
 namespace qelt {
 
+class MediaPlayer;
 class VideoSurface;
 
 class CameraCaptureSheet : public QDialog {
@@ -35,7 +35,7 @@ public:
     // A recorded movie's review: its picture and the player, made with the first movie;
     // it waits for "Воспроизвести".
     VideoSurface* reviewVideo() const { return m_reviewVideo; }
-    QMediaPlayer* reviewPlayer() const { return m_player; }
+    MediaPlayer* reviewPlayer() const { return m_player; }
     QPushButton* playButton() const { return m_play; }
     QLabel* errorLabel() const { return m_error; }
     QPushButton* photoButton() const { return m_photo; }
@@ -63,7 +63,7 @@ private:
     QLabel* m_review;
     VideoSurface* m_reviewVideo;
     QPushButton* m_play;
-    QMediaPlayer* m_player = nullptr;
+    MediaPlayer* m_player = nullptr;
     QLabel* m_error;
     QPushButton* m_switch;
     QPushButton* m_photo;

@@ -3,12 +3,11 @@
 #include "Media/ChannelMediaLoader.h"
 #include "Support/SharedTask.h"
 #include "VideoKit/LocalVideoPlayer.h"
+#include "VideoKit/MediaPlayer.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
-#include <QtMultimedia/QAudioOutput>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -81,8 +80,8 @@ void ChannelVideoSheet::load()
         }
         self->m_lease = file;
         self->m_player->setVideo(QUrl::fromLocalFile(file->path()), false);
-        if (QMediaPlayer* player = self->m_player->player(); player && player->audioOutput())
-            player->audioOutput()->setMuted(self->m_muted);
+        if (MediaPlayer* player = self->m_player->player())
+            player->setMuted(self->m_muted);
     });
 }
 

@@ -70,10 +70,12 @@ QCoro::Task<void> ChatMediaController::runStartRecording(QPointer<ChatPaneRoom> 
         setRecording(false);
         setAlert(MediaAlert{QUuid::createUuid(), microphoneTitle, microphoneText, std::nullopt});
         break;
-    case VoiceRecorder::StartResult::failed:
+    case VoiceRecorder::StartResult::failed: {
         setRecording(false);
-        setToast(recordFailedText);
+        const QString why = recorder ? recorder->inputFailure() : QString();
+        setToast(why.isEmpty() ? recordFailedText : recordFailedText + QStringLiteral(": ") + why);
         break;
+    }
     case VoiceRecorder::StartResult::busy:
     case VoiceRecorder::StartResult::cancelled:
         setRecording(false);

@@ -11,14 +11,13 @@
 #include "Media/TempMedia.h"
 #include "Media/VideoTranscoder.h"
 #include "VideoKit/LocalVideoPlayer.h"
+#include "VideoKit/VideoSink.h"
 #include "VideoKit/VideoSurface.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QKeyEvent>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
 #include <QtGui/QPainter>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileIconProvider>
@@ -168,7 +167,7 @@ void SendPreviewStage::showVideo(const QUrl& video, const QImage& poster, const 
     // The same file keeps its player and its place in it.
     m_player->setVideo(video, false);
     if (!poster.isNull() && m_player->surface()->frame().isNull())
-        m_player->surface()->sink()->setVideoFrame(VideoSurface::frameOf(poster));
+        m_player->surface()->sink()->setVideoFrame(poster);
     update();
 }
 

@@ -1,9 +1,7 @@
 #include "Media/VoiceAudioInput.h"
 
-#include <QtMultimedia/QAudioDevice>
-#include <QtMultimedia/QAudioFormat>
-#include <QtMultimedia/QAudioSource>
-#include <QtMultimedia/QMediaDevices>
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +11,9 @@ namespace qelt {
 
 VoiceAudioInput::~VoiceAudioInput() = default;
 
-SystemVoiceAudioInput::SystemVoiceAudioInput(QObject* parent)
+SystemVoiceAudioInput::SystemVoiceAudioInput(QObject* parent, MultimediaModule::Loader load)
     : VoiceAudioInput(parent)
+    , m_load(std::move(load))
 {
 }
 
@@ -22,35 +21,39 @@ SystemVoiceAudioInput::~SystemVoiceAudioInput() { stop(); }
 
 QCoro::Task<VoiceAudioInput::Access> SystemVoiceAudioInput::requestAccess()
 {
-    co_return QMediaDevices::defaultAudioInput().isNull() ? Access::denied : Access::granted;
+    // Copied: the input may go while the module loads.
+    const MultimediaModule::Loader load = m_load;
+    if (!load && !MultimediaModule::sharedDone()) {
+        // The module maps and relocates libraries: on a worker, longer than a frame.
+        static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.voice-input"));
+        QCoro::Task<const MultimediaModule::Loaded*> loading =
+            awaitOnWorker(worker, [] { return &MultimediaModule::shared(); });
+        co_await std::move(loading);
+    }
+    const MultimediaModule::Loaded& module = MultimediaModule::get(load);
+    // Without the module the start tells why.
+    if (!module.ports)
+        co_return Access::granted;
+    co_return module.ports->hasAudioInput() ? Access::granted : Access::denied;
 }
 
 bool SystemVoiceAudioInput::start()
 {
     stop();
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
+    const MultimediaModule::Loaded& module = MultimediaModule::get(m_load);
+    m_failure = module.error;
+    if (!module.ports)
         return false;
-    QAudioFormat format;
-    format.setSampleRate(24'000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) {
-        format = device.preferredFormat();
-        if (format.sampleFormat() != QAudioFormat::Int16 && format.sampleFormat() != QAudioFormat::Float)
-            format.setSampleFormat(QAudioFormat::Int16);
-    }
-    m_rate = format.sampleRate();
-    m_channels = std::max(1, format.channelCount());
-    m_float = format.sampleFormat() == QAudioFormat::Float;
-    m_source = std::make_unique<QAudioSource>(device, format);
-    m_device = m_source->start();
-    if (!m_device || m_source->error() != QAudio::NoError) {
+    m_source = module.ports->newAudioCapture();
+    const std::optional<AudioCapturePort::Format> format =
+        m_source ? m_source->start(24'000, [this] { readAvailable(); }) : std::nullopt;
+    if (!format) {
         m_source.reset();
-        m_device = nullptr;
         return false;
     }
-    connect(m_device, &QIODevice::readyRead, this, &SystemVoiceAudioInput::readAvailable);
+    m_rate = format->rate;
+    m_channels = std::max(1, format->channels);
+    m_float = format->isFloat;
     return true;
 }
 
@@ -58,20 +61,16 @@ void SystemVoiceAudioInput::stop()
 {
     if (!m_source)
         return;
-    if (m_device) {
-        readAvailable();
-        m_device->disconnect(this);
-    }
+    readAvailable();
     m_source->stop();
     m_source.reset();
-    m_device = nullptr;
 }
 
 void SystemVoiceAudioInput::readAvailable()
 {
-    if (!m_device)
+    if (!m_source)
         return;
-    const QByteArray raw = m_device->readAll();
+    const QByteArray raw = m_source->readAll();
     if (raw.isEmpty())
         return;
     if (!m_float && m_channels == 1) {

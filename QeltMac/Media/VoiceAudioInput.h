@@ -3,14 +3,14 @@
 // stream of mono 16-bit PCM chunks on the main thread. The application's input reads
 // the system's default audio input; tests hand in their own samples.
 
+#include "Shell/MultimediaModule.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QCoro/QCoroTask>
 
 #include <memory>
 
-class QAudioSource;
-class QIODevice;
 
 namespace qelt {
 
@@ -31,30 +31,37 @@ public:
     virtual void stop() = 0;
     // The rate of the delivered samples, once started.
     virtual int sampleRate() const = 0;
+    // Why the input cannot start, in Russian, when it knows; else empty.
+    virtual QString failure() const { return {}; }
 
 Q_SIGNALS:
     // Mono signed 16-bit samples in the machine's byte order.
     void samples(const QByteArray& pcm);
 };
 
-// The default audio input through Qt Multimedia: asked for mono 24 kHz 16-bit; another
-// format the device insists on is mixed down to mono 16-bit at the device's rate.
+// The default audio input through the multimedia module (loaded on a worker by the first
+// request): asked for mono 24 kHz 16-bit; another format the device insists on is mixed
+// down to mono 16-bit at the device's rate. Without the module it does not start and
+// failure() says why.
 class SystemVoiceAudioInput final : public VoiceAudioInput {
     Q_OBJECT
 public:
-    explicit SystemVoiceAudioInput(QObject* parent = nullptr);
+    // `load` answers the module (shared() unless a test gives another).
+    explicit SystemVoiceAudioInput(QObject* parent = nullptr, MultimediaModule::Loader load = {});
     ~SystemVoiceAudioInput() override;
 
     QCoro::Task<Access> requestAccess() override;
     bool start() override;
     void stop() override;
     int sampleRate() const override { return m_rate; }
+    QString failure() const override { return m_failure; }
 
 private:
     void readAvailable();
 
-    std::unique_ptr<QAudioSource> m_source;
-    QIODevice* m_device = nullptr;
+    const MultimediaModule::Loader m_load;
+    QString m_failure;
+    std::unique_ptr<AudioCapturePort> m_source;
     int m_rate = 0;
     int m_channels = 1;
     bool m_float = false;

@@ -2,10 +2,6 @@
 
 #include <QtCore/QIODevice>
 #include <QtCore/QLoggingCategory>
-#include <QtMultimedia/QAudioDevice>
-#include <QtMultimedia/QAudioFormat>
-#include <QtMultimedia/QAudioSink>
-#include <QtMultimedia/QMediaDevices>
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +38,9 @@ private:
     std::vector<float> m_buffer;
 };
 
-SinkVoiceOutput::SinkVoiceOutput(QObject* parent)
+SinkVoiceOutput::SinkVoiceOutput(QObject* parent, MultimediaModule::Loader load)
     : VoiceOutput(parent)
+    , m_load(std::move(load))
 {
     m_ticks.setInterval(100);
     connect(&m_ticks, &QTimer::timeout, this, &SinkVoiceOutput::tick);
@@ -56,15 +53,12 @@ SinkVoiceOutput::~SinkVoiceOutput() { teardown(); }
 
 void SinkVoiceOutput::teardown()
 {
+    ++m_generation;
     m_ticks.stop();
     m_feed.stop();
-    m_device = nullptr;
     m_pending.clear();
-    if (m_sink) {
-        m_sink->disconnect(this);
-        m_sink->stop();
-    }
-    m_sink.reset();
+    if (m_sink)
+        std::exchange(m_sink, nullptr)->stop();
     m_stream.reset();
     m_started = false;
 }
@@ -77,40 +71,26 @@ void SinkVoiceOutput::play(std::shared_ptr<const std::vector<float>> samples, in
     m_stream = std::make_unique<Stream>(std::move(samples), sampleRate);
     m_stream->tempo.setSpeed(speed);
     m_stream->tempo.seek(startMs * sampleRate / 1000);
+    const quint64 generation = m_generation;
+    MultimediaModule::whenLoaded(this, [this, generation](const MultimediaModule::Loaded& module) {
+        if (generation == m_generation)
+            open(module);
+    }, m_load);
+}
 
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        qCWarning(lcVoiceOutput) << "no audio output";
+void SinkVoiceOutput::open(const MultimediaModule::Loaded& module)
+{
+    if (!module.ports) {
+        qCWarning(lcVoiceOutput) << "no audio output:" << module.error;
         teardown();
         Q_EMIT failed();
         return;
     }
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    m_sink->setBufferSize(sampleRate / 5 * 2); // 200 ms
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (!m_sink)
-            return;
-        if (state == QAudio::ActiveState && !m_started) {
-            m_started = true;
-            Q_EMIT started();
-        } else if (state == QAudio::IdleState && m_stream && m_stream->tempo.atEnd() && m_pending.isEmpty()) {
-            const qint64 end = qint64(m_stream->tempo.position()) * 1000 / m_rate;
-            teardown();
-            Q_EMIT progressed(end);
-            Q_EMIT finished();
-        } else if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
-            qCWarning(lcVoiceOutput) << "the audio output failed:" << m_sink->error();
-            teardown();
-            Q_EMIT failed();
-        }
-    });
-    m_device = m_sink->start();
-    if (!m_device) {
-        qCWarning(lcVoiceOutput) << "the audio output did not start:" << m_sink->error();
+    m_sink = module.ports->newAudioPlayback();
+    if (!m_sink || !m_sink->start(m_rate, m_rate / 5 * 2 /* 200 ms */,
+                                  [this](AudioPlaybackPort::State state) { stateChanged(state); })) {
+        qCWarning(lcVoiceOutput) << "the audio output did not start:"
+                                 << (m_sink ? m_sink->error().value_or(QString()) : QString());
         teardown();
         Q_EMIT failed();
         return;
@@ -120,9 +100,28 @@ void SinkVoiceOutput::play(std::shared_ptr<const std::vector<float>> samples, in
     m_ticks.start();
 }
 
+void SinkVoiceOutput::stateChanged(AudioPlaybackPort::State state)
+{
+    if (!m_sink)
+        return;
+    if (state == AudioPlaybackPort::State::active && !m_started) {
+        m_started = true;
+        Q_EMIT started();
+    } else if (state == AudioPlaybackPort::State::idle && m_stream && m_stream->tempo.atEnd() && m_pending.isEmpty()) {
+        const qint64 end = qint64(m_stream->tempo.position()) * 1000 / m_rate;
+        teardown();
+        Q_EMIT progressed(end);
+        Q_EMIT finished();
+    } else if (state == AudioPlaybackPort::State::stopped && m_sink->error()) {
+        qCWarning(lcVoiceOutput) << *m_sink->error();
+        teardown();
+        Q_EMIT failed();
+    }
+}
+
 void SinkVoiceOutput::feed()
 {
-    if (!m_device || !m_stream || !m_sink)
+    if (!m_stream || !m_sink)
         return;
     qint64 room = m_sink->bytesFree();
     while (room > 0) {
@@ -130,7 +129,7 @@ void SinkVoiceOutput::feed()
             m_pending = m_stream->next(room);
         if (m_pending.isEmpty())
             return; // the end: the sink goes idle once it has played what it holds
-        const qint64 written = m_device->write(m_pending);
+        const qint64 written = m_sink->write(m_pending);
         if (written <= 0)
             return;
         m_pending.remove(0, written);
@@ -148,6 +147,8 @@ void SinkVoiceOutput::pause()
 {
     if (m_sink)
         m_sink->suspend();
+    else
+        ++m_generation; // paused before the module came: nothing opens
     m_ticks.stop();
     m_feed.stop();
 }

@@ -4,6 +4,7 @@
 // output plays to the system's default sink; tests use a fake one.
 
 #include "Media/VoiceTempo.h"
+#include "Shell/MultimediaModule.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <vector>
 
-class QAudioSink;
-class QIODevice;
 
 namespace qelt {
 
@@ -39,10 +38,13 @@ Q_SIGNALS:
     void failed();
 };
 
+// The system's default output through the multimedia module, which the first play loads on a
+// worker; without it each play fails.
 class SinkVoiceOutput final : public VoiceOutput {
     Q_OBJECT
 public:
-    explicit SinkVoiceOutput(QObject* parent = nullptr);
+    // `load` answers the module (shared() unless a test gives another).
+    explicit SinkVoiceOutput(QObject* parent = nullptr, MultimediaModule::Loader load = {});
     ~SinkVoiceOutput() override;
 
     void play(std::shared_ptr<const std::vector<float>> samples, int sampleRate, qint64 startMs,
@@ -54,13 +56,17 @@ public:
 
 private:
     class Stream;
+    void open(const MultimediaModule::Loaded& module);
+    void stateChanged(AudioPlaybackPort::State state);
     void tick();
     void feed();
     void teardown();
 
-    std::unique_ptr<QAudioSink> m_sink;
+    const MultimediaModule::Loader m_load;
+    std::unique_ptr<AudioPlaybackPort> m_sink;
     std::unique_ptr<Stream> m_stream;
-    QIODevice* m_device = nullptr; // the sink's, while it plays
+    // Counts plays and teardowns: a module that comes after either opens nothing.
+    quint64 m_generation = 0;
     QByteArray m_pending;          // rendered and not yet taken by the sink
     QTimer m_ticks;
     QTimer m_feed;

@@ -58,6 +58,8 @@ public:
     ~VoiceRecorder() override;
 
     State state() const { return m_state; }
+    // Why the microphone did not start, in Russian, when its input knows; else empty.
+    QString inputFailure() const { return m_input->failure(); }
     // The last levelsKept meter levels, 0 (-45 dB and below) to 1 (full scale), oldest first.
     const std::vector<double>& levels() const { return m_levels; }
     // The recorded time, moved on only when its whole second changes; 0 when idle.

@@ -2,9 +2,8 @@
 
 #include "Shell/ScreenSaverInhibitor.h"
 #include "Statuses/StatusPlaybackGate.h"
+#include "VideoKit/MediaPlayer.h"
 
-#include <QtMultimedia/QAudioOutput>
-#include <QtMultimedia/QMediaPlayer>
 
 #include <algorithm>
 
@@ -21,23 +20,21 @@ MacStatusVideoPlayer::MacStatusVideoPlayer(StatusPlaybackGate* gate, std::option
             m_gate->videoFailed();
         return;
     }
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_audio->setMuted(muted);
-    m_player->setAudioOutput(m_audio);
+    m_player = new MediaPlayer(this);
+    m_player->setMuted(muted);
     // Changes come back one turn later, as the platform player reports them.
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MacStatusVideoPlayer::statusChanged,
+    connect(m_player, &MediaPlayer::mediaStatusChanged, this, &MacStatusVideoPlayer::statusChanged,
             Qt::QueuedConnection);
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
+    connect(m_player, &MediaPlayer::errorOccurred, this,
             [this] {
                 if (!m_stopped && m_gate)
                     m_gate->videoFailed();
             },
             Qt::QueuedConnection);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
+    connect(m_player, &MediaPlayer::playbackStateChanged, this,
+            [this](MediaPlayer::PlaybackState state) {
                 if (!m_stopped && !m_ended)
-                    setPlaying(state == QMediaPlayer::PlayingState);
+                    setPlaying(state == MediaPlayer::PlayingState);
             },
             Qt::QueuedConnection);
     m_player->setSource(*url);
@@ -66,8 +63,8 @@ void MacStatusVideoPlayer::setMuted(bool muted)
     if (m_muted == muted)
         return;
     m_muted = muted;
-    if (m_audio)
-        m_audio->setMuted(muted);
+    if (m_player)
+        m_player->setMuted(muted);
     Q_EMIT mutedChanged(muted);
 }
 
@@ -76,17 +73,17 @@ void MacStatusVideoPlayer::statusChanged()
     if (m_stopped || !m_player || !m_gate)
         return;
     switch (m_player->mediaStatus()) {
-    case QMediaPlayer::InvalidMedia:
+    case MediaPlayer::InvalidMedia:
         m_gate->videoFailed();
         break;
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferedMedia:
+    case MediaPlayer::LoadedMedia:
+    case MediaPlayer::BufferedMedia:
         if (!m_readyReported) {
             m_readyReported = true;
             m_gate->videoReady();
         }
         break;
-    case QMediaPlayer::EndOfMedia:
+    case MediaPlayer::EndOfMedia:
         m_ended = true;
         setPlaying(false);
         setProgress(1.0);

@@ -15,12 +15,9 @@
 
 #include <optional>
 
-class QAudioOutput;
-class QMediaPlayer;
-class QVideoSink;
-
 namespace qelt {
 
+class MediaPlayer;
 class ScreenSaverInhibitor;
 class StatusPlaybackGate;
 
@@ -35,7 +32,7 @@ public:
     ~MacStatusVideoPlayer() override;
 
     // Null for a player made without an address.
-    virtual QMediaPlayer* player() const { return m_player; }
+    virtual MediaPlayer* player() const { return m_player; }
     bool isPlaying() const { return m_isPlaying; }
     double progress() const { return m_progress; }
     bool muted() const { return m_muted; }
@@ -63,8 +60,7 @@ private:
     void sample();
 
     QPointer<StatusPlaybackGate> m_gate;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
+    MediaPlayer* m_player = nullptr;
     QPointer<ScreenSaverInhibitor> m_awake;
     QTimer m_progressTimer;
     bool m_isPlaying = false;

@@ -5,6 +5,7 @@
 #include "Chats/VoicePlayback.h"
 #include "MediaCache/MediaFiles.h"
 #include "MediaViewer/MediaDownloads.h"
+#include "VideoKit/MediaPlayer.h"
 #include "VideoKit/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
@@ -17,8 +18,6 @@
 #include <QtGui/QHideEvent>
 #include <QtGui/QShowEvent>
 #include <QtGui/QPainter>
-#include <QtMultimedia/QAudioOutput>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -209,7 +208,7 @@ void MediaViewerView::judgeVisibility()
         if (m_visibilityGate.becameVisible() && m_player && m_shows == Shows::video)
             m_player->play();
     } else if (m_player) {
-        if (m_visibilityGate.becameHidden(m_player->playbackState() == QMediaPlayer::PlayingState))
+        if (m_visibilityGate.becameHidden(m_player->playbackState() == MediaPlayer::PlayingState))
             m_player->pause();
     }
 }
@@ -244,19 +243,22 @@ bool MediaViewerView::eventFilter(QObject* watched, QEvent* event)
 }
 
 // Made with the first video: a photo never starts the media backend.
-QMediaPlayer* MediaViewerView::ensurePlayer()
+MediaPlayer* MediaViewerView::ensurePlayer()
 {
     if (m_player)
         return m_player;
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
+    m_player = new MediaPlayer(this);
     m_player->setVideoSink(m_surface->sink());
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaViewerView::refreshVideoControls);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &MediaViewerView::refreshVideoControls);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &MediaViewerView::refreshVideoControls);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString&) {
-        if (error != QMediaPlayer::NoError && m_shows == Shows::video)
+    connect(m_player, &MediaPlayer::playbackStateChanged, this, &MediaViewerView::refreshVideoControls);
+    connect(m_player, &MediaPlayer::positionChanged, this, &MediaViewerView::refreshVideoControls);
+    connect(m_player, &MediaPlayer::durationChanged, this, &MediaViewerView::refreshVideoControls);
+    connect(m_player, &MediaPlayer::errorOccurred, this, [this](MediaPlayer::Error error, const QString& text) {
+        if (error == MediaPlayer::NoError || m_shows != Shows::video)
+            return;
+        // Without the multimedia module the player says why.
+        if (m_player->moduleMissing())
+            fail(videoFailedText + QStringLiteral(": ") + text + QStringLiteral("."));
+        else
             fail(videoFailedText + QStringLiteral(": файл повреждён или не поддерживается."));
     });
     return m_player;
@@ -406,7 +408,7 @@ void MediaViewerView::togglePlay()
 {
     if (m_shows != Shows::video || !m_player)
         return;
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (m_player->playbackState() == MediaPlayer::PlayingState)
         m_player->pause();
     else
         m_player->play();
@@ -416,7 +418,7 @@ void MediaViewerView::refreshVideoControls()
 {
     if (!m_player)
         return;
-    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_player->playbackState() == MediaPlayer::PlayingState;
     m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                       playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"));
     m_seek->setRange(0, int(std::min<qint64>(m_player->duration(), INT_MAX)));

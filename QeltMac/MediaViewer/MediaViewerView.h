@@ -17,12 +17,10 @@
 
 #include <functional>
 
-class QAudioOutput;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QMenu;
 class QPropertyAnimation;
-class QMediaPlayer;
 class QSlider;
 
 namespace qelt {
@@ -31,6 +29,7 @@ class MediaDownloads;
 class Toast;
 class ViewerButton;
 class MediaFiles;
+class MediaPlayer;
 class VideoSurface;
 class ZoomImageView;
 
@@ -69,7 +68,7 @@ public:
     ZoomImageView* picture() const { return m_picture; }
     VideoSurface* videoSurface() const { return m_surface; }
     // None until the first video.
-    QMediaPlayer* player() const { return m_player; }
+    MediaPlayer* player() const { return m_player; }
     ViewerButton* previousButton() const { return m_previous; }
     ViewerButton* nextButton() const { return m_next; }
     ViewerButton* playButton() const { return m_play; }
@@ -113,7 +112,7 @@ private:
     void refreshFavorite();
     QCoro::Task<void> reloadFavorites();
     QCoro::Task<void> toggleFavorite(QString messageId);
-    QMediaPlayer* ensurePlayer();
+    MediaPlayer* ensurePlayer();
     void refreshVideoControls();
     // A video plays only while the view is on the screen: hiding pauses it, and showing
     // resumes it when hiding was what paused it.
@@ -149,8 +148,7 @@ private:
     ViewerButton* m_play;
     QSlider* m_seek;
     QLabel* m_time;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
+    MediaPlayer* m_player = nullptr;
     VideoVisibilityGate m_visibilityGate;
     QPointer<QWidget> m_watchedWindow;
     bool m_hiddenBySystem = false;

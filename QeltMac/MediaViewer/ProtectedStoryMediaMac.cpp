@@ -1,13 +1,13 @@
 #include "MediaViewer/ProtectedStoryMediaMac.h"
 
 #include "MediaViewer/MacStatusVideoPlayer.h"
+#include "VideoKit/MediaPlayer.h"
 #include "VideoKit/VideoSurface.h"
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
 #include "ViewKit/KitSpinner.h"
 
 #include <QtGui/QPainter>
-#include <QtMultimedia/QMediaPlayer>
 
 namespace qelt {
 
@@ -107,7 +107,7 @@ void ProtectedStoryMediaMac::failedChanged()
 
 void ProtectedStoryMediaMac::attachVideo(bool attach)
 {
-    QMediaPlayer* player = m_video ? m_video->player() : nullptr;
+    MediaPlayer* player = m_video ? m_video->player() : nullptr;
     if (!player)
         return;
     if (attach && player->videoSink() != m_surface->sink()) {

@@ -1,7 +1,7 @@
 #include "Shell/ChatSoundEffects.h"
 
 #include <QtCore/QFile>
-#include <QtMultimedia/QSoundEffect>
+#include <QtCore/QTimer>
 
 static void initChatSoundResources()
 {
@@ -11,8 +11,9 @@ static void initChatSoundResources()
 
 namespace qelt {
 
-ChatSoundEffects::ChatSoundEffects(QObject* parent)
+ChatSoundEffects::ChatSoundEffects(QObject* parent, MultimediaModule::Loader load)
     : QObject(parent)
+    , m_load(std::move(load))
 {
     static const bool registered = (initChatSoundResources(), true);
     Q_UNUSED(registered);
@@ -39,38 +40,57 @@ QUrl ChatSoundEffects::source(MessageSoundChoice choice)
     return {};
 }
 
-QSoundEffect* ChatSoundEffects::loaded(const QUrl& source) const
+SoundEffectPort* ChatSoundEffects::loaded(const QUrl& source) const
 {
     const auto it = m_cache.find(source.path());
-    return it == m_cache.end() ? nullptr : it->second;
-}
-
-QSoundEffect* ChatSoundEffects::sound(const QUrl& url)
-{
-    if (QSoundEffect* kept = loaded(url))
-        return kept;
-    if (url.isEmpty() || !QFile::exists(QLatin1Char(':') + url.path()))
-        return nullptr;
-    auto* effect = new QSoundEffect(this);
-    effect->setSource(url);
-    // Loading ends later; a failure forgets the sound so that the next play tries again.
-    const QString key = url.path();
-    connect(effect, &QSoundEffect::statusChanged, this, [this, key, effect] {
-        const auto it = m_cache.find(key);
-        if (effect->status() == QSoundEffect::Error && it != m_cache.end() && it->second == effect) {
-            m_cache.erase(it);
-            effect->deleteLater();
-        }
-    });
-    m_cache[key] = effect;
-    return effect;
+    return it == m_cache.end() ? nullptr : it->second.get();
 }
 
 void ChatSoundEffects::playFrom(const QUrl& url)
 {
-    QSoundEffect* effect = sound(url);
-    if (!effect)
+    if (url.isEmpty() || !QFile::exists(QLatin1Char(':') + url.path()))
         return;
+    if (m_ports) {
+        playNow(url);
+        return;
+    }
+    if (!m_error.isEmpty())
+        return;
+    m_waiting.push_back(url);
+    if (std::exchange(m_asked, true))
+        return;
+    MultimediaModule::whenLoaded(this, [this](const MultimediaModule::Loaded& module) {
+        m_ports = module.ports;
+        m_error = module.error;
+        const std::vector<QUrl> waiting = std::exchange(m_waiting, {});
+        if (m_ports)
+            for (const QUrl& url : waiting)
+                playNow(url);
+    }, m_load);
+}
+
+void ChatSoundEffects::playNow(const QUrl& url)
+{
+    SoundEffectPort* effect = loaded(url);
+    if (!effect) {
+        std::shared_ptr<SoundEffectPort> made = m_ports->newSoundEffect();
+        if (!made)
+            return;
+        made->setSource(url);
+        // Loading ends later; a failure forgets the sound so that the next play tries again.
+        const QString key = url.path();
+        SoundEffectPort* raw = made.get();
+        made->statusChanged = [this, key, raw] {
+            const auto it = m_cache.find(key);
+            if (raw->status() == SoundEffectPort::Status::error && it != m_cache.end() && it->second.get() == raw) {
+                // Let go after its own signal has returned.
+                QTimer::singleShot(0, this, [gone = it->second] { Q_UNUSED(gone); });
+                m_cache.erase(it);
+            }
+        };
+        m_cache[key] = made;
+        effect = raw;
+    }
     effect->stop();
     effect->play();
 }

@@ -1,25 +1,29 @@
 #pragma once
 // The chat sounds and the chosen message sounds as the application plays them: WAV
-// resources through QSoundEffect, each loaded on first use and kept; a sound still
-// playing starts again from its beginning, so one never overlaps itself. A sound that
-// cannot be loaded is silent and is tried again next time.
+// resources through the multimedia module's sound effects, each loaded on first use and
+// kept; a sound still playing starts again from its beginning, so one never overlaps
+// itself. A sound that cannot be loaded is silent and is tried again next time. The first
+// sound loads the module on a worker and plays once it is there; sounds asked meanwhile
+// wait for it. Without the module the sounds are silent and error() says why.
 
 #include "ChatCompanions/ChatSoundGate.h"
 #include "MessageSounds/MessageSoundOutput.h"
+#include "Shell/MultimediaModule.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 
 #include <map>
-
-class QSoundEffect;
+#include <memory>
+#include <vector>
 
 namespace qelt {
 
 class ChatSoundEffects final : public QObject, public ChatSoundOutput, public MessageSoundOutput {
     Q_OBJECT
 public:
-    explicit ChatSoundEffects(QObject* parent = nullptr);
+    // `load` answers the module (shared() on a worker unless a test gives another).
+    explicit ChatSoundEffects(QObject* parent = nullptr, MultimediaModule::Loader load = {});
     ~ChatSoundEffects() override;
 
     // The resource of a sound. The desktop offers no default sound to a program that
@@ -29,14 +33,22 @@ public:
     void play(ChatSound sound) override;
     void play(MessageSoundChoice choice) override;
     // The kept sound of the resource; none before its first play or after it failed.
-    QSoundEffect* loaded(ChatSound sound) const { return loaded(source(sound)); }
-    QSoundEffect* loaded(const QUrl& source) const;
+    SoundEffectPort* loaded(ChatSound sound) const { return loaded(source(sound)); }
+    SoundEffectPort* loaded(const QUrl& source) const;
+    // Why the sounds are silent: the module's error, once known.
+    const QString& error() const { return m_error; }
 
 private:
-    QSoundEffect* sound(const QUrl& source);
     void playFrom(const QUrl& source);
+    void playNow(const QUrl& source);
 
-    std::map<QString, QSoundEffect*> m_cache;
+    const MultimediaModule::Loader m_load;
+    MultimediaPorts* m_ports = nullptr;
+    bool m_asked = false;
+    QString m_error;
+    // Asked for before the module was there, oldest first.
+    std::vector<QUrl> m_waiting;
+    std::map<QString, std::shared_ptr<SoundEffectPort>> m_cache;
 };
 
 } // namespace qelt

@@ -12,6 +12,7 @@
 #include "StatusViewer/StatusViewerModel.h"
 #include "StatusesStore/StatusesStore.h"
 #include "VideoKit/VideoSurface.h"
+#include "VideoKit/MediaPlayer.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/LinkifiedText.h"
 #include "ViewKit/UserAvatar.h"
@@ -22,7 +23,6 @@
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>

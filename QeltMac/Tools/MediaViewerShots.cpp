@@ -16,6 +16,8 @@
 #include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/ProtectedStoryMediaMac.h"
+#include "VideoKit/MediaPlayer.h"
+#include "VideoKit/VideoSink.h"
 #include "VideoKit/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "Settings/MediaAutoDownloadSettings090.h"
@@ -28,8 +30,6 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -77,9 +77,9 @@ class DrawnCamera final : public CameraBackend {
 public:
     bool present = true;
     bool hasCamera() const override { return present; }
-    void start(QVideoSink* preview) override
+    void start(VideoSink* preview) override
     {
-        preview->setVideoFrame(VideoSurface::frameOf(drawn({1280, 720}, 190)));
+        preview->setVideoFrame(drawn({1280, 720}, 190));
         Q_EMIT ready();
     }
     void stop() override {}
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
     VideoSurface surface;
     surface.resize(640, 360);
     surface.setCornerRadius(16);
-    surface.sink()->setVideoFrame(VideoSurface::frameOf(drawn({1280, 720}, 140)));
+    surface.sink()->setVideoFrame(drawn({1280, 720}, 140));
     ok &= save(surface, folder.dir, QStringLiteral("video-surface"));
 
     // A portrait story over the story viewer's black.

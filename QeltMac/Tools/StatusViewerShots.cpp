@@ -20,15 +20,14 @@
 #include "StatusesStore/StatusesStore.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
+#include "VideoKit/MediaPlayer.h"
+#include "VideoKit/VideoSink.h"
 #include "VideoKit/VideoSurface.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
-#include <QtMultimedia/QMediaPlayer>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
 #include <QtWidgets/QApplication>
 #include <QCoro/QCoroTask>
 
@@ -83,8 +82,8 @@ private:
 // A video player whose picture is drawn straight onto the surface.
 class DrawnVideo final : public MacStatusVideoPlayer {
 public:
-    QMediaPlayer* media = new QMediaPlayer(this);
-    QMediaPlayer* player() const override { return media; }
+    MediaPlayer* media = new MediaPlayer(this);
+    MediaPlayer* player() const override { return media; }
 };
 
 StatusItem story(const QString& id, const QString& kind, const QString& first, const QString& last, int minutesAgo)
@@ -190,7 +189,7 @@ int main(int argc, char** argv)
                 settle();
                 if (model.video()) {
                     for (VideoSurface* surface : view.findChildren<VideoSurface*>())
-                        surface->sink()->setVideoFrame(VideoSurface::frameOf(drawn({1080, 1920}, 200)));
+                        surface->sink()->setVideoFrame(drawn({1080, 1920}, 200));
                 }
                 if (pause)
                     model.togglePause();

@@ -1,11 +1,10 @@
 #include "VideoKit/LocalVideoPlayer.h"
 
 #include "ViewKit/IconButton.h"
+#include "VideoKit/MediaPlayer.h"
 #include "VideoKit/VideoSurface.h"
 
 #include <QtGui/QHideEvent>
-#include <QtMultimedia/QAudioOutput>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
@@ -61,7 +60,7 @@ LocalVideoPlayer::LocalVideoPlayer(QWidget* parent)
 
 LocalVideoPlayer::~LocalVideoPlayer() { release(); }
 
-QMediaPlayer* LocalVideoPlayer::player() const { return m_player; }
+MediaPlayer* LocalVideoPlayer::player() const { return m_player; }
 
 QString LocalVideoPlayer::timeText(qint64 positionMs, qint64 durationMs)
 {
@@ -79,13 +78,11 @@ void LocalVideoPlayer::setVideo(const QUrl& url, bool autoplay)
 void LocalVideoPlayer::install(const QUrl& url, bool autoplay)
 {
     release();
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(m_player);
-    m_player->setAudioOutput(m_audio);
+    m_player = new MediaPlayer(this);
     m_player->setVideoSink(m_surface->sink());
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &LocalVideoPlayer::refresh);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &LocalVideoPlayer::refresh);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &LocalVideoPlayer::refresh);
+    connect(m_player, &MediaPlayer::playbackStateChanged, this, &LocalVideoPlayer::refresh);
+    connect(m_player, &MediaPlayer::positionChanged, this, &LocalVideoPlayer::refresh);
+    connect(m_player, &MediaPlayer::durationChanged, this, &LocalVideoPlayer::refresh);
     m_player->setSource(url);
     if (autoplay)
         m_player->play();
@@ -96,7 +93,7 @@ void LocalVideoPlayer::release()
 {
     if (!m_player)
         return;
-    QMediaPlayer* old = m_player;
+    MediaPlayer* old = m_player;
     m_player = nullptr;
     old->disconnect(this);
     old->pause();
@@ -118,7 +115,7 @@ void LocalVideoPlayer::togglePlay()
 {
     if (!m_player)
         return;
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (m_player->playbackState() == MediaPlayer::PlayingState)
         m_player->pause();
     else
         m_player->play();
@@ -126,7 +123,7 @@ void LocalVideoPlayer::togglePlay()
 
 void LocalVideoPlayer::refresh()
 {
-    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_player && m_player->playbackState() == MediaPlayer::PlayingState;
     m_play->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     m_play->setToolTip(playing ? pauseText : playText);
     m_play->setAccessibleName(m_play->toolTip());

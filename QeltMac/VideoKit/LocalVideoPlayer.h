@@ -8,14 +8,13 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
 
-class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
 class QSlider;
 
 namespace qelt {
 
 class IconButton;
+class MediaPlayer;
 class VideoSurface;
 
 class LocalVideoPlayer : public QWidget {
@@ -31,7 +30,7 @@ public:
     void release();
 
     // The current player; null before the first video and after release().
-    QMediaPlayer* player() const;
+    MediaPlayer* player() const;
     VideoSurface* surface() const { return m_surface; }
     // The time shown beside the position: "0:05 / 1:20".
     static QString timeText(qint64 positionMs, qint64 durationMs);
@@ -48,8 +47,7 @@ private:
     IconButton* m_play;
     QSlider* m_seek;
     QLabel* m_time;
-    QPointer<QMediaPlayer> m_player;
-    QPointer<QAudioOutput> m_audio;
+    QPointer<MediaPlayer> m_player;
 };
 
 } // namespace qelt

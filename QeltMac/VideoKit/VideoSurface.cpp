@@ -2,19 +2,16 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
-
-#include <cstring>
+#include "VideoKit/VideoSink.h"
 
 namespace qelt {
 
 VideoSurface::VideoSurface(QWidget* parent)
     : QWidget(parent)
-    , m_sink(new QVideoSink(this))
+    , m_sink(new VideoSink(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &VideoSurface::show);
+    connect(m_sink, &VideoSink::videoFrameChanged, this, &VideoSurface::show);
 }
 
 void VideoSurface::setFit(Fit fit)
@@ -35,25 +32,13 @@ void VideoSurface::clear()
     update();
 }
 
-void VideoSurface::show(const QVideoFrame& frame)
+void VideoSurface::show(const QImage& frame)
 {
-    if (!frame.isValid())
+    if (frame.isNull())
         return;
-    m_frame = frame.toImage();
+    m_frame = frame;
     update();
     Q_EMIT frameShown();
-}
-
-QVideoFrame VideoSurface::frameOf(const QImage& image)
-{
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
-    QVideoFrame frame(QVideoFrameFormat(source.size(), QVideoFrameFormat::Format_BGRA8888));
-    if (!frame.map(QVideoFrame::WriteOnly))
-        return {};
-    for (int y = 0; y < source.height(); ++y)
-        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), source.constScanLine(y), size_t(source.width()) * 4);
-    frame.unmap();
-    return frame;
 }
 
 QRectF VideoSurface::frameRect(QSizeF frameSize, QSizeF area, Fit fit)

@@ -5,15 +5,14 @@
 #include "Harness/KitButtons.h"
 #include "Harness/MediaBackend.h"
 #include "Harness/TempHome.h"
+#include "VideoKit/MediaPlayer.h"
+#include "VideoKit/VideoSink.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
-#include <QtMultimedia/QMediaPlayer>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -34,17 +33,17 @@ class FakeCamera final : public CameraBackend {
 public:
     bool present = true;
     bool failStart = false;
-    QVideoSink* sink = nullptr;
+    VideoSink* sink = nullptr;
     QStringList recordings;
     int stops = 0;
 
     bool hasCamera() const override { return present; }
-    void start(QVideoSink* preview) override
+    void start(VideoSink* preview) override
     {
         sink = preview;
         if (failStart)
             return Q_EMIT failed(QStringLiteral("Не удалось включить камеру. Закройте окно и попробуйте снова."));
-        sink->setVideoFrame(VideoSurface::frameOf(drawn(Qt::cyan)));
+        sink->setVideoFrame(drawn(Qt::cyan));
         Q_EMIT ready();
     }
     void stop() override { ++stops; }
@@ -136,7 +135,7 @@ TEST_F(CameraSheet, RecordsAMovieAndStopsWithTheSameButton)
     EXPECT_FALSE(sheet->review()->isVisibleTo(sheet.get()));
     ASSERT_NE(sheet->reviewPlayer(), nullptr);
     EXPECT_EQ(sheet->reviewPlayer()->source(), QUrl::fromLocalFile(movie));
-    EXPECT_NE(sheet->reviewPlayer()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_NE(sheet->reviewPlayer()->playbackState(), MediaPlayer::PlayingState);
     EXPECT_EQ(sheet->playButton()->text(), "Воспроизвести");
     // Taking it again lets go of the file, which goes with the sheet.
     QTest::mouseClick(sheet->retakeButton(), Qt::LeftButton);

@@ -17,12 +17,12 @@
 #include "VideoKit/LocalVideoPlayer.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
+#include "VideoKit/MediaPlayer.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QDragEnterEvent>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -156,11 +156,11 @@ TEST_F(SendPreview, AVideoPlaysInPlaceKeepsItsPlayerOnRedrawsAndStopsWhenAnother
     EXPECT_FALSE(player->isVisible());
     sheet()->selectTile(1);
     ASSERT_TRUE(player->isVisible());
-    QPointer<QMediaPlayer> playing = player->player();
+    QPointer<MediaPlayer> playing = player->player();
     ASSERT_TRUE(playing);
     EXPECT_EQ(playing->source(), first.url);
     // Paused at its start: the sheet never starts it.
-    EXPECT_NE(playing->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_NE(playing->playbackState(), MediaPlayer::PlayingState);
     EXPECT_TRUE(sheet()->stage()->videoPlace().contains(player->geometry()));
     // A redraw (an HD switch, a caption elsewhere) keeps the player.
     media.draft()->session().setHD(true);

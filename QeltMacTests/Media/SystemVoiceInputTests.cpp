@@ -9,8 +9,6 @@
 #include "Harness/TestTask.h"
 
 #include <QtCore/QProcess>
-#include <QtMultimedia/QMediaDevices>
-#include <QtMultimedia/QAudioDevice>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -95,7 +93,9 @@ TEST_F(SystemVoiceInputTest, RecordsAToneFromTheDefaultMicrophone)
     const QByteArray sink = qgetenv("QELT_AUDIO_SINK");
     if (sink.isEmpty() || qgetenv("QELT_AUDIO_SOURCE").isEmpty())
         GTEST_SKIP() << "no private microphone: run it through scripts/audio-sink-test.sh";
-    if (QMediaDevices::defaultAudioInput().isNull())
+    const MultimediaModule::Loaded& module = MultimediaModule::shared();
+    ASSERT_NE(module.ports, nullptr) << module.error.toStdString();
+    if (!module.ports->hasAudioInput())
         GTEST_SKIP() << "the sound server offers no input to Qt";
     TonePlayer tone;
     ASSERT_TRUE(tone.play(QString::fromLatin1(sink)));

@@ -5,11 +5,10 @@
 #include "Harness/TempHome.h"
 #include "Statuses/StatusPlaybackGate.h"
 #include "../Media/VideoFixture.h"
+#include "VideoKit/MediaPlayer.h"
+#include "VideoKit/VideoSink.h"
 
 #include <QtCore/QDeadlineTimer>
-#include <QtMultimedia/QAudioOutput>
-#include <QtMultimedia/QMediaPlayer>
-#include <QtMultimedia/QVideoSink>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -79,14 +78,14 @@ TEST_F(MacStatusVideoPlayerTest, AClipIsReportedReadyOncePlaysUnderTheGateAndEnd
 {
     show(); // shouldPlay asked before the clip is ready starts nothing
     MacStatusVideoPlayer player(gate.get(), clip(0.6), true);
-    QVideoSink sink; // the picture goes somewhere, as the viewer's surface takes it
+    VideoSink sink; // the picture goes somewhere, as the viewer's surface takes it
     player.player()->setVideoSink(&sink);
     EXPECT_FALSE(player.isPlaying());
     ASSERT_TRUE(eventually([&] { return heard.contains("finished"); }));
     EXPECT_EQ(heard.count("ready"), 1);
     EXPECT_EQ(player.progress(), 1.0);
     EXPECT_FALSE(player.isPlaying());
-    EXPECT_TRUE(player.player()->audioOutput()->isMuted());
+    EXPECT_TRUE(player.player()->isMuted());
 
     // Rewound by the gate going inactive, then played again from the start.
     gate->setActive(false);

@@ -11,12 +11,12 @@
 #include "MediaViewer/ViewerButton.h"
 #include "MediaViewer/ViewerState.h"
 #include "MediaViewer/ZoomImageView.h"
+#include "VideoKit/MediaPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
-#include <QtMultimedia/QMediaPlayer>
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -514,29 +514,29 @@ TEST_F(ViewerScreen, HidingPausesTheVideoAndShowingResumesItOnlyWhenHidingPaused
     state.show({video}, 0);
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::video; }, 10000))
         << view.statusText().toStdString();
-    QMediaPlayer* player = view.player();
+    MediaPlayer* player = view.player();
     ASSERT_TRUE(player);
     // The viewer's video waits for the play button, shown or not.
-    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_NE(player->playbackState(), MediaPlayer::PlayingState);
 
     player->play();
     view.hide();
-    EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
     view.hide(); // hidden again while paused: still resumes once
     view.show();
-    EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
 
     // Minimising is hiding too.
     view.setWindowState(Qt::WindowMinimized);
-    EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
     view.setWindowState(Qt::WindowNoState);
-    EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
 
     // Paused by the user, it stays paused.
     player->pause();
     view.hide();
     view.show();
-    EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
 }
 
 TEST(VideoVisibilityGate, ResumesOnlyWhatHidingPaused)

@@ -6,10 +6,10 @@
 #include "VideoKit/VideoSurface.h"
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
+#include "VideoKit/MediaPlayer.h"
 
 #include <gtest/gtest.h>
 
-#include <QtMultimedia/QMediaPlayer>
 #include <QtTest/QTest>
 
 namespace qelt {
@@ -59,8 +59,8 @@ public:
 
 class FakeVideo final : public MacStatusVideoPlayer {
 public:
-    QMediaPlayer* media = new QMediaPlayer(this);
-    QMediaPlayer* player() const override { return media; }
+    MediaPlayer* media = new MediaPlayer(this);
+    MediaPlayer* player() const override { return media; }
 };
 
 // A real gate on a virtual clock, with every call the view makes recorded in order:

@@ -29,7 +29,7 @@ const QUrl canonical(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ
 
 } // namespace
 
-TEST(StartLibraries, TheProgramStartsWithoutFFmpegAndItsCodecModuleSitsBesideIt)
+TEST(StartLibraries, TheProgramStartsWithoutFFmpegOrQtMultimediaAndItsModulesSitBesideIt)
 {
     const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
     if (ldd.isEmpty())
@@ -42,9 +42,13 @@ TEST(StartLibraries, TheProgramStartsWithoutFFmpegAndItsCodecModuleSitsBesideIt)
     static const QRegularExpression ffmpeg(QStringLiteral("lib(avcodec|avformat|avutil|swscale|swresample)\\.so"));
     EXPECT_FALSE(loaded.contains(ffmpeg)) << loaded.toStdString();
     EXPECT_FALSE(loaded.contains(QStringLiteral("libQt6WebEngine"))) << loaded.toStdString();
+    // Qt Multimedia with PulseAudio and libsndfile's codecs come with the multimedia module.
+    for (const char* library : {"libQt6Multimedia", "libpulse", "libsndfile", "libFLAC"})
+        EXPECT_FALSE(loaded.contains(QString::fromLatin1(library))) << library;
 
-    // The codec and call media modules and the video player are built beside the program.
-    for (const char* file : {"libqelt-codecs.so", "libqelt-callmedia.so", qelt::VideoPlayerProcess::programName})
+    // The codec, call media and multimedia modules and the video player are built beside the program.
+    for (const char* file : {"libqelt-codecs.so", "libqelt-callmedia.so", "libqelt-multimedia.so",
+                             qelt::VideoPlayerProcess::programName})
         EXPECT_TRUE(QFileInfo::exists(besideTheProgram(file))) << file;
 }
 

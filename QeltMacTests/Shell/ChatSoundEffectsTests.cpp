@@ -3,7 +3,7 @@
 #include "Shell/ChatSoundEffects.h"
 
 #include <QtCore/QFile>
-#include <QtMultimedia/QSoundEffect>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,9 +11,15 @@
 namespace qelt {
 namespace {
 
+const MultimediaModule::Loaded& missingModule()
+{
+    static const MultimediaModule::Loaded loaded = MultimediaModule::load("libqelt-multimedia-missing.so");
+    return loaded;
+}
+
 TEST(ChatSoundEffects, EachSoundIsAPlayableWaveResourceKeptAfterItsFirstPlay)
 {
-    ChatSoundEffects effects;
+    ChatSoundEffects effects(nullptr, MultimediaModule::shared);
     for (ChatSound sound : allCases<ChatSound>) {
         SCOPED_TRACE(rawValue(sound).toStdString());
         QFile file(QLatin1Char(':') + ChatSoundEffects::source(sound).path());
@@ -26,7 +32,7 @@ TEST(ChatSoundEffects, EachSoundIsAPlayableWaveResourceKeptAfterItsFirstPlay)
 
         EXPECT_EQ(effects.loaded(sound), nullptr);
         effects.play(sound);
-        QSoundEffect* kept = effects.loaded(sound);
+        SoundEffectPort* kept = effects.loaded(sound);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->source(), ChatSoundEffects::source(sound));
         effects.play(sound);
@@ -37,7 +43,7 @@ TEST(ChatSoundEffects, EachSoundIsAPlayableWaveResourceKeptAfterItsFirstPlay)
 
 TEST(ChatSoundEffects, EachAudibleMessageSoundIsAWaveResourceOfItsOwn)
 {
-    ChatSoundEffects effects;
+    ChatSoundEffects effects(nullptr, MultimediaModule::shared);
     std::set<QString> seen;
     for (MessageSoundChoice choice : allCases<MessageSoundChoice>) {
         SCOPED_TRACE(rawValue(choice).toStdString());
@@ -60,6 +66,29 @@ TEST(ChatSoundEffects, EachAudibleMessageSoundIsAWaveResourceOfItsOwn)
         }
     }
     EXPECT_EQ(ChatSoundEffects::source(MessageSoundChoice::vamoReceived), ChatSoundEffects::source(ChatSound::received));
+}
+
+// The first sounds load the module on a worker: each asked for meanwhile plays once it is there.
+TEST(ChatSoundEffects, SoundsAskedForWhileTheModuleLoadsPlayOnceItIsThere)
+{
+    ChatSoundEffects effects;
+    effects.play(ChatSound::sent);
+    effects.play(MessageSoundChoice::vamoBell);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return effects.loaded(ChatSound::sent) && effects.loaded(ChatSoundEffects::source(MessageSoundChoice::vamoBell));
+    }, 10'000)) << effects.error().toStdString();
+    EXPECT_TRUE(effects.error().isEmpty());
+}
+
+TEST(ChatSoundEffects, WithoutTheModuleEverySoundIsSilentAndTheReasonKept)
+{
+    ChatSoundEffects effects(nullptr, missingModule);
+    effects.play(ChatSound::received);
+    effects.play(MessageSoundChoice::vamoDrops);
+    effects.play(ChatSound::received);
+    EXPECT_EQ(effects.loaded(ChatSound::received), nullptr);
+    EXPECT_EQ(effects.error(),
+              QStringLiteral("не найден модуль мультимедиа libqelt-multimedia-missing.so, переустановите приложение"));
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "Harness/MediaBackend.h"
 #include "Harness/TempHome.h"
 #include "../Media/VideoFixture.h"
+#include "VideoKit/MediaPlayer.h"
 
 #include <QtCore/QPointer>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -37,23 +37,23 @@ TEST_F(LocalVideoPlayerTest, TheSameFileKeepsItsPlayerAndAnotherGetsANewOneWhile
     EXPECT_EQ(view.player(), nullptr);
 
     view.setVideo(first, true);
-    QPointer<QMediaPlayer> playing = view.player();
+    QPointer<MediaPlayer> playing = view.player();
     ASSERT_TRUE(playing);
     EXPECT_EQ(playing->source(), first);
-    EXPECT_EQ(playing->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(playing->playbackState(), MediaPlayer::PlayingState);
 
     // A redraw with the same file keeps the player where it is.
     view.setVideo(first, false);
     EXPECT_EQ(view.player(), playing.data());
-    EXPECT_EQ(playing->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(playing->playbackState(), MediaPlayer::PlayingState);
 
     view.setVideo(second, false);
     ASSERT_TRUE(view.player());
     EXPECT_NE(view.player(), playing.data());
     EXPECT_EQ(view.player()->source(), second);
-    EXPECT_NE(view.player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_NE(view.player()->playbackState(), MediaPlayer::PlayingState);
     if (playing) {
-        EXPECT_NE(playing->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_NE(playing->playbackState(), MediaPlayer::PlayingState);
     }
     // The replaced player goes; only one is ever left.
     QTest::qWait(0);
@@ -66,12 +66,12 @@ TEST_F(LocalVideoPlayerTest, APlayerWithoutALocalFileIsReplacedEvenForTheSameAdd
     const QUrl file = video("clip.mp4");
     LocalVideoPlayer view;
     view.setVideo(file, false);
-    QMediaPlayer* player = view.player();
+    MediaPlayer* player = view.player();
     ASSERT_TRUE(player);
     player->setSource(QUrl());
     view.setVideo(file, true);
     EXPECT_NE(view.player(), player);
-    EXPECT_EQ(view.player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(view.player()->playbackState(), MediaPlayer::PlayingState);
 }
 
 TEST_F(LocalVideoPlayerTest, TakingTheViewOffTheScreenStopsTheSound)
@@ -80,18 +80,18 @@ TEST_F(LocalVideoPlayerTest, TakingTheViewOffTheScreenStopsTheSound)
     LocalVideoPlayer view;
     view.show();
     view.setVideo(file, true);
-    QPointer<QMediaPlayer> player = view.player();
+    QPointer<MediaPlayer> player = view.player();
     ASSERT_TRUE(player);
     view.hide();
     EXPECT_EQ(view.player(), nullptr);
     if (player) {
-        EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_NE(player->playbackState(), MediaPlayer::PlayingState);
     }
     // Shown again, the same file starts over with a new player, paused.
     view.show();
     view.setVideo(file, false);
     ASSERT_TRUE(view.player());
-    EXPECT_NE(view.player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_NE(view.player()->playbackState(), MediaPlayer::PlayingState);
     view.release();
     EXPECT_EQ(view.player(), nullptr);
 }

@@ -1,20 +1,18 @@
 #include "VideoKit/VideoSurface.h"
 
-#include <gtest/gtest.h>
+#include "VideoKit/VideoSink.h"
 
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoFrameFormat>
-#include <QtMultimedia/QVideoSink>
+#include <gtest/gtest.h>
 
 namespace qelt {
 
 namespace {
 
-QVideoFrame solidFrame(QSize size, QColor colour)
+QImage solidFrame(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(colour);
-    return VideoSurface::frameOf(image);
+    return image;
 }
 
 } // namespace

@@ -1,0 +1,417 @@
+// The multimedia module: the program's ports over Qt Multimedia, and its one entry.
+
+#include "Shell/MultimediaModule.h"
+
+#include <QtCore/QIODevice>
+#include <QtMultimedia/QAudioDevice>
+#include <QtMultimedia/QAudioFormat>
+#include <QtMultimedia/QAudioInput>
+#include <QtMultimedia/QAudioOutput>
+#include <QtMultimedia/QAudioSink>
+#include <QtMultimedia/QAudioSource>
+#include <QtMultimedia/QCamera>
+#include <QtMultimedia/QCameraDevice>
+#include <QtMultimedia/QImageCapture>
+#include <QtMultimedia/QMediaCaptureSession>
+#include <QtMultimedia/QMediaDevices>
+#include <QtMultimedia/QMediaFormat>
+#include <QtMultimedia/QMediaPlayer>
+#include <QtMultimedia/QMediaRecorder>
+#include <QtMultimedia/QSoundEffect>
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+
+#include <algorithm>
+
+namespace {
+
+using namespace qelt;
+
+class SoundEffect final : public SoundEffectPort {
+public:
+    SoundEffect()
+    {
+        QObject::connect(&m_effect, &QSoundEffect::statusChanged, &m_effect, [this] {
+            if (statusChanged)
+                statusChanged();
+        });
+    }
+    void setSource(const QUrl& source) override { m_effect.setSource(source); }
+    QUrl source() const override { return m_effect.source(); }
+    void setLoopCount(int count) override { m_effect.setLoopCount(count <= 0 ? QSoundEffect::Infinite : count); }
+    void setOutput(const std::optional<QString>& id) override
+    {
+        if (!id)
+            return;
+        for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
+            if (QString::fromUtf8(device.id()) == *id)
+                m_effect.setAudioDevice(device);
+        }
+    }
+    void play() override { m_effect.play(); }
+    void stop() override { m_effect.stop(); }
+    bool isPlaying() const override { return m_effect.isPlaying(); }
+    Status status() const override
+    {
+        switch (m_effect.status()) {
+        case QSoundEffect::Null: return Status::none;
+        case QSoundEffect::Loading: return Status::loading;
+        case QSoundEffect::Ready: return Status::ready;
+        case QSoundEffect::Error: return Status::error;
+        }
+        return Status::error;
+    }
+
+private:
+    QSoundEffect m_effect;
+};
+
+class AudioCapture final : public AudioCapturePort {
+public:
+    ~AudioCapture() override { stop(); }
+
+    std::optional<Format> start(int rate, std::function<void()> readable) override
+    {
+        stop();
+        const QAudioDevice device = QMediaDevices::defaultAudioInput();
+        if (device.isNull())
+            return std::nullopt;
+        QAudioFormat format;
+        format.setSampleRate(rate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        if (!device.isFormatSupported(format)) {
+            format = device.preferredFormat();
+            if (format.sampleFormat() != QAudioFormat::Int16 && format.sampleFormat() != QAudioFormat::Float)
+                format.setSampleFormat(QAudioFormat::Int16);
+        }
+        m_source = std::make_unique<QAudioSource>(device, format);
+        m_device = m_source->start();
+        if (!m_device || m_source->error() != QAudio::NoError) {
+            m_source.reset();
+            m_device = nullptr;
+            return std::nullopt;
+        }
+        QObject::connect(m_device, &QIODevice::readyRead, m_source.get(), std::move(readable));
+        return Format{format.sampleRate(), std::max(1, format.channelCount()),
+                      format.sampleFormat() == QAudioFormat::Float};
+    }
+    QByteArray readAll() override { return m_device ? m_device->readAll() : QByteArray(); }
+    void stop() override
+    {
+        if (!m_source)
+            return;
+        if (m_device)
+            m_device->disconnect(m_source.get());
+        m_source->stop();
+        m_source.reset();
+        m_device = nullptr;
+    }
+
+private:
+    std::unique_ptr<QAudioSource> m_source;
+    QIODevice* m_device = nullptr;
+};
+
+class AudioPlayback final : public AudioPlaybackPort {
+public:
+    ~AudioPlayback() override { stop(); }
+
+    bool start(int rate, int bufferBytes, std::function<void(State)> stateChanged) override
+    {
+        stop();
+        QAudioFormat format;
+        format.setSampleRate(rate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) {
+            m_error = QStringLiteral("no audio output");
+            return false;
+        }
+        m_sink = std::make_unique<QAudioSink>(device, format);
+        m_sink->setBufferSize(bufferBytes);
+        QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),
+                         [this, stateChanged = std::move(stateChanged)](QAudio::State state) {
+                             if (m_sink && stateChanged)
+                                 stateChanged(converted(state));
+                         });
+        m_device = m_sink->start();
+        if (!m_device) {
+            m_error = QStringLiteral("the audio output did not start: %1").arg(int(m_sink->error()));
+            return false;
+        }
+        return true;
+    }
+    qint64 bytesFree() const override { return m_sink ? m_sink->bytesFree() : 0; }
+    qint64 write(const QByteArray& bytes) override { return m_device ? m_device->write(bytes) : -1; }
+    void suspend() override
+    {
+        if (m_sink)
+            m_sink->suspend();
+    }
+    void stop() override
+    {
+        m_device = nullptr;
+        if (!m_sink)
+            return;
+        auto sink = std::move(m_sink);
+        sink->disconnect();
+        sink->stop();
+    }
+    std::optional<QString> error() const override
+    {
+        if (m_sink && m_sink->error() != QAudio::NoError)
+            return QStringLiteral("the audio output failed: %1").arg(int(m_sink->error()));
+        return m_error;
+    }
+
+private:
+    static State converted(QAudio::State state)
+    {
+        switch (state) {
+        case QAudio::ActiveState: return State::active;
+        case QAudio::SuspendedState: return State::suspended;
+        case QAudio::StoppedState: return State::stopped;
+        case QAudio::IdleState: return State::idle;
+        }
+        return State::stopped;
+    }
+
+    std::unique_ptr<QAudioSink> m_sink;
+    QIODevice* m_device = nullptr;
+    std::optional<QString> m_error;
+};
+
+class MediaPlayer final : public MediaPlayerPort {
+public:
+    MediaPlayer()
+    {
+        m_player.setAudioOutput(&m_audio);
+        QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player,
+                         [this](QMediaPlayer::PlaybackState state) {
+                             if (m_events.stateChanged)
+                                 m_events.stateChanged(State(state));
+                         });
+        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
+                         [this](QMediaPlayer::MediaStatus status) {
+                             if (m_events.statusChanged)
+                                 m_events.statusChanged(Status(status));
+                         });
+        QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 ms) {
+            if (m_events.positionChanged)
+                m_events.positionChanged(ms);
+        });
+        QObject::connect(&m_player, &QMediaPlayer::durationChanged, &m_player, [this](qint64 ms) {
+            if (m_events.durationChanged)
+                m_events.durationChanged(ms);
+        });
+        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
+                         [this](QMediaPlayer::Error error, const QString& text) {
+                             if (m_events.failed)
+                                 m_events.failed(int(error), text);
+                         });
+        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, &m_sink, [this](const QVideoFrame& frame) {
+            if (m_framesWanted && frame.isValid() && m_events.frame)
+                m_events.frame(frame.toImage());
+        });
+    }
+    ~MediaPlayer() override
+    {
+        m_events = {};
+        m_player.setVideoSink(nullptr);
+    }
+
+    void listen(Events events) override { m_events = std::move(events); }
+    void setSource(const QUrl& source) override { m_player.setSource(source); }
+    void play() override { m_player.play(); }
+    void pause() override { m_player.pause(); }
+    void stop() override { m_player.stop(); }
+    void setPosition(qint64 ms) override { m_player.setPosition(ms); }
+    qint64 position() const override { return m_player.position(); }
+    qint64 duration() const override { return m_player.duration(); }
+    State state() const override { return State(m_player.playbackState()); }
+    Status status() const override { return Status(m_player.mediaStatus()); }
+    void setMuted(bool muted) override { m_audio.setMuted(muted); }
+    void setFramesWanted(bool wanted) override
+    {
+        if (m_framesWanted == wanted)
+            return;
+        m_framesWanted = wanted;
+        // Without a sink the backend converts no frames.
+        m_player.setVideoSink(wanted ? &m_sink : nullptr);
+    }
+
+private:
+    QMediaPlayer m_player;
+    QAudioOutput m_audio;
+    QVideoSink m_sink;
+    Events m_events;
+    bool m_framesWanted = false;
+};
+
+static_assert(int(QMediaPlayer::StoppedState) == int(MediaPlayerPort::State::stopped)
+              && int(QMediaPlayer::PlayingState) == int(MediaPlayerPort::State::playing)
+              && int(QMediaPlayer::PausedState) == int(MediaPlayerPort::State::paused));
+static_assert(int(QMediaPlayer::NoMedia) == int(MediaPlayerPort::Status::none)
+              && int(QMediaPlayer::BufferedMedia) == int(MediaPlayerPort::Status::buffered)
+              && int(QMediaPlayer::EndOfMedia) == int(MediaPlayerPort::Status::end)
+              && int(QMediaPlayer::InvalidMedia) == int(MediaPlayerPort::Status::invalid));
+
+const QString startFailedText = QStringLiteral("Не удалось включить камеру. Закройте окно и попробуйте снова.");
+
+// The default camera (then the next one on a switch), a still-image capture and a recorder
+// into a QuickTime file, with the default microphone when there is one.
+class Camera final : public CameraPort {
+public:
+    ~Camera() override
+    {
+        m_events = {};
+        stop();
+    }
+
+    bool hasCamera() const override { return !QMediaDevices::videoInputs().isEmpty(); }
+
+    void start(Events events) override
+    {
+        m_events = std::move(events);
+        if (!hasCamera()) {
+            fail(startFailedText);
+            return;
+        }
+        m_session.reset();
+        m_camera = nullptr;
+        m_owner = std::make_unique<QObject>();
+        m_session = std::make_unique<QMediaCaptureSession>();
+        m_images = new QImageCapture(m_owner.get());
+        m_recorder = new QMediaRecorder(m_owner.get());
+        m_sink = new QVideoSink(m_owner.get());
+        m_session->setImageCapture(m_images);
+        m_session->setRecorder(m_recorder);
+        m_session->setVideoSink(m_sink);
+        if (!QMediaDevices::audioInputs().isEmpty()) {
+            m_microphone = new QAudioInput(m_owner.get());
+            m_session->setAudioInput(m_microphone);
+        }
+        QObject* owner = m_owner.get();
+        QObject::connect(m_sink, &QVideoSink::videoFrameChanged, owner, [this](const QVideoFrame& frame) {
+            if (frame.isValid() && m_events.frame)
+                m_events.frame(frame.toImage());
+        });
+        QObject::connect(m_images, &QImageCapture::imageCaptured, owner, [this](int, const QImage& image) {
+            if (m_events.photoTaken)
+                m_events.photoTaken(image);
+        });
+        QObject::connect(m_images, &QImageCapture::errorOccurred, owner,
+                         [this](int, QImageCapture::Error, const QString&) {
+                             fail(QStringLiteral("Не удалось сделать снимок."));
+                         });
+        QObject::connect(m_recorder, &QMediaRecorder::recorderStateChanged, owner,
+                         [this](QMediaRecorder::RecorderState state) {
+                             if (state == QMediaRecorder::StoppedState && !m_recording.isEmpty() && m_events.recorded)
+                                 m_events.recorded(std::exchange(m_recording, QString()));
+                         });
+        QObject::connect(m_recorder, &QMediaRecorder::errorOccurred, owner, [this](QMediaRecorder::Error, const QString&) {
+            m_recording.clear();
+            fail(QStringLiteral("Не удалось записать видео."));
+        });
+        useCamera(0);
+    }
+
+    void stop() override
+    {
+        if (m_recorder)
+            m_recorder->stop();
+        if (m_camera)
+            m_camera->stop();
+        m_session.reset();
+    }
+
+    void takePhoto() override
+    {
+        if (m_images && m_images->isReadyForCapture())
+            m_images->capture();
+    }
+
+    void startRecording(const QString& path) override
+    {
+        if (!m_recorder)
+            return;
+        QMediaFormat format(QMediaFormat::QuickTime);
+        format.setVideoCodec(QMediaFormat::VideoCodec::H264);
+        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+        m_recorder->setMediaFormat(format);
+        m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
+        m_recording = path;
+        m_recorder->record();
+    }
+
+    void stopRecording() override
+    {
+        if (m_recorder)
+            m_recorder->stop();
+    }
+
+    void switchCamera() override { useCamera(m_index + 1); }
+
+private:
+    void fail(const QString& text)
+    {
+        if (m_events.failed)
+            m_events.failed(text);
+    }
+
+    void useCamera(int index)
+    {
+        const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
+        if (cameras.isEmpty() || !m_session)
+            return;
+        m_index = index % int(cameras.size());
+        delete m_camera;
+        m_camera = new QCamera(cameras[m_index], m_owner.get());
+        QObject::connect(m_camera, &QCamera::activeChanged, m_camera, [this](bool active) {
+            if (active && m_events.ready)
+                m_events.ready();
+        });
+        QObject::connect(m_camera, &QCamera::errorOccurred, m_camera, [this](QCamera::Error error, const QString&) {
+            if (error != QCamera::NoError)
+                fail(startFailedText);
+        });
+        m_session->setCamera(m_camera);
+        m_camera->start();
+    }
+
+    Events m_events;
+    // Parent of the capture's objects, which go with it; declared before the session,
+    // which they outlive.
+    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<QMediaCaptureSession> m_session;
+    QCamera* m_camera = nullptr;
+    QImageCapture* m_images = nullptr;
+    QMediaRecorder* m_recorder = nullptr;
+    QAudioInput* m_microphone = nullptr;
+    QVideoSink* m_sink = nullptr;
+    int m_index = 0;
+    QString m_recording;
+};
+
+class Ports final : public MultimediaPorts {
+public:
+    bool hasAudioInput() override { return !QMediaDevices::defaultAudioInput().isNull(); }
+    std::unique_ptr<SoundEffectPort> newSoundEffect() override { return std::make_unique<SoundEffect>(); }
+    std::unique_ptr<AudioCapturePort> newAudioCapture() override { return std::make_unique<AudioCapture>(); }
+    std::unique_ptr<AudioPlaybackPort> newAudioPlayback() override { return std::make_unique<AudioPlayback>(); }
+    std::unique_ptr<MediaPlayerPort> newMediaPlayer() override { return std::make_unique<MediaPlayer>(); }
+    std::unique_ptr<CameraPort> newCamera() override { return std::make_unique<Camera>(); }
+};
+
+MultimediaPorts* entry()
+{
+    static Ports made;
+    return &made;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const qelt::MultimediaModuleSymbol qelt_multimedia_module{
+    qelt::MultimediaModule::version, &entry};

@@ -1,0 +1,86 @@
+#pragma once
+// A video or sound file played for a view: the multimedia module's player behind a QObject
+// with QMediaPlayer's states, statuses and signals, its picture handed to a video sink.
+// The module is loaded with the first source set (on this thread; it is usually loaded
+// already, by a sound). Without it the source fails at once, with the module's reason as
+// a resourceError. Main thread only.
+
+#include "Shell/MultimediaModule.h"
+#include "VideoKit/VideoSink.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+
+#include <memory>
+
+namespace qelt {
+
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    enum PlaybackState { StoppedState, PlayingState, PausedState };
+    Q_ENUM(PlaybackState)
+    enum MediaStatus {
+        NoMedia,
+        LoadingMedia,
+        LoadedMedia,
+        StalledMedia,
+        BufferingMedia,
+        BufferedMedia,
+        EndOfMedia,
+        InvalidMedia
+    };
+    Q_ENUM(MediaStatus)
+    // QMediaPlayer's errors.
+    enum Error { NoError, ResourceError, FormatError, NetworkError, AccessDeniedError };
+    Q_ENUM(Error)
+
+    // `load` answers the module (shared() unless a test gives another).
+    explicit MediaPlayer(QObject* parent = nullptr, MultimediaModule::Loader load = {});
+    ~MediaPlayer() override;
+
+    void setSource(const QUrl& source);
+    const QUrl& source() const { return m_source; }
+    void play();
+    void pause();
+    void stop();
+    void setPosition(qint64 ms);
+    qint64 position() const;
+    qint64 duration() const;
+    PlaybackState playbackState() const;
+    MediaStatus mediaStatus() const;
+    Error error() const { return m_error; }
+    const QString& errorString() const { return m_errorString; }
+    void setMuted(bool muted);
+    bool isMuted() const { return m_muted; }
+    // Whether a source found no module to play it.
+    bool moduleMissing() const { return m_tried && !m_port; }
+    // None stops the frames.
+    void setVideoSink(VideoSink* sink);
+    VideoSink* videoSink() const { return m_sink; }
+
+Q_SIGNALS:
+    void playbackStateChanged(qelt::MediaPlayer::PlaybackState state);
+    void mediaStatusChanged(qelt::MediaPlayer::MediaStatus status);
+    void positionChanged(qint64 ms);
+    void durationChanged(qint64 ms);
+    void errorOccurred(qelt::MediaPlayer::Error error, const QString& text);
+
+private:
+    // The module's player, made with the first source; none without the module.
+    MediaPlayerPort* port();
+    void fail(Error error, const QString& text);
+
+    const MultimediaModule::Loader m_load;
+    std::unique_ptr<MediaPlayerPort> m_port;
+    bool m_tried = false;
+    QString m_missing;
+    QUrl m_source;
+    QPointer<VideoSink> m_sink;
+    bool m_muted = false;
+    Error m_error = NoError;
+    QString m_errorString;
+};
+
+} // namespace qelt
