@@ -11,6 +11,7 @@
 #include "ChatListActions/ChatListStoreActions084.h"
 #include "ChatListActions/ChatsAPIListActions084.h"
 #include "ChatSearch/DirectChatRequest.h"
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/SystemAccount066.h"
@@ -291,7 +292,7 @@ QCoro::Task<void> ChatInfoStore::loadCommon()
     // Reads every stored message: on the database's worker, awaited.
     QSet<QString> hisChats;
     if (m_deps.store) {
-        auto scanning = m_deps.store->chatsWithSender(QString(peerId));
+        auto scanning = m_deps.store->lookups().chatsWithSender(QString(peerId));
         hisChats = co_await std::move(scanning);
         if (!self || !live())
             co_return;

@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatStore.h"
 
 #include <QtCore/QPointer>
@@ -43,7 +44,7 @@ QCoro::Task<bool> ChatListStore::preloadMessage120(PushTarget076 target, QString
     const qint64 generation = co_await std::move(generationRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;
-    auto beforeRead = m_store.cachedWindowMessages120(target.chatId, ChatStore::keepPerChat);
+    auto beforeRead = m_store.lookups().cachedWindowMessages120(target.chatId, ChatStore::keepPerChat);
     const std::optional<std::vector<ChatMessage>> before = co_await std::move(beforeRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;
@@ -65,7 +66,7 @@ QCoro::Task<bool> ChatListStore::preloadMessage120(PushTarget076 target, QString
     const qint64 generationNow = co_await std::move(generationAgain);
     if (!self || !client().isCurrent(expectedSession) || generationNow != generation)
         co_return false;
-    auto afterRead = m_store.cachedWindowMessages120(target.chatId, ChatStore::keepPerChat);
+    auto afterRead = m_store.lookups().cachedWindowMessages120(target.chatId, ChatStore::keepPerChat);
     const std::optional<std::vector<ChatMessage>> after = co_await std::move(afterRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;

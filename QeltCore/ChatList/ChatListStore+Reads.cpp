@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Support/Error.h"
@@ -67,8 +68,8 @@ ChatListStore::makeReadTail121(QString chatId, std::optional<std::vector<ChatMes
                 tail.localBoundary = message.createdAt;
         }
     } else {
-        auto reading = m_store.latestMessageIds(chatId);
-        const std::optional<ChatStore::LatestIds> latest = co_await std::move(reading);
+        auto reading = m_store.lookups().latestMessageIds(chatId);
+        const std::optional<ChatMessageLookups::LatestIds> latest = co_await std::move(reading);
         if (!self || !latest || m_sessionRevision != epoch)
             co_return std::nullopt;
         tail.knownIDs = latest->ids;

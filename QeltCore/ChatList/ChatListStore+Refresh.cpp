@@ -1,4 +1,5 @@
 #include "ChatList/ChatListStore.h"
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/APIClient.h"
@@ -173,7 +174,7 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
 
     // 4: sender names, all in one read of the database.
     if (!senderLookups.empty()) {
-        auto naming = m_store.senderNames(std::move(senderLookups), 200);
+        auto naming = m_store.lookups().senderNames(std::move(senderLookups), 200);
         const QHash<QString, QString> names = co_await std::move(naming);
         if (!self)
             co_return;

@@ -2,6 +2,7 @@
 
 #include "Api/APIError.h"
 #include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatsApi/ChatsAPI.h"
 
 namespace qelt {
@@ -77,7 +78,7 @@ QCoro::Task<void> ChatRoomModel::tryRead()
         give_up();
         co_return;
     }
-    auto checking = m_deps.store->readTailCovers121(m_config.chatId, *tail);
+    auto checking = m_deps.store->lookups().readTailCovers121(m_config.chatId, *tail);
     const bool covers = co_await std::move(checking);
     if (!self)
         co_return;
@@ -132,7 +133,7 @@ QCoro::Task<bool> ChatRoomModel::readTailStillCurrent(std::optional<QString> new
         co_return false;
     if (m_deps.chatList->readIntent(m_config.chatId) != tail.intent)
         co_return false;
-    auto checking = m_deps.store->readTailCovers121(m_config.chatId, tail);
+    auto checking = m_deps.store->lookups().readTailCovers121(m_config.chatId, tail);
     const bool covers = co_await std::move(checking);
     co_return self && covers;
 }

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatRows.h"
 
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
 
@@ -153,7 +154,7 @@ QCoro::Task<bool> ChatRows::saveChat(QString chatId, std::optional<ChatSummary> 
             current = fallback;
         if (!current || current->id != chatId)
             return std::make_pair(true, true); // applied, nothing to write
-        if (tail && (!tail->stillHolds(*current) || !ChatStore::tailCovers(db, chatId, *tail)))
+        if (tail && (!tail->stillHolds(*current) || !ChatMessageLookups::tailCovers(db, chatId, *tail)))
             return std::make_pair(false, false);
         current->unread = 0;
         current->markedUnread = false;

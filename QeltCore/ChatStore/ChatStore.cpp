@@ -2,6 +2,7 @@
 
 #include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
@@ -98,6 +99,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_history(std::make_unique<ChatHistoryWindow076>(*this))
     , m_pendingRows(std::make_unique<ChatPendingRows>(*this))
     , m_confirmed(std::make_unique<ChatConfirmedChanges>(*this))
+    , m_lookups(std::make_unique<ChatMessageLookups>(*this))
 {
 }
 

@@ -11,7 +11,6 @@
 #include "ChatStore/ChatOutboxFolder.h"
 #include "ChatStore/ChatStoreOpenError.h"
 #include "ChatStore/ChatReadTail121.h"
-#include "ChatStore/MyChatActivity.h"
 #include "ChatStore/PrivateFiles.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatReadState.h"
@@ -81,6 +80,7 @@ class ChatRows;
 class ChatHistoryWindow076;
 class ChatPendingRows;
 class ChatConfirmedChanges;
+class ChatMessageLookups;
 
 class ChatStore {
 public:
@@ -304,29 +304,6 @@ public:
     static std::optional<ChatMessage> decodedMessageIfValid(const QByteArray& data);
     static std::optional<QString> storedOwner(Database& db);
 
-    // --- message lookups (reads) ---
-
-    struct LatestIds {
-        QSet<QString> ids;
-        std::optional<Date> newest;
-        friend bool operator==(const LatestIds&, const LatestIds&) = default;
-    };
-    // The ids of the chat's keepPerChat newest server rows and the newest time; none
-    // on a database error.
-    QCoro::Task<std::optional<LatestIds>> latestMessageIds(QString chatId);
-    // Whether the tail knows every stored server message of the chat from its
-    // boundary on (all of them without one); false on a database error.
-    QCoro::Task<bool> readTailCovers121(QString chatId, ChatReadTail121 tail);
-    static bool tailCovers(Database& db, const QString& chatId, const ChatReadTail121& tail);
-    // The newest non-empty name the sender had among the chat's newest scan messages.
-    QCoro::Task<std::optional<QString>> senderName(QString senderId, QString chatId, int scan);
-    // The chats with a stored message (pending ones too) of the sender; what was found
-    // before a database error.
-    QCoro::Task<QSet<QString>> chatsWithSender(QString senderId);
-    // The user's own messages (pending ones too) since the date, counted per chat; what
-    // was gathered before a database error.
-    QCoro::Task<QHash<QString, MyChatActivity>> myActivity(QString userId, Date since);
-
     // --- live message events ---
 
     // Applies one live event of the chat in one guarded write: a new or edited sent
@@ -448,16 +425,6 @@ public:
     // The same, as the UTF-8 a statement binds without converting it.
     static QByteArray freshTokenUTF8();
 
-    // --- chat list reads ---
-
-    // The chat's newest limit rows (pending included), oldest first, as the inbox
-    // window shows them; none on a database error.
-    QCoro::Task<std::optional<std::vector<ChatMessage>>> cachedWindowMessages120(QString chatId, int limit);
-    // The newest non-empty sender name of each (chat id, sender id) pair among the
-    // chat's newest scan messages, in one read, keyed "chat|sender"; pairs without a
-    // name are left out, and a database error answers what was found before it.
-    QCoro::Task<QHash<QString, QString>> senderNames(std::vector<std::pair<QString, QString>> chatSenders, int scan);
-
     // --- live message events in bursts ---
 
     struct LiveEvent1851 {
@@ -514,6 +481,9 @@ public:
     // The server's confirmed changes and the live events of one stored message
     // (ChatConfirmedChanges), over this database.
     ChatConfirmedChanges& confirmed() { return *m_confirmed; }
+    // The reads of stored messages asked without opening a chat: newest ids, read
+    // tails, sender names, a sender's chats, own activity (ChatMessageLookups).
+    ChatMessageLookups& lookups() { return *m_lookups; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
     // How many claims and wipes have been asked for so far, counted when asked: a write
@@ -543,6 +513,7 @@ private:
     std::unique_ptr<ChatHistoryWindow076> m_history;
     std::unique_ptr<ChatPendingRows> m_pendingRows;
     std::unique_ptr<ChatConfirmedChanges> m_confirmed;
+    std::unique_ptr<ChatMessageLookups> m_lookups;
 };
 
 } // namespace qelt

@@ -1,6 +1,7 @@
 #include "Share/ShareBridge.h"
 
 #include "ChatSearch/ShareRanking.h"
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatStore.h"
 #include "Share/ShareSnapshot.h"
 #include "Support/SerialQueue.h"
@@ -74,7 +75,7 @@ QCoro::Task<void> ShareBridge::write(std::vector<ChatSummary> chats)
     const std::shared_ptr<std::atomic<quint64>> current = m_generation;
     QPointer<ShareBridge> self(this);
     const Date since = Date::fromMicroseconds(m_links.now().microsecondsSinceEpoch - ShareRanking::activityWindow * 1'000'000);
-    auto counting = store->myActivity(user->id, since);
+    auto counting = store->lookups().myActivity(user->id, since);
     const QHash<QString, MyChatActivity> activity = co_await std::move(counting);
     if (!self || current->load() != generation)
         co_return;

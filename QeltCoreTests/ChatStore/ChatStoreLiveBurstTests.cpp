@@ -1,6 +1,7 @@
 // A burst of live events leaves the database exactly as the same events projected one
 // by one do, and answers each event as the single projection would.
 
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
@@ -365,7 +366,7 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
                 for (const QString& sender : {QStringLiteral("peer"), QStringLiteral("someone else")})
                     pairs.emplace_back(chat, sender);
             for (const int scan : {200, 3, 1})
-                ASSERT_EQ(runTask(single.db->senderNames(pairs, scan)), runTask(burst.db->senderNames(pairs, scan)))
+                ASSERT_EQ(runTask(single.db->lookups().senderNames(pairs, scan)), runTask(burst.db->lookups().senderNames(pairs, scan)))
                     << "seed " << seed << " round " << round << " scan " << scan;
             // The list load that follows a burst: the full rewrite on one store, the save of
             // the changed rows on the other, which compares the list with what its last
@@ -396,7 +397,7 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
             ASSERT_EQ(single.dump(), burst.dump()) << "seed " << seed << " round " << round;
             if (round % 2) {
                 for (const int scan : {200, 1})
-                    ASSERT_EQ(runTask(single.db->senderNames(pairs, scan)), runTask(burst.db->senderNames(pairs, scan)))
+                    ASSERT_EQ(runTask(single.db->lookups().senderNames(pairs, scan)), runTask(burst.db->lookups().senderNames(pairs, scan)))
                         << "seed " << seed << " round " << round << " scan " << scan;
             }
         }
@@ -530,10 +531,10 @@ TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
         SCOPED_TRACE(step.name);
         step.write();
         for (const int scan : {200, 1}) {
-            const QHash<QString, QString> names = runTask(store.db->senderNames(pairs, scan));
+            const QHash<QString, QString> names = runTask(store.db->lookups().senderNames(pairs, scan));
             QHash<QString, QString> alone;
             for (const auto& [chat, sender] : pairs)
-                if (const std::optional<QString> name = runTask(store.db->senderName(sender, chat, scan)))
+                if (const std::optional<QString> name = runTask(store.db->lookups().senderName(sender, chat, scan)))
                     alone.insert(chat + u'|' + sender, *name);
             EXPECT_EQ(names, alone) << "scan " << scan;
             const auto nameOf = [&](const QString& sender) -> std::optional<QString> {

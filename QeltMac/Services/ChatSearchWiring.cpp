@@ -7,6 +7,7 @@
 #include "Services/ChannelServices.h"
 #include "ChatSearch/GlobalSearch093.h"
 #include "ChatSearch/NewChatStore.h"
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatStore.h"
 #include "Contacts/MacContacts.h"
 
@@ -48,7 +49,7 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
         ChatStore* store = s->chatStore();
         if (!store)
             return []() -> QCoro::Task<QHash<QString, MyChatActivity>> { co_return {}; }();
-        return store->myActivity(std::move(userId), since);
+        return store->lookups().myActivity(std::move(userId), since);
     };
     return context;
 }

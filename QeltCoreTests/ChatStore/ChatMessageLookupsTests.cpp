@@ -1,3 +1,4 @@
+#include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -37,7 +38,7 @@ protected:
         tail.knownIDs = known;
         if (boundary)
             tail.localBoundary = at(*boundary);
-        return runTask(store->readTailCovers121(QStringLiteral("c"), tail));
+        return runTask(store->lookups().readTailCovers121(QStringLiteral("c"), tail));
     }
 };
 
@@ -46,7 +47,7 @@ protected:
 TEST_F(LookupsTest, TheNewestIdsAreTheNewestServerRowsOfTheChat)
 {
     put({message("local_1", "p", 5)});
-    auto pendingOnly = runTask(store->latestMessageIds(QStringLiteral("p")));
+    auto pendingOnly = runTask(store->lookups().latestMessageIds(QStringLiteral("p")));
     ASSERT_TRUE(pendingOnly);
     EXPECT_TRUE(pendingOnly->ids.isEmpty());
     EXPECT_EQ(pendingOnly->newest, std::nullopt);
@@ -54,7 +55,7 @@ TEST_F(LookupsTest, TheNewestIdsAreTheNewestServerRowsOfTheChat)
     exec(*store, QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < 1200) "
                                 "INSERT INTO message SELECT 'm' || i, 'c', 100 + i, 0, x'7b7d' FROM k"));
     put({message("local_9", "c", 5000.5)});
-    const auto latest = runTask(store->latestMessageIds(QStringLiteral("c")));
+    const auto latest = runTask(store->lookups().latestMessageIds(QStringLiteral("c")));
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->ids.size(), 1000);
     EXPECT_TRUE(latest->ids.contains(QStringLiteral("m1199")));
@@ -106,7 +107,7 @@ TEST_F(LookupsTest, TheSenderNameIsTheNewestNonEmptyOneWithinTheScan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sender) + " " + std::to_string(c.scan));
-        EXPECT_EQ(runTask(store->senderName(QString::fromLatin1(c.sender), QStringLiteral("c"), c.scan)), c.name);
+        EXPECT_EQ(runTask(store->lookups().senderName(QString::fromLatin1(c.sender), QStringLiteral("c"), c.scan)), c.name);
     }
 }
 
@@ -133,10 +134,10 @@ TEST_F(LookupsTest, SenderNamesOfManyChatsAreThoseOfEachChatAlone)
         pairs.emplace_back(QStringLiteral("none%1").arg(i), QStringLiteral("ann"));
     for (const int scan : {200, 5}) {
         SCOPED_TRACE(scan);
-        const QHash<QString, QString> names = runTask(store->senderNames(pairs, scan));
+        const QHash<QString, QString> names = runTask(store->lookups().senderNames(pairs, scan));
         QHash<QString, QString> alone;
         for (const auto& [chat, sender] : pairs)
-            if (const std::optional<QString> name = runTask(store->senderName(sender, chat, scan)))
+            if (const std::optional<QString> name = runTask(store->lookups().senderName(sender, chat, scan)))
                 alone.insert(chat + u'|' + sender, *name);
         EXPECT_EQ(names, alone);
     }
@@ -145,10 +146,10 @@ TEST_F(LookupsTest, SenderNamesOfManyChatsAreThoseOfEachChatAlone)
                                               {quoted + QStringLiteral("|ann"), QStringLiteral("Аня в кавычках")},
                                               {cyrillic + QStringLiteral("|yan"), QStringLiteral("Ян")},
                                               {QStringLiteral("deep|zoe"), QStringLiteral("Зоя")}};
-    EXPECT_EQ(runTask(store->senderNames(pairs, 200)), expected);
+    EXPECT_EQ(runTask(store->lookups().senderNames(pairs, 200)), expected);
     // Beyond the scan, the name is not found.
-    EXPECT_FALSE(runTask(store->senderNames(pairs, 5)).contains(QStringLiteral("deep|zoe")));
-    EXPECT_TRUE(runTask(store->senderNames({}, 200)).isEmpty());
+    EXPECT_FALSE(runTask(store->lookups().senderNames(pairs, 5)).contains(QStringLiteral("deep|zoe")));
+    EXPECT_TRUE(runTask(store->lookups().senderNames({}, 200)).isEmpty());
 }
 
 // Rows without a name are passed over unread; what only looks like an empty name (in a
@@ -166,7 +167,7 @@ TEST_F(LookupsTest, SenderNamesLookPastEmptyNamesButNotPastLookalikes)
                                                             {QStringLiteral("d"), QStringLiteral("bob")}};
     const QHash<QString, QString> expected = {{QStringLiteral("c|ann"), QStringLiteral("Аня")},
                                               {QStringLiteral("d|bob"), QStringLiteral("Боб")}};
-    EXPECT_EQ(runTask(store->senderNames(pairs, 200)), expected);
+    EXPECT_EQ(runTask(store->lookups().senderNames(pairs, 200)), expected);
 }
 
 TEST_F(LookupsTest, ChatsWithASenderIncludeThoseWithOnlyAPendingMessage)
@@ -175,9 +176,9 @@ TEST_F(LookupsTest, ChatsWithASenderIncludeThoseWithOnlyAPendingMessage)
          message("c3", "c3", 4, "bob")});
     exec(*store, QStringLiteral("INSERT INTO message VALUES ('bad', 'c4', 5, 0, x'6e6f7420736f6e'),"
                                 "('odd', 'c5', 6, 0, CAST('{\"senderId\":5}' AS BLOB))"));
-    EXPECT_EQ(runTask(store->chatsWithSender(QStringLiteral("ann"))), (QSet<QString>{"c1", "c2"}));
-    EXPECT_EQ(runTask(store->chatsWithSender(QStringLiteral("bob"))), QSet<QString>{"c3"});
-    EXPECT_EQ(runTask(store->chatsWithSender(QStringLiteral("5"))), QSet<QString>());
+    EXPECT_EQ(runTask(store->lookups().chatsWithSender(QStringLiteral("ann"))), (QSet<QString>{"c1", "c2"}));
+    EXPECT_EQ(runTask(store->lookups().chatsWithSender(QStringLiteral("bob"))), QSet<QString>{"c3"});
+    EXPECT_EQ(runTask(store->lookups().chatsWithSender(QStringLiteral("5"))), QSet<QString>());
 }
 
 TEST_F(LookupsTest, OwnActivityCountsTheUsersMessagesPerChatSinceTheDate)
@@ -185,7 +186,7 @@ TEST_F(LookupsTest, OwnActivityCountsTheUsersMessagesPerChatSinceTheDate)
     put({message("a", "c1", 10, "me"), message("b", "c1", 30, "me"), message("local_1", "c1", 20, "me"),
          message("old", "c1", 1, "me"), message("x", "c1", 40, "other"), message("y", "c2", 50, "other"),
          message("z", "c3", 15, "me")});
-    const auto activity = runTask(store->myActivity(QStringLiteral("me"), at(10)));
+    const auto activity = runTask(store->lookups().myActivity(QStringLiteral("me"), at(10)));
     const QHash<QString, MyChatActivity> expected = {
         {"c1", MyChatActivity{"c1", 3, at(30)}},
         {"c3", MyChatActivity{"c3", 1, at(15)}},
