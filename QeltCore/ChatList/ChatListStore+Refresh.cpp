@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatReadStateRows.h"
+#include "ChatStore/ChatRows.h"
 
 #include "Api/APIClient.h"
 #include "ChatStore/ChatStore.h"
@@ -240,7 +241,7 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     std::optional<std::vector<ChatSummary>> saved;
     try {
         ChatStore::Expected expected(generation, owner, client().commitCapture(session));
-        auto saving = m_store.saveChangedChats(std::move(rows), std::move(expected));
+        auto saving = m_store.chatRows().saveChangedChats(std::move(rows), std::move(expected));
         saved = co_await std::move(saving);
     } catch (const std::exception& e) {
         qCDebug(lcChatList) << "the chat list was not stored:" << e.what();

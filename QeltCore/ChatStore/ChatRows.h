@@ -1,8 +1,9 @@
 #pragma once
 // The stored chat list of the chat database: one row a chat in list order, the
 // favourite chats and the starred media, read by the list, the open chat and the
-// chat's info, written by the list's actions under the account guard. Its tables live
-// in the chat store's database, whose account checks and worker it uses.
+// chat's info, written by the list's actions and the server list's saves under the
+// account guard. Its tables live in the chat store's database, whose account checks and
+// worker it uses.
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/MediaFavoriteToggle.h"
@@ -43,6 +44,14 @@ public:
     // The same under the account guard (exact owner check), showing every listed
     // chat's inbox window again; true when applied. Errors are thrown.
     QCoro::Task<bool> saveChats(std::vector<ChatSummary> chats, Expected expected);
+    // The guarded saveChats of a server list, writing only the rows that changed
+    // (content or position) and deleting the ones the list no longer names; the
+    // stored list, the inbox flags and the outcome are those saveChats leaves. The chats
+    // come back once the write was applied (none when it was refused), so that the caller
+    // keeps them without a copy. A list that names a chat twice is refused as a whole
+    // (the call throws), so the chats that come back name each chat once.
+    QCoro::Task<std::optional<std::vector<ChatSummary>>> saveChangedChats(std::vector<ChatSummary> chats,
+                                                                          Expected expected);
     // Marks one chat read in the stored list (the fallback summary for a chat without
     // a row, appended last); with a read tail only while the tail still holds and
     // knows every stored server message of its range. True when applied.

@@ -456,15 +456,6 @@ public:
     size_t projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
                                   std::vector<LiveOutcome1851>& outcomes);
 
-    // The guarded saveChats of a server list, writing only the rows that changed
-    // (content or position) and deleting the ones the list no longer names; the
-    // stored list, the inbox flags and the outcome are those saveChats leaves. The chats
-    // come back once the write was applied (none when it was refused), so that the caller
-    // keeps them without a copy. A list that names a chat twice is refused as a whole
-    // (the call throws), so the chats that come back name each chat once.
-    QCoro::Task<std::optional<std::vector<ChatSummary>>> saveChangedChats(std::vector<ChatSummary> chats,
-                                                                          Expected expected);
-
     DatabaseQueue& queue() { return *m_queue; }
     // The replied-to messages outside the stored window, and the admission's reads of
     // a message (ChatReplySourceRows122), over this database.

@@ -168,7 +168,7 @@ TEST(ChangedChatRows, EachSaveLeavesWhatTheFullRewriteLeaves)
         const int a = outcome(full->chatRows().saveChats(lists[i], Expected(0, QStringLiteral("u"))));
         int b = -1;
         try {
-            const auto kept = runTask(changed->saveChangedChats(lists[i], Expected(0, QStringLiteral("u"))));
+            const auto kept = runTask(changed->chatRows().saveChangedChats(lists[i], Expected(0, QStringLiteral("u"))));
             b = int(kept.has_value());
             if (kept) {
                 EXPECT_EQ(*kept, lists[i]); // the chats come back as they were given
@@ -218,11 +218,11 @@ TEST(ChangedChatRows, ASaveAfterAnotherWriteOfTheTableLeavesWhatTheFullRewriteLe
         for (ChatStore* s : {full.get(), changed.get()})
             ASSERT_TRUE(runTask(s->prepareAccount(QStringLiteral("u"))));
         ASSERT_TRUE(runTask(full->chatRows().saveChats(list, Expected(0, QStringLiteral("u")))));
-        ASSERT_TRUE(runTask(changed->saveChangedChats(list, Expected(0, QStringLiteral("u")))));
+        ASSERT_TRUE(runTask(changed->chatRows().saveChangedChats(list, Expected(0, QStringLiteral("u")))));
         for (ChatStore* s : {full.get(), changed.get()})
             runTask(s->queue().write(c.write));
         ASSERT_TRUE(runTask(full->chatRows().saveChats(list, Expected(0, QStringLiteral("u")))));
-        ASSERT_TRUE(runTask(changed->saveChangedChats(list, Expected(0, QStringLiteral("u")))));
+        ASSERT_TRUE(runTask(changed->chatRows().saveChangedChats(list, Expected(0, QStringLiteral("u")))));
         EXPECT_EQ(dump(*full), dump(*changed));
         EXPECT_EQ(idsOf(runTask(changed->chatRows().loadChats())), (QStringList{"a", "b", "c"}));
     }

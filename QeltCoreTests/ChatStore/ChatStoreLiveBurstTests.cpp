@@ -381,7 +381,7 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
                 list.push_back(c);
             }
             EXPECT_TRUE(runTask(single.db->chatRows().saveChats(list, account(single))));
-            EXPECT_TRUE(runTask(burst.db->saveChangedChats(list, account(burst))));
+            EXPECT_TRUE(runTask(burst.db->chatRows().saveChangedChats(list, account(burst))));
             ASSERT_EQ(single.dump(), burst.dump()) << "seed " << seed << " round " << round;
             // A write of another path between the bursts, the same on both stores, after
             // which what the burst's store remembers of the tables no longer holds. Each

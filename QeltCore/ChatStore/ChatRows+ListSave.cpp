@@ -1,5 +1,3 @@
-#include "ChatStore/ChatStore.h"
-
 #include "ChatStore/ChatRows.h"
 
 #include <sqlite3.h>
@@ -26,12 +24,12 @@ const QString chatTable = QStringLiteral("chat");
 
 } // namespace
 
-QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats(std::vector<ChatSummary> chats,
-                                                                                 Expected expected)
+QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(std::vector<ChatSummary> chats,
+                                                                                Expected expected)
 {
     using Rows = std::vector<ChatSummary>;
     auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) mutable {
-        if (!accountChecks(db, e, OwnerCheck::exact))
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::exact))
             return std::make_pair(Rows(), false);
         const bool lastSaveHolds = savedChats.connection == db.id() && savedChats.serial
             && *savedChats.serial == db.writeSerial(chatTable);
@@ -57,7 +55,7 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
         if (!unique) {
             // The whole rewrite refuses a list that names a chat twice, as before.
             savedChats.serial.reset();
-            ChatRows::writeChats(db, chats);
+            writeChats(db, chats);
         } else {
             // Each row is encoded once, and only when it may differ from its stored form;
             // the stored rows are compared with their encodings without copying them, and
@@ -171,8 +169,8 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats
                                       "WHERE hidden IS NOT 0 AND chatId IN (SELECT id FROM chat)"));
         return std::make_pair(std::move(chats), true);
     };
-    auto writing = guardedWrite<Rows>(std::move(expected), std::move(body));
-    Guarded<Rows> result = co_await std::move(writing);
+    auto writing = m_store.guardedWrite<Rows>(std::move(expected), std::move(body));
+    ChatStore::Guarded<Rows> result = co_await std::move(writing);
     if (!result.applied)
         co_return std::nullopt;
     co_return std::move(result.value);
