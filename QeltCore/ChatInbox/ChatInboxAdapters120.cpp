@@ -1,5 +1,6 @@
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatInboxWindow120.h"
 
 #include "Api/APIClient.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -16,7 +17,7 @@ QCoro::Task<qint64> ChatStoreInboxDatabase120::sessionGeneration()
 QCoro::Task<bool> ChatStoreInboxDatabase120::isInboxWindowFresh120(QString chatId, Date now,
                                                                    std::optional<QString> stamp, double freshness)
 {
-    auto asking = m_store.isInboxWindowFresh120(std::move(chatId), now, std::move(stamp), freshness);
+    auto asking = m_store.inbox().isInboxWindowFresh120(std::move(chatId), now, std::move(stamp), freshness);
     co_return co_await std::move(asking);
 }
 
@@ -37,7 +38,7 @@ QCoro::Task<std::optional<InboxTicket120>> ChatStoreInboxDatabase120::beginInbox
                                                                                           QString owner,
                                                                                           CapturedAuthCommit084 commit)
 {
-    auto beginning = m_store.beginInboxWindow120(std::move(chatId), generation, std::move(owner), std::move(commit));
+    auto beginning = m_store.inbox().beginInboxWindow120(std::move(chatId), generation, std::move(owner), std::move(commit));
     co_return co_await std::move(beginning);
 }
 
@@ -47,7 +48,7 @@ QCoro::Task<std::optional<InboxTicket120>> ChatStoreInboxDatabase120::saveInboxP
                                                                                        bool older,
                                                                                        CapturedAuthCommit084 commit)
 {
-    auto saving = m_store.saveInboxPage120(std::move(page), std::move(chatId), std::move(ticket), older,
+    auto saving = m_store.inbox().saveInboxPage120(std::move(page), std::move(chatId), std::move(ticket), older,
                                            std::move(commit));
     co_return co_await std::move(saving);
 }
@@ -56,7 +57,7 @@ QCoro::Task<bool> ChatStoreInboxDatabase120::completeInboxWindow120(QString chat
                                                                     std::optional<QString> stamp, Date verifiedAt,
                                                                     CapturedAuthCommit084 commit)
 {
-    auto completing = m_store.completeInboxWindow120(std::move(chatId), std::move(ticket), closed, std::move(stamp),
+    auto completing = m_store.inbox().completeInboxWindow120(std::move(chatId), std::move(ticket), closed, std::move(stamp),
                                                      verifiedAt, std::move(commit));
     co_return co_await std::move(completing);
 }

@@ -6,6 +6,7 @@
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "ChatList/ChatListPorts.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/PushMessageReaders076.h"
 #include "Chats/ChatMessage.h"
@@ -23,7 +24,7 @@ namespace qelt {
 
 // The database's claim on one chat's inbox window while it is fetched; every later
 // call refuses once the chat's inbox revision or account moved on.
-using InboxTicket120 = ChatStore::Inbox120Ticket;
+using InboxTicket120 = Inbox120Ticket;
 
 class ChatInboxDatabase120 {
 public:

@@ -2,6 +2,7 @@
 // admission fixed at its start, and a hidden header ends it, requests included.
 
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatInboxWindow120.h"
 
 namespace qelt {
 
@@ -9,7 +10,7 @@ std::optional<ChatRoomModel::HeaderAdmission121> ChatRoomModel::currentAdmission
 {
     if (m_isClosed || m_headerVisible == false)
         return std::nullopt;
-    const std::optional<ChatStore::CachedWindow120> window = currentWindow();
+    const std::optional<CachedWindow120> window = currentWindow();
     if (!window || window->hidden)
         return std::nullopt;
     return HeaderAdmission121{m_requestSession, m_headerGeneration, window->clearedAt};

@@ -1,5 +1,6 @@
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 
@@ -132,7 +133,7 @@ QCoro::Task<void> ChatRoomModel::load()
 
     // Fast path: the inbox prefetch completed this chat's window a moment ago.
     if (!m_config.highlightMessageId) {
-        auto checking = store.isInboxWindowFresh120(chatId, m_deps.now(), std::nullopt, inboxFreshness);
+        auto checking = store.inbox().isInboxWindowFresh120(chatId, m_deps.now(), std::nullopt, inboxFreshness);
         const bool fresh = co_await std::move(checking);
         if (!self)
             co_return;
@@ -543,8 +544,8 @@ std::vector<ChatMessage> ChatRoomModel::mergeLatestPage(const std::vector<ChatMe
 QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::mergeWithinVisibleWindow(std::vector<ChatMessage> page)
 {
     QPointer<ChatRoomModel> self(this);
-    auto reading = m_deps.store->cachedWindow120(m_config.chatId, 0);
-    const std::optional<ChatStore::CachedWindow120> range = co_await std::move(reading);
+    auto reading = m_deps.store->inbox().cachedWindow120(m_config.chatId, 0);
+    const std::optional<CachedWindow120> range = co_await std::move(reading);
     if (!self)
         co_return {};
     std::vector<ChatMessage> inRange;

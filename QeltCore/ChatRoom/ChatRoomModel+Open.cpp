@@ -1,5 +1,6 @@
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatConfirmedChanges.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 
@@ -26,11 +27,11 @@ void ChatRoomModel::open()
     QPointer<ChatRoomModel> self(this);
     // Every committed change of the chat's window is taken from the change the database's
     // worker observed; the changes that come before the last is taken add up.
-    m_windowObservation = m_deps.store->observeWindowChanges120(m_config.chatId,
-                                                                [self](const ChatStore::WindowChange120& change) {
+    m_windowObservation = m_deps.store->inbox().observeWindowChanges120(m_config.chatId,
+                                                                        [self](const WindowChange120& change) {
         if (!self)
             return;
-        if (std::optional<ChatStore::WindowChange120>& pending = self->m_observedWindow) {
+        if (std::optional<WindowChange120>& pending = self->m_observedWindow) {
             pending->window = change.window;
             pending->inserted += change.inserted;
             pending->changed += change.changed;

@@ -2,6 +2,7 @@
 
 #include "ChatCompanions/ChatPins.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "ChatStore/ChatInboxWindow120.h"
 
 namespace qelt {
 
@@ -26,7 +27,7 @@ bool lostToAReload(const std::exception_ptr& failure, const CancelToken& cancel)
 
 std::vector<PinnedMessage> ChatRoomModel::visiblePins(const std::vector<PinnedMessage>& pins) const
 {
-    const std::optional<ChatStore::CachedWindow120> window = currentWindow();
+    const std::optional<CachedWindow120> window = currentWindow();
     if (!window || window->hidden)
         return {};
     std::vector<PinnedMessage> out;

@@ -1,5 +1,6 @@
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
@@ -124,8 +125,8 @@ QCoro::Task<void> ChatRoomModel::prepare()
     // First paint from the database, unless the chat opens at a message.
     if (m_config.highlightMessageId)
         co_return;
-    auto windowRead = store.cachedWindow120(m_config.chatId, firstPaintLimit);
-    const std::optional<ChatStore::CachedWindow120> window = co_await std::move(windowRead);
+    auto windowRead = store.inbox().cachedWindow120(m_config.chatId, firstPaintLimit);
+    const std::optional<CachedWindow120> window = co_await std::move(windowRead);
     if (!self || !window || m_isClosed)
         co_return;
     keepWindowState(*window);
@@ -282,7 +283,7 @@ QCoro::Task<void> ChatRoomModel::learnAccepted(std::vector<ChatMessage> candidat
     }
 }
 
-std::vector<ChatMessage> ChatRoomModel::admitCachedWindow(const ChatStore::CachedWindow120& window) const
+std::vector<ChatMessage> ChatRoomModel::admitCachedWindow(const CachedWindow120& window) const
 {
     if (window.generation != m_storeGeneration)
         return {};
@@ -342,8 +343,8 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::admitLoadedWindow(std::vect
                                     [&](const ChatMessage& m) { return !m.isLocal() && m.createdAt > *boundary; });
     if (!beyond)
         co_return list;
-    std::optional<ChatStore::CachedWindow120> range;
-    auto ranging = m_deps.store->cachedWindow120(m_config.chatId, 0);
+    std::optional<CachedWindow120> range;
+    auto ranging = m_deps.store->inbox().cachedWindow120(m_config.chatId, 0);
     range = co_await std::move(ranging);
     if (self && range)
         keepWindowState(*range);
@@ -365,8 +366,8 @@ QCoro::Task<void> ChatRoomModel::reloadFromStore()
     auto confirming = confirmSession();
     if (!co_await std::move(confirming) || !self || m_isClosed)
         co_return;
-    auto reading = m_deps.store->cachedWindow120(m_config.chatId, reloadLimit);
-    std::optional<ChatStore::CachedWindow120> window = co_await std::move(reading);
+    auto reading = m_deps.store->inbox().cachedWindow120(m_config.chatId, reloadLimit);
+    std::optional<CachedWindow120> window = co_await std::move(reading);
     if (!self || !window || m_isClosed)
         co_return;
     auto applying = applyStoredWindow(std::move(*window));
@@ -377,7 +378,7 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
 {
     if (m_isClosed || !m_observedWindow)
         co_return;
-    const std::optional<ChatStore::WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
+    const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
     m_liveStoreGeneration = change->window->generation;
     if (!isCurrentSession())
@@ -438,9 +439,9 @@ bool ChatRoomModel::insertShown(const ChatMessage& message)
     return true;
 }
 
-bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
+bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
 {
-    const ChatStore::CachedWindow120& window = *change.window;
+    const CachedWindow120& window = *change.window;
     // What the reload rules decide on (hidden, another account) goes the whole way; so
     // does a change before the first reload.
     if (change.bookkeeping || !m_windowState || window.hidden || window.generation != m_storeGeneration
@@ -553,7 +554,7 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
             return false;
         appended.push_back(row);
     }
-    ChatStore::CachedWindow120 state;
+    CachedWindow120 state;
     state.generation = window.generation;
     state.owner = window.owner;
     state.boundary = window.boundary;
@@ -603,10 +604,10 @@ bool ChatRoomModel::takeWindowChange(const ChatStore::WindowChange120& change)
     return true;
 }
 
-QCoro::Task<void> ChatRoomModel::applyStoredWindow(ChatStore::CachedWindow120 read)
+QCoro::Task<void> ChatRoomModel::applyStoredWindow(CachedWindow120 read)
 {
     QPointer<ChatRoomModel> self(this);
-    const ChatStore::CachedWindow120* window = &read;
+    const CachedWindow120* window = &read;
     keepWindowState(*window);
     auto learning = learnAccepted(window->messages);
     co_await std::move(learning);
@@ -628,7 +629,7 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(ChatStore::CachedWindow120 re
         co_return;
 
     prunePins(window->messages);
-    ChatStore::CachedWindow120 visible = *window;
+    CachedWindow120 visible = *window;
     std::erase_if(visible.messages, [&](const ChatMessage& m) { return m_deletedLiveIds.contains(m.id); });
     std::vector<ChatMessage> kept = admitCachedWindow(visible);
     QSet<QString> keptIds;
@@ -680,14 +681,14 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(ChatStore::CachedWindow120 re
         setLoading(false);
 }
 
-void ChatRoomModel::keepWindowState(const ChatStore::CachedWindow120& window)
+void ChatRoomModel::keepWindowState(const CachedWindow120& window)
 {
-    ChatStore::CachedWindow120 state = window;
+    CachedWindow120 state = window;
     state.messages.clear();
     m_windowState = std::move(state);
 }
 
-std::optional<ChatStore::CachedWindow120> ChatRoomModel::currentWindow() const
+std::optional<CachedWindow120> ChatRoomModel::currentWindow() const
 {
     if (!m_windowState || !isCurrentSession() || m_windowState->generation != m_storeGeneration)
         return std::nullopt;

@@ -38,6 +38,7 @@
 #include "Api/CancelToken.h"
 #include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
 #include "Media/OutgoingMedia.h"
 #include "Realtime/SocketEvent.h"
@@ -369,18 +370,18 @@ protected:
 
     // The one way the window changes.
     void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll = std::nullopt);
-    std::vector<ChatMessage> admitCachedWindow(const ChatStore::CachedWindow120& window) const;
+    std::vector<ChatMessage> admitCachedWindow(const CachedWindow120& window) const;
     // Reads the gap boundary and the visible range on the worker.
     QCoro::Task<std::vector<ChatMessage>> admitLoadedWindow(std::vector<ChatMessage> messages);
     QCoro::Task<void> reloadFromStore();
     // The same from the newest window the database's observation delivered, which it
     // read with the account row, so that neither is read again; none left, nothing to do.
     QCoro::Task<void> reloadObserved();
-    QCoro::Task<void> applyStoredWindow(ChatStore::CachedWindow120 window);
+    QCoro::Task<void> applyStoredWindow(CachedWindow120 window);
     // The window's change taken into the shown messages in place: rows that came in
     // after every shown message, and rows that changed; false (nothing done) for any
     // other change, which the whole window's reload takes.
-    bool takeWindowChange(const ChatStore::WindowChange120& change);
+    bool takeWindowChange(const WindowChange120& change);
     // Whether the message is shown.
     bool hasRecentMessage(const QString& id) const;
     // A server message newer than every shown one, added in place as publishing it would;
@@ -406,7 +407,7 @@ protected:
     static QString makeLocalId(Date now);
     // The chat's window bookkeeping (no messages) as last read on the worker, while
     // the guard holds and its generation and owner are the model's.
-    std::optional<ChatStore::CachedWindow120> currentWindow() const;
+    std::optional<CachedWindow120> currentWindow() const;
     void stopHeaderTasks();
     QCoro::Task<void> refreshPins();
     std::optional<ChatMessageAction> pinAction(const ChatMessage& message) const;
@@ -534,7 +535,7 @@ private:
     QCoro::Task<std::optional<std::optional<JSONValue>>> pinAnswer(HeaderAdmission121 admission, CancelToken cancel,
                                                                    QCoro::Task<std::optional<JSONValue>> request);
     QCoro::Task<void> fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel);
-    void keepWindowState(const ChatStore::CachedWindow120& window);
+    void keepWindowState(const CachedWindow120& window);
     void tellLiveInsert(const std::optional<QString>& lastMine);
     QCoro::Task<void> submitEdit(ChatMessage message, QString text);
     void drainIfRequested();
@@ -616,7 +617,7 @@ private:
     std::optional<Observation> m_readStateObservation;
     // Its newest value not taken yet.
     // The window's changes delivered since the last reload took them, merged.
-    std::optional<ChatStore::WindowChange120> m_observedWindow;
+    std::optional<WindowChange120> m_observedWindow;
     // The router of its own when the dependencies bring none.
     std::unique_ptr<SocketEventRouter> m_ownRouter;
     std::vector<QMetaObject::Connection> m_socketConnections;
@@ -636,7 +637,7 @@ private:
     // Local id -> the server copy the database holds for it.
     QHash<QString, ChatMessage> m_acceptedCopies;
     // The last window read, without its messages.
-    std::optional<ChatStore::CachedWindow120> m_windowState;
+    std::optional<CachedWindow120> m_windowState;
     // The chat's summaries in the database, read on its worker.
     std::vector<StoredFlags> m_storedFlags;
     quint64 m_highlightSerial = 0;

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatReplySourceRows122.h"
 
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
@@ -150,7 +151,7 @@ QStringList ChatReplySourceRows122::replySourceState122(Database& db, const QStr
         }
     }
     out << db.scalarText(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId=?"), chatId).value_or(QString());
-    out << ChatStore::inboxRevision120(db, chatId).value_or(QString());
+    out << ChatInboxWindow120::inboxRevision120(db, chatId).value_or(QString());
     Statement rows = db.statement(QStringLiteral("SELECT id,revision,published FROM replySource122 WHERE chatId=? ORDER BY id"));
     rows.bind(1, chatId);
     while (rows.step())

@@ -2,6 +2,7 @@
 
 #include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
@@ -100,6 +101,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_pendingRows(std::make_unique<ChatPendingRows>(*this))
     , m_confirmed(std::make_unique<ChatConfirmedChanges>(*this))
     , m_lookups(std::make_unique<ChatMessageLookups>(*this))
+    , m_inbox(std::make_unique<ChatInboxWindow120>(*this))
 {
 }
 

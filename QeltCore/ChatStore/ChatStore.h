@@ -81,6 +81,7 @@ class ChatHistoryWindow076;
 class ChatPendingRows;
 class ChatConfirmedChanges;
 class ChatMessageLookups;
+class ChatInboxWindow120;
 
 class ChatStore {
 public:
@@ -323,103 +324,6 @@ public:
     static std::pair<bool, bool> projectEvent(Database& db, const SocketProjection1851& projection,
                                               const QString& chatId);
 
-    // --- inbox windows ---
-    //
-    // The prefetch of a chat's newest stretch: a ticket taken inside the database, pages
-    // fetched without holding any access and stored under the ticket, and a completion.
-    // Every later call refuses (absent or false, nothing written) once the chat's inbox
-    // revision, visible-window admission, gap ticket or account moved on.
-
-    struct Inbox120Ticket {
-        QString revision;
-        QString admission;
-        std::optional<QString> gap;
-        std::optional<Date> boundary;
-        qint64 generation = -1;
-        QString owner;
-        // Without a gap at taking: id -> rowDigest076 of every stored server row. A page
-        // that replaces the stored history removes and overwrites only these rows, and
-        // only while they are unchanged: a row written meanwhile (a plain save, a live
-        // change) is newer than the fetch.
-        QHash<QString, QByteArray> capturedRows;
-        // With a gap at taking: the same digests, which only keep a row written since
-        // from the page's older copy.
-        QHash<QString, QByteArray> gapCapture;
-        // One of the two is filled, by whether a gap stood at the capture.
-        const QHash<QString, QByteArray>& rowsAtCapture() const
-        {
-            return capturedRows.isEmpty() ? gapCapture : capturedRows;
-        }
-        friend bool operator==(const Inbox120Ticket&, const Inbox120Ticket&) = default;
-    };
-
-    // A chat's newest stored messages with the account row and the window bookkeeping.
-    struct CachedWindow120 {
-        std::vector<ChatMessage> messages; // pending ones included, oldest first
-        qint64 generation = -1;             // -1 without an account row
-        std::optional<QString> owner;
-        std::optional<Date> boundary;
-        std::optional<Date> floor;
-        std::optional<Date> ceiling;
-        bool hidden = false;
-        std::optional<Date> clearedAt;
-        friend bool operator==(const CachedWindow120&, const CachedWindow120&) = default;
-    };
-
-    // A newest page shorter than this reached the start of the chat's history.
-    static constexpr int inboxPageSize = 40;
-
-    // Takes a ticket under the captured account (a stored owner equal to the expected
-    // one); none for a hidden chat or when refused. Reopens a completed window.
-    QCoro::Task<std::optional<Inbox120Ticket>> beginInboxWindow120(QString chatId, qint64 expectedGeneration,
-                                                                   QString expectedOwner,
-                                                                   std::optional<CapturedAuthCommit084> commit = std::nullopt);
-    // Stores one fetched page (oldest first) while the ticket is current and answers the
-    // ticket for the next call; none when refused. The newest page (older false) opens a
-    // gap when it does not reach the stored history, else replaces it.
-    QCoro::Task<std::optional<Inbox120Ticket>> saveInboxPage120(std::vector<ChatMessage> page, QString chatId,
-                                                                Inbox120Ticket ticket, bool older,
-                                                                std::optional<CapturedAuthCommit084> commit = std::nullopt);
-    // Ends the fetch: closed says the pages reached back to the ticket's boundary.
-    QCoro::Task<bool> completeInboxWindow120(QString chatId, Inbox120Ticket ticket, bool closed,
-                                             std::optional<QString> stamp, Date verifiedAt,
-                                             std::optional<CapturedAuthCommit084> commit = std::nullopt);
-    // Inside the caller's read: a completed window without a gap, verified at most
-    // freshness seconds before now (and under the stamp, when one is given).
-    static bool isInboxWindowFresh120(Database& db, const QString& chatId, Date now,
-                                      const std::optional<QString>& stamp, double freshness);
-    // The same as one read access; false on any failure.
-    QCoro::Task<bool> isInboxWindowFresh120(QString chatId, Date now, std::optional<QString> stamp, double freshness);
-    static std::optional<QString> inboxRevision120(Database& db, const QString& chatId);
-    static bool isInboxTicketCurrent120(Database& db, const QString& chatId, const Inbox120Ticket& ticket);
-
-    // Inside the caller's read; errors pass to it.
-    CachedWindow120 cachedWindow120(Database& db, const QString& chatId, int limit) const;
-    // One read access; none on any failure.
-    QCoro::Task<std::optional<CachedWindow120>> cachedWindow120(QString chatId, int limit);
-    // The chat's window of keepPerChat rows, delivered on the calling thread at once
-    // (asynchronously) and after every committed change of a table it reads, when it differs.
-    Observation observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue);
-    // What committed changes did to a chat's window: the ids of the rows that came into
-    // it, that changed their stored form and that left it, beside the window now, and
-    // whether what the window is kept with (account row, gap, visible range, inbox flags)
-    // moved. The first value names every row as come in.
-    struct WindowChange120 {
-        std::shared_ptr<const CachedWindow120> window;
-        QStringList inserted;
-        QStringList changed;
-        QStringList removed;
-        bool bookkeeping = true;
-        // Moves with every change: two values are equal when they are the same change.
-        quint64 revision = 0;
-        friend bool operator==(const WindowChange120& a, const WindowChange120& b) { return a.revision == b.revision; }
-    };
-    // The changes of the chat's window of keepPerChat rows, read on the worker after every
-    // committed change of a table it reads and delivered on the calling thread when there
-    // is one (at once, asynchronously, the first). Only the rows that came in or changed
-    // are decoded; the others are the copies decoded before.
-    Observation observeWindowChanges120(QString chatId, std::function<void(const WindowChange120&)> onValue);
-
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();
     // The same, as the UTF-8 a statement binds without converting it.
@@ -475,6 +379,9 @@ public:
     // The reads of stored messages asked without opening a chat: newest ids, read
     // tails, sender names, a sender's chats, own activity (ChatMessageLookups).
     ChatMessageLookups& lookups() { return *m_lookups; }
+    // The chats' inbox windows: the prefetch's tickets and pages, the cached window and
+    // its observations (ChatInboxWindow120), over this database.
+    ChatInboxWindow120& inbox() { return *m_inbox; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
     // How many claims and wipes have been asked for so far, counted when asked: a write
@@ -505,6 +412,7 @@ private:
     std::unique_ptr<ChatPendingRows> m_pendingRows;
     std::unique_ptr<ChatConfirmedChanges> m_confirmed;
     std::unique_ptr<ChatMessageLookups> m_lookups;
+    std::unique_ptr<ChatInboxWindow120> m_inbox;
 };
 
 } // namespace qelt

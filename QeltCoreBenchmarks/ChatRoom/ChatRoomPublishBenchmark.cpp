@@ -10,6 +10,7 @@
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Harness/BenchmarkApp.h"
@@ -180,7 +181,7 @@ void BM_OpenStoredChat(benchmark::State& state)
         }
         openNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
         start = Clock::now();
-        const auto read = test::runTask(store->cachedWindow120(QStringLiteral("c1"), ChatRoomModel::reloadLimit));
+        const auto read = test::runTask(store->inbox().cachedWindow120(QStringLiteral("c1"), ChatRoomModel::reloadLimit));
         benchmark::DoNotOptimize(read);
         baselineNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
     }

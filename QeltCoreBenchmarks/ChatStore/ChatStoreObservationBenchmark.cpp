@@ -10,6 +10,7 @@
 //   do not.
 // The counters give the re-runs per write, from the observations' own read counts.
 
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatStore.h"
@@ -73,8 +74,8 @@ void observedWrite(benchmark::State& state, Write write)
     int deliveries = 0;
     auto count = [&deliveries](const auto&) { ++deliveries; };
     std::optional<Observed> observed;
-    observed.emplace(Observed{f.store->observeWindow120(QStringLiteral("chat1"), count),
-                              f.store->observeWindow120(QStringLiteral("chat2"), count),
+    observed.emplace(Observed{f.store->inbox().observeWindow120(QStringLiteral("chat1"), count),
+                              f.store->inbox().observeWindow120(QStringLiteral("chat2"), count),
                               f.store->replySources().observeReplySources122(QStringLiteral("chat1"), count)});
     f.store->queue().drain();
     test::waitUntil([&] { return deliveries == 3; });
@@ -95,8 +96,8 @@ void observedWrite(benchmark::State& state, Write write)
         start = Clock::now();
         write(f, ++round);
         withoutMs.push_back(msSince(start));
-        observed.emplace(Observed{f.store->observeWindow120(QStringLiteral("chat1"), count),
-                                  f.store->observeWindow120(QStringLiteral("chat2"), count),
+        observed.emplace(Observed{f.store->inbox().observeWindow120(QStringLiteral("chat1"), count),
+                                  f.store->inbox().observeWindow120(QStringLiteral("chat2"), count),
                                   f.store->replySources().observeReplySources122(QStringLiteral("chat1"), count)});
         f.store->queue().drain();
         state.ResumeTiming();

@@ -6,6 +6,7 @@
 #include "ChatRoom/RoomFixture.h"
 
 #include "ChatList/ChatListStore.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QDateTime>
@@ -424,8 +425,8 @@ TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLoses
     };
     deliver(QStringLiteral("live1"), 1);
     quiet();
-    const std::optional<ChatStore::CachedWindow120> late =
-        runTask(store->cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat), 60s);
+    const std::optional<CachedWindow120> late =
+        runTask(store->inbox().cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat), 60s);
     ASSERT_TRUE(late);
     deliver(QStringLiteral("live2"), 3);
     deliver(QStringLiteral("live3"), 2);
@@ -437,18 +438,18 @@ TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLoses
     runTask(room.applyStoredWindow(*late), 60s);
     // The window that holds them comes as the observation hands it: the rows it did not
     // hold before named as come in, taken in place where the change allows.
-    const std::optional<ChatStore::CachedWindow120> holding =
-        runTask(store->cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat), 60s);
+    const std::optional<CachedWindow120> holding =
+        runTask(store->inbox().cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat), 60s);
     ASSERT_TRUE(holding);
-    ChatStore::WindowChange120 change;
-    change.window = std::make_shared<const ChatStore::CachedWindow120>(*holding);
+    WindowChange120 change;
+    change.window = std::make_shared<const CachedWindow120>(*holding);
     QSet<QString> before;
     for (const ChatMessage& m : late->messages)
         before.insert(m.id);
     for (const ChatMessage& m : holding->messages)
         if (!before.contains(m.id))
             change.inserted.push_back(m.id);
-    ChatStore::CachedWindow120 lateKeeping = *late, holdingKeeping = *holding;
+    CachedWindow120 lateKeeping = *late, holdingKeeping = *holding;
     lateKeeping.messages.clear();
     holdingKeeping.messages.clear();
     change.bookkeeping = !(lateKeeping == holdingKeeping);

@@ -1,6 +1,7 @@
 // Reactions, single deletes and listened marks of the open chat, against the test server.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatInboxWindow120.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -209,8 +210,8 @@ TEST_F(RoomReactionsTest, AReactionOutlivesAnInboxPageFetchedBeforeItAndSavedAft
         test::TestRoom& room = loaded();
         room.open();
         const ChatMessage m = room.messages().back();
-        const std::optional<ChatStore::Inbox120Ticket> ticket =
-            runTask(store->beginInboxWindow120(QStringLiteral("c1"), room.storeGeneration(), QStringLiteral("u1")));
+        const std::optional<Inbox120Ticket> ticket =
+            runTask(store->inbox().beginInboxWindow120(QStringLiteral("c1"), room.storeGeneration(), QStringLiteral("u1")));
         ASSERT_TRUE(ticket);
         const std::vector<ChatMessage> page = runTask(api->messages.messages(QStringLiteral("c1")));
         ASSERT_FALSE(page.empty());
@@ -229,7 +230,7 @@ TEST_F(RoomReactionsTest, AReactionOutlivesAnInboxPageFetchedBeforeItAndSavedAft
         const ChatMessage::Reactions expected{{thumbs, {QStringLiteral("u1")}}};
         ASSERT_EQ(room.messages().back().reactions, expected);
 
-        ASSERT_TRUE(runTask(store->saveInboxPage120(page, QStringLiteral("c1"), *ticket, false)));
+        ASSERT_TRUE(runTask(store->inbox().saveInboxPage120(page, QStringLiteral("c1"), *ticket, false)));
         // What the window's observation does after that save.
         runTask(room.reloadFromStore());
         runTask(room.settle());

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/StoredTime.h"
@@ -19,7 +20,7 @@ namespace {
 
 using Status = ChatMessage::Status;
 using Ticket = ReplySourceTicket122;
-using Window = ChatStore::CachedWindow120;
+using Window = CachedWindow120;
 
 const QString chat = QStringLiteral("c");
 const QString me = QStringLiteral("me");
@@ -280,8 +281,8 @@ using ObservationTest = ReplySourcesTest;
 // none of them, and message rows are not read by the reply-source state.
 TEST_F(ObservationTest, AWriteRerunsOnlyTheObservationsOfTheTablesItWrote)
 {
-    Observation windowC = store->observeWindow120(chat, [](const Window&) {});
-    Observation windowD = store->observeWindow120(QStringLiteral("d"), [](const Window&) {});
+    Observation windowC = store->inbox().observeWindow120(chat, [](const Window&) {});
+    Observation windowD = store->inbox().observeWindow120(QStringLiteral("d"), [](const Window&) {});
     Observation sources = store->replySources().observeReplySources122(chat, [](const QStringList&) {});
     store->queue().drain();
     ASSERT_EQ(windowC.reads(), 1u);
@@ -304,7 +305,7 @@ TEST_F(ObservationTest, AWriteRerunsOnlyTheObservationsOfTheTablesItWrote)
     EXPECT_EQ(sources.reads(), 1u);
 
     // The inbox row: both kinds read it.
-    ASSERT_TRUE(runTask(store->beginInboxWindow120(chat, generation, me)));
+    ASSERT_TRUE(runTask(store->inbox().beginInboxWindow120(chat, generation, me)));
     store->queue().drain();
     EXPECT_EQ(windowC.reads(), 3u);
     EXPECT_EQ(sources.reads(), 2u);

@@ -11,6 +11,7 @@
 #include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
 #include "Values/JSONValue.h"
 #include "Realtime/NetWatch.h"
@@ -207,7 +208,7 @@ TEST_F(ChatListCompanionsTest, ALiveMessageAfterThePrefetchCompletedTheChatIsSho
     const QString chat = QStringLiteral("lp-old");
     ASSERT_TRUE(eventually([&] {
         return services->socket().isConnected()
-            && runTask(services->chatStore()->isInboxWindowFresh120(chat, Date::now(), std::nullopt, 3600));
+            && runTask(services->chatStore()->inbox().isInboxWindowFresh120(chat, Date::now(), std::nullopt, 3600));
     }));
     const QStringList before = storedIds(chat);
     ASSERT_EQ(before.size(), 1);

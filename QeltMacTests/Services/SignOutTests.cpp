@@ -8,9 +8,10 @@
 #include "Services/MediaViewerLink.h"
 
 #include "Cache/JSONDiskCache.h"
-#include "Secrets/TokenStore.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
 #include "MediaCache/MediaFileService.h"
+#include "Secrets/TokenStore.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -86,7 +87,7 @@ TEST_F(SignOutTest, NothingOfTheFirstAccountReachesTheSecondAndItsRoomsEndAsItsS
         ASSERT_TRUE(waitUntil([&] { return room && room->isOpened(); }, SignedInApp::patience));
         ASSERT_TRUE(room->sendText(text));
         ASSERT_TRUE(waitUntil([&] { return room && accepted(*room, text); }, SignedInApp::patience));
-        const auto stored = runTask(app->services->chatStore()->cachedWindow120(QStringLiteral("c-alice"), 50));
+        const auto stored = runTask(app->services->chatStore()->inbox().cachedWindow120(QStringLiteral("c-alice"), 50));
         ASSERT_TRUE(stored && !stored->messages.empty());
         // A picture she saw, in the media files.
         QTemporaryDir source;
@@ -110,7 +111,7 @@ TEST_F(SignOutTest, NothingOfTheFirstAccountReachesTheSecondAndItsRoomsEndAsItsS
         EXPECT_FALSE(listed("c-alice"));
         ASSERT_NE(app->services->accountScope(), nullptr);
         EXPECT_TRUE(app->services->accountScope()->rooms().empty()) << "a room of hers is in his scope";
-        const auto hers = runTask(app->services->chatStore()->cachedWindow120(QStringLiteral("c-alice"), 50));
+        const auto hers = runTask(app->services->chatStore()->inbox().cachedWindow120(QStringLiteral("c-alice"), 50));
         EXPECT_TRUE(!hers || hers->messages.empty()) << "her messages are in the database";
         EXPECT_EQ(app->services->cache().scope().user, std::optional<QString>(QStringLiteral("u2")));
         EXPECT_FALSE(cached(photo)) << "her picture is answered to him";
@@ -161,7 +162,7 @@ TEST_F(SignOutTest, ASignInTheServerEndsEndsItsAccountBeforeItsTokensGoAndLeaves
     ASSERT_TRUE(waitUntil([&] { return listed("c-boris"); }, SignedInApp::patience));
     EXPECT_FALSE(listed("c-alice"));
     EXPECT_TRUE(app->services->accountScope()->rooms().empty());
-    const auto hers = runTask(app->services->chatStore()->cachedWindow120(QStringLiteral("c-alice"), 50));
+    const auto hers = runTask(app->services->chatStore()->inbox().cachedWindow120(QStringLiteral("c-alice"), 50));
     EXPECT_TRUE(!hers || hers->messages.empty()) << "her messages are in the database";
     EXPECT_EQ(app->services->cache().scope().user, std::optional<QString>(QStringLiteral("u2")));
     EXPECT_FALSE(cached(photo)) << "her picture is answered to him";

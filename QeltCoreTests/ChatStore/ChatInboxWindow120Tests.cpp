@@ -1,4 +1,5 @@
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
 
@@ -17,8 +18,8 @@ using namespace qelt::test;
 namespace {
 
 using Status = ChatMessage::Status;
-using Ticket = ChatStore::Inbox120Ticket;
-using Window = ChatStore::CachedWindow120;
+using Ticket = Inbox120Ticket;
+using Window = CachedWindow120;
 
 const QString chat = QStringLiteral("c");
 const QString me = QStringLiteral("me");
@@ -73,18 +74,18 @@ public:
         }));
     }
 
-    std::optional<Ticket> begin() { return runTask(store->beginInboxWindow120(chat, generation, me)); }
+    std::optional<Ticket> begin() { return runTask(store->inbox().beginInboxWindow120(chat, generation, me)); }
     std::optional<Ticket> save(const std::vector<ChatMessage>& page, const Ticket& ticket, bool older = false)
     {
-        return runTask(store->saveInboxPage120(page, chat, ticket, older));
+        return runTask(store->inbox().saveInboxPage120(page, chat, ticket, older));
     }
     bool complete(const Ticket& ticket, bool closed, std::optional<QString> stamp, double verifiedAt)
     {
-        return runTask(store->completeInboxWindow120(chat, ticket, closed, std::move(stamp), at(verifiedAt)));
+        return runTask(store->inbox().completeInboxWindow120(chat, ticket, closed, std::move(stamp), at(verifiedAt)));
     }
     bool fresh(double now, std::optional<QString> stamp, double freshness = 60)
     {
-        return runTask(store->isInboxWindowFresh120(chat, at(now), std::move(stamp), freshness));
+        return runTask(store->inbox().isInboxWindowFresh120(chat, at(now), std::move(stamp), freshness));
     }
     void setGap(double boundary) { runTask(store->history().setHistoryBoundary(chat, at(boundary))); }
     std::optional<double> gapBoundary()
@@ -167,7 +168,7 @@ TEST_F(InboxTest, ATicketIsRefusedForAHiddenChatOrAnotherAccountAndCreatesNothin
         SetUp();
         c.arrange(*this);
         const bool hiddenCase = row().has_value();
-        EXPECT_FALSE(runTask(store->beginInboxWindow120(chat, generation + c.generationShift, c.owner)));
+        EXPECT_FALSE(runTask(store->inbox().beginInboxWindow120(chat, generation + c.generationShift, c.owner)));
         if (!hiddenCase) {
             EXPECT_FALSE(row());
         }
@@ -478,7 +479,7 @@ TEST_F(InboxTest, TheCachedWindowHoldsTheNewestRowsAndTheBookkeeping)
     const std::optional<Ticket> ticket = begin();
     ASSERT_TRUE(save(pageOf(2, 20, QStringLiteral("n")), *ticket));
 
-    const std::optional<Window> w = runTask(store->cachedWindow120(chat, 4));
+    const std::optional<Window> w = runTask(store->inbox().cachedWindow120(chat, 4));
     ASSERT_TRUE(w);
     QStringList got;
     for (const ChatMessage& m : w->messages)
@@ -493,7 +494,7 @@ TEST_F(InboxTest, TheCachedWindowHoldsTheNewestRowsAndTheBookkeeping)
     ASSERT_TRUE(w->clearedAt);
     EXPECT_NEAR(StoredTime::seconds1970(*w->clearedAt), 10.001, 1e-6);
 
-    const std::optional<Window> none = runTask(store->cachedWindow120(QStringLiteral("nothing"), 60));
+    const std::optional<Window> none = runTask(store->inbox().cachedWindow120(QStringLiteral("nothing"), 60));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->messages.empty());
     EXPECT_FALSE(none->boundary || none->floor || none->ceiling || none->clearedAt || none->hidden);
@@ -503,7 +504,7 @@ TEST_F(InboxTest, TheWindowObservationDeliversOnlyChangesOfItsChat)
 {
     put(message(QStringLiteral("s1"), 10));
     std::vector<Window> seen;
-    Observation observation = store->observeWindow120(chat, [&](const Window& w) { seen.push_back(w); });
+    Observation observation = store->inbox().observeWindow120(chat, [&](const Window& w) { seen.push_back(w); });
     EXPECT_TRUE(seen.empty()); // never from within the subscribing call
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     ASSERT_EQ(seen[0].messages.size(), 1u);
@@ -524,9 +525,9 @@ TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
 {
     put(message(QStringLiteral("s1"), 10));
     put(message(QStringLiteral("s2"), 11));
-    std::vector<ChatStore::WindowChange120> seen;
+    std::vector<WindowChange120> seen;
     Observation observation =
-        store->observeWindowChanges120(chat, [&](const ChatStore::WindowChange120& c) { seen.push_back(c); });
+        store->inbox().observeWindowChanges120(chat, [&](const WindowChange120& c) { seen.push_back(c); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen[0].inserted, (QStringList{"s1", "s2"}));
     EXPECT_TRUE(seen[0].bookkeeping);
@@ -564,7 +565,7 @@ TEST_F(InboxTest, TheWindowObservationDeliversWhatChangesTheWindowAndNothingElse
     put(message(QStringLiteral("s1"), 10));
     exec(*store, QStringLiteral("INSERT INTO message VALUES ('bad', 'c', 11, 0, x'7b7d')"));
     std::vector<Window> seen;
-    Observation observation = store->observeWindow120(chat, [&](const Window& w) { seen.push_back(w); });
+    Observation observation = store->inbox().observeWindow120(chat, [&](const Window& w) { seen.push_back(w); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
 
     // Other stored bytes, the same window: a row that does not decode either way.
@@ -588,9 +589,9 @@ TEST_F(InboxTest, TheWindowObservationDeliversWhatChangesTheWindowAndNothingElse
 TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
 {
     put(pageOf(ChatStore::keepPerChat, 1000));
-    std::vector<ChatStore::WindowChange120> seen;
+    std::vector<WindowChange120> seen;
     Observation observation =
-        store->observeWindowChanges120(chat, [&](const ChatStore::WindowChange120& c) { seen.push_back(c); });
+        store->inbox().observeWindowChanges120(chat, [&](const WindowChange120& c) { seen.push_back(c); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     const auto edited = [](ChatMessage m, const QString& text) {
         m.text = text;
@@ -649,7 +650,7 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(seen.size(), before + (step.delivers ? 1 : 0));
-        const std::optional<Window> read = runTask(store->cachedWindow120(chat, ChatStore::keepPerChat));
+        const std::optional<Window> read = runTask(store->inbox().cachedWindow120(chat, ChatStore::keepPerChat));
         ASSERT_TRUE(read);
         ASSERT_EQ(seen.back().window->messages.size(), read->messages.size());
         EXPECT_TRUE(*seen.back().window == *read);

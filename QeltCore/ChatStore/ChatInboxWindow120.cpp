@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatInboxWindow120.h"
 
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatPendingRows.h"
@@ -13,8 +13,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
 
 namespace {
 
-using Ticket = ChatStore::Inbox120Ticket;
-using Window = ChatStore::CachedWindow120;
+using Ticket = Inbox120Ticket;
+using Window = CachedWindow120;
 
 std::optional<Date> dateOf(const std::optional<double>& seconds)
 {
@@ -45,7 +45,7 @@ void captureServerRows(Database& db, const QString& chatId, QHash<QString, QByte
 void removeReplacedRows(Database& db, const QString& chatId, const Ticket& ticket,
                         const std::vector<ChatMessage>& page)
 {
-    const bool all = int(page.size()) < ChatStore::inboxPageSize;
+    const bool all = int(page.size()) < ChatInboxWindow120::inboxPageSize;
     std::vector<std::pair<QString, QByteArray>> replaced;
     {
         Statement s = db.statement(all ? MessageSQL::sweepAll : MessageSQL::sweepFrom);
@@ -67,7 +67,7 @@ void removeReplacedRows(Database& db, const QString& chatId, const Ticket& ticke
 
 } // namespace
 
-bool ChatStore::isInboxTicketCurrent120(Database& db, const QString& chatId, const Inbox120Ticket& ticket)
+bool ChatInboxWindow120::isInboxTicketCurrent120(Database& db, const QString& chatId, const Inbox120Ticket& ticket)
 {
     if (storedGeneration(db) != ticket.generation)
         return false;
@@ -79,25 +79,25 @@ bool ChatStore::isInboxTicketCurrent120(Database& db, const QString& chatId, con
     if (db.scalarText(QStringLiteral("SELECT revision FROM historyInbox120 WHERE chatId = ? AND hidden = 0"), chatId)
         != ticket.revision)
         return false;
-    const std::optional<QString> owner = storedOwner(db);
+    const std::optional<QString> owner = ChatStore::storedOwner(db);
     return owner && *owner == ticket.owner;
 }
 
-std::optional<QString> ChatStore::inboxRevision120(Database& db, const QString& chatId)
+std::optional<QString> ChatInboxWindow120::inboxRevision120(Database& db, const QString& chatId)
 {
     return db.scalarText(QStringLiteral("SELECT revision FROM historyInbox120 WHERE chatId = ?"), chatId);
 }
 
-QCoro::Task<std::optional<ChatStore::Inbox120Ticket>>
-ChatStore::beginInboxWindow120(QString chatId, qint64 expectedGeneration, QString expectedOwner,
-                               std::optional<CapturedAuthCommit084> commit)
+QCoro::Task<std::optional<Inbox120Ticket>>
+ChatInboxWindow120::beginInboxWindow120(QString chatId, qint64 expectedGeneration, QString expectedOwner,
+                                        std::optional<CapturedAuthCommit084> commit)
 {
-    auto body = [this, chatId = std::move(chatId)](Database& db,
-                                                  const Expected& e) -> std::pair<std::optional<Ticket>, bool> {
-        const std::optional<QString> owner = storedOwner(db);
-        if (m_accountUncertain.load() || storedGeneration(db) != e.generation || !owner || *owner != e.owner)
+    auto body = [this, chatId = std::move(chatId)](
+                    Database& db, const ChatStore::Expected& e) -> std::pair<std::optional<Ticket>, bool> {
+        const std::optional<QString> owner = ChatStore::storedOwner(db);
+        if (m_store.accountUncertain() || storedGeneration(db) != e.generation || !owner || *owner != e.owner)
             return {std::nullopt, false};
-        ensureInboxRow120(db, chatId);
+        ChatStore::ensureInboxRow120(db, chatId);
         Statement row = db.statement(QStringLiteral("SELECT hidden, needsWindow FROM historyInbox120 WHERE chatId = ?"));
         row.bind(1, chatId);
         if (!row.step() || row.int64(0) == 1)
@@ -105,7 +105,7 @@ ChatStore::beginInboxWindow120(QString chatId, qint64 expectedGeneration, QStrin
         const bool completed = row.int64(1) == 0;
         row.reset();
         if (completed)
-            invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
+            ChatStore::invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
         Ticket ticket;
         {
             Statement s = db.statement(QStringLiteral("SELECT revision, anchor FROM historyInbox120 WHERE chatId = ?"));
@@ -119,7 +119,7 @@ ChatStore::beginInboxWindow120(QString chatId, qint64 expectedGeneration, QStrin
             ticket.boundary =
                 dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
         captureServerRows(db, chatId, ticket.gap ? ticket.gapCapture : ticket.capturedRows);
-        ticket.admission = freshToken();
+        ticket.admission = ChatStore::freshToken();
         db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission) VALUES (?, ?) "
                                   "ON CONFLICT(chatId) DO UPDATE SET admission = excluded.admission"),
                    chatId, ticket.admission);
@@ -127,20 +127,20 @@ ChatStore::beginInboxWindow120(QString chatId, qint64 expectedGeneration, QStrin
         ticket.owner = *e.owner;
         return {std::move(ticket), true};
     };
-    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
-    auto writing = guardedWrite<std::optional<Ticket>>(std::move(expected), std::move(body));
-    Guarded<std::optional<Ticket>> result = co_await std::move(writing);
+    ChatStore::Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
+    auto writing = m_store.guardedWrite<std::optional<Ticket>>(std::move(expected), std::move(body));
+    ChatStore::Guarded<std::optional<Ticket>> result = co_await std::move(writing);
     co_return result.applied ? std::move(result.value) : std::nullopt;
 }
 
-QCoro::Task<std::optional<ChatStore::Inbox120Ticket>>
-ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox120Ticket ticket, bool older,
-                            std::optional<CapturedAuthCommit084> commit)
+QCoro::Task<std::optional<Inbox120Ticket>>
+ChatInboxWindow120::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox120Ticket ticket,
+                                     bool older, std::optional<CapturedAuthCommit084> commit)
 {
     const qint64 generation = ticket.generation;
     auto body = [this, page = std::move(page), chatId = std::move(chatId), ticket = std::move(ticket),
-                 older](Database& db, const Expected&) -> std::pair<std::optional<Ticket>, bool> {
-        if (m_accountUncertain.load() || !isInboxTicketCurrent120(db, chatId, ticket))
+                 older](Database& db, const ChatStore::Expected&) -> std::pair<std::optional<Ticket>, bool> {
+        if (m_store.accountUncertain() || !isInboxTicketCurrent120(db, chatId, ticket))
             return {std::nullopt, false};
         for (const ChatMessage& m : page) {
             if (m.chatId != chatId || m.isLocal() || m.status != ChatMessage::Status::sent)
@@ -167,7 +167,7 @@ ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox
         if (!ticket.gap) {
             if (ticket.boundary && !page.empty() && page.front().createdAt > *ticket.boundary) {
                 // The page does not reach the stored history: what lies between is unknown.
-                next.gap = freshToken();
+                next.gap = ChatStore::freshToken();
                 db.execute(QStringLiteral("INSERT INTO historyGap VALUES (?, ?, ?)"), chatId,
                            StoredTime::seconds1970(*ticket.boundary), *next.gap);
             } else {
@@ -186,20 +186,20 @@ ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox
                    ceiling, chatId);
         return {std::move(next), true};
     };
-    Expected expected(generation, std::nullopt, std::move(commit));
-    auto writing = guardedWrite<std::optional<Ticket>>(std::move(expected), std::move(body));
-    Guarded<std::optional<Ticket>> result = co_await std::move(writing);
+    ChatStore::Expected expected(generation, std::nullopt, std::move(commit));
+    auto writing = m_store.guardedWrite<std::optional<Ticket>>(std::move(expected), std::move(body));
+    ChatStore::Guarded<std::optional<Ticket>> result = co_await std::move(writing);
     co_return result.applied ? std::move(result.value) : std::nullopt;
 }
 
-QCoro::Task<bool> ChatStore::completeInboxWindow120(QString chatId, Inbox120Ticket ticket, bool closed,
-                                                    std::optional<QString> stamp, Date verifiedAt,
-                                                    std::optional<CapturedAuthCommit084> commit)
+QCoro::Task<bool> ChatInboxWindow120::completeInboxWindow120(QString chatId, Inbox120Ticket ticket, bool closed,
+                                                             std::optional<QString> stamp, Date verifiedAt,
+                                                             std::optional<CapturedAuthCommit084> commit)
 {
     const qint64 generation = ticket.generation;
     auto body = [this, chatId = std::move(chatId), ticket = std::move(ticket), closed, stamp = std::move(stamp),
-                 verifiedAt](Database& db, const Expected&) -> std::pair<bool, bool> {
-        if (m_accountUncertain.load() || !isInboxTicketCurrent120(db, chatId, ticket))
+                 verifiedAt](Database& db, const ChatStore::Expected&) -> std::pair<bool, bool> {
+        if (m_store.accountUncertain() || !isInboxTicketCurrent120(db, chatId, ticket))
             return {false, false};
         if (closed && ticket.gap)
             db.execute(QStringLiteral("DELETE FROM historyGap WHERE chatId = ? AND ticket = ?"), chatId, *ticket.gap);
@@ -210,14 +210,14 @@ QCoro::Task<bool> ChatStore::completeInboxWindow120(QString chatId, Inbox120Tick
                    done, chatId, ticket.revision);
         return {true, true};
     };
-    Expected expected(generation, std::nullopt, std::move(commit));
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    ChatStore::Expected expected(generation, std::nullopt, std::move(commit));
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.value && result.applied;
 }
 
-bool ChatStore::isInboxWindowFresh120(Database& db, const QString& chatId, Date now,
-                                      const std::optional<QString>& stamp, double freshness)
+bool ChatInboxWindow120::isInboxWindowFresh120(Database& db, const QString& chatId, Date now,
+                                               const std::optional<QString>& stamp, double freshness)
 {
     Statement s = db.statement(
         QStringLiteral("SELECT needsWindow, hidden, verifiedAt, stamp FROM historyInbox120 WHERE chatId = ?"));
@@ -234,10 +234,10 @@ bool ChatStore::isInboxWindowFresh120(Database& db, const QString& chatId, Date 
     return !stamp || storedStamp == stamp;
 }
 
-QCoro::Task<bool> ChatStore::isInboxWindowFresh120(QString chatId, Date now, std::optional<QString> stamp,
-                                                   double freshness)
+QCoro::Task<bool> ChatInboxWindow120::isInboxWindowFresh120(QString chatId, Date now, std::optional<QString> stamp,
+                                                            double freshness)
 {
-    return m_queue->read([chatId = std::move(chatId), now, stamp = std::move(stamp), freshness](Database& db) {
+    return m_store.queue().read([chatId = std::move(chatId), now, stamp = std::move(stamp), freshness](Database& db) {
         try {
             return isInboxWindowFresh120(db, chatId, now, stamp, freshness);
         } catch (const std::exception& e) {
@@ -247,16 +247,16 @@ QCoro::Task<bool> ChatStore::isInboxWindowFresh120(QString chatId, Date now, std
     });
 }
 
-ChatStore::CachedWindow120 ChatStore::cachedWindow120(Database& db, const QString& chatId, int limit) const
+CachedWindow120 ChatInboxWindow120::cachedWindow120(Database& db, const QString& chatId, int limit) const
 {
     Window w;
-    w.owner = storedOwner(db);
+    w.owner = ChatStore::storedOwner(db);
     {
         Statement s = db.statement(MessageSQL::window);
         s.bindAll(chatId, limit);
         while (s.step()) {
-            if (auto message = decodedMessageIfValid(s.blob(0)))
-                w.messages.push_back(m_outbox.rebasedIfOwnPending(*message, w.owner));
+            if (auto message = ChatStore::decodedMessageIfValid(s.blob(0)))
+                w.messages.push_back(m_store.outbox().rebasedIfOwnPending(*message, w.owner));
         }
     }
     w.boundary = dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
@@ -280,9 +280,9 @@ ChatStore::CachedWindow120 ChatStore::cachedWindow120(Database& db, const QStrin
     return w;
 }
 
-QCoro::Task<std::optional<ChatStore::CachedWindow120>> ChatStore::cachedWindow120(QString chatId, int limit)
+QCoro::Task<std::optional<CachedWindow120>> ChatInboxWindow120::cachedWindow120(QString chatId, int limit)
 {
-    return m_queue->read([this, chatId = std::move(chatId), limit](Database& db) -> std::optional<Window> {
+    return m_store.queue().read([this, chatId = std::move(chatId), limit](Database& db) -> std::optional<Window> {
         try {
             return cachedWindow120(db, chatId, limit);
         } catch (const std::exception& e) {
@@ -344,7 +344,7 @@ struct WindowMemo {
     QHash<QString, WindowRow> rows;
     // The window's rows by their stored time, oldest first, as the window reads them.
     std::vector<std::pair<double, QString>> order;
-    ChatStore::WindowChange120 last;
+    WindowChange120 last;
 };
 
 using Written = ChatStore::WrittenMessageRow;
@@ -353,7 +353,7 @@ using Written = ChatStore::WrittenMessageRow;
 // when the journal cannot tell (a row moved in time or to another chat, a tie at the
 // old end of a full window), and the window is then read again.
 bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMemo& memo,
-                  const std::optional<QString>& owner, const ChatStore& store, ChatStore::WindowChange120& change)
+                  const std::optional<QString>& owner, const ChatStore& store, WindowChange120& change)
 {
     // The last write of each row that concerns the window, in the order written.
     QHash<QString, const Written*> latest;
@@ -436,7 +436,7 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
 // The window read again: each row as it was is the copy decoded before, unless the
 // owner it is rebased on moved.
 void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool ownerMoved,
-                    const std::optional<QString>& owner, const ChatStore& store, ChatStore::WindowChange120& change)
+                    const std::optional<QString>& owner, const ChatStore& store, WindowChange120& change)
 {
     std::vector<std::pair<double, QString>> order;
     QHash<QString, WindowRow> rows;
@@ -475,7 +475,8 @@ void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool 
 
 } // namespace
 
-Observation ChatStore::observeWindowChanges120(QString chatId, std::function<void(const WindowChange120&)> onValue)
+Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
+                                                        std::function<void(const WindowChange120&)> onValue)
 {
     static const QSet<QString> tables = {QStringLiteral("chatSession"), MessageSQL::table,
                                          QStringLiteral("historyGap"), QStringLiteral("historyVisible076"),
@@ -485,15 +486,15 @@ Observation ChatStore::observeWindowChanges120(QString chatId, std::function<voi
         try {
             QByteArray bookkeeping = windowBookkeeping(db, chatId);
             const bool moved = !memo->read || bookkeeping != memo->bookkeeping;
-            const std::optional<QString> owner = moved ? storedOwner(db) : memo->owner;
+            const std::optional<QString> owner = moved ? ChatStore::storedOwner(db) : memo->owner;
             const bool ownerMoved = !memo->read || owner != memo->owner;
             WindowChange120 change;
             // The rows the committed writes journaled, when they journaled all they wrote;
             // else the window is read again.
             const JournaledRows* written = db.committedRows(MessageSQL::table);
-            if (ownerMoved || !written || !followWrites(*written, chatId, *memo, owner, *this, change)) {
+            if (ownerMoved || !written || !followWrites(*written, chatId, *memo, owner, m_store, change)) {
                 change = WindowChange120{};
-                readWindowRows(db, chatId, *memo, ownerMoved, owner, *this, change);
+                readWindowRows(db, chatId, *memo, ownerMoved, owner, m_store, change);
             }
             if (memo->read && !moved && change.inserted.isEmpty() && change.changed.isEmpty()
                 && change.removed.isEmpty())
@@ -554,10 +555,10 @@ Observation ChatStore::observeWindowChanges120(QString chatId, std::function<voi
             throw;
         }
     };
-    return m_queue->observe<WindowChange120>(tables, std::move(reader), std::move(onValue));
+    return m_store.queue().observe<WindowChange120>(tables, std::move(reader), std::move(onValue));
 }
 
-Observation ChatStore::observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue)
+Observation ChatInboxWindow120::observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue)
 {
     // Delivered only when the window itself differs from the one delivered before.
     auto last = std::make_shared<std::optional<Window>>();
