@@ -257,40 +257,16 @@ private:
     StandInVideoViews m_standIns;
 };
 
-QString reinstall() { return QStringLiteral(", переустановите приложение"); }
-
 } // namespace
 
 namespace CallMediaModule {
 
 Loaded load(const char* file)
 {
-    const QString name = QString::fromLatin1(file);
-    if (ProgramModule::locate(file).isEmpty())
-        return {nullptr, QStringLiteral("не найден модуль звонков ") + name + reinstall()};
     CallMediaModuleEntry* made = nullptr;
-    std::optional<int> otherVersion;
-    try {
-        ProgramModule::load(file, symbolName, [&](void* symbol) {
-            const auto* module = static_cast<const CallMediaModuleSymbol*>(symbol);
-            if (!module)
-                return false;
-            if (module->version != version) {
-                otherVersion = module->version;
-                return false;
-            }
-            made = module->entry();
-            return made != nullptr;
-        }, "the call media");
-    } catch (const std::exception& error) {
-        qCWarning(lcCallMediaModule) << error.what();
-        if (otherVersion)
-            return {nullptr, QStringLiteral("модуль звонков ") + name + QStringLiteral(" другой версии (")
-                                 + QString::number(*otherVersion) + QStringLiteral(", нужна ")
-                                 + QString::number(version) + QStringLiteral(")") + reinstall()};
-        return {nullptr, QStringLiteral("не загрузился модуль звонков ") + name + reinstall()};
-    }
-    return {made, {}};
+    QString error = ProgramModule::loadVersioned<CallMediaModuleSymbol>(
+        file, symbolName, version, QStringLiteral("модуль звонков"), "the call media", lcCallMediaModule(), made);
+    return {made, std::move(error)};
 }
 
 const Loaded& shared()

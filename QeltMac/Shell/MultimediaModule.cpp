@@ -18,40 +18,16 @@ namespace MultimediaModule {
 
 namespace {
 
-QString reinstall() { return QStringLiteral(", переустановите приложение"); }
-
 std::atomic<bool> answered{false};
 
 } // namespace
 
 Loaded load(const char* file)
 {
-    const QString name = QString::fromLatin1(file);
-    if (ProgramModule::locate(file).isEmpty())
-        return {nullptr, QStringLiteral("не найден модуль мультимедиа ") + name + reinstall()};
     MultimediaPorts* made = nullptr;
-    std::optional<int> otherVersion;
-    try {
-        ProgramModule::load(file, symbolName, [&](void* symbol) {
-            const auto* module = static_cast<const MultimediaModuleSymbol*>(symbol);
-            if (!module)
-                return false;
-            if (module->version != version) {
-                otherVersion = module->version;
-                return false;
-            }
-            made = module->entry();
-            return made != nullptr;
-        }, "the multimedia");
-    } catch (const std::exception& error) {
-        qCWarning(lcMultimediaModule) << error.what();
-        if (otherVersion)
-            return {nullptr, QStringLiteral("модуль мультимедиа ") + name + QStringLiteral(" другой версии (")
-                                 + QString::number(*otherVersion) + QStringLiteral(", нужна ")
-                                 + QString::number(version) + QStringLiteral(")") + reinstall()};
-        return {nullptr, QStringLiteral("не загрузился модуль мультимедиа ") + name + reinstall()};
-    }
-    return {made, {}};
+    QString error = ProgramModule::loadVersioned<MultimediaModuleSymbol>(
+        file, symbolName, version, QStringLiteral("модуль мультимедиа"), "the multimedia", lcMultimediaModule(), made);
+    return {made, std::move(error)};
 }
 
 const Loaded& shared()
