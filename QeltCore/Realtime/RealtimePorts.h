@@ -9,6 +9,8 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace qelt {
 
@@ -20,6 +22,26 @@ public:
     virtual ~SocketEventSource() = default;
     virtual QMetaObject::Connection subscribeEvents(QObject* context,
                                                     std::function<void(const SocketEvent&)> handler) = 0;
+    // For a reader that reads the plain events off the main thread: each plain event comes
+    // to `frames` unread, as its frame, and every other event to `rest`, each in its place in
+    // the one arrival order (subscribers of the events above still get every event). The
+    // connections of both, or none where the source hands over no frames: the caller then
+    // takes every event as an event.
+    virtual std::optional<std::pair<QMetaObject::Connection, QMetaObject::Connection>>
+    subscribeFrames(QObject* context, std::function<void(const SocketFrame&)> frames,
+                    std::function<void(const SocketEvent&)> rest)
+    {
+        Q_UNUSED(context);
+        Q_UNUSED(frames);
+        Q_UNUSED(rest);
+        return std::nullopt;
+    }
+    // Whether what came under this session is still the signed-in account's.
+    virtual bool sessionCurrent(const std::optional<APIRequestSession>& session) const
+    {
+        Q_UNUSED(session);
+        return true;
+    }
 };
 
 // One family of the socket router's events, for a store whose area sits below the router:

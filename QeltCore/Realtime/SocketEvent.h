@@ -4,6 +4,7 @@
 #include "Api/APIRequestSession.h"
 #include "Values/JSONFrame.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <optional>
@@ -24,6 +25,14 @@ struct SocketEvent {
     static inline const QString refused = QStringLiteral("socket:refused");
 
     friend bool operator==(const SocketEvent&, const SocketEvent&) = default;
+};
+
+// One plain event as it came, still unread: its Socket.IO packet ("2[name, argument]", the
+// default namespace, no acknowledgement asked) and the session of its connection. For a
+// reader that takes the events off the main thread.
+struct SocketFrame {
+    QByteArray packet;
+    std::optional<APIRequestSession> originalSession084;
 };
 
 } // namespace qelt

@@ -171,8 +171,12 @@ void SocketIOClient::onMessage(QByteArrayView payload)
 bool SocketIOClient::deliverInFrame(QByteArrayView payload)
 {
     // An EVENT of the default namespace without an acknowledgement id: "2[...".
-    if (!m_frameHandler || m_dispatching || m_state != State::Connected || payload.size() < 2 || payload[0] != '2'
-        || payload[1] != '[')
+    if (m_state != State::Connected || payload.size() < 2 || payload[0] != '2' || payload[1] != '[')
+        return false;
+    // Taking the packet unread runs no handler of the event, so it may come during one.
+    if (m_packetHandler && m_packetHandler(payload))
+        return true;
+    if (!m_frameHandler || m_dispatching)
         return false;
     // Anything the frame reader does not take as JSONValue would goes the decoder's way,
     // which mends or refuses it as before.

@@ -52,6 +52,10 @@ public:
     // any other shape, still come as eventReceived.
     using FrameHandler = std::function<void(const QString& name, const JSONFrameData& argument)>;
     void setFrameHandler(FrameHandler handler) { m_frameHandler = std::move(handler); }
+    // Asked first for every plain event while connected, with its packet unread ("2[..."),
+    // valid for the call: true when it took the event, which then goes nowhere else.
+    using PacketHandler = std::function<bool(QByteArrayView packet)>;
+    void setPacketHandler(PacketHandler handler) { m_packetHandler = std::move(handler); }
 
 Q_SIGNALS:
     // Any frame arrived from the server (pings included).
@@ -89,6 +93,7 @@ private:
     JSONArray m_arguments;
     bool m_dispatching = false; // an event's handler may spin the event loop
     FrameHandler m_frameHandler;
+    PacketHandler m_packetHandler;
     // The frame of the event being handed over in place; parsed again only outside a handler.
     JSONFrame m_parsed;
 };

@@ -2,9 +2,11 @@
 
 #include "Api/SecureAddress.h"
 #include "Realtime/SocketIOClient.h"
+#include "Realtime/SocketIOCodec.h"
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
 #include <QtNetwork/QSslConfiguration>
@@ -233,6 +235,7 @@ QCoro::Task<void> SocketService::openWithFreshToken(quint64 attempt)
     QObject::connect(client, &SocketIOClient::refused, this, &SocketService::onClientRefused);
     QObject::connect(client, &SocketIOClient::eventReceived, this, &SocketService::onEvent);
     client->setFrameHandler([this](const QString& name, const JSONFrameData& argument) { publish(name, argument); });
+    client->setPacketHandler([this](QByteArrayView packet) { return takePacket(packet); });
     if (!client->open(m_url, authPayload(m_attemptToken))) {
         teardownClient();
         refuseAddress();
@@ -400,7 +403,30 @@ void SocketService::publish(const QString& name, const JSONFrameData& data)
     const JSONFrameValue frame = data.frame();
     const SocketEvent event{name, frame.present() ? JSONFrameData::inFrame(frame) : JSONFrameData(data.value()),
                             m_session};
+    QPointer<SocketService> self(this);
     Q_EMIT events(event);
+    if (self)
+        Q_EMIT eventsBesideFrames(event);
+}
+
+bool SocketService::takePacket(QByteArrayView packet)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&SocketService::frames)))
+        return false;
+    QPointer<SocketService> self(this);
+    Q_EMIT frames(SocketFrame{packet.toByteArray(), m_session});
+    if (!self || !isSignalConnected(QMetaMethod::fromSignal(&SocketService::events)))
+        return true;
+    // The events' own subscribers get it too, read here as the client reads what its frame
+    // reader does not take (a frame reader's subscribers are the many, these the few).
+    auto decoded = SocketIOPacket::decodeView(packet);
+    const auto* event = std::get_if<SocketIOPacket>(&decoded);
+    if (!event || event->type != SocketIOPacket::Type::Event || !event->data)
+        return true;
+    const JSONArray& items = *event->data->array();
+    Q_EMIT events(SocketEvent{items.front().stringValue().value_or(QString()), items.size() > 1 ? items[1] : JSONValue(),
+                              m_session});
+    return true;
 }
 
 void SocketService::onEvent(const QString& name, const JSONArray& arguments)
@@ -448,6 +474,19 @@ void SocketService::dropBuffered(const QString& name, const QString& room)
 }
 
 void SocketService::clearPendingEmits() { m_queue.clear(); }
+
+std::optional<std::pair<QMetaObject::Connection, QMetaObject::Connection>>
+SocketService::subscribeFrames(QObject* context, std::function<void(const SocketFrame&)> frames,
+                               std::function<void(const SocketEvent&)> rest)
+{
+    return std::pair(QObject::connect(this, &SocketService::frames, context, std::move(frames)),
+                     QObject::connect(this, &SocketService::eventsBesideFrames, context, std::move(rest)));
+}
+
+bool SocketService::sessionCurrent(const std::optional<APIRequestSession>& session) const
+{
+    return !m_api || session == m_api->currentSession();
+}
 
 QMetaObject::Connection SocketService::subscribeEvents(QObject* context,
                                                        std::function<void(const SocketEvent&)> handler)

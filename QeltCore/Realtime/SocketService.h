@@ -101,10 +101,19 @@ public:
 
     QMetaObject::Connection subscribeEvents(QObject* context,
                                             std::function<void(const SocketEvent&)> handler) override;
+    std::optional<std::pair<QMetaObject::Connection, QMetaObject::Connection>>
+    subscribeFrames(QObject* context, std::function<void(const SocketFrame&)> frames,
+                    std::function<void(const SocketEvent&)> rest) override;
+    // The API client's current session is the event's (always, without an API client).
+    bool sessionCurrent(const std::optional<APIRequestSession>& session) const override;
 
 Q_SIGNALS:
     // Every server event and the local "socket:connected" / "socket:disconnected" / "socket:refused".
     void events(const qelt::SocketEvent& event);
+    // While connected to, every plain server event, unread; every other event, local ones
+    // included, comes to eventsBesideFrames.
+    void frames(const qelt::SocketFrame& frame);
+    void eventsBesideFrames(const qelt::SocketEvent& event);
     void isConnectedChanged(bool connected);
     void authRefusedChanged(bool refused);
 
@@ -135,6 +144,7 @@ private:
     void setConnected(bool connected);
     void setAuthRefused(bool refused);
     void publish(const QString& name, const JSONFrameData& data);
+    bool takePacket(QByteArrayView packet);
     bool send(const Pending& pending);
     std::chrono::milliseconds effectiveStallLimit() const;
 

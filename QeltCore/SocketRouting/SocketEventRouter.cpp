@@ -1,19 +1,194 @@
 #include "SocketRouting/SocketEventRouter.h"
 
+#include "Realtime/SocketIOCodec.h"
+#include "Support/SerialQueue.h"
+#include "Values/JSONFrame.h"
+#include "Values/ValidUTF8.h"
+
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaMethod>
+
+#include <algorithm>
+#include <mutex>
 
 namespace qelt {
 
+Q_LOGGING_CATEGORY(lcRouter, "ru.soluvan.qelt.socket.router")
+
+// The frames waiting to be read, shared with the worker's job.
+struct SocketEventRouter::Reader {
+    explicit Reader(LiveMessageDecoder d) : decode(std::move(d)) {}
+
+    const LiveMessageDecoder decode;
+    std::mutex mutex;
+    std::vector<SocketFrame> inbox; // under the mutex
+    bool reading = false;           // under the mutex: a job of the worker takes the inbox
+    JSONFrame parser;               // the worker's
+    JSONFrame parserHere;           // the main thread's, for a frame read at once
+
+    // The event of one frame and its value, read as the client and route() read it in place.
+    std::optional<Read> read(const SocketFrame& frame) { return read(frame, parser); }
+    std::optional<Read> read(const SocketFrame& frame, JSONFrame& parser)
+    {
+        const QByteArrayView packet(frame.packet);
+        const JSONFrameValue items = parser.parse(packet.sliced(1));
+        if (const std::optional<std::string_view> name = items.at(0).utf8(); name && !items.at(2).present()) {
+            const JSONFrameValue argument = items.at(1);
+            Read read{SocketEvent{ValidUTF8::toString(*name), argument.present() ? argument.value() : JSONValue(),
+                                  frame.originalSession084},
+                      OtherEvent{}};
+            std::optional<CallEvent> call;
+            if (argument.present())
+                call = CallEvent::fromNameAndFrame(read.event.name, argument);
+            if (!call)
+                call = CallEvent::fromNameAndData(read.event.name, read.event.data);
+            if (call)
+                read.value = std::move(*call);
+            else
+                read.value = RoutedEvent::readOther(read.event, decode);
+            return read;
+        }
+        // What the frame does not read as the decoder would goes the decoder's way, which
+        // mends or refuses it, as the client takes such a packet.
+        auto decoded = SocketIOPacket::decodeView(packet);
+        if (const auto* error = std::get_if<SocketIOCodecError>(&decoded)) {
+            qCWarning(lcRouter) << "dropped a packet:" << error->reason;
+            return std::nullopt;
+        }
+        const SocketIOPacket& event = std::get<SocketIOPacket>(decoded);
+        if (event.type != SocketIOPacket::Type::Event || event.nsp != QLatin1String("/") || !event.data)
+            return std::nullopt;
+        const JSONArray& arguments = *event.data->array(); // checked by the decoder
+        RoutedEvent routed = RoutedEvent::parse(
+            SocketEvent{arguments.front().stringValue().value_or(QString()),
+                        arguments.size() > 1 ? arguments[1] : JSONValue(), frame.originalSession084},
+            decode);
+        return Read{std::move(routed.event), std::move(routed.value)};
+    }
+};
+
 SocketEventRouter::SocketEventRouter(SocketEventSource& source, LiveMessageDecoder decode, QObject* parent)
     : QObject(parent)
-    , m_decode(std::move(decode))
+    , m_decode(decode)
+    , m_sourcePort(source)
+    , m_reader(std::make_shared<Reader>(std::move(decode)))
+    , m_worker(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.socket-read")))
 {
-    m_source = source.subscribeEvents(this, [this](const SocketEvent& event) { route(event); });
+    const auto routing = [this](const SocketEvent& event) { route(event); };
+    if (auto both = source.subscribeFrames(this, [this](const SocketFrame& frame) { takeFrame(frame); }, routing)) {
+        m_frames = both->first;
+        m_source = both->second;
+    } else {
+        m_source = source.subscribeEvents(this, routing);
+    }
 }
 
-SocketEventRouter::~SocketEventRouter() { QObject::disconnect(m_source); }
+SocketEventRouter::~SocketEventRouter()
+{
+    QObject::disconnect(m_source);
+    QObject::disconnect(m_frames);
+    // Its last job hands its burst to this object, which is still whole.
+    m_worker.reset();
+}
 
 void SocketEventRouter::route(const SocketEvent& event)
+{
+    if (!m_waiting.empty()) {
+        m_waiting.emplace_back(event);
+        return;
+    }
+    deliver(event);
+}
+
+void SocketEventRouter::takeFrame(const SocketFrame& frame)
+{
+    // The first frame of a turn of the event loop, with nothing before it still being read,
+    // is read here at once: a frame that comes alone would only wait for the worker's hop
+    // and the hop back. The frames after it in the same turn (one read of the socket) are
+    // a burst, read on the worker while what came before is handed on.
+    if (m_waiting.empty() && !m_turnTaken) {
+        m_turnTaken = true;
+        QMetaObject::invokeMethod(this, [this] { m_turnTaken = false; }, Qt::QueuedConnection);
+        if (std::optional<Read> read = m_reader->read(frame, m_reader->parserHere))
+            deliver(read->event, read->value);
+        return;
+    }
+    m_waiting.emplace_back();
+    bool start = false;
+    {
+        const std::lock_guard lock(m_reader->mutex);
+        m_reader->inbox.push_back(frame);
+        start = !std::exchange(m_reader->reading, true);
+    }
+    if (!start)
+        return;
+    // The job reads what has come until nothing more waits, a hand-off per burst of at most
+    // handOffLimit frames: the main thread hands on the first burst while the next is read,
+    // instead of waiting for the whole pile of a long read. The router outlives the job (its
+    // destructor waits for the worker).
+    m_worker->submit([reader = m_reader, router = this] {
+        std::vector<SocketFrame> frames;
+        size_t next = 0;
+        for (;;) {
+            if (next == frames.size()) {
+                frames.clear();
+                next = 0;
+                const std::lock_guard lock(reader->mutex);
+                std::swap(frames, reader->inbox);
+                if (frames.empty()) {
+                    reader->reading = false;
+                    return;
+                }
+            }
+            const size_t end = std::min(frames.size(), next + handOffLimit);
+            auto burst = std::make_shared<Burst>();
+            burst->reserve(end - next);
+            for (; next < end; ++next)
+                burst->push_back(reader->read(frames[next]));
+            QMetaObject::invokeMethod(
+                router, [router, burst] { router->takeBurst(std::move(*burst)); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void SocketEventRouter::takeBurst(Burst burst)
+{
+    for (std::optional<Read>& read : burst)
+        m_read.push_back(std::move(read));
+    handOnWaiting();
+}
+
+void SocketEventRouter::handOnWaiting()
+{
+    // Each step takes its event off the line before handing it on: a handler that spins the
+    // event loop finds the next one at the front.
+    while (!m_waiting.empty()) {
+        if (m_waiting.front()) {
+            const SocketEvent event = std::move(*m_waiting.front());
+            m_waiting.pop_front();
+            deliver(event);
+            continue;
+        }
+        if (m_read.empty())
+            break;
+        std::optional<Read> read = std::move(m_read.front());
+        m_read.pop_front();
+        m_waiting.pop_front();
+        if (!read)
+            continue;
+        // Read for a sign-in that has ended meanwhile: nobody's any more.
+        if (m_sourcePort.sessionCurrent(read->event.originalSession084))
+            deliver(read->event, read->value);
+        m_spent.push_back(std::move(*read));
+    }
+    if (m_spent.empty())
+        return;
+    // The decoded messages are large: they are let go where they were made.
+    m_worker->submit([spent = std::make_shared<std::vector<Read>>(std::move(m_spent))] {});
+    m_spent.clear();
+}
+
+void SocketEventRouter::deliver(const SocketEvent& event)
 {
     const auto emitCall = [this](const SocketEvent& from, const CallEvent& call) {
         if (m_callsConnected.load(std::memory_order_relaxed))
@@ -34,7 +209,16 @@ void SocketEventRouter::route(const SocketEvent& event)
         return;
     }
     // Read in place as well: the handlers get the event as it was delivered, not a copy.
-    const RoutedEvent::Value routed = RoutedEvent::readOther(event, m_decode);
+    deliver(event, RoutedEvent::readOther(event, m_decode));
+}
+
+void SocketEventRouter::deliver(const SocketEvent& event, const RoutedEvent::Value& routed)
+{
+    const auto emitCall = [this](const SocketEvent& from, const CallEvent& call) {
+        if (m_callsConnected.load(std::memory_order_relaxed))
+            Q_EMIT calls(from, call);
+        callSignalling(from, call);
+    };
     std::visit(
         [this, &event, &emitCall](const auto& value) {
             using Value = std::decay_t<decltype(value)>;

@@ -2,7 +2,9 @@
 // The one reader of the socket's events: each event is read once into the value of its
 // family (a live message decoded once) and handed to the subscribers of that family, in
 // arrival order, on the main thread. The chat list, an open chat and the media download
-// all take the same decoded message from here.
+// all take the same decoded message from here. The frames a source hands over unread are
+// read on the router's worker and handed on in bursts; an event that comes while frames
+// before it are being read waits for them, so nothing overtakes what came before it.
 
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/RoutedEvent.h"
@@ -14,8 +16,13 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace qelt {
+
+class SerialQueue;
 
 class SocketEventRouter final : public QObject {
     Q_OBJECT
@@ -53,7 +60,11 @@ public:
     RoutedEvents connectedEvents();
     RoutedEvents settingsEvents();
 
-    // Reads one event and hands it on as if the source had delivered it.
+    // Whether frames handed over are still being read, or events wait behind them.
+    bool isReading() const { return !m_waiting.empty(); }
+
+    // Reads one event and hands it on as if the source had delivered it: at once, unless
+    // frames that came before it are still being read.
     void route(const SocketEvent& event);
 
 Q_SIGNALS:
@@ -73,6 +84,28 @@ protected:
     void connectNotify(const QMetaMethod& signal) override;
 
 private:
+    struct Reader;
+    struct Read {
+        SocketEvent event;
+        RoutedEvent::Value value;
+    };
+    // What the worker hands back: the frames' readings, in their order; none for a frame
+    // that does not read.
+    using Burst = std::vector<std::optional<Read>>;
+    // The most frames one hand-off holds: the chat list's burst of messages to write, so
+    // that the list writes one burst while the router reads the next.
+    static constexpr size_t handOffLimit = 256;
+    // In arrival order: an event that waits for the frames before it, or (none) a frame
+    // whose reading comes back from the worker in its turn.
+    using Waiting = std::optional<SocketEvent>;
+
+    void takeFrame(const SocketFrame& frame);
+    void takeBurst(Burst burst);
+    // Hands on what waits at the front, as far as its readings have come back.
+    void handOnWaiting();
+    void deliver(const SocketEvent& event);
+    void deliver(const SocketEvent& event, const RoutedEvent::Value& value);
+
     struct CallSubscriber {
         QPointer<QObject> context;
         Handler<CallEvent> handler;
@@ -88,7 +121,17 @@ private:
     // call layer's stream, and an emission that reaches nobody still costs its dispatch.
     // Atomic: a connection may be made from another thread.
     std::atomic<bool> m_callsConnected = false;
+    std::deque<Waiting> m_waiting;
+    // A frame of this turn of the event loop was read at once: the rest go to the worker.
+    bool m_turnTaken = false;
+    std::deque<std::optional<Read>> m_read;
+    // What was handed on, let go on the worker.
+    std::vector<Read> m_spent;
+    SocketEventSource& m_sourcePort;
+    std::shared_ptr<Reader> m_reader;
+    std::unique_ptr<SerialQueue> m_worker;
     QMetaObject::Connection m_source;
+    QMetaObject::Connection m_frames;
 };
 
 } // namespace qelt

@@ -90,8 +90,16 @@ public:
     {
         return QObject::connect(this, &Events::delivered, context, std::move(handler));
     }
+    std::optional<std::pair<QMetaObject::Connection, QMetaObject::Connection>>
+    subscribeFrames(QObject* context, std::function<void(const SocketFrame&)> frames,
+                    std::function<void(const SocketEvent&)> rest) override
+    {
+        return std::pair(QObject::connect(this, &Events::framed, context, std::move(frames)),
+                         QObject::connect(this, &Events::delivered, context, std::move(rest)));
+    }
 Q_SIGNALS:
     void delivered(const qelt::SocketEvent& event);
+    void framed(const qelt::SocketFrame& frame);
 };
 
 // Every GET /chats gets the same answer at once; everything else an empty list.
@@ -344,16 +352,16 @@ void BM_MergeServerList(benchmark::State& state)
 }
 BENCHMARK(BM_MergeServerList)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The frames delivered as the socket client delivers them, until the events are in the
+// The frames delivered as the socket service delivers them to the router (each plain
+// event's packet unread, copied out of the Engine.IO frame), until the events are in the
 // database (the first time) and the list load they ask for has ended (the second).
 [[gnu::noinline]] void applyEvents(Fixture& f, const std::vector<QByteArray>& frames, const APIRequestSession& session,
                                    double& eventsMs)
 {
     const auto start = Clock::now();
     for (const QByteArray& frame : frames)
-        if (auto event = eventOf(frame))
-            Q_EMIT f.events.delivered(SocketEvent{event->first, event->second, session});
-    test::waitUntil([&] { return !f.store->isApplyingEvents(); }, std::chrono::seconds(600));
+        Q_EMIT f.events.framed(SocketFrame{frame.mid(1), session});
+    test::waitUntil([&] { return !f.router->isReading() && !f.store->isApplyingEvents(); }, std::chrono::seconds(600));
     eventsMs += msSince(start);
     f.waitIdle();
 }

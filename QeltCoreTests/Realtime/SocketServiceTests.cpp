@@ -13,6 +13,7 @@
 #include <QtWebSockets/QWebSocket>
 
 #include <map>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,62 @@ TEST_F(SocketServiceTest, EventsFanOutInArrivalOrderToEverySubscriber)
     EXPECT_EQ(first, expected);
     EXPECT_EQ(second, expected);
     EXPECT_EQ(third, expected);
+}
+
+// With a router over it, the service hands each plain event over unread, with its session
+// (two arguments included: the router's worker reads them as the client would), and an
+// acknowledged one as an event: the router's subscribers still see them all in the order the
+// server sent them, and so do the subscribers of the events themselves.
+TEST_F(SocketServiceTest, PlainEventsGoUnreadToTheRouterAndEveryEventKeepsItsPlace)
+{
+    QObject context;
+    std::vector<SocketFrame> frames;
+    std::vector<QString> beside;
+    service->subscribeFrames(
+        &context, [&](const SocketFrame& frame) { frames.push_back(frame); },
+        [&](const SocketEvent& event) {
+            if (event.name == "seq")
+                beside.push_back(QString::number(event.data.intValue().value_or(-1)));
+        });
+    SocketEventRouter router(*service);
+    std::vector<qint64> seen;
+    router.subscribeOther(&context, [&](const SocketEvent& e, const OtherEvent&) {
+        if (e.name == "seq") {
+            EXPECT_EQ(e.originalSession084, api.session);
+            seen.push_back(e.data.intValue().value_or(-1));
+        }
+    });
+    service->connectSocket(token);
+    ASSERT_TRUE(waitConnected(*service));
+    QJsonArray sent;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 5 == 0)
+            sent.append(QStringLiteral("421[\"seq\",%1]").arg(i));
+        else if (i % 5 == 1)
+            sent.append(QStringLiteral("42[\"seq\",%1,\"more\"]").arg(i));
+        else
+            sent.append(QStringLiteral("42[\"seq\",%1]").arg(i));
+    }
+    realtime(*server, "POST", "raw", {{"frames", sent}});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 300 && !router.isReading(); }));
+    std::vector<qint64> expected(300);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(seen, expected);
+    // The events' own subscribers still take every event, and in order.
+    std::vector<qint64> recorded;
+    for (const SocketEvent& e : recorder->named("seq"))
+        recorded.push_back(e.data.intValue().value_or(-1));
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(recorder->count("ready"), 1);
+    // Beside the frames came only the acknowledged ones.
+    EXPECT_EQ(beside.size(), 60u);
+    ASSERT_EQ(frames.size(), 241u); // the plain ones and "ready"
+    EXPECT_EQ(frames.back().packet, QByteArray("2[\"seq\",299]"));
+    EXPECT_EQ(frames.back().originalSession084, api.session);
+    EXPECT_TRUE(service->sessionCurrent(api.session));
+    const std::optional<APIRequestSession> before = api.session;
+    api.session = APIRequestSession{{QStringLiteral("u2"), 2}, 2};
+    EXPECT_FALSE(service->sessionCurrent(before));
 }
 
 TEST_F(SocketServiceTest, EchoRoundTripKeepsUnicode)

@@ -6,11 +6,13 @@
 #include "ChatList/ChatListStore.h"
 #include "Push/PushIdentifier.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "Harness/LogCapture.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
+#include <numeric>
 
 namespace qelt::test {
 namespace {
@@ -390,6 +392,227 @@ TEST(SocketEventRouterTest, CallStreamHandlersEndWithTheirContextAndLateOnesWait
                                  QStringLiteral("late call:peers"), QStringLiteral("first call:busy"),
                                  QStringLiteral("late call:busy"), QStringLiteral("first call:peer-left"),
                                  QStringLiteral("late call:peer-left")}));
+}
+
+// A source that hands plain events over as their frames, unread, and the rest as events, as
+// the socket service does; a session it has been told is over is no longer current.
+struct FramingSource : SocketEventSource {
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)> handler) override
+    {
+        eventHandlers.push_back(std::move(handler));
+        return {};
+    }
+    std::optional<std::pair<QMetaObject::Connection, QMetaObject::Connection>>
+    subscribeFrames(QObject*, std::function<void(const SocketFrame&)> frames,
+                    std::function<void(const SocketEvent&)> rest) override
+    {
+        frameHandlers.push_back(std::move(frames));
+        eventHandlers.push_back(std::move(rest));
+        return std::pair(QMetaObject::Connection(), QMetaObject::Connection());
+    }
+    bool sessionCurrent(const std::optional<APIRequestSession>& session) const override
+    {
+        return !ended || session != ended;
+    }
+
+    void frame(const QByteArray& packet, const std::optional<APIRequestSession>& session)
+    {
+        for (const auto& handler : frameHandlers)
+            handler(SocketFrame{packet, session});
+    }
+    void event(const QString& name, const JSONValue& data, const std::optional<APIRequestSession>& session)
+    {
+        for (const auto& handler : eventHandlers)
+            handler(SocketEvent{name, data, session});
+    }
+
+    std::vector<std::function<void(const SocketEvent&)>> eventHandlers;
+    std::vector<std::function<void(const SocketFrame&)>> frameHandlers;
+    std::optional<APIRequestSession> ended;
+};
+
+// What each family's subscribers saw, in the order they saw it: the "n" of each event.
+struct Arrivals {
+    explicit Arrivals(SocketEventRouter& router)
+    {
+        const auto take = [this](const SocketEvent& event) { seen.push_back(event.data[u"n"].intValue().value_or(-1)); };
+        router.subscribeConnection(&context, [take](const SocketEvent& e, const ConnectionEvent&) { take(e); });
+        router.subscribeMessages(&context, [this, take](const SocketEvent& e, const MessageEvent& m) {
+            if (const auto* created = std::get_if<MessageEvent::Created>(&m.value); created && created->message)
+                messageIds << created->message->id;
+            take(e);
+        });
+        router.subscribeChats(&context, [take](const SocketEvent& e, const ChatEvent&) { take(e); });
+        router.subscribeTyping(&context, [take](const SocketEvent& e, const TypingEvent&) { take(e); });
+        router.subscribeOther(&context, [take](const SocketEvent& e, const OtherEvent&) { take(e); });
+        router.subscribeCallSignalling(&context, [this, take](const SocketEvent& e, const CallEvent& call) {
+            // The link's own events come to the call stream as well, after their family.
+            if (call.kind != CallEvent::Kind::connected && call.kind != CallEvent::Kind::disconnected) {
+                signals_ << call.kind;
+                take(e);
+            }
+        });
+    }
+    QObject context;
+    std::vector<qint64> seen;
+    QStringList messageIds;
+    QList<CallEvent::Kind> signals_;
+};
+
+QByteArray packet(const char* name, const QByteArray& payload, const QByteArray& more = {})
+{
+    return "2[\"" + QByteArray(name) + "\"," + payload + more + "]";
+}
+
+// A burst of every kind of event, some handed over as frames read on the worker, some as
+// events (as an acknowledged event, the link's own and a repeated route come): each family's
+// subscribers see them in the order they came, across many hand-offs, and an event never
+// overtakes a frame still being read before it.
+TEST(SocketEventRouterTest, AMixedBurstOfFramesAndEventsIsHandedOnInArrivalOrder)
+{
+    FramingSource source;
+    SocketEventRouter router(source);
+    Arrivals arrivals(router);
+    const APIRequestSession session{{QStringLiteral("u1"), 3}, 5};
+    constexpr int count = 700;
+    int messages = 0;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 7) {
+        case 0:
+            source.frame(packet("message:new", R"({"n":)" + n + R"(,"id":"m)" + n
+                                                   + R"(","chatId":"c1","senderId":"u2","text":"привет","createdAt":"2026-01-01T10:00:00.000Z"})"),
+                         session);
+            ++messages;
+            break;
+        case 1:
+            source.frame(packet("chat:typing", R"({"n":)" + n + R"(,"chatId":"c1","userId":"u2","typing":true})"), session);
+            break;
+        case 2:
+            // A call's steady kind, typed straight from the frame.
+            source.frame(packet("call:signal", R"({"n":)" + n + R"(,"room":"g","from":"u2","data":{"type":"hold"}})"),
+                         session);
+            break;
+        case 3:
+            // Two arguments: the frame does not read it, the decoder does.
+            source.frame(packet("story:new", R"({"n":)" + n + "}", R"(,"more")"), session);
+            break;
+        case 4:
+            source.event(QStringLiteral("chat:read"), JSONValue::object({{"n", i}, {"chatId", "c1"}}), session);
+            break;
+        case 5:
+            source.event(i % 2 ? SocketEvent::connected : SocketEvent::disconnected, JSONValue::object({{"n", i}}),
+                         session);
+            break;
+        case 6:
+            router.route(SocketEvent{QStringLiteral("message:new"),
+                                     JSONValue::object({{"n", i}, {"id", QStringLiteral("m%1").arg(i)}, {"chatId", "c1"},
+                                                        {"senderId", "u2"}, {"createdAt", "2026-01-01T10:00:00.000Z"}}),
+                                     session});
+            ++messages;
+            break;
+        }
+        if (i == 0) {
+            // The first frame of the turn, with nothing read before it, is read at once.
+            EXPECT_EQ(arrivals.seen, std::vector<qint64>{0});
+            EXPECT_FALSE(router.isReading());
+        }
+    }
+    // Nothing overtook the frames the worker is still reading.
+    EXPECT_EQ(arrivals.seen, std::vector<qint64>{0});
+    EXPECT_TRUE(router.isReading());
+    ASSERT_TRUE(waitUntil([&] { return !router.isReading(); }));
+    std::vector<qint64> expected(count);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(arrivals.seen, expected);
+    ASSERT_EQ(arrivals.messageIds.size(), messages);
+    for (int i = 0; i < messages; ++i)
+        EXPECT_EQ(arrivals.messageIds[i], QStringLiteral("m%1").arg(i / 2 * 7 + (i % 2 ? 6 : 0)));
+    EXPECT_EQ(arrivals.signals_.size(), count / 7);
+    EXPECT_EQ(arrivals.signals_.count(CallEvent::Kind::signal), count / 7);
+
+    // With nothing being read, an event is handed on at once, as before.
+    source.event(QStringLiteral("chat:read"), JSONValue::object({{"n", count}}), session);
+    EXPECT_EQ(arrivals.seen.back(), count);
+}
+
+// A frame that does not read is dropped with a warning, and the stream goes on in order; one
+// the decoder mends comes mended.
+TEST(SocketEventRouterTest, AFrameThatDoesNotReadIsDroppedAndTheRestComeInOrder)
+{
+    FramingSource source;
+    SocketEventRouter router(source);
+    Arrivals arrivals(router);
+    std::vector<QString> mended;
+    router.subscribeOther(&arrivals.context, [&](const SocketEvent& e, const OtherEvent&) {
+        if (e.name == u"mended")
+            mended.push_back(e.data.stringValue().value_or(QString()));
+    });
+    LogCapture log("ru.soluvan.qelt.socket.router");
+    source.frame(packet("x", R"({"n":0})"), std::nullopt);
+    source.frame(R"(2["bad",{])", std::nullopt);
+    source.frame(R"(2[7,{}])", std::nullopt);
+    source.event(QStringLiteral("y"), JSONValue::object({{"n", 1}}), std::nullopt);
+    source.frame(R"(2["mended","\ud800"])", std::nullopt);
+    source.frame(packet("z", R"({"n":2})"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !router.isReading(); }));
+    EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 1, -1, 2}));
+    EXPECT_EQ(mended, (std::vector<QString>{QString(QChar(0xFFFD))}));
+    EXPECT_EQ(log.of(QtWarningMsg).size(), 2u);
+}
+
+// Frames read for a sign-in that ended before they were handed on go nowhere; what came
+// after them (the link's end, the next sign-in's frames) still comes, in order. The turn's
+// first frame was handed on at once, while the sign-in held.
+TEST(SocketEventRouterTest, FramesReadForASignInThatHasEndedAreDropped)
+{
+    FramingSource source;
+    SocketEventRouter router(source);
+    Arrivals arrivals(router);
+    const APIRequestSession first{{QStringLiteral("u1"), 3}, 5};
+    const APIRequestSession second{{QStringLiteral("u2"), 4}, 6};
+    const auto message = [](int n) {
+        return packet("message:new", R"({"n":)" + QByteArray::number(n) + R"(,"id":"m)" + QByteArray::number(n)
+                                         + R"(","chatId":"c1","senderId":"u2","createdAt":"2026-01-01T10:00:00.000Z"})");
+    };
+    for (int n = 0; n < 3; ++n)
+        source.frame(message(n), first);
+    // The first sign-in ends while its frames are still being read.
+    source.ended = first;
+    source.event(SocketEvent::disconnected, JSONValue::object({{"n", 3}}), first);
+    for (int n = 4; n < 6; ++n)
+        source.frame(message(n), second);
+    ASSERT_TRUE(waitUntil([&] { return !router.isReading(); }));
+    EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 3, 4, 5}));
+    EXPECT_EQ(arrivals.messageIds, (QStringList{QStringLiteral("m0"), QStringLiteral("m4"), QStringLiteral("m5")}));
+}
+
+// A frame that comes alone in its turn of the event loop is handed on at once, without the
+// worker's hop; a second frame in the same turn is a burst's, and an event after it waits for it.
+TEST(SocketEventRouterTest, AFrameAloneInItsTurnIsHandedOnAtOnceAndTheTurnsNextOnesWait)
+{
+    FramingSource source;
+    SocketEventRouter router(source);
+    Arrivals arrivals(router);
+    const APIRequestSession session{{QStringLiteral("u1"), 3}, 5};
+    const auto message = [](int n) {
+        return packet("message:new", R"({"n":)" + QByteArray::number(n) + R"(,"id":"m)" + QByteArray::number(n)
+                                         + R"(","chatId":"c1","senderId":"u2","createdAt":"2026-01-01T10:00:00.000Z"})");
+    };
+    source.frame(message(0), session);
+    EXPECT_EQ(arrivals.seen, std::vector<qint64>{0});
+    EXPECT_EQ(arrivals.messageIds, QStringList{QStringLiteral("m0")});
+    source.frame(message(1), session);
+    source.event(QStringLiteral("chat:read"), JSONValue::object({{"n", 2}, {"chatId", "c1"}}), session);
+    EXPECT_EQ(arrivals.seen, std::vector<qint64>{0});
+    EXPECT_TRUE(router.isReading());
+    ASSERT_TRUE(waitUntil([&] { return !router.isReading(); }));
+    EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 1, 2}));
+    // A later turn's first frame is read at once again.
+    QCoreApplication::processEvents();
+    source.frame(message(3), session);
+    EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 1, 2, 3}));
+    EXPECT_FALSE(router.isReading());
 }
 
 // A sent server message of the expected chat, as the application's strict reader has it.

@@ -123,15 +123,15 @@ std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
     }
 }
 
-// The frame handed to the socket service's events until the list row and the bubble
+// The frame handed to the router as the socket service hands it, until the list row and the bubble
 // show the message, both then painted from their views as the window paints them.
 // A function of its own, so that its instructions can be counted (valgrind
 // --tool=callgrind --toggle-collect of it).
 [[gnu::noinline]] bool deliverAndShow(SignedInApp& app, const APIRequestSession& session, const QByteArray& frame,
                                       const std::function<bool()>& shows, const std::function<void()>& paint)
 {
-    if (std::optional<std::pair<QString, JSONValue>> event = eventOf(frame))
-        Q_EMIT app.services->socket().events(SocketEvent{event->first, event->second, session});
+    // As the socket service hands a plain event to the router: its packet unread.
+    Q_EMIT app.services->socket().frames(SocketFrame{"2" + frame, session});
     const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
     bool shown = false;
     while (!(shown = shows()) && Clock::now() < until)
