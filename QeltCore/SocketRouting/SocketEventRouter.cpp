@@ -9,6 +9,7 @@
 #include <QtCore/QMetaMethod>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace qelt {
@@ -23,6 +24,13 @@ struct SocketEventRouter::Reader {
     std::mutex mutex;
     std::vector<SocketFrame> inbox; // under the mutex
     bool reading = false;           // under the mutex: a job of the worker takes the inbox
+    // The main thread's: the frames of this turn not yet handed to the worker, and whether
+    // their hand-over at the end of the turn is asked for.
+    std::vector<SocketFrame> gathered;
+    bool handOverAsked = false;
+
+    // Hands the gathered frames to the worker, waking it when it is not reading.
+    void handOver(SocketEventRouter* router);
     JSONFrame parser;               // the worker's
     JSONFrame parserHere;           // the main thread's, for a frame read at once
 
@@ -114,19 +122,40 @@ void SocketEventRouter::takeFrame(const SocketFrame& frame)
         return;
     }
     m_waiting.emplace_back();
+    // The worker is handed the turn's frames at its end, or a hand-off's worth at once
+    // while more come: one wake of the worker per hand-off instead of one whenever it
+    // had read everything handed to it before.
+    m_reader->gathered.push_back(frame);
+    if (m_reader->gathered.size() >= handOffLimit) {
+        m_reader->handOver(this);
+        return;
+    }
+    if (!std::exchange(m_reader->handOverAsked, true))
+        QMetaObject::invokeMethod(this, [this] { m_reader->handOver(this); }, Qt::QueuedConnection);
+}
+
+void SocketEventRouter::Reader::handOver(SocketEventRouter* router)
+{
+    handOverAsked = false;
+    if (gathered.empty())
+        return;
     bool start = false;
     {
-        const std::lock_guard lock(m_reader->mutex);
-        m_reader->inbox.push_back(frame);
-        start = !std::exchange(m_reader->reading, true);
+        const std::lock_guard lock(mutex);
+        if (inbox.empty())
+            std::swap(inbox, gathered);
+        else
+            std::move(gathered.begin(), gathered.end(), std::back_inserter(inbox));
+        start = !std::exchange(reading, true);
     }
+    gathered.clear();
     if (!start)
         return;
     // The job reads what has come until nothing more waits, a hand-off per burst of at most
     // handOffLimit frames: the main thread hands on the first burst while the next is read,
     // instead of waiting for the whole pile of a long read. The router outlives the job (its
     // destructor waits for the worker).
-    m_worker->submit([reader = m_reader, router = this] {
+    router->m_worker->submit([reader = router->m_reader, router] {
         std::vector<SocketFrame> frames;
         size_t next = 0;
         for (;;) {
