@@ -95,6 +95,21 @@ void ShownMessages::remove(const std::vector<size_t>& places)
     // Taking messages out of an ordered list leaves it ordered.
     if (m_sorted == false)
         m_sorted.reset();
+    // The oldest leaving (a full window's old end, a change after a burst) keeps the places
+    // of the rest, each one back by as many: moved, not found again, while no id is there
+    // twice (else a later copy's place would have to be found).
+    if (places.back() + 1 == places.size()) {
+        indexOf(QString());
+        if (size_t(m_at.size()) == m_rows.size()) {
+            for (size_t i = 0; i < places.size(); ++i)
+                m_at.remove(m_rows[i].id);
+            for (auto it = m_at.begin(); it != m_at.end(); ++it)
+                *it -= places.size();
+            m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(places.size()));
+            m_indexed = m_rows.size();
+            return;
+        }
+    }
     forgetFrom(places.front());
     size_t next = 0, kept = places.front();
     for (size_t i = places.front(); i < m_rows.size(); ++i) {

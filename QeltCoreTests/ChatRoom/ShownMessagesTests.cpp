@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 namespace qelt::test {
@@ -84,6 +85,50 @@ TEST(ShownMessages, ARepeatedIdIsFoundAtItsFirstPlaceAndAtTheOtherOnceTheFirstGo
     expectAnswersOfAWalk(shown, {"a", "b", "z"});
 }
 
+// The oldest rows leaving, as a full window's old end does after a burst: every other row
+// is found at its new place whether the index was whole, half made or not begun, and a
+// repeated id whose first copy left is found at the copy that stays.
+TEST(ShownMessages, WhenTheOldestLeaveEveryOtherIdIsFoundWhereItStands)
+{
+    ShownMessages shown;
+    std::vector<ChatMessage> rows;
+    QStringList ids;
+    for (int i = 0; i < 1000; ++i) {
+        rows.push_back(message(QStringLiteral("m%1").arg(i), 10 * i));
+        ids.push_back(rows.back().id);
+    }
+    shown.assign(rows, true);
+    EXPECT_EQ(shown.indexOf("m500"), 500u); // the index made up to here
+    std::vector<size_t> oldest(85);
+    std::iota(oldest.begin(), oldest.end(), size_t(0));
+    shown.remove(oldest);
+    EXPECT_EQ(shown.size(), 915u);
+    EXPECT_EQ(shown.indexOf("m85"), 0u);
+    EXPECT_FALSE(shown.contains("m84"));
+    expectAnswersOfAWalk(shown, ids);
+
+    // Live ones added after it, not looked up before the next oldest leave.
+    for (int i = 1000; i < 1085; ++i) {
+        shown.push_back(message(QStringLiteral("m%1").arg(i), 10 * i));
+        ids.push_back(shown.back().id);
+    }
+    shown.remove(oldest);
+    EXPECT_EQ(shown.indexOf("m1084"), 914u);
+    expectAnswersOfAWalk(shown, ids);
+    EXPECT_TRUE(shown.isSorted());
+
+    // An id there twice: its first copy among the leaving ones.
+    shown.assign({message("a", 1), message("b", 2), message("a", 3), message("c", 4)}, false);
+    EXPECT_EQ(shown.indexOf("c"), 3u);
+    shown.remove({0, 1});
+    EXPECT_EQ(shown.indexOf("a"), 0u);
+    expectAnswersOfAWalk(shown, {"a", "b", "c"});
+    // Everything leaving leaves nothing to find.
+    shown.remove({0, 1});
+    EXPECT_TRUE(shown.empty());
+    expectAnswersOfAWalk(shown, {"a", "b", "c"});
+}
+
 // Every kind of change in random turns, looked up between them (often, so that a
 // half-made index is what the next change meets): ids repeat, times tie and go back.
 TEST(ShownMessages, RandomChangesLeaveTheAnswersOfAWalk)
@@ -116,8 +161,11 @@ TEST(ShownMessages, RandomChangesLeaveTheAnswersOfAWalk)
         case 3:
             if (size > 0) {
                 std::vector<size_t> places;
+                // Now and then the oldest ones alone.
+                const bool oldest = pick(3) == 0;
+                const size_t leaving = size_t(pick(int(size)) + 1);
                 for (size_t i = 0; i < size; ++i)
-                    if (pick(4) == 0)
+                    if (oldest ? i < leaving : pick(4) == 0)
                         places.push_back(i);
                 shown.remove(places);
             }
