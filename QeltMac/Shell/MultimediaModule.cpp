@@ -47,21 +47,34 @@ bool sharedDone() { return answered; }
 
 const Loaded& get(const Loader& load) { return load ? load() : shared(); }
 
+namespace {
+
+// The mark onWorker() leaves on a test's load.
+struct OnWorker {
+    Loader load;
+    const Loaded& operator()() const { return load(); }
+};
+
+} // namespace
+
+Loader onWorker(Loader load) { return OnWorker{std::move(load)}; }
+
 void whenLoaded(QObject* context, std::function<void(const Loaded&)> done, const Loader& load)
 {
-    if (load || sharedDone()) {
+    const bool slow = load && load.target<OnWorker>();
+    if ((load && !slow) || (!load && sharedDone())) {
         done(get(load));
         return;
     }
     static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.multimedia-module"));
     QPointer<QObject> guard(context);
-    worker.submit([guard, done = std::move(done)]() mutable {
-        shared();
+    worker.submit([guard, done = std::move(done), load]() mutable {
+        const Loaded* loaded = &get(load);
         QMetaObject::invokeMethod(
             qApp,
-            [guard, done = std::move(done)] {
+            [guard, done = std::move(done), loaded] {
                 if (guard)
-                    done(shared());
+                    done(*loaded);
             },
             Qt::QueuedConnection);
     });

@@ -166,8 +166,11 @@ const Loaded& shared();
 bool sharedDone();
 // `done` with shared() on the main thread, the module loaded on a worker when it is not
 // yet (it maps and relocates libraries, longer than a frame); never after `context` is
-// gone. A given `load` (a test's) is asked at once.
+// gone. A given `load` (a test's) is asked at once, unless it is made by onWorker().
 void whenLoaded(QObject* context, std::function<void(const Loaded&)> done, const Loader& load = {});
+// A test's `load` that whenLoaded() asks on the worker, as it asks shared(): one that takes
+// its time, fails or tells where it ran. What it answers must outlive the answer.
+Loader onWorker(Loader load);
 // `load`'s answer, shared() when none is given.
 const Loaded& get(const Loader& load);
 

@@ -30,8 +30,9 @@ int sliderValue(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
 
 } // namespace
 
-LocalVideoPlayer::LocalVideoPlayer(QWidget* parent)
+LocalVideoPlayer::LocalVideoPlayer(QWidget* parent, MultimediaModule::Loader load)
     : QWidget(parent)
+    , m_load(std::move(load))
     , m_surface(new VideoSurface(this))
 {
     setObjectName(QStringLiteral("localVideoPlayer"));
@@ -39,6 +40,13 @@ LocalVideoPlayer::LocalVideoPlayer(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(m_surface, 1);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("localVideoError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->hide();
+    column->addWidget(m_error);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 0, 8, 0);
     bar->setSpacing(8);
@@ -62,6 +70,8 @@ LocalVideoPlayer::~LocalVideoPlayer() { release(); }
 
 MediaPlayer* LocalVideoPlayer::player() const { return m_player; }
 
+QString LocalVideoPlayer::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
 QString LocalVideoPlayer::timeText(qint64 positionMs, qint64 durationMs)
 {
     return clockText(positionMs) + QStringLiteral(" / ") + clockText(durationMs);
@@ -78,11 +88,18 @@ void LocalVideoPlayer::setVideo(const QUrl& url, bool autoplay)
 void LocalVideoPlayer::install(const QUrl& url, bool autoplay)
 {
     release();
-    m_player = new MediaPlayer(this);
+    m_player = new MediaPlayer(this, m_load);
     m_player->setVideoSink(m_surface->sink());
     connect(m_player, &MediaPlayer::playbackStateChanged, this, &LocalVideoPlayer::refresh);
     connect(m_player, &MediaPlayer::positionChanged, this, &LocalVideoPlayer::refresh);
     connect(m_player, &MediaPlayer::durationChanged, this, &LocalVideoPlayer::refresh);
+    connect(m_player, &MediaPlayer::errorOccurred, this, [this](MediaPlayer::Error, const QString& text) {
+        if (!m_player || !m_player->moduleMissing())
+            return;
+        m_error->setText(QStringLiteral("Не удалось воспроизвести видео: ") + text + QStringLiteral("."));
+        m_error->show();
+        refresh();
+    });
     m_player->setSource(url);
     if (autoplay)
         m_player->play();
@@ -100,6 +117,8 @@ void LocalVideoPlayer::release()
     old->setVideoSink(nullptr);
     old->deleteLater();
     m_surface->clear();
+    m_error->clear();
+    m_error->hide();
     refresh();
 }
 
@@ -127,8 +146,9 @@ void LocalVideoPlayer::refresh()
     m_play->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     m_play->setToolTip(playing ? pauseText : playText);
     m_play->setAccessibleName(m_play->toolTip());
-    m_play->setEnabled(m_player != nullptr);
-    m_seek->setEnabled(m_player != nullptr);
+    const bool playable = m_player && !m_player->moduleMissing();
+    m_play->setEnabled(playable);
+    m_seek->setEnabled(playable);
     const qint64 duration = m_player ? m_player->duration() : 0;
     const qint64 position = m_player ? m_player->position() : 0;
     m_seek->setRange(0, sliderValue(duration));

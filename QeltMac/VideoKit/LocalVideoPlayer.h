@@ -2,7 +2,10 @@
 // A video file from the disk played in place (the send preview's picked video): the
 // picture, letterboxed, over a bar with play or pause, the position and the time. One
 // player per file: showing the same file again keeps its player and its position, another
-// file pauses the old player and gets a new one at its beginning. Main thread only.
+// file pauses the old player and gets a new one at its beginning. A video that cannot be
+// played for want of the multimedia module says why under the picture. Main thread only.
+
+#include "Shell/MultimediaModule.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -20,7 +23,8 @@ class VideoSurface;
 class LocalVideoPlayer : public QWidget {
     Q_OBJECT
 public:
-    explicit LocalVideoPlayer(QWidget* parent = nullptr);
+    // `load` answers the multimedia module for each player (shared() unless a test gives another).
+    explicit LocalVideoPlayer(QWidget* parent = nullptr, MultimediaModule::Loader load = {});
     ~LocalVideoPlayer() override;
 
     // Shows `url`; `autoplay` starts a newly installed player, never one that is kept.
@@ -32,6 +36,8 @@ public:
     // The current player; null before the first video and after release().
     MediaPlayer* player() const;
     VideoSurface* surface() const { return m_surface; }
+    // Why the video does not play; empty while it can.
+    QString errorText() const;
     // The time shown beside the position: "0:05 / 1:20".
     static QString timeText(qint64 positionMs, qint64 durationMs);
 
@@ -43,10 +49,12 @@ private:
     void togglePlay();
     void refresh();
 
+    const MultimediaModule::Loader m_load;
     VideoSurface* m_surface;
     IconButton* m_play;
     QSlider* m_seek;
     QLabel* m_time;
+    QLabel* m_error;
     QPointer<MediaPlayer> m_player;
 };
 

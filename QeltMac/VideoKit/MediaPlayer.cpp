@@ -18,18 +18,31 @@ MediaPlayer::~MediaPlayer()
         m_port->listen({});
 }
 
-MediaPlayerPort* MediaPlayer::port()
+void MediaPlayer::ask()
 {
-    if (m_tried)
-        return m_port.get();
-    m_tried = true;
-    const MultimediaModule::Loaded& module = MultimediaModule::get(m_load);
+    m_module = Module::loading;
+    // Not after this player has gone: the guard is the player itself.
+    MultimediaModule::whenLoaded(this, [this](const MultimediaModule::Loaded& module) { arrive(module); }, m_load);
+}
+
+void MediaPlayer::arrive(const MultimediaModule::Loaded& module)
+{
     m_missing = module.error;
-    if (!module.ports || !(m_port = module.ports->newMediaPlayer()))
-        return nullptr;
+    if (module.ports)
+        m_port = module.ports->newMediaPlayer();
+    if (!m_port) {
+        m_module = Module::missing;
+        m_asked = StoppedState;
+        m_askedPosition.reset();
+        showState(StoppedState);
+        if (!m_source.isEmpty())
+            failLater(m_source);
+        return;
+    }
+    m_module = Module::here;
     MediaPlayerPort::Events events;
-    events.stateChanged = [this](MediaPlayerPort::State state) { Q_EMIT playbackStateChanged(PlaybackState(state)); };
-    events.statusChanged = [this](MediaPlayerPort::Status status) { Q_EMIT mediaStatusChanged(MediaStatus(status)); };
+    events.stateChanged = [this](MediaPlayerPort::State state) { showState(PlaybackState(state)); };
+    events.statusChanged = [this](MediaPlayerPort::Status status) { showStatus(MediaStatus(status)); };
     events.positionChanged = [this](qint64 ms) { Q_EMIT positionChanged(ms); };
     events.durationChanged = [this](qint64 ms) { Q_EMIT durationChanged(ms); };
     events.failed = [this](int error, const QString& text) { fail(Error(error), text); };
@@ -38,9 +51,43 @@ MediaPlayerPort* MediaPlayer::port()
             m_sink->setVideoFrame(frame);
     };
     m_port->listen(std::move(events));
+    takeAsked();
+}
+
+void MediaPlayer::takeAsked()
+{
     m_port->setMuted(m_muted);
     m_port->setFramesWanted(m_sink != nullptr);
-    return m_port.get();
+    if (!m_source.isEmpty()) {
+        m_port->setSource(m_source);
+        if (m_askedPosition)
+            m_port->setPosition(*m_askedPosition);
+        if (m_asked == PlayingState)
+            m_port->play();
+        else if (m_asked == PausedState)
+            m_port->pause();
+    }
+    m_asked = StoppedState;
+    m_askedPosition.reset();
+    // What this player said meanwhile gives way to what the module's player says.
+    showState(PlaybackState(m_port->state()));
+    showStatus(MediaStatus(m_port->status()));
+}
+
+void MediaPlayer::showState(PlaybackState state)
+{
+    if (state == m_shownState)
+        return;
+    m_shownState = state;
+    Q_EMIT playbackStateChanged(state);
+}
+
+void MediaPlayer::showStatus(MediaStatus status)
+{
+    if (status == m_shownStatus)
+        return;
+    m_shownStatus = status;
+    Q_EMIT mediaStatusChanged(status);
 }
 
 void MediaPlayer::fail(Error error, const QString& text)
@@ -50,67 +97,122 @@ void MediaPlayer::fail(Error error, const QString& text)
     Q_EMIT errorOccurred(error, text);
 }
 
-void MediaPlayer::setSource(const QUrl& source)
+void MediaPlayer::failLater(const QUrl& source)
 {
-    m_source = source;
-    m_error = NoError;
-    m_errorString.clear();
-    if (source.isEmpty()) {
-        if (m_port)
-            m_port->setSource(source);
-        return;
-    }
-    if (MediaPlayerPort* player = port()) {
-        player->setSource(source);
-        return;
-    }
     // As a player reports a source it cannot open: a turn later, the media invalid.
     QTimer::singleShot(0, this, [this, source] {
         if (m_source != source)
             return;
         fail(ResourceError, m_missing);
+        m_shownStatus = InvalidMedia;
         Q_EMIT mediaStatusChanged(InvalidMedia);
     });
 }
 
+void MediaPlayer::setSource(const QUrl& source)
+{
+    // As a player keeps its state for the source it has.
+    const bool same = source == m_source;
+    m_source = source;
+    m_error = NoError;
+    m_errorString.clear();
+    if (m_module == Module::unasked) {
+        if (source.isEmpty())
+            return;
+        // The answer takes the source: at once when the module is there already.
+        ask();
+        if (m_module != Module::loading)
+            return;
+    }
+    switch (m_module) {
+    case Module::here:
+        m_port->setSource(source);
+        return;
+    case Module::missing:
+        if (!source.isEmpty())
+            failLater(source);
+        return;
+    case Module::unasked:
+    case Module::loading:
+        break;
+    }
+    if (same)
+        return;
+    // As a player takes a new source: stopped, at its beginning, loading it.
+    m_asked = StoppedState;
+    m_askedPosition.reset();
+    showState(StoppedState);
+    showStatus(source.isEmpty() ? NoMedia : LoadingMedia);
+}
+
 void MediaPlayer::play()
 {
-    if (m_port && !m_source.isEmpty())
+    if (m_source.isEmpty())
+        return;
+    if (m_port) {
         m_port->play();
+    } else if (m_module == Module::loading) {
+        m_asked = PlayingState;
+        showState(PlayingState);
+    }
 }
 
 void MediaPlayer::pause()
 {
-    if (m_port)
+    if (m_port) {
         m_port->pause();
+    } else if (m_module == Module::loading && !m_source.isEmpty()) {
+        m_asked = PausedState;
+        showState(PausedState);
+    }
 }
 
 void MediaPlayer::stop()
 {
-    if (m_port)
+    if (m_port) {
         m_port->stop();
+    } else if (m_module == Module::loading) {
+        m_asked = StoppedState;
+        m_askedPosition.reset();
+        showState(StoppedState);
+    }
 }
 
 void MediaPlayer::setPosition(qint64 ms)
 {
-    if (m_port)
+    if (m_port) {
         m_port->setPosition(ms);
+    } else if (m_module == Module::loading && !m_source.isEmpty()) {
+        const qint64 before = position();
+        m_askedPosition = ms;
+        if (ms != before)
+            Q_EMIT positionChanged(ms);
+    }
 }
 
-qint64 MediaPlayer::position() const { return m_port ? m_port->position() : 0; }
+qint64 MediaPlayer::position() const
+{
+    if (m_port)
+        return m_port->position();
+    return m_askedPosition.value_or(0);
+}
 
 qint64 MediaPlayer::duration() const { return m_port ? m_port->duration() : 0; }
 
 MediaPlayer::PlaybackState MediaPlayer::playbackState() const
 {
-    return m_port ? PlaybackState(m_port->state()) : StoppedState;
+    if (m_port)
+        return PlaybackState(m_port->state());
+    return m_module == Module::loading ? m_asked : StoppedState;
 }
 
 MediaPlayer::MediaStatus MediaPlayer::mediaStatus() const
 {
     if (m_port)
         return MediaStatus(m_port->status());
-    return m_source.isEmpty() ? NoMedia : InvalidMedia;
+    if (m_source.isEmpty())
+        return NoMedia;
+    return m_module == Module::loading ? LoadingMedia : InvalidMedia;
 }
 
 void MediaPlayer::setMuted(bool muted)

@@ -1,9 +1,10 @@
 #pragma once
 // A video or sound file played for a view: the multimedia module's player behind a QObject
 // with QMediaPlayer's states, statuses and signals, its picture handed to a video sink.
-// The module is loaded with the first source set (on this thread; it is usually loaded
-// already, by a sound). Without it the source fails at once, with the module's reason as
-// a resourceError. Main thread only.
+// The first source set loads the module on its worker; meanwhile the player answers what
+// it was asked (the source loading, the state and position asked) and hands it all to
+// the module's player, in order, once that is there. Without the module the source fails,
+// with the module's reason as a resourceError. Main thread only.
 
 #include "Shell/MultimediaModule.h"
 #include "VideoKit/VideoSink.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace qelt {
 
@@ -55,7 +57,7 @@ public:
     void setMuted(bool muted);
     bool isMuted() const { return m_muted; }
     // Whether a source found no module to play it.
-    bool moduleMissing() const { return m_tried && !m_port; }
+    bool moduleMissing() const { return m_module == Module::missing; }
     // None stops the frames.
     void setVideoSink(VideoSink* sink);
     VideoSink* videoSink() const { return m_sink; }
@@ -68,15 +70,29 @@ Q_SIGNALS:
     void errorOccurred(qelt::MediaPlayer::Error error, const QString& text);
 
 private:
-    // The module's player, made with the first source; none without the module.
-    MediaPlayerPort* port();
+    enum class Module { unasked, loading, here, missing };
+    // Loads the module for the first source; arrive() takes its answer.
+    void ask();
+    void arrive(const MultimediaModule::Loaded& module);
+    // The module's player (when there is one) told what was asked meanwhile.
+    void takeAsked();
+    void failLater(const QUrl& source);
     void fail(Error error, const QString& text);
+    // Each change told once, whoever made it: this player while the module loads or the
+    // module's player.
+    void showState(PlaybackState state);
+    void showStatus(MediaStatus status);
 
     const MultimediaModule::Loader m_load;
+    Module m_module = Module::unasked;
     std::unique_ptr<MediaPlayerPort> m_port;
-    bool m_tried = false;
     QString m_missing;
     QUrl m_source;
+    // Asked while the module loads.
+    PlaybackState m_asked = StoppedState;
+    std::optional<qint64> m_askedPosition;
+    PlaybackState m_shownState = StoppedState;
+    MediaStatus m_shownStatus = NoMedia;
     QPointer<VideoSink> m_sink;
     bool m_muted = false;
     Error m_error = NoError;

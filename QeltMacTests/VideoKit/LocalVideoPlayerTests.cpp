@@ -4,6 +4,10 @@
 #include "Harness/TempHome.h"
 #include "../Media/VideoFixture.h"
 #include "VideoKit/MediaPlayer.h"
+#include "../Shell/HeldMultimediaModule.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QSlider>
 
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
@@ -101,4 +105,43 @@ TEST(LocalVideoPlayerTime, ShowsMinutesAndSeconds)
     EXPECT_EQ(LocalVideoPlayer::timeText(0, 0), "0:00 / 0:00");
     EXPECT_EQ(LocalVideoPlayer::timeText(5'999, 80'000), "0:05 / 1:20");
     EXPECT_EQ(LocalVideoPlayer::timeText(-5, 600'000), "0:00 / 10:00");
+}
+
+TEST(LocalVideoPlayerLoad, AViewWhoseModuleFailsToLoadSaysWhyAndOffersNoPlay)
+{
+    test::HeldMultimediaModule module(false);
+    LocalVideoPlayer view(nullptr, module.loader());
+    view.setVideo(QUrl::fromLocalFile(QStringLiteral("/tmp/clip.mp4")), true);
+    // While the module loads the view looks as it does while a file opens: playing, no error.
+    EXPECT_EQ(view.player()->playbackState(), MediaPlayer::PlayingState);
+    EXPECT_TRUE(view.errorText().isEmpty());
+    module.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.errorText().isEmpty(); }, 5000));
+    EXPECT_EQ(view.errorText(), QStringLiteral("Не удалось воспроизвести видео: не найден модуль мультимедиа "
+                                               "libqelt-multimedia.so, переустановите приложение."));
+    EXPECT_FALSE(view.findChild<QSlider*>(QStringLiteral("localVideoSeek"))->isEnabled());
+    // Another video clears the old one's error until its own answer.
+    view.setVideo(QUrl::fromLocalFile(QStringLiteral("/tmp/other.mp4")), false);
+    EXPECT_TRUE(view.errorText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.errorText().isEmpty(); }, 5000));
+    EXPECT_EQ(module.loadsOnMainThread(), 0);
+}
+
+TEST(LocalVideoPlayerLoad, AViewClosedWhileTheModuleLoadsTakesNothingAfterwards)
+{
+    test::HeldMultimediaModule module;
+    {
+        auto view = std::make_unique<LocalVideoPlayer>(nullptr, module.loader());
+        view->show();
+        view->setVideo(QUrl::fromLocalFile(QStringLiteral("/tmp/clip.mp4")), true);
+        QPointer<MediaPlayer> player = view->player();
+        view.reset();
+        // The player goes a turn after its view.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(player);
+    }
+    module.release();
+    ASSERT_TRUE(module.settle());
+    EXPECT_EQ(module.player, nullptr);
+    EXPECT_TRUE(module.told.isEmpty());
 }
