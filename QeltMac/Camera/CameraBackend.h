@@ -15,6 +15,9 @@ class CameraBackend : public QObject {
 public:
     using QObject::QObject;
 
+    // Whether hasCamera() and unavailable() still wait for their answer (the camera's
+    // module loads); known() follows.
+    virtual bool pending() const { return false; }
     // Whether the computer has a camera at all.
     virtual bool hasCamera() const = 0;
     // Why no camera can be used whatever is plugged in, for the user; empty when one can.
@@ -31,6 +34,8 @@ public:
     virtual void switchCamera() = 0;
 
 Q_SIGNALS:
+    // pending() has ended.
+    void known();
     void ready();
     void photoTaken(const QImage& photo);
     void recorded(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "Camera/CameraBackend.h"
 #include "Media/TempMedia.h"
+#include "VideoKit/VideoSink.h"
 
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
@@ -57,6 +58,18 @@ void CameraCapture::start(VideoSink* preview)
         return;
     if (m_callInProgress && m_callInProgress())
         return fail(CameraTexts::busyWithCall);
+    if (m_backend && m_backend->pending()) {
+        // The sheet shows its empty picture until the camera's answers come; then the same start.
+        m_preview = preview;
+        if (!m_waiting) {
+            m_waiting = true;
+            connect(m_backend.data(), &CameraBackend::known, this, [this] {
+                m_waiting = false;
+                start(m_preview);
+            }, Qt::SingleShotConnection);
+        }
+        return;
+    }
     if (m_backend && !m_backend->unavailable().isEmpty())
         return fail(m_backend->unavailable());
     if (!m_backend || !m_backend->hasCamera())

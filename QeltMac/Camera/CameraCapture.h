@@ -35,6 +35,8 @@ public:
     ~CameraCapture() override;
 
     bool ready() const { return m_ready; }
+    // Started while the camera's answers were still to come, and waiting for them.
+    bool waiting() const { return m_waiting; }
     bool recording() const { return m_recording; }
     const std::optional<QString>& captured() const { return m_captured; }
     // The photo under review, as taken (null for a movie).
@@ -62,7 +64,8 @@ private:
 
     QPointer<CameraBackend> m_backend;
     std::function<bool()> m_callInProgress;
-    bool m_ready = false, m_recording = false, m_closed = false, m_saving = false;
+    bool m_ready = false, m_recording = false, m_closed = false, m_saving = false, m_waiting = false;
+    QPointer<VideoSink> m_preview;
     std::optional<QString> m_captured, m_error;
     QStringList m_files;
     QImage m_photo;

@@ -4,12 +4,16 @@
 
 #include <QtCore/QTimer>
 
+#include <utility>
+
 namespace qelt {
 
 QtCameraBackend::QtCameraBackend(QObject* parent, MultimediaModule::Loader load)
     : CameraBackend(parent)
     , m_load(std::move(load))
 {
+    // Loaded from the start: the sheet that made this backend asks its questions at once.
+    MultimediaModule::whenLoaded(this, [this](const MultimediaModule::Loaded& module) { arrive(module); }, m_load);
 }
 
 QtCameraBackend::~QtCameraBackend()
@@ -23,33 +27,31 @@ QString QtCameraBackend::moduleMissingText(const QString& reason)
     return QStringLiteral("Камера недоступна: ") + reason + QStringLiteral(".");
 }
 
-CameraPort* QtCameraBackend::port() const
+void QtCameraBackend::arrive(const MultimediaModule::Loaded& module)
 {
-    if (!m_tried) {
-        m_tried = true;
-        const MultimediaModule::Loaded& module = MultimediaModule::get(m_load);
-        m_missing = module.error;
-        if (module.ports)
-            m_port = module.ports->newCamera();
-    }
-    return m_port.get();
-}
-
-bool QtCameraBackend::hasCamera() const
-{
-    const CameraPort* camera = port();
-    return camera && camera->hasCamera();
+    m_missing = module.error;
+    if (module.ports)
+        m_port = module.ports->newCamera();
+    m_hasCamera = m_port && m_port->hasCamera();
+    m_pending = false;
+    Q_EMIT known();
+    if (std::exchange(m_startAsked, false))
+        start(m_preview);
 }
 
 QString QtCameraBackend::unavailable() const
 {
-    return port() ? QString() : moduleMissingText(m_missing);
+    return m_pending || m_port ? QString() : moduleMissingText(m_missing);
 }
 
 void QtCameraBackend::start(VideoSink* preview)
 {
     m_preview = preview;
-    CameraPort* camera = port();
+    if (m_pending) {
+        m_startAsked = true;
+        return;
+    }
+    CameraPort* camera = m_port.get();
     if (!camera) {
         // As the camera reports its failures: after the start has returned.
         QTimer::singleShot(0, this, [this] { Q_EMIT failed(moduleMissingText(m_missing)); });
@@ -69,6 +71,7 @@ void QtCameraBackend::start(VideoSink* preview)
 
 void QtCameraBackend::stop()
 {
+    m_startAsked = false;
     if (m_port)
         m_port->stop();
 }

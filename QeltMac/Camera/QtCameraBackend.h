@@ -1,9 +1,9 @@
 #pragma once
 // The camera through the multimedia module: the default camera (then the next one on a
 // switch), a still-image capture and a recorder into a QuickTime file, with the default
-// microphone when there is one. The module is loaded by the first question (on this
-// thread; a sound has usually loaded it); without it there is no camera to start and the
-// start fails with the reason.
+// microphone when there is one. The module loads on its worker from the backend's making
+// on; until it is there the backend is pending(), and a start asked meanwhile waits for
+// it. Without the module there is no camera to start and the start fails with the reason.
 
 #include "Camera/CameraBackend.h"
 #include "Shell/MultimediaModule.h"
@@ -21,7 +21,9 @@ public:
     explicit QtCameraBackend(QObject* parent = nullptr, MultimediaModule::Loader load = {});
     ~QtCameraBackend() override;
 
-    bool hasCamera() const override;
+    bool pending() const override { return m_pending; }
+    // Asked of the module's camera once, when it comes.
+    bool hasCamera() const override { return m_hasCamera; }
     // The module's reason when it cannot be had.
     QString unavailable() const override;
     void start(VideoSink* preview) override;
@@ -35,12 +37,15 @@ public:
     static QString moduleMissingText(const QString& reason);
 
 private:
-    CameraPort* port() const;
+    void arrive(const MultimediaModule::Loaded& module);
 
     const MultimediaModule::Loader m_load;
-    mutable bool m_tried = false;
-    mutable std::unique_ptr<CameraPort> m_port;
-    mutable QString m_missing;
+    bool m_pending = true;
+    bool m_hasCamera = false;
+    // A start asked while pending.
+    bool m_startAsked = false;
+    std::unique_ptr<CameraPort> m_port;
+    QString m_missing;
     QPointer<VideoSink> m_preview;
 };
 
