@@ -1,4 +1,5 @@
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 
 #include <QtCore/QCoreApplication>
@@ -57,7 +58,8 @@ void ChatPersistQueue::save(ChatStore& store, QString chatId, std::vector<ChatMe
         // The account changed or local data was wiped after the hand-in.
         if (awaitHere(store.sessionGeneration()) != expected)
             return;
-        awaitHere(store.saveMessages(std::move(chatId), std::move(messages), std::move(removed), replace, expected));
+        awaitHere(store.messageRows().saveMessages(std::move(chatId), std::move(messages), std::move(removed), replace,
+                                                   expected));
     });
 }
 

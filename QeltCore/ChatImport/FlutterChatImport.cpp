@@ -1,5 +1,6 @@
 #include "ChatImport/FlutterChatImport.h"
 
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/ChatMessage.h"
@@ -289,7 +290,7 @@ QCoro::Task<std::optional<FlutterChatImport::Result>> FlutterChatImport::runIfNe
             }
         }
         for (const MessageFile& file : files)
-            ChatStore::writeMessages(db, file.chatId, file.messages, {}, false, std::nullopt);
+            ChatMessageRows::writeMessages(db, file.chatId, file.messages, {}, false, std::nullopt);
         return saved;
     };
     bool written = false;

@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -176,7 +177,7 @@ QCoro::Task<void> ChatListStore::removeLocally(QString chatId)
     ++m_visibilityRevision120;
     forgetReadBookkeeping(chatId);
     ++m_readIntents121[chatId];
-    auto deleting = m_store.deleteMessages(chatId);
+    auto deleting = m_store.messageRows().deleteMessages(chatId);
     co_await std::move(deleting);
     if (!self || m_sessionRevision != epoch || !m_chats)
         co_return;

@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/ChatLastMessage.h"
@@ -595,7 +596,8 @@ QCoro::Task<void> ChatListStore::onMembership(SocketEvent event, APIRequestSessi
         bool applied = false;
         try {
             ChatStore::Expected expected(generation, owner, client().commitCapture(session));
-            auto deleting = m_store.deleteMessages(update->chatId, *update->clearedAt, std::move(expected));
+            auto deleting =
+                m_store.messageRows().deleteMessages(update->chatId, *update->clearedAt, std::move(expected));
             applied = co_await std::move(deleting);
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "a server-side clear was not applied:" << e.what();

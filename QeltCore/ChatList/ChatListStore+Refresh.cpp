@@ -1,5 +1,6 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatMessageLookups.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatRows.h"
 
@@ -329,7 +330,7 @@ QCoro::Task<void> ChatListStore::pruneCleared(QString chatId, Date upTo)
     ++m_visibilityRevision120;
     forgetReadBookkeeping(chatId);
     ++m_readIntents121[chatId];
-    auto deleting = m_store.deleteMessages(chatId, upTo);
+    auto deleting = m_store.messageRows().deleteMessages(chatId, upTo);
     co_await std::move(deleting);
 }
 

@@ -1,5 +1,6 @@
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatConfirmedChanges.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -220,7 +221,7 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
         ChatMessage failed = message;
         failed.status = ChatMessage::Status::failed;
         failed.localFailureNote = note;
-        auto writing = store.upsert(failed);
+        auto writing = store.messageRows().upsert(failed);
         co_await std::move(writing);
     } else {
         if (const auto index = indexOfMessage(localId)) {

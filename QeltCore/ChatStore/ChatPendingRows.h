@@ -31,7 +31,7 @@ public:
     QCoro::Task<std::optional<ChatMessage>> accepted(ChatMessage message);
     // Replaces the local message (localId, else the copy's clientId) by the sent server
     // copy and records the answer; a copy that is local, unsent or names no local id is
-    // stored as upsert() does, answering false. Refused (false, nothing written) under
+    // stored as ChatMessageRows::upsert does, answering false. Refused (false, nothing written) under
     // another generation than an expected one, or when a stored owner is not the
     // copy's sender. False on any error.
     QCoro::Task<bool> reconcile(ChatMessage server, std::optional<QString> localId,

@@ -4,6 +4,7 @@
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatMessageLookups.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
@@ -102,6 +103,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_confirmed(std::make_unique<ChatConfirmedChanges>(*this))
     , m_lookups(std::make_unique<ChatMessageLookups>(*this))
     , m_inbox(std::make_unique<ChatInboxWindow120>(*this))
+    , m_messageRows(std::make_unique<ChatMessageRows>(*this))
 {
 }
 

@@ -82,6 +82,7 @@ class ChatPendingRows;
 class ChatConfirmedChanges;
 class ChatMessageLookups;
 class ChatInboxWindow120;
+class ChatMessageRows;
 
 class ChatStore {
 public:
@@ -253,25 +254,6 @@ public:
     QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit);
     std::vector<ChatMessage> messagesWindow(Database& db, const QString& chatId, int limit) const;
 
-    // One write: deletes the removed ids of this chat, the chat's stored server rows
-    // the page replaces (unless a history gap is open), writes the page under chatId
-    // and trims the chat to keepPerChat rows. With an expected generation that is not
-    // the stored one nothing is written. Failures roll everything back and are logged.
-    QCoro::Task<void> saveMessages(QString chatId, std::vector<ChatMessage> messages, QStringList removed,
-                                   bool replace, std::optional<qint64> expectedGeneration);
-    static void writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
-                              const QStringList& removed, bool replace, std::optional<qint64> expectedGeneration);
-    // Stores one message under its own chat; an answered local message as its server copy.
-    QCoro::Task<void> upsert(ChatMessage message);
-    // Deletes the message from every chat and marks its reply sources deleted.
-    QCoro::Task<void> deleteMessage(QString messageId);
-    // Deletes the chat's stored server messages (up to and including the date);
-    // pending and local rows stay. The chat's inbox window and reply sources go stale.
-    QCoro::Task<void> deleteMessages(QString chatId);
-    QCoro::Task<void> deleteMessages(QString chatId, Date upTo);
-    // The same clear under the account guard (relaxed owner check); true when applied.
-    QCoro::Task<bool> deleteMessages(QString chatId, Date upTo, Expected expected);
-
     // Row routines for accesses already on the worker; errors pass to the caller.
     //
     // The message with the reply details of an earlier stored copy (by id, else the
@@ -382,6 +364,9 @@ public:
     // The chats' inbox windows: the prefetch's tickets and pages, the cached window and
     // its observations (ChatInboxWindow120), over this database.
     ChatInboxWindow120& inbox() { return *m_inbox; }
+    // The plain writes of message rows: a history page's save, one message stored or
+    // deleted, a chat's clear (ChatMessageRows), over this database.
+    ChatMessageRows& messageRows() { return *m_messageRows; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
     // How many claims and wipes have been asked for so far, counted when asked: a write
@@ -413,6 +398,7 @@ private:
     std::unique_ptr<ChatConfirmedChanges> m_confirmed;
     std::unique_ptr<ChatMessageLookups> m_lookups;
     std::unique_ptr<ChatInboxWindow120> m_inbox;
+    std::unique_ptr<ChatMessageRows> m_messageRows;
 };
 
 } // namespace qelt

@@ -1,5 +1,6 @@
 #include "Share/ShareInbox.h"
 
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/SystemAccount066.h"
@@ -103,7 +104,7 @@ QCoro::Task<int> ShareInbox::importPending(std::optional<User> me, Date now) con
             message.type = m.files.empty() ? QStringLiteral("text") : QStringLiteral("media");
             if (m_store() != store)
                 co_return count;
-            auto writing = store->upsert(std::move(message));
+            auto writing = store->messageRows().upsert(std::move(message));
             co_await std::move(writing);
             progress.sent.insert(d.clientId);
             ++count;

@@ -12,6 +12,7 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Harness/BenchmarkApp.h"
 #include "Harness/TestTask.h"
@@ -165,7 +166,7 @@ void BM_OpenStoredChat(benchmark::State& state)
     std::vector<ChatMessage> rows = window(0);
     std::erase_if(rows, [](const ChatMessage& m) { return m.isLocal(); });
     rows = sortedAlone(rows);
-    test::runTask(store->saveMessages(QStringLiteral("c1"), rows, {}, false, std::nullopt));
+    test::runTask(store->messageRows().saveMessages(QStringLiteral("c1"), rows, {}, false, std::nullopt));
     const ChatRoomDependencies deps = services.deps();
     const ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
                                             QStringLiteral("direct"));

@@ -10,6 +10,7 @@
 //   its rows decoded the same way (and, for information, without decoding).
 
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreBenchSupport.h"
@@ -127,7 +128,7 @@ void saveWindow(benchmark::State& state, bool appending)
         std::vector<ChatMessage> first;
         for (int i = 0; i < window; ++i)
             first.push_back(makeMessage(QStringLiteral("w%1").arg(i), target, 1.8e9 + i, i));
-        test::runTask(f.store->saveMessages(target, first, {}, false, std::nullopt));
+        test::runTask(f.store->messageRows().saveMessages(target, first, {}, false, std::nullopt));
         // Both sides start from an empty write-ahead log, so that neither carries the
         // pages of that first trim.
         test::runTask(f.store->queue().access(
@@ -158,7 +159,7 @@ void saveWindow(benchmark::State& state, bool appending)
         }
         state.ResumeTiming();
         auto start = Clock::now();
-        test::runTask(f.store->saveMessages(target, std::move(page), {}, false, std::nullopt));
+        test::runTask(f.store->messageRows().saveMessages(target, std::move(page), {}, false, std::nullopt));
         storeMs.push_back(msSince(start));
         state.PauseTiming();
         start = Clock::now();

@@ -11,6 +11,7 @@
 // The counters give the re-runs per write, from the observations' own read counts.
 
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatStore.h"
@@ -124,7 +125,8 @@ void BM_WindowSaveOfAnotherChatUnderObservation(benchmark::State& state)
         std::vector<ChatMessage> page;
         for (int i = 0; i < window; ++i)
             page.push_back(makeMessage(QStringLiteral("w%1").arg(i), QStringLiteral("chat3"), 1.8e9 + i, round + i));
-        test::runTask(f.store->saveMessages(QStringLiteral("chat3"), std::move(page), {}, false, std::nullopt));
+        test::runTask(
+            f.store->messageRows().saveMessages(QStringLiteral("chat3"), std::move(page), {}, false, std::nullopt));
     });
 }
 

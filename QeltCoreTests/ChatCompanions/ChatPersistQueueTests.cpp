@@ -1,4 +1,5 @@
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include "Harness/TestTask.h"
 #include "Harness/WorkerHold.h"
@@ -177,7 +178,7 @@ TEST_F(ChatPersistQueueTest, ConfirmedChangeLandsAfterAnEarlierWindowSave)
     auto confirmed = [s, c] {
         ChatMessage reacted = message(QStringLiteral("m1"), c, 1000);
         reacted.reactions[QStringLiteral("👍")] = QStringList{QStringLiteral("u1")};
-        ChatPersistQueue::awaitHere(s->saveMessages(c, {reacted}, {}, false, std::nullopt));
+        ChatPersistQueue::awaitHere(s->messageRows().saveMessages(c, {reacted}, {}, false, std::nullopt));
         return true;
     };
     auto applying = queue.perform(std::move(confirmed));

@@ -12,6 +12,7 @@
 #include "Cache/JSONDiskCache.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
@@ -104,7 +105,7 @@ protected:
         m.chatId = chatId;
         m.senderId = senderId;
         m.createdAt = Date::fromMilliseconds(1'600'000'000'000);
-        runTask(db->upsert(m));
+        runTask(db->messageRows().upsert(m));
     }
     // The server's chat list, published by a refresh of the list store.
     void publishList(const QList<QVariantMap>& rows)

@@ -1,6 +1,7 @@
 // Action tickets, guarded local commits and clears, and the plain local edits.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
@@ -116,7 +117,7 @@ TEST_F(ChatListActionsTest, ASignOutWhileTheCommitWaitsForTheDatabaseCommitsNoth
 TEST_F(ChatListActionsTest, ClearingWithoutADateRemovesTheRowAndWithOneShowsTheClearedRow)
 {
     const Date at = Date::now();
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c2"), QStringLiteral("u2"),
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c2"), QStringLiteral("u2"),
                                             Date{at.microsecondsSinceEpoch - 1000000})));
     runTask(alice->store->clearLocally084(QStringLiteral("c2"), at, alice->session(), alice->generation(),
                                           QStringLiteral("u1")));

@@ -2,6 +2,7 @@
 // the accepted pending message, clears, read ticks and typing.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
@@ -312,7 +313,7 @@ TEST_F(ChatListEventsTest, ANewMessageAnsweringAPendingOneOfTheSameSenderIsAnnou
 {
     ChatMessage pending = storedMessage(QStringLiteral("local_1"), QStringLiteral("c1"), QStringLiteral("u1"),
                                         Date{Date::now().microsecondsSinceEpoch - 5'000'000});
-    runTask(alice->db->upsert(pending));
+    runTask(alice->db->messageRows().upsert(pending));
     std::vector<ChatMessage> accepted;
     QObject::connect(alice->store.get(), &ChatListStore::inboxAccepted120,
                      [&](const ChatMessage& m, const APIRequestSession&, qint64) { accepted.push_back(m); });
@@ -357,7 +358,7 @@ TEST_F(ChatListEventsTest, ConnectingReconnectsThePushSyncWarmsAndRefreshes)
 
 TEST_F(ChatListEventsTest, ADeleteForAnUnusableChatIdIsNotStoredButStillInvalidatesAndRefreshes)
 {
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), Date::now())));
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), Date::now())));
     const size_t calls = listCalls();
     send(QStringLiteral("message:deleted"), R"({"chatId":"c 1","id":"m1"})");
     settle();
@@ -368,7 +369,7 @@ TEST_F(ChatListEventsTest, ADeleteForAnUnusableChatIdIsNotStoredButStillInvalida
 
 TEST_F(ChatListEventsTest, AServerClearDeletesTheStoredHistoryBeforeTheRefresh)
 {
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
                                             Date{Date::now().microsecondsSinceEpoch - 60'000'000})));
     const size_t calls = listCalls();
     send(QStringLiteral("chat:member-updated"),
@@ -381,7 +382,7 @@ TEST_F(ChatListEventsTest, AServerClearDeletesTheStoredHistoryBeforeTheRefresh)
 TEST_F(ChatListEventsTest, AServerClearRefusedByTheDatabaseOfAnotherAccountAsksNoRefresh)
 {
     runTask(alice->db->prepareAccount(QStringLiteral("u9")));
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
                                             Date{Date::now().microsecondsSinceEpoch - 60'000'000})));
     const size_t calls = listCalls();
     send(QStringLiteral("user:block-updated"),

@@ -1,6 +1,7 @@
 // Pushes, the inbox prefetch and the wait for it.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include <QtCore/QCoreApplication>
@@ -124,7 +125,7 @@ TEST_F(ChatListHooksTest, APreloadWaitsForThePrefetchBySignalAndSeesTheNewWindow
     for (int i = 0; i < 200; ++i)
         QCoreApplication::processEvents();
     EXPECT_LE(alice->inbox->polls, pollsWhileQueued + 2);
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
                                             Date::now())));
     alice->inbox->finish(QStringLiteral("c1"));
     EXPECT_TRUE(runTask(std::move(preloading)));
@@ -133,7 +134,7 @@ TEST_F(ChatListHooksTest, APreloadWaitsForThePrefetchBySignalAndSeesTheNewWindow
 TEST_F(ChatListHooksTest, APreloadThatStoredNothingNewAnswersFalse)
 {
     runTask(alice->db->prepareAccount(QStringLiteral("u1")));
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
                                             Date::now())));
     const auto target = *PushTarget076::validated(QStringLiteral("c1"), std::nullopt);
     auto preloading = alice->store->preloadMessage120(target, QStringLiteral("u1"), alice->session());
@@ -150,7 +151,7 @@ TEST_F(ChatListHooksTest, APreloadWhoseSignInEndedDuringTheWaitAnswersFalse)
     auto preloading = alice->store->preloadMessage120(target, QStringLiteral("u1"), alice->session());
     ASSERT_TRUE(waitUntil([&] { return alice->inbox->queued.contains(QStringLiteral("c1")); }));
     alice->inbox->take(QStringLiteral("c1"));
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
                                             Date::now())));
     alice->signOut();
     alice->inbox->finish(QStringLiteral("c1"));

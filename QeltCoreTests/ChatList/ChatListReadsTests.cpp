@@ -1,6 +1,7 @@
 // Local reads with their tails, and manual unread marks.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
@@ -13,7 +14,7 @@ protected:
     ChatListReadsTest()
     {
         startWith({chatJSON(QStringLiteral("c1"), 3), chatJSON(QStringLiteral("c2"), 1)});
-        runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
+        runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
                                                 Date::now())));
     }
     qint64 shownUnread(const QString& id)
@@ -65,7 +66,7 @@ TEST_F(ChatListReadsTest, AMessageTheReaderDidNotSeeKeepsTheChatUnread)
 {
     // In the database: a server message that arrived after the tail was taken.
     auto tail = begin(QStringLiteral("c1"));
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m2"), QStringLiteral("c1"), QStringLiteral("u2"),
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m2"), QStringLiteral("c1"), QStringLiteral("u2"),
                                             Date{Date::now().microsecondsSinceEpoch + 1000000})));
     EXPECT_FALSE(read(QStringLiteral("c1"), tail));
     EXPECT_EQ(shownUnread(QStringLiteral("c1")), 3);

@@ -2,6 +2,7 @@
 // reaches the list, the database and the typing line.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 
 #include "ChatListSync/ChatPreview.h"
@@ -99,7 +100,7 @@ TEST_F(ChatListRealtimeTest, AFileSentWithoutWordsIsTheRowsLastMessageWithItsTim
 TEST_F(ChatListRealtimeTest, AnOwnMessageSentFromElsewhereAnswersThePendingCopyOnce)
 {
     ChatMessage pending = storedMessage(QStringLiteral("local_77"), chatId, QStringLiteral("u1"), Date::now());
-    runTask(alice->db->upsert(pending));
+    runTask(alice->db->messageRows().upsert(pending));
     int accepted = 0;
     QObject::connect(alice->store.get(), &ChatListStore::inboxAccepted120,
                      [&](const ChatMessage& m, const APIRequestSession&, qint64) { accepted += m.id == pending.id; });

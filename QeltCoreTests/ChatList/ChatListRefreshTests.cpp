@@ -1,6 +1,7 @@
 // Server list loads: folding, the apply gate, and the merge with local changes.
 
 #include "ChatListFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
@@ -273,7 +274,7 @@ TEST_F(ChatListRefreshTest, ANewServerClearDropsTheStoredHistoryAndStopsAnswersI
 {
     startWith({chatJSON(QStringLiteral("c1"))});
     const Date old{Date::now().microsecondsSinceEpoch - 60'000'000};
-    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), old)));
+    runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), old)));
     const quint64 intent = alice->store->readIntent121(QStringLiteral("c1"));
     const QString clearedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 
@@ -321,7 +322,7 @@ TEST_F(ChatListRefreshTest, GroupRowsTakeTheSendersNameFromTheStoredMessages)
     runTask(alice->store->start());
     ChatMessage named = storedMessage(QStringLiteral("m1"), QStringLiteral("g1"), QStringLiteral("u2"), Date::now());
     named.senderName = QStringLiteral("Борис");
-    runTask(alice->db->upsert(named));
+    runTask(alice->db->messageRows().upsert(named));
     answerList(0, {withLast(QStringLiteral("g1"), 1, QStringLiteral("m1")),
                    withLast(QStringLiteral("g2"), 1, QStringLiteral("m2"), QStringLiteral("u3"))});
     runTask(alice->store->refresh());
@@ -338,11 +339,11 @@ TEST_F(ChatListRefreshTest, ASendersNameTheStoreNoLongerGivesIsKeptFromTheShownR
     runTask(alice->store->start());
     ChatMessage named = storedMessage(QStringLiteral("m1"), g1, QStringLiteral("u2"), Date::now());
     named.senderName = QStringLiteral("Борис");
-    runTask(alice->db->upsert(named));
+    runTask(alice->db->messageRows().upsert(named));
     answerList(0, {withLast(g1, 1, QStringLiteral("m1")), withLast(g2, 1, QStringLiteral("m2"), QStringLiteral("u3"))});
     runTask(alice->store->refresh());
     ASSERT_EQ(shown(g1)->lastSenderName, QStringLiteral("Борис"));
-    runTask(alice->db->deleteMessages(g1));
+    runTask(alice->db->messageRows().deleteMessages(g1));
 
     struct Load {
         const char* name;

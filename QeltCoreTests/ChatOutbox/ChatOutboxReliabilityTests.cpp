@@ -6,6 +6,7 @@
 // suite's few dozen (QELT_OUTBOX_SEED=<n> picks the random moments).
 
 #include "OutboxFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 
 #include <QtCore/QProcess>
@@ -85,7 +86,7 @@ protected:
                 clock.microsecondsSinceEpoch += 1000;
                 m.createdAt = clock;
                 m.status = ChatMessage::Status::failed;
-                runTask(disk->upsert(m));
+                runTask(disk->messageRows().upsert(m));
             }
         }
     }

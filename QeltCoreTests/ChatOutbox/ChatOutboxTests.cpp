@@ -1,4 +1,5 @@
 #include "OutboxFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
@@ -102,10 +103,10 @@ TEST_F(OutboxTest, NotedMessagesWaitForTheUserAndTheRestLeaveOldestFirst)
     const QString chat = makeGroup();
     ChatMessage refused = queued(chat, QStringLiteral("local_a"), QStringLiteral("первое"));
     refused.localFailureNote = OutboxNotes::notAccepted;
-    runTask(store->upsert(refused));
+    runTask(store->messageRows().upsert(refused));
     ChatMessage lost = queued(chat, QStringLiteral("local_b"), QStringLiteral("второе"));
     lost.localFailureNote = OutboxNotes::previousLostFileText;
-    runTask(store->upsert(lost));
+    runTask(store->messageRows().upsert(lost));
     queued(chat, QStringLiteral("local_c"), QStringLiteral("третье"));
     // Words of the user that merely end like a note are sent, whole.
     const QString likeANote = QStringLiteral("Вот что пишут:") + OutboxNotes::separator + OutboxNotes::notAccepted;
@@ -285,7 +286,7 @@ TEST_F(OutboxTest, AMissingFileMarksTheMessageWithTheLostFileNote)
     photo.kind = QStringLiteral("image");
     photo.url = Attachment::localFilePrefix + QDir(outboxDir).filePath(QStringLiteral("gone.jpg"));
     m.attachments = {photo};
-    runTask(store->upsert(m));
+    runTask(store->messageRows().upsert(m));
     EXPECT_EQ(runTask(outbox->submit(m)), Submission::fileGone());
     const std::optional<ChatMessage> stored = pendingOne(m.id, chat);
     ASSERT_TRUE(stored);
@@ -363,7 +364,7 @@ TEST_F(OutboxTest, AnAnsweredMessageFromTheListHasItsOutboxFilesRemoved)
     photo.kind = QStringLiteral("image");
     photo.url = Attachment::localFilePrefix + stashed;
     m.attachments = {photo};
-    runTask(store->upsert(m));
+    runTask(store->messageRows().upsert(m));
     ChatMessage server = m;
     server.id = QStringLiteral("m900");
     server.clientId = m.id;

@@ -5,6 +5,7 @@
 // back on the same port while the server keeps its state.
 
 #include "OutboxFakes.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 
 #include "ChatsApi/ChatsFixture.h"
@@ -85,7 +86,7 @@ protected:
         clock.microsecondsSinceEpoch += 1000;
         m.createdAt = clock;
         m.status = ChatMessage::Status::failed;
-        runTask(store->upsert(m));
+        runTask(store->messageRows().upsert(m));
         return m;
     }
 

@@ -2,6 +2,7 @@
 // taking back a pending message and sending a refused one again.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include "ChatsApi/OutboxNotes.h"
 
@@ -165,7 +166,7 @@ TEST_F(RoomComposerTest, DroppingAStoredPendingMessageRemovesItsRowFileAndWindow
     remote.url = QStringLiteral("/uploads/chat/x.jpg");
     remote.kind = QStringLiteral("image");
     pending.attachments = {local, remote};
-    runTask(store->upsert(pending));
+    runTask(store->messageRows().upsert(pending));
     room.publish({serverMessage(QStringLiteral("m1"), 5), pending});
 
     room.dropPending(pending);

@@ -2,6 +2,7 @@
 
 #include "ChatRoom/RoomFixture.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include "ChatSearch/MessageSearchStore.h"
 #include "Harness/WorkerHold.h"
@@ -129,7 +130,7 @@ TEST_F(RoomLiveTest, TheEchoOfOurOwnMessageReplacesTheLocalCopyInPlace)
     test::TestRoom& room = makeModel();
     room.open();
     ChatMessage local = localMessage(QStringLiteral("local_1"), 1);
-    runTask(store->upsert(local));
+    runTask(store->messageRows().upsert(local));
     room.publish({local});
     RoomSignals seen(room);
     deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m9"), QStringLiteral("u1"), local.id));

@@ -3,6 +3,7 @@
 
 #include "ChatRoom/RoomFixture.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include "ChatsApi/OutboxNotes.h"
 
@@ -39,7 +40,7 @@ TEST_F(RoomLoadingTest, TheStoredWindowShowsFirstAndTheServersPageIsMergedIn)
 {
     seed(5, t0);
     runTask(store->prepareAccount(QStringLiteral("u1")));
-    runTask(store->saveMessages(QStringLiteral("c1"), {serverMessage(QStringLiteral("old"), t0 - 100)}, {}, false,
+    runTask(store->messageRows().saveMessages(QStringLiteral("c1"), {serverMessage(QStringLiteral("old"), t0 - 100)}, {}, false,
                                 std::nullopt));
     test::TestRoom& room = makeModel();
     EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"old"}));
@@ -119,7 +120,7 @@ TEST_F(RoomLoadingTest, AFullPageAboveTheStoredHistoryFetchesBackUntilItMeetsIt)
         m.senderName = QString();
         oldest.push_back(m);
     }
-    runTask(store->saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
+    runTask(store->messageRows().saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
     test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());

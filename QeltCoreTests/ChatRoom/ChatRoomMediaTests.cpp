@@ -1,6 +1,7 @@
 // Local attachments and media sending from the open chat, against the test server.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include "Media/MediaProbe.h"
 
@@ -324,7 +325,7 @@ TEST_F(RoomMediaTest, TheSizeLimitHoldsForEveryKindBeforeAnythingIsCopied)
         ASSERT_EQ(room.messages().size(), 1u);
         EXPECT_FALSE(room.messages().front().isLocal());
         server->clearRequests();
-        runTask(store->deleteMessages(QStringLiteral("c1")));
+        runTask(store->messageRows().deleteMessages(QStringLiteral("c1")));
     }
 }
 

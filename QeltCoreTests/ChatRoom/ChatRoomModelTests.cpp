@@ -1,6 +1,7 @@
 // The room's construction, session guard, window publication and highlight.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
@@ -68,7 +69,7 @@ TEST_F(RoomTest, ALocalMessageTheServerAcceptedIsShownAsTheServersCopy)
     signInAs(QStringLiteral("u1"));
     test::TestRoom& room = makeModel();
     const ChatMessage local = localMessage(QStringLiteral("local_1"), 1);
-    runTask(store->upsert(local));
+    runTask(store->messageRows().upsert(local));
     ChatMessage copy = serverMessage(QStringLiteral("m7"), 2, QStringLiteral("u1"));
     copy.clientId = local.id;
     ASSERT_TRUE(runTask(store->pendingRows().reconcile(copy, local, room.storeGeneration(),
@@ -82,7 +83,7 @@ TEST_F(RoomTest, TheFirstPaintShowsTheStoredWindowUnlessTheRouteSeeksAMessage)
 {
     signInAs(QStringLiteral("u1"));
     runTask(store->prepareAccount(QStringLiteral("u1")));
-    runTask(store->saveMessages(QStringLiteral("c1"),
+    runTask(store->messageRows().saveMessages(QStringLiteral("c1"),
                                 {serverMessage(QStringLiteral("m1"), 1), serverMessage(QStringLiteral("m2"), 2)}, {},
                                 false, std::nullopt));
     test::TestRoom& room = makeModel();

@@ -3,6 +3,7 @@
 
 #include "ChatRoom/RoomFixture.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include "CallModel/CallEvent.h"
 #include "ChatCompanions/ChatReplySourceLoader122.h"
@@ -40,7 +41,7 @@ protected:
     void keep(const std::vector<ChatMessage>& messages)
     {
         runTask(store->prepareAccount(QStringLiteral("u1")));
-        runTask(store->saveMessages(QStringLiteral("c1"), messages, {}, false, runTask(store->sessionGeneration())));
+        runTask(store->messageRows().saveMessages(QStringLiteral("c1"), messages, {}, false, runTask(store->sessionGeneration())));
     }
     static std::vector<QString> idsOf(const std::vector<ChatMessage>& messages)
     {
@@ -167,7 +168,7 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     std::vector<ChatMessage> oldest;
     for (int k = 0; k < 20; ++k)
         oldest.push_back(seeded(k));
-    runTask(store->saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
+    runTask(store->messageRows().saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
     test::TestRoom& room = makeModel();
     std::vector<ChatStageTiming> timings;
     room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
@@ -403,7 +404,7 @@ TEST_F(RoomPushTest, AListenedVoiceMessageTakesTheNewAttachmentsFromTheDatabase)
     a.kind = QStringLiteral("audio");
     a.url = QStringLiteral("https://example.invalid/v.ogg");
     voice.attachments = {a};
-    runTask(store->saveMessages(QStringLiteral("c1"), {voice}, {}, false, room.storeGeneration()));
+    runTask(store->messageRows().saveMessages(QStringLiteral("c1"), {voice}, {}, false, room.storeGeneration()));
     room.publish({voice});
     const JSONValue listened = JSONValue(JSONObject({{QStringLiteral("kind"), JSONValue(QStringLiteral("audio"))},
                                                      {QStringLiteral("url"), JSONValue(a.url)},

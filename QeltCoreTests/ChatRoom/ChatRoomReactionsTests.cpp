@@ -2,6 +2,7 @@
 
 #include "ChatRoom/RoomFixture.h"
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -137,8 +138,8 @@ TEST_F(RoomReactionsTest, AChangeTheServerMadeIsShownAsDoneEvenWithoutAStoredRow
     ASSERT_EQ(room.messages().size(), 2u);
     const ChatMessage first = room.messages()[0];
     const ChatMessage second = room.messages()[1];
-    runTask(store->deleteMessage(first.id));
-    runTask(store->deleteMessage(second.id));
+    runTask(store->messageRows().deleteMessage(first.id));
+    runTask(store->messageRows().deleteMessage(second.id));
     runTask(room.react(first, thumbs));
     runTask(room.deleteMessage(second));
     runTask(room.settle());
@@ -153,7 +154,7 @@ TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindo
     enum class Change { react, edit, remove };
     for (const Change change : {Change::react, Change::edit, Change::remove}) {
         SCOPED_TRACE(int(change));
-        runTask(store->deleteMessages(QStringLiteral("c1")));
+        runTask(store->messageRows().deleteMessages(QStringLiteral("c1")));
         seed(1, t0 + 100 * int(change), QStringLiteral("u1"));
         test::TestRoom& room = loaded();
         const ChatMessage m = room.messages().back();

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -118,11 +119,11 @@ TEST_F(ConfirmedTest, AChangeOfAMessageThatIsNotStoredBringsNothingBack)
         {"never stored", [](ConfirmedTest&) {}},
         {"cleared locally", [&m](ConfirmedTest& t) {
              t.put(m);
-             runTask(t.store->deleteMessages(chat, *StoredTime::from1970(20)));
+             runTask(t.store->messageRows().deleteMessages(chat, *StoredTime::from1970(20)));
          }},
         {"chat deleted locally", [&m](ConfirmedTest& t) {
              t.put(m);
-             runTask(t.store->deleteMessages(chat));
+             runTask(t.store->messageRows().deleteMessages(chat));
          }},
     };
     for (const Case& c : cases) {
@@ -235,7 +236,7 @@ TEST_F(ConfirmedTest, ALiveEditKeepsTheStoredReply)
 
 TEST_F(ConfirmedTest, ALiveNewMessageIsStoredUnlessItWasCleared)
 {
-    runTask(store->deleteMessages(chat, *StoredTime::from1970(20)));
+    runTask(store->messageRows().deleteMessages(chat, *StoredTime::from1970(20)));
     EXPECT_FALSE(live(Event::incoming(message(QStringLiteral("old"), 20))));
     const std::optional<Result> r = live(Event::incoming(message(QStringLiteral("new"), 21)));
     ASSERT_TRUE(r);

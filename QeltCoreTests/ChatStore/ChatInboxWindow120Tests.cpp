@@ -1,6 +1,7 @@
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -157,7 +158,7 @@ TEST_F(InboxTest, ATicketIsRefusedForAHiddenChatOrAnotherAccountAndCreatesNothin
     };
     const Case cases[] = {
         {"hidden chat",
-         [](InboxTest& t) { runTask(t.store->deleteMessages(chat)); },
+         [](InboxTest& t) { runTask(t.store->messageRows().deleteMessages(chat)); },
          0, me},
         {"no owner stored", [](InboxTest& t) { ASSERT_TRUE(runTask(t.store->clear())); }, 1, me},
         {"another owner", [](InboxTest&) {}, 0, QStringLiteral("someone")},
@@ -288,10 +289,10 @@ TEST_F(InboxTest, AShortNewestPageKeepsRowsThatAPlainSaveWroteAfterTheTicket)
     put(message(QStringLiteral("s2"), 20));
     const std::optional<Ticket> ticket = begin();
     ASSERT_TRUE(ticket);
-    runTask(store->upsert(message(QStringLiteral("arrived"), 30)));
+    runTask(store->messageRows().upsert(message(QStringLiteral("arrived"), 30)));
     ChatMessage changed = message(QStringLiteral("s2"), 20);
     changed.text = QStringLiteral("edited meanwhile");
-    runTask(store->upsert(changed));
+    runTask(store->messageRows().upsert(changed));
 
     ASSERT_TRUE(save(pageOf(3, 15), *ticket));
     EXPECT_EQ(ids(), (QStringList{"arrived", "p0", "p1", "p2", "s2"}));
@@ -307,10 +308,10 @@ TEST_F(InboxTest, ANewestPageKeepsTheStoredCopyOfRowsWrittenAfterTheTicket)
     ASSERT_TRUE(ticket);
     ChatMessage reacted = message(QStringLiteral("p1"), 16);
     reacted.reactions = {{QStringLiteral("x"), {QStringLiteral("me")}}};
-    runTask(store->upsert(reacted));
+    runTask(store->messageRows().upsert(reacted));
     ChatMessage arrived = message(QStringLiteral("p2"), 17);
     arrived.text = QStringLiteral("arrived live");
-    runTask(store->upsert(arrived));
+    runTask(store->messageRows().upsert(arrived));
 
     std::vector<ChatMessage> page = pageOf(3, 15);
     page[0].text = QStringLiteral("edited on the server");
@@ -339,7 +340,7 @@ TEST_F(InboxTest, RowsWrittenAfterTheTicketKeepTheirStoredCopyUnderAGapAndOnOlde
         for (const QString& id : {QStringLiteral("p0"), QStringLiteral("p2")}) {
             ChatMessage reacted = *stored(id);
             reacted.reactions = reactions;
-            runTask(store->upsert(reacted));
+            runTask(store->messageRows().upsert(reacted));
         }
 
         std::vector<ChatMessage> newest = pageOf(3, 15);
@@ -384,7 +385,7 @@ TEST_F(InboxTest, ANewestPageThatDoesNotReachTheStoredHistoryOpensAGap)
 TEST_F(InboxTest, ClearedMessagesAreNotStoredAgain)
 {
     put(message(QStringLiteral("s1"), 10));
-    runTask(store->deleteMessages(chat, at(50)));
+    runTask(store->messageRows().deleteMessages(chat, at(50)));
     setGap(5);
     const std::optional<Ticket> ticket = begin();
     ASSERT_TRUE(ticket);
@@ -475,7 +476,7 @@ TEST_F(InboxTest, TheCachedWindowHoldsTheNewestRowsAndTheBookkeeping)
     put(message(QStringLiteral("local_1"), 30, chat, Status::sending));
     exec(*store, QStringLiteral("INSERT INTO message VALUES ('bad', 'c', 29, 0, x'7b7d')"));
     setGap(3);
-    runTask(store->deleteMessages(chat, at(10)));
+    runTask(store->messageRows().deleteMessages(chat, at(10)));
     const std::optional<Ticket> ticket = begin();
     ASSERT_TRUE(save(pageOf(2, 20, QStringLiteral("n")), *ticket));
 
@@ -509,13 +510,13 @@ TEST_F(InboxTest, TheWindowObservationDeliversOnlyChangesOfItsChat)
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     ASSERT_EQ(seen[0].messages.size(), 1u);
 
-    runTask(store->saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
+    runTask(store->messageRows().saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
                                 false, std::nullopt));
     store->queue().drain();
     QCoreApplication::processEvents();
     EXPECT_EQ(seen.size(), 1u);
 
-    runTask(store->saveMessages(chat, {message(QStringLiteral("s2"), 20)}, {}, false, std::nullopt));
+    runTask(store->messageRows().saveMessages(chat, {message(QStringLiteral("s2"), 20)}, {}, false, std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1].messages.size(), 2u);
 }
@@ -533,7 +534,7 @@ TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
     EXPECT_TRUE(seen[0].bookkeeping);
 
     // Another chat's write changes nothing here.
-    runTask(store->saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
+    runTask(store->messageRows().saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
                                 false, std::nullopt));
     store->queue().drain();
     QCoreApplication::processEvents();
@@ -542,7 +543,7 @@ TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
     ChatMessage edited = message(QStringLiteral("s1"), 10);
     edited.text = QStringLiteral("правка");
     // A save of the chat's window: one row edited, one new, one no longer named.
-    runTask(store->saveMessages(chat, {edited, message(QStringLiteral("s3"), 12)}, {}, false, std::nullopt));
+    runTask(store->messageRows().saveMessages(chat, {edited, message(QStringLiteral("s3"), 12)}, {}, false, std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1].inserted, QStringList{"s3"});
     EXPECT_EQ(seen[1].changed, QStringList{"s1"});
@@ -552,7 +553,7 @@ TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
     EXPECT_EQ(seen[1].window->messages[0].text, u"правка");
     EXPECT_EQ(seen[1].window->messages[1].id, u"s3");
 
-    runTask(store->deleteMessages(chat, at(11)));
+    runTask(store->messageRows().deleteMessages(chat, at(11)));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen[2].removed, QStringList{"s1"});
     EXPECT_TRUE(seen[2].bookkeeping); // the clear moved the inbox row
@@ -575,7 +576,7 @@ TEST_F(InboxTest, TheWindowObservationDeliversWhatChangesTheWindowAndNothingElse
     EXPECT_EQ(seen.size(), 1u);
 
     // The bookkeeping alone changes the window.
-    runTask(store->deleteMessages(chat, at(5)));
+    runTask(store->messageRows().deleteMessages(chat, at(5)));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_TRUE(seen[1].clearedAt);
     EXPECT_EQ(seen[1].messages, seen[0].messages);
@@ -625,7 +626,7 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
         {"a row tied with the oldest", [&] { put(message("t1", 1003)); }, true, std::nullopt},
         {"a row moved to another chat", [&] { moved("p600", "d"); }, true, std::nullopt},
         {"a row moved in time", [&] { put(message("p700", 3500)); }, true, std::nullopt},
-        {"a row deleted", [&] { runTask(store->deleteMessage("p800")); }, true, std::nullopt},
+        {"a row deleted", [&] { runTask(store->messageRows().deleteMessage("p800")); }, true, std::nullopt},
         {"one commit of rows newer than the window, between its rows and older than it",
          [&] {
              put(std::vector{message("b1", 3900), message("b2", 1501.25), message("o2", 6), message("b3", 3800),

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatReadStateRows.h"
@@ -83,7 +84,7 @@ TEST_F(ReplySourcesTest, AReservationIsRefusedForAHiddenChatOrAnotherAccountAndL
         QString owner;
     };
     const Case cases[] = {
-        {"hidden chat", [](ReplySourcesTest& t) { runTask(t.store->deleteMessages(chat)); }, 0, me},
+        {"hidden chat", [](ReplySourcesTest& t) { runTask(t.store->messageRows().deleteMessages(chat)); }, 0, me},
         {"no owner stored", [](ReplySourcesTest& t) { ASSERT_TRUE(runTask(t.store->clear())); }, 1, me},
         {"another owner", [](ReplySourcesTest&) {}, 0, QStringLiteral("someone")},
         {"old generation", [](ReplySourcesTest&) {}, -1, me},
@@ -103,7 +104,7 @@ TEST_F(ReplySourcesTest, AClearBetweenReservationAndStoreRenewsTheScope)
 {
     const std::optional<Ticket> ticket = reserve(QStringLiteral("r1"));
     ASSERT_TRUE(ticket);
-    runTask(store->deleteMessages(chat, *StoredTime::from1970(5)));
+    runTask(store->messageRows().deleteMessages(chat, *StoredTime::from1970(5)));
     EXPECT_FALSE(current(*ticket));
     EXPECT_FALSE(storeSource(message(QStringLiteral("r1"), 10), *ticket));
     const std::optional<Ticket> again = reserve(QStringLiteral("r1"));
@@ -179,7 +180,7 @@ TEST_F(ReplySourcesTest, TheDataOfOnlyTheNewest64StoresIsKept)
 
 TEST_F(ReplySourcesTest, AFetchedMessageIsStoredOnlyWhenItFitsItsTicket)
 {
-    runTask(store->deleteMessages(chat, *StoredTime::from1970(20)));
+    runTask(store->messageRows().deleteMessages(chat, *StoredTime::from1970(20)));
     const std::optional<Ticket> ticket = reserve(QStringLiteral("r1"));
     ASSERT_TRUE(ticket);
     int taken = 0;
@@ -297,7 +298,7 @@ TEST_F(ObservationTest, AWriteRerunsOnlyTheObservationsOfTheTablesItWrote)
     EXPECT_EQ(windowD.reads(), 1u);
     EXPECT_EQ(sources.reads(), 1u);
 
-    runTask(store->saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
+    runTask(store->messageRows().saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
                                 false, std::nullopt));
     store->queue().drain();
     EXPECT_EQ(windowC.reads(), 2u);

@@ -2,6 +2,7 @@
 // by one do, and answers each event as the single projection would.
 
 #include "ChatStore/ChatMessageLookups.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredTime.h"
@@ -240,7 +241,7 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
         {"a message deleted",
          [&](Store& s, const std::vector<ChatMessage>& sent, double) {
              if (const std::optional<ChatMessage> m = newestOf(sent, QStringLiteral("h")))
-                 runTask(s.db->deleteMessage(m->id));
+                 runTask(s.db->messageRows().deleteMessage(m->id));
          }},
         {"an edit and a deletion projected alone",
          [&](Store& s, const std::vector<ChatMessage>& sent, double) {
@@ -257,13 +258,13 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
          [&](Store& s, const std::vector<ChatMessage>&, double t) {
              ChatMessage m = message(QStringLiteral("up%1").arg(t), QStringLiteral("a"), t + 400);
              m.senderName = QStringLiteral("Пётр");
-             runTask(s.db->upsert(m));
-             runTask(s.db->upsert(message(QStringLiteral("local_up%1").arg(t), QStringLiteral("b"), t + 400, me,
+             runTask(s.db->messageRows().upsert(m));
+             runTask(s.db->messageRows().upsert(message(QStringLiteral("local_up%1").arg(t), QStringLiteral("b"), t + 400, me,
                                           Status::sending)));
          }},
         {"a history page replacing a chat's rows",
          [&](Store& s, const std::vector<ChatMessage>&, double t) {
-             runTask(s.db->saveMessages(QStringLiteral("d"), textPage(3, t, QStringLiteral("page%1_").arg(t),
+             runTask(s.db->messageRows().saveMessages(QStringLiteral("d"), textPage(3, t, QStringLiteral("page%1_").arg(t),
                                                                       QStringLiteral("d"), QStringLiteral("peer")),
                                         {}, true, s.generation));
          }},
@@ -524,7 +525,7 @@ TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
              burst({named("n7", n, 150, peer, "Пётр Новый"), named("boom", QStringLiteral("a"), 150, peer, "Бум")});
          },
          QStringLiteral("Пётр Новый"), QStringLiteral("Аня"), QStringLiteral("Пётр Новый")},
-        {"a cleared chat", [&] { runTask(store.db->deleteMessages(n, *StoredTime::from1970(1000))); }, std::nullopt,
+        {"a cleared chat", [&] { runTask(store.db->messageRows().deleteMessages(n, *StoredTime::from1970(1000))); }, std::nullopt,
          std::nullopt, std::nullopt},
     };
     for (const Step& step : steps) {

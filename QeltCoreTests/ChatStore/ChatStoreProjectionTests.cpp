@@ -1,5 +1,6 @@
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -152,7 +153,7 @@ TEST_F(ProjectionTest, EventsThatDoNotApplyWriteNothing)
         {"a local id", none, Event::incoming(message(QStringLiteral("local_9_1"), 10))},
         {"an unsent message", none, Event::incoming(message(QStringLiteral("new"), 10, chat, Status::sending))},
         {"a new message at the clear mark",
-         [](ProjectionTest& t) { runTask(t.store->deleteMessages(chat, *StoredTime::from1970(10))); },
+         [](ProjectionTest& t) { runTask(t.store->messageRows().deleteMessages(chat, *StoredTime::from1970(10))); },
          Event::incoming(message(QStringLiteral("new"), 10))},
         {"an id stored under another chat", [](ProjectionTest& t) { t.put(message(QStringLiteral("new"), 10, QStringLiteral("d"))); },
          Event::incoming(message(QStringLiteral("new"), 10))},

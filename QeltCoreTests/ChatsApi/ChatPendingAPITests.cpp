@@ -1,4 +1,5 @@
 #include "ChatsFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
@@ -119,7 +120,7 @@ protected:
         m.createdAt = Date::now();
         m.status = ChatMessage::Status::failed;
         m.attachments = std::move(attachments);
-        runTask(store->upsert(m));
+        runTask(store->messageRows().upsert(m));
         return m;
     }
 
@@ -446,7 +447,7 @@ TEST_F(ChatPendingTest, TextIsPostedAsTheUserWroteIt)
 
     ChatMessage noted = queued(QStringLiteral("local_t2"), endsLikeARefusal);
     noted.localFailureNote = OutboxNotes::notAccepted;
-    runTask(store->upsert(noted));
+    runTask(store->messageRows().upsert(noted));
     runTask(send(noted));
     EXPECT_EQ(lastBody(QStringLiteral("POST"), messagesPath())[QStringLiteral("text")].toString(), greeting);
 }

@@ -1,4 +1,5 @@
 #include "ChatsFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 
@@ -459,7 +460,7 @@ TEST_F(ChatsFrameTest, AcceptedFilesAreRemovedOnlyOnceTheServerCopyIsStored)
                                               {withURL(Attachment::localFilePrefix + inOutbox),
                                                withURL(Attachment::localFilePrefix + elsewhere),
                                                withURL(QStringLiteral("/uploads/x.jpg"))});
-    runTask(store->upsert(message));
+    runTask(store->messageRows().upsert(message));
 
     runTask(alice->chats.messages.cleanAcceptedFiles(message, store.get()));
     EXPECT_TRUE(QFileInfo::exists(inOutbox)); // no server copy yet
@@ -481,7 +482,7 @@ TEST_F(ChatsFrameTest, SentMediaIsPublishedOnlyWhileTheSendIsStillAdmitted)
     const Attachment remote = withURL(QStringLiteral("/uploads/r.jpg"));
     const ChatMessage queued = queuedMessage(
         QStringLiteral("local_2"), {withURL(QStringLiteral("file:///o/1.jpg")), remote, withURL(QStringLiteral("file:///o/2.jpg"))});
-    runTask(store->upsert(queued));
+    runTask(store->messageRows().upsert(queued));
     const std::vector<Attachment> uploadedList{withURL(QStringLiteral("/uploads/1.jpg")), remote,
                                                withURL(QStringLiteral("file:///still/local.jpg"))};
 

@@ -1,6 +1,7 @@
 #include "Share/ShareBridge.h"
 #include "Share/ShareSnapshot.h"
 
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
@@ -255,7 +256,7 @@ TEST_F(ShareInboxTest, TheChatListIsWrittenOnceABurstSettlesAndDeletedAtSignOut)
     mine.chatId = QStringLiteral("c1");
     mine.senderId = QStringLiteral("u1");
     mine.createdAt = Date::fromMicroseconds(now.microsecondsSinceEpoch - 1'000'000);
-    runTask(store->upsert(mine));
+    runTask(store->messageRows().upsert(mine));
     ChatSummary system = chat(QStringLiteral("sys"));
     system.peerId = QStringLiteral("vamo-system");
     for (int i = 0; i < 5; ++i)

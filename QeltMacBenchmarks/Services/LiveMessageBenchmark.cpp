@@ -16,6 +16,7 @@
 // The program's main is the image pipeline benchmark's.
 
 #include "ChatPaneServerFixture.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatListPane/ChatListModel.h"
@@ -278,7 +279,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         // asked right after it would wait behind.
         waitUntil([] { return false; }, std::chrono::milliseconds(30));
         const Clock::time_point d = Clock::now();
-        spin(store->upsert(std::move(stored)));
+        spin(store->messageRows().upsert(std::move(stored)));
         spin(store->sessionGeneration());
         const Clock::time_point e = Clock::now();
         floors.push_back(bench::seconds(d, e) * 1e6);
@@ -292,7 +293,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         alone.createdAt = Date::now();
         waitUntil([] { return false; }, std::chrono::milliseconds(30));
         const Clock::time_point f = Clock::now();
-        spin(store->upsert(std::move(alone)));
+        spin(store->messageRows().upsert(std::move(alone)));
         const Clock::time_point g = Clock::now();
         oneTripFloors.push_back(bench::seconds(f, g) * 1e6);
         oneTripRatios.push_back((bench::seconds(f, g) + bench::seconds(b, c)) / bench::seconds(b, c));

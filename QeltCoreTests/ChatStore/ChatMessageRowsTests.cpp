@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
 
@@ -33,7 +33,8 @@ protected:
     void save(const QString& chatId, std::vector<ChatMessage> messages, QStringList removed = {}, bool replace = false,
               std::optional<qint64> generation = std::nullopt)
     {
-        runTask(store->saveMessages(chatId, std::move(messages), std::move(removed), replace, generation));
+        runTask(
+            store->messageRows().saveMessages(chatId, std::move(messages), std::move(removed), replace, generation));
     }
 
     // "id" or "id*" for a pending row, in id order.
@@ -106,7 +107,7 @@ TEST_F(MessageRowsTest, ARowIsPendingExactlyForALocalMessageThatWasNotSent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        runTask(store->upsert(message(QString::fromLatin1(c.id), "c", 1, "u", c.status)));
+        runTask(store->messageRows().upsert(message(QString::fromLatin1(c.id), "c", 1, "u", c.status)));
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT pending FROM message WHERE id = '%1'").arg(c.id)), c.pending);
     }
 }
@@ -156,7 +157,7 @@ TEST(MessageTrimTest, ASaveAfterAnyOtherWriteOfMessageRowsTrimsAgain)
         std::function<void(ChatStore&, const QString& file)> change; // leaves the chat above 1000 rows
     };
     const Case cases[] = {
-        {"a plain upsert", [](ChatStore& store, const QString&) { runTask(store.upsert(message("extra", "c", 500.5))); }},
+        {"a plain upsert", [](ChatStore& store, const QString&) { runTask(store.messageRows().upsert(message("extra", "c", 500.5))); }},
         {"a raw insert",
          [](ChatStore& store, const QString&) {
              exec(store, QStringLiteral("INSERT INTO message VALUES ('extra', 'c', 500.5, 0, x'7b7d')"));
@@ -177,7 +178,7 @@ TEST(MessageTrimTest, ASaveAfterAnyOtherWriteOfMessageRowsTrimsAgain)
                                         "('extra2', 'c', 500.6, 0, x'7b7d')"));
              EXPECT_THROW(runTask(store.queue().write([](Database& db) {
                               // Two rows fewer and one more: it finds the chat within its 1000 rows.
-                              ChatStore::writeMessages(db, QStringLiteral("c"), {message("m999", "c", 999)},
+                              ChatMessageRows::writeMessages(db, QStringLiteral("c"), {message("m999", "c", 999)},
                                                        {QStringLiteral("m10"), QStringLiteral("m11")}, false,
                                                        std::nullopt);
                               throw std::runtime_error("rolled back");
@@ -192,12 +193,12 @@ TEST(MessageTrimTest, ASaveAfterAnyOtherWriteOfMessageRowsTrimsAgain)
         fillServerRows(*store, 1000);
         const std::vector<ChatMessage> newest = {message("m997", "c", 997), message("m998", "c", 998),
                                                  message("m999", "c", 999)};
-        runTask(store->saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
-        runTask(store->saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
+        runTask(store->messageRows().saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
+        runTask(store->messageRows().saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
         ASSERT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE chatId = 'c'")), 1000);
         c.change(*store, dir.filePath(ChatStore::fileName));
         ASSERT_GT(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE chatId = 'c'")), 1000);
-        runTask(store->saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
+        runTask(store->messageRows().saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE chatId = 'c'")), 1000);
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE createdAt < 1")), 0); // the oldest went
     }
@@ -299,7 +300,7 @@ TEST_F(MessageRowsTest, ANewerCopyWithoutReplyKeepsTheStoredReply)
     put({local});
     ChatMessage answer = message("s9", "c", 9);
     answer.clientId = QStringLiteral("local_9");
-    runTask(store->upsert(answer));
+    runTask(store->messageRows().upsert(answer));
     EXPECT_EQ(stored(QStringLiteral("s9"))->replyToId, QStringLiteral("s2"));
 }
 
@@ -311,14 +312,14 @@ TEST_F(MessageRowsTest, AnAnsweredLocalMessageIsStoredAsItsServerCopy)
         db.execute(QStringLiteral("INSERT INTO accepted VALUES (?, ?, ?, ?)"), QStringLiteral("local_7"), QStringLiteral("c"),
                    QStringLiteral("u"), ChatStore::encodedMessage(answer));
     }));
-    runTask(store->upsert(pendingMessage("local_7", "c", 7)));
+    runTask(store->messageRows().upsert(pendingMessage("local_7", "c", 7)));
     EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s7"});
 
     // A stored row of the server id is fresher than the accepted answer.
     ChatMessage edited = answer;
     edited.text = QStringLiteral("edited on the server");
     put({edited});
-    runTask(store->upsert(pendingMessage("local_7", "c", 7)));
+    runTask(store->messageRows().upsert(pendingMessage("local_7", "c", 7)));
     EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s7"});
     EXPECT_EQ(stored(QStringLiteral("s7"))->text, QStringLiteral("edited on the server"));
 
@@ -334,7 +335,7 @@ TEST_F(MessageRowsTest, AnAcceptedAnswerThatDoesNotDecodeBlocksNoSave)
     save(QStringLiteral("c"), {pendingMessage("local_1", "c", 1), message("s2", "c", 2)});
     EXPECT_EQ(rows(QStringLiteral("c")), (QStringList{"local_1*", "s2"}));
     exec(*store, QStringLiteral("DELETE FROM message"));
-    runTask(store->upsert(pendingMessage("local_1", "c", 1)));
+    runTask(store->messageRows().upsert(pendingMessage("local_1", "c", 1)));
     EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"local_1*"});
 }
 
@@ -342,7 +343,7 @@ TEST_F(MessageRowsTest, DeletingUpToADateKeepsPendingAndLocalRows)
 {
     put({message("s10", "c", 10), message("s10b", "c", 10.002), message("s5", "c", 5), pendingMessage("local_p", "c", 4),
          message("local_sent", "c", 3), message("LOCAL_1", "c", 2), message("Local_x", "c", 1), message("o", "other", 1)});
-    runTask(store->deleteMessages(QStringLiteral("c"), at(10)));
+    runTask(store->messageRows().deleteMessages(QStringLiteral("c"), at(10)));
     // The very instant goes; two milliseconds later stays. Only the exact "local_"
     // prefix marks a local id.
     EXPECT_EQ(rows(QStringLiteral("c")), (QStringList{"local_p*", "local_sent", "s10b"}));
@@ -350,7 +351,7 @@ TEST_F(MessageRowsTest, DeletingUpToADateKeepsPendingAndLocalRows)
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT needsWindow FROM historyInbox120 WHERE chatId = 'c'")), 1);
 
-    runTask(store->deleteMessages(QStringLiteral("c")));
+    runTask(store->messageRows().deleteMessages(QStringLiteral("c")));
     EXPECT_EQ(rows(QStringLiteral("c")), (QStringList{"local_p*", "local_sent"}));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 1);
 }
@@ -374,7 +375,7 @@ TEST_F(MessageRowsTest, TheGuardedDeleteRunsOnlyForTheCapturedAccount)
         SCOPED_TRACE(c.name);
         put({message("s1", "c", 1), message("s9", "c", 9)});
         const bool applied =
-            runTask(store->deleteMessages(QStringLiteral("c"), at(5), ChatStore::Expected(c.generation, c.owner)));
+            runTask(store->messageRows().deleteMessages(QStringLiteral("c"), at(5), ChatStore::Expected(c.generation, c.owner)));
         EXPECT_EQ(applied, c.applied);
         EXPECT_EQ(rows(QStringLiteral("c")), c.applied ? QStringList{"s9"} : (QStringList{"s1", "s9"}));
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM historyInbox120 WHERE cleared IS NOT NULL")),
@@ -388,14 +389,14 @@ TEST_F(MessageRowsTest, DeletingOneMessageTombstonesItWhereverItIsKnown)
     exec(*store, QStringLiteral("INSERT INTO replyScope122 VALUES ('d', 'scope-d');"
                                 "INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation, data) "
                                 "VALUES ('d', 's1', 'r', 'scope-d', 'u', 0, x'7b7d'), ('e', 'only', 'r', 's', 'u', 0, NULL)"));
-    runTask(store->deleteMessage(QStringLiteral("s1")));
+    runTask(store->messageRows().deleteMessage(QStringLiteral("s1")));
     EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s2"});
     EXPECT_EQ(tombstones(), (QStringList{"c/s1", "d/s1"}));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE id = 's1' AND data IS NULL")), 2);
     // An existing scope is kept; a chat without one gets one.
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE chatId = 'd' AND scope = 'scope-d'")), 1);
 
-    runTask(store->deleteMessage(QStringLiteral("only")));
+    runTask(store->messageRows().deleteMessage(QStringLiteral("only")));
     EXPECT_EQ(tombstones(), (QStringList{"c/s1", "d/s1", "e/only"}));
     EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s2"});
 }
@@ -409,8 +410,8 @@ TEST_F(MessageRowsTest, IdsOfAnyTextAreBoundNeverSpliced)
     save(QStringLiteral("chat'%_\\Ж😀"), page);
     EXPECT_EQ(idsOf(runTask(store->loadMessages(QStringLiteral("chat'%_\\Ж😀"), 100))), ids);
     EXPECT_EQ(runTask(store->loadMessages(QStringLiteral("chat'%__Ж😀"), 100)).size(), 0u);
-    runTask(store->deleteMessage(QStringLiteral("100%")));
-    runTask(store->deleteMessage(QStringLiteral("a%")));
+    runTask(store->messageRows().deleteMessage(QStringLiteral("100%")));
+    runTask(store->messageRows().deleteMessage(QStringLiteral("a%")));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message")), ids.size() - 1);
 }
 

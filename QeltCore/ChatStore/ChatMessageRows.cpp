@@ -1,0 +1,211 @@
+#include "ChatStore/ChatMessageRows.h"
+
+#include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredTime.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace qelt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
+
+namespace {
+
+// Drops the chat's server rows outside its keepPerChat newest rows of any kind. Most
+// saves find nothing beyond them; when the last kept row is strictly newer than the
+// first one beyond, a range delete below it does the work, and only a tie across the
+// boundary takes the statement that collects the kept ids. True when the chat is known
+// to hold at most keepPerChat rows afterwards.
+bool trimChat(Database& db, const QString& chatId)
+{
+    Statement s = db.statement(MessageSQL::boundary);
+    s.bindAll(chatId, ChatStore::keepPerChat - 1);
+    if (!s.step())
+        return true;
+    const double lastKept = s.real(0);
+    if (!s.step())
+        return true;
+    const double firstBeyond = s.real(0);
+    s.reset();
+    if (firstBeyond < lastKept)
+        db.execute(MessageSQL::olderThan, chatId, lastKept);
+    else
+        db.execute(MessageSQL::trim, chatId, chatId, ChatStore::keepPerChat);
+    return false; // pending rows beyond the kept ones stay
+}
+
+// The chat that the last save on this worker left with at most keepPerChat rows, while
+// nothing has written a message row since: a save that adds no more rows than it
+// deletes then needs no look for rows beyond the kept ones (that walk of the chat's
+// newest rows is most of a window save's trimming). One database per worker thread;
+// the connection's id tells databases apart.
+struct WithinKeep {
+    quint64 connection = 0;
+    QString chatId;
+    std::pair<quint64, qint64> serial;
+};
+thread_local WithinKeep withinKeep;
+
+const QString messageTable = QStringLiteral("message");
+
+bool knownWithinKeep(Database& db, const QString& chatId)
+{
+    return withinKeep.connection == db.id() && withinKeep.chatId == chatId
+        && withinKeep.serial == db.writeSerial(messageTable);
+}
+
+void rememberWithinKeep(Database& db, const QString& chatId, bool known)
+{
+    if (known)
+        withinKeep = {db.id(), chatId, db.writeSerial(messageTable)};
+    else if (withinKeep.connection == db.id())
+        withinKeep = {};
+}
+
+void deleteUpTo(Database& db, const QString& chatId, Date upTo)
+{
+    // A millisecond past the date, so that a message of that very instant goes too.
+    db.execute(MessageSQL::upTo, chatId, StoredTime::seconds1970(upTo) + 0.001);
+}
+
+} // namespace
+
+void ChatMessageRows::writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
+                                    const QStringList& removed, bool replace,
+                                    std::optional<qint64> expectedGeneration)
+{
+    if (expectedGeneration && !ChatStore::generationMatches(db, *expectedGeneration))
+        return;
+    const bool wasWithinKeep = knownWithinKeep(db, chatId);
+    // Rows this save adds to the chat at most: one per message written, less those deleted.
+    qint64 growth = 0;
+    // Before anything is deleted: copies that go below still give their replies.
+    std::vector<ChatMessage> prepared;
+    prepared.reserve(messages.size());
+    for (const ChatMessage& message : messages)
+        prepared.push_back(ChatStore::keepingStoredReply(db, message, std::nullopt));
+    for (const QString& id : removed) {
+        ChatStore::tombstoneReplySource122(db, chatId, id);
+        db.execute(MessageSQL::removed, id, chatId);
+        growth -= db.changes();
+    }
+    const bool gapOpen =
+        db.scalarInt64(QStringLiteral("SELECT COUNT(*) FROM historyGap WHERE chatId = ?"), chatId).value_or(0) != 0;
+    if (!gapOpen) {
+        if (replace) {
+            db.execute(MessageSQL::replaced, chatId);
+            growth -= db.changes();
+        } else if (!prepared.empty()) {
+            db.execute(MessageSQL::page, chatId, StoredTime::seconds1970(prepared.front().createdAt));
+            growth -= db.changes();
+        }
+    }
+    for (const ChatMessage& message : prepared) {
+        // A server message without a clientId already has all the reply details the
+        // first pass could give: looking again finds the same copy, or none.
+        if (!message.isLocal() && !message.clientId)
+            ChatStore::writeMessageRow(db, message, chatId);
+        else
+            ChatStore::writeMessageRow(
+                db, ChatStore::keepingStoredReply(db, ChatStore::acceptedCopy(db, message), std::nullopt), chatId);
+        ++growth;
+    }
+    if (gapOpen) {
+        rememberWithinKeep(db, chatId, false);
+        return;
+    }
+    const bool within = (wasWithinKeep && growth <= 0) || trimChat(db, chatId);
+    rememberWithinKeep(db, chatId, within);
+}
+
+QCoro::Task<void> ChatMessageRows::saveMessages(QString chatId, std::vector<ChatMessage> messages,
+                                                QStringList removed, bool replace,
+                                                std::optional<qint64> expectedGeneration)
+{
+    return m_store.queue().access([chatId = std::move(chatId), messages = std::move(messages),
+                                   removed = std::move(removed), replace, expectedGeneration](Database& db) {
+        try {
+            Transaction transaction(db);
+            writeMessages(db, chatId, messages, removed, replace, expectedGeneration);
+            transaction.commit();
+        } catch (const std::exception& e) {
+            qCWarning(lcChatStore) << "saving messages failed:" << e.what();
+        }
+    });
+}
+
+QCoro::Task<void> ChatMessageRows::upsert(ChatMessage message)
+{
+    return m_store.queue().access([message = std::move(message)](Database& db) {
+        try {
+            Transaction transaction(db);
+            const ChatMessage stored =
+                ChatStore::keepingStoredReply(db, ChatStore::acceptedCopy(db, message), std::nullopt);
+            ChatStore::writeMessageRow(db, stored, stored.chatId);
+            transaction.commit();
+        } catch (const std::exception& e) {
+            qCWarning(lcChatStore) << "storing a message failed:" << e.what();
+        }
+    });
+}
+
+QCoro::Task<void> ChatMessageRows::deleteMessage(QString messageId)
+{
+    return m_store.queue().access([messageId = std::move(messageId)](Database& db) {
+        try {
+            Transaction transaction(db);
+            QStringList chats;
+            {
+                Statement s = db.statement(QStringLiteral(
+                    "SELECT chatId FROM message WHERE id = ? UNION SELECT chatId FROM replySource122 WHERE id = ?"));
+                s.bindAll(messageId, messageId);
+                while (s.step())
+                    chats << s.text(0);
+            }
+            for (const QString& chatId : chats)
+                ChatStore::tombstoneReplySource122(db, chatId, messageId);
+            db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), messageId);
+            transaction.commit();
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatStore) << "deleting a message failed:" << e.description();
+        }
+    });
+}
+
+QCoro::Task<void> ChatMessageRows::deleteMessages(QString chatId)
+{
+    return deleteMessages(std::move(chatId), ChatStore::distantFuture);
+}
+
+QCoro::Task<void> ChatMessageRows::deleteMessages(QString chatId, Date upTo)
+{
+    return m_store.queue().access([chatId = std::move(chatId), upTo](Database& db) {
+        try {
+            Transaction transaction(db);
+            if (upTo == ChatStore::distantFuture)
+                ChatStore::invalidateInboxWindow120(db, chatId, true, std::nullopt);
+            else
+                ChatStore::invalidateInboxWindow120(db, chatId, std::nullopt, upTo);
+            deleteUpTo(db, chatId, upTo);
+            transaction.commit();
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatStore) << "deleting a chat's messages failed:" << e.description();
+        }
+    });
+}
+
+QCoro::Task<bool> ChatMessageRows::deleteMessages(QString chatId, Date upTo, Expected expected)
+{
+    auto body = [store = &m_store, chatId = std::move(chatId), upTo](Database& db, const Expected& e) {
+        if (!store->accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
+            return std::make_pair(false, false);
+        ChatStore::invalidateInboxWindow120(db, chatId, std::nullopt, upTo);
+        deleteUpTo(db, chatId, upTo);
+        return std::make_pair(true, true);
+    };
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
+    co_return result.applied;
+}
+
+} // namespace qelt

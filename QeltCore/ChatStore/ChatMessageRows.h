@@ -1,0 +1,53 @@
+#pragma once
+// The plain writes of stored message rows outside the live events: a page of a chat's
+// history saved over its stored rows and trimmed to the kept ones, one message stored
+// under its chat, one message deleted everywhere, and a chat's server messages cleared
+// up to a date. Its rows live in the chat store's database, whose account checks and
+// worker it uses.
+
+#include "ChatStore/ChatStore.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class ChatMessageRows {
+public:
+    // The store outlives it (it is the store's own part).
+    explicit ChatMessageRows(ChatStore& store) : m_store(store) {}
+    ChatMessageRows(const ChatMessageRows&) = delete;
+    ChatMessageRows& operator=(const ChatMessageRows&) = delete;
+
+    using Expected = ChatStore::Expected;
+
+    // One write: deletes the removed ids of this chat, the chat's stored server rows
+    // the page replaces (unless a history gap is open), writes the page under chatId
+    // and trims the chat to ChatStore::keepPerChat rows. With an expected generation
+    // that is not the stored one nothing is written. Failures roll everything back and
+    // are logged.
+    QCoro::Task<void> saveMessages(QString chatId, std::vector<ChatMessage> messages, QStringList removed,
+                                   bool replace, std::optional<qint64> expectedGeneration);
+    // The same inside the caller's transaction on the worker; errors pass to it.
+    static void writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
+                              const QStringList& removed, bool replace, std::optional<qint64> expectedGeneration);
+    // Stores one message under its own chat; an answered local message as its server copy.
+    QCoro::Task<void> upsert(ChatMessage message);
+    // Deletes the message from every chat and marks its reply sources deleted.
+    QCoro::Task<void> deleteMessage(QString messageId);
+    // Deletes the chat's stored server messages (up to and including the date);
+    // pending and local rows stay. The chat's inbox window and reply sources go stale.
+    QCoro::Task<void> deleteMessages(QString chatId);
+    QCoro::Task<void> deleteMessages(QString chatId, Date upTo);
+    // The same clear under the account guard (relaxed owner check); true when applied.
+    QCoro::Task<bool> deleteMessages(QString chatId, Date upTo, Expected expected);
+
+private:
+    ChatStore& m_store;
+};
+
+} // namespace qelt
