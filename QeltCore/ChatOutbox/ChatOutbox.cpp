@@ -7,6 +7,7 @@
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/OutboxNotes.h"
 #include "Support/Error.h"
@@ -321,8 +322,8 @@ QCoro::Task<bool> ChatOutbox::storeGuarded(ChatMessage message, qint64 generatio
             return {false, false};
         // As a plain upsert stores it: an answered message becomes its server copy.
         const ChatMessage stored =
-            ChatStore::keepingStoredReply(db, ChatStore::acceptedCopy(db, message), std::nullopt);
-        ChatStore::writeMessageRow(db, stored, stored.chatId);
+            StoredMessageRow::keepingStoredReply(db, StoredMessageRow::acceptedCopy(db, message), std::nullopt);
+        StoredMessageRow::writeMessageRow(db, stored, stored.chatId);
         return {true, true};
     };
     auto writing =

@@ -2,6 +2,7 @@
 
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "Chats/ChatRecordText.h"
 
 #include <QtCore/QRandomGenerator>
@@ -44,7 +45,7 @@ QCoro::Task<std::optional<ChatMessage>> NotificationReply::queue(ChatStore& stor
     auto body = [&store, message](Database& db, const ChatStore::Expected& e) {
         if (!store.accountChecks(db, e, ChatStore::OwnerCheck::exact))
             return std::make_pair(false, false);
-        ChatStore::writeMessageRow(db, message, message.chatId);
+        StoredMessageRow::writeMessageRow(db, message, message.chatId);
         return std::make_pair(true, true);
     };
     auto writing = store.guardedWrite<bool>(ChatStore::Expected(generation, owner), std::move(body));

@@ -1,6 +1,8 @@
 #include "ChatStore/ChatConfirmedChanges.h"
 
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 namespace qelt {
@@ -15,7 +17,7 @@ std::optional<ChatMessage> storedCopy(Database& db, const QString& id)
     s.bind(1, id);
     if (!s.step())
         return std::nullopt;
-    return ChatStore::decodedMessage(s.blob(0));
+    return StoredMessageRow::decodedMessage(s.blob(0));
 }
 
 bool sameMessage(const ChatMessage& a, const ChatMessage& b)
@@ -55,11 +57,11 @@ ChatConfirmedChanges::replaceStored(MessageAction084 action, ChatMessage message
             s.reactions = action.reactions;
             break;
         case MessageAction084::Kind::deleted:
-            ChatStore::tombstoneReplySource122(db, message.chatId, message.id);
+            ChatReplySourceRows122::tombstoneReplySource122(db, message.chatId, message.id);
             db.execute(QStringLiteral("DELETE FROM message WHERE id = ? AND chatId = ?"), message.id, message.chatId);
             return {std::move(s), true};
         }
-        ChatStore::writeMessageRow(db, s, s.chatId);
+        StoredMessageRow::writeMessageRow(db, s, s.chatId);
         return {std::move(s), true};
     };
     ChatStore::Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
@@ -83,7 +85,7 @@ ChatConfirmedChanges::storeServerMessage(SocketProjection1851 event, QString cha
             const QString& id = event.messageId;
             if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
                 return {std::nullopt, false};
-            ChatStore::tombstoneReplySource122(db, chatId, id);
+            ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
             db.execute(MessageSQL::removed, id, chatId);
             return {Result{Result::Kind::deleted, {}}, true};
         }
@@ -124,7 +126,7 @@ ChatConfirmedChanges::storeServerMessage(SocketProjection1851 event, QString cha
         // The chat list writes the same live message; once it has, this is a read.
         if (stored && *stored == s)
             return {Result{Result::Kind::message, std::move(s)}, false};
-        ChatStore::writeMessageRow(db, s, chatId);
+        StoredMessageRow::writeMessageRow(db, s, chatId);
         return {Result{Result::Kind::message, std::move(s)}, true};
     };
     ChatStore::Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));

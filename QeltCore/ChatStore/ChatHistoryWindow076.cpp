@@ -1,7 +1,9 @@
 #include "ChatStore/ChatHistoryWindow076.h"
 
 #include "ChatStore/ChatPendingRows.h"
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QCryptographicHash>
@@ -41,7 +43,7 @@ void writePageRows(Database& db, const std::vector<ChatMessage>& messages)
 {
     for (const ChatMessage& m : messages)
         db.execute(insertRowSQL, m.id, m.chatId, StoredTime::seconds1970(m.createdAt), m.isPending(),
-                   ChatStore::encodedMessage(m));
+                   StoredMessageRow::encodedMessage(m));
 }
 
 // A stored admission asks for the same one; none stored asks for none.
@@ -81,7 +83,7 @@ void sweepStaleRows(Database& db, const QString& chatId, const HistoryLatestTick
         }
     }
     for (const auto& [id, data] : stale) {
-        ChatStore::tombstoneReplySource122(db, chatId, id);
+        ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
         db.execute(MessageSQL::unchangedServerRow, chatId, id, data);
     }
 }

@@ -3,6 +3,7 @@
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
@@ -255,7 +256,7 @@ CachedWindow120 ChatInboxWindow120::cachedWindow120(Database& db, const QString&
         Statement s = db.statement(MessageSQL::window);
         s.bindAll(chatId, limit);
         while (s.step()) {
-            if (auto message = ChatStore::decodedMessageIfValid(s.blob(0)))
+            if (auto message = StoredMessageRow::decodedMessageIfValid(s.blob(0)))
                 w.messages.push_back(m_store.outbox().rebasedIfOwnPending(*message, w.owner));
         }
     }
@@ -347,7 +348,7 @@ struct WindowMemo {
     WindowChange120 last;
 };
 
-using Written = ChatStore::WrittenMessageRow;
+using Written = StoredMessageRow::WrittenMessageRow;
 
 // The window after the committed writes the journal lists, from the rows it held: false
 // when the journal cannot tell (a row moved in time or to another chat, a tie at the
@@ -412,7 +413,7 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
     }
     const auto decoded = [&](const Written& row) {
         WindowRow out{row.stored, nullptr, row.createdAt};
-        if (const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(row.stored))
+        if (const std::optional<ChatMessage> message = StoredMessageRow::decodedMessageIfValid(row.stored))
             out.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*message, owner));
         return out;
     };
@@ -457,7 +458,7 @@ void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool 
                 continue;
             }
             WindowRow row{bytes, nullptr, createdAt};
-            if (const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(bytes))
+            if (const std::optional<ChatMessage> message = StoredMessageRow::decodedMessageIfValid(bytes))
                 row.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*message, owner));
             if (!known)
                 change.inserted.push_back(id);

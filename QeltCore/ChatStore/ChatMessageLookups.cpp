@@ -2,6 +2,7 @@
 
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/SenderNameMemo.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
@@ -226,7 +227,8 @@ ChatMessageLookups::senderNames(std::vector<std::pair<QString, QString>> chatSen
                     // than the read.
                     std::optional<std::pair<QString, QString>> named;
                     if (!surelyWithoutSenderName(s.blobView(1))) {
-                        if (std::optional<ChatMessage> m = ChatStore::decodedMessageIfValid(s.blob(1)); m && !m->senderName.isEmpty())
+                        if (std::optional<ChatMessage> m = StoredMessageRow::decodedMessageIfValid(s.blob(1));
+                            m && !m->senderName.isEmpty())
                             named.emplace(std::move(m->senderId), std::move(m->senderName));
                     }
                     read.row(s.real(0), named);

@@ -1,6 +1,8 @@
 #include "ChatStore/ChatMessageRows.h"
 
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
@@ -83,9 +85,9 @@ void ChatMessageRows::writeMessages(Database& db, const QString& chatId, const s
     std::vector<ChatMessage> prepared;
     prepared.reserve(messages.size());
     for (const ChatMessage& message : messages)
-        prepared.push_back(ChatStore::keepingStoredReply(db, message, std::nullopt));
+        prepared.push_back(StoredMessageRow::keepingStoredReply(db, message, std::nullopt));
     for (const QString& id : removed) {
-        ChatStore::tombstoneReplySource122(db, chatId, id);
+        ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
         db.execute(MessageSQL::removed, id, chatId);
         growth -= db.changes();
     }
@@ -104,10 +106,11 @@ void ChatMessageRows::writeMessages(Database& db, const QString& chatId, const s
         // A server message without a clientId already has all the reply details the
         // first pass could give: looking again finds the same copy, or none.
         if (!message.isLocal() && !message.clientId)
-            ChatStore::writeMessageRow(db, message, chatId);
+            StoredMessageRow::writeMessageRow(db, message, chatId);
         else
-            ChatStore::writeMessageRow(
-                db, ChatStore::keepingStoredReply(db, ChatStore::acceptedCopy(db, message), std::nullopt), chatId);
+            StoredMessageRow::writeMessageRow(
+                db, StoredMessageRow::keepingStoredReply(db, StoredMessageRow::acceptedCopy(db, message), std::nullopt),
+                chatId);
         ++growth;
     }
     if (gapOpen) {
@@ -140,8 +143,8 @@ QCoro::Task<void> ChatMessageRows::upsert(ChatMessage message)
         try {
             Transaction transaction(db);
             const ChatMessage stored =
-                ChatStore::keepingStoredReply(db, ChatStore::acceptedCopy(db, message), std::nullopt);
-            ChatStore::writeMessageRow(db, stored, stored.chatId);
+                StoredMessageRow::keepingStoredReply(db, StoredMessageRow::acceptedCopy(db, message), std::nullopt);
+            StoredMessageRow::writeMessageRow(db, stored, stored.chatId);
             transaction.commit();
         } catch (const std::exception& e) {
             qCWarning(lcChatStore) << "storing a message failed:" << e.what();
@@ -163,7 +166,7 @@ QCoro::Task<void> ChatMessageRows::deleteMessage(QString messageId)
                     chats << s.text(0);
             }
             for (const QString& chatId : chats)
-                ChatStore::tombstoneReplySource122(db, chatId, messageId);
+                ChatReplySourceRows122::tombstoneReplySource122(db, chatId, messageId);
             db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), messageId);
             transaction.commit();
         } catch (const DatabaseError& e) {

@@ -1,6 +1,7 @@
 #include "ChatStore/ChatPendingRows.h"
 
 #include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 #include "Values/DecodingError.h"
 
@@ -33,7 +34,7 @@ bool runIfAccepted(Database& db, const ChatStore& store, const ChatMessage& loca
     if (store.accountUncertain() || !ChatStore::generationMatches(db, expectedGeneration)
         || !senderIsOwner(db, local.senderId))
         return false;
-    if (ChatStore::acceptedCopy(db, local).isLocal())
+    if (StoredMessageRow::acceptedCopy(db, local).isLocal())
         return false;
     if (action)
         action();
@@ -46,7 +47,7 @@ std::optional<ChatMessage> rowById(Database& db, const QString& id)
     s.bind(1, id);
     if (!s.step())
         return std::nullopt;
-    return ChatStore::decodedMessageIfValid(s.blob(0));
+    return StoredMessageRow::decodedMessageIfValid(s.blob(0));
 }
 
 void writeServerRow(Database& db, const ChatMessage& message, const QByteArray& encoded)
@@ -81,7 +82,7 @@ QCoro::Task<std::optional<ChatMessage>> ChatPendingRows::accepted(ChatMessage me
 {
     return m_store.queue().read([message = std::move(message)](Database& db) -> std::optional<ChatMessage> {
         try {
-            ChatMessage answer = ChatStore::acceptedCopy(db, message);
+            ChatMessage answer = StoredMessageRow::acceptedCopy(db, message);
             if (answer.isLocal())
                 return std::nullopt;
             return answer;
@@ -108,13 +109,13 @@ QCoro::Task<bool> ChatPendingRows::reconcile(ChatMessage server, std::optional<Q
                 return false;
             if (!answers) {
                 const ChatMessage stored =
-                    ChatStore::keepingStoredReply(db, ChatStore::acceptedCopy(db, server), std::nullopt);
-                ChatStore::writeMessageRow(db, stored, stored.chatId);
+                    StoredMessageRow::keepingStoredReply(db, StoredMessageRow::acceptedCopy(db, server), std::nullopt);
+                StoredMessageRow::writeMessageRow(db, stored, stored.chatId);
                 transaction.commit();
                 return false;
             }
-            const ChatMessage m = ChatStore::keepingStoredReply(db, server, local);
-            const QByteArray encoded = ChatStore::encodedMessage(m);
+            const ChatMessage m = StoredMessageRow::keepingStoredReply(db, server, local);
+            const QByteArray encoded = StoredMessageRow::encodedMessage(m);
             db.execute(recordAnswerSQL, *local, m.chatId, m.senderId, encoded);
             if (const auto row = rowById(db, *local); row && row->chatId == m.chatId && row->senderId == m.senderId)
                 db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), *local);
@@ -139,7 +140,7 @@ QCoro::Task<bool> ChatPendingRows::reconcile(ChatMessage server, ChatMessage loc
     auto body = [server = std::move(server), local = std::move(local)](Database& db, const Expected& e) {
         if (!ChatStore::generationMatches(db, e.generation) || !senderIsOwner(db, local.senderId))
             return std::make_pair(false, false);
-        const ChatMessage answered = ChatStore::acceptedCopy(db, local);
+        const ChatMessage answered = StoredMessageRow::acceptedCopy(db, local);
         if (!answered.isLocal()) {
             const bool same = answered.id == server.id;
             return std::make_pair(same, same);
@@ -148,7 +149,7 @@ QCoro::Task<bool> ChatPendingRows::reconcile(ChatMessage server, ChatMessage loc
         if (!stored || !stored->isPending() || stored->chatId != local.chatId || stored->senderId != local.senderId)
             return std::make_pair(false, false);
         const ChatMessage m = server.preservingReply(*stored);
-        const QByteArray encoded = ChatStore::encodedMessage(m);
+        const QByteArray encoded = StoredMessageRow::encodedMessage(m);
         db.execute(recordAnswerSQL, local.id, local.chatId, local.senderId, encoded);
         db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), local.id);
         db.execute(dropUploadsSQL, local.id, local.chatId, local.senderId);
@@ -166,7 +167,7 @@ namespace {
 // A verified server message with its reply kept, answering the local one its clientId names.
 void storeKept(Database& db, const ChatMessage& q)
 {
-    const QByteArray encoded = ChatStore::encodedMessage(q);
+    const QByteArray encoded = StoredMessageRow::encodedMessage(q);
     if (q.clientId && !q.clientId->isEmpty()) {
         const QString& c = *q.clientId;
         db.execute(recordAnswerSQL, c, q.chatId, q.senderId, encoded);
@@ -182,12 +183,12 @@ void storeKept(Database& db, const ChatMessage& q)
 void ChatPendingRows::storeServerMessages(Database& db, const std::vector<ChatMessage>& messages)
 {
     for (const ChatMessage& s : messages)
-        storeKept(db, ChatStore::keepingStoredReply(db, s, std::nullopt));
+        storeKept(db, StoredMessageRow::keepingStoredReply(db, s, std::nullopt));
 }
 
 void ChatPendingRows::storeServerMessage(Database& db, const ChatMessage& message, const QByteArray* copy)
 {
-    storeKept(db, ChatStore::keepingStoredReply(db, message, std::nullopt, copy));
+    storeKept(db, StoredMessageRow::keepingStoredReply(db, message, std::nullopt, copy));
 }
 
 QCoro::Task<bool> ChatPendingRows::whenAccepted084(ChatMessage local, qint64 expectedGeneration,
@@ -218,13 +219,13 @@ QCoro::Task<bool> ChatPendingRows::dropLocal(ChatMessage local, qint64 expectedG
         const std::shared_ptr<AuthCommitLease084> lease = commit.acquire();
         auto body = [this, &local](Database& db, const Expected& e) -> std::pair<QStringList, bool> {
             if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed)
-                || !ChatStore::acceptedCopy(db, local).isLocal())
+                || !StoredMessageRow::acceptedCopy(db, local).isLocal())
                 return {{}, false};
             Statement s = db.statement(MessageSQL::dataById);
             s.bind(1, local.id);
             if (!s.step())
                 return {{}, false};
-            const ChatMessage stored = ChatStore::decodedMessage(s.blob(0)); // thrown when it does not decode
+            const ChatMessage stored = StoredMessageRow::decodedMessage(s.blob(0)); // thrown when it does not decode
             s.reset();
             if (stored.id != local.id || stored.chatId != local.chatId || stored.senderId != local.senderId
                 || !stored.isPending())
@@ -259,7 +260,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatPendingRows::pendingMessages(QString c
             s.bind(1, chatId);
             std::vector<ChatMessage> out;
             while (s.step()) {
-                if (auto m = ChatStore::decodedMessageIfValid(s.blob(0)))
+                if (auto m = StoredMessageRow::decodedMessageIfValid(s.blob(0)))
                     out.push_back(m_store.outbox().rebasedIfOwnPending(*m, owner));
             }
             return out;
@@ -308,7 +309,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingRows::uploadedAtt
             if (owner && *owner == message.senderId && message.isPending()) {
                 Statement row = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ? AND chatId = ? AND pending = 1"));
                 row.bindAll(message.id, message.chatId);
-                if (row.step() && ChatStore::decodedMessage(row.blob(0)).senderId == *owner) {
+                if (row.step() && StoredMessageRow::decodedMessage(row.blob(0)).senderId == *owner) {
                     for (Attachment& a : list)
                         a = m_store.outbox().rebasedOutboxAttachment(a);
                 }

@@ -1,6 +1,7 @@
 #include "ChatStore/ChatReplySourceRows122.h"
 
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
@@ -113,7 +114,7 @@ QCoro::Task<bool> ChatReplySourceRows122::storeReplySource122(ChatMessage messag
     if (message.id != ticket.messageId || message.chatId != ticket.chatId || message.isLocal()
         || message.status != ChatMessage::Status::sent)
         co_return false;
-    const QByteArray data = ChatStore::encodedMessage(message);
+    const QByteArray data = StoredMessageRow::encodedMessage(message);
     if (data.size() > replySourceMaxBytes)
         co_return false;
     const double created = StoredTime::seconds1970(message.createdAt);
@@ -137,6 +138,21 @@ QCoro::Task<bool> ChatReplySourceRows122::storeReplySource122(ChatMessage messag
     auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
     const ChatStore::Guarded<bool> result = co_await std::move(writing);
     co_return result.value && result.applied;
+}
+
+void ChatReplySourceRows122::tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId)
+{
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, ChatStore::freshToken());
+    Statement scopeRead = db.statement(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"));
+    scopeRead.bind(1, chatId);
+    const QString scope = scopeRead.step() ? scopeRead.text(0) : QString();
+    scopeRead.reset();
+    const QString owner = ChatStore::storedOwner(db).value_or(QString());
+    const qint64 generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
+    db.execute(QStringLiteral("INSERT INTO replySource122 (chatId,id,revision,scope,owner,generation,deleted) VALUES "
+                              "(?,?,?,?,?,?,1) ON CONFLICT(chatId,id) DO UPDATE SET revision=excluded.revision, "
+                              "deleted=1, data=NULL, published=NULL"),
+               chatId, messageId, ChatStore::freshToken(), scope, owner, generation);
 }
 
 QStringList ChatReplySourceRows122::replySourceState122(Database& db, const QString& chatId)
@@ -216,7 +232,7 @@ ChatReplySourceRows122::animationMessage121(QString chatId, QString messageId, Q
                 out.clearedAt = StoredTime::from1970(*cleared);
             if (s.isNull(4))
                 return std::nullopt;
-            const std::optional<ChatMessage> message = ChatStore::decodedMessageIfValid(s.blob(4));
+            const std::optional<ChatMessage> message = StoredMessageRow::decodedMessageIfValid(s.blob(4));
             if (!message || message->id != messageId || message->chatId != chatId)
                 return std::nullopt;
             out.message = m_store.outbox().rebasedIfOwnPending(*message, owner);

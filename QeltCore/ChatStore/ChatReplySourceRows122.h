@@ -73,6 +73,9 @@ public:
     // The chat's observed reply-source state: owner, generation, scope, inbox revision
     // and one "id:revision:published" per row, ordered by id.
     static QStringList replySourceState122(Database& db, const QString& chatId);
+    // Inside the caller's write: marks the message's reply source in the chat as
+    // deleted, creating it (and the chat's scope) when missing.
+    static void tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId);
     Observation observeReplySources122(QString chatId, std::function<void(const QStringList&)> onValue);
     // Calls onChange on the main thread whenever what animationMessage121 would read of
     // the messages moves: the account, the chat's hidden and clear marks, the rows and

@@ -2,6 +2,7 @@
 #include "ChatStore/MessageSQL.h"
 
 #include "ChatStore/SenderNameMemo.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
@@ -24,7 +25,7 @@ std::optional<ChatMessage> pendingMatch(const ChatStore& store, Database& db, co
     Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE chatId = ? AND pending = 1 ORDER BY createdAt"));
     s.bind(1, chatId);
     while (s.step()) {
-        const std::optional<ChatMessage> m = ChatStore::decodedMessageIfValid(s.blob(0));
+        const std::optional<ChatMessage> m = StoredMessageRow::decodedMessageIfValid(s.blob(0));
         if (!m)
             continue;
         ChatMessage local = store.outbox().rebasedIfOwnPending(*m, owner);
@@ -485,8 +486,9 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     forChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
                    u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
                        const ChatMessage& m = events[rows[k].event].projection.message;
-                       const QByteArray data = encodedMessage(m);
-                       journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created, data);
+                       const QByteArray data = StoredMessageRow::encodedMessage(m);
+                       StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created,
+                                                           data);
                        s.bindText(at, ids[rows[k].event - begin]);
                        s.bindText(at + 1, chatOf(rows[k]));
                        s.bind(at + 2, rows[k].created);
@@ -495,7 +497,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                        // as the lookup reads it.
                        std::optional<std::pair<QString, QString>> named;
                        if (!m.senderName.isEmpty())
-                           if (std::optional<ChatMessage> stored = decodedMessageIfValid(data);
+                           if (std::optional<ChatMessage> stored = StoredMessageRow::decodedMessageIfValid(data);
                                stored && !stored->senderName.isEmpty())
                                named.emplace(std::move(stored->senderId), std::move(stored->senderName));
                        memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(named));

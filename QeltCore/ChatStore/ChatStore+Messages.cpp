@@ -1,6 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
 #include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
@@ -9,159 +10,12 @@ namespace qelt {
 
 Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
 
-namespace {
-
-const QString storedCopySQL = QStringLiteral("SELECT data FROM message WHERE id = ? AND chatId = ?");
-const QString acceptedSQL =
-    QStringLiteral("SELECT data FROM accepted WHERE clientId = ? AND chatId = ? AND senderId = ?");
-const QString insertSQL =
-    QStringLiteral("INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES (?, ?, ?, ?, ?)");
-
-std::optional<ChatMessage> storedCopy(Database& db, const QString& id, const QString& chatId)
-{
-    Statement s = db.statement(storedCopySQL);
-    s.bindAll(id, chatId);
-    if (!s.step())
-        return std::nullopt;
-    return ChatStore::decodedMessageIfValid(s.blob(0));
-}
-
-std::optional<ChatMessage> acceptedAnswer(Database& db, const QString& clientId, const QString& chatId,
-                                          const QString& senderId)
-{
-    Statement s = db.statement(acceptedSQL);
-    s.bindAll(clientId, chatId, senderId);
-    if (!s.step())
-        return std::nullopt;
-    // An answer that cannot be read is passed over: the local message is then stored as
-    // it is, instead of failing every later save of its chat for good.
-    const std::optional<ChatMessage> answer = ChatStore::decodedMessageIfValid(s.blob(0));
-    if (!answer)
-        qCWarning(lcChatStore) << "an accepted answer does not decode; storing the local message as it is";
-    return answer;
-}
-
-} // namespace
-
-QByteArray ChatStore::encodedMessage(const ChatMessage& message) { return message.storedEncoded(); }
-
-ChatMessage ChatStore::decodedMessage(const QByteArray& data)
-{
-    return ChatMessage::fromStored(JSONValue::fromData(data));
-}
-
-std::optional<ChatMessage> ChatStore::decodedMessageIfValid(const QByteArray& data)
-{
-    try {
-        return decodedMessage(data);
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<QString> ChatStore::storedOwner(Database& db)
 {
     Statement s = db.statement(QStringLiteral("SELECT owner FROM chatSession"));
     if (!s.step())
         return std::nullopt;
     return s.optionalText(0);
-}
-
-void ChatStore::writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId)
-{
-    const double createdAt = StoredTime::seconds1970(message.createdAt);
-    QByteArray stored = encodedMessage(message);
-    db.execute(insertSQL, message.id, chatId, createdAt, message.isPending(), stored);
-    journalMessageRow(db, message.id, chatId, createdAt, std::move(stored));
-    db.journaledStatement(MessageSQL::table);
-}
-
-void ChatStore::journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored)
-{
-    db.journal(MessageSQL::table,
-               std::make_shared<const WrittenMessageRow>(std::move(id), std::move(chatId), createdAt, std::move(stored)));
-}
-
-// --- row routines ---
-
-namespace {
-
-// What the stored copy by id and chat keeps of its reply: none when it does not decode.
-std::optional<ChatMessage> keptFromCopy(const ChatMessage& message, QByteArrayView copy)
-{
-    // A copy without a reply gives nothing to keep, so it is not decoded (nor even
-    // copied): saving a window then costs no decoding of the rows it overwrites.
-    // (Every encoder writes this key as plain text; inside a text it would stand
-    // escaped.)
-    if (!copy.contains(QByteArrayView(R"("replyToId")")))
-        return message;
-    if (const auto stored = ChatStore::decodedMessageIfValid(copy.toByteArray()))
-        return message.preservingReply(*stored);
-    return std::nullopt;
-}
-
-} // namespace
-
-ChatMessage ChatStore::keepingStoredReply(Database& db, const ChatMessage& message,
-                                             const std::optional<QString>& localId)
-{
-    {
-        Statement s = db.statement(storedCopySQL);
-        s.bindAll(message.id, message.chatId);
-        if (s.step()) {
-            if (std::optional<ChatMessage> kept = keptFromCopy(message, s.blobView(0)))
-                return *std::move(kept);
-        }
-    }
-    return keepingStoredReply(db, message, localId, nullptr);
-}
-
-ChatMessage ChatStore::keepingStoredReply(Database& db, const ChatMessage& message,
-                                             const std::optional<QString>& localId, const QByteArray* copy)
-{
-    if (copy) {
-        if (std::optional<ChatMessage> kept = keptFromCopy(message, *copy))
-            return *std::move(kept);
-    }
-    const std::optional<QString> local = localId ? localId : message.clientId;
-    if (!local)
-        return message;
-    if (const auto stored = storedCopy(db, *local, message.chatId); stored && stored->isLocal())
-        return message.preservingReply(*stored);
-    if (const auto answer = acceptedAnswer(db, *local, message.chatId, message.senderId))
-        return message.preservingReply(*answer);
-    return message;
-}
-
-ChatMessage ChatStore::acceptedCopy(Database& db, const ChatMessage& message)
-{
-    if (!message.isLocal())
-        return message;
-    const std::optional<ChatMessage> answer = acceptedAnswer(db, message.id, message.chatId, message.senderId);
-    if (!answer)
-        return message;
-    Statement s = db.statement(MessageSQL::dataById);
-    s.bind(1, answer->id);
-    if (s.step()) {
-        if (auto fresh = decodedMessageIfValid(s.blob(0)))
-            return *std::move(fresh);
-    }
-    return *answer;
-}
-
-void ChatStore::tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId)
-{
-    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, freshToken());
-    Statement scopeRead = db.statement(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"));
-    scopeRead.bind(1, chatId);
-    const QString scope = scopeRead.step() ? scopeRead.text(0) : QString();
-    scopeRead.reset();
-    const QString owner = storedOwner(db).value_or(QString());
-    const qint64 generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
-    db.execute(QStringLiteral("INSERT INTO replySource122 (chatId,id,revision,scope,owner,generation,deleted) VALUES "
-                              "(?,?,?,?,?,?,1) ON CONFLICT(chatId,id) DO UPDATE SET revision=excluded.revision, "
-                              "deleted=1, data=NULL, published=NULL"),
-               chatId, messageId, freshToken(), scope, owner, generation);
 }
 
 // --- reads ---
@@ -173,7 +27,7 @@ std::vector<ChatMessage> ChatStore::messagesWindow(Database& db, const QString& 
     s.bindAll(chatId, limit);
     std::vector<ChatMessage> out;
     while (s.step()) {
-        if (auto message = decodedMessageIfValid(s.blob(0)))
+        if (auto message = StoredMessageRow::decodedMessageIfValid(s.blob(0)))
             out.push_back(m_outbox.rebasedIfOwnPending(*message, owner));
     }
     return out;

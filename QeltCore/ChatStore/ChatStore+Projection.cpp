@@ -2,7 +2,9 @@
 
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatPendingRows.h"
+#include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 namespace qelt {
@@ -65,7 +67,7 @@ StoredRow storedRow(Database& db, const QString& id)
     if (!s.step())
         return {};
     QByteArray data = s.blob(1);
-    return {true, ChatStore::decodedMessageIfValid(data), s.text(0), std::move(data)};
+    return {true, StoredMessageRow::decodedMessageIfValid(data), s.text(0), std::move(data)};
 }
 
 } // namespace
@@ -81,7 +83,7 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
         const QString& id = projection.messageId;
         if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
             return {false, false};
-        tombstoneReplySource122(db, chatId, id);
+        ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
         invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
         db.execute(MessageSQL::removed, id, chatId);
         return {true, true};

@@ -254,37 +254,8 @@ public:
     QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit);
     std::vector<ChatMessage> messagesWindow(Database& db, const QString& chatId, int limit) const;
 
-    // Row routines for accesses already on the worker; errors pass to the caller.
-    //
-    // The message with the reply details of an earlier stored copy (by id, else the
-    // local copy or accepted answer named by localId or its clientId).
-    static ChatMessage keepingStoredReply(Database& db, const ChatMessage& message,
-                                          const std::optional<QString>& localId);
-    // The same, given the stored copy by id and chat already read (null: there is none).
-    static ChatMessage keepingStoredReply(Database& db, const ChatMessage& message,
-                                          const std::optional<QString>& localId, const QByteArray* copy);
-    // The server copy that answered a local message, at its freshest; else the message.
-    static ChatMessage acceptedCopy(Database& db, const ChatMessage& message);
-    // Marks the message's reply source in the chat as deleted, creating it when missing.
-    static void tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId);
-    // Writes the message's row with the given chat id, and journals it for the open
-    // windows (WrittenMessageRow).
-    static void writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId);
-    // A message row as a write left it, journaled beside the write so that an open
-    // chat's window follows it without reading the chat again.
-    struct WrittenMessageRow final : JournaledRow {
-        WrittenMessageRow(QString id, QString chatId, double createdAt, QByteArray stored)
-            : id(std::move(id)), chatId(std::move(chatId)), createdAt(createdAt), stored(std::move(stored)) {}
-        QString id;
-        QString chatId;
-        double createdAt = 0; // as stored: seconds since 1970
-        QByteArray stored;
-    };
-    static void journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored);
-    static QByteArray encodedMessage(const ChatMessage& message);
-    // Throws JSONParseError or DecodingError.
-    static ChatMessage decodedMessage(const QByteArray& data);
-    static std::optional<ChatMessage> decodedMessageIfValid(const QByteArray& data);
+    // The stored owner of the account row; none when there is none. Inside the caller's
+    // access; errors pass to it.
     static std::optional<QString> storedOwner(Database& db);
 
     // --- live message events ---

@@ -35,6 +35,7 @@
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatsApi/ChatListCache.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
@@ -434,7 +435,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         start = Clock::now();
         test::runTask(f.bare->queue().write([&messages](Database& db) {
             for (const ChatMessage& m : messages)
-                ChatStore::writeMessageRow(db, m, m.chatId);
+                StoredMessageRow::writeMessageRow(db, m, m.chatId);
         }));
         floor += msSince(start);
     }

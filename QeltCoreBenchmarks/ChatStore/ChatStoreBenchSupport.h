@@ -5,6 +5,7 @@
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatStoreSchema.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QCoreApplication>
@@ -71,7 +72,7 @@ inline void writeMessageFile(const QString& folder, int rows, int chats)
     for (int i = 0; i < rows; ++i) {
         const ChatMessage m =
             makeMessage(QStringLiteral("m%1").arg(i), QStringLiteral("chat%1").arg(i % chats), 1.7e9 + i, i);
-        insert.bindAll(m.id, m.chatId, StoredTime::seconds1970(m.createdAt), ChatStore::encodedMessage(m));
+        insert.bindAll(m.id, m.chatId, StoredTime::seconds1970(m.createdAt), StoredMessageRow::encodedMessage(m));
         insert.run();
         insert.reset();
     }

@@ -11,6 +11,7 @@
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatMessageRows.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreBenchSupport.h"
@@ -146,7 +147,7 @@ void saveWindow(benchmark::State& state, bool appending)
         for (int i = 0; i < window; ++i) {
             const int n = appending ? round * window + i : i;
             ChatMessage m = makeMessage(QStringLiteral("w%1").arg(n), target, 1.8e9 + n, round + i);
-            bareRows.push_back({m.id.toUtf8(), m.chatId.toUtf8(), ChatStore::encodedMessage(m),
+            bareRows.push_back({m.id.toUtf8(), m.chatId.toUtf8(), StoredMessageRow::encodedMessage(m),
                                 StoredTime::seconds1970(m.createdAt)});
             page.push_back(std::move(m));
         }
@@ -154,7 +155,7 @@ void saveWindow(benchmark::State& state, bool appending)
             // What encoding the page alone costs (inside the store's time, not the bare one's).
             const auto encodeStart = Clock::now();
             for (const ChatMessage& m : page)
-                benchmark::DoNotOptimize(ChatStore::encodedMessage(m));
+                benchmark::DoNotOptimize(StoredMessageRow::encodedMessage(m));
             encodeMs.push_back(msSince(encodeStart));
         }
         state.ResumeTiming();

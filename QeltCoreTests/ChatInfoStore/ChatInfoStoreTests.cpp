@@ -2,6 +2,7 @@
 
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "Database/Database.h"
 
 #include "ChatInfo/ChatInfoFixtures.h"
@@ -36,7 +37,7 @@ protected:
     {
         runTask(db->queue().write([messages](Database& d) {
             for (const ChatMessage& m : messages)
-                ChatStore::writeMessageRow(d, m, m.chatId);
+                StoredMessageRow::writeMessageRow(d, m, m.chatId);
         }));
     }
 

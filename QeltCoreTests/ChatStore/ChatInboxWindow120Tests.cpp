@@ -2,6 +2,7 @@
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatMessageRows.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -600,7 +601,7 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
     };
     const auto moved = [this](const QString& id, const QString& to) {
         runTask(store->queue().write([id, to](Database& db) {
-            ChatStore::writeMessageRow(db, message(id, 1600), to);
+            StoredMessageRow::writeMessageRow(db, message(id, 1600), to);
         }));
     };
     using Lists = std::optional<std::array<QStringList, 3>>; // inserted, changed, removed; none: not checked

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -310,7 +311,7 @@ TEST_F(MessageRowsTest, AnAnsweredLocalMessageIsStoredAsItsServerCopy)
     answer.clientId = QStringLiteral("local_7");
     runTask(store->queue().write([answer](Database& db) {
         db.execute(QStringLiteral("INSERT INTO accepted VALUES (?, ?, ?, ?)"), QStringLiteral("local_7"), QStringLiteral("c"),
-                   QStringLiteral("u"), ChatStore::encodedMessage(answer));
+                   QStringLiteral("u"), StoredMessageRow::encodedMessage(answer));
     }));
     runTask(store->messageRows().upsert(pendingMessage("local_7", "c", 7)));
     EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s7"});

@@ -4,6 +4,7 @@
 
 #include "ChatStore/ChatOutboxFolder.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredMessageRow.h"
 
 #include "ChatStoreTestSupport.h"
 #include "Harness/TestTask.h"
@@ -174,7 +175,7 @@ protected:
         Attachment a;
         a.url = url;
         m.attachments = {a};
-        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
+        runTask(store->queue().write([m](Database& db) { StoredMessageRow::writeMessageRow(db, m, m.chatId); }));
         const auto loaded = runTask(store->loadMessages(QStringLiteral("c"), 10));
         return loaded.size() == 1 && loaded[0].attachments.size() == 1 ? loaded[0].attachments[0].url : QString();
     }

@@ -3,6 +3,7 @@
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatReadStateRows.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -45,7 +46,7 @@ public:
     }
     void tombstone(const QString& id)
     {
-        runTask(store->queue().write([id](Database& db) { ChatStore::tombstoneReplySource122(db, chat, id); }));
+        runTask(store->queue().write([id](Database& db) { ChatReplySourceRows122::tombstoneReplySource122(db, chat, id); }));
     }
     std::optional<AnimationMessage121> animation(const QString& id, std::optional<qint64> gen = std::nullopt,
                                                             const QString& owner = me)
@@ -205,9 +206,9 @@ TEST_F(ReplySourcesTest, TheStoredFormMayTakeUpTo512KiB)
     ASSERT_TRUE(ticket);
     ChatMessage m = message(QStringLiteral("r1"), 10);
     m.text = QString();
-    const qsizetype base = ChatStore::encodedMessage(m).size();
+    const qsizetype base = StoredMessageRow::encodedMessage(m).size();
     m.text = QString(ChatReplySourceRows122::replySourceMaxBytes - base, u'x');
-    ASSERT_EQ(ChatStore::encodedMessage(m).size(), ChatReplySourceRows122::replySourceMaxBytes);
+    ASSERT_EQ(StoredMessageRow::encodedMessage(m).size(), ChatReplySourceRows122::replySourceMaxBytes);
     EXPECT_TRUE(storeSource(m, *ticket));
     m.text = *m.text + u'x';
     EXPECT_FALSE(storeSource(m, *ticket));

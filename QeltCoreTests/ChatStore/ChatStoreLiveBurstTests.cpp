@@ -5,6 +5,7 @@
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -65,11 +66,11 @@ struct Store {
         // c: a pending message of mine; d: nothing stored, an inbox row already loaded.
         // b and d hold a cached reply source each: a message that shows b drops its own.
         runTask(db->queue().write([](Database& d) {
-            ChatStore::writeMessageRow(d, message(QStringLiteral("a1"), QStringLiteral("a"), 10), QStringLiteral("a"));
-            ChatStore::writeMessageRow(d, replyingTo(message(QStringLiteral("a2"), QStringLiteral("a"), 20), QStringLiteral("a1")),
+            StoredMessageRow::writeMessageRow(d, message(QStringLiteral("a1"), QStringLiteral("a"), 10), QStringLiteral("a"));
+            StoredMessageRow::writeMessageRow(d, replyingTo(message(QStringLiteral("a2"), QStringLiteral("a"), 20), QStringLiteral("a1")),
                                        QStringLiteral("a"));
-            ChatStore::writeMessageRow(d, message(QStringLiteral("b1"), QStringLiteral("b"), 12), QStringLiteral("b"));
-            ChatStore::writeMessageRow(d, message(QStringLiteral("local_c1"), QStringLiteral("c"), 30, me, Status::sending),
+            StoredMessageRow::writeMessageRow(d, message(QStringLiteral("b1"), QStringLiteral("b"), 12), QStringLiteral("b"));
+            StoredMessageRow::writeMessageRow(d, message(QStringLiteral("local_c1"), QStringLiteral("c"), 30, me, Status::sending),
                                        QStringLiteral("c"));
             d.execute(QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, needsWindow, hidden, cleared) "
                                      "VALUES ('b', 'r0', 0, 1, 15.0), ('d', 'r1', 0, 0, NULL)"));
@@ -192,7 +193,7 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
 {
     const auto windows = [](Database& d) {
         // a: a window up to its newest row, taken up by a newer message; e: one below it.
-        ChatStore::writeMessageRow(d, message(QStringLiteral("e1"), QStringLiteral("e"), 8), QStringLiteral("e"));
+        StoredMessageRow::writeMessageRow(d, message(QStringLiteral("e1"), QStringLiteral("e"), 8), QStringLiteral("e"));
         d.execute(QStringLiteral("INSERT INTO historyVisible076 VALUES ('a', 'w0', 10.0, 20.0), ('e', 'w1', 1.0, 4.0)"));
         d.execute(QStringLiteral("INSERT INTO replyScope122 VALUES ('e', 's0')"));
         d.execute(QStringLiteral("INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation) "
@@ -515,7 +516,7 @@ TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
         {"a row written outside the live path",
          [&] {
              runTask(store.db->queue().write([&](Database& d) {
-                 ChatStore::writeMessageRow(d, named("n6", n, 140, peer, "Пит"), n);
+                 StoredMessageRow::writeMessageRow(d, named("n6", n, 140, peer, "Пит"), n);
              }));
          },
          QStringLiteral("Пит"), QStringLiteral("Аня"), QStringLiteral("Пит")},
@@ -603,7 +604,7 @@ TEST(LiveBurst, AnotherWriteBetweenBurstsIsReadByTheNext)
          [](Database& d) { d.execute(QStringLiteral("DELETE FROM message WHERE chatId = 'e' AND +pending = 0")); }},
         {"a row newer than the next message",
          [](Database& d) {
-             ChatStore::writeMessageRow(d, message(QStringLiteral("d9"), QStringLiteral("d"), 50), QStringLiteral("d"));
+             StoredMessageRow::writeMessageRow(d, message(QStringLiteral("d9"), QStringLiteral("d"), 50), QStringLiteral("d"));
          }},
     };
     const auto burstAt = [](double time) {
@@ -647,8 +648,8 @@ TEST(LiveBurst, MessagesOfOneChatInABurstEachFindWhatTheEarlierOnesLeft)
     const auto fixture = [](Database& d) {
         // a: a window up to its newest row; g: two server rows and no window.
         d.execute(QStringLiteral("INSERT INTO historyVisible076 VALUES ('a', 'w0', 10.0, 20.0)"));
-        ChatStore::writeMessageRow(d, message(QStringLiteral("g1"), QStringLiteral("g"), 50), QStringLiteral("g"));
-        ChatStore::writeMessageRow(d, message(QStringLiteral("g2"), QStringLiteral("g"), 60), QStringLiteral("g"));
+        StoredMessageRow::writeMessageRow(d, message(QStringLiteral("g1"), QStringLiteral("g"), 50), QStringLiteral("g"));
+        StoredMessageRow::writeMessageRow(d, message(QStringLiteral("g2"), QStringLiteral("g"), 60), QStringLiteral("g"));
     };
     runTask(single.db->queue().write(fixture));
     runTask(burst.db->queue().write(fixture));

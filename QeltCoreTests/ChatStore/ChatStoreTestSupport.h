@@ -4,6 +4,7 @@
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatStoreSchema.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
 #include "Harness/TestTask.h"
@@ -118,7 +119,7 @@ public: // the case tables' steps reach the helpers
     {
         runTask(store->queue().write([messages](Database& db) {
             for (const ChatMessage& m : messages)
-                ChatStore::writeMessageRow(db, m, m.chatId);
+                StoredMessageRow::writeMessageRow(db, m, m.chatId);
         }));
     }
 
@@ -143,7 +144,7 @@ public: // the case tables' steps reach the helpers
             s.bind(1, id);
             if (!s.step())
                 return std::nullopt;
-            return ChatStore::decodedMessage(s.blob(0));
+            return StoredMessageRow::decodedMessage(s.blob(0));
         }));
     }
 

@@ -4,6 +4,7 @@
 // that what the views ask of the database is answered as in the application.
 
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "Database/Database.h"
 
 #include <QtCore/QEventLoop>
@@ -57,7 +58,7 @@ struct ChatDatabaseFixture {
     {
         finish(store->queue().write([messages](Database& db) {
             for (const ChatMessage& m : messages)
-                ChatStore::writeMessageRow(db, m, m.chatId);
+                StoredMessageRow::writeMessageRow(db, m, m.chatId);
             return true;
         }));
     }

@@ -1,6 +1,7 @@
 #include "ChatFeed/MacMessageAdmission121.h"
 
 #include "ChatStore/ChatStoreTestSupport.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "Harness/TestTask.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST_F(MessageAdmissionView, AnotherCopyOrAGoneReplySourceIsNoLongerAdmitted)
     edited.attachments.front().url = u"/uploads/b.gif"_qs;
     shown->setMessage(edited);
     EXPECT_FALSE(shown->admitted());
-    write([edited](Database& db) { ChatStore::writeMessageRow(db, edited, chat); });
+    write([edited](Database& db) { StoredMessageRow::writeMessageRow(db, edited, chat); });
     ASSERT_TRUE(waitUntil([&] { return shown->admitted().has_value(); }));
     EXPECT_EQ(shown->admitted()->attachments, edited.attachments);
 }
