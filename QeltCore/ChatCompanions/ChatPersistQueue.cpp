@@ -109,13 +109,13 @@ std::vector<ChatMessage> ChatPersistQueue::loadNow(ChatStore& store, QString cha
         qCWarning(lcPersist) << "loadNow on the main thread";
     // Inside the lane every earlier piece of work has run already.
     if (m_queue.isCurrentThread())
-        return awaitHere(store.loadMessages(std::move(chatId), limit));
+        return awaitHere(store.messageRows().loadMessages(std::move(chatId), limit));
     std::promise<std::vector<ChatMessage>> promise;
     std::future<std::vector<ChatMessage>> future = promise.get_future();
     m_queue.submit([&store, &promise, chatId = std::move(chatId), limit, waiting = handIn()]() mutable {
         const Running running{waiting};
         try {
-            promise.set_value(awaitHere(store.loadMessages(std::move(chatId), limit)));
+            promise.set_value(awaitHere(store.messageRows().loadMessages(std::move(chatId), limit)));
         } catch (...) {
             promise.set_exception(std::current_exception());
         }
@@ -127,7 +127,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatPersistQueue::load(ChatStore& store, Q
 {
     ChatStore* target = &store;
     auto reading = [target, chatId = std::move(chatId)]() mutable {
-        return awaitHere(target->loadMessages(std::move(chatId), loadLimit));
+        return awaitHere(target->messageRows().loadMessages(std::move(chatId), loadLimit));
     };
     auto loading = perform(std::move(reading));
     co_return co_await std::move(loading);

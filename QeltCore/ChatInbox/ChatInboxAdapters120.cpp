@@ -1,6 +1,7 @@
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include "Api/APIClient.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -23,7 +24,7 @@ QCoro::Task<bool> ChatStoreInboxDatabase120::isInboxWindowFresh120(QString chatI
 
 QCoro::Task<std::vector<ChatMessage>> ChatStoreInboxDatabase120::loadMessages(QString chatId, int limit)
 {
-    auto loading = m_store.loadMessages(std::move(chatId), limit);
+    auto loading = m_store.messageRows().loadMessages(std::move(chatId), limit);
     co_return co_await std::move(loading);
 }
 

@@ -12,6 +12,7 @@
 #include "ChatListActions/ChatsAPIListActions084.h"
 #include "ChatSearch/DirectChatRequest.h"
 #include "ChatStore/ChatMessageLookups.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/SystemAccount066.h"
@@ -340,7 +341,7 @@ QCoro::Task<void> ChatInfoStore::reloadMessages(std::vector<ChatMessage> extra)
     const quint64 read = ++m_messagesRead;
     std::vector<ChatMessage> stored;
     if (m_deps.store) {
-        auto reading = m_deps.store->loadMessages(QString(m_route.chatId), messageLimit);
+        auto reading = m_deps.store->messageRows().loadMessages(QString(m_route.chatId), messageLimit);
         stored = co_await std::move(reading);
     }
     if (!self || !live() || read != m_messagesRead)

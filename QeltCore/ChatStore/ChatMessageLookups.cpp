@@ -1,5 +1,6 @@
 #include "ChatStore/ChatMessageLookups.h"
 
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/SenderNameMemo.h"
 #include "ChatStore/StoredMessageRow.h"
@@ -95,7 +96,7 @@ QCoro::Task<std::optional<QString>> ChatMessageLookups::senderName(QString sende
     return m_store.queue().read([this, senderId = std::move(senderId), chatId = std::move(chatId),
                           scan](Database& db) -> std::optional<QString> {
         try {
-            const std::vector<ChatMessage> window = m_store.messagesWindow(db, chatId, scan);
+            const std::vector<ChatMessage> window = m_store.messageRows().messagesWindow(db, chatId, scan);
             for (auto it = window.rbegin(); it != window.rend(); ++it) {
                 if (it->senderId == senderId && !it->senderName.isEmpty())
                     return it->senderName;
@@ -157,7 +158,7 @@ ChatMessageLookups::cachedWindowMessages120(QString chatId, int limit)
     return m_store.queue().read([this, chatId = std::move(chatId),
                                  limit](Database& db) -> std::optional<std::vector<ChatMessage>> {
         try {
-            return m_store.messagesWindow(db, chatId, limit);
+            return m_store.messageRows().messagesWindow(db, chatId, limit);
         } catch (const DatabaseError& e) {
             qCWarning(lcChatStore) << "reading a cached window failed:" << e.description();
             return std::nullopt;

@@ -72,6 +72,31 @@ void deleteUpTo(Database& db, const QString& chatId, Date upTo)
 
 } // namespace
 
+std::vector<ChatMessage> ChatMessageRows::messagesWindow(Database& db, const QString& chatId, int limit) const
+{
+    const std::optional<QString> owner = ChatStore::storedOwner(db);
+    Statement s = db.statement(MessageSQL::window);
+    s.bindAll(chatId, limit);
+    std::vector<ChatMessage> out;
+    while (s.step()) {
+        if (auto message = StoredMessageRow::decodedMessageIfValid(s.blob(0)))
+            out.push_back(m_store.outbox().rebasedIfOwnPending(*message, owner));
+    }
+    return out;
+}
+
+QCoro::Task<std::vector<ChatMessage>> ChatMessageRows::loadMessages(QString chatId, int limit)
+{
+    return m_store.queue().read([this, chatId = std::move(chatId), limit](Database& db) -> std::vector<ChatMessage> {
+        try {
+            return messagesWindow(db, chatId, limit);
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatStore) << "loading messages failed:" << e.description();
+            return {};
+        }
+    });
+}
+
 void ChatMessageRows::writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
                                     const QStringList& removed, bool replace,
                                     std::optional<qint64> expectedGeneration)

@@ -1,9 +1,9 @@
 #pragma once
-// The plain writes of stored message rows outside the live events: a page of a chat's
-// history saved over its stored rows and trimmed to the kept ones, one message stored
-// under its chat, one message deleted everywhere, and a chat's server messages cleared
-// up to a date. Its rows live in the chat store's database, whose account checks and
-// worker it uses.
+// The plain reads and writes of stored message rows outside the live events: a chat's
+// newest rows, a page of its history saved over its stored rows and trimmed to the kept
+// ones, one message stored under its chat, one message deleted everywhere, and a chat's
+// server messages cleared up to a date. Its rows live in the chat store's database,
+// whose account checks and worker it uses.
 
 #include "ChatStore/ChatStore.h"
 
@@ -24,6 +24,13 @@ public:
     ChatMessageRows& operator=(const ChatMessageRows&) = delete;
 
     using Expected = ChatStore::Expected;
+
+    // The chat's newest rows (pending included), oldest first; rows that do not decode
+    // are left out, own pending messages have their outbox addresses rebased. Empty
+    // on a database error.
+    QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit);
+    // The same inside the caller's access on the worker; errors pass to it.
+    std::vector<ChatMessage> messagesWindow(Database& db, const QString& chatId, int limit) const;
 
     // One write: deletes the removed ids of this chat, the chat's stored server rows
     // the page replaces (unless a history gap is open), writes the page under chatId

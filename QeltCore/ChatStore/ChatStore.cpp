@@ -215,6 +215,14 @@ QCoro::Task<ChatStore::Opened> ChatStore::openDefault(QString folder)
 
 // --- account row ---
 
+std::optional<QString> ChatStore::storedOwner(Database& db)
+{
+    Statement s = db.statement(QStringLiteral("SELECT owner FROM chatSession"));
+    if (!s.step())
+        return std::nullopt;
+    return s.optionalText(0);
+}
+
 bool ChatStore::generationMatches(Database& db, qint64 expected)
 {
     const auto stored = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession"));

@@ -125,6 +125,9 @@ public:
     // The stored generation; -1 when it cannot be read, and while the account row
     // is uncertain after a failed claim or wipe (see prepareAccount).
     QCoro::Task<qint64> sessionGeneration();
+    // The stored owner; none without one or without an account row. Inside the caller's
+    // access; errors pass to it.
+    static std::optional<QString> storedOwner(Database& db);
 
     // Claims the database for the owner, wiping it first when it holds another
     // owner's data. An absent or empty owner changes nothing. The read of the stored
@@ -248,16 +251,6 @@ public:
     // Later than every message time: deleting up to it deletes the whole chat.
     static constexpr Date distantFuture{64'092'211'200'000'000}; // 4001-01-01T00:00:00Z
 
-    // The chat's newest rows (pending included), oldest first; rows that do not decode
-    // are left out, own pending messages have their outbox addresses rebased. Empty
-    // on a database error.
-    QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit);
-    std::vector<ChatMessage> messagesWindow(Database& db, const QString& chatId, int limit) const;
-
-    // The stored owner of the account row; none when there is none. Inside the caller's
-    // access; errors pass to it.
-    static std::optional<QString> storedOwner(Database& db);
-
     // --- live message events ---
 
     // Applies one live event of the chat in one guarded write: a new or edited sent
@@ -335,8 +328,9 @@ public:
     // The chats' inbox windows: the prefetch's tickets and pages, the cached window and
     // its observations (ChatInboxWindow120), over this database.
     ChatInboxWindow120& inbox() { return *m_inbox; }
-    // The plain writes of message rows: a history page's save, one message stored or
-    // deleted, a chat's clear (ChatMessageRows), over this database.
+    // The plain reads and writes of message rows: a chat's newest rows, a history page's
+    // save, one message stored or deleted, a chat's clear (ChatMessageRows), over this
+    // database.
     ChatMessageRows& messageRows() { return *m_messageRows; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }

@@ -196,7 +196,8 @@ void loadWindow(benchmark::State& state)
     std::size_t loaded = 0, decoded = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        const std::vector<ChatMessage> messages = test::runTask(f.store->loadMessages(QStringLiteral("chat42"), window));
+        const std::vector<ChatMessage> messages =
+            test::runTask(f.store->messageRows().loadMessages(QStringLiteral("chat42"), window));
         storeMs.push_back(msSince(start));
         loaded = messages.size();
         state.PauseTiming();

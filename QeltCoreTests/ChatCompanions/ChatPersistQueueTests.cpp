@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u1"))));
     }
 
-    std::vector<ChatMessage> stored(const QString& chatId) { return runTask(store->loadMessages(chatId, 100)); }
+    std::vector<ChatMessage> stored(const QString& chatId) { return runTask(store->messageRows().loadMessages(chatId, 100)); }
 
     // Holds the database's own worker, as a long file copy into the outbox does.
     void holdDatabase(WorkerHold& hold)

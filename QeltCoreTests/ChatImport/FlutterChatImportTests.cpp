@@ -1,5 +1,6 @@
 #include "ChatImport/FlutterChatImport.h"
 
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Settings/UserDefaults.h"
@@ -119,7 +120,7 @@ protected:
             out << c.id;
         return out;
     }
-    std::vector<ChatMessage> messages(const QString& chatId) { return runTask(store->loadMessages(chatId, 100)); }
+    std::vector<ChatMessage> messages(const QString& chatId) { return runTask(store->messageRows().loadMessages(chatId, 100)); }
     QStringList messageIds(const QString& chatId)
     {
         QStringList out;

@@ -4,6 +4,7 @@
 // store's warm-up fetches its most recent chat.
 
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatInbox/PushTargetSyncModel076.h"
@@ -63,7 +64,7 @@ TEST_F(ChatInboxServer, TheNewestPageOfAChatIsStoredAndItsWindowIsThenFresh)
     ASSERT_TRUE(target(chat));
     runTask(prefetch->settle(chat));
     EXPECT_EQ(prefetch->states().value(chat), ChatInboxPrefetch120::State::ready);
-    const std::vector<ChatMessage> stored = runTask(store->loadMessages(chat, 100));
+    const std::vector<ChatMessage> stored = runTask(store->messageRows().loadMessages(chat, 100));
     ASSERT_EQ(stored.size(), 40u);
     EXPECT_EQ(stored.back().text, QStringLiteral("сообщение 44"));
     EXPECT_TRUE(runTask(prefetch->hasFreshWindow(chat)));
@@ -96,7 +97,7 @@ TEST_F(ChatInboxServer, APageAnsweredAfterASignOutIsNotStored)
     owner.reset();
     signOut(*alice);
     runTask(prefetch->settle(chat));
-    EXPECT_TRUE(runTask(store->loadMessages(chat, 100)).empty());
+    EXPECT_TRUE(runTask(store->messageRows().loadMessages(chat, 100)).empty());
     EXPECT_EQ(prefetch->states().value(chat), ChatInboxPrefetch120::State::loading);
     EXPECT_FALSE(prefetch->retryAfter(chat));
 }
@@ -109,7 +110,7 @@ TEST_F(ChatInboxServer, ARefusedPageIsRecordedAsDenied)
     ASSERT_TRUE(target(chat));
     runTask(prefetch->settle(chat));
     EXPECT_EQ(prefetch->states().value(chat), ChatInboxPrefetch120::State::denied);
-    EXPECT_TRUE(runTask(store->loadMessages(chat, 100)).empty());
+    EXPECT_TRUE(runTask(store->messageRows().loadMessages(chat, 100)).empty());
 }
 
 namespace {
@@ -159,7 +160,7 @@ TEST_F(ChatListWarmUp, StartingTheListPrefetchesTheNewestPageOfItsMostRecentChat
     // The warm-up reads each chat's window before it queues the chat; settling waits for that too.
     runTask(listPrefetch->settle(chat));
     EXPECT_EQ(listPrefetch->states().value(chat), ChatInboxPrefetch120::State::ready);
-    const std::vector<ChatMessage> stored = runTask(store->loadMessages(chat, 100));
+    const std::vector<ChatMessage> stored = runTask(store->messageRows().loadMessages(chat, 100));
     ASSERT_EQ(stored.size(), 5u);
     EXPECT_EQ(stored.back().text, QStringLiteral("сообщение 4"));
     EXPECT_TRUE(runTask(listPrefetch->hasFreshWindow(chat)));
@@ -174,7 +175,7 @@ TEST_F(ChatInboxServer, ANewMessageOfATrackedChatFetchesItsPageOnce)
     ASSERT_TRUE(sync.receive(PushTarget076{chat, std::nullopt}, QStringLiteral("u1")));
     runTask(sync.settle());
     EXPECT_EQ(sync.states().value(chat), PushTargetStatus076::verified);
-    EXPECT_EQ(runTask(store->loadMessages(chat, 100)).size(), 3u);
+    EXPECT_EQ(runTask(store->messageRows().loadMessages(chat, 100)).size(), 3u);
 
     const QString path = QStringLiteral("/api/chats/%1/messages").arg(chat);
     const auto gets = [&] {
@@ -188,5 +189,5 @@ TEST_F(ChatInboxServer, ANewMessageOfATrackedChatFetchesItsPageOnce)
     sync.messageArrived(chat);
     runTask(sync.settle());
     EXPECT_EQ(gets(), before + 1);
-    EXPECT_EQ(runTask(store->loadMessages(chat, 100)).size(), 4u);
+    EXPECT_EQ(runTask(store->messageRows().loadMessages(chat, 100)).size(), 4u);
 }

@@ -123,7 +123,7 @@ TEST_F(ChatListActionsTest, ClearingWithoutADateRemovesTheRowAndWithOneShowsTheC
                                           QStringLiteral("u1")));
     ASSERT_TRUE(shownRow(QStringLiteral("c2")));
     EXPECT_EQ(*shownRow(QStringLiteral("c2")), *storedRow(QStringLiteral("c2")));
-    EXPECT_TRUE(runTask(alice->db->loadMessages(QStringLiteral("c2"), 10)).empty());
+    EXPECT_TRUE(runTask(alice->db->messageRows().loadMessages(QStringLiteral("c2"), 10)).empty());
 
     runTask(alice->store->clearLocally084(QStringLiteral("c1"), std::nullopt, alice->session(), alice->generation(),
                                           QStringLiteral("u1")));

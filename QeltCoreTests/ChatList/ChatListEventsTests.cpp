@@ -51,7 +51,7 @@ protected:
             return !open && !alice->store->isApplyingEvents() && !alice->store->isRefreshing();
         }));
     }
-    std::vector<ChatMessage> stored(const QString& chatId) { return runTask(alice->db->loadMessages(chatId, 50)); }
+    std::vector<ChatMessage> stored(const QString& chatId) { return runTask(alice->db->messageRows().loadMessages(chatId, 50)); }
     QString iso(qint64 secondsAgo = 0)
     {
         return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODateWithMs);

@@ -71,10 +71,10 @@ TEST_F(ChatListRealtimeTest, AMessageOfAnotherMemberIsStoredAndListed)
 {
     const ChatMessage sent = runTask(boris->chats->messages.send(chatId, QStringLiteral("Привет, Алиса")));
     ASSERT_TRUE(waitUntil([&] {
-        const auto stored = runTask(alice->db->loadMessages(chatId, 10));
+        const auto stored = runTask(alice->db->messageRows().loadMessages(chatId, 10));
         return !stored.empty() && shown(chatId) && shown(chatId)->lastMessageId == sent.id;
     }));
-    EXPECT_EQ(runTask(alice->db->loadMessages(chatId, 10)).at(0).text, QStringLiteral("Привет, Алиса"));
+    EXPECT_EQ(runTask(alice->db->messageRows().loadMessages(chatId, 10)).at(0).text, QStringLiteral("Привет, Алиса"));
     EXPECT_EQ(shown(chatId)->unread, 1);
     EXPECT_EQ(alice->store->appBadgeCount(), 1 + shown(QStringLiteral("sys-u1"))->unread);
 }
@@ -129,9 +129,9 @@ TEST_F(ChatListRealtimeTest, AnotherMembersTypingIsShownAndEndsWithTheirMessage)
 TEST_F(ChatListRealtimeTest, AClearOnTheServerDropsTheStoredHistory)
 {
     runTask(boris->chats->messages.send(chatId, QStringLiteral("раз")));
-    ASSERT_TRUE(waitUntil([&] { return !runTask(alice->db->loadMessages(chatId, 10)).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !runTask(alice->db->messageRows().loadMessages(chatId, 10)).empty(); }));
     runTask(alice->chats->list.clearChat(chatId));
-    ASSERT_TRUE(waitUntil([&] { return runTask(alice->db->loadMessages(chatId, 10)).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return runTask(alice->db->messageRows().loadMessages(chatId, 10)).empty(); }));
     ASSERT_TRUE(waitUntil([&] { return shown(chatId) && shown(chatId)->clearedAt; }));
 }
 

@@ -285,7 +285,7 @@ TEST_F(ChatListRefreshTest, ANewServerClearDropsTheStoredHistoryAndStopsAnswersI
     exchange->answer(clearing, 200, encodedList({withMembers(chatJSON(QStringLiteral("c1")),
                                                              {{QStringLiteral("clearedAt"), clearedAt}})}));
     runTask(std::move(direct));
-    ASSERT_TRUE(waitUntil([&] { return runTask(alice->db->loadMessages(QStringLiteral("c1"), 10)).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return runTask(alice->db->messageRows().loadMessages(QStringLiteral("c1"), 10)).empty(); }));
     EXPECT_EQ(alice->store->readIntent121(QStringLiteral("c1")), intent + 1);
     answerList(2, {chatJSON(QStringLiteral("late"))});
     runTask(alice->store->refresh());

@@ -3,6 +3,7 @@
 // nothing is written for the sign-in that left.
 
 #include "Api/FakeExchange.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatRoom/RoomFixture.h"
 
 namespace qelt::test {
@@ -153,7 +154,7 @@ TEST_F(RoomExchangeTest, AnAnswerForASignInThatLeftChangesNothing)
             EXPECT_EQ(r.revision(), revision);
             ASSERT_EQ(r.messages().size(), 1u);
             EXPECT_TRUE(r.messages()[0].reactions.empty());
-            const std::vector<ChatMessage> rows = runTask(store->loadMessages(QStringLiteral("c1"), 10));
+            const std::vector<ChatMessage> rows = runTask(store->messageRows().loadMessages(QStringLiteral("c1"), 10));
             ASSERT_EQ(rows.size(), 1u);
             EXPECT_TRUE(rows[0].reactions.empty());
             if (QLatin1String(c.name) == QLatin1String("listened")) {

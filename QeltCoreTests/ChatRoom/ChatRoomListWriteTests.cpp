@@ -7,6 +7,7 @@
 
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QDateTime>
@@ -232,7 +233,7 @@ TEST_F(RoomListWriteTest, AMessageToTheOpenChatIsWrittenByTheListAloneAndOutlive
     runTask(persist.flush(), 60s);
     store.reset();
     store = runTask(ChatStore::open(folder.filePath(QStringLiteral("db"))), 60s);
-    const std::vector<ChatMessage> rows = runTask(store->loadMessages(QStringLiteral("c1"), 1000), 60s);
+    const std::vector<ChatMessage> rows = runTask(store->messageRows().loadMessages(QStringLiteral("c1"), 1000), 60s);
     EXPECT_EQ(count(rows, QStringLiteral("m1")), 1);
 }
 

@@ -3,6 +3,7 @@
 // once, also while the connection drops and the server answers slowly or with errors.
 
 #include "ChatRoom/RoomDevice.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatList/ChatListStore.h"
 #include "Chats/ChatDelivery.h"
 
@@ -99,7 +100,7 @@ TEST_F(RoomTwoClientTest, AMessageArrivesOnceItsEditAndDeletionFollowAndTheReadM
     ASSERT_TRUE(waitUntil([&] { return !alice->find(sent.id) && !boris->find(sent.id); }));
     runTask(a.settle());
     EXPECT_TRUE(a.messages().empty());
-    EXPECT_TRUE(runTask(alice->store->loadMessages(QStringLiteral("c1"), 10)).empty());
+    EXPECT_TRUE(runTask(alice->store->messageRows().loadMessages(QStringLiteral("c1"), 10)).empty());
 }
 
 TEST_F(RoomTwoClientTest, AChatPagedAndWrittenToThroughDropsSlowAnswersAndErrorsShowsEveryMessageOnceInOrder)

@@ -9,6 +9,7 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/RealtimePorts.h"
@@ -236,7 +237,7 @@ protected:
     std::vector<ChatMessage> stored(const QString& chat = QStringLiteral("c1"))
     {
         runTask(persist.flush());
-        return runTask(store->loadMessages(chat, 1000));
+        return runTask(store->messageRows().loadMessages(chat, 1000));
     }
 
     UploadProgress progress;

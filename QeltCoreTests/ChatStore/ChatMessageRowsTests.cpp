@@ -88,11 +88,11 @@ TEST_F(MessageRowsTest, AWindowIsTheNewestRowsOldestFirstWithoutRowsThatDoNotDec
 {
     put({message("a", "c", 1), message("b", "c", 2), message("c3", "c", 3), pendingMessage("local_4", "c", 4),
          message("e", "c", 5), message("x", "other", 9)});
-    EXPECT_EQ(idsOf(runTask(store->loadMessages(QStringLiteral("c"), 3))), (QStringList{"c3", "local_4", "e"}));
+    EXPECT_EQ(idsOf(runTask(store->messageRows().loadMessages(QStringLiteral("c"), 3))), (QStringList{"c3", "local_4", "e"}));
     exec(*store, QStringLiteral("UPDATE message SET data = x'6e6f7420736f6e' WHERE id = 'local_4'"));
     // The undecodable row takes its place in the window; no older row fills in.
-    EXPECT_EQ(idsOf(runTask(store->loadMessages(QStringLiteral("c"), 3))), (QStringList{"c3", "e"}));
-    EXPECT_EQ(runTask(store->loadMessages(QStringLiteral("none"), 3)).size(), 0u);
+    EXPECT_EQ(idsOf(runTask(store->messageRows().loadMessages(QStringLiteral("c"), 3))), (QStringList{"c3", "e"}));
+    EXPECT_EQ(runTask(store->messageRows().loadMessages(QStringLiteral("none"), 3)).size(), 0u);
 }
 
 TEST_F(MessageRowsTest, ARowIsPendingExactlyForALocalMessageThatWasNotSent)
@@ -409,8 +409,8 @@ TEST_F(MessageRowsTest, IdsOfAnyTextAreBoundNeverSpliced)
     for (int i = 0; i < ids.size(); ++i)
         page.push_back(message(ids[i], "chat'%_\\Ж😀", i + 1));
     save(QStringLiteral("chat'%_\\Ж😀"), page);
-    EXPECT_EQ(idsOf(runTask(store->loadMessages(QStringLiteral("chat'%_\\Ж😀"), 100))), ids);
-    EXPECT_EQ(runTask(store->loadMessages(QStringLiteral("chat'%__Ж😀"), 100)).size(), 0u);
+    EXPECT_EQ(idsOf(runTask(store->messageRows().loadMessages(QStringLiteral("chat'%_\\Ж😀"), 100))), ids);
+    EXPECT_EQ(runTask(store->messageRows().loadMessages(QStringLiteral("chat'%__Ж😀"), 100)).size(), 0u);
     runTask(store->messageRows().deleteMessage(QStringLiteral("100%")));
     runTask(store->messageRows().deleteMessage(QStringLiteral("a%")));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message")), ids.size() - 1);

@@ -2,6 +2,7 @@
 // only from the very folder the store made, and the addresses of own pending messages
 // moved along to it when the app came back in a new container.
 
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatOutboxFolder.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/StoredMessageRow.h"
@@ -176,7 +177,7 @@ protected:
         a.url = url;
         m.attachments = {a};
         runTask(store->queue().write([m](Database& db) { StoredMessageRow::writeMessageRow(db, m, m.chatId); }));
-        const auto loaded = runTask(store->loadMessages(QStringLiteral("c"), 10));
+        const auto loaded = runTask(store->messageRows().loadMessages(QStringLiteral("c"), 10));
         return loaded.size() == 1 && loaded[0].attachments.size() == 1 ? loaded[0].attachments[0].url : QString();
     }
 

@@ -12,6 +12,7 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatStore.h"
 #include "Values/JSONValue.h"
 #include "Realtime/NetWatch.h"
@@ -141,7 +142,7 @@ protected:
     {
         if (ChatPersistQueue* lane = services->persistQueue())
             return runTask(lane->load(*services->chatStore(), chat));
-        return runTask(services->chatStore()->loadMessages(chat, ChatPersistQueue::loadLimit));
+        return runTask(services->chatStore()->messageRows().loadMessages(chat, ChatPersistQueue::loadLimit));
     }
 
     QStringList storedIds(const QString& chat)
