@@ -2,6 +2,7 @@
 
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
@@ -117,7 +118,7 @@ std::vector<ChatMessage> ChatHistoryWindow076::withoutRowsWrittenSince(Database&
 void ChatHistoryWindow076::lowerHistoryGap(Database& db, const QString& chatId, Date boundary)
 {
     // A stored boundary below this one stays; the ticket is renewed either way.
-    db.execute(lowerGapSQL, chatId, StoredTime::seconds1970(boundary), ChatStore::freshToken());
+    db.execute(lowerGapSQL, chatId, StoredTime::seconds1970(boundary), FreshToken::text());
 }
 
 QCoro::Task<std::optional<HistoryLatestTicket076>>
@@ -129,7 +130,7 @@ ChatHistoryWindow076::beginVisibleWindow076(QString chatId, qint64 expectedGener
         if (m_store.accountUncertain() || !ChatStore::generationMatches(db, e.generation))
             return {std::nullopt, false};
         HistoryLatestTicket076 ticket;
-        ticket.admission = ChatStore::freshToken();
+        ticket.admission = FreshToken::text();
         ticket.gap = gapTicket(db, chatId);
         ticket.generation = e.generation;
         db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission) VALUES (?, ?) "

@@ -2,6 +2,7 @@
 
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatPendingRows.h"
+#include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
@@ -120,7 +121,7 @@ ChatInboxWindow120::beginInboxWindow120(QString chatId, qint64 expectedGeneratio
             ticket.boundary =
                 dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
         captureServerRows(db, chatId, ticket.gap ? ticket.gapCapture : ticket.capturedRows);
-        ticket.admission = ChatStore::freshToken();
+        ticket.admission = FreshToken::text();
         db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission) VALUES (?, ?) "
                                   "ON CONFLICT(chatId) DO UPDATE SET admission = excluded.admission"),
                    chatId, ticket.admission);
@@ -168,7 +169,7 @@ ChatInboxWindow120::saveInboxPage120(std::vector<ChatMessage> page, QString chat
         if (!ticket.gap) {
             if (ticket.boundary && !page.empty() && page.front().createdAt > *ticket.boundary) {
                 // The page does not reach the stored history: what lies between is unknown.
-                next.gap = ChatStore::freshToken();
+                next.gap = FreshToken::text();
                 db.execute(QStringLiteral("INSERT INTO historyGap VALUES (?, ?, ?)"), chatId,
                            StoredTime::seconds1970(*ticket.boundary), *next.gap);
             } else {

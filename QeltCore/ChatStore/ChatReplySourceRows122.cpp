@@ -1,6 +1,7 @@
 #include "ChatStore/ChatReplySourceRows122.h"
 
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/FreshToken.h"
 #include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
@@ -49,12 +50,12 @@ std::optional<ReplySourceTicket122> ChatReplySourceRows122::reserveReplySource12
                        messageId)
         == 1)
         return std::nullopt;
-    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, ChatStore::freshToken());
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, FreshToken::text());
     const QString scope =
         db.scalarText(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"), chatId).value_or(QString());
     db.execute(QStringLiteral("INSERT OR IGNORE INTO replySource122 (chatId,id,revision,scope,owner,generation) VALUES "
                               "(?,?,?,?,?,?)"),
-               chatId, messageId, ChatStore::freshToken(), scope, owner, generation);
+               chatId, messageId, FreshToken::text(), scope, owner, generation);
     const QString revision =
         db.scalarText(QStringLiteral("SELECT revision FROM replySource122 WHERE chatId = ? AND id = ?"), chatId, messageId)
             .value_or(QString());
@@ -127,7 +128,7 @@ QCoro::Task<bool> ChatReplySourceRows122::storeReplySource122(ChatMessage messag
             return {false, false};
         const double now = StoredTime::seconds1970(Date::now());
         db.execute(QStringLiteral("UPDATE replySource122 SET data=?, published=?, touched=? WHERE chatId=? AND id=?"), data,
-                   ChatStore::freshToken(), now, ticket.chatId, ticket.messageId);
+                   FreshToken::text(), now, ticket.chatId, ticket.messageId);
         db.execute(QStringLiteral("UPDATE replySource122 SET data=NULL, published=NULL WHERE rowid IN (SELECT rowid FROM "
                                   "replySource122 WHERE data IS NOT NULL ORDER BY touched DESC, rowid DESC LIMIT -1 "
                                   "OFFSET ?)"),
@@ -142,7 +143,7 @@ QCoro::Task<bool> ChatReplySourceRows122::storeReplySource122(ChatMessage messag
 
 void ChatReplySourceRows122::tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId)
 {
-    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, ChatStore::freshToken());
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, FreshToken::text());
     Statement scopeRead = db.statement(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"));
     scopeRead.bind(1, chatId);
     const QString scope = scopeRead.step() ? scopeRead.text(0) : QString();
@@ -152,7 +153,7 @@ void ChatReplySourceRows122::tombstoneReplySource122(Database& db, const QString
     db.execute(QStringLiteral("INSERT INTO replySource122 (chatId,id,revision,scope,owner,generation,deleted) VALUES "
                               "(?,?,?,?,?,?,1) ON CONFLICT(chatId,id) DO UPDATE SET revision=excluded.revision, "
                               "deleted=1, data=NULL, published=NULL"),
-               chatId, messageId, ChatStore::freshToken(), scope, owner, generation);
+               chatId, messageId, FreshToken::text(), scope, owner, generation);
 }
 
 QStringList ChatReplySourceRows122::replySourceState122(Database& db, const QString& chatId)

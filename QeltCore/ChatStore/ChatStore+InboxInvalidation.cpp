@@ -1,10 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
+#include "ChatStore/FreshToken.h"
 #include "ChatStore/StoredTime.h"
-
-#include <QtCore/QRandomGenerator>
-
-#include <cstring>
 
 namespace qelt {
 
@@ -12,48 +9,6 @@ namespace qelt {
 // statistics (a test pins that down), unlike plain "chatId = ? AND pending = 0" reads.
 const QString ChatStore::newestServerTimeSQL =
     QStringLiteral("SELECT MAX(createdAt) FROM message WHERE chatId = ? AND pending = 0");
-
-// Tokens only have to differ from each other. QUuid::createUuid reads the system's
-// random source for every token, which costs more than the statements a live event
-// runs; the global generator, seeded once from it, gives a version 4 UUID as well,
-// written out here as QUuid writes it (lower-case, without braces) with no copies on
-// the way: a live event takes several.
-namespace {
-
-// The token's 36 characters, written to `out`.
-template<typename Char>
-void writeToken(Char* out)
-{
-    quint64 bits[2];
-    QRandomGenerator::global()->fillRange(bits);
-    uchar bytes[sizeof(bits)];
-    std::memcpy(bytes, bits, sizeof(bits));
-    bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);
-    static constexpr char digits[] = "0123456789abcdef";
-    for (size_t i = 0; i < sizeof(bytes); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            *out++ = Char('-');
-        *out++ = Char(digits[bytes[i] >> 4]);
-        *out++ = Char(digits[bytes[i] & 0x0F]);
-    }
-}
-
-} // namespace
-
-QString ChatStore::freshToken()
-{
-    QString text(36, Qt::Uninitialized);
-    writeToken(reinterpret_cast<char16_t*>(text.data()));
-    return text;
-}
-
-QByteArray ChatStore::freshTokenUTF8()
-{
-    QByteArray text(36, Qt::Uninitialized);
-    writeToken(text.data());
-    return text;
-}
 
 std::optional<double> ChatStore::newestServerTime(Database& db, const QString& chatId)
 {
@@ -67,7 +22,7 @@ void ChatStore::ensureInboxRow120(Database& db, const QString& chatId)
 {
     const std::optional<double> newest = newestServerTime(db, chatId);
     db.execute(QStringLiteral("INSERT OR IGNORE INTO historyInbox120 (chatId, revision, anchor) VALUES (?, ?, ?)"), chatId,
-               freshToken(), newest);
+               FreshToken::text(), newest);
 }
 
 void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
@@ -94,7 +49,7 @@ void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, st
     if (renewsReplyScope120(hidden, clearedAt.has_value(), storedHidden.value_or(false))) {
         db.execute(QStringLiteral("INSERT INTO replyScope122 VALUES (?, ?) ON CONFLICT(chatId) DO UPDATE SET revision = "
                                   "excluded.revision"),
-                   chatId, freshToken());
+                   chatId, FreshToken::text());
         db.execute(QStringLiteral("DELETE FROM replySource122 WHERE chatId = ?"), chatId);
     }
     // One statement for what creating the row when missing, renewing it and setting
@@ -108,7 +63,7 @@ void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, st
                               "SET revision = excluded.revision, anchor = CASE WHEN needsWindow = 0 THEN excluded.anchor "
                               "ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = "
                               "COALESCE(?4, hidden)"),
-               chatId, freshToken(), newest, flag);
+               chatId, FreshToken::text(), newest, flag);
     if (clearedAt) {
         // A millisecond past the clear, so that a message of that very instant counts as cleared.
         const double t = StoredTime::seconds1970(*clearedAt) + 0.001;

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
 
 #include "ChatStore/SenderNameMemo.h"
@@ -404,7 +405,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision",
                    [&](Statement& s, int at, size_t k) {
                        s.bindText(at, chatOf(shown[k]));
-                       s.bindText(at + 1, freshTokenUTF8());
+                       s.bindText(at + 1, FreshToken::utf8());
                        return at + 2;
                    });
     writeChunks<2>(db, shown.size(), u"DELETE FROM replySource122 WHERE chatId IN (", u"?", u")",
@@ -420,7 +421,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                    u"THEN excluded.anchor ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = 0",
                    [&](Statement& s, int at, size_t k) {
                        s.bindText(at, chatOf(rows[k]));
-                       s.bindText(at + 1, freshTokenUTF8());
+                       s.bindText(at + 1, FreshToken::utf8());
                        s.bind(at + 2, rows[k].newest);
                        return at + 3;
                    });
@@ -433,7 +434,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                        [&](Statement& s, int at, size_t k) {
                            s.bindText(at, chatOf(gaps[k]));
                            s.bind(at + 1, StoredTime::seconds1970(StoredTime::from1970(*gaps[k].newest).value()));
-                           s.bindText(at + 2, freshTokenUTF8());
+                           s.bindText(at + 2, FreshToken::utf8());
                            return at + 3;
                        });
         // The existing windows first, so that a window made just now is not raised; the
@@ -456,7 +457,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
             writeChunks<9>(db, made.size(), u"INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ",
                            u"(?, ?, ?, ?)", u" ON CONFLICT(chatId) DO NOTHING", [&](Statement& s, int at, size_t k) {
                                s.bindText(at, chatOf(made[k]));
-                               s.bindText(at + 1, freshTokenUTF8());
+                               s.bindText(at + 1, FreshToken::utf8());
                                s.bind(at + 2, made[k].oldest);
                                s.bind(at + 3, *made[k].newest);
                                return at + 4;
@@ -470,7 +471,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                            u"v.ceiling FROM v WHERE true ON CONFLICT(chatId) DO NOTHING",
                            [&](Statement& s, int at, size_t k) {
                                s.bindText(at, chatOf(made[k]));
-                               s.bindText(at + 1, freshTokenUTF8());
+                               s.bindText(at + 1, FreshToken::utf8());
                                s.bind(at + 2, *made[k].newest);
                                s.bind(at + 3, made[k].low);
                                return at + 4;

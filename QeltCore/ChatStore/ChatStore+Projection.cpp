@@ -3,6 +3,7 @@
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
@@ -127,7 +128,7 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
         // window, one is made from the oldest stored row up to the newest.
         db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES (?1, ?2, ?3, "
                                   "?4) ON CONFLICT(chatId) DO UPDATE SET ceiling = ?5 WHERE ceiling >= ?4"),
-                   chatId, freshToken(), times.oldest, *newest, created);
+                   chatId, FreshToken::text(), times.oldest, *newest, created);
     }
     // The copy a save would read again by id and chat is the row read above.
     std::optional<QByteArray> copy;

@@ -270,11 +270,6 @@ public:
     static std::pair<bool, bool> projectEvent(Database& db, const SocketProjection1851& projection,
                                               const QString& chatId);
 
-    // The text of a new random UUID (36 characters): revisions, tickets and marks.
-    static QString freshToken();
-    // The same, as the UTF-8 a statement binds without converting it.
-    static QByteArray freshTokenUTF8();
-
     // --- live message events in bursts ---
 
     struct LiveEvent1851 {
