@@ -16,6 +16,15 @@ namespace {
 using Ticket = ReplySourceTicket122;
 using Expected = ChatStore::Expected;
 
+// The chat's reply scope, made when it has none: a reservation and a tombstone are
+// taken under it.
+QString ensuredReplyScope(Database& db, const QString& chatId)
+{
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, FreshToken::text());
+    return db.scalarText(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"), chatId)
+        .value_or(QString());
+}
+
 const QString currentSQL = QStringLiteral(
     "SELECT COUNT(*) FROM replySource122 r JOIN replyScope122 c ON c.chatId=r.chatId CROSS JOIN chatSession s\n"
     "LEFT JOIN historyInbox120 v ON v.chatId=r.chatId\n"
@@ -50,9 +59,7 @@ std::optional<ReplySourceTicket122> ChatReplySourceRows122::reserveReplySource12
                        messageId)
         == 1)
         return std::nullopt;
-    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, FreshToken::text());
-    const QString scope =
-        db.scalarText(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"), chatId).value_or(QString());
+    const QString scope = ensuredReplyScope(db, chatId);
     db.execute(QStringLiteral("INSERT OR IGNORE INTO replySource122 (chatId,id,revision,scope,owner,generation) VALUES "
                               "(?,?,?,?,?,?)"),
                chatId, messageId, FreshToken::text(), scope, owner, generation);
@@ -143,11 +150,7 @@ QCoro::Task<bool> ChatReplySourceRows122::storeReplySource122(ChatMessage messag
 
 void ChatReplySourceRows122::tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId)
 {
-    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, FreshToken::text());
-    Statement scopeRead = db.statement(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"));
-    scopeRead.bind(1, chatId);
-    const QString scope = scopeRead.step() ? scopeRead.text(0) : QString();
-    scopeRead.reset();
+    const QString scope = ensuredReplyScope(db, chatId);
     const QString owner = ChatStore::storedOwner(db).value_or(QString());
     const qint64 generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
     db.execute(QStringLiteral("INSERT INTO replySource122 (chatId,id,revision,scope,owner,generation,deleted) VALUES "
