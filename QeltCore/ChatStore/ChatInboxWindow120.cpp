@@ -99,7 +99,7 @@ ChatInboxWindow120::beginInboxWindow120(QString chatId, qint64 expectedGeneratio
         const std::optional<QString> owner = ChatStore::storedOwner(db);
         if (m_store.accountUncertain() || storedGeneration(db) != e.generation || !owner || *owner != e.owner)
             return {std::nullopt, false};
-        ChatStore::ensureInboxRow120(db, chatId);
+        ensureInboxRow120(db, chatId);
         Statement row = db.statement(QStringLiteral("SELECT hidden, needsWindow FROM historyInbox120 WHERE chatId = ?"));
         row.bind(1, chatId);
         if (!row.step() || row.int64(0) == 1)
@@ -107,7 +107,7 @@ ChatInboxWindow120::beginInboxWindow120(QString chatId, qint64 expectedGeneratio
         const bool completed = row.int64(1) == 0;
         row.reset();
         if (completed)
-            ChatStore::invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
+            invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
         Ticket ticket;
         {
             Statement s = db.statement(QStringLiteral("SELECT revision, anchor FROM historyInbox120 WHERE chatId = ?"));

@@ -106,6 +106,29 @@ public:
     static std::optional<QString> inboxRevision120(Database& db, const QString& chatId);
     static bool isInboxTicketCurrent120(Database& db, const QString& chatId, const Inbox120Ticket& ticket);
 
+    // Inside the caller's write; errors pass to it.
+    //
+    // Marks the chat's inbox window as needing a load under a new revision, records a
+    // given flag and moves the clear mark forward; when the chat is cleared, hidden or
+    // shown again (see renewsReplyScope120) also drops its reply sources and renews
+    // their scope.
+    static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                         std::optional<Date> clearedAt);
+    // The same, given the chat's newest stored server message time already read, and
+    // its inbox row's stored flag when read too (false for a missing row).
+    static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                         std::optional<Date> clearedAt, std::optional<double> newest,
+                                         std::optional<bool> storedHidden = std::nullopt);
+    // Whether an invalidation with this flag and clear drops the chat's reply sources:
+    // a clear, a hide, or a showing of a chat whose stored row was hidden.
+    static bool renewsReplyScope120(std::optional<bool> hidden, bool clearing, bool storedHidden);
+    // Creates the chat's inbox row when missing; an existing row is left as it is.
+    static void ensureInboxRow120(Database& db, const QString& chatId);
+    // The read of the chat's newest stored server message time they share.
+    static const QString newestServerTimeSQL;
+    // The newest stored server message time of the chat, seconds since 1970.
+    static std::optional<double> newestServerTime(Database& db, const QString& chatId);
+
     // Inside the caller's read; errors pass to it.
     CachedWindow120 cachedWindow120(Database& db, const QString& chatId, int limit) const;
     // One read access; none on any failure.

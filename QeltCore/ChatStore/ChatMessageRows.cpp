@@ -1,5 +1,6 @@
 #include "ChatStore/ChatMessageRows.h"
 
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredMessageRow.h"
@@ -211,9 +212,9 @@ QCoro::Task<void> ChatMessageRows::deleteMessages(QString chatId, Date upTo)
         try {
             Transaction transaction(db);
             if (upTo == ChatStore::distantFuture)
-                ChatStore::invalidateInboxWindow120(db, chatId, true, std::nullopt);
+                ChatInboxWindow120::invalidateInboxWindow120(db, chatId, true, std::nullopt);
             else
-                ChatStore::invalidateInboxWindow120(db, chatId, std::nullopt, upTo);
+                ChatInboxWindow120::invalidateInboxWindow120(db, chatId, std::nullopt, upTo);
             deleteUpTo(db, chatId, upTo);
             transaction.commit();
         } catch (const DatabaseError& e) {
@@ -227,7 +228,7 @@ QCoro::Task<bool> ChatMessageRows::deleteMessages(QString chatId, Date upTo, Exp
     auto body = [store = &m_store, chatId = std::move(chatId), upTo](Database& db, const Expected& e) {
         if (!store->accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return std::make_pair(false, false);
-        ChatStore::invalidateInboxWindow120(db, chatId, std::nullopt, upTo);
+        ChatInboxWindow120::invalidateInboxWindow120(db, chatId, std::nullopt, upTo);
         deleteUpTo(db, chatId, upTo);
         return std::make_pair(true, true);
     };

@@ -1,5 +1,6 @@
 #include "ChatStore/ChatRows.h"
 
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
@@ -245,7 +246,7 @@ QCoro::Task<ChatRows::ClearOutcome> ChatRows::clearChat(QString chatId, std::opt
             summary->lastCallMissed = false;
             db.execute(QStringLiteral("UPDATE chat SET data = ? WHERE id = ?"), encodedChat(*summary), chatId);
         }
-        ChatStore::invalidateInboxWindow120(db, chatId, !upTo, upTo);
+        ChatInboxWindow120::invalidateInboxWindow120(db, chatId, !upTo, upTo);
         db.execute(MessageSQL::upTo, chatId, StoredTime::seconds1970(upTo.value_or(ChatStore::distantFuture)) + 0.001);
         return {std::move(summary), true};
     };

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
 
@@ -385,7 +386,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
                 state.ceiling = created;
             }
         }
-        if (renewsReplyScope120(false, false, state.hidden))
+        if (ChatInboxWindow120::renewsReplyScope120(false, false, state.hidden))
             shown.push_back(rows.back());
         state.hidden = false;
         state.newest = state.newest ? std::max(*state.newest, created) : created;

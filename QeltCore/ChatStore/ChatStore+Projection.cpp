@@ -1,6 +1,7 @@
 #include "ChatStore/ChatStore.h"
 
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/FreshToken.h"
@@ -85,7 +86,7 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
         if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
             return {false, false};
         ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
-        invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
+        ChatInboxWindow120::invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
         db.execute(MessageSQL::removed, id, chatId);
         return {true, true};
     }
@@ -114,11 +115,12 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
 
     // A new message reads both ends of the stored rows in one step: it opens a gap
     // nearly always, and then the visible window below wants the oldest time too.
-    const ServerTimes times = incoming ? serverTimes(db, chatId) : ServerTimes{newestServerTime(db, chatId), {}};
+    const ServerTimes times =
+        incoming ? serverTimes(db, chatId) : ServerTimes{ChatInboxWindow120::newestServerTime(db, chatId), {}};
     const std::optional<double>& newest = times.newest;
     const bool opensGap = incoming && newest && created > *newest;
-    invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt, std::nullopt, newest,
-                             marks.hidden);
+    ChatInboxWindow120::invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt,
+                                                 std::nullopt, newest, marks.hidden);
     if (opensGap) {
         // Rows between the stored ones and this message are not known yet: a gap opens
         // below it, and its new ticket refuses newest-page saves captured before.

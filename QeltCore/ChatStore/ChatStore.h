@@ -223,27 +223,6 @@ public:
         return {std::move(result.first), true};
     }
 
-    // --- inbox invalidation (inside the caller's write; errors pass to it) ---
-
-    // Marks the chat's inbox window as needing a load under a new revision, records a
-    // given flag and moves the clear mark forward; when the chat is cleared, hidden or
-    // shown again (see renewsReplyScope120) also drops its reply sources and renews
-    // their scope.
-    static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
-                                         std::optional<Date> clearedAt);
-    // The same, given the chat's newest stored server message time already read, and
-    // its inbox row's stored flag when read too (false for a missing row).
-    static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
-                                         std::optional<Date> clearedAt, std::optional<double> newest,
-                                         std::optional<bool> storedHidden = std::nullopt);
-    // Whether an invalidation with this flag and clear drops the chat's reply sources:
-    // a clear, a hide, or a showing of a chat whose stored row was hidden.
-    static bool renewsReplyScope120(std::optional<bool> hidden, bool clearing, bool storedHidden);
-    // Creates the chat's inbox row when missing; an existing row is left as it is.
-    static void ensureInboxRow120(Database& db, const QString& chatId);
-    // The read of the chat's newest stored server message time they share.
-    static const QString newestServerTimeSQL;
-
     // --- message rows ---
 
     // The newest rows of a chat that a save keeps (pending rows are kept besides).
@@ -340,8 +319,6 @@ private:
 
     // On the worker: the wipe's database part; throws on failure.
     static void wipeTables(Database& db);
-    // The newest stored server message time of the chat, seconds since 1970.
-    static std::optional<double> newestServerTime(Database& db, const QString& chatId);
 
     std::shared_ptr<DatabaseQueue> m_queue;
     ChatOutboxFolder m_outbox;

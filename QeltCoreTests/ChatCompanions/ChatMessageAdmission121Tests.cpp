@@ -2,6 +2,7 @@
 // then asks for one shown message.
 
 #include "ChatCompanions/ChatMessageAdmission121.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 
 #include "ChatStore/ChatStoreTestSupport.h"
@@ -42,21 +43,21 @@ public:
     void clearAt(double seconds)
     {
         runTask(store->queue().write([seconds](Database& db) {
-            ChatStore::invalidateInboxWindow120(db, chat, std::nullopt, at(seconds));
+            ChatInboxWindow120::invalidateInboxWindow120(db, chat, std::nullopt, at(seconds));
         }));
     }
     // The stored clear mark itself, to the instant (a clear stores a millisecond past it).
     void markCleared(double seconds)
     {
         runTask(store->queue().write([seconds](Database& db) {
-            ChatStore::ensureInboxRow120(db, chat);
+            ChatInboxWindow120::ensureInboxRow120(db, chat);
             db.execute(QStringLiteral("UPDATE historyInbox120 SET cleared = ? WHERE chatId = ?"), seconds, chat);
         }));
     }
     void hide()
     {
         runTask(store->queue().write(
-            [](Database& db) { ChatStore::invalidateInboxWindow120(db, chat, true, std::nullopt); }));
+            [](Database& db) { ChatInboxWindow120::invalidateInboxWindow120(db, chat, true, std::nullopt); }));
     }
     // The message only as the stored source of a reply (no row of its own).
     void putReplySource(const ChatMessage& m)

@@ -190,7 +190,7 @@ TEST_F(InboxTest, EveryLaterWriteOfTheChatMakesAnOlderTicketStale)
          [](InboxTest& t) { ASSERT_TRUE(runTask(t.store->history().beginVisibleWindow076(chat, t.generation))); }},
         {"an invalidation", [](InboxTest& t) {
              runTask(t.store->queue().write([](Database& db) {
-                 ChatStore::invalidateInboxWindow120(db, chat, std::nullopt, std::nullopt);
+                 ChatInboxWindow120::invalidateInboxWindow120(db, chat, std::nullopt, std::nullopt);
              }));
          }},
         {"another gap writer", [](InboxTest& t) { t.setGap(3); }},

@@ -1,5 +1,6 @@
 #include "ChatFeed/MacMessageAdmission121.h"
 
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStoreTestSupport.h"
 #include "ChatStore/StoredMessageRow.h"
 #include "Harness/TestTask.h"
@@ -52,7 +53,7 @@ TEST_F(MessageAdmissionView, TheAnswerFollowsTheDatabaseWithoutTheViewAsking)
     EXPECT_FALSE(admission->animates({.visible = false}));
 
     // The chat cleared after the message: refused at once, no repaint asked for.
-    write([](Database& db) { ChatStore::invalidateInboxWindow120(db, chat, std::nullopt, at(200)); });
+    write([](Database& db) { ChatInboxWindow120::invalidateInboxWindow120(db, chat, std::nullopt, at(200)); });
     ASSERT_TRUE(waitUntil([&] { return !admission->admitted().has_value(); }));
     EXPECT_EQ(changes, 2);
 }

@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
@@ -38,7 +38,7 @@ protected:
                     std::optional<Date> clearedAt = std::nullopt)
     {
         runTask(store->queue().write([=](Database& db) {
-            ChatStore::invalidateInboxWindow120(db, chatId, hidden, clearedAt);
+            ChatInboxWindow120::invalidateInboxWindow120(db, chatId, hidden, clearedAt);
         }));
     }
 
@@ -187,8 +187,8 @@ TEST_F(InboxInvalidationTest, EnsuringARowLeavesAnExistingOneAlone)
 {
     exec(*store, QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, needsWindow, anchor) VALUES ('c', 'kept', 0, 1.0)"));
     runTask(store->queue().write([](Database& db) {
-        ChatStore::ensureInboxRow120(db, QStringLiteral("c"));
-        ChatStore::ensureInboxRow120(db, QStringLiteral("d"));
+        ChatInboxWindow120::ensureInboxRow120(db, QStringLiteral("c"));
+        ChatInboxWindow120::ensureInboxRow120(db, QStringLiteral("d"));
     }));
     const auto c = row(QStringLiteral("c"));
     EXPECT_EQ(c->revision, QStringLiteral("kept"));
@@ -207,7 +207,7 @@ TEST_F(InboxInvalidationTest, AFailureRollsBackTheCallersWholeWrite)
                                 "CREATE TRIGGER refuseNew BEFORE INSERT ON historyInbox120 BEGIN SELECT RAISE(ABORT, 'no'); END"));
     EXPECT_THROW(runTask(store->queue().write([](Database& db) {
                      db.execute(QStringLiteral("DELETE FROM message WHERE id = 'a'"));
-                     ChatStore::invalidateInboxWindow120(db, QStringLiteral("c"), true, std::nullopt);
+                     ChatInboxWindow120::invalidateInboxWindow120(db, QStringLiteral("c"), true, std::nullopt);
                  })),
                  DatabaseError);
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE id = 'a'")), 1);
@@ -225,7 +225,7 @@ TEST_F(InboxInvalidationTest, TheNewestTimeIsFoundThroughTheChatAndTimeIndex)
                        QStringLiteral("chat%1").arg(i % 50), double(i), i % 100 == 0);
     }));
     const QStringList plan = runTask(store->queue().read([](Database& db) {
-        return db.queryPlan(ChatStore::newestServerTimeSQL);
+        return db.queryPlan(ChatInboxWindow120::newestServerTimeSQL);
     }));
     ASSERT_FALSE(plan.isEmpty());
     EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("message_chat_time"))) << plan.join(u'\n').toStdString();

@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatInboxWindow120.h"
 
 #include "ChatStore/FreshToken.h"
 #include "ChatStore/StoredTime.h"
@@ -7,10 +7,10 @@ namespace qelt {
 
 // The planner serves this MAX through the chat-and-time index even without
 // statistics (a test pins that down), unlike plain "chatId = ? AND pending = 0" reads.
-const QString ChatStore::newestServerTimeSQL =
+const QString ChatInboxWindow120::newestServerTimeSQL =
     QStringLiteral("SELECT MAX(createdAt) FROM message WHERE chatId = ? AND pending = 0");
 
-std::optional<double> ChatStore::newestServerTime(Database& db, const QString& chatId)
+std::optional<double> ChatInboxWindow120::newestServerTime(Database& db, const QString& chatId)
 {
     Statement s = db.statement(newestServerTimeSQL);
     s.bind(1, chatId);
@@ -18,29 +18,29 @@ std::optional<double> ChatStore::newestServerTime(Database& db, const QString& c
     return s.optionalReal(0);
 }
 
-void ChatStore::ensureInboxRow120(Database& db, const QString& chatId)
+void ChatInboxWindow120::ensureInboxRow120(Database& db, const QString& chatId)
 {
     const std::optional<double> newest = newestServerTime(db, chatId);
     db.execute(QStringLiteral("INSERT OR IGNORE INTO historyInbox120 (chatId, revision, anchor) VALUES (?, ?, ?)"), chatId,
                FreshToken::text(), newest);
 }
 
-void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
-                                            std::optional<Date> clearedAt)
+void ChatInboxWindow120::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                                  std::optional<Date> clearedAt)
 {
     invalidateInboxWindow120(db, chatId, hidden, clearedAt, newestServerTime(db, chatId));
 }
 
-bool ChatStore::renewsReplyScope120(std::optional<bool> hidden, bool clearing, bool storedHidden)
+bool ChatInboxWindow120::renewsReplyScope120(std::optional<bool> hidden, bool clearing, bool storedHidden)
 {
     // A flag of false on a chat that is shown already (a live message in an active
     // chat) shows nothing again: its cached sources stay good.
     return clearing || (hidden && (*hidden || storedHidden));
 }
 
-void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
-                                            std::optional<Date> clearedAt, std::optional<double> newest,
-                                            std::optional<bool> storedHidden)
+void ChatInboxWindow120::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                                  std::optional<Date> clearedAt, std::optional<double> newest,
+                                                  std::optional<bool> storedHidden)
 {
     if (hidden == false && !clearedAt && !storedHidden)
         storedHidden = db.scalarInt64(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = ?"), chatId)
