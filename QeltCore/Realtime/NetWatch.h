@@ -8,6 +8,7 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,13 +21,22 @@ class NetPathMonitor {
 public:
     virtual ~NetPathMonitor() = default;
     virtual void start(std::function<void(NetKind)> onPath) = 0;
+    // Whether the path is paid by the amount; false while unknown. Any thread.
+    virtual bool isMetered() const { return false; }
 };
 
 // QNetworkInformation's reachability and transport medium; where Qt reads GLib's monitor,
-// that monitor's own changes. Qt tells no VPN apart.
+// that monitor's own changes. Qt tells no VPN apart. Both load on the monitor's own thread,
+// where their notices come: Qt loads every backend it has, and the GLib one brings gio with
+// the mount, block-device and SELinux libraries, none of which the GUI thread's start waits for.
 class QtNetPathMonitor final : public NetPathMonitor {
 public:
     void start(std::function<void(NetKind)> onPath) override;
+    bool isMetered() const override { return m_metered->load(); }
+
+private:
+    // Written on the monitor's thread, which may outlive this.
+    std::shared_ptr<std::atomic<bool>> m_metered = std::make_shared<std::atomic<bool>>(false);
 };
 
 class NetWatch : public QObject {
@@ -42,6 +52,7 @@ public:
     void start();
     // None until the monitor first reports.
     std::optional<NetKind> kind() const { return m_kind; }
+    bool isMetered() const { return m_monitor && m_monitor->isMetered(); }
     // Calls the handler with the current value at once, then on every report.
     QMetaObject::Connection subscribeKind(QObject* context, std::function<void(std::optional<NetKind>)> handler);
 

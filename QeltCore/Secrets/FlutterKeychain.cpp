@@ -2,6 +2,7 @@
 
 #include "Secrets/KeychainError.h"
 #include "Secrets/KeychainQueue.h"
+#include "Support/GLibSetup.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QStringDecoder>
@@ -34,6 +35,9 @@ enum class JobKind { read, write, remove };
 JobResult runJob(JobKind kind, const QString& service, const QString& key, const QString& text = {})
 {
     Q_ASSERT(KeychainQueue::isCurrentThread());
+    // QtKeychain's Secret Service client registers GLib types the network monitor's load
+    // registers too: never both at once.
+    GLibSetup::waitUntilIdle();
     std::unique_ptr<QKeychain::Job> job;
     switch (kind) {
     case JobKind::read:

@@ -4,6 +4,7 @@
 // monitor, whose routes can be set).
 
 #include "Realtime/NetWatch.h"
+#include "Support/GLibSetup.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -60,6 +61,8 @@ TEST(QtNetPathMonitor, FollowsTheDefaultRouteComingUpAfterAStartWithoutOne)
 
     NetWatch watch(std::make_unique<QtNetPathMonitor>());
     watch.start();
+    // The monitor loads on its own thread; the keychain's wait for it ends with the load.
+    GLibSetup::waitUntilIdle();
     const QNetworkInformation* info = QNetworkInformation::instance();
     if (!info || info->backendName() != u"glib")
         GTEST_SKIP() << "Qt reads another monitor here";
@@ -76,4 +79,21 @@ TEST(QtNetPathMonitor, FollowsTheDefaultRouteComingUpAfterAStartWithoutOne)
     // And gone again.
     g_network_monitor_base_remove_network(routes, v4.mask);
     EXPECT_TRUE(settle([&] { return watch.kind() == NetKind::none; }));
+}
+
+// Qt loads every network backend it has (the GLib one brings gio with the mount, block-device
+// and SELinux libraries): on the monitor's own thread, not the one that starts it, and over
+// before the keychain's next use of GLib.
+TEST(QtNetPathMonitor, LoadsOnItsOwnThreadAndIsOverWhenTheKeychainsWaitEnds)
+{
+    NetWatch watch(std::make_unique<QtNetPathMonitor>());
+    watch.start();
+    GLibSetup::waitUntilIdle();
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info)
+        GTEST_SKIP() << "no network information backend here";
+    EXPECT_NE(info->thread(), QCoreApplication::instance()->thread());
+    if (info->backendName() == u"glib") {
+        EXPECT_TRUE(settle([&] { return watch.kind().has_value(); })) << "GLib's monitor never reported";
+    }
 }

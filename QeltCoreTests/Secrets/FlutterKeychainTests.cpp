@@ -1,6 +1,7 @@
 #include "Secrets/FlutterKeychain.h"
 #include "Secrets/KeychainError.h"
 #include "Secrets/KeychainQueue.h"
+#include "Support/GLibSetup.h"
 
 #include "Harness/SecretServiceFixture.h"
 #include "FakeSecretService.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -113,6 +116,26 @@ TEST_F(FlutterKeychainTests, UsableFromAnotherThread)
     worker.join();
     EXPECT_EQ(seen, "from thread");
     EXPECT_EQ(keychain.read("token"), "from thread");
+    keychain.remove("token");
+}
+
+// The Secret Service client registers GLib types the network monitor's load registers too:
+// a keychain call waits while such a load is under way, and goes on once it is over.
+TEST_F(FlutterKeychainTests, ACallWaitsWhileAGLibLoadIsUnderWay)
+{
+    FlutterKeychain keychain(uniqueService());
+    GLibSetup::begin();
+    std::atomic<bool> written{false};
+    std::thread worker([&] {
+        keychain.write("token", "after the load", afterFirstUnlock);
+        written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(written) << "the write went on during the load";
+    GLibSetup::end();
+    worker.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(keychain.read("token"), "after the load");
     keychain.remove("token");
 }
 

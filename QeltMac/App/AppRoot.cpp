@@ -85,7 +85,6 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QApplication>
 #include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkInformation>
 #include <QtWidgets/QMenuBar>
 
 #include <cstdio>
@@ -346,10 +345,7 @@ void AppRoot::buildAutoDownload()
     m_autoDownload = std::make_unique<AppMediaAutoDownload090>(*m_autoDownloadEngine, std::move(inputs));
     AppMediaAutoDownload090& autoDownload = *m_autoDownload;
     autoDownload.subscribe(services->events());
-    autoDownload.followNetwork(services->net(), [] {
-        const QNetworkInformation* info = QNetworkInformation::instance();
-        return info && info->isMetered();
-    });
+    autoDownload.followNetwork(services->net(), [services] { return services->net().isMetered(); });
     QObject::connect(&services->auth(), &AuthSession::statusChanged, &autoDownload,
                      [&autoDownload] { autoDownload.refreshOwner(); });
     QObject::connect(&services->auth(), &AuthSession::userChanged, &autoDownload,

@@ -401,7 +401,8 @@ QCoro::Task<void> AppServices::start()
     m_localSettings->reload();
     // Before the session's first keychain read: the watcher's GLib backend and the
     // Secret Service client register the same GLib types, and doing that on two
-    // threads at once can deadlock. With beginStart() both happened already.
+    // threads at once can deadlock; the watcher's load, begun first, holds the keychain's
+    // first use of the client until it is over. With beginStart() both happened already.
     m_net->start();
     subscribe();
     m_n.mediaDownloads->start();

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -27,17 +28,27 @@ QString besideTheProgram(const char* file)
 
 const QUrl canonical(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
 
+// The libraries the program's link brings, as ldd lists them; nothing when there is no ldd.
+std::optional<QString> linkedLibraries()
+{
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
+        return std::nullopt;
+    QProcess listing;
+    listing.start(ldd, {QStringLiteral(QELT_APP_BINARY)});
+    if (!listing.waitForFinished(30'000))
+        return QString();
+    return QString::fromLocal8Bit(listing.readAllStandardOutput());
+}
+
 } // namespace
 
 TEST(StartLibraries, TheProgramStartsWithoutFFmpegOrQtMultimediaAndItsModulesSitBesideIt)
 {
-    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
-    if (ldd.isEmpty())
+    const std::optional<QString> listed = linkedLibraries();
+    if (!listed)
         GTEST_SKIP() << "no ldd";
-    QProcess listing;
-    listing.start(ldd, {QStringLiteral(QELT_APP_BINARY)});
-    ASSERT_TRUE(listing.waitForFinished(30'000));
-    const QString loaded = QString::fromLocal8Bit(listing.readAllStandardOutput());
+    const QString& loaded = *listed;
     ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core"))) << loaded.toStdString();
     static const QRegularExpression ffmpeg(QStringLiteral("lib(avcodec|avformat|avutil|swscale|swresample)\\.so"));
     EXPECT_FALSE(loaded.contains(ffmpeg)) << loaded.toStdString();
@@ -50,6 +61,19 @@ TEST(StartLibraries, TheProgramStartsWithoutFFmpegOrQtMultimediaAndItsModulesSit
     for (const char* file : {"libqelt-codecs.so", "libqelt-callmedia.so", "libqelt-multimedia.so",
                              qelt::VideoPlayerProcess::programName})
         EXPECT_TRUE(QFileInfo::exists(besideTheProgram(file))) << file;
+}
+
+// The network monitor calls into the gio that Qt's network backend loads on the monitor's
+// own thread: the program's link brings none of gio and the libraries gio needs, which the
+// loader would otherwise map and bind before main().
+TEST(StartLibraries, TheProgramLinksNoGioNorTheMountBlockDeviceAndSELinuxLibraries)
+{
+    const std::optional<QString> listed = linkedLibraries();
+    if (!listed)
+        GTEST_SKIP() << "no ldd";
+    ASSERT_TRUE(listed->contains(QStringLiteral("libQt6Core"))) << listed->toStdString();
+    for (const char* library : {"libgio-2.0", "libmount", "libblkid", "libselinux"})
+        EXPECT_FALSE(listed->contains(QString::fromLatin1(library))) << library << " in " << listed->toStdString();
 }
 
 // The call media over WebRTC is a module the first call loads: the program itself holds
@@ -70,14 +94,11 @@ TEST(StartLibraries, TheProgramHoldsNoWebRTCCode)
 // looked into lead, before the call libraries, which a start does not use.
 TEST(StartLibraries, QtAndTheCLibrariesLeadTheProgramsSearchOrder)
 {
-    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
-    if (ldd.isEmpty())
+    const std::optional<QString> listed = linkedLibraries();
+    if (!listed)
         GTEST_SKIP() << "no ldd";
-    QProcess listing;
-    listing.start(ldd, {QStringLiteral(QELT_APP_BINARY)});
-    ASSERT_TRUE(listing.waitForFinished(30'000));
     QStringList order;
-    for (const QString& line : QString::fromLocal8Bit(listing.readAllStandardOutput()).split(u'\n')) {
+    for (const QString& line : listed->split(u'\n')) {
         const QString name = line.trimmed().section(u' ', 0, 0);
         if (!name.isEmpty() && !name.startsWith(QStringLiteral("linux-vdso")))
             order << name.section(u'.', 0, 0);
