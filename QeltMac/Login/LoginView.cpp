@@ -4,6 +4,7 @@
 #include "Account/LegalTexts.h"
 #include "Account/QRLinkModel.h"
 #include "Account/ServerSettingsStore.h"
+#include "Login/QRCodeLibrary.h"
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HeritageBackground.h"
@@ -25,8 +26,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
-
-#include <qrencode.h>
 
 QT_BEGIN_NAMESPACE
 // The blur of Qt's own drop shadow effect, which QtWidgets exports: the cached shadow
@@ -64,7 +63,8 @@ bool isTrimmedSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separ
 // The white code box; its content is laid out inside, the frame is painted here.
 class QRBox final : public QWidget {
 public:
-    QRBox(QRLinkModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+    QRBox(QRLinkModel& model, const QRCodeLibrary& codes, QWidget* parent)
+        : QWidget(parent), m_model(model), m_codes(codes)
     {
         setFixedSize(QRLoginPanel::kBoxSide, QRLoginPanel::kBoxSide);
         setAccessibleName(QStringLiteral("QR-код для входа"));
@@ -83,7 +83,7 @@ protected:
             // Encoding takes far longer than drawing: once per code, not per spinner frame.
             if (!m_image || m_imagePayload != phase.text) {
                 m_imagePayload = phase.text;
-                m_image = QRLoginPanel::qrImage(phase.text);
+                m_image = m_codes.image(phase.text);
             }
             if (m_image) {
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -114,6 +114,7 @@ protected:
 
 private:
     QRLinkModel& m_model;
+    const QRCodeLibrary& m_codes;
     int m_spin = 0;
     int m_timer = 0;
     QString m_imagePayload;
@@ -352,8 +353,8 @@ void PasswordLoginForm::submit()
 // MARK: - QR panel
 
 QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<void()> switchToPassword,
-                           QWidget* parent)
-    : QWidget(parent), m_model(std::move(model))
+                           QWidget* parent, const QRCodeLibrary* codes)
+    : QWidget(parent), m_model(std::move(model)), m_codes(codes ? *codes : QRCodeLibrary::shared())
 {
     setObjectName(QStringLiteral("qrLoginPanel"));
     const KitColors& colors = ViewTheme::current().colors();
@@ -393,7 +394,7 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
     steps->addWidget(m_password, 0, Qt::AlignLeft);
     row->addLayout(steps, 1);
 
-    m_box = new QRBox(*m_model, this);
+    m_box = new QRBox(*m_model, m_codes, this);
     auto* inside = new QVBoxLayout(m_box);
     inside->setContentsMargins(16, 16, 16, 16);
     inside->setSpacing(12);
@@ -438,8 +439,11 @@ void QRLoginPanel::hideEvent(QHideEvent* event)
 void QRLoginPanel::refresh()
 {
     const bool failed = m_model->phase().kind == QRLinkModel::Phase::Kind::failed;
-    m_message->setText(failed ? m_model->phase().text : QString());
-    m_message->setVisible(failed);
+    // A code that cannot be drawn here says why in its place.
+    const QString cannotDraw =
+        m_model->phase().kind == QRLinkModel::Phase::Kind::showing ? m_codes.error() : QString();
+    m_message->setText(failed ? m_model->phase().text : cannotDraw);
+    m_message->setVisible(failed || !cannotDraw.isEmpty());
     m_retry->setVisible(failed);
     m_box->setAccessibleName(m_model->phase().kind == QRLinkModel::Phase::Kind::showing
                                  ? QStringLiteral("QR-код для входа")
@@ -449,22 +453,7 @@ void QRLoginPanel::refresh()
 
 std::optional<QImage> QRLoginPanel::qrImage(const QString& payload)
 {
-    const QByteArray bytes = payload.toUtf8();
-    QRcode* code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                                     QR_ECLEVEL_M);
-    if (!code)
-        return std::nullopt;
-    const int modules = code->width;
-    QImage image(modules * 10, modules * 10, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < modules; ++y)
-        for (int x = 0; x < modules; ++x)
-            if (code->data[y * modules + x] & 1)
-                painter.fillRect(x * 10, y * 10, 10, 10, Qt::black);
-    painter.end();
-    QRcode_free(code);
-    return image;
+    return QRCodeLibrary::shared().image(payload);
 }
 
 // MARK: - Login view

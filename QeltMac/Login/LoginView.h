@@ -28,6 +28,7 @@ namespace qelt {
 class AuthSession;
 class FormField;
 class PrimaryButton;
+class QRCodeLibrary;
 class ServerSettingsStore;
 class Toast;
 
@@ -75,8 +76,9 @@ class QRLoginPanel final : public QWidget {
 public:
     static constexpr int kBoxSide = 264;
 
+    // `codes` draws the codes; the system's library when none is given.
     QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<void()> switchToPassword,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, const QRCodeLibrary* codes = nullptr);
     ~QRLoginPanel() override;
 
     // The code of a payload, one pixel per module scaled by ten; none when it
@@ -96,6 +98,7 @@ private:
     void refresh();
 
     std::unique_ptr<QRLinkModel> m_model;
+    const QRCodeLibrary& m_codes;
     QWidget* m_box = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_retry = nullptr;

@@ -1,4 +1,5 @@
 #include "Login/LoginView.h"
+#include "Login/QRCodeLibrary.h"
 #include "ViewKit/FormControls.h"
 
 #include "Account/AccountFixture.h"
@@ -20,6 +21,8 @@
 #include <QtTest/QSpontaneKeyEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -304,6 +307,30 @@ TEST_F(LoginViewTest, TheQRPanelRenewsAnExpiredCodeAndSignsIn)
     EXPECT_EQ(session->user()->id, QStringLiteral("u1"));
 }
 
+// libqrencode is opened at the first code: where it is missing, the box says why in the
+// code's place and the other way in stays.
+TEST_F(LoginViewTest, WithoutTheQRLibraryTheBoxSaysWhyInsteadOfTheCode)
+{
+    const QRCodeLibrary missing = QRCodeLibrary::open(QStringLiteral("qelt-no-such-qrencode"), 4);
+    const QString why = QStringLiteral(
+        "Не удалось показать QR-код: не найдена библиотека libqelt-no-such-qrencode, переустановите приложение");
+    EXPECT_EQ(missing.error(), why);
+    EXPECT_FALSE(missing.image(QStringLiteral("vamo-link:abc")));
+
+    QRLoginPanel panel(QRLinkModel::signingIn(*client, tokens, *session), {}, nullptr, &missing);
+    panel.resize(1000, 400);
+    panel.show();
+    ASSERT_TRUE(waitFor([&] { return panel.model().phase().kind == QRLinkModel::Phase::Kind::showing; }));
+    const QList<QLabel*> labels = panel.box()->findChildren<QLabel*>();
+    const bool told = std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+        return label->isVisible() && label->text() == why;
+    });
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(panel.passwordButton()->isVisible());
+    EXPECT_FALSE(panel.retryButton()->isVisible());
+    panel.hide();
+}
+
 TEST_F(LoginViewTest, LeavingTheQRPanelCancelsItsWait)
 {
     auto view = makeView();
@@ -356,6 +383,7 @@ TEST_F(LoginViewTest, PaintsTheThemesBackgroundAroundTheCard)
 
 TEST(QRLoginPanel, MakesACodeOfTenPixelsAModule)
 {
+    EXPECT_EQ(QRCodeLibrary::shared().error(), QString());
     const auto image = QRLoginPanel::qrImage(QStringLiteral("vamo-link:abc"));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width() % 10, 0);

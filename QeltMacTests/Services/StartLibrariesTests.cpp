@@ -76,6 +76,16 @@ TEST(StartLibraries, TheProgramLinksNoGioNorTheMountBlockDeviceAndSELinuxLibrari
         EXPECT_FALSE(listed->contains(QString::fromLatin1(library))) << library << " in " << listed->toStdString();
 }
 
+// libqrencode is opened at the first sign-in code the QR panel shows.
+TEST(StartLibraries, TheProgramLinksNoQRCodeLibrary)
+{
+    const std::optional<QString> listed = linkedLibraries();
+    if (!listed)
+        GTEST_SKIP() << "no ldd";
+    ASSERT_TRUE(listed->contains(QStringLiteral("libQt6Core"))) << listed->toStdString();
+    EXPECT_FALSE(listed->contains(QStringLiteral("libqrencode"))) << listed->toStdString();
+}
+
 // The call media over WebRTC is a module the first call loads: the program itself holds
 // none of the library, whose mapping and relocation every start would otherwise pay.
 TEST(StartLibraries, TheProgramHoldsNoWebRTCCode)
