@@ -87,19 +87,14 @@ QFont font(double pixelSize, QFont::Weight weight)
 
 void resolveAhead()
 {
-    // In the order the start first sets text in them: the list's heading, the empty chat
-    // pane, then the rows.
-    const std::pair<KitTextStyle, QFont::Weight> fonts[] = {
-        {KitTextStyle::title2, QFont::Bold},       {KitTextStyle::body, QFont::DemiBold},
-        {KitTextStyle::title, QFont::DemiBold},    {KitTextStyle::body, QFont::Normal},
-        {KitTextStyle::footnote, QFont::Normal},   {KitTextStyle::callout, QFont::Normal},
-        {KitTextStyle::callout, QFont::Bold},      {KitTextStyle::callout, QFont::DemiBold},
-        {KitTextStyle::caption, QFont::Normal},    {KitTextStyle::caption, QFont::DemiBold},
-        {KitTextStyle::subheadline, QFont::Normal}, {KitTextStyle::subheadline, QFont::Bold},
-    };
-    for (const auto& [style, weight] : fonts)
+    // Qt keeps font engines per thread: the GUI thread makes its own whatever is made here,
+    // and each one made here only held the font database's lock the GUI thread waits on.
+    // What every thread shares is what the database finds once for the family (its
+    // fallback families, the same for every size and weight) and once per face: one size
+    // of each weight the first list is set in.
+    for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold, QFont::Bold})
         // Latin, Cyrillic and digits: the scripts of the list's first texts.
-        QFontMetricsF(font(baseSize(style), weight)).horizontalAdvance(QStringLiteral("Чаты Ab 12:40"));
+        QFontMetricsF(font(baseSize(KitTextStyle::body), weight)).horizontalAdvance(QStringLiteral("Чаты Ab 12:40"));
 }
 
 } // namespace KitFonts
