@@ -14,6 +14,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <utility>
+#include <vector>
 
 namespace qelt {
 
@@ -24,6 +25,25 @@ namespace {
 class PaintedLabel final : public QLabel {
 public:
     using QLabel::QLabel;
+
+    // A window's first sizing asks the same widths several times over (the splitter's, then
+    // the window's layout): each is wrapped once per text and look.
+    int heightForWidth(int width) const override
+    {
+        const Wrap wrap{text(), font(), contentsMargins(), margin(), indent(), int(alignment()), wordWrap()};
+        if (!(wrap == m_wrapped)) {
+            m_wrapped = wrap;
+            m_heights.clear();
+        }
+        for (const auto& [asked, height] : m_heights)
+            if (asked == width)
+                return height;
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() == 4)
+            m_heights.erase(m_heights.begin());
+        m_heights.emplace_back(width, height);
+        return height;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -48,6 +68,19 @@ private:
         friend bool operator==(const Face&, const Face&) = default;
     };
     PaintCache::Kept<Face> m_face;
+
+    struct Wrap {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        int indent = -1;
+        int alignment = 0;
+        bool wraps = false;
+        friend bool operator==(const Wrap&, const Wrap&) = default;
+    };
+    mutable Wrap m_wrapped;
+    mutable std::vector<std::pair<int, int>> m_heights;
 };
 
 QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weight> weight, QColor color,

@@ -151,6 +151,37 @@ TEST(MainViewTexts, TheEmptyPagesShowTheirWholeTextFromTheWindowsMinimumWidthUp)
     }
 }
 
+// The empty pane's texts keep what each width was wrapped to; a plain label with the same
+// text and look says what it must be, also once the text or the font changes.
+TEST(MainViewTexts, TheEmptyPanesTextsWrapAsAPlainLabelAtEveryWidthAfterEveryChange)
+{
+    EmptyChatPane pane;
+    const QList<QLabel*> labels = pane.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    const int widths[] = {598, 120, 278, 278, 598, 120};
+    const auto same = [&](QLabel* label, const char* step) {
+        QLabel plain(label->text());
+        plain.setFont(label->font());
+        plain.setAlignment(label->alignment());
+        plain.setWordWrap(label->wordWrap());
+        plain.setContentsMargins(label->contentsMargins());
+        for (const int width : widths)
+            EXPECT_EQ(label->heightForWidth(width), plain.heightForWidth(width))
+                << step << ": " << label->text().toStdString() << " at " << width;
+    };
+    for (QLabel* label : labels) {
+        same(label, "as made");
+        label->setText(label->text() + QStringLiteral(" и ещё одна строка, которая переносится"));
+        same(label, "longer text");
+        QFont larger = label->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.6);
+        label->setFont(larger);
+        same(label, "larger font");
+        label->setContentsMargins(0, 0, 30, 0);
+        same(label, "narrower contents");
+    }
+}
+
 // A link in the chat opening another chat, the way back of a narrow window: the pane
 // replaced is the one still handling the click.
 TEST_F(MainViewTest, APaneReplacedFromItsOwnClickLivesUntilTheClickIsHandled)
