@@ -422,7 +422,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
         for (const QString& id : std::as_const(m_peerOrder))
             if (!present.contains(id))
                 gone << id;
-        for (const QString& id : m_links.climbing())
+        for (const QString& id : m_recovery->watch().climbing())
             if (!present.contains(id) && !gone.contains(id))
                 gone << id;
         for (const QString& id : std::as_const(gone)) {

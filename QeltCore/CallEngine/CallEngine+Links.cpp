@@ -1,5 +1,5 @@
-// Link state of the peer connections: connected and lost links, watchdogs, ICE restarts,
-// rebuilding a connection, dropping a peer, and the call's phase.
+// Link state of the peer connections: connected and lost links, dropping a peer, and the
+// call's phase. The recovery ladder of a lost link is m_recovery's.
 
 #include "CallEngine/CallEngine.h"
 
@@ -7,7 +7,6 @@
 
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallPhaseRules.h"
-#include "CallPorts/CallRoles.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
 
@@ -36,7 +35,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
     switch (state) {
     case CallConnectionState::connected: {
         m_peerEverJoined = true;
-        m_recoveringPeer = false;
+        m_recovery->settle();
         if (m_phaseClock.startTalk()) {
             if (m_systemCallUUID)
                 m_ports.voip->outgoingConnected(*m_systemCallUUID);
@@ -49,11 +48,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         peer->awaitingAnswer = false;
         peer->restarting = false;
         peer->remoteRecovering = false;
-        if (peer->recoveryTimer)
-            peer->recoveryTimer->cancel();
-        peer->recoveryTimer.reset();
-        m_links.cancel(id);
-        m_links.forget(id);
+        m_recovery->connected(*peer);
         reapplyAudioRoute();
         if (!peer->monitor) {
             Weak weak = weak_from_this();
@@ -68,14 +63,14 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         break;
     }
     case CallConnectionState::disconnected:
-        armWatchdog(id, CallTiming::watchdogDisconnected);
+        m_recovery->arm(id, CallTiming::watchdogDisconnected);
         break;
     case CallConnectionState::failed:
-        peerLinkFailed(id);
+        m_recovery->failed(id);
         break;
     case CallConnectionState::closed:
-        if (m_direct && !peer->everConnected && m_links.rung(id) < 2) {
-            armWatchdog(id, CallTiming::watchdogClosedDirect);
+        if (m_direct && !peer->everConnected && m_recovery->watch().rung(id) < 2) {
+            m_recovery->arm(id, CallTiming::watchdogClosedDirect);
         } else {
             if (!peer->everConnected && m_peers.size() == 1)
                 m_lastError = CallTexts::notEstablished;
@@ -90,114 +85,6 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
     publishChange();
 }
 
-void CallEngine::armWatchdog(const QString& id, double seconds)
-{
-    if (m_active)
-        m_links.arm(id, seconds);
-}
-
-// The recovery ladder: an ICE restart, then a new connection, then the user is told and
-// the ladder starts over. A missing or closed connection starts at the rebuild.
-void CallEngine::recoverPeer(const QString& id)
-{
-    const auto keep = shared_from_this();
-    if (!m_active)
-        return;
-    m_links.fired(id);
-    const auto peer = m_peers.value(id);
-    if (peer && peer->isConnected())
-        return;
-    const int step = m_links.climb(id, !peer || peer->connectionState() == CallConnectionState::closed);
-    touchPeers();
-    m_recoveringPeer = true;
-    log(QStringLiteral("сторож[") + callLogText(id) + QStringLiteral("] попытка ") + QString::number(step));
-    refreshPhase();
-    const bool polite = CallRoles::isPolite(m_myId, id);
-    if (step == 1 && peer) {
-        if (polite)
-            sendSignal(id, CallSignal::needOfferData(true));
-        else
-            m_negotiation->restartIce(id, peer->pc);
-        armWatchdog(id, CallTiming::watchdogAfterSoft);
-    } else if (step <= 2) {
-        log(QStringLiteral("пересоздаём соединение с ") + callLogText(id));
-        dropPeer(id, false);
-        if (!m_active)
-            return;
-        if (polite) {
-            sendSignal(id, CallSignal::needOfferData(true));
-            armWatchdog(id, CallTiming::watchdogAfterRecreate);
-        } else {
-            std::shared_ptr<CallPeerConnection> pc;
-            try {
-                pc = ensurePeer(id, std::nullopt);
-            } catch (const std::exception& e) {
-                recoveryStepFailed(id, 2, callLogError(e));
-                publishChange();
-                return;
-            }
-            Weak weak = weak_from_this();
-            track([weak, negotiation = std::weak_ptr<CallNegotiation>(m_negotiation), id,
-                   pc]() -> QCoro::Task<void> {
-                QString sdp;
-                try {
-                    sdp = co_await CallNegotiation::makeOffer(negotiation, pc, true);
-                } catch (const std::exception& e) {
-                    if (const auto self = weak.lock())
-                        self->recoveryStepFailed(id, 2, callLogError(e));
-                    co_return;
-                }
-                const auto self = weak.lock();
-                if (!self || !self->m_active)
-                    co_return;
-                if (const auto record = self->m_peers.value(id))
-                    record->awaitingAnswer = true;
-                self->log(QStringLiteral("offer → ") + callLogText(id) + QStringLiteral(" (после пересоздания)"));
-                self->sendSignal(id, CallSignal::offerData(sdp));
-            });
-            armWatchdog(id, CallTiming::watchdogAfterRecreate);
-        }
-    } else {
-        log(QStringLiteral("сторож[") + callLogText(id) + QStringLiteral("] попытки исчерпаны"));
-        reportLinkLost(id);
-    }
-    publishChange();
-}
-
-void CallEngine::recoveryStepFailed(const QString& id, int step, const QString& error)
-{
-    log(QStringLiteral("сторож[") + callLogText(id) + QStringLiteral("] попытка ") + QString::number(step)
-        + QStringLiteral(" сорвалась: ") + error);
-    if (m_peers.contains(id))
-        armWatchdog(id, CallTiming::watchdogRetryAfterError);
-    else
-        reportLinkLost(id);
-}
-
-void CallEngine::reportLinkLost(const QString& id)
-{
-    if (!m_active)
-        return;
-    // Someone else still hears us: the call goes on without a word.
-    if (std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return peer->isConnected(); }))
-        return;
-    const auto peer = m_peers.value(id);
-    const bool hadLink = peer ? peer->everConnected : m_peerEverJoined;
-    m_lastError = hadLink ? CallTexts::connectionLost : CallTexts::notEstablished;
-    if (peer) {
-        m_links.forget(id);
-        touchPeers();
-        armWatchdog(id, CallTiming::watchdogAfterReport);
-    } else if (m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {
-        // No record and no watchdog: nothing brings this link back, and nobody else is here.
-        log(QStringLiteral("связь с ") + callLogText(id) + QStringLiteral(" не вернулась — завершаем"));
-        m_systemEndReason = CallSystemEndReason::failed;
-        leave();
-        return;
-    }
-    publishChange();
-}
-
 void CallEngine::releaseHoldAlone()
 {
     if (!m_hold.onHold())
@@ -207,57 +94,14 @@ void CallEngine::releaseHoldAlone()
     log(QStringLiteral("удержание снято (разговаривать больше не с кем)"));
 }
 
-void CallEngine::peerLinkFailed(const QString& id)
-{
-    const auto peer = m_peers.value(id);
-    if (!peer || !m_active)
-        return;
-    log(QStringLiteral("связь с ") + callLogText(id) + QStringLiteral(" разорвалась — пробуем восстановить"));
-    m_recoveringPeer = true;
-    if (peer->recoveryTimer)
-        peer->recoveryTimer->cancel();
-    Weak weak = weak_from_this();
-    peer->recoveryTimer = m_ports.clock->after(CallTiming::recoveryDeadline, this, [weak, id] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        const auto record = self->m_peers.value(id);
-        if (!record || record->isConnected())
-            return;
-        self->log(QStringLiteral("восстановить связь с ") + callLogText(id) + QStringLiteral(" пока не удалось — продолжаем попытки"));
-        self->reportLinkLost(id);
-    });
-    refreshPhase();
-    if (!CallRoles::isPolite(m_myId, id) && !peer->restarting)
-        m_negotiation->restartIce(id, peer->pc);
-}
-
-void CallEngine::peerLinkBack(const QString& id)
-{
-    const auto peer = m_peers.value(id);
-    if (!peer || !peer->everConnected)
-        return;
-    const Date now = m_ports.clock->now();
-    const bool calm = !peer->lastIceRestartAt
-                      || now.microsecondsSinceEpoch - peer->lastIceRestartAt->microsecondsSinceEpoch
-                             > qint64(CallTiming::netstateRestartCalm * 1e6);
-    if (!calm)
-        return;
-    // A connected link that carries no voice is as good as a broken one.
-    const bool silent = peer->monitor && peer->monitor->probe().voiceArriving == false;
-    if (peer->isConnected() && !silent)
-        return;
-    log(QStringLiteral("собеседник восстановился — пере-согласование сразу"));
-    m_negotiation->restartIce(id, peer->pc);
-}
-
 void CallEngine::dropPeer(const QString& id, bool clearAttempts)
 {
     m_early.drop(id);
     // A peer whose record the recovery ladder took down is still one of the call's.
-    const bool recovering = m_links.recovering(id);
-    m_links.cancel(id);
-    if (clearAttempts && m_links.forget(id))
+    CallLinkWatch& links = m_recovery->watch();
+    const bool recovering = links.recovering(id);
+    links.cancel(id);
+    if (clearAttempts && links.forget(id))
         touchPeers();
     const auto peer = removePeer(id);
     if (peer) {
@@ -286,16 +130,17 @@ const std::vector<CallPhasePeer>& CallEngine::snapshotPeers()
     std::vector<CallPhasePeer>& peers = m_phasePeers;
     peers.clear();
     // Most calls have no recovery under way: no lookup per peer then.
-    const bool attempts = m_links.anyRung();
+    const CallLinkWatch& links = m_recovery->watch();
+    const bool attempts = links.anyRung();
     for (const auto& peer : m_peerList)
-        peers.push_back({peer->connectionState(), attempts ? m_links.rung(peer->id) : 0, peer->restarting});
+        peers.push_back({peer->connectionState(), attempts ? links.rung(peer->id) : 0, peer->restarting});
     return peers;
 }
 
 CallPhase CallEngine::derivePhase(const std::vector<CallPhasePeer>& peers) const
 {
     return CallPhaseRules::compute(peers, serverAcked(), m_phaseClock.talkStartedAt().has_value(), m_ports.socket->isConnected(),
-                                   m_recoveringPeer);
+                                   m_recovery->underWay());
 }
 
 void CallEngine::refreshPhase()

@@ -39,7 +39,7 @@ void CallEngine::netSwitched()
     if (!m_active || !m_roomId || m_peers.isEmpty())
         return;
     log(QStringLiteral("сеть сменилась — перезапускаем ICE и входим в комнату заново"));
-    m_links.forgetRungs();
+    m_recovery->watch().forgetRungs();
     touchPeers();
     m_moderation->reset();
     m_conference116.reset(false);
@@ -55,7 +55,7 @@ void CallEngine::netSwitched()
             m_negotiation->restartIce(peer->id, peer->pc);
         }
         if (m_active)
-            armWatchdog(peer->id, CallTiming::watchdogAfterNetSwitch);
+            m_recovery->arm(peer->id, CallTiming::watchdogAfterNetSwitch);
     }
     refreshPhase();
 }

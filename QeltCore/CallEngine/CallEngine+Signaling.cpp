@@ -147,7 +147,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     sendNetState(id);
     if (m_hold.onHold())
         sendHoldState(id);
-    armWatchdog(id, CallTiming::watchdogDefault);
+    m_recovery->arm(id, CallTiming::watchdogDefault);
     refreshPhase();
     publishChange();
     return pc;
@@ -253,7 +253,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             publishChange();
         }
         if (!net->recovering)
-            peerLinkBack(from);
+            m_recovery->peerBack(from);
     } else if (const auto* hold = std::get_if<CallSignal::Hold>(&signal.value)) {
         if (!record) {
             m_early.setHold(hold->on, from);

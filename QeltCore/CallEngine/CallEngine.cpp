@@ -3,8 +3,11 @@
 #include "CallCaptureReadiness070/CallCaptureReadiness070.h"
 
 #include "CallModel/CallSignal.h"
+#include "CallPorts/CallRoles.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -35,28 +38,42 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
         self->m_poorLink = poor;
         self->publishChange();
     };
+    // The hooks the parts share; each holds the engine weakly.
+    const auto record = [weak](const QString& id) {
+        const auto self = weak.lock();
+        return self ? self->m_peers.value(id) : nullptr;
+    };
+    const auto running = [weak] {
+        const auto self = weak.lock();
+        return self && self->m_active;
+    };
+    const auto sendTo = [weak](const QString& to, const JSONValue& data) {
+        if (const auto self = weak.lock())
+            self->sendSignal(to, data);
+    };
+    const auto logLine = [weak](const QString& line) {
+        if (const auto self = weak.lock())
+            self->log(line);
+    };
+    const auto trackJob = [weak](std::function<QCoro::Task<void>()> job) {
+        if (const auto self = weak.lock())
+            self->track(std::move(job));
+    };
+    const auto touched = [weak] {
+        if (const auto self = weak.lock())
+            self->touchPeers();
+    };
+    const auto publish = [weak] {
+        if (const auto self = weak.lock())
+            self->publishChange();
+    };
     engine->m_negotiation = CallNegotiation::create(
         engine->m_ports.clock,
-        {[weak](const QString& id) {
-             const auto self = weak.lock();
-             return self ? self->m_peers.value(id) : nullptr;
-         },
-         [weak] {
-             const auto self = weak.lock();
-             return self && self->m_active;
-         },
-         [weak](const QString& to, const JSONValue& data) {
-             if (const auto self = weak.lock())
-                 self->sendSignal(to, data);
-         },
-         [weak](const QString& line) {
-             if (const auto self = weak.lock())
-                 self->log(line);
-         },
-         [weak](std::function<QCoro::Task<void>()> job) {
-             if (const auto self = weak.lock())
-                 self->track(std::move(job));
-         },
+        {record,
+         running,
+         sendTo,
+         logLine,
+         trackJob,
          [weak](int delta) {
              if (const auto self = weak.lock())
                  self->m_inFlight += delta;
@@ -69,10 +86,7 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              if (const auto self = weak.lock())
                  self->applyAudioStep(pc);
          },
-         [weak] {
-             if (const auto self = weak.lock())
-                 self->touchPeers();
-         },
+         touched,
          // The peer hears this side's states with its answer.
          [weak](const QString& id) {
              const auto self = weak.lock();
@@ -88,15 +102,65 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              const auto self = weak.lock();
              if (!self)
                  return;
-             self->m_links.cancel(id);
-             self->m_links.setRung(id, 1);
-             self->touchPeers();
-             self->recoverPeer(id);
+             self->m_recovery->rebuild(id);
          },
          [weak](const QString& id) {
              if (const auto self = weak.lock())
-                 self->armWatchdog(id, CallTiming::watchdogAnswerFailed);
+                 self->m_recovery->arm(id, CallTiming::watchdogAnswerFailed);
          }});
+    engine->m_recovery = CallLinkRecovery::create(
+        engine->m_ports.clock, engine.get(),
+        {[weak]() -> std::shared_ptr<void> { return weak.lock(); },
+         record,
+         running,
+         [weak](const QString& id) {
+             const auto self = weak.lock();
+             return self && CallRoles::isPolite(self->m_myId, id);
+         },
+         sendTo,
+         [weak](const QString& id, const std::shared_ptr<CallPeerConnection>& pc) {
+             if (const auto self = weak.lock())
+                 self->m_negotiation->restartIce(id, pc);
+         },
+         [negotiation = std::weak_ptr<CallNegotiation>(engine->m_negotiation)](
+             std::shared_ptr<CallPeerConnection> pc) { return CallNegotiation::makeOffer(negotiation, std::move(pc), true); },
+         [weak](const QString& id) {
+             if (const auto self = weak.lock())
+                 self->dropPeer(id, false);
+         },
+         [weak](const QString& id) -> std::shared_ptr<CallPeerConnection> {
+             const auto self = weak.lock();
+             return self ? self->ensurePeer(id, std::nullopt) : nullptr;
+         },
+         [weak] {
+             const auto self = weak.lock();
+             return self && std::any_of(self->m_peerList.begin(), self->m_peerList.end(),
+                                        [](const auto& peer) { return peer->isConnected(); });
+         },
+         [weak](const std::shared_ptr<PeerConn>& record) {
+             if (const auto self = weak.lock())
+                 self->m_lastError = (record ? record->everConnected : self->m_peerEverJoined)
+                                         ? CallTexts::connectionLost
+                                         : CallTexts::notEstablished;
+         },
+         [weak] {
+             const auto self = weak.lock();
+             return self && self->m_peers.isEmpty() && (self->m_peerEverJoined || self->m_direct);
+         },
+         [weak] {
+             if (const auto self = weak.lock()) {
+                 self->m_systemEndReason = CallSystemEndReason::failed;
+                 self->leave();
+             }
+         },
+         logLine,
+         trackJob,
+         touched,
+         [weak] {
+             if (const auto self = weak.lock())
+                 self->refreshPhase();
+         },
+         publish});
     engine->m_moderation = CallModerator116::create(
         *engine->m_ports.socket, *engine->m_ports.clock, engine->m_ports.requestSession116,
         {[weak] {
@@ -125,10 +189,7 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              const auto self = weak.lock();
              return self && self->m_conference116.latched();
          },
-         [weak](const QString& id) {
-             const auto self = weak.lock();
-             return self ? self->m_peers.value(id) : nullptr;
-         },
+         record,
          [weak] {
              const auto self = weak.lock();
              return self ? self->m_joinGen : 0;
@@ -137,10 +198,7 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              const auto self = weak.lock();
              return self && self->isJoinCurrent(generation);
          },
-         [weak] {
-             if (const auto self = weak.lock())
-                 self->publishChange();
-         },
+         publish,
          [weak](const QString& text) {
              if (const auto self = weak.lock()) {
                  self->m_lastError = text;
@@ -171,11 +229,6 @@ CallEngine::CallEngine(Ports ports)
       m_ice(std::make_shared<IceServerFetch>(IceServerFetch::Ports{
           m_ports.clock, m_ports.fetchIce, m_ports.log,
           [this](std::function<QCoro::Task<void>()> job) { track(std::move(job)); }, this})),
-      // Its watchdogs end with the engine: none goes off after it.
-      m_links(m_ports.clock, this, [this](const QString& id) {
-          if (const auto self = weak_from_this().lock())
-              self->recoverPeer(id);
-      }),
       // Its ring timers end with the engine, and each one due runs the expiry.
       m_invites(m_ports.clock, this, [this] {
           if (const auto self = weak_from_this().lock())
@@ -690,7 +743,7 @@ SharedTask CallEngine::leave()
     }
     m_socketSub.reset();
 
-    m_links.clear();
+    m_recovery->watch().clear();
     touchPeers();
     m_phaseChecked.reset();
     // A monitor's detach can publish a poor-link change: walk a copy.
@@ -718,7 +771,7 @@ SharedTask CallEngine::leave()
 
     m_active = false;
     m_peerEverJoined = false;
-    m_recoveringPeer = false;
+    m_recovery->settle();
     forgetServerState();
     m_leaving = false;
     m_phaseClock.end();

@@ -15,7 +15,7 @@
 #include "CallEngine/CallInvitePicker116.h"
 #include "CallEngine/CallJoinRetry.h"
 #include "CallEngine/CallLevels.h"
-#include "CallEngine/CallLinkWatch.h"
+#include "CallEngine/CallLinkRecovery.h"
 #include "CallEngine/CallModerator116.h"
 #include "CallEngine/CallNegotiation.h"
 #include "CallEngine/CallNetWatch.h"
@@ -214,7 +214,7 @@ public:
     const QSet<QString>& admittedWith() const { return m_conference116.admittedWith(); }
     bool conferenceLatched116() const { return m_conference116.latched(); }
     const std::optional<Date>& talkStartedAt() const { return m_phaseClock.talkStartedAt(); }
-    bool recoveringPeer() const { return m_recoveringPeer; }
+    bool recoveringPeer() const { return m_recovery->underWay(); }
     // The call may go on without its screen: it was answered, or somebody is in it.
     bool canMinimize() const { return m_phaseClock.talkStartedAt().has_value() || !m_peers.isEmpty(); }
     // Some peer holds the call.
@@ -322,13 +322,6 @@ private:
     // Links.
     void connectionChanged(const QString& id, const std::shared_ptr<CallPeerConnection>& pc,
                            CallConnectionState state);
-    void armWatchdog(const QString& id, double seconds);
-    void recoverPeer(const QString& id);
-    void recoveryStepFailed(const QString& id, int step, const QString& error);
-    void reportLinkLost(const QString& id);
-    void peerLinkFailed(const QString& id);
-    // The peer says its network is back: renegotiate at once unless a restart is fresh.
-    void peerLinkBack(const QString& id);
     void dropPeer(const QString& id, bool clearAttempts);
     // The last peer went: the hold ends without a signal; the caller publishes.
     void releaseHoldAlone();
@@ -365,7 +358,7 @@ private:
     {
         const quint32 flags = quint32(socketUp) | quint32(m_phaseClock.acked()) << 1
                               | quint32(m_phaseClock.talkStartedAt().has_value()) << 2
-                              | quint32(m_recoveringPeer) << 3 | quint32(m_hold.onHold()) << 4
+                              | quint32(m_recovery->underWay()) << 3 | quint32(m_hold.onHold()) << 4
                               | quint32(m_leaving) << 5 | quint32(m_phaseClock.phase()) << 8;
         return {m_peerRevision, m_weakNet->voiceRevision(), m_changeCount, flags};
     }
@@ -434,9 +427,10 @@ private:
     const std::shared_ptr<WeakNetRegistry> m_weakNet = std::make_shared<WeakNetRegistry>();
     // The ICE servers from the server.
     const std::shared_ptr<IceServerFetch> m_ice;
-    CallLinkWatch m_links;
     // Offers, answers and candidates with each peer; made by create(), its hooks hold the engine weakly.
     std::shared_ptr<CallNegotiation> m_negotiation;
+    // The links' watchdogs and their recovery ladder; made by create(), like m_negotiation.
+    std::shared_ptr<CallLinkRecovery> m_recovery;
     // Made by create(), like m_negotiation.
     std::shared_ptr<CallModerator116> m_moderation;
 
@@ -460,8 +454,6 @@ private:
     EarlySignals m_early;
     CallPeerRoster m_peerRoster;
     bool m_peerEverJoined = false;
-    // Some peer's link is under repair.
-    bool m_recoveringPeer = false;
     CallConference116 m_conference116;
 
     // Invitations and the picker.

@@ -473,4 +473,26 @@ private:
     std::vector<Queued> m_queue;
 };
 
+// u1 in a group call with one peer whose link came up once and then went down.
+struct LostLink {
+    EngineRig rig{QStringLiteral("u1")};
+    QString peer;
+    explicit LostLink(const QString& peerId, const QString& room = QStringLiteral("group-1")) : peer(peerId)
+    {
+        rig.engine->join(room, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        rig.roster(room);
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", room}, {"userId", peer}}));
+        rig.media->made[0]->reportState(CallConnectionState::connected);
+        rig.media->made[0]->reportState(CallConnectionState::disconnected);
+    }
+    int signalsOf(const char* type) const
+    {
+        int n = 0;
+        for (const auto& sent : rig.socket->sentNamed(QStringLiteral("call:signal")))
+            n += sent.data[u"to"] == JSONValue(peer) && sent.data[u"data"][u"type"] == JSONValue(type);
+        return n;
+    }
+    int logCount(const QString& text) const { return int(rig.lines->filter(text).size()); }
+};
+
 } // namespace qelt::test

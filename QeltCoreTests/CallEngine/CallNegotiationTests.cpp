@@ -1,5 +1,6 @@
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallEngine/CallNegotiation.h"
+#include "CallEngine/CallPartRig.h"
 #include "CallModel/CallSignal.h"
 
 #include <gtest/gtest.h>
@@ -40,39 +41,24 @@ struct NoRollbackPeer : FakeCallPeer {
 };
 
 // The part over the records of one call, with the owner's side written down.
-struct NegotiationRig {
+struct NegotiationRig : PartOwnerLog {
     std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
     QHash<QString, std::shared_ptr<PeerConn>> records;
     bool running = true;
-    std::vector<std::pair<QString, JSONValue>> sent;
-    QStringList lines;
     // What the part asked of its owner besides sending, in order.
     QStringList asked;
-    int inFlight = 0;
     std::shared_ptr<CallNegotiation> negotiation = CallNegotiation::create(
         clock,
         {[this](const QString& id) { return records.value(id); }, [this] { return running; },
          [this](const QString& to, const JSONValue& data) { sent.emplace_back(to, data); },
          [this](const QString& line) { lines << line; },
-         [this](std::function<QCoro::Task<void>()> job) {
-             ++inFlight;
-             run(this, std::move(job));
-         },
+         [this](std::function<QCoro::Task<void>()> job) { track(std::move(job)); },
          [this](int delta) { inFlight += delta; }, [](const QString& sdp) { return sdp + kTune; },
          [this](CallPeerConnection&) { asked << QStringLiteral("capAudio"); },
          [this] { asked << QStringLiteral("touched"); },
          [this](const QString& id) { asked << QStringLiteral("answered ") + id; },
          [this](const QString& id) { asked << QStringLiteral("rollbackFailed ") + id; },
          [this](const QString& id) { asked << QStringLiteral("answerFailed ") + id; }});
-
-    static QCoro::Task<void> run(NegotiationRig* rig, std::function<QCoro::Task<void>()> job)
-    {
-        try {
-            co_await job();
-        } catch (...) {
-        }
-        --rig->inFlight;
-    }
 
     template <typename Peer = FakeCallPeer>
     std::shared_ptr<Peer> add(const QString& id = kPeer)
@@ -82,18 +68,6 @@ struct NegotiationRig {
         return pc;
     }
     std::shared_ptr<PeerConn> record(const QString& id = kPeer) const { return records.value(id); }
-    // The type of each signal sent, with its peer.
-    QStringList sentTypes() const
-    {
-        QStringList out;
-        for (const auto& [to, data] : sent)
-            out << to + u' ' + data[u"type"].stringValue().value_or(QString());
-        return out;
-    }
-    bool logged(const QString& text) const
-    {
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
-    }
 };
 
 } // namespace
