@@ -213,7 +213,7 @@ void CallEngine::socketConnected()
     if (m_hold.onHold())
         sendHoldState();
     const Date now = m_ports.clock->now();
-    const QList<QString> ids = m_peerOrder;
+    const QList<QString> ids = m_peers.ids();
     for (const QString& id : ids) {
         const auto peer = m_peers.value(id);
         if (!peer || peer->isConnected() || CallRoles::isPolite(m_myId, id) || peer->restarting)
@@ -419,7 +419,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
         for (const CallPeerInfo& peer : roster.peers)
             present.insert(peer.userId);
         QList<QString> gone;
-        for (const QString& id : std::as_const(m_peerOrder))
+        for (const QString& id : m_peers.ids())
             if (!present.contains(id))
                 gone << id;
         for (const QString& id : m_recovery->watch().climbing())

@@ -21,14 +21,14 @@ void CallEngine::levelTimerFired()
 
 void CallEngine::pollLevels(bool decide)
 {
-    if (!m_active || m_peerList.empty() || m_levels.polling())
+    if (!m_active || m_peers.ordered().empty() || m_levels.polling())
         return;
     m_levels.beginPoll();
     ++m_inFlight;
     LevelPoll poll{decide};
     // The records, held here, hold their connections; a call-out may change the list meanwhile.
     std::vector<std::shared_ptr<PeerConn>> peers = m_levels.borrowPeers();
-    peers.assign(m_peerList.begin(), m_peerList.end());
+    peers.assign(m_peers.ordered().begin(), m_peers.ordered().end());
     try {
         for (std::size_t i = 0; i < peers.size(); ++i) {
             std::optional<QCoro::Task<CallStatsSample>> asked;
@@ -92,7 +92,8 @@ QCoro::Task<void> CallEngine::finishLevelPoll(Weak weak, LevelPoll poll, std::ve
 void CallEngine::takeLevels(LevelPoll& poll, const std::shared_ptr<PeerConn>& peer, const CallStatsSample& sample)
 {
     // Still the call's record: the list holds one per id, so the pointer tells.
-    if (!m_active || std::find(m_peerList.begin(), m_peerList.end(), peer) == m_peerList.end())
+    const auto& records = m_peers.ordered();
+    if (!m_active || std::find(records.begin(), records.end(), peer) == records.end())
         return;
     m_levels.take(poll, *peer, sample, m_muted, m_screenOpen);
 }

@@ -103,7 +103,8 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
     links.cancel(id);
     if (clearAttempts && links.forget(id))
         touchPeers();
-    const auto peer = removePeer(id);
+    const auto peer = m_peers.take(id);
+    touchPeers();
     if (peer) {
         if (peer->recoveryTimer)
             peer->recoveryTimer->cancel();
@@ -132,7 +133,7 @@ const std::vector<CallPhasePeer>& CallEngine::snapshotPeers()
     // Most calls have no recovery under way: no lookup per peer then.
     const CallLinkWatch& links = m_recovery->watch();
     const bool attempts = links.anyRung();
-    for (const auto& peer : m_peerList)
+    for (const auto& peer : m_peers.ordered())
         peers.push_back({peer->connectionState(), attempts ? links.rung(peer->id) : 0, peer->restarting});
     return peers;
 }
@@ -184,13 +185,13 @@ NetTroubleCause CallEngine::netTroubleCause() const
 
 bool CallEngine::peerRecovering() const
 {
-    return std::any_of(m_peerList.begin(), m_peerList.end(),
+    return std::any_of(m_peers.ordered().begin(), m_peers.ordered().end(),
                        [](const auto& peer) { return peer->remoteRecovering && !peer->remoteHold; });
 }
 
 bool CallEngine::anyRemoteHold() const
 {
-    return std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return peer->remoteHold; });
+    return std::any_of(m_peers.ordered().begin(), m_peers.ordered().end(), [](const auto& peer) { return peer->remoteHold; });
 }
 
 bool CallEngine::netTrouble() const
@@ -220,7 +221,7 @@ bool CallEngine::linkBroken(const PeerConn& peer, CallConnectionState state)
 
 bool CallEngine::anyPeerBroken() const
 {
-    return std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return linkBroken(*peer); });
+    return std::any_of(m_peers.ordered().begin(), m_peers.ordered().end(), [](const auto& peer) { return linkBroken(*peer); });
 }
 
 std::optional<QString> CallEngine::netBannerText() const
@@ -242,8 +243,8 @@ std::optional<QString> CallEngine::netBannerText() const
 CallLinkReport CallEngine::linkReport() const
 {
     std::vector<CallLinkReport::PeerInput> peers;
-    peers.reserve(m_peerList.size());
-    for (const auto& peer : m_peerList)
+    peers.reserve(m_peers.ordered().size());
+    for (const auto& peer : m_peers.ordered())
         peers.push_back({peer->name, peer->connectionState(), peer->remoteMuted, peer->remoteHold,
                          peer->remoteRecovering, peer->serverLost,
                          peer->monitor ? std::optional<LinkProbe>(peer->probe()) : std::nullopt});
@@ -301,10 +302,10 @@ void CallEngine::settleConnectedPeers(const std::vector<CallPhasePeer>& peers)
         return;
     bool changed = false;
     bool anyConnected = false;
-    for (std::size_t i = 0; i < m_peerList.size() && i < peers.size(); ++i) {
+    for (std::size_t i = 0; i < m_peers.ordered().size() && i < peers.size(); ++i) {
         if (peers[i].state != CallConnectionState::connected)
             continue;
-        PeerConn& peer = *m_peerList[i];
+        PeerConn& peer = *m_peers.ordered()[i];
         anyConnected = true;
         if (peer.remoteRecovering)
             touchPeers();
@@ -342,7 +343,7 @@ void CallEngine::phaseTick()
         pollAudioDevices();
         // Unless something moved since the check, its reading of the peers holds.
         const bool held = m_changeCount == inputs.changes && m_peerRevision == inputs.peers;
-        if (held && (m_peerList.empty() ? !m_peerEverJoined : m_phaseCheckedConnected)) {
+        if (held && (m_peers.ordered().empty() ? !m_peerEverJoined : m_phaseCheckedConnected)) {
             m_phaseClock.clearLimits();
             if (phase() != before)
                 publishChange();
@@ -366,7 +367,7 @@ void CallEngine::fullPhaseCheck(CallPhase before, const PhaseInputs& inputs)
     quint64 readAt = m_changeCount;
     const std::vector<CallPhasePeer>* peers = nullptr;
     auto current = [&]() -> const std::vector<CallPhasePeer>& {
-        if (!peers || readAt != m_changeCount || peers->size() != m_peerList.size()) {
+        if (!peers || readAt != m_changeCount || peers->size() != m_peers.ordered().size()) {
             readAt = m_changeCount;
             peers = &snapshotPeers();
         }
@@ -390,7 +391,7 @@ void CallEngine::fullPhaseCheck(CallPhase before, const PhaseInputs& inputs)
 // The dead-link and empty-room limits, then the change of a phase that moved in this tick.
 void CallEngine::finishTick(CallPhase before, bool anyConnected)
 {
-    switch (m_phaseClock.checkLimits(!m_peerList.empty(), anyConnected, m_peerEverJoined)) {
+    switch (m_phaseClock.checkLimits(!m_peers.ordered().empty(), anyConnected, m_peerEverJoined)) {
     case CallPhaseClock::Limit::linksDead:
         log(QStringLiteral("полторы минуты ни одного живого соединения — завершаем"));
         m_lastError = CallTexts::connectionLost;

@@ -45,7 +45,7 @@ void CallEngine::netSwitched()
     m_conference116.reset(false);
     send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, false, true));
     // The old addresses are gone: every link gets new paths, also one that still looks connected.
-    const auto peers = m_peerList;
+    const auto peers = m_peers.ordered();
     for (const auto& peer : peers) {
         if (peer->restarting || m_peers.value(peer->id) != peer)
             continue;
@@ -66,7 +66,7 @@ void CallEngine::peerNetReported(const CallServerEvent::PeerNet& report)
     const QString& id = report.userId;
     m_conference116.linkReported(id, report.online, m_myId, serverAcked());
     bool renamed = false;
-    const std::shared_ptr<PeerConn>& peer = peerRecord(id);
+    const std::shared_ptr<PeerConn>& peer = m_peers.record(id);
     if (report.name) {
         m_peerRoster.setName(id, *report.name);
         if (peer && peer->name != report.name) {
@@ -100,8 +100,8 @@ void CallEngine::updateLostBeep(const std::vector<CallPhasePeer>& peers)
         bool recovering = false;
         bool broken = false;
         bool remoteHold = false;
-        for (std::size_t i = 0; i < m_peerList.size() && i < peers.size() && !remoteHold; ++i) {
-            const PeerConn& peer = *m_peerList[i];
+        for (std::size_t i = 0; i < m_peers.ordered().size() && i < peers.size() && !remoteHold; ++i) {
+            const PeerConn& peer = *m_peers.ordered()[i];
             remoteHold = peer.remoteHold;
             recovering = recovering || peer.remoteRecovering;
             broken = broken || linkBroken(peer, peers[i].state);

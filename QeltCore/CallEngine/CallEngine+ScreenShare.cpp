@@ -46,7 +46,7 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
     m_isVideo = true;
     m_cameraOff = false;
     if (started.addedVideoTrack) {
-        const auto peers = m_peerList;
+        const auto peers = m_peers.ordered();
         for (const auto& peer : peers) {
             try {
                 peer->pc->attachLocalVideo(*m_localStream);

@@ -9,33 +9,6 @@
 
 namespace qelt {
 
-void CallEngine::addPeer(std::shared_ptr<PeerConn> peer)
-{
-    const QString id = peer->id;
-    if (!m_peerOrder.contains(id))
-        m_peerOrder.push_back(id);
-    m_peers.insert(id, std::move(peer));
-    rebuildPeerList();
-}
-
-std::shared_ptr<PeerConn> CallEngine::removePeer(const QString& id)
-{
-    m_peerOrder.removeAll(id);
-    std::shared_ptr<PeerConn> removed = m_peers.take(id);
-    rebuildPeerList();
-    return removed;
-}
-
-void CallEngine::rebuildPeerList()
-{
-    touchPeers();
-    m_peerList.clear();
-    m_peerList.reserve(std::size_t(m_peerOrder.size()));
-    for (const QString& id : std::as_const(m_peerOrder))
-        if (const auto peer = m_peers.value(id))
-            m_peerList.push_back(peer);
-}
-
 void CallEngine::sendSignal(const QString& to, const JSONValue& data)
 {
     if (!isSessionCurrent116())
@@ -49,7 +22,7 @@ void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>
         sendSignal(*to, data);
         return;
     }
-    const QList<QString> ids = m_peerOrder;
+    const QList<QString> ids = m_peers.ids();
     for (const QString& id : ids)
         sendSignal(id, data);
 }
@@ -92,7 +65,8 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     peer->remoteRecovering = early.recovering.value_or(false);
     peer->remoteHold = early.hold.value_or(false);
     pc->setRemoteAudioEnabled(m_hold.live());
-    addPeer(peer);
+    m_peers.add(peer);
+    touchPeers();
     applyVideoLimits();
 
     Weak weak = weak_from_this();
@@ -128,7 +102,8 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     };
 
     if (!m_localStream) {
-        removePeer(id);
+        m_peers.take(id);
+        touchPeers();
         pc->close();
         log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] не создан: локального потока нет"));
         throw CallEngineError(CallEngineError::Case::noLocalStream);
@@ -136,7 +111,8 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     try {
         pc->attachLocalStream(*m_localStream);
     } catch (const std::exception& e) {
-        removePeer(id);
+        m_peers.take(id);
+        touchPeers();
         pc->close();
         log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] не создан: ") + callLogError(e));
         throw;
@@ -163,7 +139,7 @@ void CallEngine::applyAudioStep(CallPeerConnection& pc)
     if (!m_weak)
         return;
     // A renegotiation keeps the step the connection's ladder stands on.
-    for (const auto& peer : m_peerList) {
+    for (const auto& peer : m_peers.ordered()) {
         if (peer->pc.get() == &pc && peer->monitor && peer->monitor->adapt() && peer->monitor->isAttached()) {
             pc.setAudioMaxBitrate(WeakNetSteps::steps[std::size_t(peer->monitor->ladder().step)].bps);
             return;
@@ -199,7 +175,7 @@ void CallEngine::peerJoined(const QString& id, std::optional<QString> name)
 
 void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
 {
-    std::shared_ptr<PeerConn> record = peerRecord(from);
+    std::shared_ptr<PeerConn> record = m_peers.record(from);
 
     if (const auto* offer = std::get_if<CallSignal::Offer>(&signal.value)) {
         log(QStringLiteral("offer ← ") + callLogText(from));

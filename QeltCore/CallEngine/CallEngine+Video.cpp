@@ -91,7 +91,7 @@ QCoro::Task<void> CallEngine::videoSequence(Weak weak, quint64 generation, std::
             co_return;
         // The peers of now, in call order; each offer waits for the one before.
         std::vector<std::pair<QString, std::shared_ptr<CallPeerConnection>>> targets;
-        for (const auto& peer : self->m_peerList)
+        for (const auto& peer : self->m_peers.ordered())
             targets.emplace_back(peer->id, peer->pc);
         self.reset();
         for (const auto& [id, pc] : targets) {
@@ -155,7 +155,7 @@ QCoro::Task<bool> CallEngine::startCamera(Weak weak)
         self->applyLocalTrackState();
         co_return false;
     }
-    const auto peers = self->m_peerList;
+    const auto peers = self->m_peers.ordered();
     for (const auto& peer : peers) {
         try {
             peer->pc->attachLocalVideo(*stream);

@@ -134,7 +134,7 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
          },
          [weak] {
              const auto self = weak.lock();
-             return self && std::any_of(self->m_peerList.begin(), self->m_peerList.end(),
+             return self && std::any_of(self->m_peers.ordered().begin(), self->m_peers.ordered().end(),
                                         [](const auto& peer) { return peer->isConnected(); });
          },
          [weak](const std::shared_ptr<PeerConn>& record) {
@@ -279,7 +279,7 @@ CallEngine::CallEngine(Ports ports)
 CallEngine::~CallEngine()
 {
     // Monitors hold the registry, the registry holds monitors: break the ring.
-    for (const auto& peer : m_peerList)
+    for (const auto& peer : m_peers.ordered())
         if (peer->monitor)
             peer->monitor->detach();
 }
@@ -746,9 +746,8 @@ SharedTask CallEngine::leave()
     m_recovery->watch().clear();
     touchPeers();
     m_phaseChecked.reset();
-    // A monitor's detach can publish a poor-link change: walk a copy.
-    const auto peers = std::exchange(m_peerList, {});
-    m_peers.clear();
+    // A monitor's detach can publish a poor-link change: the records leave the table first.
+    const auto peers = m_peers.takeAll();
     for (const auto& peer : peers) {
         if (peer->recoveryTimer)
             peer->recoveryTimer->cancel();
@@ -756,7 +755,6 @@ SharedTask CallEngine::leave()
         stopMonitor(*peer);
         peer->pc->close();
     }
-    m_peerOrder.clear();
     m_early.removeAll();
     m_peerRoster.clear();
 
@@ -822,7 +820,7 @@ void CallEngine::applyLocalTrackState()
         m_localStream->setVideoEnabled(live && !m_cameraOff);
     }
     // A held or parked call neither sends nor plays sound.
-    const auto peers = m_peerList;
+    const auto peers = m_peers.ordered();
     for (const auto& peer : peers)
         peer->pc->setRemoteAudioEnabled(live);
 }
@@ -863,14 +861,14 @@ void CallEngine::applyVideoLimits()
 {
     if (m_direct)
         return;
-    const bool cap = CallVideoLimits::shouldCap(int(m_peerList.size()));
+    const bool cap = CallVideoLimits::shouldCap(int(m_peers.ordered().size()));
     if (!cap && !m_videoCapped)
         return;
     const int bps = cap ? CallVideoLimits::groupBps : CallVideoLimits::soloBps;
     const int fps = cap ? CallVideoLimits::groupFps : CallVideoLimits::soloFps;
     const double scale =
         cap ? CallVideoLimits::scaleDown(m_localStream ? m_localStream->captureWidth() : std::nullopt) : 1;
-    for (const auto& peer : m_peerList)
+    for (const auto& peer : m_peers.ordered())
         peer->pc->setVideoEncoding(bps, fps, scale);
     if (cap != m_videoCapped)
         log(cap ? QStringLiteral("видео зажато: 320x240, 15 к/с") : QStringLiteral("видео вернули в обычное качество"));

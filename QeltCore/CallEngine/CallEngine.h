@@ -20,6 +20,7 @@
 #include "CallEngine/CallNegotiation.h"
 #include "CallEngine/CallNetWatch.h"
 #include "CallEngine/CallPeerRoster.h"
+#include "CallEngine/CallPeerTable.h"
 #include "CallEngine/CallPhaseClock.h"
 #include "CallEngine/CallScreenShare.h"
 #include "CallEngine/IceServerFetch.h"
@@ -244,21 +245,8 @@ public:
     CallSystemEndReason systemEndReason() const { return m_systemEndReason; }
     const std::shared_ptr<CallLocalStream>& localMedia() const { return m_localStream; }
     std::optional<QUuid> systemCallUUID() const { return m_systemCallUUID; }
-    // The records in the order their participants appeared.
-    const std::vector<std::shared_ptr<PeerConn>>& orderedPeers() const { return m_peerList; }
-    std::shared_ptr<PeerConn> peer(const QString& userId) const { return m_peers.value(userId); }
-    // The same record, found in the ordered list: a call has a handful of peers, and the
-    // per-second traffic asks for them with every event.
-    const std::shared_ptr<PeerConn>& peerRecord(QStringView userId) const
-    {
-        static const std::shared_ptr<PeerConn> none;
-        for (const auto& record : m_peerList)
-            if (record->id.size() == userId.size()
-                && callPayloadSameUnits(QStringView(record->id).utf16(), userId.utf16(), userId.size()))
-                return record;
-        return none;
-    }
-    qsizetype peerCount() const { return m_peers.size(); }
+    // The records of the call's participants, in the order they appeared.
+    const CallPeerTable& peers() const { return m_peers; }
     // The names and avatars the server gave for the call's people.
     const CallPeerRoster& peerRoster() const { return m_peerRoster; }
     const WeakNetRegistry& weakNet() const { return *m_weakNet; }
@@ -304,9 +292,6 @@ private:
 
     // Peers and their signals; the negotiation itself is m_negotiation's.
     std::shared_ptr<CallPeerConnection> ensurePeer(const QString& id, std::optional<QString> name);
-    void addPeer(std::shared_ptr<PeerConn> peer);
-    std::shared_ptr<PeerConn> removePeer(const QString& id);
-    void rebuildPeerList();
     void peerJoined(const QString& id, std::optional<QString> name);
     void handleSignal(const QString& from, const CallSignal& signal);
     void sendSignal(const QString& to, const JSONValue& data);
@@ -327,7 +312,7 @@ private:
     void releaseHoldAlone();
     void stopMonitor(PeerConn& peer);
     void refreshPhase();
-    // The phase check over peers read once: snapshotPeers() reads m_peerList's states in its order.
+    // The phase check over peers read once: snapshotPeers() reads the records' states in their order.
     void refreshPhase(const std::vector<CallPhasePeer>& peers);
     const std::vector<CallPhasePeer>& snapshotPeers();
     void syncNetState();
@@ -447,10 +432,7 @@ private:
     bool m_initiator = false;
     bool m_direct = false;
     bool m_weak = false;
-    QHash<QString, std::shared_ptr<PeerConn>> m_peers;
-    QList<QString> m_peerOrder;
-    // The records of m_peers in peerOrder, for the loops that run every second.
-    std::vector<std::shared_ptr<PeerConn>> m_peerList;
+    CallPeerTable m_peers;
     EarlySignals m_early;
     CallPeerRoster m_peerRoster;
     bool m_peerEverJoined = false;

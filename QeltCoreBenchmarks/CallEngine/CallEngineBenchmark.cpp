@@ -246,7 +246,7 @@ void BM_PhaseRefreshRatio(benchmark::State& state)
     auto rig = groupCall();
     // A sixth peer that is still connecting, so the check cannot stop at the first.
     rig->push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u7"}}));
-    const std::vector<std::shared_ptr<PeerConn>> peers = rig->engine->orderedPeers();
+    const std::vector<std::shared_ptr<PeerConn>> peers = rig->engine->peers().ordered();
     constexpr int rounds = 100'000;
     double engine = 0, plain = 0, changed = 0;
     for (auto _ : state) {

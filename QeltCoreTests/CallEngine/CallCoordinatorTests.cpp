@@ -57,7 +57,7 @@ TEST(CallCoordinatorTests, AWaitingCallIsHeldSwitchedAndEnded)
     EXPECT_FALSE(first->transmissionAllowed());
     EXPECT_EQ(second->roomId(), QStringLiteral("dm-3"));
     EXPECT_EQ(second->phase(), CallPhase::talking);
-    EXPECT_TRUE(o.two.engine->peer(QStringLiteral("u1"))->remoteHold) << "the held side is told";
+    EXPECT_TRUE(o.two.engine->peers().value(QStringLiteral("u1"))->remoteHold) << "the held side is told";
     EXPECT_TRUE(o.me.voip->calls.contains(QStringLiteral("hold 1 dm-2")));
     EXPECT_FALSE(o.me.coordinator->invitation()) << "an answered call is no longer waiting";
 
@@ -484,8 +484,8 @@ TEST(CallCoordinatorTests, TheWaitingCallerMovesIntoTheRequestersCallOnCommit)
     EXPECT_FALSE(o.caller.coordinator->owns(o.own));
     EXPECT_FALSE(o.caller.coordinator->waitingError());
     EXPECT_TRUE(o.caller.app->opened.contains(QStringLiteral("dm-2 Семья")));
-    EXPECT_TRUE(o.one.engine->peer(QStringLiteral("u3"))) << "the requester meets the caller in its room";
-    EXPECT_TRUE(o.two.engine->peer(QStringLiteral("u3")));
+    EXPECT_TRUE(o.one.engine->peers().value(QStringLiteral("u3"))) << "the requester meets the caller in its room";
+    EXPECT_TRUE(o.two.engine->peers().value(QStringLiteral("u3")));
 }
 
 TEST(CallCoordinatorTests, AFailedCallerMergeReturnsToTheOwnCall)

@@ -66,13 +66,13 @@ TEST_F(CallEngineServerTest, ADirectCallConnectsHoldsAndEnds)
         clock->advance(0.1);
         return engine(0).phase() == CallPhase::talking && engine(1).phase() == CallPhase::talking;
     }));
-    ASSERT_TRUE(engine(0).peer(QStringLiteral("u2")));
-    EXPECT_EQ(engine(0).peer(QStringLiteral("u2"))->displayName(), QStringLiteral("u2 name")) << "the name u2 announced";
+    ASSERT_TRUE(engine(0).peers().value(QStringLiteral("u2")));
+    EXPECT_EQ(engine(0).peers().value(QStringLiteral("u2"))->displayName(), QStringLiteral("u2 name")) << "the name u2 announced";
 
     engine(0).setHold(true);
-    ASSERT_TRUE(waitUntil([&] { return engine(1).peer(QStringLiteral("u1"))->remoteHold; }));
+    ASSERT_TRUE(waitUntil([&] { return engine(1).peers().value(QStringLiteral("u1"))->remoteHold; }));
     engine(0).setHold(false);
-    ASSERT_TRUE(waitUntil([&] { return !engine(1).peer(QStringLiteral("u1"))->remoteHold; }));
+    ASSERT_TRUE(waitUntil([&] { return !engine(1).peers().value(QStringLiteral("u1"))->remoteHold; }));
 
     engine(1).leave();
     ASSERT_TRUE(waitUntil([&] { return !engine(0).active(); }));
@@ -91,7 +91,7 @@ TEST_F(CallEngineServerTest, AModeratorMutesAndRemovesInAConference)
     ASSERT_TRUE(waitUntil([&] {
         clock->advance(0.1);
         for (int i = 0; i < 3; ++i)
-            if (engine(i).peerCount() != 2 || engine(i).phase() != CallPhase::talking)
+            if (engine(i).peers().size() != 2 || engine(i).phase() != CallPhase::talking)
                 return false;
         return true;
     }));
@@ -107,7 +107,7 @@ TEST_F(CallEngineServerTest, AModeratorMutesAndRemovesInAConference)
     ASSERT_TRUE(waitUntil([&] { return muted.has_value(); }));
     EXPECT_EQ(muted, true);
     ASSERT_TRUE(waitUntil([&] { return engine(1).muted(); })) << "the target's microphone goes off";
-    ASSERT_TRUE(waitUntil([&] { return engine(0).peer(QStringLiteral("u2"))->remoteMuted; }));
+    ASSERT_TRUE(waitUntil([&] { return engine(0).peers().value(QStringLiteral("u2"))->remoteMuted; }));
 
     std::optional<bool> removed;
     startDetached([&]() -> QCoro::Task<void> {
@@ -117,7 +117,7 @@ TEST_F(CallEngineServerTest, AModeratorMutesAndRemovesInAConference)
     });
     ASSERT_TRUE(waitUntil([&] { return removed.has_value(); }));
     EXPECT_EQ(removed, true);
-    ASSERT_TRUE(waitUntil([&] { return !engine(0).peer(QStringLiteral("u3")) && !engine(1).peer(QStringLiteral("u3")); }));
+    ASSERT_TRUE(waitUntil([&] { return !engine(0).peers().value(QStringLiteral("u3")) && !engine(1).peers().value(QStringLiteral("u3")); }));
     EXPECT_TRUE(engine(0).active()) << "the conference goes on";
     EXPECT_TRUE(allVerdictsOk());
 }
@@ -150,7 +150,7 @@ TEST_F(CallEngineServerTest, AnInvitationIntoARunningCallRingsUntilDeclinedOrJoi
     ASSERT_EQ(engine(0).reinvite(vera), CallEngine::InviteResult::sent);
     ASSERT_TRUE(waitUntil([&] { return stateOf(QStringLiteral("u3")) && stateOf(QStringLiteral("u3"))->isWaiting(); }));
     engine(2).join(room, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return engine(0).peer(QStringLiteral("u3")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return engine(0).peers().value(QStringLiteral("u3")) != nullptr; }));
     EXPECT_FALSE(stateOf(QStringLiteral("u3")));
     EXPECT_TRUE(allVerdictsOk()) << "the invite has the server's shape";
 }

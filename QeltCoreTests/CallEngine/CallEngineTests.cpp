@@ -471,7 +471,7 @@ TEST(CallEngineTests, EventsOfAnotherRoomCallOrSessionAreDropped)
              JSONValue::object({{"room", kRoom}, {"callId", "call-0"}, {"userId", "u3"}}));
     rig.socket->push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u4"}}),
                      APIRequestSession{JSONDiskCache::Scope{QStringLiteral("u1"), 1}, 9});
-    EXPECT_EQ(rig.engine->peerCount(), 0);
+    EXPECT_EQ(rig.engine->peers().size(), 0);
     EXPECT_TRUE(rig.logged(QStringLiteral("событие call:peer-joined room=other от=u2")))
         << "the event line is written before the room check";
     // Server text in a log line is cut short (the call log escapes what it writes).
@@ -537,7 +537,7 @@ TEST(CallEngineTests, EventsTakenFromTheirFramesMakeTheCallTheirValuesMake)
             seen.candidates << QString::fromUtf8(c.candidate.value_or(QByteArray())) + u' '
                     + c.sdpMid.value_or(QStringLiteral("-")) + u' ' + QString::number(c.sdpMLineIndex.value_or(-1));
         seen.lines = *rig.lines;
-        const auto peers = rig.engine->orderedPeers();
+        const auto peers = rig.engine->peers().ordered();
         EXPECT_EQ(peers.size(), 1u);
         seen.muted = peers[0]->remoteMuted;
         seen.cameraOff = peers[0]->remoteCameraOff;
@@ -634,17 +634,17 @@ TEST(CallEngineTests, DirectCallThroughTheServer)
     EXPECT_EQ(a.engine->phase(), CallPhase::talking);
     EXPECT_EQ(b.engine->phase(), CallPhase::talking);
     EXPECT_EQ(a.sound->calls.back(), QStringLiteral("stopRingback"));
-    ASSERT_TRUE(a.engine->peer(QStringLiteral("u2")));
-    EXPECT_EQ(a.engine->peer(QStringLiteral("u2"))->displayName(), QStringLiteral("u2 name"));
+    ASSERT_TRUE(a.engine->peers().value(QStringLiteral("u2")));
+    EXPECT_EQ(a.engine->peers().value(QStringLiteral("u2"))->displayName(), QStringLiteral("u2 name"));
     EXPECT_FALSE(a.media->made.at(0)->added.isEmpty()) << "candidates crossed";
 
     a.engine->setHold(true);
     server.deliver();
-    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->remoteHold);
-    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->showsVideoOff());
+    EXPECT_TRUE(b.engine->peers().value(QStringLiteral("u1"))->remoteHold);
+    EXPECT_TRUE(b.engine->peers().value(QStringLiteral("u1"))->showsVideoOff());
     a.engine->setHold(false);
     server.deliver();
-    EXPECT_FALSE(b.engine->peer(QStringLiteral("u1"))->remoteHold);
+    EXPECT_FALSE(b.engine->peers().value(QStringLiteral("u1"))->remoteHold);
 
     // u1 shares the screen: a new video track, a new offer, and u2 is told.
     const auto stream = a.media->streams.back();
@@ -654,12 +654,12 @@ TEST(CallEngineTests, DirectCallThroughTheServer)
     EXPECT_TRUE(a.engine->screenSharing());
     EXPECT_TRUE(a.media->made.at(0)->calls.contains(QStringLiteral("attachLocalVideo")));
     server.deliver();
-    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->remoteScreenSharing);
-    EXPECT_TRUE(a.engine->peer(QStringLiteral("u2"))->isConnected()) << "renegotiated";
+    EXPECT_TRUE(b.engine->peers().value(QStringLiteral("u1"))->remoteScreenSharing);
+    EXPECT_TRUE(a.engine->peers().value(QStringLiteral("u2"))->isConnected()) << "renegotiated";
     a.engine->stopScreenShare();
     server.deliver();
     EXPECT_FALSE(a.engine->screenSharing());
-    EXPECT_FALSE(b.engine->peer(QStringLiteral("u1"))->remoteScreenSharing);
+    EXPECT_FALSE(b.engine->peers().value(QStringLiteral("u1"))->remoteScreenSharing);
     EXPECT_TRUE(a.engine->cameraOff()) << "back to the camera state of before: an audio call has none";
     EXPECT_EQ(stream->screenCalls, (QStringList{"startCapture", "stopCapture", "restoreCamera 1"}));
 
@@ -690,20 +690,20 @@ TEST(CallEngineTests, GroupOfFourWithOneDroppingAndComingBack)
     }
     clock->advance(CallTiming::phaseMinInterval);
     for (auto& rig : rigs) {
-        EXPECT_EQ(rig->engine->peerCount(), 3);
+        EXPECT_EQ(rig->engine->peers().size(), 3);
         EXPECT_EQ(rig->engine->phase(), CallPhase::talking);
         EXPECT_TRUE(rig->engine->conferenceLatched116());
     }
     // u3 leaves and comes back; everybody offers to it again.
     rigs[2]->engine->leave();
     server.deliver();
-    EXPECT_EQ(rigs[0]->engine->peerCount(), 2);
+    EXPECT_EQ(rigs[0]->engine->peers().size(), 2);
     EXPECT_TRUE(rigs[0]->engine->active()) << "a group call goes on";
     rigs[2]->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
     server.deliver();
     for (auto& rig : rigs) {
-        EXPECT_EQ(rig->engine->peerCount(), 3);
-        for (const auto& peer : rig->engine->orderedPeers())
+        EXPECT_EQ(rig->engine->peers().size(), 3);
+        for (const auto& peer : rig->engine->peers().ordered())
             EXPECT_TRUE(peer->isConnected());
     }
 }
@@ -723,8 +723,8 @@ TEST(CallEngineTests, CrossingOffersResolveByRole)
     // "u1" sorts first and is the polite side: it rolls back and answers.
     EXPECT_TRUE(a.media->made.at(0)->calls.contains(QStringLiteral("setLocal rollback")));
     EXPECT_TRUE(b.logged(QStringLiteral("встречный offer от u1 игнорируем (наша роль ведущая)")));
-    EXPECT_TRUE(a.engine->peer(QStringLiteral("u2"))->isConnected());
-    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->isConnected());
+    EXPECT_TRUE(a.engine->peers().value(QStringLiteral("u2"))->isConnected());
+    EXPECT_TRUE(b.engine->peers().value(QStringLiteral("u1"))->isConnected());
 }
 
 // The engine fetches the server's ICE list from its start when asked to, counts the attempt
@@ -882,7 +882,7 @@ TEST(CallEngineTests, APeerLeavingWhileItsLinkIsRebuiltEndsTheCallAtOnce)
     LostLink l(QStringLiteral("u2")); // polite: the rebuild drops the record and waits
     l.rig.clock->advance(CallTiming::watchdogDisconnected + CallTiming::watchdogAfterSoft);
     ASSERT_TRUE(l.rig.logged(QStringLiteral("пересоздаём соединение с u2")));
-    ASSERT_FALSE(l.rig.engine->peer(QStringLiteral("u2")));
+    ASSERT_FALSE(l.rig.engine->peers().value(QStringLiteral("u2")));
     ASSERT_TRUE(l.rig.engine->active());
     l.rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
     EXPECT_FALSE(l.rig.engine->active());
@@ -985,11 +985,11 @@ TEST(CallEngineTests, CameraAndMicrophoneTogglesTellThePeersButNotOnHold)
     server.deliver();
     EXPECT_TRUE(a.engine->cameraOff());
     EXPECT_FALSE(a.media->streams[0]->videoEnabled);
-    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->remoteCameraOff);
+    EXPECT_TRUE(b.engine->peers().value(QStringLiteral("u1"))->remoteCameraOff);
     a.engine->toggleCamera();
     server.deliver();
     EXPECT_TRUE(a.media->streams[0]->videoEnabled);
-    EXPECT_FALSE(b.engine->peer(QStringLiteral("u1"))->remoteCameraOff);
+    EXPECT_FALSE(b.engine->peers().value(QStringLiteral("u1"))->remoteCameraOff);
 
     a.engine->setHold(true);
     server.deliver();
@@ -1042,8 +1042,8 @@ TEST(CallEngineTests, VideoTurnedOnInAVoiceCallReachesThePeerWithAFreshOffer)
     EXPECT_TRUE(p.a.audio->calls.contains(QStringLiteral("speaker 1")));
     EXPECT_TRUE(p.link().calls.contains(QStringLiteral("attachLocalVideo")));
     EXPECT_EQ(p.link().offers, offersBefore + 1);
-    EXPECT_FALSE(p.a.engine->peer(QStringLiteral("u2"))->awaitingAnswer) << "the peer answered the new offer";
-    EXPECT_FALSE(p.b.engine->peer(QStringLiteral("u1"))->remoteCameraOff);
+    EXPECT_FALSE(p.a.engine->peers().value(QStringLiteral("u2"))->awaitingAnswer) << "the peer answered the new offer";
+    EXPECT_FALSE(p.b.engine->peers().value(QStringLiteral("u1"))->remoteCameraOff);
 
     // With a camera there, the call's video button only switches it.
     p.a.engine->enableVideo();
@@ -1252,7 +1252,7 @@ TEST(CallEngineTests, APhaseShowsForASecondAtLeast)
     // A change undone within the second is never shown.
     rig.clock->advance(0.2);
     rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
-    ASSERT_EQ(rig.engine->peerCount(), 1);
+    ASSERT_EQ(rig.engine->peers().size(), 1);
     EXPECT_EQ(rig.engine->phase(), CallPhase::ringing);
     rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
     rig.clock->advance(CallTiming::phaseMinInterval);
@@ -1316,7 +1316,7 @@ TEST(CallEngineTests, OneStatisticsReadingASecondServesTheSpeakingCheckAndTheLin
                                  {QStringLiteral("totalSamplesDuration"), JSONValue(double(k))}}}});
         rig.clock->advance(4);
         EXPECT_EQ(link.statsCalls - before, row.requests);
-        const auto peer = rig.engine->peer(QStringLiteral("u2"));
+        const auto peer = rig.engine->peers().value(QStringLiteral("u2"));
         ASSERT_TRUE(peer && peer->monitor);
         EXPECT_TRUE(peer->speaking);
         EXPECT_EQ(peer->probe().loss, 0.2) << "the monitor read the same figures";
@@ -1329,7 +1329,7 @@ TEST(CallEngineTests, OneStatisticsReadingASecondServesTheSpeakingCheckAndTheLin
 TEST(CallEngineTests, OnlyAChangedMediaStateOfAPeerWakesTheListeners)
 {
     TalkingToOne rig;
-    const auto peer = rig.engine->peer(QStringLiteral("u2"));
+    const auto peer = rig.engine->peers().value(QStringLiteral("u2"));
     int changes = 0;
     QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
     struct Row {
@@ -1362,7 +1362,7 @@ TEST(CallEngineTests, ALinkThatStopsCarryingVoiceBeepsFromTheNextCheck)
     rig.clock->advance(3);
     ASSERT_EQ(rig.engine->phase(), CallPhase::talking);
     ASSERT_FALSE(rig.engine->lostBeepOn());
-    const auto peer = rig.engine->peer(QStringLiteral("u2"));
+    const auto peer = rig.engine->peers().value(QStringLiteral("u2"));
 
     // Advances in quarter seconds until the monitor's verdict is `arriving`; answers how long it took.
     auto until = [&](bool arriving, qint64 packets, qint64 step) {
@@ -1485,7 +1485,7 @@ TEST(CallEngineTests, ANetworkSwitchRenewsEveryLinkThatIsNotRestartingAlready)
     EXPECT_EQ(toU0.calls.count(QStringLiteral("restartIce")), restartsBefore + 1) << "the other side restarts itself";
 
     // A link under repair is left alone.
-    rig.engine->peer(QStringLiteral("u0"))->restarting = true;
+    rig.engine->peers().value(QStringLiteral("u0"))->restarting = true;
     rig.net->report(NetKind::wifi);
     rig.clock->advance(CallTiming::netSwitchDebounce);
     EXPECT_EQ(toU0.calls.count(QStringLiteral("restartIce")), restartsBefore + 1);
@@ -1524,7 +1524,7 @@ TEST(CallEngineTests, ALostLinkShowsItsCauseBeepsAndTellsThePeerUntilTheHold)
     EXPECT_TRUE(a.engine->lostBeepOn());
     EXPECT_TRUE(a.sound->calls.contains(QStringLiteral("startLostBeep")));
     p.server.deliver();
-    EXPECT_TRUE(p.b.engine->peer(QStringLiteral("u1"))->remoteRecovering) << "the peer is told";
+    EXPECT_TRUE(p.b.engine->peers().value(QStringLiteral("u1"))->remoteRecovering) << "the peer is told";
     p.clock->advance(CallTiming::noNetGrace);
     EXPECT_EQ(a.engine->netTroubleCause(), NetTroubleCause::noNetwork);
     EXPECT_EQ(a.engine->netBannerText(), QStringLiteral("Нет интернета на вашем телефоне"));
@@ -1734,7 +1734,7 @@ TEST(CallEngineTests, SpeakingIsDecidedOnceASecondAndSilencedPeersNeverSpeak)
 {
     VoicePair p;
     FakeCallPeer& link = p.link();
-    const auto peer = p.a.engine->peer(QStringLiteral("u2"));
+    const auto peer = p.a.engine->peers().value(QStringLiteral("u2"));
     // The speaking check reads its own answers; the link monitor takes the rest.
     link.statsGate.reset();
     for (int s = 1; s <= 20; ++s)
@@ -1797,7 +1797,7 @@ TEST(CallEngineTests, ALevelPollWaitsInOrderAndLetsTheEngineGo)
     FakeCallPeer& held = *rig->media->made[1];
     FakeCallPeer& last = *rig->media->made[2];
     rig->clock->advance(2);
-    ASSERT_TRUE(rig->engine->peer(QStringLiteral("u4"))->speaking);
+    ASSERT_TRUE(rig->engine->peers().value(QStringLiteral("u4"))->speaking);
 
     held.statsGate = SharedTask();
     const SharedTask gate = *held.statsGate;

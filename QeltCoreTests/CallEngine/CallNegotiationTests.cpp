@@ -383,7 +383,7 @@ TEST(CallNegotiationTests, ALateAnswerForAReplacedConnectionLeavesTheNewQueueAlo
                                 {"data", CallSignal::candidateData({"c9", QStringLiteral("0"), 0})}}));
     ASSERT_EQ(rig.media->made.size(), 2u);
     first->remoteGate->finish();
-    const auto record = rig.engine->peer(QStringLiteral("u2"));
+    const auto record = rig.engine->peers().value(QStringLiteral("u2"));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->pc, rig.media->made[1]);
     EXPECT_FALSE(record->remoteSet);
@@ -410,7 +410,7 @@ TEST(CallNegotiationTests, NothingIsNegotiatedForACallTheSignOutEndedOrAPeerThat
         ASSERT_EQ(rig.media->made.size(), 2u);
         const auto toTwo = rig.media->made[0];
         const auto fromThree = rig.media->made[1];
-        ASSERT_TRUE(engine.peer(QStringLiteral("u2"))->awaitingAnswer) << "an offer went to u2";
+        ASSERT_TRUE(engine.peers().value(QStringLiteral("u2"))->awaitingAnswer) << "an offer went to u2";
         // u3's offer crosses ours; u1 sorts first and gives way, and the description is being applied.
         fromThree->remoteGate = SharedTask();
         rig.push(QStringLiteral("call:signal"), JSONValue::object({{"room", kGroup}, {"from", "u3"},
@@ -423,7 +423,7 @@ TEST(CallNegotiationTests, NothingIsNegotiatedForACallTheSignOutEndedOrAPeerThat
         } else {
             rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
             rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u3"}}));
-            ASSERT_FALSE(engine.peer(QStringLiteral("u2")));
+            ASSERT_FALSE(engine.peers().value(QStringLiteral("u2")));
         }
         const std::size_t sentBefore = rig.socket->sentNamed(QStringLiteral("call:signal")).size();
         fromThree->remoteGate->finish();

@@ -36,7 +36,7 @@ void peerJoined(EngineRig& rig, const char* id, std::optional<const char*> name 
 
 std::optional<QString> recordName(const EngineRig& rig, const char* id)
 {
-    const auto record = rig.engine->peer(QString::fromLatin1(id));
+    const auto record = rig.engine->peers().value(QString::fromLatin1(id));
     EXPECT_TRUE(record) << id;
     return record ? record->name : std::nullopt;
 }
@@ -100,7 +100,7 @@ TEST(CallPeerRosterTests, ConnectionsArriveNamedAndPicturedByTheRosterAndTheInvi
     EXPECT_EQ(recordName(rig, "u3"), QStringLiteral("Вера"));
     EXPECT_FALSE(recordName(rig, "u5"));
     EXPECT_FALSE(recordName(rig, "u9"));
-    EXPECT_EQ(rig.engine->peer(QStringLiteral("u9"))->displayName(), QStringLiteral("Участник"));
+    EXPECT_EQ(rig.engine->peers().value(QStringLiteral("u9"))->displayName(), QStringLiteral("Участник"));
     EXPECT_EQ(recordName(rig, "u6"), QStringLiteral("Дина"));
 
     const CallPeerRoster& roster = rig.engine->peerRoster();
@@ -146,7 +146,7 @@ TEST(CallPeerRosterTests, APeerRenamedMidCallKeepsTheNewNameAfterComingBack)
 
         rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
         ASSERT_TRUE(rig.engine->active());
-        EXPECT_FALSE(rig.engine->peer(QStringLiteral("u2")));
+        EXPECT_FALSE(rig.engine->peers().value(QStringLiteral("u2")));
         peerJoined(rig, "u2");
         EXPECT_EQ(recordName(rig, "u2"), QStringLiteral("Боря"));
         EXPECT_EQ(rig.engine->peerRoster().name(QStringLiteral("u2")), QStringLiteral("Боря"));

@@ -307,7 +307,7 @@ TEST(CallPhaseClockTests, ACallEndedByALeaveOrASignOutIsNeverEndedAgainByItsTime
             rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kPhaseRoom}, {"userId", "u2"}}));
             rig.clock->advance(CallTiming::ackDeadline / 2);
             ASSERT_TRUE(engine.active());
-            ASSERT_EQ(engine.peerCount(), 1);
+            ASSERT_EQ(engine.peers().size(), 1);
 
             c.end(rig);
             ASSERT_FALSE(engine.active());

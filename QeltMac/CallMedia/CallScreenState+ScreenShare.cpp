@@ -35,7 +35,7 @@ CallVideoTrack EngineBackedCallState::localVideoTrack() const
 
 CallVideoTrack EngineBackedCallState::remoteVideoTrack(const QString& peerId) const
 {
-    const auto peer = engine()->peer(peerId);
+    const auto peer = engine()->peers().value(peerId);
     const auto* connection = peer ? dynamic_cast<const CallDesktopPeer*>(peer->pc.get()) : nullptr;
     return connection ? connection->remoteVideo() : CallVideoTrack();
 }

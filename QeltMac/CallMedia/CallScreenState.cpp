@@ -43,8 +43,8 @@ QList<CallUI::Peer> EngineBackedCallState::peers() const
 {
     const CallEngine& call = *engine();
     QList<CallUI::Peer> rows;
-    rows.reserve(qsizetype(call.orderedPeers().size()));
-    for (const auto& peer : call.orderedPeers()) {
+    rows.reserve(qsizetype(call.peers().ordered().size()));
+    for (const auto& peer : call.peers().ordered()) {
         CallUI::Peer row;
         row.id = peer->id;
         row.name = peer->name;

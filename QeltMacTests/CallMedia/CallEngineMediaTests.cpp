@@ -23,7 +23,7 @@ QByteArray twoUsers()
 
 bool linked(const CallEngine& engine, const QString& peer)
 {
-    const auto conn = engine.peer(peer);
+    const auto conn = engine.peers().value(peer);
     return conn && conn->pc->connectionState() == CallConnectionState::connected;
 }
 

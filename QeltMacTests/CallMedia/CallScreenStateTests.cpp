@@ -35,10 +35,10 @@ TEST(CallScreenState, PeerRowsFollowTheCallOrderWithoutProbesOrShares)
     server.deliver();
     two.engine->join(room, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
     server.deliver();
-    ASSERT_EQ(one.engine->peerCount(), 2);
-    one.engine->peer(QStringLiteral("u2"))->remoteScreenSharing = true;
-    one.engine->peer(QStringLiteral("u2"))->remoteHold = true;
-    one.engine->peer(QStringLiteral("u3"))->monitor.reset();
+    ASSERT_EQ(one.engine->peers().size(), 2);
+    one.engine->peers().value(QStringLiteral("u2"))->remoteScreenSharing = true;
+    one.engine->peers().value(QStringLiteral("u2"))->remoteHold = true;
+    one.engine->peers().value(QStringLiteral("u3"))->monitor.reset();
 
     ShareLog log;
     EngineCallState state(one.engine, log.media());
@@ -47,12 +47,12 @@ TEST(CallScreenState, PeerRowsFollowTheCallOrderWithoutProbesOrShares)
     EXPECT_EQ(rows[0].id, QStringLiteral("u3")) << "the order people came in";
     EXPECT_EQ(rows[1].id, QStringLiteral("u2"));
     EXPECT_EQ(rows[1].name, QStringLiteral("u2 name"));
-    EXPECT_EQ(rows[1].connection, one.engine->peer(QStringLiteral("u2"))->connectionState());
+    EXPECT_EQ(rows[1].connection, one.engine->peers().value(QStringLiteral("u2"))->connectionState());
     EXPECT_TRUE(rows[1].remoteHold);
     EXPECT_FALSE(rows[1].screenSharing) << "a peer's share is not told here";
     EXPECT_FALSE(rows[0].probe) << "no weak-network monitor, no probe";
-    ASSERT_TRUE(one.engine->peer(QStringLiteral("u2"))->monitor);
-    EXPECT_EQ(rows[1].probe, one.engine->peer(QStringLiteral("u2"))->monitor->probe());
+    ASSERT_TRUE(one.engine->peers().value(QStringLiteral("u2"))->monitor);
+    EXPECT_EQ(rows[1].probe, one.engine->peers().value(QStringLiteral("u2"))->monitor->probe());
     EXPECT_TRUE(state.heldByPeer());
     EXPECT_TRUE(state.canMinimize());
     EXPECT_EQ(state.freeSlots(), 3);

@@ -244,14 +244,14 @@ TEST(CallUIPresenter, TheMiniPanelFollowsTheVideoKeepsItsPlaceAndStaysOnScreen)
     EXPECT_EQ(rig.presenter->mini()->frameGeometry().right() + 1, area.x() + area.width() - 16) << "top right";
 
     rig.call->videoFrom.insert(QStringLiteral("u2"));
-    rig.one.engine->peer(QStringLiteral("u2"))->remoteCameraOff = false; // its camera came on
+    rig.one.engine->peers().value(QStringLiteral("u2"))->remoteCameraOff = false; // its camera came on
     rig.changed();
     ASSERT_TRUE(rig.presenter->miniVideo());
     const QPoint corner = rig.presenter->mini()->pos();
 
     rig.presenter->mini()->move(corner - QPoint(200, -100)); // the user drags it
     const QPoint dragged = rig.presenter->mini()->pos();
-    rig.one.engine->peer(QStringLiteral("u2"))->remoteCameraOff = true;
+    rig.one.engine->peers().value(QStringLiteral("u2"))->remoteCameraOff = true;
     rig.changed();
     EXPECT_FALSE(rig.presenter->miniVideo());
     EXPECT_EQ(rig.presenter->mini()->pos(), dragged) << "rebuilt where it was";

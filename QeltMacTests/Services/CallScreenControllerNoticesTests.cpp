@@ -411,13 +411,13 @@ TEST(CallScreenControllerNotices, OverTheFakeServerALeaveIsToldAfterItsGraceAndT
     controller.start();
     ASSERT_TRUE(waitUntil([&] {
         clock->advance(0.1);
-        return mine.peerCount() == 2 && mine.phase() == CallPhase::talking;
+        return mine.peers().size() == 2 && mine.phase() == CallPhase::talking;
     }));
     QCoreApplication::processEvents();
     EXPECT_EQ(told.join(u',').toStdString(), "") << "those already in the call are no news";
 
     members[2]->engine->leave();
-    ASSERT_TRUE(waitUntil([&] { return mine.peerCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return mine.peers().size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(told.join(u',').toStdString(), "") << "not before the grace";
     clock->advance(CallUI::Chrome::leaveGrace + 0.1);
