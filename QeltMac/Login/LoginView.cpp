@@ -451,11 +451,6 @@ void QRLoginPanel::refresh()
     m_box->update();
 }
 
-std::optional<QImage> QRLoginPanel::qrImage(const QString& payload)
-{
-    return QRCodeLibrary::shared().image(payload);
-}
-
 // MARK: - Login view
 
 LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettingsStore* settings, QWidget* parent)

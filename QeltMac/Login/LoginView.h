@@ -81,10 +81,6 @@ public:
                  QWidget* parent = nullptr, const QRCodeLibrary* codes = nullptr);
     ~QRLoginPanel() override;
 
-    // The code of a payload, one pixel per module scaled by ten; none when it
-    // cannot be made.
-    static std::optional<QImage> qrImage(const QString& payload);
-
     QRLinkModel& model() const { return *m_model; }
     QWidget* box() const { return m_box; }
     QPushButton* retryButton() const { return m_retry; }

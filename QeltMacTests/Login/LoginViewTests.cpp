@@ -296,7 +296,7 @@ TEST_F(LoginViewTest, TheQRPanelRenewsAnExpiredCodeAndSignsIn)
     EXPECT_EQ(view->card()->maximumWidth(), 760);
     QRLinkModel& model = view->qrPanel()->model();
     ASSERT_TRUE(waitFor([&] { return model.phase().kind == QRLinkModel::Phase::Kind::showing; }));
-    EXPECT_TRUE(QRLoginPanel::qrImage(model.phase().text).has_value());
+    EXPECT_TRUE(QRCodeLibrary::shared().image(model.phase().text).has_value());
     ASSERT_TRUE(waitFor([&] { return server->requests(QStringLiteral("/api/auth/link/link-1/wait")).size() == 1; }));
 
     runTask(client->post(QStringLiteral("/__devicelink/expire"), JSONValue::object({}), false));
@@ -384,7 +384,7 @@ TEST_F(LoginViewTest, PaintsTheThemesBackgroundAroundTheCard)
 TEST(QRLoginPanel, MakesACodeOfTenPixelsAModule)
 {
     EXPECT_EQ(QRCodeLibrary::shared().error(), QString());
-    const auto image = QRLoginPanel::qrImage(QStringLiteral("vamo-link:abc"));
+    const auto image = QRCodeLibrary::shared().image(QStringLiteral("vamo-link:abc"));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width() % 10, 0);
     EXPECT_EQ(image->width(), image->height());
