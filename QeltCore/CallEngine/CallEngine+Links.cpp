@@ -101,8 +101,8 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
     CallLinkWatch& links = m_recovery->watch();
     const bool recovering = links.recovering(id);
     links.cancel(id);
-    if (clearAttempts && links.forget(id))
-        touchPeers();
+    if (clearAttempts)
+        links.forget(id);
     const auto peer = m_peers.take(id);
     touchPeers();
     if (peer) {
