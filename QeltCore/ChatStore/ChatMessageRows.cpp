@@ -49,18 +49,16 @@ struct WithinKeep {
 };
 thread_local WithinKeep withinKeep;
 
-const QString messageTable = QStringLiteral("message");
-
 bool knownWithinKeep(Database& db, const QString& chatId)
 {
     return withinKeep.connection == db.id() && withinKeep.chatId == chatId
-        && withinKeep.serial == db.writeSerial(messageTable);
+        && withinKeep.serial == db.writeSerial(MessageSQL::table);
 }
 
 void rememberWithinKeep(Database& db, const QString& chatId, bool known)
 {
     if (known)
-        withinKeep = {db.id(), chatId, db.writeSerial(messageTable)};
+        withinKeep = {db.id(), chatId, db.writeSerial(MessageSQL::table)};
     else if (withinKeep.connection == db.id())
         withinKeep = {};
 }
