@@ -11,6 +11,7 @@
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatList/ChatListStore.h"
+#include "ChatsApi/ChatListCache.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "Chats/SystemAccount066.h"
@@ -22,6 +23,7 @@
 #include "Settings/UserDefaults.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -69,6 +71,12 @@ protected:
     void TearDown() override
     {
         list.reset();
+        // A load the list began (a refresh a test left running) resumes into the chats API
+        // after its worker step: it ends here, while that API still lives.
+        for (int i = 0; i < 10; ++i) {
+            ChatListCache::decoder().drain();
+            QCoreApplication::processEvents();
+        }
         db.reset();
         profile.reset();
         chats.reset();
