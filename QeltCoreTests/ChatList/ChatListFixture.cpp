@@ -15,6 +15,7 @@ ListDevice::ListDevice(TestServer& server, const QString& folder)
     : cache(std::make_unique<JSONDiskCache>(QDir(folder).filePath(QStringLiteral("cache"))))
 {
     client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, *cache);
+    overNetwork = true;
     chats = std::make_unique<ChatsAPI>(*client, progress);
     db = runTask(ChatStore::openInMemory(outboxOf(folder)));
 }
@@ -29,6 +30,15 @@ ListDevice::ListDevice(std::shared_ptr<const HTTPExchangePort> exchange, const Q
 
 ListDevice::~ListDevice()
 {
+    endStore();
+}
+
+void ListDevice::endStore()
+{
+    // A refresh a test left running over the network is answered later: it ends here,
+    // while the client it resumes into still lives.
+    if (store && overNetwork)
+        waitUntil([this] { return !store->isRefreshing(); });
     store.reset();
 }
 

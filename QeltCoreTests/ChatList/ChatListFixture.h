@@ -320,6 +320,8 @@ public:
     qint64 generation() { return runTask(db->sessionGeneration()); }
     // Listens to the fake socket unless another event source is given.
     void makeStore(SocketEventSource* events = nullptr);
+    // The store goes, once a refresh it runs over the network has ended.
+    void endStore();
 
     UserDefaults defaults{UserDefaults::inMemory};
     LocalSettings settings{defaults};
@@ -336,6 +338,7 @@ public:
     FakeTimers timers;
     std::unique_ptr<ChatListStore> store;
     std::optional<QString> me;
+    bool overNetwork = false;
 };
 
 // Builders of server JSON.

@@ -38,7 +38,7 @@ protected:
     {
         aliceSocket->disconnectSocket();
         borisSocket->disconnectSocket();
-        alice->store.reset();
+        alice->endStore();
     }
     void connect(SocketService& socket, ListDevice& device)
     {
