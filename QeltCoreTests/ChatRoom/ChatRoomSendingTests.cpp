@@ -109,7 +109,8 @@ TEST_F(RoomSendingTest, AFailedPostMarksTheMessageFailedWithANoteOnlyForARefusal
         EXPECT_EQ(failed->localFailureNote, c.note);
         // The user's own words are kept whole.
         EXPECT_EQ(failed->text, QStringLiteral("текст"));
-        const ChatMessage* row = find(stored(), id);
+        const std::vector<ChatMessage> rows = stored();
+        const ChatMessage* row = find(rows, id);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status, ChatMessage::Status::failed);
         EXPECT_FALSE(room.isSending(id));
