@@ -3,9 +3,7 @@
 #include "CallMedia/CallVideoView.h"
 
 #include "Shell/ProgramModule.h"
-#include "Support/AwaitOnWorker.h"
 #include "Support/Error.h"
-#include "Support/SerialQueue.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -13,7 +11,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -133,7 +130,7 @@ private:
 // reason and the rest reads as no devices.
 class ModuleCallMedia final : public CallDesktopMedia {
 public:
-    explicit ModuleCallMedia(std::function<const CallMediaModule::Loaded&()> load) : m_load(std::move(load)) {}
+    explicit ModuleCallMedia(CallMediaModule::Loader load) : m_load(std::move(load)) {}
 
     QCoro::Task<bool> requestMediaAccess(bool video) override
     {
@@ -203,16 +200,13 @@ public:
     }
 
 private:
-    // The module on a worker: it maps and relocates a large library, longer than a frame.
+    // The module on its worker: it maps and relocates a large library, longer than a frame.
     QCoro::Task<void> loadedOffThread()
     {
         if (m_tried)
             co_return;
-        static SerialQueue worker(QStringLiteral("call media module"));
-        auto load = m_load;
         ++m_loading;
-        QCoro::Task<const CallMediaModule::Loaded*> loading =
-            awaitOnWorker(worker, [load] { return &load(); });
+        QCoro::Task<const CallMediaModule::Loaded*> loading = CallMediaModule::module().loaded(m_load);
         co_await std::move(loading);
         if (--m_loading == 0 && m_standIns.waiting())
             m_standIns.settle(real() ? m_real->videoViews() : nullptr);
@@ -224,7 +218,7 @@ private:
     {
         if (!m_tried) {
             m_tried = true;
-            const CallMediaModule::Loaded& loaded = m_load();
+            const CallMediaModule::Loaded& loaded = CallMediaModule::module().get(m_load);
             if (loaded.entry)
                 m_real = loaded.entry->makeMedia();
             if (!m_real) {
@@ -248,7 +242,7 @@ private:
         return m_real;
     }
 
-    const std::function<const CallMediaModule::Loaded&()> m_load;
+    const CallMediaModule::Loader m_load;
     mutable bool m_tried = false;
     mutable std::shared_ptr<CallDesktopMedia> m_real;
     mutable QString m_error;
@@ -269,15 +263,13 @@ Loaded load(const char* file)
     return {made, std::move(error)};
 }
 
-const Loaded& shared()
+SharedModule<Loaded>& module()
 {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    return loaded;
+    static SharedModule<Loaded> shared(QStringLiteral("call media module"), [] { return load(); });
+    return shared;
 }
 
-std::shared_ptr<CallDesktopMedia> mediaAtFirstUse(std::function<const Loaded&()> load)
+std::shared_ptr<CallDesktopMedia> mediaAtFirstUse(Loader load)
 {
     return std::make_shared<ModuleCallMedia>(std::move(load));
 }
@@ -286,7 +278,7 @@ std::shared_ptr<CallDesktopMedia> mediaAtFirstUse(std::function<const Loaded&()>
 
 std::vector<ScreenSource> loadShareableContent()
 {
-    const CallMediaModule::Loaded& module = CallMediaModule::shared();
+    const CallMediaModule::Loaded& module = CallMediaModule::module().shared();
     return module.entry ? module.entry->shareableContent() : std::vector<ScreenSource>();
 }
 

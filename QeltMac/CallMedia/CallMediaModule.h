@@ -14,6 +14,9 @@
 
 namespace qelt {
 
+template <typename Loaded>
+class SharedModule;
+
 // What the module gives the program: its one entry.
 class CallMediaModuleEntry {
 public:
@@ -47,19 +50,21 @@ struct Loaded {
     QString error;
 };
 
+// As SharedModule<Loaded>::Loader (Shell/ProgramModule.h).
+using Loader = std::function<const Loaded&()>;
+
 // The module of that file name. A module once loaded stays: its code runs until the
 // program ends.
 Loaded load(const char* file = fileName);
-// Loaded once for the process, by the first thread to ask; another asking meanwhile waits
-// for it.
-const Loaded& shared();
+// The program's module, loaded once for the process on its worker.
+SharedModule<Loaded>& module();
 
-// The media the program's calls use, loading the module at its first need. The load runs
-// on a worker when the need is a call's start (awaited), on the asking thread otherwise;
-// video views asked for while the worker loads stand in for the module's until the load
-// ends, so that a call window never waits for it. `load` answers the module (shared()
-// unless a test gives another).
-std::shared_ptr<CallDesktopMedia> mediaAtFirstUse(std::function<const Loaded&()> load = shared);
+// The media the program's calls use, loading the module at its first need: awaited on the
+// module's worker when the need is a call's start, on the asking thread otherwise; video
+// views asked for while the worker loads stand in for the module's until the load ends, so
+// that a call window never waits for it. `load` answers the module (the program's unless a
+// test gives another).
+std::shared_ptr<CallDesktopMedia> mediaAtFirstUse(Loader load = {});
 
 // A view standing in draws nothing and carries this property, true, until it takes the
 // module's view (never, when the module failed): the window draws its placeholder under it.

@@ -1,6 +1,7 @@
 #include "CallMedia/MacCallSound.h"
 
 #include "Shell/MultimediaModule.h"
+#include "Shell/ProgramModule.h"
 #include "Support/SerialQueue.h"
 
 #include "CallSystem/CallTones.h"
@@ -336,7 +337,7 @@ public:
             + QString::fromLatin1(QCryptographicHash::hash(wav, QCryptographicHash::Sha1).toHex()) + QStringLiteral(".wav");
         auto player = std::make_unique<QtTonePlayer>(wavSeconds(wav), loop, output);
         std::weak_ptr<QtTonePlayer::Life> life = player->life();
-        MultimediaModule::whenLoaded(qApp, [life](const MultimediaModule::Loaded& module) {
+        MultimediaModule::module().whenLoaded(qApp, [life](const MultimediaModule::Loaded& module) {
             if (const auto alive = life.lock(); alive && alive->owner)
                 alive->owner->moduleLoaded(module);
         }, m_load);

@@ -1,5 +1,6 @@
 #include "Camera/QtCameraBackend.h"
 
+#include "Shell/ProgramModule.h"
 #include "VideoKit/VideoSink.h"
 
 #include <QtCore/QTimer>
@@ -13,7 +14,7 @@ QtCameraBackend::QtCameraBackend(QObject* parent, MultimediaModule::Loader load)
     , m_load(std::move(load))
 {
     // Loaded from the start: the sheet that made this backend asks its questions at once.
-    MultimediaModule::whenLoaded(this, [this](const MultimediaModule::Loaded& module) { arrive(module); }, m_load);
+    MultimediaModule::module().whenLoaded(this, [this](const MultimediaModule::Loaded& module) { arrive(module); }, m_load);
 }
 
 QtCameraBackend::~QtCameraBackend()

@@ -1,7 +1,6 @@
 #include "Media/VoiceAudioInput.h"
 
-#include "Support/AwaitOnWorker.h"
-#include "Support/SerialQueue.h"
+#include "Shell/ProgramModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,16 +20,10 @@ SystemVoiceAudioInput::~SystemVoiceAudioInput() { stop(); }
 
 QCoro::Task<VoiceAudioInput::Access> SystemVoiceAudioInput::requestAccess()
 {
-    // Copied: the input may go while the module loads.
-    const MultimediaModule::Loader load = m_load;
-    if (!load && !MultimediaModule::sharedDone()) {
-        // The module maps and relocates libraries: on a worker, longer than a frame.
-        static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.voice-input"));
-        QCoro::Task<const MultimediaModule::Loaded*> loading =
-            awaitOnWorker(worker, [] { return &MultimediaModule::shared(); });
-        co_await std::move(loading);
-    }
-    const MultimediaModule::Loaded& module = MultimediaModule::get(load);
+    // The module maps and relocates libraries: on its worker, longer than a frame. The
+    // loader is copied: the input may go while the module loads.
+    QCoro::Task<const MultimediaModule::Loaded*> loading = MultimediaModule::module().loaded(m_load);
+    const MultimediaModule::Loaded& module = *co_await std::move(loading);
     // Without the module the start tells why.
     if (!module.ports)
         co_return Access::granted;
@@ -40,7 +33,7 @@ QCoro::Task<VoiceAudioInput::Access> SystemVoiceAudioInput::requestAccess()
 bool SystemVoiceAudioInput::start()
 {
     stop();
-    const MultimediaModule::Loaded& module = MultimediaModule::get(m_load);
+    const MultimediaModule::Loaded& module = MultimediaModule::module().get(m_load);
     m_failure = module.error;
     if (!module.ports)
         return false;

@@ -1,5 +1,7 @@
 #include "Media/VoiceOutput.h"
 
+#include "Shell/ProgramModule.h"
+
 #include <QtCore/QIODevice>
 #include <QtCore/QLoggingCategory>
 
@@ -72,7 +74,7 @@ void SinkVoiceOutput::play(std::shared_ptr<const std::vector<float>> samples, in
     m_stream->tempo.setSpeed(speed);
     m_stream->tempo.seek(startMs * sampleRate / 1000);
     const quint64 generation = m_generation;
-    MultimediaModule::whenLoaded(this, [this, generation](const MultimediaModule::Loaded& module) {
+    MultimediaModule::module().whenLoaded(this, [this, generation](const MultimediaModule::Loaded& module) {
         if (generation == m_generation)
             open(module);
     }, m_load);

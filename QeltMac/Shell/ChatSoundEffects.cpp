@@ -1,5 +1,7 @@
 #include "Shell/ChatSoundEffects.h"
 
+#include "Shell/ProgramModule.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 
@@ -59,7 +61,7 @@ void ChatSoundEffects::playFrom(const QUrl& url)
     m_waiting.push_back(url);
     if (std::exchange(m_asked, true))
         return;
-    MultimediaModule::whenLoaded(this, [this](const MultimediaModule::Loaded& module) {
+    MultimediaModule::module().whenLoaded(this, [this](const MultimediaModule::Loaded& module) {
         m_ports = module.ports;
         m_error = module.error;
         const std::vector<QUrl> waiting = std::exchange(m_waiting, {});

@@ -19,6 +19,9 @@
 
 namespace qelt {
 
+template <typename Loaded>
+class SharedModule;
+
 // A short sound (QSoundEffect).
 class SoundEffectPort {
 public:
@@ -155,24 +158,14 @@ struct Loaded {
     MultimediaPorts* ports = nullptr;
     QString error;
 };
+// As SharedModule<Loaded>::Loader (Shell/ProgramModule.h), which the module itself does not include.
 using Loader = std::function<const Loaded&()>;
 
 // The module of that file name. A module once loaded stays: its code runs until the
 // program ends.
 Loaded load(const char* file = fileName);
-// Loaded once for the process, by the first thread to ask; another asking meanwhile waits.
-const Loaded& shared();
-// Whether shared() has answered.
-bool sharedDone();
-// `done` with shared() on the main thread, the module loaded on a worker when it is not
-// yet (it maps and relocates libraries, longer than a frame); never after `context` is
-// gone. A given `load` (a test's) is asked at once, unless it is made by onWorker().
-void whenLoaded(QObject* context, std::function<void(const Loaded&)> done, const Loader& load = {});
-// A test's `load` that whenLoaded() asks on the worker, as it asks shared(): one that takes
-// its time, fails or tells where it ran. What it answers must outlive the answer.
-Loader onWorker(Loader load);
-// `load`'s answer, shared() when none is given.
-const Loaded& get(const Loader& load);
+// The program's module, loaded once for the process on its worker.
+SharedModule<Loaded>& module();
 
 } // namespace MultimediaModule
 

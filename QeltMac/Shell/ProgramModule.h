@@ -2,12 +2,21 @@
 // A module or helper program of this program, built beside it and opened on first use, so
 // that the libraries only it needs (FFmpeg, the web engine) are not loaded at every start.
 
-#include <QtCore/QLoggingCategory>
-#include <QtCore/QString>
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace qelt {
 
@@ -55,6 +64,93 @@ struct ProgramModule {
         }
         return {};
     }
+};
+
+// A module loaded once for the process, by the first thread to ask (another asking meanwhile
+// waits), and for the main thread on the module's own worker: a load maps and relocates
+// libraries, longer than a frame. `Loaded` is what the load answers: the module's entry, or
+// why it could not be had.
+template <typename Loaded>
+class SharedModule {
+public:
+    // A load given in place of the module's (a test's): asked at once, on the asking thread,
+    // unless onWorker() made it. What it answers must outlive the answer.
+    using Loader = std::function<const Loaded&()>;
+
+    SharedModule(const QString& workerName, std::function<Loaded()> load)
+        : m_worker(workerName)
+        , m_load(std::move(load))
+    {
+    }
+    SharedModule(const SharedModule&) = delete;
+    SharedModule& operator=(const SharedModule&) = delete;
+
+    // Blocks while the module loads: for a worker, or once it is done().
+    const Loaded& shared()
+    {
+        std::call_once(m_once, [this] {
+            m_loaded = m_load();
+            m_done = true;
+        });
+        return m_loaded;
+    }
+    // Whether shared() has answered.
+    bool done() const { return m_done; }
+    // `load`'s answer, shared() when none is given.
+    const Loaded& get(const Loader& load) { return load ? load() : shared(); }
+
+    // `done` with the answer on the main thread: at once when it needs no load, else after the
+    // worker's; never after `context` has gone.
+    void whenLoaded(QObject* context, std::function<void(const Loaded&)> done, const Loader& load = {})
+    {
+        if (atOnce(load)) {
+            done(get(load));
+            return;
+        }
+        QPointer<QObject> guard(context);
+        m_worker.submit([this, guard, done = std::move(done), load]() mutable {
+            const Loaded* loaded = &get(load);
+            QMetaObject::invokeMethod(
+                qApp,
+                [guard, done = std::move(done), loaded] {
+                    if (guard)
+                        done(*loaded);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // The answer, awaited: as whenLoaded() gives it, to a coroutine.
+    QCoro::Task<const Loaded*> loaded(Loader load = {})
+    {
+        if (atOnce(load))
+            co_return &get(load);
+        QCoro::Task<const Loaded*> loading = awaitOnWorker(m_worker, [this, load] { return &get(load); });
+        co_return co_await std::move(loading);
+    }
+
+    // A test's load asked on the worker, as the module's is: one that takes its time, fails or
+    // tells where it ran.
+    static Loader onWorker(Loader load) { return OnWorker{std::move(load)}; }
+
+private:
+    struct OnWorker {
+        Loader load;
+        const Loaded& operator()() const { return load(); }
+    };
+
+    bool atOnce(const Loader& load) const
+    {
+        if (load)
+            return !load.template target<OnWorker>();
+        return m_done;
+    }
+
+    SerialQueue m_worker;
+    const std::function<Loaded()> m_load;
+    std::once_flag m_once;
+    Loaded m_loaded;
+    std::atomic<bool> m_done{false};
 };
 
 } // namespace qelt

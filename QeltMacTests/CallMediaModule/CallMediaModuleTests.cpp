@@ -9,6 +9,7 @@
 #include "CallEngine/CallEngineRig.h"
 #include "CallPorts/CallTexts.h"
 #include "Harness/TestTask.h"
+#include "Shell/ProgramModule.h"
 
 #include <QtCore/QSemaphore>
 #include <QtGui/QPaintEvent>
@@ -93,6 +94,13 @@ struct SlowModule {
         });
         return loaded;
     }
+    // Asked on the module's worker, as the program's module is.
+    CallMediaModule::Loader loader()
+    {
+        return SharedModule<CallMediaModule::Loaded>::onWorker([this]() -> const CallMediaModule::Loaded& {
+            return get();
+        });
+    }
 };
 
 // The window a view is shown in: its placeholder is green.
@@ -122,7 +130,7 @@ TEST(CallMediaModule, AViewAskedForDuringTheLoadShowsTheTracksFramesOnceItEnds)
     SlowModule module;
     module.entry = &entry;
     const std::shared_ptr<CallDesktopMedia> media =
-        CallMediaModule::mediaAtFirstUse([&]() -> const CallMediaModule::Loaded& { return module.get(); });
+        CallMediaModule::mediaAtFirstUse(module.loader());
     std::shared_ptr<CallLocalStream> stream;
     startDetached([&]() -> QCoro::Task<void> { stream = co_await media->makeLocalStream(false); });
 
@@ -159,7 +167,7 @@ TEST(CallMediaModule, AFailedLoadLeavesAViewAskedForMeanwhileOnThePlaceholderAnd
 {
     SlowModule module;
     const std::shared_ptr<CallDesktopMedia> media =
-        CallMediaModule::mediaAtFirstUse([&]() -> const CallMediaModule::Loaded& { return module.get(); });
+        CallMediaModule::mediaAtFirstUse(module.loader());
     // The call's start: its stream, whose failure is the call's error line.
     std::optional<QString> error;
     startDetached([&]() -> QCoro::Task<void> {
@@ -208,7 +216,7 @@ TEST(CallMediaModule, TheProgramsModuleGivesAMediaThatMakesAnOffer)
 {
     // The test program itself has none of the library: it all comes with the module.
     EXPECT_EQ(dlsym(RTLD_DEFAULT, "_ZN6webrtc13TaskQueueBase7CurrentEv"), nullptr);
-    const CallMediaModule::Loaded& loaded = CallMediaModule::shared();
+    const CallMediaModule::Loaded& loaded = CallMediaModule::module().shared();
     ASSERT_NE(loaded.entry, nullptr) << loaded.error.toStdString();
     EXPECT_TRUE(loaded.error.isEmpty());
 

@@ -7,6 +7,7 @@
 
 #include "Camera/CameraCaptureSheet.h"
 #include "Harness/TempHome.h"
+#include "Shell/ProgramModule.h"
 #include "VideoKit/VideoSink.h"
 #include "../Shell/HeldMultimediaModule.h"
 
@@ -117,12 +118,12 @@ TEST(QtCameraBackend, TheProgramsCameraWaitsForTheModuleOnItsWorker)
 {
     test::TempHome home;
     // Run alone (as the suite runs each test), nothing has loaded the module yet.
-    const bool loadedBefore = MultimediaModule::sharedDone();
+    const bool loadedBefore = MultimediaModule::module().done();
     QtCameraBackend backend;
     if (!loadedBefore) {
         EXPECT_TRUE(backend.pending()) << "the module is not loaded on the main thread";
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.pending(); }, 10'000));
-    EXPECT_TRUE(MultimediaModule::sharedDone());
+    EXPECT_TRUE(MultimediaModule::module().done());
     EXPECT_TRUE(backend.unavailable().isEmpty()) << backend.unavailable().toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include "Media/VoiceRecorder.h"
 
+#include "Shell/ProgramModule.h"
 #include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
@@ -93,7 +94,7 @@ TEST_F(SystemVoiceInputTest, RecordsAToneFromTheDefaultMicrophone)
     const QByteArray sink = qgetenv("QELT_AUDIO_SINK");
     if (sink.isEmpty() || qgetenv("QELT_AUDIO_SOURCE").isEmpty())
         GTEST_SKIP() << "no private microphone: run it through scripts/audio-sink-test.sh";
-    const MultimediaModule::Loaded& module = MultimediaModule::shared();
+    const MultimediaModule::Loaded& module = MultimediaModule::module().shared();
     ASSERT_NE(module.ports, nullptr) << module.error.toStdString();
     if (!module.ports->hasAudioInput())
         GTEST_SKIP() << "the sound server offers no input to Qt";

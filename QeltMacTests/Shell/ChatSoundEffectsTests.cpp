@@ -1,6 +1,7 @@
 // The chat sounds the application ships and plays.
 
 #include "Shell/ChatSoundEffects.h"
+#include "Shell/ProgramModule.h"
 
 #include <QtCore/QFile>
 #include <QtTest/QTest>
@@ -17,9 +18,12 @@ const MultimediaModule::Loaded& missingModule()
     return loaded;
 }
 
+// The program's module, loaded at once on the test's thread.
+const MultimediaModule::Loaded& sharedAtOnce() { return MultimediaModule::module().shared(); }
+
 TEST(ChatSoundEffects, EachSoundIsAPlayableWaveResourceKeptAfterItsFirstPlay)
 {
-    ChatSoundEffects effects(nullptr, MultimediaModule::shared);
+    ChatSoundEffects effects(nullptr, sharedAtOnce);
     for (ChatSound sound : allCases<ChatSound>) {
         SCOPED_TRACE(rawValue(sound).toStdString());
         QFile file(QLatin1Char(':') + ChatSoundEffects::source(sound).path());
@@ -43,7 +47,7 @@ TEST(ChatSoundEffects, EachSoundIsAPlayableWaveResourceKeptAfterItsFirstPlay)
 
 TEST(ChatSoundEffects, EachAudibleMessageSoundIsAWaveResourceOfItsOwn)
 {
-    ChatSoundEffects effects(nullptr, MultimediaModule::shared);
+    ChatSoundEffects effects(nullptr, sharedAtOnce);
     std::set<QString> seen;
     for (MessageSoundChoice choice : allCases<MessageSoundChoice>) {
         SCOPED_TRACE(rawValue(choice).toStdString());

@@ -4,6 +4,7 @@
 // with a module of told fakes or with none. Each load writes down on which thread it ran.
 
 #include "Shell/MultimediaModule.h"
+#include "Shell/ProgramModule.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
@@ -147,7 +148,7 @@ public:
     // The load to give a player or a camera: asked on the worker, held until release().
     MultimediaModule::Loader loader()
     {
-        return MultimediaModule::onWorker([this]() -> const MultimediaModule::Loaded& {
+        return SharedModule<MultimediaModule::Loaded>::onWorker([this]() -> const MultimediaModule::Loaded& {
             ++m_loads;
             if (QThread::currentThread() == m_mainThread)
                 ++m_loadsOnMainThread;
@@ -171,8 +172,8 @@ public:
     {
         QObject probe;
         bool answered = false;
-        MultimediaModule::whenLoaded(&probe, [&](const MultimediaModule::Loaded&) { answered = true; },
-                                     MultimediaModule::onWorker([this]() -> const MultimediaModule::Loaded& {
+        MultimediaModule::module().whenLoaded(&probe, [&](const MultimediaModule::Loaded&) { answered = true; },
+                                     SharedModule<MultimediaModule::Loaded>::onWorker([this]() -> const MultimediaModule::Loaded& {
                                          return m_loaded;
                                      }));
         return QTest::qWaitFor([&] { return answered; }, 10'000);

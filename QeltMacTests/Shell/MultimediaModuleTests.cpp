@@ -3,6 +3,7 @@
 // a worker answers on the main thread, never after its context has gone.
 
 #include "Shell/MultimediaModule.h"
+#include "Shell/ProgramModule.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QThread>
@@ -32,7 +33,7 @@ bool mapped(const char* library)
 TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThread)
 {
     // Run alone (as the suite runs each test), nothing has loaded it yet.
-    const bool loadedBefore = MultimediaModule::sharedDone();
+    const bool loadedBefore = MultimediaModule::module().done();
     if (!loadedBefore) {
         EXPECT_FALSE(mapped("libQt6Multimedia")) << "this program links none of Qt Multimedia";
         EXPECT_FALSE(mapped("libpulse"));
@@ -41,12 +42,12 @@ TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThr
     bool reachedGone = false;
     {
         auto* context = new QObject;
-        MultimediaModule::whenLoaded(context, [&](const MultimediaModule::Loaded&) { reachedGone = true; });
+        MultimediaModule::module().whenLoaded(context, [&](const MultimediaModule::Loaded&) { reachedGone = true; });
         delete context;
     }
     const MultimediaModule::Loaded* answered = nullptr;
     QThread* answeredOn = nullptr;
-    MultimediaModule::whenLoaded(&gone, [&](const MultimediaModule::Loaded& loaded) {
+    MultimediaModule::module().whenLoaded(&gone, [&](const MultimediaModule::Loaded& loaded) {
         answered = &loaded;
         answeredOn = QThread::currentThread();
     });
@@ -56,8 +57,8 @@ TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThr
         EXPECT_FALSE(reachedGone) << "a context gone before the module came hears nothing";
     }
     ASSERT_NE(answered->ports, nullptr) << answered->error.toStdString();
-    EXPECT_EQ(answered, &MultimediaModule::shared());
-    EXPECT_TRUE(MultimediaModule::sharedDone());
+    EXPECT_EQ(answered, &MultimediaModule::module().shared());
+    EXPECT_TRUE(MultimediaModule::module().done());
 
     // Qt Multimedia came with the module.
     EXPECT_TRUE(mapped("libQt6Multimedia"));
