@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
+
 namespace {
 
 using namespace qelt;
@@ -405,9 +407,48 @@ public:
     std::unique_ptr<CameraPort> newCamera() override { return std::make_unique<Camera>(); }
 };
 
+// Qt Multimedia's backend (in Qt 6.4 on Linux, the GStreamer plugin with GStreamer and its
+// libraries) loads at the first player, output or camera list, and GStreamer's element plugins
+// at the first player's pipeline: made here, where the module loads (its worker), the main
+// thread's first player maps nothing. Where it lives is checked: under GStreamer neither Qt's
+// integration, its formats nor its camera list is a QObject, and GStreamer's device monitor
+// watches from the default main context whichever thread makes it. Another backend named by
+// QT_MEDIA_BACKEND is left to its first use: FFmpeg's camera list is a QObject with a file
+// watcher, which needs a thread with an event loop.
+void loadBackend()
+{
+    const QByteArray backend = qgetenv("QT_MEDIA_BACKEND");
+    if (!backend.isEmpty() && backend != "gstreamer")
+        return;
+    // Answered by the backend's format list: Qt loads its integration for it.
+    QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
+
+    // The GStreamer the backend loaded, if it did; its elements are plain GObjects, made and
+    // dropped on any thread.
+    void* gstreamer = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!gstreamer)
+        return;
+    using Make = void* (*)(const char*, const char*);
+    using Ref = void* (*)(void*);
+    using Unref = void (*)(void*);
+    const auto make = reinterpret_cast<Make>(dlsym(gstreamer, "gst_element_factory_make"));
+    const auto sink = reinterpret_cast<Ref>(dlsym(gstreamer, "gst_object_ref_sink"));
+    const auto unref = reinterpret_cast<Unref>(dlsym(gstreamer, "gst_object_unref"));
+    if (make && sink && unref) {
+        // One of each plugin a player's decoding, its picture and its sound are made of.
+        for (const char* element : {"uridecodebin", "queue", "videoconvert", "videoscale", "audioconvert",
+                                    "audioresample", "volume", "autoaudiosink"})
+            if (void* made = make(element, nullptr))
+                unref(sink(made));
+    }
+    dlclose(gstreamer);
+}
+
 MultimediaPorts* entry()
 {
     static Ports made;
+    static const bool loaded = (loadBackend(), true);
+    Q_UNUSED(loaded);
     return &made;
 }
 

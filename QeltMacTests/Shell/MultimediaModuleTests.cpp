@@ -6,9 +6,14 @@
 #include "Shell/ProgramModule.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QStringList>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
 
 using namespace qelt;
 
@@ -26,6 +31,21 @@ bool mapped(const char* library)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// The shared libraries mapped into this process, by path.
+std::set<QString> mappedLibraries()
+{
+    std::set<QString> libraries;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return libraries;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.contains(".so"))
+            libraries.insert(QString::fromLocal8Bit(line.mid(path)));
+    }
+    return libraries;
 }
 
 } // namespace
@@ -75,4 +95,37 @@ TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThr
     EXPECT_TRUE(QTest::qWaitFor([&] { return sound->status() == SoundEffectPort::Status::error; }, 5000));
     EXPECT_GT(changes, 0);
     EXPECT_FALSE(sound->isPlaying());
+}
+
+// Qt Multimedia's backend and the GStreamer elements a player is made of load with the module,
+// on its worker: the first player, camera list, sound and voice output made on the main thread
+// after it map no library. Against the private sound server, as a desktop has one.
+TEST(MultimediaBackend, TheMainThreadsFirstPortsMapNoLibraryOnceTheModuleIsLoaded)
+{
+    if (qgetenv("QELT_AUDIO_SINK").isEmpty())
+        GTEST_SKIP() << "no private sound server: run it through scripts/audio-sink-test.sh";
+    ASSERT_FALSE(MultimediaModule::module().done()) << "run alone: nothing has loaded the module yet";
+    const MultimediaModule::Loaded* loaded = nullptr;
+    QObject context;
+    MultimediaModule::module().whenLoaded(&context, [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
+    // The first load of a fresh cache also builds GStreamer's registry.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
+    MultimediaPorts& ports = *loaded->ports;
+
+    const std::set<QString> before = mappedLibraries();
+    const std::unique_ptr<MediaPlayerPort> player = ports.newMediaPlayer();
+    player->setFramesWanted(true);
+    const std::unique_ptr<CameraPort> camera = ports.newCamera();
+    camera->hasCamera();
+    const std::unique_ptr<SoundEffectPort> sound = ports.newSoundEffect();
+    sound->setSource(QUrl(QStringLiteral("file:///nonexistent/qelt-sound.wav")));
+    const std::unique_ptr<AudioPlaybackPort> output = ports.newAudioPlayback();
+    output->start(48'000, 9'600, {});
+    const std::set<QString> after = mappedLibraries();
+
+    QStringList added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    EXPECT_TRUE(added.isEmpty()) << added.join(QStringLiteral(", ")).toStdString();
+    output->stop();
 }
