@@ -58,16 +58,13 @@ void ChatSoundEffects::playFrom(const QUrl& url)
     }
     if (!m_error.isEmpty())
         return;
-    m_waiting.push_back(url);
-    if (std::exchange(m_asked, true))
-        return;
-    MultimediaModule::module().whenLoaded(this, [this](const MultimediaModule::Loaded& module) {
+    // Each sound asked meanwhile waits for the module on its own: the answers come in the
+    // order asked.
+    MultimediaModule::module().whenLoaded(this, [this, url](const MultimediaModule::Loaded& module) {
         m_ports = module.ports;
         m_error = module.error;
-        const std::vector<QUrl> waiting = std::exchange(m_waiting, {});
         if (m_ports)
-            for (const QUrl& url : waiting)
-                playNow(url);
+            playNow(url);
     }, m_load);
 }
 

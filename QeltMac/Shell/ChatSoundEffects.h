@@ -15,7 +15,6 @@
 
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace qelt {
 
@@ -44,10 +43,7 @@ private:
 
     const MultimediaModule::Loader m_load;
     MultimediaPorts* m_ports = nullptr;
-    bool m_asked = false;
     QString m_error;
-    // Asked for before the module was there, oldest first.
-    std::vector<QUrl> m_waiting;
     std::map<QString, std::shared_ptr<SoundEffectPort>> m_cache;
 };
 

@@ -3,6 +3,8 @@
 #include "Shell/ChatSoundEffects.h"
 #include "Shell/ProgramModule.h"
 
+#include "HeldMultimediaModule.h"
+
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -82,6 +84,35 @@ TEST(ChatSoundEffects, SoundsAskedForWhileTheModuleLoadsPlayOnceItIsThere)
         return effects.loaded(ChatSound::sent) && effects.loaded(ChatSoundEffects::source(MessageSoundChoice::vamoBell));
     }, 10'000)) << effects.error().toStdString();
     EXPECT_TRUE(effects.error().isEmpty());
+}
+
+// Sounds asked while the module loads on its worker play once it is there, each once and in
+// the order asked; a failed load leaves each of them silent with the module's reason.
+TEST(ChatSoundEffects, SoundsAskedDuringTheLoadPlayInTheOrderAskedOnceItEnds)
+{
+    for (const bool ports : {true, false}) {
+        SCOPED_TRACE(ports ? "a module" : "none");
+        test::HeldMultimediaModule module(ports);
+        ChatSoundEffects effects(nullptr, module.loader());
+        effects.play(ChatSound::sent);
+        effects.play(MessageSoundChoice::vamoBell);
+        effects.play(ChatSound::sent);
+        EXPECT_EQ(effects.loaded(ChatSound::sent), nullptr) << "nothing before the module is there";
+        module.release();
+        ASSERT_TRUE(module.settle());
+        const QString sent = QStringLiteral("play ") + ChatSoundEffects::source(ChatSound::sent).fileName();
+        const QString bell =
+            QStringLiteral("play ") + ChatSoundEffects::source(MessageSoundChoice::vamoBell).fileName();
+        if (ports) {
+            EXPECT_EQ(module.told, QStringList({sent, bell, sent}));
+            EXPECT_TRUE(effects.error().isEmpty());
+        } else {
+            EXPECT_TRUE(module.told.isEmpty());
+            EXPECT_EQ(effects.error(),
+                      QStringLiteral("не найден модуль мультимедиа libqelt-multimedia.so, переустановите приложение"));
+        }
+        EXPECT_EQ(module.loadsOnMainThread(), 0);
+    }
 }
 
 TEST(ChatSoundEffects, WithoutTheModuleEverySoundIsSilentAndTheReasonKept)

@@ -98,6 +98,25 @@ private:
     bool m_framesWanted = false;
 };
 
+// A sound that writes down what it plays and is ready at once.
+class ToldSoundEffect final : public SoundEffectPort {
+public:
+    explicit ToldSoundEffect(QStringList& told) : m_told(told) {}
+
+    void setSource(const QUrl& source) override { m_source = source; }
+    QUrl source() const override { return m_source; }
+    void setLoopCount(int) override {}
+    void setOutput(const std::optional<QString>&) override {}
+    void play() override { m_told << QStringLiteral("play ") + m_source.fileName(); }
+    void stop() override {}
+    bool isPlaying() const override { return false; }
+    Status status() const override { return Status::ready; }
+
+private:
+    QStringList& m_told;
+    QUrl m_source;
+};
+
 // A camera that writes down what it is told and is ready at once.
 class ToldCamera final : public CameraPort {
 public:
@@ -181,13 +200,13 @@ public:
     int loads() const { return m_loads; }
     int loadsOnMainThread() const { return m_loadsOnMainThread; }
 
-    // Everything the module's players and cameras were told, in order.
+    // Everything the module's players, sounds and cameras were told, in order.
     QStringList told;
     // The last player made.
     ToldMediaPlayer* player = nullptr;
 
     bool hasAudioInput() override { return false; }
-    std::unique_ptr<SoundEffectPort> newSoundEffect() override { return nullptr; }
+    std::unique_ptr<SoundEffectPort> newSoundEffect() override { return std::make_unique<ToldSoundEffect>(told); }
     std::unique_ptr<AudioCapturePort> newAudioCapture() override { return nullptr; }
     std::unique_ptr<AudioPlaybackPort> newAudioPlayback() override { return nullptr; }
     std::unique_ptr<MediaPlayerPort> newMediaPlayer() override
