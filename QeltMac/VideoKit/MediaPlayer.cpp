@@ -33,7 +33,6 @@ void MediaPlayer::arrive(const MultimediaModule::Loaded& module)
         m_port = module.ports->newMediaPlayer();
     if (!m_port) {
         m_module = Module::missing;
-        m_asked = StoppedState;
         m_askedPosition.reset();
         showState(StoppedState);
         if (!m_source.isEmpty())
@@ -63,12 +62,12 @@ void MediaPlayer::takeAsked()
         m_port->setSource(m_source);
         if (m_askedPosition)
             m_port->setPosition(*m_askedPosition);
-        if (m_asked == PlayingState)
+        // What this player shows meanwhile is what was asked.
+        if (m_shownState == PlayingState)
             m_port->play();
-        else if (m_asked == PausedState)
+        else if (m_shownState == PausedState)
             m_port->pause();
     }
-    m_asked = StoppedState;
     m_askedPosition.reset();
     // What this player said meanwhile gives way to what the module's player says.
     showState(PlaybackState(m_port->state()));
@@ -140,7 +139,6 @@ void MediaPlayer::setSource(const QUrl& source)
     if (same)
         return;
     // As a player takes a new source: stopped, at its beginning, loading it.
-    m_asked = StoppedState;
     m_askedPosition.reset();
     showState(StoppedState);
     showStatus(source.isEmpty() ? NoMedia : LoadingMedia);
@@ -153,7 +151,6 @@ void MediaPlayer::play()
     if (m_port) {
         m_port->play();
     } else if (m_module == Module::loading) {
-        m_asked = PlayingState;
         showState(PlayingState);
     }
 }
@@ -163,7 +160,6 @@ void MediaPlayer::pause()
     if (m_port) {
         m_port->pause();
     } else if (m_module == Module::loading && !m_source.isEmpty()) {
-        m_asked = PausedState;
         showState(PausedState);
     }
 }
@@ -173,7 +169,6 @@ void MediaPlayer::stop()
     if (m_port) {
         m_port->stop();
     } else if (m_module == Module::loading) {
-        m_asked = StoppedState;
         m_askedPosition.reset();
         showState(StoppedState);
     }
@@ -202,9 +197,8 @@ qint64 MediaPlayer::duration() const { return m_port ? m_port->duration() : 0; }
 
 MediaPlayer::PlaybackState MediaPlayer::playbackState() const
 {
-    if (m_port)
-        return PlaybackState(m_port->state());
-    return m_module == Module::loading ? m_asked : StoppedState;
+    // Without the module's player, what this one showed: what was asked while it loads, stopped otherwise.
+    return m_port ? PlaybackState(m_port->state()) : m_shownState;
 }
 
 MediaPlayer::MediaStatus MediaPlayer::mediaStatus() const

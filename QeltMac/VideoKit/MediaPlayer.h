@@ -88,8 +88,7 @@ private:
     std::unique_ptr<MediaPlayerPort> m_port;
     QString m_missing;
     QUrl m_source;
-    // Asked while the module loads.
-    PlaybackState m_asked = StoppedState;
+    // Asked while the module loads: the state is the one shown meanwhile.
     std::optional<qint64> m_askedPosition;
     PlaybackState m_shownState = StoppedState;
     MediaStatus m_shownStatus = NoMedia;
