@@ -22,7 +22,8 @@ public:
     virtual bool hasCamera() const = 0;
     // Why no camera can be used whatever is plugged in, for the user; empty when one can.
     virtual QString unavailable() const { return {}; }
-    // Starts showing the camera into `preview`; ready() or failed() follows.
+    // Starts showing the camera into `preview`; ready() or failed() follows. Not while
+    // pending(): the capture waits for known().
     virtual void start(VideoSink* preview) = 0;
     virtual void stop() = 0;
     // photoTaken() or failed() follows.

@@ -36,8 +36,6 @@ void QtCameraBackend::arrive(const MultimediaModule::Loaded& module)
     m_hasCamera = m_port && m_port->hasCamera();
     m_pending = false;
     Q_EMIT known();
-    if (std::exchange(m_startAsked, false))
-        start(m_preview);
 }
 
 QString QtCameraBackend::unavailable() const
@@ -48,10 +46,6 @@ QString QtCameraBackend::unavailable() const
 void QtCameraBackend::start(VideoSink* preview)
 {
     m_preview = preview;
-    if (m_pending) {
-        m_startAsked = true;
-        return;
-    }
     CameraPort* camera = m_port.get();
     if (!camera) {
         // As the camera reports its failures: after the start has returned.
@@ -72,7 +66,6 @@ void QtCameraBackend::start(VideoSink* preview)
 
 void QtCameraBackend::stop()
 {
-    m_startAsked = false;
     if (m_port)
         m_port->stop();
 }

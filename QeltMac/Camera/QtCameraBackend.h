@@ -2,8 +2,8 @@
 // The camera through the multimedia module: the default camera (then the next one on a
 // switch), a still-image capture and a recorder into a QuickTime file, with the default
 // microphone when there is one. The module loads on its worker from the backend's making
-// on; until it is there the backend is pending(), and a start asked meanwhile waits for
-// it. Without the module there is no camera to start and the start fails with the reason.
+// on; until it is there the backend is pending(), and the capture starts it only after
+// known(). Without the module there is no camera to start and the start fails with the reason.
 
 #include "Camera/CameraBackend.h"
 #include "Shell/MultimediaModule.h"
@@ -42,8 +42,6 @@ private:
     const MultimediaModule::Loader m_load;
     bool m_pending = true;
     bool m_hasCamera = false;
-    // A start asked while pending.
-    bool m_startAsked = false;
     std::unique_ptr<CameraPort> m_port;
     QString m_missing;
     QPointer<VideoSink> m_preview;
