@@ -1,40 +1,43 @@
 #include "CallEngine/CallPeerTable.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qelt {
 
-void CallPeerTable::add(std::shared_ptr<PeerConn> record)
+QList<QString> CallPeerTable::ids() const
 {
-    const QString id = record->id;
-    if (!m_order.contains(id))
-        m_order.push_back(id);
-    m_records.insert(id, std::move(record));
-    rebuildList();
+    QList<QString> out;
+    out.reserve(size());
+    for (const auto& record : m_records)
+        out.push_back(record->id);
+    return out;
 }
 
-std::shared_ptr<PeerConn> CallPeerTable::take(const QString& id)
+void CallPeerTable::add(std::shared_ptr<PeerConn> record)
 {
-    m_order.removeAll(id);
-    std::shared_ptr<PeerConn> removed = m_records.take(id);
-    rebuildList();
+    const auto same = std::find_if(m_records.begin(), m_records.end(),
+                                   [&](const auto& held) { return held->id == record->id; });
+    if (same != m_records.end())
+        *same = std::move(record);
+    else
+        m_records.push_back(std::move(record));
+}
+
+std::shared_ptr<PeerConn> CallPeerTable::take(QStringView id)
+{
+    const auto found = std::find_if(m_records.begin(), m_records.end(),
+                                    [&](const auto& held) { return QStringView(held->id) == id; });
+    if (found == m_records.end())
+        return nullptr;
+    std::shared_ptr<PeerConn> removed = std::move(*found);
+    m_records.erase(found);
     return removed;
 }
 
 std::vector<std::shared_ptr<PeerConn>> CallPeerTable::takeAll()
 {
-    m_records.clear();
-    m_order.clear();
-    return std::exchange(m_list, {});
-}
-
-void CallPeerTable::rebuildList()
-{
-    m_list.clear();
-    m_list.reserve(std::size_t(m_order.size()));
-    for (const QString& id : std::as_const(m_order))
-        if (const auto record = m_records.value(id))
-            m_list.push_back(record);
+    return std::exchange(m_records, {});
 }
 
 } // namespace qelt

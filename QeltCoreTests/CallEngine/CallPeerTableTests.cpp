@@ -53,18 +53,29 @@ TEST(CallPeerTableTests, RecordsKeepTheOrderTheirPeopleAppearedInAndARebuildKeep
     EXPECT_EQ(table.ids(), orderedIds(table));
 }
 
-TEST(CallPeerTableTests, TheOrderedLookupFindsWhatTheMapHolds)
+TEST(CallPeerTableTests, TheLookupFindsTheRecordOfExactlyThatId)
 {
     CallPeerTable table;
     for (const char* id : {"u1", "u12", "u2"})
         table.add(record(id));
-    for (const char* id : {"u1", "u12", "u2", "u", "u21", ""}) {
+    for (const char* id : {"u1", "u12", "u2"}) {
         SCOPED_TRACE(id);
         const QString key = QString::fromLatin1(id);
-        EXPECT_EQ(table.record(key), table.value(key));
+        ASSERT_TRUE(table.record(key));
+        EXPECT_EQ(table.record(key)->id, key);
+        EXPECT_EQ(table.value(key), table.record(key));
+        EXPECT_TRUE(table.contains(key));
+    }
+    for (const char* id : {"u", "u21", "u12 ", ""}) {
+        SCOPED_TRACE(id);
+        const QString key = QString::fromLatin1(id);
+        EXPECT_FALSE(table.record(key));
+        EXPECT_FALSE(table.value(key));
+        EXPECT_FALSE(table.contains(key));
     }
     const QString longer = QStringLiteral("u12-x");
-    EXPECT_EQ(table.record(QStringView(longer).left(3)), table.value(QStringLiteral("u12"))) << "a view into a longer text";
+    ASSERT_TRUE(table.record(QStringView(longer).left(3)));
+    EXPECT_EQ(table.record(QStringView(longer).left(3))->id, QStringLiteral("u12")) << "a view into a longer text";
 }
 
 TEST(CallPeerTableTests, TakingAllHandsEveryRecordBackInOrderAndLeavesNothing)
