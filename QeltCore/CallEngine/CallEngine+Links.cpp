@@ -15,7 +15,7 @@ namespace qelt {
 void CallEngine::stopMonitor(PeerConn& peer)
 {
     if (const auto monitor = std::exchange(peer.monitor, nullptr)) {
-        touchPeers();
+        m_peers.touch();
         monitor->detach();
     }
 }
@@ -31,7 +31,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         return;
     }
     log(QStringLiteral("conn[") + callLogText(id) + QStringLiteral("] ") + logName(state));
-    touchPeers();
+    m_peers.touch();
     switch (state) {
     case CallConnectionState::connected: {
         m_peerEverJoined = true;
@@ -104,7 +104,6 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
     if (clearAttempts)
         links.forget(id);
     const auto peer = m_peers.take(id);
-    touchPeers();
     if (peer) {
         if (peer->recoveryTimer)
             peer->recoveryTimer->cancel();
@@ -308,7 +307,7 @@ void CallEngine::settleConnectedPeers(const std::vector<CallPhasePeer>& peers)
         PeerConn& peer = *m_peers.ordered()[i];
         anyConnected = true;
         if (peer.remoteRecovering)
-            touchPeers();
+            m_peers.touch();
         changed = changed || peer.remoteRecovering;
         peer.remoteRecovering = false;
     }
@@ -342,7 +341,7 @@ void CallEngine::phaseTick()
             updateRingback();
         pollAudioDevices();
         // Unless something moved since the check, its reading of the peers holds.
-        const bool held = m_changeCount == inputs.changes && m_peerRevision == inputs.peers;
+        const bool held = m_changeCount == inputs.changes && m_peers.revision() == inputs.peers;
         if (held && (m_peers.ordered().empty() ? !m_peerEverJoined : m_phaseCheckedConnected)) {
             m_phaseClock.clearLimits();
             if (phase() != before)

@@ -40,7 +40,7 @@ void CallEngine::netSwitched()
         return;
     log(QStringLiteral("сеть сменилась — перезапускаем ICE и входим в комнату заново"));
     m_recovery->watch().forgetRungs();
-    touchPeers();
+    m_peers.touch();
     m_moderation->reset();
     m_conference116.reset(false);
     send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, false, true));
@@ -78,7 +78,7 @@ void CallEngine::peerNetReported(const CallServerEvent::PeerNet& report)
         return;
     if (peer->serverLost == report.online) {
         peer->serverLost = !report.online;
-        touchPeers();
+        m_peers.touch();
         log(QStringLiteral("сервер: ") + id + (report.online ? QStringLiteral(" вернулся") : QStringLiteral(" отвалился")));
         publishChange();
     } else if (renamed) {

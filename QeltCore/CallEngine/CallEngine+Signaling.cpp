@@ -66,7 +66,6 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     peer->remoteHold = early.hold.value_or(false);
     pc->setRemoteAudioEnabled(m_hold.live());
     m_peers.add(peer);
-    touchPeers();
     applyVideoLimits();
 
     Weak weak = weak_from_this();
@@ -103,7 +102,6 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
 
     if (!m_localStream) {
         m_peers.take(id);
-        touchPeers();
         pc->close();
         log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] не создан: локального потока нет"));
         throw CallEngineError(CallEngineError::Case::noLocalStream);
@@ -112,7 +110,6 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
         pc->attachLocalStream(*m_localStream);
     } catch (const std::exception& e) {
         m_peers.take(id);
-        touchPeers();
         pc->close();
         log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] не создан: ") + callLogError(e));
         throw;
@@ -207,7 +204,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             && record->remoteScreenSharing == media->screenSharing && !(media->muted && record->speaking))
             return;
         const bool wasMuted = record->remoteMuted;
-        touchPeers();
+        m_peers.touch();
         record->remoteMuted = media->muted;
         record->remoteCameraOff = media->cameraOff;
         record->remoteScreenSharing = media->screenSharing;
@@ -222,7 +219,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             return;
         }
         if (net->recovering != record->remoteRecovering) {
-            touchPeers();
+            m_peers.touch();
             record->remoteRecovering = net->recovering;
             if (net->recovering)
                 record->speaking = false;
@@ -237,7 +234,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
         }
         if (hold->on == record->remoteHold)
             return;
-        touchPeers();
+        m_peers.touch();
         record->remoteHold = hold->on;
         if (hold->on)
             record->speaking = false;

@@ -61,7 +61,7 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
     };
     const auto touched = [weak] {
         if (const auto self = weak.lock())
-            self->touchPeers();
+            self->m_peers.touch();
     };
     const auto publish = [weak] {
         if (const auto self = weak.lock())
@@ -744,7 +744,6 @@ SharedTask CallEngine::leave()
     m_socketSub.reset();
 
     m_recovery->watch().clear();
-    touchPeers();
     m_phaseChecked.reset();
     // A monitor's detach can publish a poor-link change: the records leave the table first.
     const auto peers = m_peers.takeAll();

@@ -327,9 +327,6 @@ private:
     void updateLostBeep();
     void updateLostBeep(const std::vector<CallPhasePeer>& peers);
     CallPhase derivePhase(const std::vector<CallPhasePeer>& peers) const;
-    // A peer record's phase inputs changed: the list, a connection state, the recovery
-    // attempts, a restart, a remote flag or a link monitor.
-    void touchPeers() { ++m_peerRevision; }
     // What the phase check reads of the engine, the socket and the monitors, besides the peer records.
     struct PhaseInputs {
         quint64 peers = 0;
@@ -345,7 +342,7 @@ private:
                               | quint32(m_phaseClock.talkStartedAt().has_value()) << 2
                               | quint32(m_recovery->underWay()) << 3 | quint32(m_hold.onHold()) << 4
                               | quint32(m_leaving) << 5 | quint32(m_phaseClock.phase()) << 8;
-        return {m_peerRevision, m_weakNet->voiceRevision(), m_changeCount, flags};
+        return {m_peers.revision(), m_weakNet->voiceRevision(), m_changeCount, flags};
     }
     // With the socket's state as this tick read it.
     void expireStaleAck(bool socketUp);
@@ -471,7 +468,6 @@ private:
     CallPhaseClock m_phaseClock;
     // One reading of the peers a phase check works from; the buffer keeps its memory.
     std::vector<CallPhasePeer> m_phasePeers;
-    quint64 m_peerRevision = 0;
     // The inputs of the last full phase check that left nothing pending, and whether a
     // peer was connected then: a tick that finds them unchanged has nothing to redo.
     std::optional<PhaseInputs> m_phaseChecked;

@@ -22,6 +22,7 @@ void CallPeerTable::add(std::shared_ptr<PeerConn> record)
         *same = std::move(record);
     else
         m_records.push_back(std::move(record));
+    touch();
 }
 
 std::shared_ptr<PeerConn> CallPeerTable::take(QStringView id)
@@ -32,11 +33,14 @@ std::shared_ptr<PeerConn> CallPeerTable::take(QStringView id)
         return nullptr;
     std::shared_ptr<PeerConn> removed = std::move(*found);
     m_records.erase(found);
+    touch();
     return removed;
 }
 
 std::vector<std::shared_ptr<PeerConn>> CallPeerTable::takeAll()
 {
+    if (!m_records.empty())
+        touch();
     return std::exchange(m_records, {});
 }
 

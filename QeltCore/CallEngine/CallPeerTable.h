@@ -44,8 +44,15 @@ public:
     // Every record in order, the table left empty.
     std::vector<std::shared_ptr<PeerConn>> takeAll();
 
+    // Moves whenever what the call's phase reads of its peers may have changed: the table's
+    // own adds and takes, and touch() for a change made inside a record (a connection state,
+    // the recovery attempts, a restart, a remote flag, a link monitor).
+    quint64 revision() const { return m_revision; }
+    void touch() { ++m_revision; }
+
 private:
     std::vector<std::shared_ptr<PeerConn>> m_records;
+    quint64 m_revision = 0;
 };
 
 } // namespace qelt

@@ -34,7 +34,7 @@ class CallEngineProbe {
 public:
     static void phaseTick(CallEngine& engine) { engine.phaseTick(); }
     static void refreshPhase(CallEngine& engine) { engine.refreshPhase(); }
-    static void touchPeers(CallEngine& engine) { engine.touchPeers(); }
+    static void touchPeers(CallEngine& engine) { engine.m_peers.touch(); }
 };
 } // namespace qelt
 

@@ -93,6 +93,35 @@ TEST(CallPeerTableTests, TakingAllHandsEveryRecordBackInOrderAndLeavesNothing)
     EXPECT_FALSE(table.record(u"u1"));
 }
 
+// The phase check skips its reading of the peers while the revision stands: every change of
+// the table moves it, and a take that finds nobody does not.
+TEST(CallPeerTableTests, TheRevisionMovesWithEveryChangeOfTheTable)
+{
+    CallPeerTable table;
+    quint64 seen = table.revision();
+    auto moved = [&] {
+        const bool out = table.revision() != seen;
+        seen = table.revision();
+        return out;
+    };
+    table.add(record("u1"));
+    EXPECT_TRUE(moved()) << "a record added";
+    table.add(record("u1"));
+    EXPECT_TRUE(moved()) << "a record rebuilt";
+    EXPECT_FALSE(table.take(QStringLiteral("u2")));
+    EXPECT_FALSE(moved()) << "nobody taken";
+    table.touch();
+    EXPECT_TRUE(moved()) << "a record changed in place";
+    EXPECT_TRUE(table.take(QStringLiteral("u1")));
+    EXPECT_TRUE(moved()) << "a record taken";
+    table.add(record("u2"));
+    moved();
+    EXPECT_EQ(table.takeAll().size(), 1u);
+    EXPECT_TRUE(moved()) << "every record taken";
+    EXPECT_TRUE(table.takeAll().empty());
+    EXPECT_FALSE(moved()) << "nothing left to take";
+}
+
 // The call's records as the engine keeps them: the sign-out's leave takes them all and closes
 // their connections; a peer that joins the next call starts a table of its own.
 TEST(CallPeerTableTests, TheSignOutEmptiesTheCallsTableAndClosesEveryConnection)
