@@ -98,15 +98,9 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
 {
     m_early.drop(id);
     // A peer whose record the recovery ladder took down is still one of the call's.
-    CallLinkWatch& links = m_recovery->watch();
-    const bool recovering = links.recovering(id);
-    links.cancel(id);
-    if (clearAttempts)
-        links.forget(id);
+    const bool recovering = m_recovery->dropped(id, clearAttempts);
     const auto peer = m_peers.take(id);
     if (peer) {
-        if (peer->recoveryTimer)
-            peer->recoveryTimer->cancel();
         stopMonitor(*peer);
         peer->pc->close();
         log(QStringLiteral("соединение с ") + callLogText(id) + QStringLiteral(" снято"));

@@ -743,13 +743,11 @@ SharedTask CallEngine::leave()
     }
     m_socketSub.reset();
 
-    m_recovery->watch().clear();
+    m_recovery->clear();
     m_phaseChecked.reset();
     // A monitor's detach can publish a poor-link change: the records leave the table first.
     const auto peers = m_peers.takeAll();
     for (const auto& peer : peers) {
-        if (peer->recoveryTimer)
-            peer->recoveryTimer->cancel();
         peer->restarting = false;
         stopMonitor(*peer);
         peer->pc->close();

@@ -147,9 +147,9 @@ void CallLinkRecovery::failed(const QString& id)
         return;
     m_hooks.log(QStringLiteral("связь с ") + callLogText(id) + QStringLiteral(" разорвалась — пробуем восстановить"));
     m_underWay = true;
-    if (peer->recoveryTimer)
-        peer->recoveryTimer->cancel();
-    peer->recoveryTimer = m_clock->after(CallTiming::recoveryDeadline, m_context, [weak = weak_from_this(), id] {
+    if (const auto earlier = m_deadlines.value(id))
+        earlier->cancel();
+    m_deadlines[id] = m_clock->after(CallTiming::recoveryDeadline, m_context, [weak = weak_from_this(), id] {
         const auto self = weak.lock();
         if (!self)
             return;
@@ -189,11 +189,29 @@ void CallLinkRecovery::peerBack(const QString& id)
 
 void CallLinkRecovery::connected(PeerConn& record)
 {
-    if (record.recoveryTimer)
-        record.recoveryTimer->cancel();
-    record.recoveryTimer.reset();
+    if (const auto deadline = m_deadlines.take(record.id))
+        deadline->cancel();
     m_watch.cancel(record.id);
     m_watch.forget(record.id);
+}
+
+bool CallLinkRecovery::dropped(const QString& id, bool clearAttempts)
+{
+    const bool recovering = m_watch.recovering(id);
+    m_watch.cancel(id);
+    if (clearAttempts)
+        m_watch.forget(id);
+    if (const auto deadline = m_deadlines.take(id))
+        deadline->cancel();
+    return recovering;
+}
+
+void CallLinkRecovery::clear()
+{
+    m_watch.clear();
+    for (const auto& deadline : std::as_const(m_deadlines))
+        deadline->cancel();
+    m_deadlines.clear();
 }
 
 } // namespace qelt

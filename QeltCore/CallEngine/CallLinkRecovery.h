@@ -13,6 +13,7 @@
 #include "CallPorts/CallPeerConnection.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
@@ -86,6 +87,12 @@ public:
     void peerBack(const QString& id);
     // The record's link is up: its deadline, watchdog and rung are gone.
     void connected(PeerConn& record);
+    // The peer's record was taken down: its deadline and watchdog are gone, and its rung too
+    // unless the ladder keeps climbing for it (clearAttempts false). True when its recovery
+    // was under way.
+    bool dropped(const QString& id, bool clearAttempts);
+    // The call ended: every deadline, watchdog and rung is gone.
+    void clear();
 
 private:
     using Weak = std::weak_ptr<CallLinkRecovery>;
@@ -99,6 +106,8 @@ private:
     QObject* const m_context;
     const Hooks m_hooks;
     CallLinkWatch m_watch;
+    // The failed links' deadlines for telling the user, by peer.
+    QHash<QString, std::shared_ptr<CallTimer>> m_deadlines;
     bool m_underWay = false;
 };
 

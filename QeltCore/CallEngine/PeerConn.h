@@ -35,7 +35,6 @@ public:
     bool remoteSet = false;
     QList<CallIceCandidate> pending;
     std::shared_ptr<WeakNetMonitor> monitor;
-    std::shared_ptr<CallTimer> recoveryTimer;
     bool restarting = false;
     std::optional<Date> lastIceRestartAt;
     bool awaitingAnswer = false;

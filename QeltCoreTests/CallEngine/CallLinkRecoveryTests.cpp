@@ -364,6 +364,66 @@ TEST(CallLinkRecoveryTests, ALateStepForAPeerThatLeftOrACallThatEndedDoesNothing
     EXPECT_EQ(ended.clock->pending(), 0);
 }
 
+// The call drops a record and the ladder lets go of what it kept for it: a peer that comes
+// back before the 12 s hears nothing of the link that went, unless the ladder itself took the
+// record down to rebuild it, when its rung stays for the next climb.
+TEST(CallLinkRecoveryTests, ADroppedPeerTakesItsDeadlineAndWatchdogAlongAndComesBackAfresh)
+{
+    struct Case {
+        const char* name;
+        bool clearAttempts;
+        int rungAfter;
+    };
+    const std::vector<Case> cases{{"the peer left", true, 0}, {"the ladder rebuilds it", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryRig rig;
+        rig.polite = true;
+        rig.add(kPeer, CallConnectionState::failed);
+        rig.record()->everConnected = true;
+        rig.recovery->failed(kPeer);
+        rig.recovery->watch().setRung(kPeer, 1);
+        rig.recovery->arm(kPeer, CallTiming::watchdogDisconnected);
+        ASSERT_EQ(rig.clock->pending(), 2) << "the deadline and the watchdog";
+
+        EXPECT_TRUE(rig.recovery->dropped(kPeer, c.clearAttempts)) << "its recovery was under way";
+        rig.records.remove(kPeer);
+        rig.add(kPeer, CallConnectionState::connecting);
+        EXPECT_EQ(rig.clock->pending(), 0);
+        EXPECT_EQ(rig.recovery->watch().rung(kPeer), c.rungAfter);
+        rig.clock->advance(CallTiming::recoveryDeadline + 1);
+        EXPECT_TRUE(rig.asked.isEmpty());
+        EXPECT_FALSE(rig.logged(QStringLiteral("восстановить связь с u2")));
+        EXPECT_FALSE(rig.logged(QStringLiteral("сторож[u2]")));
+    }
+
+    RecoveryRig calm;
+    calm.add(kPeer, CallConnectionState::connected);
+    EXPECT_FALSE(calm.recovery->dropped(kPeer, true)) << "nothing was under way";
+}
+
+// The call's end lets go of every link's deadline, watchdog and rung at once.
+TEST(CallLinkRecoveryTests, ClearingEndsEveryDeadlineWatchdogAndRung)
+{
+    RecoveryRig rig;
+    rig.polite = true;
+    for (const QString& id : {QStringLiteral("u2"), QStringLiteral("u3")}) {
+        rig.add(id, CallConnectionState::failed);
+        rig.records.value(id)->everConnected = true;
+        rig.recovery->failed(id);
+        rig.recovery->watch().setRung(id, 1);
+        rig.recovery->arm(id, CallTiming::watchdogDisconnected);
+    }
+    ASSERT_EQ(rig.clock->pending(), 4);
+    rig.recovery->clear();
+    EXPECT_EQ(rig.clock->pending(), 0);
+    EXPECT_FALSE(rig.recovery->watch().anyRung());
+    rig.clock->advance(CallTiming::recoveryDeadline + 1);
+    EXPECT_TRUE(rig.asked.isEmpty());
+    EXPECT_FALSE(rig.logged(QStringLiteral("восстановить связь")));
+    EXPECT_FALSE(rig.logged(QStringLiteral("сторож[")));
+}
+
 // The sign-out ends every call through the coordinator: a link under repair then climbs no
 // further, and its deadline tells nobody.
 TEST(CallLinkRecoveryTests, TheSignOutEndsTheLadderOfEveryLinkUnderRepair)
