@@ -133,7 +133,7 @@ void AccountSession::switchOn()
     // The account's names for people, refreshed at once.
     s.m_n.contacts->setStore(&m_scope.contactNames());
     s.m_n.discovery->setUser(userId);
-    s.m_n.discovery->refreshSoon();
+    s.refreshDiscoverySoon();
     s.m_peerPresence->setSession(userId);
     s.m_peerPresence->setActive(s.m_appIsActive);
     // Statuses are measured, compressed and previewed by the desktop's media code; what an

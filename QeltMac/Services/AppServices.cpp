@@ -221,6 +221,7 @@ AppServices::AppServices(Options options, QObject* parent)
     m_channels = std::make_unique<ChannelServices>(*m_api, *m_events);
     if (!m_n.discovery)
         m_n.discovery = m_channels->discoveryPort();
+    m_refreshDiscovery = m_firstFrame.deferring(this, [this] { m_n.discovery->refreshSoon(); });
     noteBuilt(QStringLiteral("discovery"));
     if (!m_n.channels)
         m_n.channels = m_channels->listPort();

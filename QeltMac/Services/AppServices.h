@@ -196,6 +196,9 @@ public:
     // What the outbox's uploads have sent so far, keyed by the message being sent.
     UploadProgress& uploadProgress() const { return *m_progress; }
     ChannelDiscoveryPort& discovery() const { return *m_n.discovery; }
+    // The user's channels fetched again; while the window paints its first frame (which
+    // shows the kept ones) once after it, however often it was asked meanwhile.
+    void refreshDiscoverySoon() { m_refreshDiscovery(); }
     ChannelsPort& channels() const { return *m_n.channels; }
     ThemeController& theme() const { return *m_theme; }
     ThemeAPI& themes() const { return *m_n.themeAPI; }
@@ -417,6 +420,7 @@ private:
     std::unique_ptr<UserCardRouter> m_userCardRouter;
     std::unique_ptr<CallReturnState> m_callReturnState;
     FirstFrameGate m_firstFrame;
+    std::function<void()> m_refreshDiscovery;
     UserDefaults* m_defaults = nullptr;
     std::unique_ptr<LocalSettings> m_settings;
     std::unique_ptr<LocalSettingsStore> m_localSettings;

@@ -49,9 +49,12 @@ std::unique_ptr<ChannelsPort> ChannelServices::listPort()
     return std::make_unique<StoreChannels>(*m_list);
 }
 
-StoreChatListChannels::StoreChatListChannels(ChannelDiscoveryStore& store, QObject* parent)
-    : ChatListChannels(parent), m_store(store)
+StoreChatListChannels::StoreChatListChannels(ChannelDiscoveryStore& store, std::function<void()> refresh,
+                                             QObject* parent)
+    : ChatListChannels(parent), m_store(store), m_refresh(std::move(refresh))
 {
+    if (!m_refresh)
+        m_refresh = [&store] { store.refreshSoon(); };
     takeMine();
     connect(&store, &ChannelDiscoveryStore::mineChanged, this, [this] {
         takeMine();
@@ -73,7 +76,7 @@ void StoreChatListChannels::setVisible(bool visible)
 {
     m_store.setVisible(visible);
     if (visible)
-        m_store.refreshSoon();
+        m_refresh();
 }
 
 QCoro::Task<std::optional<QString>> StoreChatListChannels::perform(ChannelSwipeAction action, QString channelId)

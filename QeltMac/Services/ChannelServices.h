@@ -8,6 +8,7 @@
 #include "ChatListPane/ChatListChannels.h"
 #include "Services/ServicePorts.h"
 
+#include <functional>
 #include <memory>
 
 namespace qelt {
@@ -31,22 +32,26 @@ private:
     std::unique_ptr<ChannelsStore> m_list;
 };
 
-// The chat list's view of the user's channels: the discovery store's, as rows.
+// The chat list's view of the user's channels: the discovery store's, as rows. Its
+// refreshes go through `refresh` when given (the container's, which waits for the first
+// frame), else straight to the store.
 class StoreChatListChannels final : public ChatListChannels {
     Q_OBJECT
 public:
-    explicit StoreChatListChannels(ChannelDiscoveryStore& store, QObject* parent = nullptr);
+    explicit StoreChatListChannels(ChannelDiscoveryStore& store, std::function<void()> refresh = {},
+                                   QObject* parent = nullptr);
 
     const std::vector<ListChannel>& mine() const override { return m_rows; }
     const QSet<QString>& rowsInFlight() const override { return m_store.rowsInFlight(); }
     void setVisible(bool visible) override;
-    void refreshSoon() override { m_store.refreshSoon(); }
+    void refreshSoon() override { m_refresh(); }
     QCoro::Task<std::optional<QString>> perform(ChannelSwipeAction action, QString channelId) override;
 
 private:
     void takeMine();
 
     ChannelDiscoveryStore& m_store;
+    std::function<void()> m_refresh;
     std::vector<ListChannel> m_rows;
 };
 

@@ -339,7 +339,9 @@ QWidget* RootView::buildMain()
                 AccountScope* account = services->accountScope();
                 return account ? &account->blocks() : nullptr;
             },
-            m_state, main, std::make_unique<StoreChatListChannels>(m_services.channelStores().discovery()));
+            m_state, main,
+            std::make_unique<StoreChatListChannels>(m_services.channelStores().discovery(),
+                                                    [services] { services->refreshDiscoverySoon(); }));
         panes->install(*main);
         // The header and the info panel name people as the user knows them.
         const auto names = [](const std::optional<QString>& userId, const QString& fallback) {

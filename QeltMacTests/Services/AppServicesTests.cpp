@@ -1527,6 +1527,27 @@ TEST_F(AppServicesTest, TheTrayTakesTheListAfterTheFirstFrameAndEachLaterChangeA
     EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 5"));
 }
 
+// The user's channels are kept on disk and shown from there: while the window paints its
+// first frame, the sign-in's fetch and the chat list's (as its pane shows) wait, and one
+// fetch goes after the frame for all of them; after it each asks at once.
+TEST_F(AppServicesTest, TheChannelsAreFetchedOnceAfterTheFirstFrameThenAtEachAsk)
+{
+    build();
+    services->firstFrame().hold();
+    startSignedOut();
+    const auto from = journal->size();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    services->refreshDiscoverySoon();
+    services->refreshDiscoverySoon();
+    EXPECT_TRUE(since(from).contains("discovery.setUser u1"));
+    EXPECT_EQ(since(from).count("discovery.refreshSoon"), 0) << since(from).join(", ").toStdString();
+    services->firstFrame().open();
+    EXPECT_EQ(since(from).count("discovery.refreshSoon"), 1);
+    services->refreshDiscoverySoon();
+    EXPECT_EQ(since(from).count("discovery.refreshSoon"), 2);
+}
+
 // Each sign-in has a list of its own: the badge and the tray follow the new one, and the
 // one of the account that left is gone instead of counting for the next.
 TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)
