@@ -123,13 +123,14 @@ QStringList OrderedMediaURI076::resolveHosts(const std::optional<QString>& envir
     return host.isEmpty() ? QStringList() : QStringList{host};
 }
 
-const QStringList& OrderedMediaURI076::allowedHosts()
+const QStringList& OrderedMediaURI076::allowedHosts(const UserDefaults* defaults)
 {
-    static const QStringList hosts = [] {
+    static const QStringList hosts = [defaults] {
         std::optional<QString> environment;
         if (qEnvironmentVariableIsSet(hostsEnvironmentVariable.toLatin1().constData()))
             environment = qEnvironmentVariable(hostsEnvironmentVariable.toLatin1().constData());
-        return resolveHosts(environment, UserDefaults().string(hostsKey), AppConfig::apiBaseURL());
+        const std::optional<QString> stored = defaults ? defaults->string(hostsKey) : UserDefaults().string(hostsKey);
+        return resolveHosts(environment, stored, AppConfig::apiBaseURL());
     }();
     return hosts;
 }

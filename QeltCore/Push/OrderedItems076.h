@@ -11,6 +11,8 @@
 
 namespace qelt {
 
+class UserDefaults;
+
 struct OrderedMediaURI076 {
     class ValidationError final : public Error {
     public:
@@ -24,7 +26,9 @@ struct OrderedMediaURI076 {
     // else the host of the API base address; read once.
     static inline const QString hostsKey = QStringLiteral("QeltMediaHosts");
     static inline const QString hostsEnvironmentVariable = QStringLiteral("QELT_MEDIA_HOSTS");
-    static const QStringList& allowedHosts();
+    // Read once per process: from the store the first caller hands (the application hands
+    // its own), else from a store opened for the read, which starts and ends two threads.
+    static const QStringList& allowedHosts(const UserDefaults* defaults = nullptr);
     static QStringList resolveHosts(const std::optional<QString>& environment, const std::optional<QString>& preference,
                                     const QString& baseURL);
 

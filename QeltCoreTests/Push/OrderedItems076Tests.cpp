@@ -1,4 +1,5 @@
 #include "Push/OrderedItems076.h"
+#include "Settings/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -111,3 +112,20 @@ TEST(OrderedNumericLexeme, WaveformSamplesLieFromZeroToOne)
 }
 
 } // namespace
+
+// The hosts come from the store the first caller hands (the application's own, already
+// read) instead of a second store opened for them; in a fresh process, as they are read once.
+TEST(OrderedMediaURIDeathTest, TheHostsAreReadFromTheStoreTheFirstCallerHands)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qunsetenv(OrderedMediaURI076::hostsEnvironmentVariable.toLatin1().constData());
+            UserDefaults defaults(UserDefaults::inMemory);
+            defaults.set(OrderedMediaURI076::hostsKey, QStringLiteral("Media.Example"));
+            const bool read = OrderedMediaURI076::allowedHosts(&defaults) == QStringList{QStringLiteral("media.example")}
+                              && OrderedMediaURI076::allowedHosts() == QStringList{QStringLiteral("media.example")};
+            std::exit(read ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

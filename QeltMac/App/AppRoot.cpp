@@ -305,7 +305,7 @@ void AppRoot::buildMedia()
     // the viewer read through them (the bearer only to the server's origin).
     MediaFileService::Options mediaOptions;
     mediaOptions.server = QUrl(AppConfig::apiBaseURL());
-    mediaOptions.hosts = OrderedMediaURI076::allowedHosts();
+    mediaOptions.hosts = OrderedMediaURI076::allowedHosts(&m_defaults);
     AppServices* services = m_services.get();
     m_mediaFiles = std::make_unique<MediaFileService>(
         *m_imageNetwork, MediaFileService::defaultCache(), [services] { return services->api().broker().loadAccess(); },
