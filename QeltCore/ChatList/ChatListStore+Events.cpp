@@ -425,14 +425,26 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         // A claim or wipe asked for after the write was handed in may run before its
         // answer is read: the count of them tells, without a second trip to the worker.
         const quint64 accountTurns = m_store.accountTurns();
+        bool answeredAtOnce = false;
         try {
             auto projecting = m_store.projectBurst1851(std::move(events), *owner, client().commitCapture(session));
+            answeredAtOnce = projecting.isReady();
             stored = co_await std::move(projecting);
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "live message events were not stored:" << e.what();
         }
         if (!self)
             co_return;
+        // The worker may have written the burst before it was awaited (the main thread held
+        // up meanwhile), inside the hearing of its first event: its answer is still read in
+        // a later turn, once the rest of this turn's events have come. Read at once, every
+        // later event of the turn would be a burst of its own, and each chat waiting on them
+        // would show them one at a time.
+        if (answeredAtOnce) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (!self)
+                co_return;
+        }
         bool anyApplied = false;
         if (stored)
             for (const ChatStore::LiveOutcome1851& outcome : stored->outcomes)

@@ -411,6 +411,22 @@ void ChatRoomModel::tellLiveInsert(const std::optional<QString>& lastMine)
         m_lastMineId = lastMine;
         Q_EMIT lastMineIdChanged();
     }
+    // The messages of a burst the list wrote go on together: told of once, after the last.
+    if (LiveWriteWait::resuming()) {
+        if (!std::exchange(m_liveInsertsUntold, true)) {
+            QPointer<ChatRoomModel> self(this);
+            LiveWriteWait::afterResumes([self] {
+                if (self && std::exchange(self->m_liveInsertsUntold, false))
+                    self->publishLiveInserts();
+            });
+        }
+        return;
+    }
+    publishLiveInserts();
+}
+
+void ChatRoomModel::publishLiveInserts()
+{
     ++m_revision;
     Q_EMIT messagesChanged();
     Q_EMIT revisionChanged();

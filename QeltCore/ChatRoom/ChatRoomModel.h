@@ -537,6 +537,7 @@ private:
     QCoro::Task<void> fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel);
     void keepWindowState(const CachedWindow120& window);
     void tellLiveInsert(const std::optional<QString>& lastMine);
+    void publishLiveInserts();
     QCoro::Task<void> submitEdit(ChatMessage message, QString text);
     void drainIfRequested();
     QCoro::Task<void> drainOutbox();
@@ -604,6 +605,8 @@ private:
     QSet<QString> m_liveIds;
     // In the order seen, for trimming the oldest.
     std::vector<QString> m_liveOrder;
+    // Live messages shown while a burst's chats go on, told of once they all have.
+    bool m_liveInsertsUntold = false;
     bool m_hideCachedOlderThanPage = false;
     bool m_opened = false;
     std::optional<bool> m_headerVisible;

@@ -7,6 +7,7 @@
 #include <QtCore/QtGlobal>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -54,14 +55,20 @@ public:
         for (const std::coroutine_handle<> waiting : std::exchange(state.waiting, {}))
             resumed.push_back(waiting);
     }
-    // Lets them go on from the event loop, in order.
+    // Lets them go on from the event loop, in order; what they leave to be told once they
+    // all have (afterResumes) is told after the last of them.
     static void resumeLater(std::vector<std::coroutine_handle<>> resumed)
     {
         if (resumed.empty())
             return;
         const auto resume = [resumed = std::move(resumed)] {
+            ++resumingDepth();
             for (const std::coroutine_handle<> waiting : resumed)
                 waiting.resume();
+            if (--resumingDepth() > 0)
+                return;
+            for (const std::function<void()>& tell : std::exchange(afterResumesTold(), {}))
+                tell();
         };
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, resume, Qt::QueuedConnection);
@@ -69,7 +76,30 @@ public:
             resume();
     }
 
+    // Whether the chats waiting on a burst's writes are going on just now.
+    static bool resuming() { return resumingDepth() > 0; }
+    // Runs `tell` once every chat going on with it has: an open chat tells of all the
+    // messages of a burst it shows in one change instead of one change per message.
+    // (at once when none is).
+    static void afterResumes(std::function<void()> tell)
+    {
+        if (!resuming())
+            return tell();
+        afterResumesTold().push_back(std::move(tell));
+    }
+
 private:
+    static int& resumingDepth()
+    {
+        static thread_local int depth = 0;
+        return depth;
+    }
+    static std::vector<std::function<void()>>& afterResumesTold()
+    {
+        static thread_local std::vector<std::function<void()>> told;
+        return told;
+    }
+
     std::shared_ptr<State> m_state;
 };
 

@@ -407,6 +407,44 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
     EXPECT_EQ(shownIds(room), shown);
 }
 
+// The messages of one burst the list wrote are told of together: every change the chat
+// publishes shows all of them or none, never one at a time, and in time order. The turn's
+// first message goes to the database alone, the rest after it as one burst.
+TEST_P(RoomListWriteBurstTest, TheMessagesOfOneBurstAreShownInOneChange)
+{
+    const bool loaded = GetParam();
+    test::TestRoom& room = openRoomWithHistory(loaded);
+    std::vector<QStringList> published;
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] { published.push_back(shownIds(room)); });
+    const auto at = [](qint64 seconds) { return QDateTime::fromSecsSinceEpoch(t0 + 100 + seconds, Qt::UTC); };
+    const std::vector<std::pair<QString, qint64>> burst{
+        {QStringLiteral("live1"), 1}, {QStringLiteral("live2"), 3}, {QStringLiteral("live3"), 2}, {QStringLiteral("live4"), 4}};
+    for (const auto& [id, seconds] : burst) {
+        socket.deliver(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("u2"), QStringLiteral("c1"), at(seconds)),
+                       client->requestSession());
+        socket.deliver(QStringLiteral("message:new"),
+                       messageJSON(id + QStringLiteral("-other"), QStringLiteral("u2"), QStringLiteral("c2"), at(seconds)),
+                       client->requestSession());
+    }
+    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+                          60s));
+    runTask(room.settle(), 60s);
+
+    const QStringList together{QStringLiteral("live2"), QStringLiteral("live3"), QStringLiteral("live4")};
+    bool shownTogether = false;
+    for (const QStringList& shown : published) {
+        const qsizetype held =
+            std::count_if(together.begin(), together.end(), [&](const QString& id) { return shown.contains(id); });
+        EXPECT_TRUE(held == 0 || held == together.size()) << shown.join(u',').toStdString();
+        shownTogether = shownTogether || held == together.size();
+    }
+    EXPECT_TRUE(shownTogether);
+    const QStringList shown = shownIds(room);
+    const QStringList live{QStringLiteral("live1"), QStringLiteral("live3"), QStringLiteral("live2"), QStringLiteral("live4")};
+    ASSERT_EQ(shown.size(), (loaded ? 3 : 0) + live.size()) << shown.join(u',').toStdString();
+    EXPECT_EQ(shown.mid(shown.size() - live.size()), live);
+}
+
 // The list's answer may reach the chat before the window its write changed, and even
 // before a window read ahead of the write: the chat shows its live messages, then takes
 // the late window that does not hold them, then the one that does. The late window takes
