@@ -19,6 +19,7 @@ void CallNetWatch::start(std::function<void(std::optional<NetKind>)> handler)
 {
     m_subscription.reset();
     m_tracker.reset();
+    m_switchOwed = false;
     if (!m_kinds)
         return;
     m_subscription = std::make_shared<QObject>();
@@ -29,6 +30,7 @@ void CallNetWatch::stop()
 {
     m_subscription.reset();
     dropHold();
+    m_switchOwed = false;
     m_tracker.reset();
 }
 
@@ -41,9 +43,17 @@ void CallNetWatch::settle(NetSwitchTracker::Reaction reaction)
 {
     if (reaction == NetSwitchTracker::Reaction::ignored || reaction == NetSwitchTracker::Reaction::baseline)
         return;
+    const bool owed = m_hold != nullptr || m_switchOwed;
     dropHold();
-    if (reaction == NetSwitchTracker::Reaction::settled)
-        return;
+    if (reaction == NetSwitchTracker::Reaction::settled) {
+        // A drop while a switch waited does not undo the switch: the tracker reads the return
+        // to the network switched to as a return to the same one, yet the call's paths are
+        // still those of the network before. The return holds for the moment anew.
+        m_switchOwed = owed && m_tracker.kind() == NetKind::none;
+        if (!owed || m_switchOwed)
+            return;
+    }
+    m_switchOwed = false;
     m_hold = m_clock->after(CallTiming::netSwitchDebounce, m_context, [this] {
         m_hold.reset();
         m_switched();

@@ -35,7 +35,8 @@ public:
     // A kind the device reported, classified.
     NetSwitchTracker::Reaction take(NetKind kind);
     // After the owner showed a kind it took: a switch waits to hold, anew; a return to the
-    // network before drops a switch that waits; a first kind changes nothing.
+    // network before drops a switch that waits; a first kind changes nothing. A drop while a
+    // switch waits keeps it owed: back on the network switched to, it waits to hold again.
     void settle(NetSwitchTracker::Reaction reaction);
 
     const NetSwitchTracker& tracker() const { return m_tracker; }
@@ -51,6 +52,7 @@ private:
     const std::function<void()> m_switched;
     std::shared_ptr<QObject> m_subscription;
     std::shared_ptr<CallTimer> m_hold;
+    bool m_switchOwed = false;
     NetSwitchTracker m_tracker;
 };
 

@@ -1447,6 +1447,8 @@ TEST(CallEngineTests, OnlyASwitchToAnotherNetworkRejoinsAfterItHeldForAMoment)
         {"a drop and back to the same", {{NetKind::wifi, 0}, {NetKind::none, 0}, {NetKind::wifi, 0}}, 0, 3},
         {"a drop and back on another", {{NetKind::wifi, 0}, {NetKind::none, 0}, {NetKind::mobile, 0}}, 1, 3},
         {"quick switches count once", {{NetKind::wifi, 0}, {NetKind::mobile, 0.5}, {NetKind::wifi, 0}}, 1, 3},
+        {"a switch, a drop and back on it before it held",
+         {{NetKind::wifi, 0}, {NetKind::mobile, 0.3}, {NetKind::none, 0.3}, {NetKind::mobile, 0}}, 1, 4},
         {"the first network of a call without one", {{NetKind::none, 0}, {NetKind::wifi, 0}}, 1, 2},
     };
     for (const Row& row : rows) {

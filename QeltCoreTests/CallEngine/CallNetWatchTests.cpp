@@ -82,6 +82,53 @@ TEST(CallNetWatchTests, ADropAndAReturnToTheSameNetworkIsNoSwitch)
     EXPECT_EQ(rig.switches, 0);
 }
 
+// A drop while a switch waits, as a phone's mobile link does when it takes over from Wi-Fi:
+// the tracker reads the return to the new network as no switch, yet the call still has the
+// paths of the network before.
+TEST(CallNetWatchTests, ADropWhileASwitchWaitsLeavesItOwedUntilTheNetworkIsBack)
+{
+    struct Step {
+        NetKind kind;
+        double after;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        int heldDuring;
+        int heldAfter;
+    };
+    const double quick = CallTiming::netSwitchDebounce * 3 / 8;
+    const std::vector<Row> rows{
+        {"back on the new network inside the hold",
+         {{NetKind::wifi, 0}, {NetKind::mobile, quick}, {NetKind::none, quick}, {NetKind::mobile, 0}}, 0, 1},
+        {"back on the new network after a long drop",
+         {{NetKind::wifi, 0}, {NetKind::mobile, quick}, {NetKind::none, 60}, {NetKind::mobile, 0}}, 0, 1},
+        {"a drop that lasts", {{NetKind::wifi, 0}, {NetKind::mobile, quick}, {NetKind::none, 60}}, 0, 0},
+        {"back on the network before",
+         {{NetKind::wifi, 0}, {NetKind::mobile, quick}, {NetKind::none, quick}, {NetKind::wifi, 0}}, 0, 1},
+        {"a switch that held, then a drop and back",
+         {{NetKind::wifi, 0}, {NetKind::mobile, 1}, {NetKind::none, quick}, {NetKind::mobile, 0}}, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NetRig rig;
+        rig.net->kind = row.steps.front().kind;
+        rig.start();
+        for (std::size_t i = 1; i < row.steps.size(); ++i) {
+            rig.clock->advance(row.steps[i - 1].after);
+            rig.net->report(row.steps[i].kind);
+        }
+        rig.clock->advance(row.steps.back().after);
+        EXPECT_EQ(rig.switches, row.heldDuring);
+        rig.clock->advance(CallTiming::netSwitchDebounce - 0.1);
+        EXPECT_EQ(rig.switches, row.heldDuring) << "not before the return held";
+        rig.clock->advance(0.1);
+        EXPECT_EQ(rig.switches, row.heldAfter);
+        rig.clock->advance(60);
+        EXPECT_EQ(rig.switches, row.heldAfter);
+    }
+}
+
 // Stopped: no kind comes, a waiting switch is dropped, and a start again begins from the
 // kind the device has then.
 TEST(CallNetWatchTests, StoppingEndsTheWatchAndAWaitingSwitch)
