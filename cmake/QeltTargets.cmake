@@ -34,13 +34,18 @@ function(qelt_test_code target)
   target_precompile_headers(${target} REUSE_FROM QeltPrecompiledTests)
 endfunction()
 
-# qelt_area(<Prefix> <Area> [SERVICE] [DEPENDS area...] [CORE area...] [LIBS lib...])
+# qelt_area(<Prefix> <Area> [SERVICE] [MODULE_OBJECTS] [DEPENDS area...] [CORE area...] [LIBS lib...])
 # Builds <Prefix>/<Area>/*.cpp into the static library <Prefix><Area>
 # (an interface library when the area has headers only). CORE links the named
 # areas of the core (an app area that may use only those); SERVICE marks an app
-# area that is no view, for scripts/check-areas.sh.
+# area that is no view, for scripts/check-areas.sh. MODULE_OBJECTS: the sources
+# compile once, as a loadable module wants them (symbols hidden, inline statics weak
+# rather than unique, so with a precompiled header of their own made with those flags),
+# into the object library <Prefix><Area>Objects; the static library archives those same
+# objects for the programs and tests, and the module links the object library to hold
+# them all.
 function(qelt_area prefix area)
-  cmake_parse_arguments(A "SERVICE" "" "DEPENDS;CORE;LIBS" ${ARGN})
+  cmake_parse_arguments(A "SERVICE;MODULE_OBJECTS" "" "DEPENDS;CORE;LIBS" ${ARGN})
   set(dir "${CMAKE_SOURCE_DIR}/${prefix}/${area}")
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${dir}/*.h")
@@ -52,7 +57,19 @@ function(qelt_area prefix area)
   foreach(c IN LISTS A_CORE)
     list(APPEND deps "QeltCore${c}")
   endforeach()
-  if(sources)
+  if(sources AND A_MODULE_OBJECTS)
+    add_library(${target}Objects OBJECT ${sources} ${headers})
+    target_include_directories(${target}Objects PUBLIC "${CMAKE_SOURCE_DIR}/${prefix}")
+    target_link_libraries(${target}Objects PUBLIC ${deps} ${A_LIBS} Qt6::Core)
+    target_compile_options(${target}Objects PRIVATE -fno-gnu-unique)
+    set_target_properties(${target}Objects PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                          VISIBILITY_INLINES_HIDDEN ON)
+    target_precompile_headers(${target}Objects PRIVATE ${QELT_PCH_HEADERS})
+    # Its moc output is the object library's; nothing of its own to compile.
+    add_library(${target} STATIC)
+    target_link_libraries(${target} PUBLIC ${target}Objects)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF LINKER_LANGUAGE CXX)
+  elseif(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/${prefix}")
     target_link_libraries(${target} PUBLIC ${deps} ${A_LIBS} Qt6::Core)

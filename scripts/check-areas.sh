@@ -53,6 +53,7 @@ read_tree() {
         CORE) mode=core ;;
         LIBS) mode=libs ;;
         SERVICE) flagged=1 ;;
+        MODULE_OBJECTS) ;;
         *)
           case "$mode" in
             depends) deps+="$word " ;;
