@@ -1,7 +1,8 @@
 // Renders the login window, the main window, the chat list (light and dark, the
-// archive, the empty list, the filter panel), the search window (with recent
-// queries, and with results) and the chat list in each preset theme family of the
-// server, light and dark, to PNG files, so that a reviewer can look at them:
+// archive, the empty list, the filter panel) beside an open chat, the open chat alone in
+// a narrow window, the search window (with recent queries, and with results) and the
+// chat list in each preset theme family of the server, light and dark, to PNG files, so
+// that a reviewer can look at them:
 // MainWindowShots <folder>. Nothing is sent anywhere: the session talks to an
 // address where nothing listens, the search window to canned answers.
 
@@ -10,7 +11,10 @@
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatListPane/ChatFilterPanel.h"
+#include "ChatFeed/FixedChatRoom.h"
 #include "ChatListPane/ChatListPane.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPane.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/GlobalSearchRecents.h"
@@ -211,6 +215,33 @@ public:
     void track(QSet<QString>, QUuid) override {}
 };
 
+// The open chat with Мама: a morning's talk that ends in the list row's last message, read.
+std::vector<qelt::ChatMessage> mamaMessages(qelt::Date now)
+{
+    const struct {
+        const char *id, *sender, *text;
+        qint64 minutesAgo;
+    } lines[] = {
+        {"mm1", "mama-user", "Доброе утро! Как вы там?", 180},
+        {"mm2", "me", "Привет, мам! Всё хорошо, дети уже в школе", 176},
+        {"mm3", "mama-user", "Вечером заедете? Папа обещал наладить вам велосипеды", 130},
+        {"mm4", "me", "Да, часам к семи", 128},
+        {"mm5", "me", "Испекла пирог, приезжайте", 95},
+    };
+    std::vector<qelt::ChatMessage> messages;
+    for (const auto& line : lines) {
+        qelt::ChatMessage m;
+        m.id = QLatin1String(line.id);
+        m.chatId = QStringLiteral("mama");
+        m.senderId = QLatin1String(line.sender);
+        m.senderName = m.senderId == u"me" ? QStringLiteral("Я") : QStringLiteral("Мама");
+        m.text = QString::fromUtf8(line.text);
+        m.createdAt = qelt::Date::fromMilliseconds(now.milliseconds() - line.minutesAgo * 60'000);
+        messages.push_back(std::move(m));
+    }
+    return messages;
+}
+
 // The main window with the chat list pane over the shot chats, the second one open.
 struct ShotChatList {
     ShotChatList()
@@ -219,15 +250,31 @@ struct ShotChatList {
         context.state = &state;
         context.channels = &channels;
         main.setChatListPane([this] { return new qelt::ChatListPane(context, paneState); });
+        room.facts.myId = QStringLiteral("me");
+        room.facts.delivery = [](const qelt::ChatMessage&) { return qelt::ChatDelivery::read; };
+        room.setMessages(mamaMessages(now));
+        room.setHasMoreOlder(false);
+        main.setChatPane([this](const qelt::ChatRoute& route, bool singlePane) -> QWidget* {
+            qelt::ChatFeedOptions options;
+            options.now = [now = now] { return now; };
+            options.animateScrolls = false;
+            auto* pane = new qelt::ChatPane(route, &room, options);
+            pane->header()->setPresenceText(QStringLiteral("в сети"));
+            pane->header()->setSinglePane(singlePane);
+            return pane;
+        });
         main.resize(1100, 740);
         state.open(qelt::ChatRoute::fromChat(list.chats()->at(1)));
     }
 
     qelt::MainState state;
-    ShotList list{shotChats(qelt::Date::now())};
+    const qelt::Date now = qelt::Date::now();
+    ShotList list{shotChats(now)};
     qelt::NoChatListChannels channels;
     qelt::ChatListContext context;
     qelt::ChatListPaneState paneState{state};
+    // Before the window: the panes it shows reach it until they go.
+    qelt::FixedChatRoom room;
     qelt::MainView main{state};
 };
 
@@ -337,6 +384,10 @@ int main(int argc, char** argv)
                 std::printf("%s\n", qPrintable(file));
             };
             shot(QStringLiteral("list"));
+            // Narrower than the split: the open chat alone.
+            main.resize(600, 740);
+            shot(QStringLiteral("narrow"));
+            main.resize(1100, 740);
             {
                 // The one-to-one chats' avatars decorated: online, online with unseen
                 // statuses, viewed statuses.
