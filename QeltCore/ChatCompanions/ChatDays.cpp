@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace qelt {
 
@@ -73,29 +74,40 @@ std::vector<ChatDaySection> ChatDays::sections(const std::vector<ChatMessage>& m
                                                const QTimeZone& timeZone)
 {
     std::vector<ChatDaySection> result;
-    if (messages.empty())
-        return result;
-    QHash<qint64, qint64> closedPerKey;
-    ChatDaySection current;
-    auto close = [&] {
-        qint64& closed = closedPerKey[current.id.dayKey];
-        current.id.occurrence = closed++;
-        result.push_back(std::move(current));
-        current = {};
-    };
-    ChatDayKeys keys(timeZone);
-    for (const ChatMessage& message : messages) {
-        const qint64 key = keys.key(message.createdAt);
-        if (!current.messageIds.isEmpty() && key != current.id.dayKey)
-            close();
-        if (current.messageIds.isEmpty()) {
-            current.id.dayKey = key;
-            current.day = message.createdAt;
-        }
-        current.messageIds.append(message.id);
-    }
-    close();
+    extendSections(result, messages, dayKeys(messages, timeZone), 0);
     return result;
+}
+
+std::vector<qint64> ChatDays::dayKeys(const std::vector<ChatMessage>& messages, const QTimeZone& timeZone)
+{
+    std::vector<qint64> days;
+    days.reserve(messages.size());
+    ChatDayKeys keys(timeZone);
+    for (const ChatMessage& m : messages)
+        days.push_back(keys.key(m.createdAt));
+    return days;
+}
+
+void ChatDays::extendSections(std::vector<ChatDaySection>& sections, const std::vector<ChatMessage>& messages,
+                              const std::vector<qint64>& days, size_t from)
+{
+    // The sections of each day so far, counted when a section first opens.
+    std::optional<QHash<qint64, qint64>> opened;
+    for (size_t i = from; i < messages.size(); ++i) {
+        const qint64 key = days[i];
+        if (sections.empty() || sections.back().id.dayKey != key) {
+            if (!opened) {
+                opened.emplace();
+                for (const ChatDaySection& s : sections)
+                    ++(*opened)[s.id.dayKey];
+            }
+            ChatDaySection section;
+            section.id = {key, (*opened)[key]++};
+            section.day = messages[i].createdAt;
+            sections.push_back(std::move(section));
+        }
+        sections.back().messageIds.append(messages[i].id);
+    }
 }
 
 ChatDayCheck chatDayCheck(qint64 total, qint64 picked)

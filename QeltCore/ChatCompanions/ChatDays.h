@@ -60,6 +60,12 @@ struct ChatDays {
     // returns to gets a further section rather than being regrouped.
     static std::vector<ChatDaySection> sections(const std::vector<ChatMessage>& messages,
                                                 const QTimeZone& timeZone);
+    // Each message's day key, in list order.
+    static std::vector<qint64> dayKeys(const std::vector<ChatMessage>& messages, const QTimeZone& timeZone);
+    // Goes on with the sections of a list's first `from` messages (those `sections` holds,
+    // as `sections()` cut them) over the rest of the list; `days` are the list's day keys.
+    static void extendSections(std::vector<ChatDaySection>& sections, const std::vector<ChatMessage>& messages,
+                               const std::vector<qint64>& days, size_t from);
 
     ChatDays() = delete;
 };

@@ -24,22 +24,27 @@ bool ChatSeries::sameSeries(const ChatMessage& a, const ChatMessage& b, const QT
 QHash<QString, ChatSeriesPosition> ChatSeries::positions(const std::vector<ChatMessage>& messages,
                                                          const QTimeZone& timeZone)
 {
-    std::vector<qint64> days;
-    days.reserve(messages.size());
-    ChatDayKeys keys(timeZone);
-    for (const ChatMessage& m : messages)
-        days.push_back(keys.key(m.createdAt));
+    return positions(messages, ChatDays::dayKeys(messages, timeZone));
+}
+
+QHash<QString, ChatSeriesPosition> ChatSeries::positions(const std::vector<ChatMessage>& messages,
+                                                         const std::vector<qint64>& days)
+{
     QHash<QString, ChatSeriesPosition> result;
     result.reserve(qsizetype(messages.size()));
-    const size_t n = messages.size();
-    for (size_t i = 0; i < n; ++i) {
-        const ChatMessage& m = messages[i];
-        ChatSeriesPosition position;
-        position.start = i == 0 || !joins(m, days[i], messages[i - 1], days[i - 1]);
-        position.end = i + 1 == n || !joins(m, days[i], messages[i + 1], days[i + 1]);
-        result.insert(m.id, position);
-    }
+    for (size_t i = 0; i < messages.size(); ++i)
+        result.insert(messages[i].id, positionAt(messages, days, i));
     return result;
+}
+
+ChatSeriesPosition ChatSeries::positionAt(const std::vector<ChatMessage>& messages, const std::vector<qint64>& days,
+                                          size_t i)
+{
+    const ChatMessage& m = messages[i];
+    ChatSeriesPosition position;
+    position.start = i == 0 || !joins(m, days[i], messages[i - 1], days[i - 1]);
+    position.end = i + 1 == messages.size() || !joins(m, days[i], messages[i + 1], days[i + 1]);
+    return position;
 }
 
 double ChatSeries::gapAbove(const ChatSeriesPosition& position)

@@ -39,6 +39,12 @@ struct ChatSeries {
     // one's place is kept.
     static QHash<QString, ChatSeriesPosition> positions(const std::vector<ChatMessage>& messages,
                                                         const QTimeZone& timeZone);
+    // The same from the messages' day keys (`ChatDays::dayKeys`).
+    static QHash<QString, ChatSeriesPosition> positions(const std::vector<ChatMessage>& messages,
+                                                        const std::vector<qint64>& days);
+    // The place of the message at `i` alone, from the messages' day keys.
+    static ChatSeriesPosition positionAt(const std::vector<ChatMessage>& messages, const std::vector<qint64>& days,
+                                         size_t i);
     static double gapAbove(const ChatSeriesPosition& position);
     // Attachments only of the kinds "image" and "video", at least one of them.
     static bool isVisualMedia(const ChatMessage& message);

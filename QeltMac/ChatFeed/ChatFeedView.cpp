@@ -395,27 +395,35 @@ void ChatFeedView::rebuildRows(bool messagesOnly)
     if (!messagesOnly)
         ++m_inputsEpoch;
     const std::vector<ChatMessage>& messages = m_room->messages();
+    if (messagesOnly && rebuildTail(messages))
+        return;
     m_index.clear();
     m_index.reserve(qsizetype(messages.size()));
     for (qsizetype i = 0; i < qsizetype(messages.size()); ++i)
         if (!m_index.contains(messages[std::size_t(i)].id))
             m_index.insert(messages[std::size_t(i)].id, i);
-    m_positions = ChatSeries::positions(messages, m_facts.zone);
-    m_sections = ChatDays::sections(messages, m_facts.zone);
-    m_lastMineId.reset();
+    m_builtDays = ChatDays::dayKeys(messages, m_facts.zone);
+    m_positions = ChatSeries::positions(messages, m_builtDays);
+    m_sections.clear();
+    ChatDays::extendSections(m_sections, messages, m_builtDays, 0);
+    m_lastMineIndex.reset();
     if (m_facts.myId)
-        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
-            if (it->senderId == *m_facts.myId) {
-                m_lastMineId = it->id;
+        for (std::size_t i = messages.size(); i-- > 0;)
+            if (messages[i].senderId == *m_facts.myId) {
+                m_lastMineIndex = i;
                 break;
             }
+    m_lastMineId.reset();
+    if (m_lastMineIndex)
+        m_lastMineId = messages[*m_lastMineIndex].id;
 
     const ScrollAnchor anchor = captureAnchor();
     ++m_generation;
 
     m_items.clear();
     m_itemOfMessage.clear();
-    if (m_room->hasMoreOlder() && !messages.empty())
+    m_builtOlder = m_room->hasMoreOlder() && !messages.empty();
+    if (m_builtOlder)
         m_items.push_back({ItemKind::older, {}, 0});
     for (std::size_t s = 0; s < m_sections.size(); ++s) {
         m_items.push_back({ItemKind::dayChip, {}, s});
@@ -429,9 +437,138 @@ void ChatFeedView::rebuildRows(bool messagesOnly)
     if (showsTyping())
         m_items.push_back({ItemKind::typing, {}, 0});
     m_items.push_back({ItemKind::bottom, {}, 0});
+    m_built = messages;
     dropFinishedRings();
 
     applyGeometry(anchor);
+}
+
+bool ChatFeedView::rebuildTail(const std::vector<ChatMessage>& messages)
+{
+    const std::size_t before = m_built.size(), count = messages.size();
+    // Distinct ids (each row found by its id alone), under the same older row.
+    if (before == 0 || count == 0 || std::size_t(m_index.size()) != before
+        || (m_room->hasMoreOlder() && !messages.empty()) != m_builtOlder)
+        return false;
+    // The messages as they were built, up to the first one that changed, moved or left.
+    std::size_t same = 0;
+    for (const std::size_t common = std::min(before, count); same < common && m_built[same] == messages[same];)
+        ++same;
+    if (same == 0)
+        return false;
+    // The new ones' ids are new to the rows kept, and to each other.
+    if (count - same > 1) {
+        QSet<QString> fresh;
+        fresh.reserve(qsizetype(count - same));
+        for (std::size_t i = same; i < count; ++i) {
+            const auto kept = m_index.constFind(messages[i].id);
+            if ((kept != m_index.constEnd() && std::size_t(*kept) < same) || fresh.contains(messages[i].id))
+                return false;
+            fresh.insert(messages[i].id);
+        }
+    } else if (count > same) {
+        const auto kept = m_index.constFind(messages[same].id);
+        if (kept != m_index.constEnd() && std::size_t(*kept) < same)
+            return false;
+    }
+    // The last message kept stays, but its place in its series may change with what follows it.
+    const std::size_t last = same - 1;
+    const auto lastItem = m_itemOfMessage.constFind(messages[last].id);
+    if (lastItem == m_itemOfMessage.constEnd())
+        return false;
+    std::size_t from = *lastItem;
+
+    const ScrollAnchor anchor = captureAnchor();
+
+    // The rows that left.
+    for (std::size_t i = same; i < before; ++i) {
+        const QString& id = m_built[i].id;
+        m_index.remove(id);
+        m_itemOfMessage.remove(id);
+        m_positions.remove(id);
+        recheckRow(id);
+    }
+    m_built.resize(same);
+    m_builtDays.resize(same);
+    m_items.resize(from + 1);
+
+    // The day sections: the one holding the last kept message goes on from it.
+    std::size_t start = before;
+    std::size_t section = m_sections.size();
+    while (section > 0) {
+        --section;
+        start -= std::size_t(m_sections[section].messageIds.size());
+        if (start <= last)
+            break;
+    }
+    m_sections.resize(section + 1);
+    m_sections.back().messageIds.resize(qsizetype(same - start));
+
+    ChatDayKeys keys(m_facts.zone);
+    for (std::size_t i = same; i < count; ++i) {
+        m_built.push_back(messages[i]);
+        m_builtDays.push_back(keys.key(messages[i].createdAt));
+        m_index.insert(messages[i].id, qsizetype(i));
+    }
+    ChatDays::extendSections(m_sections, messages, m_builtDays, same);
+    for (std::size_t s = section; s < m_sections.size(); ++s) {
+        if (s > section)
+            m_items.push_back({ItemKind::dayChip, {}, s});
+        const QStringList& ids = m_sections[s].messageIds;
+        for (qsizetype k = s == section ? qsizetype(same - start) : 0; k < ids.size(); ++k) {
+            m_itemOfMessage.insert(ids[k], m_items.size());
+            m_items.push_back({ItemKind::message, ids[k], 0});
+        }
+    }
+    for (std::size_t i = last; i < count; ++i) {
+        m_positions.insert(messages[i].id, ChatSeries::positionAt(messages, m_builtDays, i));
+        recheckRow(messages[i].id);
+    }
+
+    // The delivery word moves to the user's new last message, or back to an earlier one.
+    const std::optional<std::size_t> mineBefore = m_lastMineIndex;
+    m_lastMineIndex.reset();
+    if (m_facts.myId) {
+        for (std::size_t i = count; i-- > same;)
+            if (messages[i].senderId == *m_facts.myId) {
+                m_lastMineIndex = i;
+                break;
+            }
+        if (!m_lastMineIndex && mineBefore && *mineBefore < same)
+            m_lastMineIndex = mineBefore;
+        else if (!m_lastMineIndex && mineBefore)
+            for (std::size_t i = same; i-- > 0;)
+                if (messages[i].senderId == *m_facts.myId) {
+                    m_lastMineIndex = i;
+                    break;
+                }
+    }
+    if (mineBefore != m_lastMineIndex)
+        for (const std::optional<std::size_t>& mine : {mineBefore, m_lastMineIndex})
+            if (mine && *mine < last) {
+                recheckRow(messages[*mine].id);
+                from = std::min(from, m_itemOfMessage.value(messages[*mine].id, from));
+            }
+    m_lastMineId.reset();
+    if (m_lastMineIndex)
+        m_lastMineId = messages[*m_lastMineIndex].id;
+
+    if (showsTyping())
+        m_items.push_back({ItemKind::typing, {}, 0});
+    m_items.push_back({ItemKind::bottom, {}, 0});
+    dropFinishedRings();
+
+    applyGeometry(anchor, from);
+    return true;
+}
+
+void ChatFeedView::recheckRow(const QString& id)
+{
+    // The first build raised the generation: none is ever 0 again.
+    if (const auto known = m_heights.find(id); known != m_heights.end())
+        known->generation = 0;
+    if (const auto row = m_layouts.find(id); row != m_layouts.end())
+        row->generation = 0;
 }
 
 UploadRingProgress* ChatFeedView::ringFor(const QString& id)
@@ -504,13 +641,15 @@ ChatFeedView::ScrollAnchor ChatFeedView::captureAnchor() const
     return anchor;
 }
 
-void ChatFeedView::applyGeometry(const ScrollAnchor& anchor)
+void ChatFeedView::applyGeometry(const ScrollAnchor& anchor, std::size_t from)
 {
-    m_offsets.assign(m_items.size() + 1, 0);
-    m_exact.assign(m_items.size(), false);
+    m_offsets.resize(m_items.size() + 1);
+    m_exact.resize(m_items.size());
+    m_offsets[0] = 0;
     const double width = rowWidth();
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
+    for (std::size_t i = from; i < m_items.size(); ++i) {
         double h = 0;
+        m_exact[i] = false;
         const Item& it = m_items[i];
         if (it.kind == ItemKind::message) {
             const auto known = m_heights.find(it.messageId);

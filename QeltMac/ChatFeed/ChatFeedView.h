@@ -275,10 +275,18 @@ private:
     // word and ticks stayed keeps its key without being made again.
     void rebuildMessages();
     void rebuildRows(bool messagesOnly);
+    // A change of the messages from some message on (new ones at the end, the last ones
+    // edited or gone): builds again only the rows from the last message kept, which its
+    // new neighbour may move into or out of its series, and the rows losing or taking the
+    // delivery word. False, having changed nothing, for any other change.
+    bool rebuildTail(const std::vector<ChatMessage>& messages);
+    // The row's key and height are checked again at the next look at them.
+    void recheckRow(const QString& messageId);
     // Whether the row's key, made under the current epoch, still holds for the message.
     bool keyHolds(const Measured& known, const ChatMessage& message) const;
     ScrollAnchor captureAnchor() const;
-    void applyGeometry(const ScrollAnchor& anchor);
+    // The items from `from` on are placed again; those above kept their places and heights.
+    void applyGeometry(const ScrollAnchor& anchor, std::size_t from = 0);
     void measureVisible();
     void updateScrollRange();
     void afterScroll();
@@ -346,6 +354,12 @@ private:
     QHash<QString, ChatSeriesPosition> m_positions;
     std::vector<ChatDaySection> m_sections;
     std::optional<QString> m_lastMineId;
+    // What the rows were last built from: the messages, their day keys, the place of the
+    // user's last one, and whether the older row led them.
+    std::vector<ChatMessage> m_built;
+    std::vector<qint64> m_builtDays;
+    std::optional<std::size_t> m_lastMineIndex;
+    bool m_builtOlder = false;
     QHash<QString, Row> m_layouts;
     QHash<QString, Measured> m_heights;
     // Senders' photos by address, and the addresses asked for (a failed one stays asked).

@@ -23,6 +23,9 @@
 #include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -192,6 +195,128 @@ TEST(ChatFeedView, AChangeOfTheMessagesAloneShowsEveryRowAsAFreshFeedDoes)
             EXPECT_EQ(changed.feed->rowRect(m.id), fresh.feed->rowRect(m.id)) << c.name << ": " << m.id.toStdString();
         EXPECT_TRUE(picture(changed) == picture(fresh)) << c.name;
     }
+}
+
+// A change at the end of the messages builds again only the rows from the last one kept:
+// every row then stands and shows as a build of the whole list does, in each way such a
+// change moves the rows before it (their series, their day, the delivery word).
+TEST(ChatFeedView, AChangeAtTheEndShowsEveryRowAsABuildOfTheWholeListDoes)
+{
+    const auto at = [](qint64 minutes) { return Date::fromMicroseconds(kNow.microsecondsSinceEpoch + minutes * 60'000'000); };
+    const QString& me = FeedSamples::me;
+    const QString& peer = FeedSamples::peer;
+    // Two days back to now, runs of both senders; the user's last message three from the end,
+    // the one before it four rows further up.
+    std::vector<ChatMessage> start;
+    for (int i = 0; i < 23; ++i)
+        start.push_back(text(QStringLiteral("h%1").arg(i), i % 5 < 3 ? peer : me,
+                             QStringLiteral("Сообщение %1 из истории").arg(i), at(-qint64(23 - i) * 100)));
+    start.push_back(text(u"mine"_qs, me, u"Моё последнее"_qs, at(-30)));
+    start.push_back(text(u"p1"_qs, peer, u"Ответ"_qs, at(-20)));
+    start.push_back(text(u"p2"_qs, peer, u"И ещё"_qs, at(-10)));
+    const auto indexOf = [](const std::vector<ChatMessage>& m, const QString& id) {
+        return std::find_if(m.begin(), m.end(), [&](const ChatMessage& x) { return x.id == id; });
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FixedChatRoom&)> change;
+    };
+    const auto messages = [&](std::function<void(std::vector<ChatMessage>&)> edit) {
+        return [edit](FixedChatRoom& room) {
+            std::vector<ChatMessage> m = room.messages();
+            edit(m);
+            room.setMessages(std::move(m));
+        };
+    };
+    ChatMessage call = text(u"call"_qs, peer, u""_qs, at(-5));
+    call.type = u"call"_qs;
+    call.text.reset();
+    const Case cases[] = {
+        // The last row loses the end of its series.
+        {"the same sender within the series", messages([&](auto& m) { m.push_back(text(u"p3"_qs, peer, u"Ну?"_qs, at(-5))); })},
+        // The delivery word leaves the user's message three rows up.
+        {"the user's own", messages([&](auto& m) { m.push_back(text(u"m2"_qs, me, u"Тоже"_qs, at(-5))); })},
+        {"a call record", messages([&](auto& m) { m.push_back(call); })},
+        // A day chip of its own; the last row keeps its end.
+        {"a new day", messages([&](auto& m) { m.push_back(text(u"p3"_qs, peer, u"Доброе утро"_qs, at(13 * 60))); })},
+        {"three in one burst over midnight", messages([&](auto& m) {
+             m.push_back(text(u"p3"_qs, peer, u"Ещё сегодня"_qs, at(-5)));
+             m.push_back(text(u"p4"_qs, peer, u"Уже завтра"_qs, at(13 * 60)));
+             m.push_back(text(u"m2"_qs, me, u"И моё завтра"_qs, at(13 * 60 + 1)));
+         })},
+        {"the last edited longer", messages([&](auto& m) { m.back().text = QString(400, u'ж'); })},
+        // The row above takes the end of the series back.
+        {"the last removed", messages([&](auto& m) { m.pop_back(); })},
+        {"the last two removed", messages([&](auto& m) { m.resize(m.size() - 2); })},
+        // The delivery word goes back to an earlier message of the user's, far up.
+        {"the user's last removed", messages([&](auto& m) { m.erase(indexOf(m, u"mine"_qs)); })},
+        {"the last replaced by another", messages([&](auto& m) { m.back() = text(u"p3"_qs, me, u"Вместо"_qs, at(-9)); })},
+        // Of two rows of one id the later one's place counts.
+        {"an id shown again", messages([&](auto& m) { m.push_back(text(u"h22"_qs, peer, u"Снова"_qs, at(-5))); })},
+        {"one in the middle edited", messages([&](auto& m) { m[12].text = QString(300, u'ж'); })},
+        {"the typing bubble", [&](FixedChatRoom& room) { room.setTypers({ChatTyper::make(u"u-anna"_qs, u"Анна"_qs)}); }},
+        {"older history", [&](FixedChatRoom& room) { room.setHasMoreOlder(true); }},
+    };
+    struct Shown {
+        std::vector<ChatFeedView::ItemKind> kinds;
+        QStringList chips;
+        std::vector<std::optional<QRectF>> rows;
+        double height = 0;
+        int scroll = 0;
+        QImage picture;
+    };
+    const auto shown = [](Harness& h) {
+        Shown s;
+        s.kinds = h.feed->itemKinds();
+        s.chips = h.feed->dayChipLabels();
+        for (const ChatMessage& m : h.room.messages())
+            s.rows.push_back(h.feed->rowRect(m.id));
+        s.height = h.feed->contentHeight();
+        s.scroll = h.bar()->value();
+        s.picture = QImage(h.feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        // Twice: a row's first paint keeps no picture of it.
+        for (int pass = 0; pass < 2; ++pass) {
+            s.picture.fill(Qt::cyan);
+            h.feed->viewport()->render(&s.picture, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        return s;
+    };
+    const auto near = [](const std::optional<QRectF>& a, const std::optional<QRectF>& b) {
+        const auto close = [](double x, double y) { return std::abs(x - y) < 1e-6; };
+        return a.has_value() == b.has_value()
+            && (!a || (close(a->x(), b->x()) && close(a->y(), b->y()) && close(a->width(), b->width())
+                       && close(a->height(), b->height())));
+    };
+    for (const bool group : {false, true})
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (group ? ", a group" : "");
+            const auto tune = [group](test::FeedSetup& setup) { setup.room.groupLayout = group; };
+            Harness changed(start, tune);
+            c.change(changed.room);
+            settle();
+            const Shown tail = shown(changed);
+            // The same feed built again whole, and a feed opened on the changed list.
+            changed.feed->refreshRows();
+            settle();
+            const Shown whole = shown(changed);
+            Harness fresh(changed.room.messages(), [&](test::FeedSetup& setup) {
+                tune(setup);
+                setup.view.now = [] { return kNow; };
+            });
+            fresh.room.setHasMoreOlder(changed.room.hasMoreOlder());
+            fresh.room.setTypers(changed.room.typers());
+            settle();
+            EXPECT_EQ(tail.kinds, whole.kinds) << name;
+            EXPECT_EQ(tail.kinds, fresh.feed->itemKinds()) << name;
+            EXPECT_EQ(tail.chips, whole.chips) << name;
+            EXPECT_EQ(tail.chips, fresh.feed->dayChipLabels()) << name;
+            ASSERT_EQ(tail.rows.size(), whole.rows.size()) << name;
+            for (std::size_t i = 0; i < tail.rows.size(); ++i)
+                EXPECT_TRUE(near(tail.rows[i], whole.rows[i])) << name << ": row " << i;
+            EXPECT_NEAR(tail.height, whole.height, 1e-6) << name;
+            EXPECT_EQ(tail.scroll, whole.scroll) << name;
+            EXPECT_TRUE(tail.picture == whole.picture) << name;
+        }
 }
 
 TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
