@@ -378,6 +378,11 @@ void ChatFeedView::setWindowVisibleOverride(std::optional<bool> visible)
 
 // --- the list of items ---
 
+namespace {
+// The most messages whose copies the feed keeps to find a change at their end.
+constexpr std::size_t maxBuiltMessages = 2000;
+} // namespace
+
 void ChatFeedView::rebuild()
 {
     rebuildRows(false);
@@ -437,7 +442,12 @@ void ChatFeedView::rebuildRows(bool messagesOnly)
     if (showsTyping())
         m_items.push_back({ItemKind::typing, {}, 0});
     m_items.push_back({ItemKind::bottom, {}, 0});
-    m_built = messages;
+    // Kept for a window of the size a chat opens and reloads with: a longer history (one
+    // paged far back) is built whole at every change, and its copy is not held.
+    if (messages.size() <= maxBuiltMessages)
+        m_built = messages;
+    else
+        m_built = {};
     dropFinishedRings();
 
     applyGeometry(anchor);
@@ -556,6 +566,8 @@ bool ChatFeedView::rebuildTail(const std::vector<ChatMessage>& messages)
     if (showsTyping())
         m_items.push_back({ItemKind::typing, {}, 0});
     m_items.push_back({ItemKind::bottom, {}, 0});
+    if (m_built.size() > maxBuiltMessages)
+        m_built = {};
     dropFinishedRings();
 
     applyGeometry(anchor, from);
