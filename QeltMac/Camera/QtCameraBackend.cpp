@@ -14,7 +14,7 @@ QtCameraBackend::QtCameraBackend(QObject* parent, MultimediaModule::Loader load)
     , m_load(std::move(load))
 {
     // Loaded from the start: the sheet that made this backend asks its questions at once.
-    MultimediaModule::module().whenLoaded(this, [this](const MultimediaModule::Loaded& module) { arrive(module); }, m_load);
+    MultimediaModule::withBackend().whenLoaded(this, [this](const MultimediaModule::Loaded& module) { arrive(module); }, m_load);
 }
 
 QtCameraBackend::~QtCameraBackend()

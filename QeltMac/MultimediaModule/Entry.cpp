@@ -25,6 +25,8 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace {
 
 using namespace qelt;
@@ -397,25 +399,15 @@ private:
     QString m_recording;
 };
 
-class Ports final : public MultimediaPorts {
-public:
-    bool hasAudioInput() override { return !QMediaDevices::defaultAudioInput().isNull(); }
-    std::unique_ptr<SoundEffectPort> newSoundEffect() override { return std::make_unique<SoundEffect>(); }
-    std::unique_ptr<AudioCapturePort> newAudioCapture() override { return std::make_unique<AudioCapture>(); }
-    std::unique_ptr<AudioPlaybackPort> newAudioPlayback() override { return std::make_unique<AudioPlayback>(); }
-    std::unique_ptr<MediaPlayerPort> newMediaPlayer() override { return std::make_unique<MediaPlayer>(); }
-    std::unique_ptr<CameraPort> newCamera() override { return std::make_unique<Camera>(); }
-};
-
 // Qt Multimedia's backend (in Qt 6.4 on Linux, the GStreamer plugin with GStreamer and its
 // libraries) loads at the first player, output or camera list, and GStreamer's element plugins
-// at the first player's pipeline: made here, where the module loads (its worker), the main
-// thread's first player maps nothing. Where it lives is checked: under GStreamer neither Qt's
+// at the first player's pipeline: made here, on the program's worker before its first player or
+// camera, the main thread's first player maps nothing. Where it lives is checked: under GStreamer neither Qt's
 // integration, its formats nor its camera list is a QObject, and GStreamer's device monitor
 // watches from the default main context whichever thread makes it. Another backend named by
 // QT_MEDIA_BACKEND is left to its first use: FFmpeg's camera list is a QObject with a file
 // watcher, which needs a thread with an event loop.
-void loadBackend()
+void loadQtBackend()
 {
     const QByteArray backend = qgetenv("QT_MEDIA_BACKEND");
     if (!backend.isEmpty() && backend != "gstreamer")
@@ -444,11 +436,24 @@ void loadBackend()
     dlclose(gstreamer);
 }
 
+class Ports final : public MultimediaPorts {
+public:
+    void loadBackend() override
+    {
+        static std::once_flag once;
+        std::call_once(once, loadQtBackend);
+    }
+    bool hasAudioInput() override { return !QMediaDevices::defaultAudioInput().isNull(); }
+    std::unique_ptr<SoundEffectPort> newSoundEffect() override { return std::make_unique<SoundEffect>(); }
+    std::unique_ptr<AudioCapturePort> newAudioCapture() override { return std::make_unique<AudioCapture>(); }
+    std::unique_ptr<AudioPlaybackPort> newAudioPlayback() override { return std::make_unique<AudioPlayback>(); }
+    std::unique_ptr<MediaPlayerPort> newMediaPlayer() override { return std::make_unique<MediaPlayer>(); }
+    std::unique_ptr<CameraPort> newCamera() override { return std::make_unique<Camera>(); }
+};
+
 MultimediaPorts* entry()
 {
     static Ports made;
-    static const bool loaded = (loadBackend(), true);
-    Q_UNUSED(loaded);
     return &made;
 }
 

@@ -29,6 +29,17 @@ SharedModule<Loaded>& module()
     return shared;
 }
 
+SharedModule<Loaded>& withBackend()
+{
+    static SharedModule<Loaded> shared(QStringLiteral("ru.soluvan.qelt.multimedia-backend"), [] {
+        Loaded loaded = module().shared();
+        if (loaded.ports)
+            loaded.ports->loadBackend();
+        return loaded;
+    });
+    return shared;
+}
+
 } // namespace MultimediaModule
 
 } // namespace qelt

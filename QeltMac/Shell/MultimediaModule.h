@@ -128,6 +128,10 @@ public:
 // What the module gives the program: its one entry.
 class MultimediaPorts {
 public:
+    // Loads Qt Multimedia's backend, which players and cameras are made over and sounds, the
+    // microphone and the voice output are not. Blocks (GStreamer and its libraries, the first
+    // time its registry): for a worker.
+    virtual void loadBackend() = 0;
     virtual bool hasAudioInput() = 0;
     virtual std::unique_ptr<SoundEffectPort> newSoundEffect() = 0;
     virtual std::unique_ptr<AudioCapturePort> newAudioCapture() = 0;
@@ -149,7 +153,7 @@ struct MultimediaModuleSymbol {
 namespace MultimediaModule {
 
 // Raised whenever the types above change: a module built against others is refused.
-inline constexpr int version = 1;
+inline constexpr int version = 2;
 inline constexpr char fileName[] = "libqelt-multimedia.so";
 inline constexpr char symbolName[] = "qelt_multimedia_module";
 
@@ -166,6 +170,9 @@ using Loader = std::function<const Loaded&()>;
 Loaded load(const char* file = fileName);
 // The program's module, loaded once for the process on its worker.
 SharedModule<Loaded>& module();
+// The same with Qt Multimedia's backend loaded, for players and cameras: after module(), on a
+// worker of its own, so that a sound never waits for the backend.
+SharedModule<Loaded>& withBackend();
 
 } // namespace MultimediaModule
 

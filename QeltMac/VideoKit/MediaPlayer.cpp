@@ -23,7 +23,7 @@ void MediaPlayer::ask()
 {
     m_module = Module::loading;
     // Not after this player has gone: the guard is the player itself.
-    MultimediaModule::module().whenLoaded(this, [this](const MultimediaModule::Loaded& module) { arrive(module); }, m_load);
+    MultimediaModule::withBackend().whenLoaded(this, [this](const MultimediaModule::Loaded& module) { arrive(module); }, m_load);
 }
 
 void MediaPlayer::arrive(const MultimediaModule::Loaded& module)

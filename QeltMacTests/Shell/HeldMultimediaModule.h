@@ -186,16 +186,18 @@ public:
         m_changed.notify_all();
     }
     // Waits until the answers of every load asked so far have come to the main thread, or
-    // been dropped there for a context gone: the worker answers in order.
+    // been dropped there for a context gone: each worker answers in order (sounds the
+    // module's, players and cameras the backend's).
     bool settle()
     {
         QObject probe;
-        bool answered = false;
-        MultimediaModule::module().whenLoaded(&probe, [&](const MultimediaModule::Loaded&) { answered = true; },
-                                     SharedModule<MultimediaModule::Loaded>::onWorker([this]() -> const MultimediaModule::Loaded& {
-                                         return m_loaded;
-                                     }));
-        return QTest::qWaitFor([&] { return answered; }, 10'000);
+        int answered = 0;
+        const auto load = SharedModule<MultimediaModule::Loaded>::onWorker(
+            [this]() -> const MultimediaModule::Loaded& { return m_loaded; });
+        for (SharedModule<MultimediaModule::Loaded>* module :
+             {&MultimediaModule::module(), &MultimediaModule::withBackend()})
+            module->whenLoaded(&probe, [&](const MultimediaModule::Loaded&) { ++answered; }, load);
+        return QTest::qWaitFor([&] { return answered == 2; }, 10'000);
     }
     int loads() const { return m_loads; }
     int loadsOnMainThread() const { return m_loadsOnMainThread; }
@@ -205,6 +207,7 @@ public:
     // The last player made.
     ToldMediaPlayer* player = nullptr;
 
+    void loadBackend() override {}
     bool hasAudioInput() override { return false; }
     std::unique_ptr<SoundEffectPort> newSoundEffect() override { return std::make_unique<ToldSoundEffect>(told); }
     std::unique_ptr<AudioCapturePort> newAudioCapture() override { return nullptr; }

@@ -77,6 +77,9 @@ TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThr
         EXPECT_FALSE(reachedGone) << "a context gone before the module came hears nothing";
     }
     ASSERT_NE(answered->ports, nullptr) << answered->error.toStdString();
+    if (!loadedBefore) {
+        EXPECT_FALSE(mapped("libgstreamer")) << "Qt's backend is the players' and cameras' load: a sound never waits for it";
+    }
     EXPECT_EQ(answered, &MultimediaModule::module().shared());
     EXPECT_TRUE(MultimediaModule::module().done());
 
@@ -97,9 +100,10 @@ TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThr
     EXPECT_FALSE(sound->isPlaying());
 }
 
-// Qt Multimedia's backend and the GStreamer elements a player is made of load with the module,
-// on its worker: the first player, camera list, sound and voice output made on the main thread
-// after it map no library. Against the private sound server, as a desktop has one.
+// Qt Multimedia's backend and the GStreamer elements a player is made of load on a worker before
+// the first player or camera has the module: the first player, camera list, sound and voice output
+// made on the main thread after that map no library. Against the private sound server, as a
+// desktop has one.
 TEST(MultimediaBackend, TheMainThreadsFirstPortsMapNoLibraryOnceTheModuleIsLoaded)
 {
     if (qgetenv("QELT_AUDIO_SINK").isEmpty())
@@ -107,7 +111,8 @@ TEST(MultimediaBackend, TheMainThreadsFirstPortsMapNoLibraryOnceTheModuleIsLoade
     ASSERT_FALSE(MultimediaModule::module().done()) << "run alone: nothing has loaded the module yet";
     const MultimediaModule::Loaded* loaded = nullptr;
     QObject context;
-    MultimediaModule::module().whenLoaded(&context, [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
+    MultimediaModule::withBackend().whenLoaded(&context,
+                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
     // The first load of a fresh cache also builds GStreamer's registry.
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
     ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
