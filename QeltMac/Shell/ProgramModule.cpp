@@ -1,11 +1,15 @@
 #include "Shell/ProgramModule.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -21,7 +25,39 @@ QStringList candidates(const QString& name)
             here.filePath(QStringLiteral("../lib/qelt/") + name)};
 }
 
+std::mutex quitLock;
+std::vector<SerialQueue*>& atQuit()
+{
+    static std::vector<SerialQueue*> workers;
+    return workers;
+}
+
+void finishAll()
+{
+    std::vector<SerialQueue*> workers;
+    {
+        std::lock_guard lock(quitLock);
+        workers = atQuit();
+    }
+    for (SerialQueue* worker : workers)
+        worker->drain();
+}
+
 } // namespace
+
+void ProgramModule::finishAtQuit(SerialQueue* worker)
+{
+    std::lock_guard lock(quitLock);
+    static const bool added = (qAddPostRoutine(finishAll), true);
+    Q_UNUSED(added);
+    atQuit().push_back(worker);
+}
+
+void ProgramModule::forgetAtQuit(SerialQueue* worker)
+{
+    std::lock_guard lock(quitLock);
+    std::erase(atQuit(), worker);
+}
 
 QString ProgramModule::locate(const char* fileName)
 {

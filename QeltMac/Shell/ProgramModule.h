@@ -29,6 +29,11 @@ struct ProgramModule {
                      const char* what);
     // The first of those places that holds `fileName`, or nothing.
     static QString locate(const char* fileName);
+    // Runs out `worker`'s jobs when the application object goes (until forgotten): a module
+    // still loading then ends before the libraries' globals are destroyed at exit, where it
+    // waited on a lock of one already gone and the exit on it.
+    static void finishAtQuit(SerialQueue* worker);
+    static void forgetAtQuit(SerialQueue* worker);
     // A module whose entry is a `Symbol` with its `version` and an `entry()` that makes its
     // part: sets `made`, or answers why it could not be had, in Russian, `noun` naming the
     // module («модуль звонков»). A refused copy's reason goes to `log`.
@@ -81,7 +86,9 @@ public:
         : m_worker(workerName)
         , m_load(std::move(load))
     {
+        ProgramModule::finishAtQuit(&m_worker);
     }
+    ~SharedModule() { ProgramModule::forgetAtQuit(&m_worker); }
     SharedModule(const SharedModule&) = delete;
     SharedModule& operator=(const SharedModule&) = delete;
 
