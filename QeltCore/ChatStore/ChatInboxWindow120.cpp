@@ -1,6 +1,7 @@
 #include "ChatStore/ChatInboxWindow120.h"
 
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
@@ -253,14 +254,7 @@ CachedWindow120 ChatInboxWindow120::cachedWindow120(Database& db, const QString&
 {
     Window w;
     w.owner = ChatStore::storedOwner(db);
-    {
-        Statement s = db.statement(MessageSQL::window);
-        s.bindAll(chatId, limit);
-        while (s.step()) {
-            if (auto message = StoredMessageRow::decodedMessageIfValid(s.blob(0)))
-                w.messages.push_back(m_store.outbox().rebasedIfOwnPending(*message, w.owner));
-        }
-    }
+    w.messages = m_store.messageRows().messagesWindow(db, chatId, limit, w.owner);
     w.boundary = dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
     {
         Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));

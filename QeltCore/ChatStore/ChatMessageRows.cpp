@@ -73,7 +73,12 @@ void deleteUpTo(Database& db, const QString& chatId, Date upTo)
 
 std::vector<ChatMessage> ChatMessageRows::messagesWindow(Database& db, const QString& chatId, int limit) const
 {
-    const std::optional<QString> owner = ChatStore::storedOwner(db);
+    return messagesWindow(db, chatId, limit, ChatStore::storedOwner(db));
+}
+
+std::vector<ChatMessage> ChatMessageRows::messagesWindow(Database& db, const QString& chatId, int limit,
+                                                         const std::optional<QString>& owner) const
+{
     Statement s = db.statement(MessageSQL::window);
     s.bindAll(chatId, limit);
     std::vector<ChatMessage> out;

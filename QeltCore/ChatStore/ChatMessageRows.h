@@ -31,6 +31,9 @@ public:
     QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit);
     // The same inside the caller's access on the worker; errors pass to it.
     std::vector<ChatMessage> messagesWindow(Database& db, const QString& chatId, int limit) const;
+    // The same, with the stored owner the caller's access has already read.
+    std::vector<ChatMessage> messagesWindow(Database& db, const QString& chatId, int limit,
+                                            const std::optional<QString>& owner) const;
 
     // One write: deletes the removed ids of this chat, the chat's stored server rows
     // the page replaces (unless a history gap is open), writes the page under chatId
