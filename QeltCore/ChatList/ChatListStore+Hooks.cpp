@@ -1,7 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
-#include "ChatStore/ChatMessageLookups.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatStore.h"
 
 #include <QtCore/QPointer>
@@ -44,8 +44,8 @@ QCoro::Task<bool> ChatListStore::preloadMessage120(PushTarget076 target, QString
     const qint64 generation = co_await std::move(generationRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;
-    auto beforeRead = m_store.lookups().cachedWindowMessages120(target.chatId, ChatStore::keepPerChat);
-    const std::optional<std::vector<ChatMessage>> before = co_await std::move(beforeRead);
+    auto beforeRead = m_store.messageRows().loadMessages(target.chatId, ChatStore::keepPerChat);
+    const std::vector<ChatMessage> before = co_await std::move(beforeRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;
     if (!enqueueMessage120(target, owner, expectedSession))
@@ -66,8 +66,8 @@ QCoro::Task<bool> ChatListStore::preloadMessage120(PushTarget076 target, QString
     const qint64 generationNow = co_await std::move(generationAgain);
     if (!self || !client().isCurrent(expectedSession) || generationNow != generation)
         co_return false;
-    auto afterRead = m_store.lookups().cachedWindowMessages120(target.chatId, ChatStore::keepPerChat);
-    const std::optional<std::vector<ChatMessage>> after = co_await std::move(afterRead);
+    auto afterRead = m_store.messageRows().loadMessages(target.chatId, ChatStore::keepPerChat);
+    const std::vector<ChatMessage> after = co_await std::move(afterRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;
     co_return before != after;

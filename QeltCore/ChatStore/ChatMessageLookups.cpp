@@ -152,20 +152,6 @@ QCoro::Task<QHash<QString, MyChatActivity>> ChatMessageLookups::myActivity(QStri
     });
 }
 
-QCoro::Task<std::optional<std::vector<ChatMessage>>>
-ChatMessageLookups::cachedWindowMessages120(QString chatId, int limit)
-{
-    return m_store.queue().read([this, chatId = std::move(chatId),
-                                 limit](Database& db) -> std::optional<std::vector<ChatMessage>> {
-        try {
-            return m_store.messageRows().messagesWindow(db, chatId, limit);
-        } catch (const DatabaseError& e) {
-            qCWarning(lcChatStore) << "reading a cached window failed:" << e.description();
-            return std::nullopt;
-        }
-    });
-}
-
 QCoro::Task<QHash<QString, QString>>
 ChatMessageLookups::senderNames(std::vector<std::pair<QString, QString>> chatSenders, int scan)
 {

@@ -2,8 +2,8 @@
 // The reads of stored messages that other parts ask of the chat database without
 // opening a chat: the newest ids and read tails the list marks read with, sender names
 // for the list's previews and the open chat, the chats a person wrote in for the info
-// screen, the user's own activity for sharing, and the newest rows the list's hooks
-// compare. Read only; they run on the chat store's worker over its message rows.
+// screen and the user's own activity for sharing. Read only; they run on the chat
+// store's worker over its message rows.
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/MyChatActivity.h"
@@ -51,9 +51,6 @@ public:
     // The user's own messages (pending ones too) since the date, counted per chat; what
     // was gathered before a database error.
     QCoro::Task<QHash<QString, MyChatActivity>> myActivity(QString userId, Date since);
-    // The chat's newest limit rows (pending included), oldest first, as the inbox
-    // window shows them; none on a database error.
-    QCoro::Task<std::optional<std::vector<ChatMessage>>> cachedWindowMessages120(QString chatId, int limit);
 
 private:
     ChatStore& m_store;
