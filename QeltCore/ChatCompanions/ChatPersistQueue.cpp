@@ -28,7 +28,7 @@ std::shared_ptr<QFuture<qint64>> ChatPersistQueue::captureGeneration(ChatStore& 
     auto read = [promise](Database& db) {
         qint64 generation = -1;
         try {
-            generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
+            generation = ChatStore::storedGeneration(db).value_or(-1);
         } catch (const std::exception& e) {
             qCWarning(lcPersist) << "reading the generation failed:" << e.what();
         }

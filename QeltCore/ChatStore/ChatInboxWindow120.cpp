@@ -29,11 +29,6 @@ std::optional<QString> gapTicketOf(Database& db, const QString& chatId)
     return db.scalarText(QStringLiteral("SELECT ticket FROM historyGap WHERE chatId = ?"), chatId);
 }
 
-std::optional<qint64> storedGeneration(Database& db)
-{
-    return db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession"));
-}
-
 void captureServerRows(Database& db, const QString& chatId, QHash<QString, QByteArray>& into)
 {
     Statement s = db.statement(MessageSQL::captured);
@@ -72,7 +67,7 @@ void removeReplacedRows(Database& db, const QString& chatId, const Ticket& ticke
 
 bool ChatInboxWindow120::isInboxTicketCurrent120(Database& db, const QString& chatId, const Inbox120Ticket& ticket)
 {
-    if (storedGeneration(db) != ticket.generation)
+    if (ChatStore::storedGeneration(db) != ticket.generation)
         return false;
     if (db.scalarText(QStringLiteral("SELECT admission FROM historyVisible076 WHERE chatId = ?"), chatId)
         != ticket.admission)
@@ -98,7 +93,8 @@ ChatInboxWindow120::beginInboxWindow120(QString chatId, qint64 expectedGeneratio
     auto body = [this, chatId = std::move(chatId)](
                     Database& db, const ChatStore::Expected& e) -> std::pair<std::optional<Ticket>, bool> {
         const std::optional<QString> owner = ChatStore::storedOwner(db);
-        if (m_store.accountUncertain() || storedGeneration(db) != e.generation || !owner || *owner != e.owner)
+        if (m_store.accountUncertain() || ChatStore::storedGeneration(db) != e.generation || !owner
+            || *owner != e.owner)
             return {std::nullopt, false};
         ensureInboxRow120(db, chatId);
         Statement row = db.statement(QStringLiteral("SELECT hidden, needsWindow FROM historyInbox120 WHERE chatId = ?"));
@@ -272,7 +268,7 @@ CachedWindow120 ChatInboxWindow120::cachedWindow120(Database& db, const QString&
             w.clearedAt = dateOf(s.optionalReal(1));
         }
     }
-    w.generation = storedGeneration(db).value_or(-1);
+    w.generation = ChatStore::storedGeneration(db).value_or(-1);
     return w;
 }
 
@@ -320,7 +316,8 @@ QByteArray windowBookkeeping(Database& db, const QString& chatId)
         addReal(row ? std::optional<double>(double(s.int64(0))) : std::nullopt);
         addReal(row ? s.optionalReal(1) : std::nullopt);
     }
-    addReal(db.scalarReal(QStringLiteral("SELECT generation FROM chatSession")));
+    const std::optional<qint64> generation = ChatStore::storedGeneration(db);
+    addReal(generation ? std::optional<double>(double(*generation)) : std::nullopt);
     return out;
 }
 
@@ -523,7 +520,7 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
                         window->clearedAt = dateOf(s.optionalReal(1));
                     }
                 }
-                window->generation = storedGeneration(db).value_or(-1);
+                window->generation = ChatStore::storedGeneration(db).value_or(-1);
             } else {
                 // What the window is kept with stayed as it was read.
                 const Window& before = *memo->last.window;

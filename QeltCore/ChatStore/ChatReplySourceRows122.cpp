@@ -51,7 +51,7 @@ std::optional<ReplySourceTicket122> ChatReplySourceRows122::reserveReplySource12
     const std::optional<QString> stored = ChatStore::storedOwner(db);
     if (!stored || *stored != owner)
         return std::nullopt;
-    if (db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")) != generation)
+    if (ChatStore::storedGeneration(db) != generation)
         return std::nullopt;
     if (db.scalarInt64(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = ?"), chatId) == 1)
         return std::nullopt;
@@ -152,7 +152,7 @@ void ChatReplySourceRows122::tombstoneReplySource122(Database& db, const QString
 {
     const QString scope = ensuredReplyScope(db, chatId);
     const QString owner = ChatStore::storedOwner(db).value_or(QString());
-    const qint64 generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
+    const qint64 generation = ChatStore::storedGeneration(db).value_or(-1);
     db.execute(QStringLiteral("INSERT INTO replySource122 (chatId,id,revision,scope,owner,generation,deleted) VALUES "
                               "(?,?,?,?,?,?,1) ON CONFLICT(chatId,id) DO UPDATE SET revision=excluded.revision, "
                               "deleted=1, data=NULL, published=NULL"),

@@ -531,7 +531,7 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
         // No other access runs inside this one, and no event writes the account row: the
         // generation and owner read here are those every event of the burst is checked
         // against, as a single projection would check them.
-        const qint64 generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
+        const qint64 generation = storedGeneration(db).value_or(-1);
         burst.generation = generation;
         const std::optional<QString> owner = storedOwner(db);
         const bool accountPasses = generation >= 0 && owner && e.owner && *owner == *e.owner;

@@ -223,9 +223,14 @@ std::optional<QString> ChatStore::storedOwner(Database& db)
     return s.optionalText(0);
 }
 
+std::optional<qint64> ChatStore::storedGeneration(Database& db)
+{
+    return db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession"));
+}
+
 bool ChatStore::generationMatches(Database& db, qint64 expected)
 {
-    const auto stored = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession"));
+    const std::optional<qint64> stored = storedGeneration(db);
     return stored && *stored == expected;
 }
 
@@ -256,7 +261,7 @@ QCoro::Task<qint64> ChatStore::sessionGeneration()
         if (m_accountUncertain.load())
             return -1;
         try {
-            return db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
+            return storedGeneration(db).value_or(-1);
         } catch (const DatabaseError& e) {
             qCWarning(lcChatStore) << "reading the generation failed:" << e.description();
             return -1;

@@ -128,6 +128,9 @@ public:
     // The stored owner; none without one or without an account row. Inside the caller's
     // access; errors pass to it.
     static std::optional<QString> storedOwner(Database& db);
+    // The stored generation; none without an account row. Inside the caller's access;
+    // errors pass to it.
+    static std::optional<qint64> storedGeneration(Database& db);
 
     // Claims the database for the owner, wiping it first when it holds another
     // owner's data. An absent or empty owner changes nothing. The read of the stored
