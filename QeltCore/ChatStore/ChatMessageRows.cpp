@@ -63,13 +63,13 @@ void rememberWithinKeep(Database& db, const QString& chatId, bool known)
         withinKeep = {};
 }
 
-void deleteUpTo(Database& db, const QString& chatId, Date upTo)
+} // namespace
+
+void ChatMessageRows::deleteUpTo(Database& db, const QString& chatId, Date upTo)
 {
     // A millisecond past the date, so that a message of that very instant goes too.
     db.execute(MessageSQL::upTo, chatId, StoredTime::seconds1970(upTo) + 0.001);
 }
-
-} // namespace
 
 std::vector<ChatMessage> ChatMessageRows::messagesWindow(Database& db, const QString& chatId, int limit) const
 {

@@ -55,6 +55,9 @@ public:
     QCoro::Task<void> deleteMessages(QString chatId, Date upTo);
     // The same clear under the account guard (relaxed owner check); true when applied.
     QCoro::Task<bool> deleteMessages(QString chatId, Date upTo, Expected expected);
+    // The clear's delete of the rows inside the caller's transaction, the inbox window
+    // left to the caller; errors pass to it.
+    static void deleteUpTo(Database& db, const QString& chatId, Date upTo);
 
 private:
     ChatStore& m_store;

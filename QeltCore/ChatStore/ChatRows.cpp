@@ -2,8 +2,7 @@
 
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatMessageLookups.h"
-#include "ChatStore/MessageSQL.h"
-#include "ChatStore/StoredTime.h"
+#include "ChatStore/ChatMessageRows.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -247,7 +246,7 @@ QCoro::Task<ChatRows::ClearOutcome> ChatRows::clearChat(QString chatId, std::opt
             db.execute(QStringLiteral("UPDATE chat SET data = ? WHERE id = ?"), encodedChat(*summary), chatId);
         }
         ChatInboxWindow120::invalidateInboxWindow120(db, chatId, !upTo, upTo);
-        db.execute(MessageSQL::upTo, chatId, StoredTime::seconds1970(upTo.value_or(ChatStore::distantFuture)) + 0.001);
+        ChatMessageRows::deleteUpTo(db, chatId, upTo.value_or(ChatStore::distantFuture));
         return {std::move(summary), true};
     };
     auto writing = m_store.guardedWrite<std::optional<ChatSummary>>(std::move(expected), std::move(body));
