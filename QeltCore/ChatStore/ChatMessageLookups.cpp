@@ -91,23 +91,6 @@ QCoro::Task<bool> ChatMessageLookups::readTailCovers121(QString chatId, ChatRead
     });
 }
 
-QCoro::Task<std::optional<QString>> ChatMessageLookups::senderName(QString senderId, QString chatId, int scan)
-{
-    return m_store.queue().read([this, senderId = std::move(senderId), chatId = std::move(chatId),
-                          scan](Database& db) -> std::optional<QString> {
-        try {
-            const std::vector<ChatMessage> window = m_store.messageRows().messagesWindow(db, chatId, scan);
-            for (auto it = window.rbegin(); it != window.rend(); ++it) {
-                if (it->senderId == senderId && !it->senderName.isEmpty())
-                    return it->senderName;
-            }
-        } catch (const DatabaseError& e) {
-            qCWarning(lcChatStore) << "looking up a sender's name failed:" << e.description();
-        }
-        return std::nullopt;
-    });
-}
-
 QCoro::Task<QSet<QString>> ChatMessageLookups::chatsWithSender(QString senderId)
 {
     return m_store.queue().read([senderId = std::move(senderId)](Database& db) {

@@ -1,7 +1,7 @@
 #pragma once
 // The reads of stored messages that other parts ask of the chat database without
 // opening a chat: the newest ids and read tails the list marks read with, sender names
-// for the list's previews and the open chat, the chats a person wrote in for the info
+// for the list's previews, the chats a person wrote in for the info
 // screen and the user's own activity for sharing. Read only; they run on the chat
 // store's worker over its message rows.
 
@@ -39,8 +39,6 @@ public:
     QCoro::Task<bool> readTailCovers121(QString chatId, ChatReadTail121 tail);
     // The same inside the caller's access; errors pass to it.
     static bool tailCovers(Database& db, const QString& chatId, const ChatReadTail121& tail);
-    // The newest non-empty name the sender had among the chat's newest scan messages.
-    QCoro::Task<std::optional<QString>> senderName(QString senderId, QString chatId, int scan);
     // The newest non-empty sender name of each (chat id, sender id) pair among the
     // chat's newest scan messages, in one read, keyed "chat|sender"; pairs without a
     // name are left out, and a database error answers what was found before it.

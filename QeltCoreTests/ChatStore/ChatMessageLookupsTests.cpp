@@ -107,7 +107,10 @@ TEST_F(LookupsTest, TheSenderNameIsTheNewestNonEmptyOneWithinTheScan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sender) + " " + std::to_string(c.scan));
-        EXPECT_EQ(runTask(store->lookups().senderName(QString::fromLatin1(c.sender), QStringLiteral("c"), c.scan)), c.name);
+        const QString sender = QString::fromLatin1(c.sender);
+        const QHash<QString, QString> names = runTask(store->lookups().senderNames({{QStringLiteral("c"), sender}}, c.scan));
+        const QString key = QStringLiteral("c|") + sender;
+        EXPECT_EQ(names.contains(key) ? std::optional<QString>(names.value(key)) : std::nullopt, c.name);
     }
 }
 
@@ -137,7 +140,7 @@ TEST_F(LookupsTest, SenderNamesOfManyChatsAreThoseOfEachChatAlone)
         const QHash<QString, QString> names = runTask(store->lookups().senderNames(pairs, scan));
         QHash<QString, QString> alone;
         for (const auto& [chat, sender] : pairs)
-            if (const std::optional<QString> name = runTask(store->lookups().senderName(sender, chat, scan)))
+            if (const std::optional<QString> name = senderNameInRows(*store, sender, chat, scan))
                 alone.insert(chat + u'|' + sender, *name);
         EXPECT_EQ(names, alone);
     }

@@ -536,7 +536,7 @@ TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
             const QHash<QString, QString> names = runTask(store.db->lookups().senderNames(pairs, scan));
             QHash<QString, QString> alone;
             for (const auto& [chat, sender] : pairs)
-                if (const std::optional<QString> name = runTask(store.db->lookups().senderName(sender, chat, scan)))
+                if (const std::optional<QString> name = senderNameInRows(*store.db, sender, chat, scan))
                     alone.insert(chat + u'|' + sender, *name);
             EXPECT_EQ(names, alone) << "scan " << scan;
             const auto nameOf = [&](const QString& sender) -> std::optional<QString> {

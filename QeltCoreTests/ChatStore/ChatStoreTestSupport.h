@@ -2,6 +2,7 @@
 // Small helpers of the message database tests: raw SQL through the store's worker,
 // one row in every wiped table, file modes, and the fixtures of an in-memory store.
 
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatStoreSchema.h"
 #include "ChatStore/StoredMessageRow.h"
@@ -52,6 +53,18 @@ inline std::vector<ChatMessage> textPage(int n, double from, const QString& pref
     for (int i = 0; i < n; ++i)
         out.push_back(textMessage(prefix + QString::number(i), chatId, from + i, sender));
     return out;
+}
+
+// The newest non-empty name of the sender among the chat's newest scan rows, found in
+// the rows as a chat loads them: what the list's lookup of many names must agree with.
+inline std::optional<QString> senderNameInRows(ChatStore& store, const QString& senderId, const QString& chatId,
+                                               int scan)
+{
+    const std::vector<ChatMessage> rows = runTask(store.messageRows().loadMessages(chatId, scan));
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (it->senderId == senderId && !it->senderName.isEmpty())
+            return it->senderName;
+    return std::nullopt;
 }
 
 inline void exec(ChatStore& store, const QString& sql)
