@@ -551,16 +551,4 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
     return m_store.queue().observe<WindowChange120>(tables, std::move(reader), std::move(onValue));
 }
 
-Observation ChatInboxWindow120::observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue)
-{
-    // Delivered only when the window itself differs from the one delivered before.
-    auto last = std::make_shared<std::optional<Window>>();
-    return observeWindowChanges120(std::move(chatId), [onValue = std::move(onValue), last](const WindowChange120& change) {
-        if (*last && **last == *change.window)
-            return;
-        *last = *change.window;
-        onValue(*change.window);
-    });
-}
-
 } // namespace qelt

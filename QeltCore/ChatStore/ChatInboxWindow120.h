@@ -133,9 +133,6 @@ public:
     CachedWindow120 cachedWindow120(Database& db, const QString& chatId, int limit) const;
     // One read access; none on any failure.
     QCoro::Task<std::optional<CachedWindow120>> cachedWindow120(QString chatId, int limit);
-    // The chat's window of keepPerChat rows, delivered on the calling thread at once
-    // (asynchronously) and after every committed change of a table it reads, when it differs.
-    Observation observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue);
     // The changes of the chat's window of keepPerChat rows, read on the worker after every
     // committed change of a table it reads and delivered on the calling thread when there
     // is one (at once, asynchronously, the first). Only the rows that came in or changed

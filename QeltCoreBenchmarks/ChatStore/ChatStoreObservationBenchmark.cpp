@@ -75,8 +75,8 @@ void observedWrite(benchmark::State& state, Write write)
     int deliveries = 0;
     auto count = [&deliveries](const auto&) { ++deliveries; };
     std::optional<Observed> observed;
-    observed.emplace(Observed{f.store->inbox().observeWindow120(QStringLiteral("chat1"), count),
-                              f.store->inbox().observeWindow120(QStringLiteral("chat2"), count),
+    observed.emplace(Observed{f.store->inbox().observeWindowChanges120(QStringLiteral("chat1"), count),
+                              f.store->inbox().observeWindowChanges120(QStringLiteral("chat2"), count),
                               f.store->replySources().observeReplySources122(QStringLiteral("chat1"), count)});
     f.store->queue().drain();
     test::waitUntil([&] { return deliveries == 3; });
@@ -97,8 +97,8 @@ void observedWrite(benchmark::State& state, Write write)
         start = Clock::now();
         write(f, ++round);
         withoutMs.push_back(msSince(start));
-        observed.emplace(Observed{f.store->inbox().observeWindow120(QStringLiteral("chat1"), count),
-                                  f.store->inbox().observeWindow120(QStringLiteral("chat2"), count),
+        observed.emplace(Observed{f.store->inbox().observeWindowChanges120(QStringLiteral("chat1"), count),
+                                  f.store->inbox().observeWindowChanges120(QStringLiteral("chat2"), count),
                                   f.store->replySources().observeReplySources122(QStringLiteral("chat1"), count)});
         f.store->queue().drain();
         state.ResumeTiming();

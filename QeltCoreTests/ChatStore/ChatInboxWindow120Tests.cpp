@@ -502,27 +502,8 @@ TEST_F(InboxTest, TheCachedWindowHoldsTheNewestRowsAndTheBookkeeping)
     EXPECT_FALSE(none->boundary || none->floor || none->ceiling || none->clearedAt || none->hidden);
 }
 
-TEST_F(InboxTest, TheWindowObservationDeliversOnlyChangesOfItsChat)
-{
-    put(message(QStringLiteral("s1"), 10));
-    std::vector<Window> seen;
-    Observation observation = store->inbox().observeWindow120(chat, [&](const Window& w) { seen.push_back(w); });
-    EXPECT_TRUE(seen.empty()); // never from within the subscribing call
-    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
-    ASSERT_EQ(seen[0].messages.size(), 1u);
-
-    runTask(store->messageRows().saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
-                                false, std::nullopt));
-    store->queue().drain();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(seen.size(), 1u);
-
-    runTask(store->messageRows().saveMessages(chat, {message(QStringLiteral("s2"), 20)}, {}, false, std::nullopt));
-    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
-    EXPECT_EQ(seen[1].messages.size(), 2u);
-}
-
-// The window's change lists: what came in, changed and left, against the value before.
+// The window's change lists: what came in, changed and left, against the value before;
+// only changes of its own chat.
 TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
 {
     put(message(QStringLiteral("s1"), 10));
@@ -530,6 +511,7 @@ TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
     std::vector<WindowChange120> seen;
     Observation observation =
         store->inbox().observeWindowChanges120(chat, [&](const WindowChange120& c) { seen.push_back(c); });
+    EXPECT_TRUE(seen.empty()); // never from within the subscribing call
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen[0].inserted, (QStringList{"s1", "s2"}));
     EXPECT_TRUE(seen[0].bookkeeping);
@@ -562,28 +544,36 @@ TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
     EXPECT_EQ(seen[2].window->messages[0].id, u"s3");
 }
 
-TEST_F(InboxTest, TheWindowObservationDeliversWhatChangesTheWindowAndNothingElse)
+// A row that does not decode stays out of the window, though its writes are named; what
+// the window is kept with changes it on its own.
+TEST_F(InboxTest, TheWindowChangesLeaveOutARowThatDoesNotDecodeAndFollowTheBookkeeping)
 {
     put(message(QStringLiteral("s1"), 10));
     exec(*store, QStringLiteral("INSERT INTO message VALUES ('bad', 'c', 11, 0, x'7b7d')"));
-    std::vector<Window> seen;
-    Observation observation = store->inbox().observeWindow120(chat, [&](const Window& w) { seen.push_back(w); });
+    std::vector<WindowChange120> seen;
+    Observation observation =
+        store->inbox().observeWindowChanges120(chat, [&](const WindowChange120& c) { seen.push_back(c); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    ASSERT_EQ(seen[0].window->messages.size(), 1u);
+    EXPECT_EQ(seen[0].window->messages[0].id, u"s1");
 
-    // Other stored bytes, the same window: a row that does not decode either way.
+    // Other stored bytes that do not decode either: the row is named, the window the same.
     exec(*store, QStringLiteral("UPDATE message SET data = x'5b5d' WHERE id = 'bad'"));
-    store->queue().drain();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(seen.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1].changed, QStringList{"bad"});
+    EXPECT_FALSE(seen[1].bookkeeping);
+    EXPECT_EQ(seen[1].window->messages, seen[0].window->messages);
 
     // The bookkeeping alone changes the window.
     runTask(store->messageRows().deleteMessages(chat, at(5)));
-    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
-    EXPECT_TRUE(seen[1].clearedAt);
-    EXPECT_EQ(seen[1].messages, seen[0].messages);
-    setGap(3);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
-    EXPECT_EQ(seen[2].boundary, at(3));
+    EXPECT_TRUE(seen[2].bookkeeping);
+    EXPECT_TRUE(seen[2].inserted.isEmpty() && seen[2].changed.isEmpty() && seen[2].removed.isEmpty());
+    EXPECT_TRUE(seen[2].window->clearedAt);
+    EXPECT_EQ(seen[2].window->messages, seen[0].window->messages);
+    setGap(3);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen[3].window->boundary, at(3));
 }
 
 // The window follows the rows its writes journaled: after each write it is what a new

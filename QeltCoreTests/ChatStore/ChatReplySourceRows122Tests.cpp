@@ -22,7 +22,6 @@ namespace {
 
 using Status = ChatMessage::Status;
 using Ticket = ReplySourceTicket122;
-using Window = CachedWindow120;
 
 const QString chat = QStringLiteral("c");
 const QString me = QStringLiteral("me");
@@ -283,8 +282,8 @@ using ObservationTest = ReplySourcesTest;
 // none of them, and message rows are not read by the reply-source state.
 TEST_F(ObservationTest, AWriteRerunsOnlyTheObservationsOfTheTablesItWrote)
 {
-    Observation windowC = store->inbox().observeWindow120(chat, [](const Window&) {});
-    Observation windowD = store->inbox().observeWindow120(QStringLiteral("d"), [](const Window&) {});
+    Observation windowC = store->inbox().observeWindowChanges120(chat, [](const WindowChange120&) {});
+    Observation windowD = store->inbox().observeWindowChanges120(QStringLiteral("d"), [](const WindowChange120&) {});
     Observation sources = store->replySources().observeReplySources122(chat, [](const QStringList&) {});
     store->queue().drain();
     ASSERT_EQ(windowC.reads(), 1u);
