@@ -5,6 +5,7 @@
 // screen and the user's own activity for sharing. Read only; they run on the chat
 // store's worker over its message rows.
 
+#include "ChatStore/ChatReadTail121.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/MyChatActivity.h"
 

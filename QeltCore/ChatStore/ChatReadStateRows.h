@@ -5,6 +5,7 @@
 // database, whose account checks and worker it uses.
 
 #include "ChatStore/ChatStore.h"
+#include "Chats/ChatReadState.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>

@@ -5,8 +5,10 @@
 // account guard. Its tables live in the chat store's database, whose account checks and
 // worker it uses.
 
+#include "ChatStore/ChatReadTail121.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/MediaFavoriteToggle.h"
+#include "Chats/ChatSummary.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>

@@ -11,6 +11,7 @@
 #include "ChatStore/ChatRows.h"
 
 #include "ChatStore/ChatStoreSchema.h"
+#include "ChatStore/PrivateFiles.h"
 #include "Support/AppPaths.h"
 
 #include <QtCore/QFile>

@@ -10,16 +10,11 @@
 
 #include "ChatStore/ChatOutboxFolder.h"
 #include "ChatStore/ChatStoreOpenError.h"
-#include "ChatStore/ChatReadTail121.h"
-#include "ChatStore/PrivateFiles.h"
 #include "Chats/ChatMessage.h"
-#include "Chats/ChatReadState.h"
-#include "Chats/ChatSummary.h"
 #include "Database/DatabaseQueue.h"
 #include "Secrets/AuthCommit.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
@@ -27,7 +22,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
