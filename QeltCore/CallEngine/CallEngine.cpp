@@ -459,11 +459,7 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     publishChange();
 
     ++m_inFlight;
-    m_joinCancel = CancelToken();
-    SharedTask task = SharedTask::run(
-        joinSequence(weak_from_this(), m_joinGen, room, video, announce, initiator, ownAudioSession));
-    m_joinTask = task;
-    return task;
+    return SharedTask::run(joinSequence(weak_from_this(), m_joinGen, room, video, announce, initiator, ownAudioSession));
 }
 
 QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QString room, bool video,
@@ -690,9 +686,6 @@ void CallEngine::markDirectRoom()
 SharedTask CallEngine::leave()
 {
     const auto keep = shared_from_this();
-    if (m_joinCancel)
-        m_joinCancel->cancel();
-    m_joinTask.reset();
     m_hold.outdateParks();
     ++m_joinGen;
     m_moderation->reset();

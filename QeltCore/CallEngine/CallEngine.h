@@ -481,8 +481,6 @@ private:
     std::optional<QString> m_lastError;
 
     // Join bookkeeping.
-    std::optional<SharedTask> m_joinTask;
-    std::optional<CancelToken> m_joinCancel;
     quint64 m_joinGen = 0;
     std::shared_ptr<QObject> m_socketSub;
     CallJoinRetry m_joinRetry;
