@@ -152,14 +152,14 @@ void CallEngine::takeAudioDevices(QList<CallAudioDevice> listed)
 QCoro::Task<bool> CallEngine::readAudioRoute()
 {
     const auto self = shared_from_this();
-    const quint64 generation = m_joinGen;
+    const quint64 generation = m_join->generation();
     const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
     auto route = std::make_shared<std::optional<AudioRouteInfo>>();
     SharedTask asked = enqueuePlatform([audio, route]() -> QCoro::Task<void> { *route = co_await audio->currentRoute(); });
     co_await asked;
     if (!*route)
         co_return false;
-    if (m_joinGen == generation)
+    if (m_join->generation() == generation)
         m_audioRoute.setBluetoothOn((*route)->bluetooth);
     co_return (*route)->available;
 }

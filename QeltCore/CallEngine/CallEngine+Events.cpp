@@ -165,9 +165,9 @@ void CallEngine::handle(const SocketEvent& event, const CallEvent& call)
 
 void CallEngine::receive(const SocketEvent& event, const CallEvent& call)
 {
-    if (!isJoinCurrent(m_joinGen))
+    if (!isJoinCurrent(m_join->generation()))
         return;
-    if (m_ports.requestSession116 && event.originalSession084 != m_joinRequestSession116)
+    if (m_ports.requestSession116 && event.originalSession084 != m_join->session())
         return;
 
     switch (call.kind) {
@@ -208,7 +208,7 @@ void CallEngine::socketConnected()
     refreshPhase();
     if (!m_phaseClock.acked())
         m_phaseClock.joinSent();
-    sendJoin(false);
+    m_join->sendJoin(false);
     sendNetState();
     if (m_hold.onHold())
         sendHoldState();

@@ -14,7 +14,7 @@ CallEngine::InviteResult CallEngine::invite(const QList<InvitedPeer>& people)
     for (const InvitedPeer& person : people)
         if (person.id == systemPeerId)
             return InviteResult::notInCall;
-    if (!isJoinCurrent(m_joinGen) || !m_roomId)
+    if (!isJoinCurrent(m_join->generation()) || !m_roomId)
         return InviteResult::notInCall;
     expireInvitations116();
     const QList<InvitedPeer> chosen =
@@ -30,7 +30,7 @@ CallEngine::InviteResult CallEngine::invite(const QList<InvitedPeer>& people)
     send(QStringLiteral("call:invite-users"),
          JSONValue::object({{"room", *m_roomId},
                             {"userIds", JSONValue(JSONArray(std::vector<JSONValue>(ids.begin(), ids.end())))},
-                            {"name", m_myName.value_or(CallTexts::defaultTitle)},
+                            {"name", m_join->name().value_or(CallTexts::defaultTitle)},
                             {"video", m_isVideo}}));
     m_invites.clearError();
     markInvited(fresh);
@@ -45,7 +45,7 @@ CallEngine::InviteResult CallEngine::reinvite(const InvitedPeer& person)
 void CallEngine::markInvited(const QList<InvitedPeer>& people)
 {
     const auto keep = shared_from_this();
-    if (!isJoinCurrent(m_joinGen))
+    if (!isJoinCurrent(m_join->generation()))
         return;
     expireInvitations116();
     const QList<InvitedPeer> started =

@@ -37,8 +37,8 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         m_peerEverJoined = true;
         m_recovery->settle();
         if (m_phaseClock.startTalk()) {
-            if (m_systemCallUUID)
-                m_ports.voip->outgoingConnected(*m_systemCallUUID);
+            if (const std::optional<QUuid> uuid = m_join->systemCallUUID())
+                m_ports.voip->outgoingConnected(*uuid);
             if (m_initiator)
                 m_ports.sound->connectTone();
         }

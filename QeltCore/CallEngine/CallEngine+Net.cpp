@@ -43,7 +43,7 @@ void CallEngine::netSwitched()
     m_peers.touch();
     m_moderation->reset();
     m_conference116.reset(false);
-    send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, false, true));
+    m_join->sendJoin(false);
     // The old addresses are gone: every link gets new paths, also one that still looks connected.
     const auto peers = m_peers.ordered();
     for (const auto& peer : peers) {

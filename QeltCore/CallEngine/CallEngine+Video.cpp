@@ -41,14 +41,14 @@ SharedTask CallEngine::enableVideo()
     const SharedTask done;
     m_videoPermissionTask = done;
     Weak weak = weak_from_this();
-    const quint64 generation = m_joinGen;
+    const quint64 generation = m_join->generation();
     const std::shared_ptr<CallLocalStream> stream = m_localStream;
     track([weak, generation, stream, done]() -> QCoro::Task<void> {
         try {
             co_await videoSequence(weak, generation, stream);
         } catch (...) {
         }
-        if (const auto self = weak.lock(); self && self->m_joinGen == generation)
+        if (const auto self = weak.lock(); self && self->m_join->generation() == generation)
             self->m_videoPermissionTask.reset();
         done.finish();
     });
@@ -130,7 +130,7 @@ QCoro::Task<bool> CallEngine::startCamera(Weak weak)
         co_return false;
     if (self->cameraPresent() && !self->m_cameraSendersPending070)
         co_return true;
-    const quint64 generation = self->m_joinGen;
+    const quint64 generation = self->m_join->generation();
     const std::shared_ptr<CallLocalStream> stream = self->m_localStream;
     self.reset();
     std::optional<QString> error;
@@ -147,7 +147,7 @@ QCoro::Task<bool> CallEngine::startCamera(Weak weak)
             self->cameraFailed(*error);
         co_return false;
     }
-    if (self->m_joinGen != generation || self->m_localStream != stream)
+    if (self->m_join->generation() != generation || self->m_localStream != stream)
         co_return false;
     self->m_cameraSendersPending070 = true;
     // A parked or held call keeps the new track off; lifting the hold sends it.
@@ -176,7 +176,7 @@ QCoro::Task<bool> CallEngine::startCamera(Weak weak)
     self.reset();
     co_await speaker;
     self = weak.lock();
-    if (!self || self->m_joinGen != generation || self->m_localStream != stream)
+    if (!self || self->m_join->generation() != generation || self->m_localStream != stream)
         co_return false;
     self->publishChange();
     co_return true;
@@ -187,7 +187,7 @@ QCoro::Task<void> CallEngine::renegotiate(Weak weak, QString id, std::shared_ptr
     quint64 generation = 0;
     std::weak_ptr<CallNegotiation> negotiation;
     if (const auto self = weak.lock()) {
-        generation = self->m_joinGen;
+        generation = self->m_join->generation();
         negotiation = self->m_negotiation;
     } else {
         co_return;

@@ -1,7 +1,5 @@
 #include "CallEngine/CallEngine.h"
 
-#include "CallCaptureReadiness070/CallCaptureReadiness070.h"
-
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallRoles.h"
 #include "CallPorts/CallTexts.h"
@@ -67,6 +65,101 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
         if (const auto self = weak.lock())
             self->publishChange();
     };
+    // A hook of the join runs only while its step holds the engine.
+    engine->m_join = CallJoinSequence::create(
+        {engine->m_ports.socket, engine->m_ports.media, engine->m_ports.audio, engine->m_ports.voip,
+         engine->m_ports.requestSession116, engine->m_ports.isCurrentSession116},
+        {[weak]() -> std::shared_ptr<void> { return weak.lock(); },
+         [weak](quint64 generation) {
+             const auto self = weak.lock();
+             return self && self->isJoinCurrent(generation);
+         },
+         [weak](const QString& error) {
+             if (const auto self = weak.lock()) {
+                 self->m_lastError = error;
+                 self->m_systemEndReason = CallSystemEndReason::failed;
+                 self->leave();
+             }
+         },
+         logLine,
+         [weak](int delta) {
+             if (const auto self = weak.lock())
+                 self->m_inFlight += delta;
+         },
+         [weak](std::function<QCoro::Task<void>()> step) {
+             const auto self = weak.lock();
+             return self ? self->enqueuePlatform(std::move(step)) : SharedTask::finished();
+         },
+         [weak]() -> std::optional<QString> {
+             const auto self = weak.lock();
+             if (!self)
+                 return std::nullopt;
+             return self->m_roomId;
+         },
+         [weak] {
+             const auto self = weak.lock();
+             return self && self->m_isVideo;
+         },
+         [weak](std::shared_ptr<CallLocalStream> stream, bool voiceOnly) {
+             const auto self = weak.lock();
+             if (!self)
+                 return false;
+             if (voiceOnly)
+                 self->m_isVideo = false;
+             self->m_localStream = std::move(stream);
+             self->applyLocalTrackState();
+             return !self->m_hold.transmissionAllowed();
+         },
+         [weak] { return weak.lock()->readAudioRoute(); },
+         [weak](bool bluetooth) {
+             const auto self = weak.lock();
+             if (!self)
+                 return;
+             self->m_audioRoute.setBtAvailable(bluetooth);
+             self->m_ports.audio->beginRouteUpdates();
+             self->m_ports.audio->onRouteChanged = [weak](const AudioRouteInfo& route) {
+                 if (const auto engine = weak.lock())
+                     engine->routeReported(route);
+             };
+         },
+         [weak] { return weak.lock()->refreshAudioDevices(); },
+         [weak] {
+             const auto self = weak.lock();
+             const AudioRoutePref pref = self->m_ports.settings ? self->m_ports.settings->callAudioRoutePref()
+                                                                : AudioRoutePref::automatic;
+             return pref == AudioRoutePref::receiver  ? self->setSpeaker(false)
+                    : pref == AudioRoutePref::speaker ? self->setSpeaker(true)
+                    : pref == AudioRoutePref::bluetooth && self->m_audioRoute.btAvailable()
+                        ? self->setBluetooth()
+                        : self->setSpeaker(self->m_isVideo);
+         },
+         publish,
+         [weak](const SocketEvent& event, const CallEvent& call) {
+             // receive() checks the join in full; the reference taken here holds the engine
+             // while it handles the event.
+             if (const auto self = weak.lock())
+                 self->receive(event, call);
+         },
+         [weak] {
+             if (const auto self = weak.lock())
+                 self->m_phaseClock.joinSent();
+         },
+         [weak] {
+             const auto self = weak.lock();
+             if (!self)
+                 return;
+             self->m_joinRetry.start();
+             self->m_phaseClock.startTicking();
+             self->m_levels.start(*self->m_ports.clock, self.get(), [weak] {
+                 if (const auto engine = weak.lock())
+                     engine->levelTimerFired();
+             });
+             self->m_netWatch.start([weak](std::optional<NetKind> kind) {
+                 if (const auto engine = weak.lock(); engine && kind)
+                     engine->netKindChanged(*kind);
+             });
+             self->m_phaseClock.armRing(self->m_initiator);
+         }});
     engine->m_negotiation = CallNegotiation::create(
         engine->m_ports.clock,
         {record,
@@ -178,10 +271,10 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              call.sameAccount = true;
              if (self->m_ports.app) {
                  const std::optional<CallIdentity> user = self->m_ports.app->myIdentity();
-                 call.sameAccount = (user ? user->id : std::nullopt) == self->m_joinAccountID;
+                 call.sameAccount = (user ? user->id : std::nullopt) == self->m_join->accountId();
              }
              call.sessionCurrent = self->isSessionCurrent116();
-             call.session = self->m_joinRequestSession116;
+             call.session = self->m_join->session();
              call.transmissionAllowed = self->m_hold.transmissionAllowed();
              return call;
          },
@@ -192,7 +285,7 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
          record,
          [weak] {
              const auto self = weak.lock();
-             return self ? self->m_joinGen : 0;
+             return self ? self->m_join->generation() : 0;
          },
          [weak](quint64 generation) {
              const auto self = weak.lock();
@@ -271,7 +364,7 @@ CallEngine::CallEngine(Ports ports)
                   {[this] { return m_active && m_roomId.has_value(); }, [this] { return m_peers.isEmpty(); },
                    [this] {
                        if (const auto self = weak_from_this().lock())
-                           self->sendJoin(false);
+                           self->m_join->sendJoin(false);
                    }})
 {
 }
@@ -326,21 +419,15 @@ void CallEngine::send(const QString& name, const JSONValue& body)
 
 bool CallEngine::isSessionCurrent116() const
 {
-    if (!m_ports.requestSession116)
-        return true;
-    if (!m_joinRequestSession116)
-        return false;
-    if (m_ports.isCurrentSession116)
-        return m_ports.isCurrentSession116(*m_joinRequestSession116);
-    return *m_joinRequestSession116 == m_ports.requestSession116();
+    return m_join->sessionCurrent();
 }
 
 bool CallEngine::isJoinCurrent(quint64 generation)
 {
-    if (!m_active || generation != m_joinGen)
+    if (!m_active || generation != m_join->generation())
         return false;
     if (m_ports.app) {
-        if (!m_ports.app->isMyIdentityID(m_joinAccountID)) {
+        if (!m_ports.app->isMyIdentityID(m_join->accountId())) {
             leave();
             return false;
         }
@@ -398,13 +485,6 @@ void CallEngine::updateRingback()
     }
 }
 
-void CallEngine::sendJoin(bool initiator)
-{
-    if (!m_roomId)
-        return;
-    send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, initiator, true));
-}
-
 SharedTask CallEngine::join(const QString& room, bool video, std::optional<QString> myName, std::optional<QString> myId,
                             std::optional<QString> title, bool initiator, std::optional<bool> direct,
                             bool ownAudioSession, std::optional<QString> peerId)
@@ -424,16 +504,11 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     }
 
     const std::optional<CallIdentity> user = m_ports.app ? m_ports.app->myIdentity() : std::nullopt;
-    m_joinAccountID = user ? user->id : std::nullopt;
-    m_joinRequestSession116 =
-        m_ports.requestSession116 ? std::optional<APIRequestSession>(m_ports.requestSession116()) : std::nullopt;
     const std::optional<QString> announce = myName ? myName : (user ? user->name : std::nullopt);
 
-    ++m_joinGen;
+    m_join->open(user ? user->id : std::nullopt, initiator);
     m_moderation->reset();
     m_conference116.reset(true);
-    m_systemCallUUID = initiator ? std::optional<QUuid>(QUuid::createUuid()) : std::nullopt;
-    m_outgoingManaged = false;
     m_systemEndReason = CallSystemEndReason::local;
 
     m_roomId = room;
@@ -458,187 +533,7 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     enqueuePlatform([voip, room]() -> QCoro::Task<void> { co_await voip->setActiveRoom(room); });
     publishChange();
 
-    ++m_inFlight;
-    return SharedTask::run(joinSequence(weak_from_this(), m_joinGen, room, video, announce, initiator, ownAudioSession));
-}
-
-QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QString room, bool video,
-                                           std::optional<QString> name, bool initiator, bool ownAudioSession)
-{
-    struct Flight {
-        Weak weak;
-        ~Flight()
-        {
-            if (const auto self = weak.lock())
-                --self->m_inFlight;
-        }
-    } flight{weak};
-    std::shared_ptr<CallEngine> self;
-    // Takes the engine again after an await; false when its call moved on.
-    auto current = [&] {
-        self = weak.lock();
-        return self && self->isJoinCurrent(generation);
-    };
-    auto fail = [&](const QString& line, const QString& error) {
-        self->log(line);
-        self->m_lastError = error;
-        self->m_systemEndReason = CallSystemEndReason::failed;
-        self->leave();
-    };
-
-    if (!current())
-        co_return;
-    const std::shared_ptr<CallMediaPort> media = self->m_ports.media;
-    self.reset();
-    const bool granted = co_await media->requestMediaAccess(video);
-    if (!current())
-        co_return;
-    if (!granted) {
-        fail(QStringLiteral("join прерван: нет прав на микрофон/камеру"), CallTexts::noPermissions);
-        co_return;
-    }
-
-    if (initiator && self->m_systemCallUUID) {
-        SharedTask queued = self->enqueuePlatform([]() -> QCoro::Task<void> { co_return; });
-        self.reset();
-        co_await queued;
-        if (!current())
-            co_return;
-        const std::shared_ptr<VoIPPort> voip = self->m_ports.voip;
-        const QUuid uuid = *self->m_systemCallUUID;
-        const QString title = self->m_roomTitle.value_or(CallTexts::defaultTitle);
-        self.reset();
-        const OutgoingCallStart start = co_await voip->startOutgoing(uuid, room, video, title);
-        if (!current())
-            co_return;
-        if (start == OutgoingCallStart::failed) {
-            self->m_lastError = CallTexts::startFailed;
-            self->m_systemEndReason = CallSystemEndReason::failed;
-            self->leave();
-            co_return;
-        }
-        self->m_outgoingManaged = start == OutgoingCallStart::managed;
-    }
-
-    // A video call whose camera cannot start goes on with the microphone alone. A media
-    // port that knows the application is in the background or has no camera starts none.
-    bool withVideo = video;
-    if (const auto* foreground = dynamic_cast<const CallForegroundMediaPort070*>(media.get()); foreground && video)
-        withVideo = foreground->isApplicationActive070() && foreground->isCameraAvailable070();
-    self.reset();
-    std::shared_ptr<CallLocalStream> stream;
-    QString firstError;
-    try {
-        stream = co_await media->makeLocalStream(withVideo);
-    } catch (const std::exception& e) {
-        firstError = QString::fromUtf8(e.what());
-    }
-    if (!stream) {
-        if (!current())
-            co_return;
-        self.reset();
-        QString error;
-        try {
-            stream = co_await media->makeLocalStream(false);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        if (!current()) {
-            if (stream)
-                stream->stop();
-            co_return;
-        }
-        if (!stream) {
-            fail(QStringLiteral("join прерван: нет доступа к устройству — ") + error, CallTexts::deviceFailed(error));
-            co_return;
-        }
-        self->m_isVideo = false;
-    }
-    if (!current()) {
-        stream->stop();
-        co_return;
-    }
-    self->m_localStream = stream;
-    self->applyLocalTrackState();
-    if (!self->m_hold.transmissionAllowed()) {
-        self.reset();
-        co_await stream->setCaptureSuspended(true);
-        if (!current()) {
-            stream->stop();
-            co_return;
-        }
-    }
-
-    const bool ownSession = ownAudioSession || (initiator && !self->m_outgoingManaged);
-    const std::shared_ptr<CallAudioPort> audio = self->m_ports.audio;
-    SharedTask session = self->enqueuePlatform([audio, ownSession]() -> QCoro::Task<void> {
-        if (ownSession)
-            co_await audio->activateSession();
-        else
-            co_await audio->adoptSystemSession();
-    });
-    self.reset();
-    co_await session;
-    if (!current())
-        co_return;
-
-    {
-        QCoro::Task<bool> reading = self->readAudioRoute();
-        self.reset();
-        const bool available = co_await std::move(reading);
-        if (!current())
-            co_return;
-        self->m_audioRoute.setBtAvailable(available);
-    }
-    audio->beginRouteUpdates();
-    audio->onRouteChanged = [weak](const AudioRouteInfo& route) {
-        if (const auto engine = weak.lock())
-            engine->routeReported(route);
-    };
-    {
-        QCoro::Task<void> refreshing = self->refreshAudioDevices();
-        self.reset();
-        co_await std::move(refreshing);
-        if (!current())
-            co_return;
-    }
-    const AudioRoutePref pref = self->m_ports.settings ? self->m_ports.settings->callAudioRoutePref()
-                                                       : AudioRoutePref::automatic;
-    SharedTask route = pref == AudioRoutePref::receiver ? self->setSpeaker(false)
-                       : pref == AudioRoutePref::speaker ? self->setSpeaker(true)
-                       : pref == AudioRoutePref::bluetooth && self->m_audioRoute.btAvailable() ? self->setBluetooth()
-                                                                                  : self->setSpeaker(self->m_isVideo);
-    self.reset();
-    co_await route;
-    if (!current())
-        co_return;
-
-    self->m_myName = name;
-    self->publishChange();
-
-    self->m_socketSub = std::make_shared<QObject>();
-    self->m_ports.socket->subscribeCallEvents(self->m_socketSub.get(), [weak, generation](const SocketEvent& event,
-                                                                                     const CallEvent& call) {
-        // receive() checks the join in full; an event of an older join stops here. The
-        // reference taken here holds the engine while it handles the event.
-        const auto engine = weak.lock();
-        if (engine && engine->m_joinGen == generation)
-            engine->receive(event, call);
-    });
-    self->m_phaseClock.joinSent();
-    self->sendJoin(initiator);
-
-    self->m_joinRetry.start();
-    self->m_phaseClock.startTicking();
-    self->m_levels.start(*self->m_ports.clock, self.get(), [weak] {
-        if (const auto engine = weak.lock())
-            engine->levelTimerFired();
-    });
-    self->m_netWatch.start([weak](std::optional<NetKind> kind) {
-        if (const auto engine = weak.lock(); engine && kind)
-            engine->netKindChanged(*kind);
-    });
-    self->m_phaseClock.armRing(self->m_initiator);
+    return m_join->start(room, video, announce, initiator, ownAudioSession, title.value_or(CallTexts::defaultTitle));
 }
 
 // What the server told of the room: its acknowledgement, the call id, the admission.
@@ -687,7 +582,7 @@ SharedTask CallEngine::leave()
 {
     const auto keep = shared_from_this();
     m_hold.outdateParks();
-    ++m_joinGen;
+    m_join->close();
     m_moderation->reset();
     m_conference116.reset(true);
     m_ports.sound->stopLostBeep();
@@ -706,8 +601,9 @@ SharedTask CallEngine::leave()
     }
 
     const std::optional<QString> room = m_roomId;
-    const std::optional<QUuid> uuid = std::exchange(m_systemCallUUID, std::nullopt);
-    const bool managed = std::exchange(m_outgoingManaged, false);
+    const CallJoinSequence::SystemCall system = m_join->takeSystemCall();
+    const std::optional<QUuid> uuid = system.uuid;
+    const bool managed = system.managed;
     const CallSystemEndReason reason = m_systemEndReason;
     log(QStringLiteral("leave room=") + room.value_or("null") + QStringLiteral(" участников=")
         + QString::number(m_peers.size()));
@@ -734,7 +630,7 @@ SharedTask CallEngine::leave()
                 send(QStringLiteral("call:leave"), CallOutgoing::leave(room));
         }
     }
-    m_socketSub.reset();
+    m_join->unsubscribe();
 
     m_recovery->clear();
     m_phaseChecked.reset();

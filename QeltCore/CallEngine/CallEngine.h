@@ -14,6 +14,7 @@
 #include "CallEngine/CallHold.h"
 #include "CallEngine/CallInvitePicker116.h"
 #include "CallEngine/CallJoinRetry.h"
+#include "CallEngine/CallJoinSequence.h"
 #include "CallEngine/CallLevels.h"
 #include "CallEngine/CallLinkRecovery.h"
 #include "CallEngine/CallModerator116.h"
@@ -240,11 +241,11 @@ public:
     // Who speaks: this user's mark and the level of its meter (0 to 1).
     const CallLevels& levels() const { return m_levels; }
     const std::optional<WaitingCall>& waitingCall() const { return m_hold.waitingCall(); }
-    quint64 joinGeneration() const { return m_joinGen; }
+    quint64 joinGeneration() const { return m_join->generation(); }
     qint64 inFlight() const { return m_inFlight; }
     CallSystemEndReason systemEndReason() const { return m_systemEndReason; }
     const std::shared_ptr<CallLocalStream>& localMedia() const { return m_localStream; }
-    std::optional<QUuid> systemCallUUID() const { return m_systemCallUUID; }
+    std::optional<QUuid> systemCallUUID() const { return m_join->systemCallUUID(); }
     // The records of the call's participants, in the order they appeared.
     const CallPeerTable& peers() const { return m_peers; }
     // The names and avatars the server gave for the call's people.
@@ -279,10 +280,7 @@ private:
     void updateRingback();
     void forgetServerState();
     void ringTimedOut();
-    void sendJoin(bool initiator);
     void send(const QString& name, const JSONValue& body);
-    static QCoro::Task<void> joinSequence(Weak weak, quint64 generation, QString room, bool video,
-                                          std::optional<QString> name, bool initiator, bool ownAudioSession);
 
     // Server events. receive() is handle() for a caller that holds the engine already.
     void receive(const SocketEvent& event, const CallEvent& call);
@@ -415,17 +413,15 @@ private:
     std::shared_ptr<CallLinkRecovery> m_recovery;
     // Made by create(), like m_negotiation.
     std::shared_ptr<CallModerator116> m_moderation;
-
-    // Session.
-    std::optional<APIRequestSession> m_joinRequestSession116;
+    // The entry into the room: who joined with which sign-in, the join's count, the steps to
+    // the first "call:join" and the system call; made by create(), like m_negotiation.
+    std::shared_ptr<CallJoinSequence> m_join;
 
     // Room and people.
     std::optional<QString> m_roomId;
     std::optional<QString> m_roomTitle;
     std::optional<QString> m_serverCallId;
     std::optional<QString> m_myId;
-    std::optional<QString> m_myName;
-    std::optional<QString> m_joinAccountID;
     bool m_initiator = false;
     bool m_direct = false;
     bool m_weak = false;
@@ -440,8 +436,6 @@ private:
     bool m_screenOpen = false;
 
     // Links and system call.
-    std::optional<QUuid> m_systemCallUUID;
-    bool m_outgoingManaged = false;
     CallSystemEndReason m_systemEndReason = CallSystemEndReason::local;
     std::shared_ptr<CallLocalStream> m_localStream;
     std::optional<SharedTask> m_mediaTeardownTask;
@@ -481,8 +475,6 @@ private:
     std::optional<QString> m_lastError;
 
     // Join bookkeeping.
-    quint64 m_joinGen = 0;
-    std::shared_ptr<QObject> m_socketSub;
     CallJoinRetry m_joinRetry;
     bool m_admittedOnce = false;
     qint64 m_inFlight = 0;

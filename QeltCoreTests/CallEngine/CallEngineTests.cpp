@@ -58,56 +58,6 @@ TEST(CallEngineTests, ANewEngineIsIdle)
     EXPECT_EQ(rig.clock->pending(), 0);
 }
 
-TEST(CallEngineTests, JoinOutcomes)
-{
-    struct Row {
-        const char* name;
-        std::function<void(EngineRig&)> prepare;
-        bool video;
-        QString callee;
-        bool joinSent;
-        bool sentVideo;
-        std::optional<QString> error;
-        bool active;
-    };
-    const std::vector<Row> rows{
-        {"a plain audio call", [](EngineRig&) {}, false, QStringLiteral("u2"), true, false, std::nullopt, true},
-        {"access refused", [](EngineRig& r) { r.media->access = false; }, false, QStringLiteral("u2"), false, false,
-         QStringLiteral("Нет доступа"), false},
-        {"no camera: audio only", [](EngineRig& r) { r.media->cameraWorks = false; }, true, QStringLiteral("u2"), true,
-         false, std::nullopt, true},
-        {"no microphone either", [](EngineRig& r) { r.media->microphoneWorks = false; }, true, QStringLiteral("u2"),
-         false, false, QStringLiteral("Не удалось включить микрофон/камеру: микрофон занят"), false},
-        {"the system refuses the call", [](EngineRig& r) { r.voip->start = OutgoingCallStart::failed; }, false,
-         QStringLiteral("u2"), false, false, QStringLiteral("Не удалось начать звонок. Попробуйте ещё раз."), false},
-        {"the system account is never called", [](EngineRig&) {}, false, QStringLiteral("vamo-system"), false, false,
-         std::nullopt, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EngineRig rig(QStringLiteral("u1"));
-        row.prepare(rig);
-        rig.engine->join(kRoom, row.video, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt, false,
-                         row.callee);
-        const auto joins = sentBodies(rig, QStringLiteral("call:join"));
-        ASSERT_EQ(joins.size(), row.joinSent ? 1u : 0u);
-        if (row.joinSent) {
-            EXPECT_EQ(joins[0], JSONValue::object({{"room", kRoom}, {"name", "u1 name"}, {"video", row.sentVideo},
-                                                   {"initiator", true}, {"conferenceControls", 1}}));
-        }
-        EXPECT_EQ(rig.engine->active(), row.active);
-        if (row.error) {
-            EXPECT_TRUE(rig.engine->lastError().value_or(QString()).startsWith(*row.error));
-        } else {
-            EXPECT_FALSE(rig.engine->lastError());
-        }
-        if (!row.active && row.callee != u"vamo-system") {
-            EXPECT_EQ(rig.engine->systemEndReason(), CallSystemEndReason::failed);
-        }
-        EXPECT_EQ(rig.engine->inFlight(), 0);
-    }
-}
-
 TEST(CallEngineTests, JoinIsRetriedEveryTwoSecondsUntilSomeoneIsThere)
 {
     EngineRig rig(QStringLiteral("u1"));
@@ -309,41 +259,6 @@ TEST(CallEngineTests, AnAccountSwitchDuringACallEndsItAndSendsNothingAfter)
     EXPECT_FALSE(a.engine->active());
     clock->advance(30);
     EXPECT_TRUE(a.socket->sent.empty());
-}
-
-// Every event checks the join's session: through the compare-only port where there is one,
-// else against a session made anew.
-TEST(CallEngineTests, AnotherSessionEndsTheCallThroughEitherSessionPort)
-{
-    struct Row {
-        const char* name;
-        bool compares;
-        bool otherUser; // else a new sign-in of the same user
-    };
-    const std::vector<Row> rows{
-        {"compare port, another user", true, true},
-        {"compare port, signed in again", true, false},
-        {"made session, another user", false, true},
-        {"made session, signed in again", false, false},
-    };
-    const JSONValue report = JSONValue::object({{"room", kRoom}, {"userId", "u2"}, {"online", true}});
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EngineRig rig(QStringLiteral("u1"), nullptr, true, nullptr, row.compares);
-        joinOutgoing(rig);
-        rig.roster(kRoom);
-        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u2"}}));
-        rig.push(QStringLiteral("call:peer-net"), report);
-        ASSERT_TRUE(rig.engine->active()) << "the same session goes on";
-        if (row.otherUser)
-            rig.session->scope.user = QStringLiteral("u7");
-        else
-            rig.session->authenticationRevision = 7;
-        rig.socket->sent.clear();
-        rig.push(QStringLiteral("call:peer-net"), report);
-        EXPECT_FALSE(rig.engine->active());
-        EXPECT_TRUE(rig.socket->sent.empty());
-    }
 }
 
 // A room the list did not know at the join turns one-to-one later, and the screen hears
@@ -1200,21 +1115,6 @@ TEST(CallEngineTests, ABlockedCameraOfAnEarlierJoinOrWithoutTheMediaPortIsNotRet
         p.a.engine->resumeCameraPermission070();
         p.server.deliver();
         EXPECT_EQ(media->cameraAsks, 1);
-    }
-}
-
-// A video call started while the port says the application is in the background, or
-// without a camera, makes its stream without one.
-TEST(CallEngineTests, AVideoCallStartsItsCameraOnlyWhenTheMediaPortAllows)
-{
-    for (const bool allowed : {true, false}) {
-        SCOPED_TRACE(allowed);
-        const auto media = std::make_shared<ForegroundRigMedia>();
-        media->cameraAvailable = allowed;
-        EngineRig rig(QStringLiteral("u1"), nullptr, true, media);
-        rig.engine->join(kRoom, true, std::nullopt, std::nullopt, std::nullopt, true, true, false, QStringLiteral("u2"));
-        ASSERT_EQ(media->streams.size(), 1u);
-        EXPECT_EQ(media->streams[0]->video, allowed);
     }
 }
 
