@@ -367,7 +367,26 @@ TEST_F(RoomListWriteAnswerTest, AWipeAskedBetweenTheListsWriteAndItsAnswerDropsT
 // in a chat whose window was loaded from the server and in one never loaded: every live
 // message opens a gap below it, and the chat takes each message once, in time order,
 // sounding each once, and shows what a reload of its window from the database shows.
-class RoomListWriteBurstTest : public RoomListWriteTest, public ::testing::WithParamInterface<bool> {};
+class RoomListWriteBurstTest : public RoomListWriteTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // Four messages for the open chat c1, out of time order, each beside one for c2, in one
+    // read of the socket: the events come in one turn of the event loop.
+    void deliverBurst()
+    {
+        const auto at = [](qint64 seconds) { return QDateTime::fromSecsSinceEpoch(t0 + 100 + seconds, Qt::UTC); };
+        const std::vector<std::pair<QString, qint64>> burst{{QStringLiteral("live1"), 1},
+                                                            {QStringLiteral("live2"), 3},
+                                                            {QStringLiteral("live3"), 2},
+                                                            {QStringLiteral("live4"), 4}};
+        for (const auto& [id, seconds] : burst) {
+            socket.deliver(QStringLiteral("message:new"),
+                           messageJSON(id, QStringLiteral("u2"), QStringLiteral("c1"), at(seconds)), client->requestSession());
+            socket.deliver(QStringLiteral("message:new"),
+                           messageJSON(id + QStringLiteral("-other"), QStringLiteral("u2"), QStringLiteral("c2"), at(seconds)),
+                           client->requestSession());
+        }
+    }
+};
 
 TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
 {
@@ -377,17 +396,7 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
         ASSERT_EQ(room.messages().size(), 3u);
     }
     RoomSignals seen(room);
-    const auto at = [](qint64 seconds) { return QDateTime::fromSecsSinceEpoch(t0 + 100 + seconds, Qt::UTC); };
-    // One read of the socket: the events come in one turn of the event loop.
-    const std::vector<std::pair<QString, qint64>> burst{
-        {QStringLiteral("live1"), 1}, {QStringLiteral("live2"), 3}, {QStringLiteral("live3"), 2}, {QStringLiteral("live4"), 4}};
-    for (const auto& [id, seconds] : burst) {
-        socket.deliver(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("u2"), QStringLiteral("c1"), at(seconds)),
-                       client->requestSession());
-        socket.deliver(QStringLiteral("message:new"),
-                       messageJSON(id + QStringLiteral("-other"), QStringLiteral("u2"), QStringLiteral("c2"), at(seconds)),
-                       client->requestSession());
-    }
+    deliverBurst();
     ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
@@ -416,16 +425,7 @@ TEST_P(RoomListWriteBurstTest, TheMessagesOfOneBurstAreShownInOneChange)
     test::TestRoom& room = openRoomWithHistory(loaded);
     std::vector<QStringList> published;
     QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] { published.push_back(shownIds(room)); });
-    const auto at = [](qint64 seconds) { return QDateTime::fromSecsSinceEpoch(t0 + 100 + seconds, Qt::UTC); };
-    const std::vector<std::pair<QString, qint64>> burst{
-        {QStringLiteral("live1"), 1}, {QStringLiteral("live2"), 3}, {QStringLiteral("live3"), 2}, {QStringLiteral("live4"), 4}};
-    for (const auto& [id, seconds] : burst) {
-        socket.deliver(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("u2"), QStringLiteral("c1"), at(seconds)),
-                       client->requestSession());
-        socket.deliver(QStringLiteral("message:new"),
-                       messageJSON(id + QStringLiteral("-other"), QStringLiteral("u2"), QStringLiteral("c2"), at(seconds)),
-                       client->requestSession());
-    }
+    deliverBurst();
     ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
