@@ -54,8 +54,15 @@ TEST(CallDiagnosticsView, LoadsWhenShownWithLinesJustWrittenAndCopiesThem)
 
     // A refresh shows what was written since.
     log->add(QStringLiteral("звонок завершён"));
+    // The log's thread may answer both reads before the click returns, so what the view
+    // showed is read when the reload begins, not after the click.
+    bool progressShownAtStart = false;
+    QObject::connect(&view.store(), &CallDiagnosticsStore::loadingChanged, &view, [&](bool loading) {
+        if (loading)
+            progressShownAtStart = view.showsProgress();
+    });
     view.refreshButton()->click();
-    EXPECT_TRUE(view.showsProgress());
+    EXPECT_TRUE(progressShownAtStart);
     ASSERT_TRUE(eventually([&] { return !view.showsProgress(); }));
     EXPECT_TRUE(view.tailLabel()->text().contains(QStringLiteral("звонок завершён")));
 
