@@ -73,7 +73,8 @@ void ChatRoomModel::open()
         // Only this chat's messages and typing concern it: the others are not copied.
         events->subscribeMessages(this,
                                   [self, deliver](const SocketEvent& event, const MessageEvent& message) {
-                                      if (self && message.chatId == self->m_config.chatId)
+                                      if (self && message.chatId == self->m_config.chatId
+                                          && !self->awaitListWrite(event, message))
                                           deliver(event, message);
                                   }),
         events->subscribeChats(this, deliver),
@@ -255,81 +256,11 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
 QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEvent::Value value)
 {
     QPointer<ChatRoomModel> self(this);
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-    const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
-
     if (auto* created = std::get_if<MessageEvent::Created>(&value)) {
         if (!created->message)
             co_return;
-        ChatMessage message = std::move(*created->message);
-        // Someone else's message answers no pending copy of ours: when the list writes
-        // it with its burst, that write is the only one. Only while the lane holds no
-        // earlier window save, which could otherwise land after it and take the row away
-        // (a message this chat writes itself there takes none).
-        const bool mayAnswerPending = message.clientId && (!m_ownerId || message.senderId == *m_ownerId);
-        if (!mayAnswerPending && m_deps.chatList && !m_persistQueue->rewriteWaiting()) {
-            if (std::optional<LiveWriteWait> listWrite = m_deps.chatList->liveWrite(m_config.chatId, message.id)) {
-                LiveWriteWait waiting = *listWrite;
-                const LiveMessageWrite written = co_await waiting;
-                if (!self || m_isClosed)
-                    co_return;
-                // The list's write was under this generation, and no wipe was asked for
-                // before its answer: the sign-in still held when the row landed.
-                if (written.stored && written.generation == m_storeGeneration && isCurrentSession()) {
-                    showLiveMessage(message, myId);
-                    co_return;
-                }
-            }
-        }
-        std::optional<ChatMessage> local;
-        if (message.clientId) {
-            for (const ChatMessage& m : m_messages) {
-                if (m.isLocal() && m.id == *message.clientId && m.senderId == message.senderId) {
-                    local = m;
-                    break;
-                }
-            }
-            if (!local) {
-                auto reading = m_deps.store->pendingRows().pendingMessages(m_config.chatId);
-                const std::vector<ChatMessage> pending = co_await std::move(reading);
-                if (!self)
-                    co_return;
-                for (const ChatMessage& m : pending) {
-                    if (m.isLocal() && m.id == *message.clientId && m.senderId == message.senderId) {
-                        local = m;
-                        break;
-                    }
-                }
-            }
-        }
-        if (local) {
-            message = message.preservingReply(*local);
-            bool reconciled = false;
-            ChatStore* store = m_deps.store;
-            auto reconcile = [store, message, local = *local, generation = m_storeGeneration,
-                              authority = authCapture()]() {
-                return ChatPersistQueue::awaitHere(
-                    store->pendingRows().reconcile(message, local, generation, authority));
-            };
-            try {
-                auto reconciling = m_persistQueue->perform(std::move(reconcile));
-                reconciled = co_await std::move(reconciling);
-            } catch (const std::exception&) {
-                reconciled = false;
-            }
-            if (!self || !reconciled)
-                co_return;
-            auto confirming = confirmSession();
-            if (!co_await std::move(confirming) || !self || m_isClosed)
-                co_return;
-            m_acceptedCopies.insert(local->id, message);
-        } else {
-            auto projecting = projectLive(SocketProjection1851::incoming(message));
-            const auto result = co_await std::move(projecting);
-            if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
-                co_return;
-        }
-        showLiveMessage(message, myId);
+        auto storing = storeLiveMessage(std::move(*created->message));
+        co_await std::move(storing);
         co_return;
     }
     if (const auto* deleted = std::get_if<MessageEvent::Deleted>(&value)) {
@@ -408,6 +339,139 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
                                                 TaskContext(m_requestSession, CancelToken()));
         co_return;
     }
+}
+
+// A new message of the chat waits on the list's write of it when the list writes it in
+// its burst. Someone else's message answers no pending copy of ours: the list's write is
+// then its only one. Only while the lane holds no earlier window save, which could
+// otherwise land after it and take the row away (a message this chat writes itself there
+// takes none). The messages waiting go in one task, in the order they came: a burst into
+// the open chat is hundreds of them, and a task each cost the main thread more than
+// taking them.
+bool ChatRoomModel::awaitListWrite(const SocketEvent& event, const MessageEvent& routed)
+{
+    const auto* created = std::get_if<MessageEvent::Created>(&routed.value);
+    if (!created || !created->message || !m_deps.chatList || m_isClosed || !isCurrentSession()
+        || (event.originalSession084 && !(*event.originalSession084 == m_requestSession)))
+        return false;
+    const ChatMessage& message = *created->message;
+    const bool mayAnswerPending = message.clientId && (!m_ownerId || message.senderId == *m_ownerId);
+    if (mayAnswerPending || m_persistQueue->rewriteWaiting())
+        return false;
+    std::optional<LiveWriteWait> write = m_deps.chatList->liveWrite(m_config.chatId, message.id);
+    if (!write)
+        return false;
+    // Answered already and nothing before it in line: taken at once, as an awaited
+    // write already answered is.
+    if (m_listWrites.empty() && write->await_ready()) {
+        const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+        takeListWrite(message, write->await_resume(), me ? std::optional<QString>(me->id) : std::nullopt);
+        return true;
+    }
+    m_listWrites.push_back(ListWrite{message, std::move(*write)});
+    if (!std::exchange(m_takingListWrites, true))
+        trackOwn(&ChatRoomModel::takeListWrites);
+    return true;
+}
+
+QCoro::Task<void> ChatRoomModel::takeListWrites()
+{
+    QPointer<ChatRoomModel> self(this);
+    std::optional<QString> myId;
+    bool resumed = true;
+    // What a message shows may end the chat: each is taken only while it is still there.
+    while (self && !m_listWrites.empty()) {
+        if (!m_listWrites.front().write.await_ready()) {
+            LiveWriteWait waiting = m_listWrites.front().write;
+            co_await waiting;
+            if (!self)
+                co_return;
+            resumed = true;
+        }
+        if (m_isClosed) {
+            m_listWrites.clear();
+            break;
+        }
+        // Who the user is, read once for the messages each answer lets go on.
+        if (std::exchange(resumed, false)) {
+            const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+            myId = me ? std::optional<QString>(me->id) : std::nullopt;
+        }
+        ListWrite next = std::move(m_listWrites.front());
+        m_listWrites.pop_front();
+        takeListWrite(std::move(next.message), next.write.await_resume(), myId);
+    }
+    if (self)
+        m_takingListWrites = false;
+}
+
+void ChatRoomModel::takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId)
+{
+    // The list's write was under this generation, and no wipe was asked for before its
+    // answer: the sign-in still held when the row landed.
+    if (written.stored && written.generation == m_storeGeneration && isCurrentSession()) {
+        showLiveMessage(message, myId);
+        return;
+    }
+    trackOwn(&ChatRoomModel::storeLiveMessage, std::move(message));
+}
+
+QCoro::Task<void> ChatRoomModel::storeLiveMessage(ChatMessage message)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (m_isClosed)
+        co_return;
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
+    std::optional<ChatMessage> local;
+    if (message.clientId) {
+        for (const ChatMessage& m : m_messages) {
+            if (m.isLocal() && m.id == *message.clientId && m.senderId == message.senderId) {
+                local = m;
+                break;
+            }
+        }
+        if (!local) {
+            auto reading = m_deps.store->pendingRows().pendingMessages(m_config.chatId);
+            const std::vector<ChatMessage> pending = co_await std::move(reading);
+            if (!self)
+                co_return;
+            for (const ChatMessage& m : pending) {
+                if (m.isLocal() && m.id == *message.clientId && m.senderId == message.senderId) {
+                    local = m;
+                    break;
+                }
+            }
+        }
+    }
+    if (local) {
+        message = message.preservingReply(*local);
+        bool reconciled = false;
+        ChatStore* store = m_deps.store;
+        auto reconcile = [store, message, local = *local, generation = m_storeGeneration,
+                          authority = authCapture()]() {
+            return ChatPersistQueue::awaitHere(
+                store->pendingRows().reconcile(message, local, generation, authority));
+        };
+        try {
+            auto reconciling = m_persistQueue->perform(std::move(reconcile));
+            reconciled = co_await std::move(reconciling);
+        } catch (const std::exception&) {
+            reconciled = false;
+        }
+        if (!self || !reconciled)
+            co_return;
+        auto confirming = confirmSession();
+        if (!co_await std::move(confirming) || !self || m_isClosed)
+            co_return;
+        m_acceptedCopies.insert(local->id, message);
+    } else {
+        auto projecting = projectLive(SocketProjection1851::incoming(message));
+        const auto result = co_await std::move(projecting);
+        if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
+            co_return;
+    }
+    showLiveMessage(message, myId);
 }
 
 // The new message is stored: it takes its place in the window, once, and sounds once.

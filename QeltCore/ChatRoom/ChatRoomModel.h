@@ -52,6 +52,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -607,6 +608,14 @@ private:
     std::vector<QString> m_liveOrder;
     // Live messages shown while a burst's chats go on, told of once they all have.
     bool m_liveInsertsUntold = false;
+    // New messages of the chat waiting on the list's writes of them, in the order they
+    // came, and whether the one task taking them runs.
+    struct ListWrite {
+        ChatMessage message;
+        LiveWriteWait write;
+    };
+    std::deque<ListWrite> m_listWrites;
+    bool m_takingListWrites = false;
     bool m_hideCachedOlderThanPage = false;
     bool m_opened = false;
     std::optional<bool> m_headerVisible;
@@ -650,6 +659,13 @@ private:
 
     // --- push targets, the live extras, timings and reply sources ---
     QCoro::Task<void> handleMessageEvent(SocketEvent event, MessageEvent::Value value);
+    // A new message the list writes in its burst is taken from that write: true when it
+    // went in line for it (or was taken at once).
+    bool awaitListWrite(const SocketEvent& event, const MessageEvent& routed);
+    QCoro::Task<void> takeListWrites();
+    void takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId);
+    // A new message the chat stores itself (its own copy answered, or no write of the list's).
+    QCoro::Task<void> storeLiveMessage(ChatMessage message);
     void showLiveMessage(const ChatMessage& message, const std::optional<QString>& myId);
     void applyPresence(const JSONValue& data);
     void applyCall(const CallEvent& call);

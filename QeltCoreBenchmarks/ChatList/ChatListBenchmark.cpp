@@ -379,6 +379,37 @@ BENCHMARK(BM_MergeServerList)->Unit(benchmark::kMillisecond)->Iterations(5)->Use
     return messages;
 }
 
+// The decode baseline of one apply, in clock and CPU time: the median of passes run half
+// before the apply and half after it. The host's speed moves in phases of seconds (the
+// same decode takes 21 or 40 ms), and passes on one side alone can all fall in another
+// phase than the apply.
+struct DecodeBaseline {
+    static constexpr size_t passesPerSide = 3;
+    std::array<double, 2 * passesPerSide> clock{};
+    std::array<double, 2 * passesPerSide> cpu{};
+    size_t taken = 0;
+    std::vector<ChatMessage> messages;
+
+    void run(const std::vector<QByteArray>& frames)
+    {
+        for (size_t p = 0; p < passesPerSide; ++p, ++taken) {
+            const auto at = Clock::now();
+            const double cpuAt = threadCPUms();
+            messages = decodeEvents(frames);
+            benchmark::DoNotOptimize(messages);
+            clock[taken] = msSince(at);
+            cpu[taken] = threadCPUms() - cpuAt;
+        }
+    }
+    static double median(std::array<double, 2 * passesPerSide> values)
+    {
+        std::sort(values.begin(), values.end());
+        return (values[passesPerSide - 1] + values[passesPerSide]) / 2;
+    }
+    double clockMs() const { return median(clock); }
+    double cpuMs() const { return median(cpu); }
+};
+
 void BM_ApplyMessageNewEvents(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -407,6 +438,8 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         }
         ++round;
         const APIRequestSession session = f.client->requestSession();
+        DecodeBaseline baseline;
+        baseline.run(frames);
         f.settleDisk();
         const double workerStart = workerMs();
         auto start = Clock::now();
@@ -417,18 +450,9 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         gui += threadCPUms() - guiStart;
         worker += workerMs() - workerStart;
 
-        // The baseline is short (tens of ms) and this machine's clock for it swings by half:
-        // the median of a few passes of the same decode.
-        std::vector<ChatMessage> messages;
-        std::array<double, 5> passes{};
-        for (double& pass : passes) {
-            start = Clock::now();
-            messages = decodeEvents(frames);
-            benchmark::DoNotOptimize(messages);
-            pass = msSince(start);
-        }
-        std::nth_element(passes.begin(), passes.begin() + 2, passes.end());
-        decode += passes[2];
+        baseline.run(frames);
+        decode += baseline.clockMs();
+        const std::vector<ChatMessage>& messages = baseline.messages;
 
         // The floor of any projection that stores the messages: their rows encoded and
         // written in one transaction of a database of their own, nothing else.
@@ -498,6 +522,8 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
         const std::vector<QByteArray> frames = framesWithOpenChat(round++, openChat);
         const QString lastOpen = QStringLiteral("open%1-%2").arg(round - 1).arg((eventCount - 1) / 3 * 3);
         const APIRequestSession session = f.client->requestSession();
+        DecodeBaseline baseline;
+        baseline.run(frames);
         f.settleDisk();
         const auto start = Clock::now();
         const auto threadsBefore = test::threadSamples();
@@ -519,21 +545,9 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
         if (f.room->messages().empty() || f.room->messages().back().id != lastOpen)
             state.SkipWithError("the open chat did not show its last message");
 
-        std::vector<ChatMessage> messages;
-        std::array<double, 5> passes{};
-        std::array<double, 5> cpuPasses{};
-        for (size_t p = 0; p < passes.size(); ++p) {
-            const auto at = Clock::now();
-            const double cpuAt = threadCPUms();
-            messages = decodeEvents(frames);
-            benchmark::DoNotOptimize(messages);
-            passes[p] = msSince(at);
-            cpuPasses[p] = threadCPUms() - cpuAt;
-        }
-        std::nth_element(passes.begin(), passes.begin() + 2, passes.end());
-        decode += passes[2];
-        std::nth_element(cpuPasses.begin(), cpuPasses.begin() + 2, cpuPasses.end());
-        decodeCPU += cpuPasses[2];
+        baseline.run(frames);
+        decode += baseline.clockMs();
+        decodeCPU += baseline.cpuMs();
     }
     state.counters["apply_ms"] = apply / double(state.iterations());
     state.counters["decode_ms"] = decode / double(state.iterations());

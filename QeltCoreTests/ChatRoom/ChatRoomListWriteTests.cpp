@@ -445,6 +445,58 @@ TEST_P(RoomListWriteBurstTest, TheMessagesOfOneBurstAreShownInOneChange)
     EXPECT_EQ(shown.mid(shown.size() - live.size()), live);
 }
 
+// A burst held at the database: the chat's messages wait on the list's writes as one
+// task of the chat, not one each, and are shown once the writes are answered, each
+// once, in time order and sounded once; a chat closed while they wait shows and sounds
+// none of them, and leaves no task behind.
+TEST_P(RoomListWriteBurstTest, MessagesWaitingOnTheListsWritesAreOneTaskOfTheChat)
+{
+    const bool loaded = GetParam();
+    test::TestRoom& room = openRoomWithHistory(loaded);
+    RoomSignals seen(room);
+    ASSERT_EQ(room.inFlightCount(), 0);
+    Gate database;
+    auto holding = store->queue().run(database.hold());
+    deliverBurst();
+    EXPECT_EQ(room.inFlightCount(), 1);
+    database.open();
+    runTask(std::move(holding), 60s);
+    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+                          60s));
+    runTask(room.settle(), 60s);
+    const QStringList shown = shownIds(room);
+    const QStringList live{QStringLiteral("live1"), QStringLiteral("live3"), QStringLiteral("live2"), QStringLiteral("live4")};
+    ASSERT_EQ(shown.size(), (loaded ? 3 : 0) + live.size()) << shown.join(u',').toStdString();
+    EXPECT_EQ(shown.mid(shown.size() - live.size()), live);
+    int sounds = 0;
+    for (const ChatRoomEffect& e : seen.effects)
+        sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+    EXPECT_EQ(sounds, 4);
+}
+
+TEST_P(RoomListWriteBurstTest, AChatClosedWhileItsMessagesWaitOnTheListsWritesShowsNoneOfThem)
+{
+    const bool loaded = GetParam();
+    test::TestRoom& room = openRoomWithHistory(loaded);
+    const QStringList before = shownIds(room);
+    RoomSignals seen(room);
+    Gate database;
+    auto holding = store->queue().run(database.hold());
+    deliverBurst();
+    room.close();
+    database.open();
+    runTask(std::move(holding), 60s);
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(room.settle(), 60s);
+    EXPECT_EQ(shownIds(room), before);
+    int sounds = 0;
+    for (const ChatRoomEffect& e : seen.effects)
+        sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+    EXPECT_EQ(sounds, 0);
+    // The list wrote them all the same.
+    EXPECT_EQ(count(stored(), QStringLiteral("live4")), 1);
+}
+
 // The list's answer may reach the chat before the window its write changed, and even
 // before a window read ahead of the write: the chat shows its live messages, then takes
 // the late window that does not hold them, then the one that does. The late window takes
