@@ -74,13 +74,18 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments, std::ch
     // Whatever socket is there was left by an instance that died: the lock was free.
     QLocalServer::removeServer(socketPath());
     m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Bound in place: the folder is private already. With an access option Qt binds in a
+    // temporary folder of its own and renames the socket out, a start's slowest file work.
+    m_server->setSocketOptions(QLocalServer::NoOptions);
     m_server->setMaxPendingConnections(8);
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+    const QByteArray encodedSocket = QFile::encodeName(socketPath());
     if (!m_server->listen(socketPath())) {
         qCWarning(lcInstance) << "instance socket not opened:" << m_server->errorString();
         m_server.reset();
         // Still the only instance: the lock says so; only hand-overs are lost.
+    } else if (::chmod(encodedSocket.constData(), 0600) != 0) {
+        qCWarning(lcInstance) << "instance socket left as made:" << strerror(errno);
     }
     return Role::primary;
 }

@@ -10,7 +10,9 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qelt;
 
@@ -136,6 +138,38 @@ TEST(SingleInstance, AKilledFirstLaunchLeavesTheNextOneFree)
     }
     SingleInstance next(dir.path());
     EXPECT_EQ(next.start({}, std::chrono::milliseconds(500)), SingleInstance::Role::primary);
+}
+
+TEST(SingleInstance, ListensInItsFolderMakingNothingButTheLockAndAnOwnerOnlySocket)
+{
+    PrivateDir dir;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    SingleInstance primary(dir.path());
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::primary);
+    QStringList made;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            made << QString::fromUtf8(event->name) + ((event->mask & IN_ISDIR) ? QStringLiteral("/") : QString());
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    // No folder of its own on the way: a start's file work is the lock and the socket.
+    made.sort();
+    EXPECT_EQ(made.join(QStringLiteral(", ")).toStdString(), "instance.lock, instance.sock");
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(primary.socketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // And a later launch still finds it there.
+    QSignalSpy activated(&primary, &SingleInstance::activated);
+    Launch second(dir.path(), {QStringLiteral("vamo://channel/here")});
+    ASSERT_TRUE(activated.wait(15000));
+    EXPECT_EQ(activated.at(0).at(0).toStringList(), QStringList{QStringLiteral("vamo://channel/here")});
+    EXPECT_EQ(second.line(), "handed-over");
 }
 
 TEST(SingleInstance, RefusesAFolderOthersCanReach)
