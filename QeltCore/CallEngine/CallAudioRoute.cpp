@@ -2,6 +2,7 @@
 
 #include "CallPorts/CallPhaseRules.h"
 #include "CallPorts/CallTiming.h"
+#include "Support/ReadyResult.h"
 
 #include <algorithm>
 
@@ -29,6 +30,13 @@ const CallAudioDevice* selectedIn(const QList<CallAudioDevice>& devices)
 }
 
 } // namespace
+
+std::shared_ptr<CallAudioRoute> CallAudioRoute::create(Ports ports, Hooks hooks)
+{
+    return std::shared_ptr<CallAudioRoute>(new CallAudioRoute(std::move(ports), std::move(hooks)));
+}
+
+CallAudioRoute::CallAudioRoute(Ports ports, Hooks hooks) : m_ports(std::move(ports)), m_hooks(std::move(hooks)) {}
 
 std::optional<CallAudioDevice> CallAudioRoute::selected() const
 {
@@ -161,6 +169,254 @@ void CallAudioRoute::forget()
     m_pickedDeviceId.reset();
     m_commandAt.reset();
     m_pollTick = 0;
+}
+
+SharedTask CallAudioRoute::carry(bool speakerOn, bool bluetoothOn)
+{
+    const auto keep = m_hooks.keep();
+    command(speakerOn, bluetoothOn, m_ports.clock->now());
+    m_hooks.publish();
+    const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
+    const std::function<void()> publish = m_hooks.publish;
+    return m_hooks.platform([audio, speakerOn, bluetoothOn, publish]() -> QCoro::Task<void> {
+        if (bluetoothOn)
+            co_await audio->routeToBluetooth();
+        else
+            co_await audio->setSpeakerOn(speakerOn);
+        publish();
+    });
+}
+
+SharedTask CallAudioRoute::setSpeaker(bool on)
+{
+    return carry(on, false);
+}
+
+SharedTask CallAudioRoute::setBluetooth()
+{
+    return carry(false, true);
+}
+
+void CallAudioRoute::toggleSpeaker()
+{
+    setSpeaker(!m_speakerOn);
+}
+
+SharedTask CallAudioRoute::cycle()
+{
+    if (m_bluetoothOn)
+        return setSpeaker(false);
+    if (!m_speakerOn)
+        return setSpeaker(true);
+    if (m_btAvailable)
+        return setBluetooth();
+    return setSpeaker(false);
+}
+
+QCoro::Task<bool> CallAudioRoute::select(QString id)
+{
+    const auto keep = m_hooks.keep();
+    const auto self = shared_from_this();
+    if (id.isEmpty())
+        co_return false;
+    if (id == speaker || id == receiver || id == wired || id == bluetooth) {
+        SharedTask task = id == bluetooth ? setBluetooth() : setSpeaker(id == speaker);
+        co_await task;
+        co_return true;
+    }
+    asking(m_ports.clock->now());
+    const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
+    auto chosen = std::make_shared<bool>(false);
+    SharedTask asked = m_hooks.platform([audio, id, chosen]() -> QCoro::Task<void> {
+        *chosen = co_await audio->selectDevice(id);
+    });
+    co_await asked;
+    if (!*chosen)
+        co_return false;
+    const QString title = picked(id);
+    m_hooks.log(QStringLiteral("звук направлен в «") + title + QStringLiteral("»"));
+    m_hooks.publish();
+    co_return true;
+}
+
+std::optional<QCoro::Task<QList<CallAudioDevice>>> CallAudioRoute::askDevices()
+{
+    try {
+        return m_ports.audio->listAudioDevices();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QList<CallAudioDevice> CallAudioRoute::readyDevices(QCoro::Task<QList<CallAudioDevice>>& listing)
+{
+    try {
+        return readyResult(listing);
+    } catch (...) {
+        return {};
+    }
+}
+
+QCoro::Task<void> CallAudioRoute::awaitDevices(QCoro::Task<QList<CallAudioDevice>> listing)
+{
+    const auto keep = m_hooks.keep();
+    const auto self = shared_from_this();
+    // Still under way, it takes the platform queue's tail: later platform steps wait for it.
+    m_hooks.inFlight(1);
+    auto result = std::make_shared<QList<CallAudioDevice>>();
+    SharedTask asked = SharedTask::run(
+        [](std::function<void(int)> inFlight, QCoro::Task<QList<CallAudioDevice>> listing,
+           std::shared_ptr<QList<CallAudioDevice>> result) -> QCoro::Task<void> {
+            try {
+                *result = co_await std::move(listing);
+            } catch (...) {
+            }
+            inFlight(-1);
+        }(m_hooks.inFlight, std::move(listing), result));
+    m_hooks.platformAfter(asked);
+    co_await asked;
+    takeDevices(std::move(*result));
+}
+
+QCoro::Task<void> CallAudioRoute::refresh()
+{
+    const auto keep = m_hooks.keep();
+    const auto self = shared_from_this();
+    // The port is still settling a command; its list could contradict it.
+    if (!m_hooks.running() || settling())
+        co_return;
+    if (!m_hooks.platformIdle()) {
+        const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
+        auto result = std::make_shared<QList<CallAudioDevice>>();
+        SharedTask asked = m_hooks.platform([audio, result]() -> QCoro::Task<void> {
+            *result = co_await audio->listAudioDevices();
+        });
+        co_await asked;
+        takeDevices(std::move(*result));
+        co_return;
+    }
+    // Nothing is queued before it: the port is asked at once, as the queue would ask it.
+    std::optional<QCoro::Task<QList<CallAudioDevice>>> listing = askDevices();
+    if (!listing)
+        co_return;
+    if (listing->isReady())
+        takeDevices(readyDevices(*listing));
+    else
+        co_await awaitDevices(std::move(*listing));
+}
+
+void CallAudioRoute::takeDevices(QList<CallAudioDevice> listed)
+{
+    if (m_hooks.running() && takeListed(std::move(listed)))
+        m_hooks.publish();
+}
+
+QCoro::Task<bool> CallAudioRoute::read()
+{
+    const auto keep = m_hooks.keep();
+    const auto self = shared_from_this();
+    const quint64 generation = m_hooks.generation();
+    const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
+    auto route = std::make_shared<std::optional<AudioRouteInfo>>();
+    SharedTask asked =
+        m_hooks.platform([audio, route]() -> QCoro::Task<void> { *route = co_await audio->currentRoute(); });
+    co_await asked;
+    if (!*route)
+        co_return false;
+    if (m_hooks.generation() == generation)
+        setBluetoothOn((*route)->bluetooth);
+    co_return (*route)->available;
+}
+
+void CallAudioRoute::follow(bool bluetoothThere)
+{
+    setBtAvailable(bluetoothThere);
+    m_ports.audio->beginRouteUpdates();
+    m_ports.audio->onRouteChanged = [weak = weak_from_this()](const AudioRouteInfo& route) {
+        if (const auto self = weak.lock())
+            self->routeReported(route);
+    };
+}
+
+void CallAudioRoute::unfollow()
+{
+    m_ports.audio->onRouteChanged = nullptr;
+}
+
+SharedTask CallAudioRoute::start(AudioRoutePref preference, bool video)
+{
+    switch (CallAudioRouting::initialRoute(preference, video, m_btAvailable)) {
+    case CallAudioRouteChoice::receiver: return setSpeaker(false);
+    case CallAudioRouteChoice::speaker: return setSpeaker(true);
+    case CallAudioRouteChoice::bluetooth: return setBluetooth();
+    }
+    return setSpeaker(video);
+}
+
+void CallAudioRoute::routeReported(const AudioRouteInfo& route)
+{
+    const auto keep = m_hooks.keep();
+    if (!m_hooks.running())
+        return;
+    if (reported(route))
+        m_hooks.publish();
+    m_hooks.track([weak = weak_from_this()]() -> QCoro::Task<void> {
+        if (const auto self = weak.lock())
+            co_await self->refresh();
+    });
+}
+
+void CallAudioRoute::reapply()
+{
+    const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
+    if (!m_pickedDeviceId) {
+        const bool bluetoothOn = m_bluetoothOn;
+        const bool speakerOn = m_speakerOn;
+        m_hooks.platform([audio, bluetoothOn, speakerOn]() -> QCoro::Task<void> {
+            if (bluetoothOn)
+                co_await audio->routeToBluetooth();
+            else
+                co_await audio->setSpeakerOn(speakerOn);
+        });
+        return;
+    }
+    const QString id = *m_pickedDeviceId;
+    SharedTask picked =
+        m_hooks.platform([audio, id]() -> QCoro::Task<void> { co_await audio->selectDevice(id); });
+    m_hooks.track([weak = weak_from_this(), picked]() -> QCoro::Task<void> {
+        co_await picked;
+        if (const auto self = weak.lock())
+            co_await self->refresh();
+    });
+}
+
+void CallAudioRoute::pollTick()
+{
+    if (pollDue())
+        pollNow();
+}
+
+void CallAudioRoute::pollNow()
+{
+    // No task while the port still settles a command: the refresh would read nothing.
+    if (!m_hooks.running() || settling())
+        return;
+    // Counted as running work until it ends, as track() counts it; a refresh that ended at
+    // once (a list the port answered in place) needs no task around it. The refresh holds
+    // the owner while it runs.
+    m_hooks.inFlight(1);
+    QCoro::Task<void> refreshing = refresh();
+    if (refreshing.isReady()) {
+        m_hooks.inFlight(-1);
+        return;
+    }
+    [](std::function<void(int)> inFlight, QCoro::Task<void> refreshing) -> QCoro::Task<void> {
+        try {
+            co_await std::move(refreshing);
+        } catch (...) {
+        }
+        inFlight(-1);
+    }(m_hooks.inFlight, std::move(refreshing));
 }
 
 } // namespace qelt

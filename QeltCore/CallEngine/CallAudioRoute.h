@@ -1,21 +1,87 @@
 #pragma once
 // Where the sound of a call goes: the earpiece, the loudspeaker, a Bluetooth headset or
 // another device the platform lists. It keeps what was asked for last, corrected by what
-// the audio port reports back; a port without route control keeps it in two flags. The
-// engine owns it, carries its commands to the port and publishes what changed.
+// the audio port reports back; a port without route control keeps it in two flags. Its
+// commands go to the audio port in the call's platform queue, behind the call's earlier
+// platform steps; the port's lists and reports are taken in while the call runs. The owner
+// keeps the queue and the count of work in flight, and publishes what changed. Main thread
+// only.
 
+#include "Calls/AudioRoutePref.h"
 #include "Calls/CallAudioRouting.h"
+#include "CallPorts/CallClock.h"
+#include "CallPorts/CallMediaPorts.h"
+#include "Support/SharedTask.h"
 #include "Values/Date.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace qelt {
 
-class CallAudioRoute {
+class CallAudioRoute final : public std::enable_shared_from_this<CallAudioRoute> {
 public:
+    struct Ports {
+        std::shared_ptr<CallAudioPort> audio;
+        std::shared_ptr<CallClock> clock;
+    };
+    struct Hooks {
+        // The owner, held while a command goes on; none once it is gone.
+        std::function<std::shared_ptr<void>()> keep;
+        // The call runs: lists and reports count only then.
+        std::function<bool()> running;
+        // The join's count: a route read for an earlier join is not taken in.
+        std::function<quint64()> generation;
+        // A step queued behind the call's earlier platform steps.
+        std::function<SharedTask(std::function<QCoro::Task<void>()>)> platform;
+        // Nothing is queued: the port may be asked at once, as the queue would ask it.
+        std::function<bool()> platformIdle;
+        // A step asked at once and still under way: later platform steps wait for it.
+        std::function<void(SharedTask step)> platformAfter;
+        // Counts work from its start to its end.
+        std::function<void(int delta)> inFlight;
+        // A job run as the call's work in flight, until it ends.
+        std::function<void(std::function<QCoro::Task<void>()>)> track;
+        std::function<void()> publish;
+        std::function<void(const QString& line)> log;
+    };
+
+    static std::shared_ptr<CallAudioRoute> create(Ports ports, Hooks hooks);
+    CallAudioRoute(const CallAudioRoute&) = delete;
+    CallAudioRoute& operator=(const CallAudioRoute&) = delete;
+
+    // Commands. Each command's task ends once the port has it.
+    // The loudspeaker (true) or the earpiece.
+    SharedTask setSpeaker(bool on);
+    SharedTask setBluetooth();
+    void toggleSpeaker();
+    // Earpiece, loudspeaker, Bluetooth when there is one, earpiece again.
+    SharedTask cycle();
+    // By a route word or a device id; true when it was carried out.
+    QCoro::Task<bool> select(QString id);
+    // The port's device list read again, unless the port still settles a command.
+    QCoro::Task<void> refresh();
+
+    // A call's start: the port's route read (true when Bluetooth is there; a route read for
+    // an earlier join is not taken in), then followed, and the route the settings ask for.
+    QCoro::Task<bool> read();
+    void follow(bool bluetoothThere);
+    SharedTask start(AudioRoutePref preference, bool video);
+    // The port's reports stop at the call's end.
+    void unfollow();
+    // The current choice sent to the port again, once a link comes up.
+    void reapply();
+    // Asked on every phase tick: every few, the device list is read again.
+    void pollTick();
+    // The port still settles the last command, by the owner's clock.
+    bool settling() const { return settling(m_ports.clock->now()); }
+
     static inline const QString receiver = QStringLiteral("receiver");
     static inline const QString speaker = QStringLiteral("speaker");
     static inline const QString wired = QStringLiteral("wired");
@@ -58,8 +124,24 @@ public:
     void forget();
 
 private:
+    using Weak = std::weak_ptr<CallAudioRoute>;
+    CallAudioRoute(Ports ports, Hooks hooks);
+
     void mark(const std::optional<QString>& id);
     void markFirstOfType(const QString& type);
+
+    SharedTask carry(bool speaker, bool bluetooth);
+    void routeReported(const AudioRouteInfo& route);
+    void pollNow();
+    // The port's device list: asked (none when the port fails at once), read from an answer
+    // already there (empty when it failed), awaited, and taken in.
+    std::optional<QCoro::Task<QList<CallAudioDevice>>> askDevices();
+    static QList<CallAudioDevice> readyDevices(QCoro::Task<QList<CallAudioDevice>>& listing);
+    QCoro::Task<void> awaitDevices(QCoro::Task<QList<CallAudioDevice>> listing);
+    void takeDevices(QList<CallAudioDevice> listed);
+
+    const Ports m_ports;
+    const Hooks m_hooks;
 
     bool m_speakerOn = false;
     bool m_bluetoothOn = false;

@@ -49,7 +49,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         peer->restarting = false;
         peer->remoteRecovering = false;
         m_recovery->connected(*peer);
-        reapplyAudioRoute();
+        m_audioRoute->reapply();
         if (!peer->monitor) {
             Weak weak = weak_from_this();
             peer->monitor = std::make_shared<WeakNetMonitor>(
@@ -246,7 +246,7 @@ CallLinkReport CallEngine::linkReport() const
 
 bool CallEngine::proximityWanted() const
 {
-    return m_active && !m_isVideo && m_audioRoute.atEar();
+    return m_active && !m_isVideo && m_audioRoute->atEar();
 }
 
 QString CallEngine::phaseText() const
@@ -333,7 +333,7 @@ void CallEngine::phaseTick()
             return;
         if (m_initiator || m_ringbackOn)
             updateRingback();
-        pollAudioDevices();
+        m_audioRoute->pollTick();
         // Unless something moved since the check, its reading of the peers holds.
         const bool held = m_changeCount == inputs.changes && m_peers.revision() == inputs.peers;
         if (held && (m_peers.ordered().empty() ? !m_peerEverJoined : m_phaseCheckedConnected)) {
@@ -377,7 +377,7 @@ void CallEngine::fullPhaseCheck(CallPhase before, const PhaseInputs& inputs)
     if (!m_active || (!talkStartedAt() && !serverAcked() && checkAckDeadline()))
         return;
     updateRingback();
-    pollAudioDevices();
+    m_audioRoute->pollTick();
     finishTick(before, anyConnected(current()));
 }
 

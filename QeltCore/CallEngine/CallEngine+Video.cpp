@@ -172,7 +172,7 @@ QCoro::Task<bool> CallEngine::startCamera(Weak weak)
     self->applyLocalTrackState();
     self->sendMediaState();
     // A call that gains video moves to the loudspeaker.
-    SharedTask speaker = self->setSpeaker(true);
+    SharedTask speaker = self->m_audioRoute->setSpeaker(true);
     self.reset();
     co_await speaker;
     self = weak.lock();

@@ -65,6 +65,35 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
         if (const auto self = weak.lock())
             self->publishChange();
     };
+    const auto countInFlight = [weak](int delta) {
+        if (const auto self = weak.lock())
+            self->m_inFlight += delta;
+    };
+    const auto platform = [weak](std::function<QCoro::Task<void>()> step) {
+        const auto self = weak.lock();
+        return self ? self->enqueuePlatform(std::move(step)) : SharedTask::finished();
+    };
+    engine->m_audioRoute = CallAudioRoute::create(
+        {engine->m_ports.audio, engine->m_ports.clock},
+        {[weak]() -> std::shared_ptr<void> { return weak.lock(); },
+         running,
+         [weak] {
+             const auto self = weak.lock();
+             return self ? self->m_join->generation() : quint64(0);
+         },
+         platform,
+         [weak] {
+             const auto self = weak.lock();
+             return !self || !self->m_platformTail || self->m_platformTail->isDone();
+         },
+         [weak](SharedTask step) {
+             if (const auto self = weak.lock())
+                 self->m_platformTail = std::move(step);
+         },
+         countInFlight,
+         trackJob,
+         publish,
+         logLine});
     // A hook of the join runs only while its step holds the engine.
     engine->m_join = CallJoinSequence::create(
         {engine->m_ports.socket, engine->m_ports.media, engine->m_ports.audio, engine->m_ports.voip,
@@ -82,14 +111,8 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              }
          },
          logLine,
-         [weak](int delta) {
-             if (const auto self = weak.lock())
-                 self->m_inFlight += delta;
-         },
-         [weak](std::function<QCoro::Task<void>()> step) {
-             const auto self = weak.lock();
-             return self ? self->enqueuePlatform(std::move(step)) : SharedTask::finished();
-         },
+         countInFlight,
+         platform,
          [weak]() -> std::optional<QString> {
              const auto self = weak.lock();
              if (!self)
@@ -110,28 +133,17 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              self->applyLocalTrackState();
              return !self->m_hold.transmissionAllowed();
          },
-         [weak] { return weak.lock()->readAudioRoute(); },
+         [weak] { return weak.lock()->m_audioRoute->read(); },
          [weak](bool bluetooth) {
-             const auto self = weak.lock();
-             if (!self)
-                 return;
-             self->m_audioRoute.setBtAvailable(bluetooth);
-             self->m_ports.audio->beginRouteUpdates();
-             self->m_ports.audio->onRouteChanged = [weak](const AudioRouteInfo& route) {
-                 if (const auto engine = weak.lock())
-                     engine->routeReported(route);
-             };
+             if (const auto self = weak.lock())
+                 self->m_audioRoute->follow(bluetooth);
          },
-         [weak] { return weak.lock()->refreshAudioDevices(); },
+         [weak] { return weak.lock()->m_audioRoute->refresh(); },
          [weak] {
              const auto self = weak.lock();
              const AudioRoutePref pref = self->m_ports.settings ? self->m_ports.settings->callAudioRoutePref()
                                                                 : AudioRoutePref::automatic;
-             return pref == AudioRoutePref::receiver  ? self->setSpeaker(false)
-                    : pref == AudioRoutePref::speaker ? self->setSpeaker(true)
-                    : pref == AudioRoutePref::bluetooth && self->m_audioRoute.btAvailable()
-                        ? self->setBluetooth()
-                        : self->setSpeaker(self->m_isVideo);
+             return self->m_audioRoute->start(pref, self->m_isVideo);
          },
          publish,
          [weak](const SocketEvent& event, const CallEvent& call) {
@@ -167,10 +179,7 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
          sendTo,
          logLine,
          trackJob,
-         [weak](int delta) {
-             if (const auto self = weak.lock())
-                 self->m_inFlight += delta;
-         },
+         countInFlight,
          [weak](const QString& sdp) {
              const auto self = weak.lock();
              return self ? self->tunedSdp(sdp) : sdp;
@@ -607,7 +616,7 @@ SharedTask CallEngine::leave()
     const CallSystemEndReason reason = m_systemEndReason;
     log(QStringLiteral("leave room=") + room.value_or("null") + QStringLiteral(" участников=")
         + QString::number(m_peers.size()));
-    m_ports.audio->onRouteChanged = nullptr;
+    m_audioRoute->unfollow();
     m_leaving = true;
     if (busy)
         m_ports.sound->busyTone();
@@ -660,7 +669,7 @@ SharedTask CallEngine::leave()
     m_leaving = false;
     m_phaseClock.end();
     m_roomId.reset();
-    m_audioRoute.forget();
+    m_audioRoute->forget();
     m_muted = false;
     m_cameraOff = false;
     m_videoCapped = false;

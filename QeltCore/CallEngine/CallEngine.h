@@ -141,18 +141,9 @@ public:
     // A camera track is there.
     bool hasLocalVideo() const;
     void switchCamera();
-    // Audio routes. Each command's task ends once the port has it.
-    // The loudspeaker (true) or the earpiece.
-    SharedTask setSpeaker(bool on);
-    SharedTask setBluetooth();
-    void toggleSpeaker();
-    // Earpiece, loudspeaker, Bluetooth when there is one, earpiece again.
-    SharedTask cycleAudioRoute();
-    // By a route word or a device id; true when it was carried out.
-    QCoro::Task<bool> selectAudioDevice(QString id);
-    QCoro::Task<void> refreshAudioDevices();
-    // Where the sound goes, as asked and as the port reported it.
-    const CallAudioRoute& audioRoute() const { return m_audioRoute; }
+    // Where the sound goes, as asked and as the port reported it, and the route's commands.
+    const CallAudioRoute& audioRoute() const { return *m_audioRoute; }
+    CallAudioRoute& audioRoute() { return *m_audioRoute; }
     bool videoCapped() const { return m_videoCapped; }
     // The user's hold; a hold the engine took itself for a waiting call is an auto hold.
     void setHold(bool on);
@@ -363,27 +354,6 @@ private:
     static QCoro::Task<void> finishLevelPoll(Weak weak, LevelPoll poll, std::vector<std::shared_ptr<PeerConn>> peers,
                                              std::size_t next, QCoro::Task<CallStatsSample> asked);
 
-    // Audio routes.
-    SharedTask routeCommand(bool speaker, bool bluetooth);
-    QCoro::Task<bool> readAudioRoute();
-    void routeReported(const AudioRouteInfo& route);
-    // The current choice sent to the port again, once a link comes up.
-    void reapplyAudioRoute();
-    // Every second phase tick; the refresh itself is pollAudioDevicesNow().
-    void pollAudioDevices()
-    {
-        if (m_audioRoute.pollDue())
-            pollAudioDevicesNow();
-    }
-    void pollAudioDevicesNow();
-    bool audioRouteSettling() const { return m_audioRoute.settling(m_ports.clock->now()); }
-    // The port's device list: asked (none when the port fails at once), read from an answer
-    // already there (empty when it failed), awaited, and taken in.
-    std::optional<QCoro::Task<QList<CallAudioDevice>>> askAudioDevices();
-    static QList<CallAudioDevice> readyAudioDevices(QCoro::Task<QList<CallAudioDevice>>& listing);
-    QCoro::Task<void> awaitAudioDevices(QCoro::Task<QList<CallAudioDevice>> listing);
-    void takeAudioDevices(QList<CallAudioDevice> listed);
-
     // Media.
     void applyLocalTrackState();
     bool cameraPresent() const;
@@ -452,7 +422,8 @@ private:
     std::optional<quint64> m_cameraSettingsGeneration070;
     // A camera track started but not yet sent to every peer.
     bool m_cameraSendersPending070 = false;
-    CallAudioRoute m_audioRoute;
+    // Where the sound goes and the route's commands; made by create(), like m_negotiation.
+    std::shared_ptr<CallAudioRoute> m_audioRoute;
     CallScreenShare m_screenShare;
     CallLevels m_levels;
 

@@ -1442,9 +1442,9 @@ TEST(CallEngineTests, TheScreenMayDarkenOnlyInAVoiceCallAtTheEar)
 {
     VoicePair p;
     EXPECT_TRUE(p.a.engine->proximityWanted());
-    p.a.engine->setSpeaker(true);
+    p.a.engine->audioRoute().setSpeaker(true);
     EXPECT_FALSE(p.a.engine->proximityWanted());
-    p.a.engine->setSpeaker(false);
+    p.a.engine->audioRoute().setSpeaker(false);
     EXPECT_TRUE(p.a.engine->proximityWanted());
     p.a.engine->enableVideo();
     p.server.deliver();
