@@ -119,18 +119,6 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
     publishChange();
 }
 
-const std::vector<CallPhasePeer>& CallEngine::snapshotPeers()
-{
-    std::vector<CallPhasePeer>& peers = m_phasePeers;
-    peers.clear();
-    // Most calls have no recovery under way: no lookup per peer then.
-    const CallLinkWatch& links = m_recovery->watch();
-    const bool attempts = links.anyRung();
-    for (const auto& peer : m_peers.ordered())
-        peers.push_back({peer->connectionState(), attempts ? links.rung(peer->id) : 0, peer->restarting});
-    return peers;
-}
-
 CallPhase CallEngine::derivePhase(const std::vector<CallPhasePeer>& peers) const
 {
     return CallPhaseRules::compute(peers, serverAcked(), m_phaseClock.talkStartedAt().has_value(), m_ports.socket->isConnected(),
@@ -141,7 +129,7 @@ void CallEngine::refreshPhase()
 {
     if (!m_active)
         return;
-    refreshPhase(snapshotPeers());
+    refreshPhase(m_phaseCheck.read(m_peers, m_recovery->watch()));
 }
 
 void CallEngine::refreshPhase(const std::vector<CallPhasePeer>& peers)
@@ -326,8 +314,8 @@ void CallEngine::phaseTick()
     // Only a lost socket or a lost network can make the acknowledgement stale.
     if (m_phaseClock.acked() && (!socketUp || m_netWatch.kind() == NetKind::none))
         expireStaleAck(socketUp);
-    const PhaseInputs inputs = phaseInputs(socketUp);
-    if (m_phaseChecked && *m_phaseChecked == inputs && !(m_phaseCheckedConnected && m_lastError.has_value())) {
+    const CallPhaseCheck::Inputs inputs = phaseInputs(socketUp);
+    if (m_phaseCheck.unchanged(inputs, m_lastError.has_value())) {
         // Talk started or acknowledged: no deadline to check.
         if (!m_active || (!talkStartedAt() && !serverAcked() && checkAckDeadline()))
             return;
@@ -335,50 +323,43 @@ void CallEngine::phaseTick()
             updateRingback();
         m_audioRoute->pollTick();
         // Unless something moved since the check, its reading of the peers holds.
-        const bool held = m_changeCount == inputs.changes && m_peers.revision() == inputs.peers;
-        if (held && (m_peers.ordered().empty() ? !m_peerEverJoined : m_phaseCheckedConnected)) {
+        const bool held = m_phaseCheck.changes() == inputs.changes && m_peers.revision() == inputs.peers;
+        if (held && (m_peers.ordered().empty() ? !m_peerEverJoined : m_phaseCheck.connectedThen())) {
             m_phaseClock.clearLimits();
             if (phase() != before)
                 publishChange();
             return;
         }
-        finishTick(before, held ? m_phaseCheckedConnected : anyConnected(snapshotPeers()));
+        finishTick(before, held ? m_phaseCheck.connectedThen() : CallPhaseCheck::anyConnected(m_phaseCheck.read(m_peers, m_recovery->watch())));
         return;
     }
     fullPhaseCheck(before, inputs);
 }
 
-bool CallEngine::anyConnected(const std::vector<CallPhasePeer>& peers)
-{
-    return std::any_of(peers.begin(), peers.end(),
-                       [](const CallPhasePeer& peer) { return peer.state == CallConnectionState::connected; });
-}
-
 // The tick's check over the peer records, with the duties that follow it.
-void CallEngine::fullPhaseCheck(CallPhase before, const PhaseInputs& inputs)
+void CallEngine::fullPhaseCheck(CallPhase before, const CallPhaseCheck::Inputs& inputs)
 {
-    quint64 readAt = m_changeCount;
+    quint64 readAt = m_phaseCheck.changes();
     const std::vector<CallPhasePeer>* peers = nullptr;
     auto current = [&]() -> const std::vector<CallPhasePeer>& {
-        if (!peers || readAt != m_changeCount || peers->size() != m_peers.ordered().size()) {
-            readAt = m_changeCount;
-            peers = &snapshotPeers();
+        if (!peers || readAt != m_phaseCheck.changes() || peers->size() != m_peers.ordered().size()) {
+            readAt = m_phaseCheck.changes();
+            peers = &m_phaseCheck.read(m_peers, m_recovery->watch());
         }
         return *peers;
     };
     settleConnectedPeers(current());
     refreshPhase(current());
     if (m_phaseClock.pending() || !m_active) {
-        m_phaseChecked.reset();
+        m_phaseCheck.forget();
     } else {
-        m_phaseChecked = inputs;
-        m_phaseCheckedConnected = anyConnected(current());
+        m_phaseCheck.checked(inputs, CallPhaseCheck::anyConnected(current()));
     }
     if (!m_active || (!talkStartedAt() && !serverAcked() && checkAckDeadline()))
         return;
     updateRingback();
     m_audioRoute->pollTick();
-    finishTick(before, anyConnected(current()));
+    finishTick(before, CallPhaseCheck::anyConnected(current()));
 }
 
 // The dead-link and empty-room limits, then the change of a phase that moved in this tick.

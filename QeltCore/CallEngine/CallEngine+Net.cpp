@@ -89,7 +89,7 @@ void CallEngine::peerNetReported(const CallServerEvent::PeerNet& report)
 void CallEngine::updateLostBeep()
 {
     const bool idle = m_leaving || !m_phaseClock.talkStartedAt() || m_hold.onHold();
-    updateLostBeep(idle ? m_phasePeers : snapshotPeers());
+    updateLostBeep(idle ? m_phaseCheck.last() : m_phaseCheck.read(m_peers, m_recovery->watch()));
 }
 
 void CallEngine::updateLostBeep(const std::vector<CallPhasePeer>& peers)

@@ -411,7 +411,7 @@ QCoro::Task<void> CallEngine::runTracked(Weak weak, std::function<QCoro::Task<vo
 void CallEngine::publishChange()
 {
     const auto keep = shared_from_this();
-    ++m_changeCount;
+    m_phaseCheck.published();
     updateRingback();
     if (isSessionCurrent116()) {
         m_ports.voip->callMuteChanged(m_muted);
@@ -529,7 +529,7 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     m_myId = myId ? myId : (user ? user->id : std::nullopt);
     m_weak = m_ports.settings && m_ports.settings->weakNetMode();
     m_initiator = initiator;
-    m_phaseChecked.reset();
+    m_phaseCheck.forget();
     m_invites.clear();
     forgetServerState();
     m_phaseClock.begin();
@@ -642,7 +642,7 @@ SharedTask CallEngine::leave()
     m_join->unsubscribe();
 
     m_recovery->clear();
-    m_phaseChecked.reset();
+    m_phaseCheck.forget();
     // A monitor's detach can publish a poor-link change: the records leave the table first.
     const auto peers = m_peers.takeAll();
     for (const auto& peer : peers) {

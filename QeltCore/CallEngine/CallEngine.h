@@ -22,6 +22,7 @@
 #include "CallEngine/CallNetWatch.h"
 #include "CallEngine/CallPeerRoster.h"
 #include "CallEngine/CallPeerTable.h"
+#include "CallEngine/CallPhaseCheck.h"
 #include "CallEngine/CallPhaseClock.h"
 #include "CallEngine/CallScreenShare.h"
 #include "CallEngine/IceServerFetch.h"
@@ -301,9 +302,8 @@ private:
     void releaseHoldAlone();
     void stopMonitor(PeerConn& peer);
     void refreshPhase();
-    // The phase check over peers read once: snapshotPeers() reads the records' states in their order.
+    // The phase check over peers read once (m_phaseCheck's reading of the records).
     void refreshPhase(const std::vector<CallPhasePeer>& peers);
-    const std::vector<CallPhasePeer>& snapshotPeers();
     void syncNetState();
     bool anyRemoteHold() const;
     // An audible peer whose link is down or carries no voice.
@@ -317,29 +317,20 @@ private:
     void updateLostBeep(const std::vector<CallPhasePeer>& peers);
     CallPhase derivePhase(const std::vector<CallPhasePeer>& peers) const;
     // What the phase check reads of the engine, the socket and the monitors, besides the peer records.
-    struct PhaseInputs {
-        quint64 peers = 0;
-        quint64 voices = 0;
-        quint64 changes = 0;
-        // The socket, the acknowledgement, the talk, a peer under repair, the hold, the leave, and the phase.
-        quint32 flags = 0;
-        friend bool operator==(const PhaseInputs&, const PhaseInputs&) = default;
-    };
-    PhaseInputs phaseInputs(bool socketUp) const
+    CallPhaseCheck::Inputs phaseInputs(bool socketUp) const
     {
         const quint32 flags = quint32(socketUp) | quint32(m_phaseClock.acked()) << 1
                               | quint32(m_phaseClock.talkStartedAt().has_value()) << 2
                               | quint32(m_recovery->underWay()) << 3 | quint32(m_hold.onHold()) << 4
                               | quint32(m_leaving) << 5 | quint32(m_phaseClock.phase()) << 8;
-        return {m_peers.revision(), m_weakNet->voiceRevision(), m_changeCount, flags};
+        return {m_peers.revision(), m_weakNet->voiceRevision(), m_phaseCheck.changes(), flags};
     }
     // With the socket's state as this tick read it.
     void expireStaleAck(bool socketUp);
     bool checkAckDeadline();
     void settleConnectedPeers(const std::vector<CallPhasePeer>& peers);
     void phaseTick();
-    void fullPhaseCheck(CallPhase before, const PhaseInputs& inputs);
-    static bool anyConnected(const std::vector<CallPhasePeer>& peers);
+    void fullPhaseCheck(CallPhase before, const CallPhaseCheck::Inputs& inputs);
     void finishTick(CallPhase before, bool anyConnected);
 
     // Speaking and levels: the polls of the connections' statistics that m_levels asks for.
@@ -431,14 +422,8 @@ private:
     bool m_active = false;
     bool m_leaving = false;
     CallPhaseClock m_phaseClock;
-    // One reading of the peers a phase check works from; the buffer keeps its memory.
-    std::vector<CallPhasePeer> m_phasePeers;
-    // The inputs of the last full phase check that left nothing pending, and whether a
-    // peer was connected then: a tick that finds them unchanged has nothing to redo.
-    std::optional<PhaseInputs> m_phaseChecked;
-    bool m_phaseCheckedConnected = false;
-    // Counts published changes: a listener may have moved the peers since a snapshot.
-    quint64 m_changeCount = 0;
+    // The phase check's reading of the peers, the published changes and its last full check.
+    CallPhaseCheck m_phaseCheck;
     // What the peers were told of this side's link: true while recovering.
     bool m_netStateSent = false;
     CallNetWatch m_netWatch;
