@@ -271,14 +271,43 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
         KinEdge edge{unitIds[p], tree.order[i], std::nullopt};
         const bool both = units[p].members.size() == 2 && person[i]->fatherId && person[i]->motherId &&
                           unitHas(p, father[i]) && unitHas(p, mother[i]);
+        int via = none;
         if (!both) {
-            if (person[i]->fatherId && unitHas(p, father[i]))
+            if (person[i]->fatherId && unitHas(p, father[i])) {
                 edge.viaParentId = person[i]->fatherId;
-            else if (person[i]->motherId && unitHas(p, mother[i]))
+                via = father[i];
+            } else if (person[i]->motherId && unitHas(p, mother[i])) {
                 edge.viaParentId = person[i]->motherId;
+                via = mother[i];
+            }
         }
+        layout.cards.edges.push_back({p, i, via});
         layout.edges.push_back(std::move(edge));
     }
+
+    // 10. The cards by index for the scene.
+    Cards& cards = layout.cards;
+    cards.ids = tree.order;
+    cards.topLeft.resize(size_t(n));
+    cards.gender.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        if (hasCard[i])
+            cards.topLeft[size_t(i)] = QPointF(card[i].x() + dx, card[i].y());
+        cards.gender[size_t(i)] = person[i] ? person[i]->gender : KinGender::unspecified;
+        const QString& id = tree.order[size_t(i)];
+        if (id.size() > 1 && id.front() == u'u') {
+            bool number = false;
+            const int at = QStringView(id).mid(1).toInt(&number);
+            cards.idsLikeUnitIds = cards.idsLikeUnitIds || (number && at >= 0 && at < u);
+        }
+    }
+    cards.unitIds = std::move(unitIds);
+    cards.unitCards.reserve(size_t(u));
+    for (const Unit& unit : units)
+        cards.unitCards.push_back({unit.members[0], unit.members.size() == 2 ? unit.members[1] : none});
+    cards.keyedTopLeft = layout.topLeft;
+    cards.keyedUnits = layout.unitById;
+    cards.records = tree.byId;
 
     layout.canvasSize = QSizeF(maxX - minX + 2 * pad, double(maxGen - minGen + 1) * rowStep + 2 * pad);
     const auto ego = layout.topLeft.constFind(tree.egoId);

@@ -9,6 +9,9 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 
+#include <array>
+#include <vector>
+
 namespace qelt {
 
 struct KinUnit {
@@ -43,6 +46,30 @@ struct KinLayout {
     std::vector<KinEdge> edges;
     QSizeF canvasSize;
     QPointF egoCenter;
+
+    // The same cards by index, as compute() leaves them, so that a scene is drawn without
+    // looking an id up per card, frame and branch. The scene reads them only while the
+    // keyed fields above and the tree's records are still the ones compute() saw; a
+    // layout or tree changed by hand takes the keyed path.
+    struct Cards {
+        std::vector<QString> ids;      // per person of the tree's order
+        std::vector<QPointF> topLeft;  // as in `topLeft`, for persons with a card
+        std::vector<QString> gender;   // of the person's record ("unspecified" without one)
+        std::vector<QString> unitIds;  // per unit, as `unitById` keys it
+        std::vector<std::array<int, 2>> unitCards; // per unit: its members' persons, -1 for none
+        struct Edge {
+            int unit = -1;
+            int child = -1;
+            int via = -1;
+        };
+        std::vector<Edge> edges;       // per edge
+        // A person id that reads like a unit id ("u3") shares its branch dot: keyed path.
+        bool idsLikeUnitIds = false;
+        // Shared with the fields and the tree compute() read, to tell whether they changed.
+        QHash<QString, QPointF> keyedTopLeft;
+        QHash<QString, KinUnit> keyedUnits;
+        QHash<QString, KinPerson> records;
+    } cards;
 
     // Walks and placement run on explicit stacks over int indices, so a long or
     // malformed chain of generations cannot exhaust the thread's stack.

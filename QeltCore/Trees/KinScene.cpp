@@ -100,20 +100,140 @@ KinCardContent KinCardContent::make(const KinPerson& person, int detail, double 
     return c;
 }
 
+namespace {
+
+// One card's box at a detail and scale, the same arithmetic for the keyed and the indexed path.
+struct BoxRule {
+    QSizeF size;
+    double f;
+    QPointF ego;
+    QPointF half;
+
+    BoxRule(const KinLayout& layout, int detail, double scale)
+        : size(detail > 2 ? QSizeF(KinZoom::compactBox, KinZoom::compactBox) : QSizeF(KinLayout::cardW, KinLayout::cardH)),
+          f(KinZoom::compactFactor(scale, detail)), ego(layout.egoCenter), half(KinLayout::cardW / 2, KinLayout::cardH / 2)
+    {
+    }
+    QRectF operator()(QPointF topLeft) const
+    {
+        const QPointF centre = (topLeft + half - ego) * f + ego;
+        return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
+    }
+};
+
+struct FrameRule {
+    double margin;
+    double radius;
+    double ownerWidth;
+    quint32 otherColor;
+};
+
+KinCoupleFrame coupleFrame(const KinUnit& unit, const QRectF& a, const QRectF& b, const FrameRule& rule, bool owner,
+                           const QString& firstGender, const QString& secondGender)
+{
+    KinCoupleFrame frame;
+    frame.unitId = unit.id;
+    const QPointF least(std::min(a.left(), b.left()), std::min(a.top(), b.top()));
+    const QPointF most(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom()));
+    frame.rect = QRectF(least - QPointF(rule.margin, rule.margin),
+                        QSizeF(most.x() - least.x() + 2 * rule.margin, most.y() - least.y() + 2 * rule.margin));
+    frame.cornerRadius = rule.radius;
+    const bool firstLeft = a.left() <= b.left();
+    frame.leftGender = firstLeft ? firstGender : secondGender;
+    frame.rightGender = firstLeft ? secondGender : firstGender;
+    frame.isOwner = owner;
+    frame.borderWidth = owner ? rule.ownerWidth : 1.5;
+    frame.borderColor = owner ? KinStyle::accountColor : rule.otherColor;
+    return frame;
+}
+
+KinBranch branch(QPointF start, const QRectF& child)
+{
+    const QPointF end(child.center().x(), child.bottom());
+    const double w = (end.y() - start.y()) * 0.45;
+    return {start, QPointF(start.x(), start.y() + w), QPointF(end.x(), end.y() - w), end};
+}
+
+// The same text, seen by its storage first: the layout's fields share compute()'s strings.
+bool same(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// Frames, branches and dots from the layout's cards by index; false (and nothing kept) as
+// soon as a keyed field no longer names what compute() left.
+bool fromCards(KinScene& scene, const KinLayout& layout, const KinTree& tree, const BoxRule& boxOf,
+               const FrameRule& rule)
+{
+    const KinLayout::Cards& cards = layout.cards;
+    if (!cards.keyedTopLeft.isSharedWith(layout.topLeft) || !cards.keyedUnits.isSharedWith(layout.unitById) ||
+        !cards.records.isSharedWith(tree.byId) || cards.idsLikeUnitIds ||
+        cards.unitCards.size() != layout.units.size() || cards.edges.size() != layout.edges.size())
+        return false;
+    std::vector<QRectF> box(cards.topLeft.size());
+    std::vector<char> boxed(cards.topLeft.size(), 0);
+    auto boxAt = [&](int i) -> const QRectF& {
+        if (!boxed[size_t(i)]) {
+            box[size_t(i)] = boxOf(cards.topLeft[size_t(i)]);
+            boxed[size_t(i)] = 1;
+        }
+        return box[size_t(i)];
+    };
+    for (size_t k = 0; k < layout.units.size(); ++k) {
+        const KinUnit& unit = layout.units[k];
+        const auto& [first, second] = cards.unitCards[k];
+        if (unit.members.size() != (second < 0 ? 1 : 2) || !same(unit.members[0], cards.ids[size_t(first)]) ||
+            (second >= 0 && !same(unit.members[1], cards.ids[size_t(second)])))
+            return false;
+        if (second < 0)
+            continue;
+        scene.frames.push_back(coupleFrame(unit, boxAt(first), boxAt(second), rule, unit.members.contains(tree.egoId),
+                                           cards.gender[size_t(first)], cards.gender[size_t(second)]));
+    }
+    // The parent units' ids and members are compute()'s: `unitById` is still its table.
+    std::vector<char> unitDot(layout.units.size(), 0), personDot(cards.ids.size(), 0);
+    for (size_t e = 0; e < layout.edges.size(); ++e) {
+        const KinEdge& edge = layout.edges[e];
+        const KinLayout::Cards::Edge& at = cards.edges[e];
+        if (!same(edge.childId, cards.ids[size_t(at.child)]) ||
+            !same(edge.parentUnitId, cards.unitIds[size_t(at.unit)]) || edge.viaParentId.has_value() != (at.via >= 0) ||
+            (at.via >= 0 && !same(*edge.viaParentId, cards.ids[size_t(at.via)])))
+            return false;
+        const auto& [first, second] = cards.unitCards[size_t(at.unit)];
+        QPointF start;
+        if (at.via < 0) {
+            const QRectF& a = boxAt(first);
+            double minX = a.left(), maxX = a.right(), minY = a.top();
+            if (second >= 0) {
+                const QRectF& b = boxAt(second);
+                minX = std::min(minX, b.left());
+                maxX = std::max(maxX, b.right());
+                minY = std::min(minY, b.top());
+            }
+            start = QPointF((minX + maxX) / 2, minY);
+        } else {
+            const QRectF& via = boxAt(at.via);
+            start = QPointF(via.center().x(), via.top());
+        }
+        scene.branches.push_back(branch(start, boxAt(at.child)));
+        char& dot = at.via < 0 ? unitDot[size_t(at.unit)] : personDot[size_t(at.via)];
+        if (!dot) {
+            dot = 1;
+            scene.dots.push_back(start);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QHash<QString, QRectF> KinScene::boxesFor(const KinLayout& layout, int detail, double scale)
 {
     QHash<QString, QRectF> out;
     out.reserve(layout.topLeft.size());
-    const QSizeF size = detail > 2 ? QSizeF(KinZoom::compactBox, KinZoom::compactBox)
-                                   : QSizeF(KinLayout::cardW, KinLayout::cardH);
-    const double f = KinZoom::compactFactor(scale, detail);
-    const QPointF ego = layout.egoCenter;
-    const QPointF half(KinLayout::cardW / 2, KinLayout::cardH / 2);
-    for (auto it = layout.topLeft.cbegin(); it != layout.topLeft.cend(); ++it) {
-        const QPointF centre = (it.value() + half - ego) * f + ego;
-        out.insert(it.key(), QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(),
-                                    size.height()));
-    }
+    const BoxRule boxOf(layout, detail, scale);
+    for (auto it = layout.topLeft.cbegin(); it != layout.topLeft.cend(); ++it)
+        out.insert(it.key(), boxOf(it.value()));
     return out;
 }
 
@@ -124,13 +244,21 @@ KinScene KinScene::make(const KinLayout& layout, const KinTree& tree, double sca
     scene.detail = KinZoom::detail(scale);
     scene.boxes = boxesFor(layout, scene.detail, scale);
     const bool compact = scene.detail == 3;
-    const double margin = compact ? 4 : KinLayout::framePad;
-    const double radius = compact ? 9 : 14;
+    const FrameRule rule{compact ? 4.0 : KinLayout::framePad, compact ? 9.0 : 14.0, KinZoom::nonScalingWidth(scale),
+                         KinStyle::withAlpha(KinStyle::edgeColor, 0.5)};
+    scene.frames.reserve(layout.units.size());
+    scene.branches.reserve(layout.edges.size());
+    if (fromCards(scene, layout, tree, BoxRule(layout, scene.detail, scale), rule))
+        return scene;
+    scene.frames.clear();
+    scene.branches.clear();
+    scene.dots.clear();
+
+    // The keyed path: every card, unit and parent looked up by its id.
     auto genderOf = [&](const QString& id) {
         const auto it = tree.byId.constFind(id);
         return it == tree.byId.cend() ? KinGender::unspecified : it->gender;
     };
-    scene.frames.reserve(layout.units.size());
     for (const KinUnit& unit : layout.units) {
         if (unit.members.size() != 2)
             continue;
@@ -138,23 +266,10 @@ KinScene KinScene::make(const KinLayout& layout, const KinTree& tree, double sca
         const auto b = scene.boxes.constFind(unit.members[1]);
         if (a == scene.boxes.cend() || b == scene.boxes.cend())
             continue;
-        KinCoupleFrame frame;
-        frame.unitId = unit.id;
-        const QPointF least(std::min(a->left(), b->left()), std::min(a->top(), b->top()));
-        const QPointF most(std::max(a->right(), b->right()), std::max(a->bottom(), b->bottom()));
-        frame.rect = QRectF(least - QPointF(margin, margin),
-                            QSizeF(most.x() - least.x() + 2 * margin, most.y() - least.y() + 2 * margin));
-        frame.cornerRadius = radius;
-        const bool firstLeft = a->left() <= b->left();
-        frame.leftGender = genderOf(unit.members[firstLeft ? 0 : 1]);
-        frame.rightGender = genderOf(unit.members[firstLeft ? 1 : 0]);
-        frame.isOwner = unit.members.contains(tree.egoId);
-        frame.borderWidth = frame.isOwner ? KinZoom::nonScalingWidth(scale) : 1.5;
-        frame.borderColor = frame.isOwner ? KinStyle::accountColor : KinStyle::withAlpha(KinStyle::edgeColor, 0.5);
-        scene.frames.push_back(std::move(frame));
+        scene.frames.push_back(coupleFrame(unit, *a, *b, rule, unit.members.contains(tree.egoId),
+                                           genderOf(unit.members[0]), genderOf(unit.members[1])));
     }
     QSet<QString> origins;
-    scene.branches.reserve(layout.edges.size());
     for (const KinEdge& edge : layout.edges) {
         const auto unit = layout.unitById.constFind(edge.parentUnitId);
         const auto child = scene.boxes.constFind(edge.childId);
@@ -176,9 +291,7 @@ KinScene KinScene::make(const KinLayout& layout, const KinTree& tree, double sca
         } else if (const auto via = scene.boxes.constFind(*edge.viaParentId); via != scene.boxes.cend()) {
             start = QPointF(via->center().x(), via->top());
         }
-        const QPointF end(child->center().x(), child->bottom());
-        const double w = (end.y() - start.y()) * 0.45;
-        scene.branches.push_back({start, QPointF(start.x(), start.y() + w), QPointF(end.x(), end.y() - w), end});
+        scene.branches.push_back(branch(start, *child));
         const QString& key = edge.viaParentId ? *edge.viaParentId : edge.parentUnitId;
         if (!origins.contains(key)) {
             origins.insert(key);

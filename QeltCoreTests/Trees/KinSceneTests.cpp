@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QSet>
+
+#include <functional>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
 namespace qelt {
 
 namespace {
@@ -15,6 +23,107 @@ KinPerson p(const QString& id, const QString& gender, std::optional<QString> fat
     person.motherId = std::move(mother);
     person.spouseId = std::move(spouse);
     return person;
+}
+
+
+// The scene's rules written out plainly, every card, unit and parent looked up by its id.
+KinScene keyedScene(const KinLayout& layout, const KinTree& tree, double scale)
+{
+    KinScene scene;
+    scene.scale = scale;
+    scene.detail = KinZoom::detail(scale);
+    scene.boxes = KinScene::boxesFor(layout, scene.detail, scale);
+    const bool compact = scene.detail == 3;
+    const double margin = compact ? 4 : KinLayout::framePad;
+    auto genderOf = [&](const QString& id) {
+        const KinPerson* person = tree.get(id);
+        return person ? person->gender : KinGender::unspecified;
+    };
+    for (const KinUnit& unit : layout.units) {
+        if (unit.members.size() != 2 || !scene.boxes.contains(unit.members[0]) || !scene.boxes.contains(unit.members[1]))
+            continue;
+        const QRectF a = scene.boxes.value(unit.members[0]), b = scene.boxes.value(unit.members[1]);
+        KinCoupleFrame frame;
+        frame.unitId = unit.id;
+        const QPointF least(std::min(a.left(), b.left()), std::min(a.top(), b.top()));
+        const QPointF most(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom()));
+        frame.rect = QRectF(least - QPointF(margin, margin),
+                            QSizeF(most.x() - least.x() + 2 * margin, most.y() - least.y() + 2 * margin));
+        frame.cornerRadius = compact ? 9 : 14;
+        const bool firstLeft = a.left() <= b.left();
+        frame.leftGender = genderOf(unit.members[firstLeft ? 0 : 1]);
+        frame.rightGender = genderOf(unit.members[firstLeft ? 1 : 0]);
+        frame.isOwner = unit.members.contains(tree.egoId);
+        frame.borderWidth = frame.isOwner ? KinZoom::nonScalingWidth(scale) : 1.5;
+        frame.borderColor = frame.isOwner ? KinStyle::accountColor : 0x803a2f26u;
+        scene.frames.push_back(frame);
+    }
+    QSet<QString> origins;
+    for (const KinEdge& edge : layout.edges) {
+        if (!layout.unitById.contains(edge.parentUnitId) || !scene.boxes.contains(edge.childId))
+            continue;
+        QPointF start(0, 0);
+        if (edge.viaParentId) {
+            if (scene.boxes.contains(*edge.viaParentId)) {
+                const QRectF via = scene.boxes.value(*edge.viaParentId);
+                start = QPointF(via.center().x(), via.top());
+            }
+        } else {
+            double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX;
+            for (const QString& m : layout.unitById.value(edge.parentUnitId).members)
+                if (scene.boxes.contains(m)) {
+                    minX = std::min(minX, scene.boxes.value(m).left());
+                    maxX = std::max(maxX, scene.boxes.value(m).right());
+                    minY = std::min(minY, scene.boxes.value(m).top());
+                }
+            if (std::isfinite(minX))
+                start = QPointF((minX + maxX) / 2, minY);
+        }
+        const QRectF child = scene.boxes.value(edge.childId);
+        const QPointF end(child.center().x(), child.bottom());
+        const double w = (end.y() - start.y()) * 0.45;
+        scene.branches.push_back({start, QPointF(start.x(), start.y() + w), QPointF(end.x(), end.y() - w), end});
+        const QString key = edge.viaParentId ? *edge.viaParentId : edge.parentUnitId;
+        if (!origins.contains(key)) {
+            origins.insert(key);
+            scene.dots.push_back(start);
+        }
+    }
+    return scene;
+}
+
+void expectSameScene(const KinScene& made, const KinScene& expected, const std::string& where)
+{
+    EXPECT_EQ(made.detail, expected.detail) << where;
+    EXPECT_EQ(made.boxes, expected.boxes) << where;
+    EXPECT_EQ(made.frames, expected.frames) << where;
+    EXPECT_EQ(made.branches, expected.branches) << where;
+    EXPECT_EQ(made.dots, expected.dots) << where;
+}
+
+// Random small families; `prefix` "u" gives ids that read like unit ids ("u3").
+KinTree randomTree(std::mt19937& random, const QString& prefix)
+{
+    const int n = 1 + int(random() % 16);
+    auto someone = [&]() -> std::optional<QString> {
+        const int pick = int(random() % (n + 4));
+        if (pick >= n + 2)
+            return std::nullopt;
+        return prefix + QString::number(pick); // may name nobody
+    };
+    std::vector<KinPerson> persons;
+    for (int i = 0; i < n; ++i) {
+        KinPerson person = KinPerson::blank(prefix + QString::number(i));
+        person.gender = random() % 3 == 0 ? KinGender::male : random() % 2 ? KinGender::female : QStringLiteral("x");
+        if (random() % 2 == 0)
+            person.fatherId = someone();
+        if (random() % 2 == 0)
+            person.motherId = someone();
+        if (random() % 3 == 0)
+            person.spouseId = someone();
+        persons.push_back(person);
+    }
+    return KinTree::make(persons, prefix + QString::number(random() % (n + 1)));
 }
 
 } // namespace
@@ -90,6 +199,61 @@ TEST(KinScene, WorkedExampleFrame)
     EXPECT_EQ(odd.frames[0].rightGender, KinGender::unspecified);
     EXPECT_TRUE(odd.branches.empty());
     EXPECT_TRUE(odd.dots.empty());
+}
+
+TEST(KinScene, MatchesTheKeyedRulesOnRandomTreesAtEveryDetail)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        const QString prefix = round % 3 == 0 ? QStringLiteral("u") : QStringLiteral("p");
+        const KinTree tree = randomTree(random, prefix);
+        for (bool asReference : {false, true}) {
+            const KinLayout layout = KinLayout::compute(tree, asReference);
+            for (double scale : {1.0, 0.8, 0.6, 0.45, 0.3}) {
+                const std::string where = std::to_string(round) + " " + std::to_string(asReference) + " " +
+                                          std::to_string(scale);
+                expectSameScene(KinScene::make(layout, tree, scale), keyedScene(layout, tree, scale), where);
+            }
+        }
+    }
+}
+
+TEST(KinScene, FollowsALayoutOrTreeChangedAfterTheLayout)
+{
+    // Grandparents, parents, two children and a half-sibling through the father alone.
+    const KinTree tree = KinTree::make({p("gf", KinGender::male, {}, {}, "gm"), p("gm", KinGender::female, {}, {}, "gf"),
+                                        p("f", KinGender::male, "gf", "gm", "m"), p("m", KinGender::female, {}, {}, "f"),
+                                        p("e", KinGender::female, "f", "m"), p("s", KinGender::male, "f", "m"),
+                                        p("h", KinGender::male, "f", "x")},
+                                       QStringLiteral("e"));
+    const KinLayout computed = KinLayout::compute(tree, false);
+    expectSameScene(KinScene::make(computed, tree, 1), keyedScene(computed, tree, 1), "as computed");
+
+    struct Case {
+        const char* name;
+        std::function<void(KinLayout&, KinTree&)> change;
+    };
+    const std::vector<Case> cases{
+        {"a card moved", [](KinLayout& l, KinTree&) { l.topLeft["f"] += QPointF(40, 0); }},
+        {"a card gone", [](KinLayout& l, KinTree&) { l.topLeft.remove("gm"); }},
+        {"a gender changed", [](KinLayout&, KinTree& t) { t.byId["m"].gender = KinGender::male; }},
+        {"a record gone", [](KinLayout&, KinTree& t) { t.byId.remove("gf"); }},
+        {"another ego", [](KinLayout&, KinTree& t) { t.egoId = QStringLiteral("f"); }},
+        {"a unit's members swapped", [](KinLayout& l, KinTree&) { l.units[0].members.swapItemsAt(0, 1); }},
+        {"a unit renamed", [](KinLayout& l, KinTree&) { l.units[0].id = QStringLiteral("other"); }},
+        {"a unit's table emptied", [](KinLayout& l, KinTree&) { l.unitById.clear(); }},
+        {"an edge's child changed", [](KinLayout& l, KinTree&) { l.edges[0].childId = QStringLiteral("gf"); }},
+        {"an edge's parent named", [](KinLayout& l, KinTree&) { l.edges[0].viaParentId = QStringLiteral("gf"); }},
+        {"an edge's parent unit", [](KinLayout& l, KinTree&) { l.edges.back().parentUnitId = l.units.back().id; }},
+        {"an edge dropped", [](KinLayout& l, KinTree&) { l.edges.pop_back(); }},
+    };
+    for (const Case& c : cases) {
+        KinLayout layout = computed;
+        KinTree changed = tree;
+        c.change(layout, changed);
+        for (double scale : {1.0, 0.3})
+            expectSameScene(KinScene::make(layout, changed, scale), keyedScene(layout, changed, scale), c.name);
+    }
 }
 
 TEST(KinStyle, CardContentColoursAndText)
