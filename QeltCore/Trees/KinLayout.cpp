@@ -305,6 +305,9 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
     cards.unitCards.reserve(size_t(u));
     for (const Unit& unit : units)
         cards.unitCards.push_back({unit.members[0], unit.members.size() == 2 ? unit.members[1] : none});
+    cards.rects.reserve(layout.topLeft.size());
+    for (auto it = layout.topLeft.cbegin(); it != layout.topLeft.cend(); ++it)
+        cards.rects.insert(it.key(), QRectF(it.value(), QSizeF(cardW, cardH)));
     cards.keyedTopLeft = layout.topLeft;
     cards.keyedUnits = layout.unitById;
     cards.records = tree.byId;

@@ -65,6 +65,9 @@ struct KinLayout {
         std::vector<Edge> edges;       // per edge
         // A person id that reads like a unit id ("u3") shares its branch dot: keyed path.
         bool idsLikeUnitIds = false;
+        // Every card at full size, made as a scene makes its boxes (same table, same order):
+        // a scene copies it and sets the values instead of hashing every id again.
+        QHash<QString, QRectF> rects;
         // Shared with the fields and the tree compute() read, to tell whether they changed.
         QHash<QString, QPointF> keyedTopLeft;
         QHash<QString, KinUnit> keyedUnits;

@@ -229,9 +229,15 @@ bool fromCards(KinScene& scene, const KinLayout& layout, const KinTree& tree, co
 
 QHash<QString, QRectF> KinScene::boxesFor(const KinLayout& layout, int detail, double scale)
 {
+    const BoxRule boxOf(layout, detail, scale);
+    if (layout.cards.keyedTopLeft.isSharedWith(layout.topLeft) && layout.cards.rects.size() == layout.topLeft.size()) {
+        QHash<QString, QRectF> out = layout.cards.rects;
+        for (auto it = out.begin(); it != out.end(); ++it)
+            it.value() = boxOf(it.value().topLeft());
+        return out;
+    }
     QHash<QString, QRectF> out;
     out.reserve(layout.topLeft.size());
-    const BoxRule boxOf(layout, detail, scale);
     for (auto it = layout.topLeft.cbegin(); it != layout.topLeft.cend(); ++it)
         out.insert(it.key(), boxOf(it.value()));
     return out;

@@ -32,8 +32,14 @@ KinScene keyedScene(const KinLayout& layout, const KinTree& tree, double scale)
     KinScene scene;
     scene.scale = scale;
     scene.detail = KinZoom::detail(scale);
-    scene.boxes = KinScene::boxesFor(layout, scene.detail, scale);
     const bool compact = scene.detail == 3;
+    const QSizeF size = compact ? QSizeF(46, 46) : QSizeF(150, 66);
+    const double f = KinZoom::compactFactor(scale, scene.detail);
+    for (auto it = layout.topLeft.cbegin(); it != layout.topLeft.cend(); ++it) {
+        const QPointF centre = (it.value() + QPointF(75, 33) - layout.egoCenter) * f + layout.egoCenter;
+        scene.boxes.insert(it.key(), QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2,
+                                            size.width(), size.height()));
+    }
     const double margin = compact ? 4 : KinLayout::framePad;
     auto genderOf = [&](const QString& id) {
         const KinPerson* person = tree.get(id);
