@@ -11,6 +11,21 @@ namespace {
 
 constexpr int none = -1;
 
+// "u" and the unit's number, written at once: a number and an append cost ten times more
+// for every unit of a large tree.
+QString unitName(int unit)
+{
+    char16_t digits[12];
+    int at = 12;
+    unsigned value = unsigned(unit);
+    do {
+        digits[--at] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    digits[--at] = u'u';
+    return QString(reinterpret_cast<const QChar*>(digits + at), 12 - at);
+}
+
 } // namespace
 
 KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
@@ -248,8 +263,9 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
     std::vector<QString> unitIds(u);
     for (int unit = 0; unit < u; ++unit) {
         KinUnit value;
-        value.id = QStringLiteral("u") + QString::number(unit);
+        value.id = unitName(unit);
         unitIds[unit] = value.id;
+        value.members.reserve(qsizetype(units[unit].members.size()));
         for (int m : units[unit].members)
             value.members.append(tree.order[m]);
         value.gen = units[unit].gen;
