@@ -289,12 +289,13 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
                           unitHas(p, father[i]) && unitHas(p, mother[i]);
         int via = none;
         if (!both) {
+            // The parent's own id text (the same text as the link): the scene tells it by its storage.
             if (person[i]->fatherId && unitHas(p, father[i])) {
-                edge.viaParentId = person[i]->fatherId;
                 via = father[i];
+                edge.viaParentId = tree.order[size_t(via)];
             } else if (person[i]->motherId && unitHas(p, mother[i])) {
-                edge.viaParentId = person[i]->motherId;
                 via = mother[i];
+                edge.viaParentId = tree.order[size_t(via)];
             }
         }
         layout.cards.edges.push_back({p, i, via});

@@ -131,20 +131,18 @@ struct FrameRule {
 KinCoupleFrame coupleFrame(const KinUnit& unit, const QRectF& a, const QRectF& b, const FrameRule& rule, bool owner,
                            const QString& firstGender, const QString& secondGender)
 {
-    KinCoupleFrame frame;
-    frame.unitId = unit.id;
     const QPointF least(std::min(a.left(), b.left()), std::min(a.top(), b.top()));
     const QPointF most(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom()));
-    frame.rect = QRectF(least - QPointF(rule.margin, rule.margin),
-                        QSizeF(most.x() - least.x() + 2 * rule.margin, most.y() - least.y() + 2 * rule.margin));
-    frame.cornerRadius = rule.radius;
     const bool firstLeft = a.left() <= b.left();
-    frame.leftGender = firstLeft ? firstGender : secondGender;
-    frame.rightGender = firstLeft ? secondGender : firstGender;
-    frame.isOwner = owner;
-    frame.borderWidth = owner ? rule.ownerWidth : 1.5;
-    frame.borderColor = owner ? KinStyle::accountColor : rule.otherColor;
-    return frame;
+    return {unit.id,
+            QRectF(least - QPointF(rule.margin, rule.margin),
+                   QSizeF(most.x() - least.x() + 2 * rule.margin, most.y() - least.y() + 2 * rule.margin)),
+            rule.radius,
+            firstLeft ? firstGender : secondGender,
+            firstLeft ? secondGender : firstGender,
+            owner,
+            owner ? rule.ownerWidth : 1.5,
+            owner ? KinStyle::accountColor : rule.otherColor};
 }
 
 KinBranch branch(QPointF start, const QRectF& child)
@@ -155,9 +153,9 @@ KinBranch branch(QPointF start, const QRectF& child)
 }
 
 // The same text, seen by its storage first: the layout's fields share compute()'s strings.
-bool same(const QString& a, const QString& b)
+inline bool same(const QString& a, const QString& b)
 {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
 // Frames, branches and dots from the layout's cards by index; false (and nothing kept) as
@@ -231,7 +229,18 @@ QHash<QString, QRectF> KinScene::boxesFor(const KinLayout& layout, int detail, d
 {
     const BoxRule boxOf(layout, detail, scale);
     if (layout.cards.keyedTopLeft.isSharedWith(layout.topLeft) && layout.cards.rects.size() == layout.topLeft.size()) {
-        QHash<QString, QRectF> out = layout.cards.rects;
+        // At full size every box is its card, bit for bit, at any scale that does not
+        // shrink them: the table is then shared as it is.
+        const QHash<QString, QRectF>& cards = layout.cards.rects;
+        bool asCards = true;
+        for (auto it = cards.cbegin(); asCards && it != cards.cend(); ++it) {
+            const QRectF box = boxOf(it.value().topLeft());
+            asCards = box.x() == it.value().x() && box.y() == it.value().y() && box.width() == it.value().width() &&
+                      box.height() == it.value().height();
+        }
+        if (asCards)
+            return cards;
+        QHash<QString, QRectF> out = cards;
         for (auto it = out.begin(); it != out.end(); ++it)
             it.value() = boxOf(it.value().topLeft());
         return out;
