@@ -130,6 +130,13 @@ TEST(KinLayout, DeepChainDoesNotExhaustTheStack)
     EXPECT_EQ(layout.topLeft.size(), depth);
     EXPECT_EQ(layout.canvasSize.height(), double(depth) * 130 + 240);
     EXPECT_EQ(layout.topLeft.value("p0").y(), double(depth - 1) * 130 + 120);
+    // Units are named by their number, five digits too, and the edges name them so.
+    ASSERT_EQ(layout.units.size(), size_t(depth));
+    for (int unit : {0, 9, 10, 99, 100, 1234, 19999}) {
+        EXPECT_EQ(layout.units[size_t(unit)].id, QStringLiteral("u%1").arg(unit));
+        EXPECT_TRUE(layout.unitById.contains(QStringLiteral("u%1").arg(unit))) << unit;
+    }
+    EXPECT_EQ(layout.edges.back().parentUnitId, layout.unitOf.value(QStringLiteral("p%1").arg(depth - 2)));
     // A cycle of fathers ends too.
     const KinLayout cycle =
         KinLayout::compute(KinTree::make({p("a", {}, "b"), p("b", {}, "a")}, QStringLiteral("a")), false);
