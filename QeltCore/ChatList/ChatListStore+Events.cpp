@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatLiveEvents.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
@@ -53,7 +54,7 @@ struct ChatListStore::MessageBurst {
     std::vector<Event> events;
     // The projections of the events not ignored, in their order: handed to the database
     // as they are, so that each message is moved there once.
-    std::vector<ChatStore::LiveEvent1851> live;
+    std::vector<ChatLiveEvents::LiveEvent1851> live;
 
     template<typename T>
     static void makeRoom(std::vector<T>& items)
@@ -388,7 +389,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // What the companions hear of each event once the burst is stored: taken now, so
     // that the rest of the burst goes before the wait.
     std::vector<MessageBurst::Event> heard = std::move(burst.burst->events);
-    std::vector<ChatStore::LiveEvent1851> events;
+    std::vector<ChatLiveEvents::LiveEvent1851> events;
     std::vector<QString> projectedChats;
     // Only events of the owner's current sign-in are written into the database.
     if (owner && client().isCurrent(session) && (!session.scope.user || *session.scope.user == *owner)) {
@@ -410,7 +411,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         }
         events = std::move(burst.burst->live);
         projectedChats.reserve(events.size());
-        for (const ChatStore::LiveEvent1851& event : events)
+        for (const ChatLiveEvents::LiveEvent1851& event : events)
             projectedChats.push_back(event.chatId);
     }
     burst = {};
@@ -421,13 +422,14 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     std::vector<bool> written(heard.size(), false);
     qint64 writtenGeneration = -1;
     if (!events.empty()) {
-        std::optional<ChatStore::LiveBurst1851> stored;
+        std::optional<ChatLiveEvents::LiveBurst1851> stored;
         // A claim or wipe asked for after the write was handed in may run before its
         // answer is read: the count of them tells, without a second trip to the worker.
         const quint64 accountTurns = m_store.accountTurns();
         bool answeredAtOnce = false;
         try {
-            auto projecting = m_store.projectBurst1851(std::move(events), *owner, client().commitCapture(session));
+            auto projecting =
+                m_store.liveEvents().projectBurst1851(std::move(events), *owner, client().commitCapture(session));
             answeredAtOnce = projecting.isReady();
             stored = co_await std::move(projecting);
         } catch (const std::exception& e) {
@@ -447,7 +449,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         }
         bool anyApplied = false;
         if (stored)
-            for (const ChatStore::LiveOutcome1851& outcome : stored->outcomes)
+            for (const ChatLiveEvents::LiveOutcome1851& outcome : stored->outcomes)
                 anyApplied = anyApplied || outcome.applied;
         if (anyApplied && client().isCurrent(session)) {
             // A wipe asked for since the write leaves nothing to announce.
@@ -458,7 +460,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                     written[i] = event.serial && event.live >= 0 && size_t(event.live) < stored->outcomes.size()
                                  && stored->outcomes[size_t(event.live)].applied;
                 }
-                for (const ChatStore::LiveOutcome1851& outcome : stored->outcomes) {
+                for (const ChatLiveEvents::LiveOutcome1851& outcome : stored->outcomes) {
                     if (!outcome.applied || !outcome.accepted)
                         continue;
                     Q_EMIT inboxAccepted120(*outcome.accepted, session, stored->generation);

@@ -5,6 +5,7 @@
 // rows, whose account checks and worker it uses.
 
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/SocketProjection1851.h"
 
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>

@@ -3,6 +3,7 @@
 #include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatLiveEvents.h"
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
@@ -105,6 +106,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_lookups(std::make_unique<ChatMessageLookups>(*this))
     , m_inbox(std::make_unique<ChatInboxWindow120>(*this))
     , m_messageRows(std::make_unique<ChatMessageRows>(*this))
+    , m_liveEvents(std::make_unique<ChatLiveEvents>(*this))
 {
 }
 

@@ -10,13 +10,10 @@
 
 #include "ChatStore/ChatOutboxFolder.h"
 #include "ChatStore/ChatStoreOpenError.h"
-#include "Chats/ChatMessage.h"
 #include "Database/DatabaseQueue.h"
 #include "Secrets/AuthCommit.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
 
 #include <atomic>
@@ -24,49 +21,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace qelt {
-
-// One live message event for one chat.
-struct SocketProjection1851 {
-    enum class Kind { incoming, edit, deleted, reactions, listened };
-
-    static SocketProjection1851 incoming(ChatMessage message) { return {Kind::incoming, std::move(message)}; }
-    static SocketProjection1851 edit(ChatMessage message) { return {Kind::edit, std::move(message)}; }
-    static SocketProjection1851 deleted(QString messageId)
-    {
-        SocketProjection1851 p(Kind::deleted, {});
-        p.messageId = std::move(messageId);
-        return p;
-    }
-    static SocketProjection1851 reactionsChanged(ChatMessage message, QHash<QString, QStringList> reactions)
-    {
-        SocketProjection1851 p(Kind::reactions, std::move(message));
-        p.reactions = std::move(reactions);
-        return p;
-    }
-    static SocketProjection1851 listened(ChatMessage message, std::vector<Attachment> attachments)
-    {
-        SocketProjection1851 p(Kind::listened, std::move(message));
-        p.attachments = std::move(attachments);
-        return p;
-    }
-
-    Kind kind = Kind::incoming;
-    ChatMessage message;  // incoming, edit, reactions, listened
-    QString messageId;    // deleted
-    QHash<QString, QStringList> reactions;
-    std::vector<Attachment> attachments;
-
-private:
-    // By reference: the factories' message is moved once, into the member.
-    SocketProjection1851(Kind kind, ChatMessage&& message)
-        : kind(kind)
-        , message(std::move(message))
-    {
-    }
-};
 
 class ChatReplySourceRows122;
 class ChatReadStateRows;
@@ -77,6 +33,7 @@ class ChatConfirmedChanges;
 class ChatMessageLookups;
 class ChatInboxWindow120;
 class ChatMessageRows;
+class ChatLiveEvents;
 
 class ChatStore {
 public:
@@ -227,56 +184,6 @@ public:
     // Later than every message time: deleting up to it deletes the whole chat.
     static constexpr Date distantFuture{64'092'211'200'000'000}; // 4001-01-01T00:00:00Z
 
-    // --- live message events ---
-
-    // Applies one live event of the chat in one guarded write: a new or edited sent
-    // message is stored (a new one newer than every stored server row opens or lowers
-    // the history gap under a new ticket and creates the visible window), a deleted one
-    // leaves a reply-source tombstone, and the chat's inbox window needs a load again.
-    // Only a stored owner equal to the expected one passes. False, with nothing
-    // written, when refused or when there is nothing to change; a new message already
-    // stored as it is answers, without writing, whether the shown inbox window still
-    // needs a load. Errors are thrown and roll everything back.
-    QCoro::Task<bool> project1851(SocketProjection1851 projection, QString chatId, qint64 expectedGeneration,
-                                  QString expectedOwner, std::optional<CapturedAuthCommit084> commit = std::nullopt,
-                                  std::function<void(Database&)> prelude = {},
-                                  std::function<void(Database&)> preCommit = {});
-    // The event inside the caller's transaction, after its account checks: the value,
-    // and whether to commit.
-    static std::pair<bool, bool> projectEvent(Database& db, const SocketProjection1851& projection,
-                                              const QString& chatId);
-
-    // --- live message events in bursts ---
-
-    struct LiveEvent1851 {
-        SocketProjection1851 projection;
-        QString chatId;
-    };
-    struct LiveOutcome1851 {
-        // What project1851 would answer for the event.
-        bool applied = false;
-        // The pending local message a new one answered, read before it was stored; held
-        // apart, so that a burst's outcomes stay small where the main thread reads them.
-        std::unique_ptr<ChatMessage> accepted;
-    };
-    struct LiveBurst1851 {
-        // The generation every event was checked against; -1 when none passed.
-        qint64 generation = -1;
-        std::vector<LiveOutcome1851> outcomes; // one per event, in order
-    };
-    // Applies the events in their order in one access and one guarded transaction
-    // (lease taken inside it): each passes the checks of project1851 on its own
-    // against the generation stored when the access began, and an event that fails
-    // is rolled back alone. Nothing is written when the lease is refused; that and
-    // other errors of the transaction are thrown.
-    QCoro::Task<LiveBurst1851> projectBurst1851(std::vector<LiveEvent1851> events, QString expectedOwner,
-                                                std::optional<CapturedAuthCommit084> commit = std::nullopt);
-    // Inside the burst's access: the new messages [begin, end), of different chats and
-    // ids, that name no pending message, projected with statements of many rows each;
-    // answers the end of those projected (a stored id stops them), their outcomes set.
-    size_t projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
-                                  std::vector<LiveOutcome1851>& outcomes);
-
     DatabaseQueue& queue() { return *m_queue; }
     // The replied-to messages outside the stored window, and the admission's reads of
     // a message (ChatReplySourceRows122), over this database.
@@ -303,6 +210,9 @@ public:
     // save, one message stored or deleted, a chat's clear (ChatMessageRows), over this
     // database.
     ChatMessageRows& messageRows() { return *m_messageRows; }
+    // The live message events written as they come, alone or in bursts (ChatLiveEvents),
+    // over this database.
+    ChatLiveEvents& liveEvents() { return *m_liveEvents; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
     // How many claims and wipes have been asked for so far, counted when asked: a write
@@ -333,6 +243,7 @@ private:
     std::unique_ptr<ChatMessageLookups> m_lookups;
     std::unique_ptr<ChatInboxWindow120> m_inbox;
     std::unique_ptr<ChatMessageRows> m_messageRows;
+    std::unique_ptr<ChatLiveEvents> m_liveEvents;
 };
 
 } // namespace qelt

@@ -1,6 +1,7 @@
 #include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatLiveEvents.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/StoredMessageRow.h"
@@ -141,13 +142,13 @@ TEST_F(ReplySourcesTest, ALiveMessageKeepsTheChatsReplySourcesUnlessItShowsTheCh
         const SocketProjection1851 live = SocketProjection1851::incoming(message(QStringLiteral("n"), 50));
         if (c.burst) {
             const QString other = QStringLiteral("d");
-            std::vector<ChatStore::LiveEvent1851> events{
+            std::vector<ChatLiveEvents::LiveEvent1851> events{
                 {live, chat}, {SocketProjection1851::incoming(message(QStringLiteral("n2"), 51, other)), other}};
-            const ChatStore::LiveBurst1851 burst = runTask(store->projectBurst1851(std::move(events), me));
+            const ChatLiveEvents::LiveBurst1851 burst = runTask(store->liveEvents().projectBurst1851(std::move(events), me));
             ASSERT_EQ(burst.outcomes.size(), 2u);
             EXPECT_TRUE(burst.outcomes[0].applied);
         } else {
-            EXPECT_TRUE(runTask(store->project1851(live, chat, generation, me)));
+            EXPECT_TRUE(runTask(store->liveEvents().project1851(live, chat, generation, me)));
         }
         EXPECT_TRUE(stored(QStringLiteral("n")).has_value());
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);

@@ -1,4 +1,5 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatLiveEvents.h"
+
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
@@ -116,7 +117,7 @@ void writeChunks(Database& db, size_t count, QStringView head, QStringView row, 
 
 // A new message the run may take: what projectEvent would write without reading a
 // pending row, once the reads below find no stored row of its id.
-bool joinsRun(const ChatStore::LiveEvent1851& event)
+bool joinsRun(const ChatLiveEvents::LiveEvent1851& event)
 {
     const SocketProjection1851& p = event.projection;
     const ChatMessage& m = p.message;
@@ -126,7 +127,7 @@ bool joinsRun(const ChatStore::LiveEvent1851& event)
 
 // The end of the run that may start at `begin`: new messages, each with an id no
 // earlier one of the run has.
-size_t runEnd(const std::vector<ChatStore::LiveEvent1851>& events, size_t begin)
+size_t runEnd(const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin)
 {
     QSet<QString> ids;
     size_t end = begin;
@@ -236,7 +237,7 @@ private:
 // window needs; it is read where one is made.) A chat already known, or met earlier in
 // the run (whose state the run brings forward itself), needs only the look for its
 // message's id.
-std::vector<RunState> runStates(Database& db, const std::vector<ChatStore::LiveEvent1851>& events, size_t begin,
+std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin,
                                 size_t end, const std::vector<QByteArray>& chats, const std::vector<QByteArray>& ids,
                                 KnownChats& known)
 {
@@ -326,8 +327,8 @@ struct RunChat {
 // The run [begin, end) of new messages (see runEnd) projected together; answers where
 // the events projected end: before the first whose id is already stored, which the
 // caller projects alone. Each written event's outcome is set here.
-size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
-                                        size_t end, std::vector<LiveOutcome1851>& outcomes)
+size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
+                                              size_t end, std::vector<LiveOutcome1851>& outcomes)
 {
     // Each chat id and message id is bound to several statements: converted once.
     std::vector<QByteArray> chats, ids;
@@ -362,7 +363,7 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
         auto chat = run.find(chatId);
         if (chat == run.end())
             chat = run.insert(chatId, RunChat{states[i - begin], std::nullopt});
-        if (m_accountUncertain.load())
+        if (m_store.accountUncertain())
             continue;
         RunState& state = chat->state;
         const double created = StoredTime::seconds1970(events[i].projection.message.createdAt);
@@ -519,21 +520,22 @@ size_t ChatStore::projectNewMessages1851(Database& db, const std::vector<LiveEve
     return end;
 }
 
-QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<LiveEvent1851> events,
-                                                                  QString expectedOwner,
-                                                                  std::optional<CapturedAuthCommit084> commit)
+QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std::vector<LiveEvent1851> events,
+                                                                            QString expectedOwner,
+                                                                            std::optional<CapturedAuthCommit084> commit)
 {
-    auto body = [this, events = std::move(events)](Database& db, const Expected& e) -> std::pair<LiveBurst1851, bool> {
+    auto body = [this, events = std::move(events)](Database& db,
+                                                   const ChatStore::Expected& e) -> std::pair<LiveBurst1851, bool> {
         LiveBurst1851 burst;
         burst.outcomes.resize(events.size());
-        if (m_accountUncertain.load())
+        if (m_store.accountUncertain())
             return {std::move(burst), false};
         // No other access runs inside this one, and no event writes the account row: the
         // generation and owner read here are those every event of the burst is checked
         // against, as a single projection would check them.
-        const qint64 generation = storedGeneration(db).value_or(-1);
+        const qint64 generation = ChatStore::storedGeneration(db).value_or(-1);
         burst.generation = generation;
-        const std::optional<QString> owner = storedOwner(db);
+        const std::optional<QString> owner = ChatStore::storedOwner(db);
         const bool accountPasses = generation >= 0 && owner && e.owner && *owner == *e.owner;
         // One event: its outcome, and whether it wrote. An event that writes nothing
         // has written nothing before it says so.
@@ -542,7 +544,7 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
             std::optional<ChatMessage> match;
             const SocketProjection1851& p = event.projection;
             if (p.kind == SocketProjection1851::Kind::incoming && p.message.clientId)
-                match = pendingMatch(*this, db, event.chatId, p.message, owner);
+                match = pendingMatch(m_store, db, event.chatId, p.message, owner);
             const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
             burst.outcomes[i].applied = result.first;
             if (match)
@@ -565,7 +567,7 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
         try {
             size_t i = 0;
             while (i < events.size()) {
-                if (m_accountUncertain.load() || !accountPasses) {
+                if (m_store.accountUncertain() || !accountPasses) {
                     ++i;
                     continue;
                 }
@@ -599,7 +601,7 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
             burst.outcomes.resize(events.size());
         }
         for (size_t i = 0; i < events.size(); ++i) {
-            if (m_accountUncertain.load() || !accountPasses)
+            if (m_store.accountUncertain() || !accountPasses)
                 continue;
             savepoint(db, begin);
             try {
@@ -619,9 +621,9 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
         }
         return {std::move(burst), wrote};
     };
-    Expected expected(-1, std::move(expectedOwner), std::move(commit));
-    auto writing = guardedWrite<LiveBurst1851>(std::move(expected), std::move(body));
-    Guarded<LiveBurst1851> result = co_await std::move(writing);
+    ChatStore::Expected expected(-1, std::move(expectedOwner), std::move(commit));
+    auto writing = m_store.guardedWrite<LiveBurst1851>(std::move(expected), std::move(body));
+    ChatStore::Guarded<LiveBurst1851> result = co_await std::move(writing);
     co_return std::move(result.value);
 }
 

@@ -1,6 +1,7 @@
 // A burst of live events leaves the database exactly as the same events projected one
 // by one do, and answers each event as the single projection would.
 
+#include "ChatStore/ChatLiveEvents.h"
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"
@@ -57,6 +58,8 @@ struct Store {
     std::unique_ptr<ChatStore> db;
     qint64 generation = -1;
 
+    ChatLiveEvents& live() { return db->liveEvents(); }
+
     Store()
     {
         db = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
@@ -105,7 +108,7 @@ struct Store {
     }
 };
 
-std::vector<ChatStore::LiveEvent1851> mixedEvents()
+std::vector<ChatLiveEvents::LiveEvent1851> mixedEvents()
 {
     const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d");
     return {
@@ -138,12 +141,12 @@ TEST(LiveBurst, ABurstLeavesTheStoreAsTheEventsOneByOneDo)
     Store single;
     Store burst;
     ASSERT_EQ(single.dump(), burst.dump());
-    const std::vector<ChatStore::LiveEvent1851> events = mixedEvents();
+    const std::vector<ChatLiveEvents::LiveEvent1851> events = mixedEvents();
 
     std::vector<bool> answers;
-    for (const ChatStore::LiveEvent1851& e : events)
-        answers.push_back(runTask(single.db->project1851(e.projection, e.chatId, single.generation, me)));
-    const ChatStore::LiveBurst1851 result = runTask(burst.db->projectBurst1851(events, me));
+    for (const ChatLiveEvents::LiveEvent1851& e : events)
+        answers.push_back(runTask(single.live().project1851(e.projection, e.chatId, single.generation, me)));
+    const ChatLiveEvents::LiveBurst1851 result = runTask(burst.live().projectBurst1851(events, me));
 
     EXPECT_EQ(result.generation, burst.generation);
     ASSERT_EQ(result.outcomes.size(), events.size());
@@ -170,7 +173,7 @@ TEST(LiveBurst, RepeatedBurstsOfOneChatKeepMatchingTheSingleEvents)
 {
     Store single;
     Store burst;
-    std::vector<ChatStore::LiveEvent1851> first, second;
+    std::vector<ChatLiveEvents::LiveEvent1851> first, second;
     for (int i = 0; i < 6; ++i) {
         const QString chatId = i % 2 ? QStringLiteral("a") : QStringLiteral("d");
         first.push_back({Event::incoming(message(QStringLiteral("n%1").arg(i), chatId, 100 + i)), chatId});
@@ -178,9 +181,9 @@ TEST(LiveBurst, RepeatedBurstsOfOneChatKeepMatchingTheSingleEvents)
     }
     second.push_back({Event::deleted(QStringLiteral("n1")), QStringLiteral("a")});
     for (const auto* events : {&first, &second}) {
-        for (const ChatStore::LiveEvent1851& e : *events)
-            runTask(single.db->project1851(e.projection, e.chatId, single.generation, me));
-        runTask(burst.db->projectBurst1851(*events, me));
+        for (const ChatLiveEvents::LiveEvent1851& e : *events)
+            runTask(single.live().project1851(e.projection, e.chatId, single.generation, me));
+        runTask(burst.live().projectBurst1851(*events, me));
         EXPECT_EQ(single.dump(), burst.dump());
     }
 }
@@ -250,10 +253,10 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
                  if (const std::optional<ChatMessage> m = newestOf(sent, QString::fromLatin1(chat))) {
                      ChatMessage named = changed(*m, QStringLiteral("edited alone"));
                      named.senderName = QStringLiteral("Другое имя");
-                     runTask(s.db->project1851(Event::edit(named), m->chatId, s.generation, me));
+                     runTask(s.live().project1851(Event::edit(named), m->chatId, s.generation, me));
                  }
              if (const std::optional<ChatMessage> m = newestOf(sent, QStringLiteral("f")))
-                 runTask(s.db->project1851(Event::deleted(m->id), m->chatId, s.generation, me));
+                 runTask(s.live().project1851(Event::deleted(m->id), m->chatId, s.generation, me));
          }},
         {"newer messages stored outside the live path, one of them pending",
          [&](Store& s, const std::vector<ChatMessage>&, double t) {
@@ -303,7 +306,7 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
         std::vector<ChatMessage> sent; // every new message so far, to repeat, edit or delete
         int serial = 0;
         for (int round = 0; round < 6; ++round) {
-            std::vector<ChatStore::LiveEvent1851> events;
+            std::vector<ChatLiveEvents::LiveEvent1851> events;
             const int count = 1 + pick(40);
             // Most rounds only new messages, which the runs take together and whose
             // chats' states the burst's store then knows into the next round.
@@ -344,9 +347,9 @@ TEST(LiveBurst, RandomBurstsLeaveTheStoreAsTheEventsOneByOneDo)
                 }
             }
             std::vector<bool> answers;
-            for (const ChatStore::LiveEvent1851& e : events)
-                answers.push_back(runTask(single.db->project1851(e.projection, e.chatId, single.generation, me)));
-            const ChatStore::LiveBurst1851 result = runTask(burst.db->projectBurst1851(events, me));
+            for (const ChatLiveEvents::LiveEvent1851& e : events)
+                answers.push_back(runTask(single.live().project1851(e.projection, e.chatId, single.generation, me)));
+            const ChatLiveEvents::LiveBurst1851 result = runTask(burst.live().projectBurst1851(events, me));
             ASSERT_EQ(result.outcomes.size(), events.size());
             for (size_t i = 0; i < events.size(); ++i)
                 EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "seed " << seed << " round " << round << " event " << i;
@@ -421,10 +424,10 @@ TEST(LiveBurst, ABurstOfNoCurrentAccountWritesNothing)
         if (c.dropOwner)
             runTask(store.db->queue().write([](Database& d) { d.execute(QStringLiteral("UPDATE chatSession SET owner = NULL")); }));
         const QStringList before = store.dump();
-        const std::vector<ChatStore::LiveEvent1851> events = mixedEvents();
-        const ChatStore::LiveBurst1851 result = runTask(store.db->projectBurst1851(events, c.expectedOwner));
+        const std::vector<ChatLiveEvents::LiveEvent1851> events = mixedEvents();
+        const ChatLiveEvents::LiveBurst1851 result = runTask(store.live().projectBurst1851(events, c.expectedOwner));
         ASSERT_EQ(result.outcomes.size(), events.size()) << c.name;
-        for (const ChatStore::LiveOutcome1851& outcome : result.outcomes) {
+        for (const ChatLiveEvents::LiveOutcome1851& outcome : result.outcomes) {
             EXPECT_FALSE(outcome.applied) << c.name;
             EXPECT_FALSE(outcome.accepted) << c.name;
         }
@@ -444,19 +447,19 @@ TEST(LiveBurst, AFailingEventRollsBackAloneInsideItsBurst)
     Store burst;
     runTask(single.db->queue().write(refuseOne));
     runTask(burst.db->queue().write(refuseOne));
-    std::vector<ChatStore::LiveEvent1851> events = mixedEvents();
+    std::vector<ChatLiveEvents::LiveEvent1851> events = mixedEvents();
     const QString a = QStringLiteral("a");
     events.insert(events.begin() + 3, {Event::incoming(message(QStringLiteral("boom"), a, 42)), a});
 
     std::vector<bool> answers;
-    for (const ChatStore::LiveEvent1851& e : events) {
+    for (const ChatLiveEvents::LiveEvent1851& e : events) {
         try {
-            answers.push_back(runTask(single.db->project1851(e.projection, e.chatId, single.generation, me)));
+            answers.push_back(runTask(single.live().project1851(e.projection, e.chatId, single.generation, me)));
         } catch (const std::exception&) {
             answers.push_back(false);
         }
     }
-    const ChatStore::LiveBurst1851 result = runTask(burst.db->projectBurst1851(events, me));
+    const ChatLiveEvents::LiveBurst1851 result = runTask(burst.live().projectBurst1851(events, me));
     ASSERT_EQ(result.outcomes.size(), events.size());
     for (size_t i = 0; i < events.size(); ++i)
         EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "event " << i;
@@ -479,12 +482,12 @@ TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
         return m;
     };
     const auto burst = [&](std::vector<ChatMessage> messages) {
-        std::vector<ChatStore::LiveEvent1851> events;
+        std::vector<ChatLiveEvents::LiveEvent1851> events;
         for (ChatMessage& m : messages) {
             const QString chat = m.chatId;
             events.push_back({Event::incoming(std::move(m)), chat});
         }
-        runTask(store.db->projectBurst1851(std::move(events), me));
+        runTask(store.live().projectBurst1851(std::move(events), me));
     };
     const std::vector<std::pair<QString, QString>> pairs = {
         {n, peer}, {n, ann}, {QStringLiteral("a"), peer}, {QStringLiteral("none"), peer}};
@@ -510,7 +513,7 @@ TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
          QStringLiteral("Пётр Первый"), QStringLiteral("Аня"), QStringLiteral("Пётр Первый")},
         {"two bursts, then a deletion", [&] {
              burst({named("n5", n, 130, ann, "Аня")});
-             runTask(store.db->projectBurst1851({{Event::deleted(QStringLiteral("n3")), n}}, me));
+             runTask(store.live().projectBurst1851({{Event::deleted(QStringLiteral("n3")), n}}, me));
          },
          QStringLiteral("Пётр"), QStringLiteral("Аня"), std::nullopt},
         {"a row written outside the live path",
@@ -564,7 +567,7 @@ TEST(LiveBurst, TheNextBurstSeesWhatTheLastWrote)
             return d.scalarText(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"), b);
         }));
     };
-    const std::vector<std::vector<ChatStore::LiveEvent1851>> bursts = {
+    const std::vector<std::vector<ChatLiveEvents::LiveEvent1851>> bursts = {
         {{Event::incoming(message(QStringLiteral("b7"), b, 70)), b}, {Event::incoming(message(QStringLiteral("a7"), a, 70)), a}},
         {{Event::incoming(message(QStringLiteral("b8"), b, 80)), b}, {Event::incoming(message(QStringLiteral("a8"), a, 80)), a}},
         {{Event::incoming(message(QStringLiteral("a9"), a, 90)), a}},
@@ -572,9 +575,9 @@ TEST(LiveBurst, TheNextBurstSeesWhatTheLastWrote)
     std::optional<QString> shownScope;
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         SCOPED_TRACE(i);
-        for (const ChatStore::LiveEvent1851& e : bursts[i])
-            runTask(single.db->project1851(e.projection, e.chatId, single.generation, me));
-        runTask(burst.db->projectBurst1851(bursts[i], me));
+        for (const ChatLiveEvents::LiveEvent1851& e : bursts[i])
+            runTask(single.live().project1851(e.projection, e.chatId, single.generation, me));
+        runTask(burst.live().projectBurst1851(bursts[i], me));
         EXPECT_EQ(single.dump(), burst.dump());
         if (i == 0)
             shownScope = scopeOf(burst);
@@ -608,7 +611,7 @@ TEST(LiveBurst, AnotherWriteBetweenBurstsIsReadByTheNext)
          }},
     };
     const auto burstAt = [](double time) {
-        std::vector<ChatStore::LiveEvent1851> events;
+        std::vector<ChatLiveEvents::LiveEvent1851> events;
         for (const char* chat : {"a", "d", "e"}) {
             const QString id = QString::fromLatin1(chat);
             events.push_back({Event::incoming(message(id + QString::number(time), id, time)), id});
@@ -624,10 +627,10 @@ TEST(LiveBurst, AnotherWriteBetweenBurstsIsReadByTheNext)
                 d.execute(QStringLiteral("INSERT INTO historyVisible076 VALUES ('a', 'w0', 10.0, 20.0)"));
             }));
         for (const double time : {30.0, 40.0}) {
-            const std::vector<ChatStore::LiveEvent1851> events = burstAt(time);
-            for (const ChatStore::LiveEvent1851& e : events)
-                runTask(single.db->project1851(e.projection, e.chatId, single.generation, me));
-            runTask(burst.db->projectBurst1851(events, me));
+            const std::vector<ChatLiveEvents::LiveEvent1851> events = burstAt(time);
+            for (const ChatLiveEvents::LiveEvent1851& e : events)
+                runTask(single.live().project1851(e.projection, e.chatId, single.generation, me));
+            runTask(burst.live().projectBurst1851(events, me));
             ASSERT_EQ(single.dump(), burst.dump()) << "burst at " << time;
             if (time == 30.0) {
                 runTask(single.db->queue().write(c.write));
@@ -655,9 +658,9 @@ TEST(LiveBurst, MessagesOfOneChatInABurstEachFindWhatTheEarlierOnesLeft)
     runTask(burst.db->queue().write(fixture));
     const auto incoming = [](const char* id, const char* chat, double time) {
         const QString chatId = QString::fromLatin1(chat);
-        return ChatStore::LiveEvent1851{Event::incoming(message(QString::fromLatin1(id), chatId, time)), chatId};
+        return ChatLiveEvents::LiveEvent1851{Event::incoming(message(QString::fromLatin1(id), chatId, time)), chatId};
     };
-    const std::vector<std::vector<ChatStore::LiveEvent1851>> bursts = {
+    const std::vector<std::vector<ChatLiveEvents::LiveEvent1851>> bursts = {
         {
             incoming("a3", "a", 30), incoming("g3", "g", 40), incoming("d1", "d", 70), incoming("a4", "a", 35),
             incoming("b2", "b", 14), // before b's clear mark
@@ -671,9 +674,9 @@ TEST(LiveBurst, MessagesOfOneChatInABurstEachFindWhatTheEarlierOnesLeft)
     for (size_t n = 0; n < bursts.size(); ++n) {
         SCOPED_TRACE(n);
         std::vector<bool> answers;
-        for (const ChatStore::LiveEvent1851& e : bursts[n])
-            answers.push_back(runTask(single.db->project1851(e.projection, e.chatId, single.generation, me)));
-        const ChatStore::LiveBurst1851 result = runTask(burst.db->projectBurst1851(bursts[n], me));
+        for (const ChatLiveEvents::LiveEvent1851& e : bursts[n])
+            answers.push_back(runTask(single.live().project1851(e.projection, e.chatId, single.generation, me)));
+        const ChatLiveEvents::LiveBurst1851 result = runTask(burst.live().projectBurst1851(bursts[n], me));
         ASSERT_EQ(result.outcomes.size(), answers.size());
         for (size_t i = 0; i < answers.size(); ++i)
             EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "event " << i;

@@ -1,4 +1,4 @@
-#include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatLiveEvents.h"
 
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
@@ -74,8 +74,8 @@ StoredRow storedRow(Database& db, const QString& id)
 
 } // namespace
 
-std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjection1851& projection,
-                                                 const QString& chatId)
+std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketProjection1851& projection,
+                                                    const QString& chatId)
 {
     switch (projection.kind) {
     case Kind::reactions:
@@ -140,25 +140,25 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
     return {true, true};
 }
 
-QCoro::Task<bool> ChatStore::project1851(SocketProjection1851 projection, QString chatId,
-                                            qint64 expectedGeneration, QString expectedOwner,
-                                            std::optional<CapturedAuthCommit084> commit,
-                                            std::function<void(Database&)> prelude,
-                                            std::function<void(Database&)> preCommit)
+QCoro::Task<bool> ChatLiveEvents::project1851(SocketProjection1851 projection, QString chatId,
+                                               qint64 expectedGeneration, QString expectedOwner,
+                                               std::optional<CapturedAuthCommit084> commit,
+                                               std::function<void(Database&)> prelude,
+                                               std::function<void(Database&)> preCommit)
 {
     auto body = [this, projection = std::move(projection),
-                 chatId = std::move(chatId)](Database& db, const Expected& e) -> std::pair<bool, bool> {
+                 chatId = std::move(chatId)](Database& db, const ChatStore::Expected& e) -> std::pair<bool, bool> {
         // A store without an owner takes no live event: the relaxed check would let it.
-        const std::optional<QString> owner = storedOwner(db);
-        if (m_accountUncertain.load() || !generationMatches(db, e.generation) || !owner || !e.owner
+        const std::optional<QString> owner = ChatStore::storedOwner(db);
+        if (m_store.accountUncertain() || !ChatStore::generationMatches(db, e.generation) || !owner || !e.owner
             || *owner != *e.owner)
             return {false, false};
         return projectEvent(db, projection, chatId);
     };
-    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit), std::move(prelude),
-                      std::move(preCommit));
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
+    ChatStore::Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit), std::move(prelude),
+                                 std::move(preCommit));
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
     // An already stored new message answers without a commit.
     co_return result.value;
 }

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatLiveEvents.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/StoredTime.h"
@@ -35,10 +36,12 @@ ChatMessage edited(ChatMessage m)
 
 class ProjectionTest : public AccountStoreFixture {
 public:
+    ChatLiveEvents& live() { return store->liveEvents(); }
+
     bool project(const Event& event, std::optional<CapturedAuthCommit084> commit = std::nullopt,
                  std::function<void(Database&)> preCommit = {})
     {
-        return runTask(store->project1851(event, chat, generation, me, std::move(commit), {}, std::move(preCommit)));
+        return runTask(live().project1851(event, chat, generation, me, std::move(commit), {}, std::move(preCommit)));
     }
 
     void inboxRow(int needsWindow, int hidden, std::optional<double> cleared = std::nullopt)
@@ -115,7 +118,7 @@ TEST_F(ProjectionTest, EveryEventIsRefusedUnderAnotherAccount)
             if (c.dropStoredOwner)
                 exec(*store, QStringLiteral("UPDATE chatSession SET owner = NULL"));
             const QStringList before = dump();
-            EXPECT_FALSE(runTask(store->project1851(event, chat, generation + c.generationOffset, c.owner)));
+            EXPECT_FALSE(runTask(live().project1851(event, chat, generation + c.generationOffset, c.owner)));
             EXPECT_EQ(dump(), before);
             exec(*store, QStringLiteral("UPDATE chatSession SET owner = 'me'"));
         }

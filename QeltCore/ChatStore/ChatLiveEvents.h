@@ -1,0 +1,82 @@
+#pragma once
+// The live message events of the chat database, written as they come: one event of a
+// chat in its own guarded write, or a burst of them in one access and one transaction.
+// A new or edited message is stored, a delete leaves a reply-source tombstone, and each
+// moves the chat's history gap, visible window and inbox window as a page's save would.
+// Its rows are the chat store's, whose account checks and worker it uses.
+
+#include "ChatStore/ChatStore.h"
+#include "ChatStore/SocketProjection1851.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qelt {
+
+class ChatLiveEvents {
+public:
+    // The store outlives it (it is the store's own part).
+    explicit ChatLiveEvents(ChatStore& store) : m_store(store) {}
+    ChatLiveEvents(const ChatLiveEvents&) = delete;
+    ChatLiveEvents& operator=(const ChatLiveEvents&) = delete;
+
+    // Applies one live event of the chat in one guarded write: a new or edited sent
+    // message is stored (a new one newer than every stored server row opens or lowers
+    // the history gap under a new ticket and creates the visible window), a deleted one
+    // leaves a reply-source tombstone, and the chat's inbox window needs a load again.
+    // Only a stored owner equal to the expected one passes. False, with nothing
+    // written, when refused or when there is nothing to change; a new message already
+    // stored as it is answers, without writing, whether the shown inbox window still
+    // needs a load. Errors are thrown and roll everything back.
+    QCoro::Task<bool> project1851(SocketProjection1851 projection, QString chatId, qint64 expectedGeneration,
+                                  QString expectedOwner, std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                                  std::function<void(Database&)> prelude = {},
+                                  std::function<void(Database&)> preCommit = {});
+
+    // --- in bursts ---
+
+    struct LiveEvent1851 {
+        SocketProjection1851 projection;
+        QString chatId;
+    };
+    struct LiveOutcome1851 {
+        // What project1851 would answer for the event.
+        bool applied = false;
+        // The pending local message a new one answered, read before it was stored; held
+        // apart, so that a burst's outcomes stay small where the main thread reads them.
+        std::unique_ptr<ChatMessage> accepted;
+    };
+    struct LiveBurst1851 {
+        // The generation every event was checked against; -1 when none passed.
+        qint64 generation = -1;
+        std::vector<LiveOutcome1851> outcomes; // one per event, in order
+    };
+    // Applies the events in their order in one access and one guarded transaction
+    // (lease taken inside it): each passes the checks of project1851 on its own
+    // against the generation stored when the access began, and an event that fails
+    // is rolled back alone. Nothing is written when the lease is refused; that and
+    // other errors of the transaction are thrown.
+    QCoro::Task<LiveBurst1851> projectBurst1851(std::vector<LiveEvent1851> events, QString expectedOwner,
+                                                std::optional<CapturedAuthCommit084> commit = std::nullopt);
+
+private:
+    // The event inside the caller's transaction, after its account checks: the value,
+    // and whether to commit.
+    static std::pair<bool, bool> projectEvent(Database& db, const SocketProjection1851& projection,
+                                              const QString& chatId);
+    // Inside the burst's access: the new messages [begin, end), of different chats and
+    // ids, that name no pending message, projected with statements of many rows each;
+    // answers the end of those projected (a stored id stops them), their outcomes set.
+    size_t projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
+                                  std::vector<LiveOutcome1851>& outcomes);
+
+    ChatStore& m_store;
+};
+
+} // namespace qelt
