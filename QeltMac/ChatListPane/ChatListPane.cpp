@@ -298,7 +298,7 @@ void ChatListPane::buildContent()
     loadColumn->addStretch(1);
     m_stack->addWidget(m_loading);
 
-    m_list = new QListView(m_stack);
+    m_list = new ChatRowList(m_stack);
     m_list->setObjectName(QStringLiteral("chatListView"));
     ChatRowDelegate::prepareView(m_list);
     // After the list's own accessible element is set up, which a name change could make first.
@@ -616,8 +616,11 @@ bool ChatListPane::applyChange(const ChatListChange& change)
             m_takenFrom.reset();
     }
     syncArchiveEntry();
+    // The open chat's row looks as before apart from what it announced itself: only the
+    // selection follows it, which a row taken out and put back loses. Every row painted
+    // again for each new message of the open chat cost more than the row's own change.
     if (touchesOpen)
-        markOpenRow();
+        selectOpenRow();
     m_content = m_model->rowCount() == 0 ? ListContent::empty : ListContent::list;
     updateContent();
     return true;
@@ -670,6 +673,13 @@ void ChatListPane::recompute()
 
 void ChatListPane::markOpenRow()
 {
+    selectOpenRow();
+    // The delegate paints the open row's look from the state, not from the selection.
+    m_model->touchAll();
+}
+
+void ChatListPane::selectOpenRow()
+{
     // The open chat or channel is the list's selection, which screen readers report; the
     // delegate paints the selection itself, and the user cannot select rows.
     QItemSelectionModel* selection = m_list->selectionModel();
@@ -691,7 +701,6 @@ void ChatListPane::markOpenRow()
         selection->select(open, QItemSelectionModel::ClearAndSelect);
     else
         selection->clearSelection();
-    m_model->touchAll();
 }
 
 std::vector<ChatSummary> ChatListPane::visibleOrder() const

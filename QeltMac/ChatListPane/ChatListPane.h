@@ -155,7 +155,9 @@ private:
     // since the last time, or the whole order when someone else wrote it meanwhile.
     void flushChatOrder();
     void updateContent();
+    // The open row selected and every row painted again (the open one changed).
     void markOpenRow();
+    void selectOpenRow();
     std::vector<ChatSummary> visibleOrder() const;
     void fillTitleMenu();
     void fillMoreMenu();

@@ -17,6 +17,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimerEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QListView>
@@ -53,6 +54,34 @@ QString ChatRowMetrics::iconSymbol(PreviewIcon icon)
     case PreviewIcon::callNoAnswer: return QStringLiteral("phone.arrow.up.right");
     }
     return {};
+}
+
+void ChatRowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&)
+{
+    // Not QListView's own, which only schedules that layout.
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    m_changedFrom = m_changedFrom < 0 ? topLeft.row() : std::min(m_changedFrom, topLeft.row());
+    m_changedTo = std::max(m_changedTo, bottomRight.row());
+    if (!m_changed.isActive())
+        m_changed.start(0, this);
+}
+
+void ChatRowList::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_changed.timerId()) {
+        QListView::timerEvent(event);
+        return;
+    }
+    m_changed.stop();
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const int from = m_changedFrom;
+    const int to = std::min(m_changedTo, rows - 1);
+    m_changedFrom = m_changedTo = -1;
+    // Rows inserted, moved or removed meanwhile laid the list out again, which repainted it.
+    if (from < 0 || from > to)
+        return;
+    QAbstractItemView::dataChanged(model()->index(from, 0, rootIndex()), model()->index(to, 0, rootIndex()));
 }
 
 ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent)

@@ -13,15 +13,15 @@
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 
+#include <QtCore/QBasicTimer>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QStaticText>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QStyledItemDelegate>
-
-class QListView;
 
 namespace qelt {
 
@@ -42,6 +42,27 @@ struct ChatRowMetrics {
     // The row's height for the text scale.
     static int rowHeight(double scale);
     static QString iconSymbol(PreviewIcon icon);
+};
+
+// A list of these rows in which a row's new content repaints that row alone. QListView
+// lays every row out again after any change of data, in case a row's size changed, and
+// the layout repaints the whole list; these rows all have the height of the theme,
+// whose change lays them out again. The changed rows are repainted in the next pass, as
+// that layout did: a new message's row and its open chat, which follows the list a pass
+// later, then reach the screen in one paint of the window rather than two.
+class ChatRowList final : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    QBasicTimer m_changed;
+    int m_changedFrom = -1;
+    int m_changedTo = -1;
 };
 
 class ChatRowDelegate final : public QStyledItemDelegate {

@@ -17,6 +17,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QAction>
+#include <QtGui/QPaintEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -1079,6 +1080,57 @@ TEST_F(PaneFixture, OpeningAChatFromTheListOfANarrowWindowLeavesTheListAliveUnti
         EXPECT_FALSE(alive->isVisible());
         // Freed once the input is handled.
         EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+    }
+}
+
+namespace {
+
+// What a widget was asked to paint, until cleared.
+struct PaintedRegion : QObject {
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
+
+} // namespace
+
+// A new message of a chat repaints its row alone, that of the open chat too; the rows
+// around it keep what is on screen.
+TEST_F(PaneFixture, AChangedRowRepaintsThatRowAlone)
+{
+    struct Case {
+        const char* what;
+        bool open;
+    };
+    const Case cases[] = {{"another chat", false}, {"the open chat", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ChatSummary> chats{chat("a", 1), chat("b", 2), chat("c", 3)};
+        list.setChats(chats);
+        state.setOpenChat(std::nullopt);
+        if (c.open)
+            state.open(ChatRoute::fromChat(chats[1]));
+        makePane();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        QListView* view = pane->listView();
+        ASSERT_EQ(rowIds(), (QStringList{"chat:a", "chat:b", "chat:c"}));
+        QTest::qWait(50);
+        PaintedRegion painted(view->viewport());
+
+        chats[1].lastText = QStringLiteral("новое сообщение");
+        chats[1].unread = 4;
+        list.setChats(chats);
+        ASSERT_TRUE(eventually([&] { return !painted.region.isEmpty(); }));
+        QTest::qWait(50);
+        const QRect shown = painted.region.boundingRect();
+        EXPECT_EQ(painted.region, QRegion(view->visualRect(pane->model()->index(1))))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        EXPECT_EQ(pane->model()->row(1)->chat.lastText, std::optional<QString>(QStringLiteral("новое сообщение")));
     }
 }
 
