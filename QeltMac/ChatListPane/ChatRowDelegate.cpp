@@ -156,6 +156,8 @@ RowAvatarDecorations* ChatRowDelegate::decorations(QListView& view)
 
 void ChatRowDelegate::invalidate()
 {
+    m_plates.clear();
+    m_badges.clear();
     m_looks.reset();
     m_texts.clear();
     m_pictures.invalidate();
@@ -243,16 +245,6 @@ QString ChatRowDelegate::accessibleText(const ChatListRow& row) const
 
 namespace {
 
-void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover)
-{
-    const KitColors& colors = ViewTheme::current().colors();
-    if (!selected && !hover)
-        return;
-    // From kept corners: the antialiased fill of a whole row is handed to the painting
-    // threads and waited for, which cost more than the rest of the row.
-    PaintCache::drawRoundedBox(p, box, ChatRowMetrics::kCorner, selected ? colors.selection : colors.hover, Qt::NoPen);
-}
-
 // Draws text elided to `width`; answers the width used.
 double drawElided(QPainter& p, const QFont& font, const QColor& color, const QString& text, double x, double baseline,
                   double width)
@@ -267,6 +259,21 @@ double drawElided(QPainter& p, const QFont& font, const QColor& color, const QSt
 
 } // namespace
 
+void ChatRowDelegate::fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover) const
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    if (!selected && !hover)
+        return;
+    // From kept corners: the antialiased fill of a whole row is handed to the painting
+    // threads and waited for, which cost more than the rest of the row. The whole plate
+    // is kept per row size: one blit instead of its nine pieces.
+    const QColor fill = selected ? colors.selection : colors.hover;
+    m_plates.draw(p, box.topLeft(), box.size(), PlateLook{ChatRowMetrics::kCorner, fill.rgba()}, [&](QPainter& plate) {
+        plate.setRenderHint(QPainter::Antialiasing);
+        PaintCache::drawRoundedBox(plate, QRectF(QPointF(0, 0), box.size()), ChatRowMetrics::kCorner, fill, Qt::NoPen);
+    });
+}
+
 void ChatRowDelegate::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const
 {
     m_pictures.paintIcon(p, symbol, box, color);
@@ -280,20 +287,28 @@ void ChatRowDelegate::paintAvatar(QPainter& p, const QRectF& frame, const UserAv
 
 // The marks and the counter from the right edge leftwards; answers their left edge.
 double ChatRowDelegate::paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
-                                   const std::optional<QString>& badge, bool dot) const
+                                   const std::optional<Badge>& badge, bool dot) const
 {
     const KitColors& colors = ViewTheme::current().colors();
     const Looks& l = looks();
     double x = right;
     if (badge) {
-        const QSizeF size = CountBadge::sizeFor(*badge, l.badge);
+        const QSizeF size = badge->size;
         const QRectF box(x - size.width(), centerY - size.height() / 2, size.width(), size.height());
-        QPainterPath capsule;
-        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        p.fillPath(capsule, colors.primary);
-        p.setFont(l.badge);
-        p.setPen(colors.onPrimary);
-        p.drawText(box, Qt::AlignCenter, *badge);
+        const QColor fill = colors.primary;
+        const QColor ink = colors.onPrimary;
+        m_badges.draw(p, box.topLeft(), size, BadgeLook{badge->text, l.badge, fill.rgba(), ink.rgba()},
+                      [&](QPainter& face) {
+                          const QRectF local(QPointF(0, 0), size);
+                          face.setRenderHint(QPainter::Antialiasing);
+                          face.setRenderHint(QPainter::TextAntialiasing);
+                          QPainterPath capsule;
+                          capsule.addRoundedRect(local, local.height() / 2, local.height() / 2);
+                          face.fillPath(capsule, fill);
+                          face.setFont(l.badge);
+                          face.setPen(ink);
+                          face.drawText(local, Qt::AlignCenter, badge->text);
+                      });
         x = box.left() - 5;
     } else if (dot) {
         p.setPen(Qt::NoPen);
@@ -405,12 +420,13 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
 
     // The second line's text; its width is known only once the marks are placed, so
     // it is cut against the width that the marks of this content leave.
-    std::optional<QString> badge;
-    if (chat.unread >= 1)
-        badge = ChatListRules::badgeText(chat.unread);
+    if (chat.unread >= 1) {
+        const QString badge = ChatListRules::badgeText(chat.unread);
+        t.badge = Badge{badge, CountBadge::sizeFor(badge, l.badge)};
+    }
     double marks = 0;
-    if (badge)
-        marks += CountBadge::sizeFor(*badge, l.badge).width() + 5;
+    if (t.badge)
+        marks += t.badge->size.width() + 5;
     else if (chat.markedUnread)
         marks += 15;
     const double side = KitIcons::boxFor(ChatRowMetrics::markSize(scale));
@@ -479,10 +495,7 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     p.drawStaticText(QPointF(left, top), t.nameText);
 
     // Second line: the marks and counter at the right, then the preview or typing.
-    std::optional<QString> badge;
-    if (chat.unread >= 1)
-        badge = ChatListRules::badgeText(chat.unread);
-    paintMarks(p, right, lineCenter, t.favorite, chat.muted, chat.pinned(), badge, !badge && chat.markedUnread);
+    paintMarks(p, right, lineCenter, t.favorite, chat.muted, chat.pinned(), t.badge, !t.badge && chat.markedUnread);
     if (t.typing) {
         p.setFont(l.typing);
         p.setPen(kitColor(l.rowColors.typing));

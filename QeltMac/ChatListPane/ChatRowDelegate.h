@@ -9,6 +9,7 @@
 #include "ChatListPane/ChatListRules.h"
 
 #include "ChatListSync/ChatRowColors.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/RowAvatarDecorations.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
@@ -117,8 +118,14 @@ private:
     void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
     void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key,
                      const AvatarDecorationLook& decoration = {}) const;
+    // A counter's text and the size of its capsule.
+    struct Badge {
+        QString text;
+        QSizeF size;
+    };
     double paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
-                      const std::optional<QString>& badge, bool dot) const;
+                      const std::optional<Badge>& badge, bool dot) const;
+    void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover) const;
     void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const;
     void paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const;
     void paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const;
@@ -137,6 +144,7 @@ private:
         double stampWidth = 0;
         double prefixWidth = 0;
         std::optional<ChatPreview> preview;
+        std::optional<Badge> badge;
         QStaticText nameText, stampText, prefixText, lineText;
     };
     const ChatTexts& chatTexts(const ChatSummary& chat, double width) const;
@@ -148,6 +156,23 @@ private:
     QPointer<const RowAvatarDecorations> m_decorations;
     mutable QHash<qint64, QString> m_stamps;
     mutable qint64 m_stampsUntil = 0;
+    // The open or hovered row's rounded plate and the counters, drawn once per look: their
+    // antialiased fills cost more than the rest of a repainted row.
+    struct PlateLook {
+        double radius;
+        QRgb fill;
+        friend bool operator==(const PlateLook&, const PlateLook&) = default;
+        friend size_t qHash(const PlateLook& l, size_t seed = 0) { return qHashMulti(seed, l.radius, l.fill); }
+    };
+    struct BadgeLook {
+        QString text;
+        QFont font;
+        QRgb fill, ink;
+        friend bool operator==(const BadgeLook&, const BadgeLook&) = default;
+        friend size_t qHash(const BadgeLook& l, size_t seed = 0) { return qHashMulti(seed, l.text, l.font, l.fill, l.ink); }
+    };
+    mutable PaintCache::KeptSet<PlateLook> m_plates{8};
+    mutable PaintCache::KeptSet<BadgeLook> m_badges{64};
 };
 
 } // namespace qelt

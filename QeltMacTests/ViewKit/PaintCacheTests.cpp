@@ -1,15 +1,22 @@
 // The kept drawings against the painter's own: a rounded box made of stretched corners
-// has the pixels of the antialiased box it stands for.
+// has the pixels of the antialiased box it stands for, and a drawing blitted from a kept
+// image those of drawing it there.
 
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/ViewTheme.h"
+
+#include "Appearance/Palette.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace qelt {
 namespace {
@@ -82,6 +89,94 @@ TEST(PaintCache, ARoundedBoxOfStretchedCornersHasThePixelsOfThePaintersBox)
         // Drawn again from the kept corners, the same.
         EXPECT_EQ(painted(c, true), kept);
     }
+}
+
+// What a kept drawing of the test is drawn from.
+struct Look {
+    QString text; // none for a row's plate
+    QColor fill;
+    QColor ink;
+    friend bool operator==(const Look&, const Look&) = default;
+    friend size_t qHash(const Look& l, size_t seed = 0) { return qHashMulti(seed, l.text, l.fill.rgba(), l.ink.rgba()); }
+};
+
+// A list row's plate and counter, as the chat list draws them, in the looks of both
+// palettes: drawn from one kept set, each at its place (in whole and in part pixels) and
+// pixel ratio, over a list and over the open row's selection, has the pixels of drawing it
+// there, and a look never stands in for another.
+TEST(PaintCache, AKeptDrawingBlittedHasThePixelsOfDrawingItThere)
+{
+    const QFont font = KitFonts::font(11, QFont::DemiBold);
+    const auto drawing = [&](const Look& look, const QSizeF& size) {
+        return [&look, size, &font](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF box(QPointF(0, 0), size);
+            if (look.text.isEmpty()) {
+                PaintCache::drawRoundedBox(p, box, 9, look.fill, Qt::NoPen);
+                return;
+            }
+            QPainterPath capsule;
+            capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+            p.fillPath(capsule, look.fill);
+            p.setFont(font);
+            p.setPen(look.ink);
+            p.drawText(box, Qt::AlignCenter, look.text);
+        };
+    };
+    struct Case {
+        const char* what;
+        Look look;
+        QRectF box;
+        QColor ground; // the list's background
+        std::optional<QColor> selection; // the open row's, beneath
+        qreal dpr;
+    };
+    std::vector<Case> cases;
+    for (const Palette* palette : {&Palette::lightDefault(), &Palette::darkDefault()}) {
+        const KitColors colors = KitColors::fromPalette(*palette);
+        const Look counter{QStringLiteral("4"), colors.primary, colors.onPrimary};
+        for (const qreal dpr : {1.0, 2.0}) {
+            cases.push_back({"the open row's plate", {QString(), colors.selection, {}}, QRectF(6, 66, 348, 66),
+                             colors.background, std::nullopt, dpr});
+            cases.push_back({"a hovered row's plate", {QString(), colors.hover, {}}, QRectF(6, 132, 348, 66),
+                             colors.background, std::nullopt, dpr});
+            cases.push_back({"a counter", counter, QRectF(319.37, 12.61, 18, 16.2), colors.background, std::nullopt, dpr});
+            cases.push_back({"a counter on the open row", counter, QRectF(319.37, 102.61, 18, 16.2), colors.background,
+                             colors.selection, dpr});
+            cases.push_back({"a wider counter", {QStringLiteral("999+"), colors.primary, colors.onPrimary},
+                             QRectF(300.5, 103.25, 37.4, 16.2), colors.background, colors.selection, dpr});
+        }
+    }
+    PaintCache::KeptSet<Look> kept(64);
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, dpr %2, round %3").arg(QLatin1String(c.what)).arg(c.dpr).arg(round).toStdString());
+            QImage direct(QSize(360, 200) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+            direct.setDevicePixelRatio(c.dpr);
+            direct.fill(c.ground);
+            if (c.selection) {
+                QPainter p(&direct);
+                p.setRenderHint(QPainter::Antialiasing);
+                PaintCache::drawRoundedBox(p, QRectF(6, 66, 348, 66), 9, *c.selection, Qt::NoPen);
+            }
+            QImage blitted = direct;
+            {
+                QPainter p(&direct);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.translate(c.box.topLeft());
+                drawing(c.look, c.box.size())(p);
+            }
+            {
+                QPainter p(&blitted);
+                p.setRenderHint(QPainter::Antialiasing);
+                kept.draw(p, c.box.topLeft(), c.box.size(), c.look, drawing(c.look, c.box.size()));
+            }
+            EXPECT_EQ(largestDifference(direct, blitted), 0);
+        }
+    }
+    // One image per look, size, place within a pixel and ratio: the two counters of one
+    // palette and ratio, placed alike within their pixels, share theirs.
+    EXPECT_EQ(kept.count(), qsizetype(cases.size() - 4));
 }
 
 } // namespace
