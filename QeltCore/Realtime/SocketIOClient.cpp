@@ -180,15 +180,13 @@ bool SocketIOClient::deliverInFrame(QByteArrayView payload)
         return false;
     // Anything the frame reader does not take as JSONValue would goes the decoder's way,
     // which mends or refuses it as before.
-    const JSONFrameValue items = m_parsed.parse(payload.sliced(1));
-    const std::optional<std::string_view> name = items.at(0).utf8();
-    if (!name || items.at(2).present())
+    const std::optional<SocketIOPlainEvent::InFrame> event = SocketIOPlainEvent::read(m_parsed, payload);
+    if (!event)
         return false;
-    const JSONFrameValue argument = items.at(1);
     m_dispatching = true;
     QPointer<SocketIOClient> self(this);
-    m_frameHandler(ValidUTF8::toString(*name),
-                   argument.present() ? JSONFrameData::inFrame(argument) : JSONFrameData());
+    m_frameHandler(ValidUTF8::toString(event->name),
+                   event->argument.present() ? JSONFrameData::inFrame(event->argument) : JSONFrameData());
     if (self)
         m_dispatching = false;
     return true;

@@ -217,4 +217,28 @@ JSONArray SocketIOPacket::eventArguments() const
     return JSONArray(items->begin() + 1, items->end());
 }
 
+std::optional<SocketIOPlainEvent::InFrame> SocketIOPlainEvent::read(JSONFrame& parser, QByteArrayView packet)
+{
+    if (packet.size() < 2 || packet[0] != '2' || packet[1] != '[')
+        return std::nullopt;
+    const JSONFrameValue items = parser.parse(packet.sliced(1));
+    const std::optional<std::string_view> name = items.at(0).utf8();
+    if (!name || items.at(2).present())
+        return std::nullopt;
+    return InFrame{*name, items.at(1)};
+}
+
+std::variant<std::monostate, SocketIOPlainEvent::Decoded, SocketIOCodecError>
+SocketIOPlainEvent::decoded(QByteArrayView packet)
+{
+    auto decoded = SocketIOPacket::decodeView(packet);
+    if (auto* error = std::get_if<SocketIOCodecError>(&decoded))
+        return std::move(*error);
+    const SocketIOPacket& event = std::get<SocketIOPacket>(decoded);
+    if (event.type != SocketIOPacket::Type::Event || event.nsp != QLatin1String("/") || event.ackId || !event.data)
+        return std::monostate();
+    const JSONArray& items = *event.data->array(); // checked by the decoder
+    return Decoded{items.front().stringValue().value_or(QString()), items.size() > 1 ? items[1] : JSONValue()};
+}
+
 } // namespace qelt

@@ -5,6 +5,7 @@
 //   Socket.IO v5 packets inside Engine.IO message packets ("40{...}", "42[\"name\",{...}]").
 // Decoding never throws: malformed input gives a SocketIOCodecError with a reason for the log.
 
+#include "Values/JSONFrame.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QByteArray>
@@ -12,6 +13,8 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 namespace qelt {
@@ -74,6 +77,30 @@ struct SocketIOPacket {
     JSONArray eventArguments() const;
 
     friend bool operator==(const SocketIOPacket&, const SocketIOPacket&) = default;
+};
+
+// A plain event: an EVENT of the default namespace with no acknowledgement asked, its
+// name and at most one argument ("2[name]" or "2[name, argument]"). Every reader of the
+// socket's events splits its packet here, in one of two ways.
+struct SocketIOPlainEvent {
+    // Read in place: the name (unescaped UTF-8) and the argument (absent when there is
+    // none) are in the frame `parser` holds, valid until its next parse. None for any other
+    // packet, and for bytes the frame does not read exactly as JSONValue::fromData would
+    // (see JSONFrame::parse), which take the decoder's way.
+    struct InFrame {
+        std::string_view name;
+        JSONFrameValue argument;
+    };
+    static std::optional<InFrame> read(JSONFrame& parser, QByteArrayView packet);
+
+    // Through the decoder, which mends or refuses what the frame does not read: the name
+    // and the first argument (null when there is none; further ones are ignored). The
+    // decoder's error, or none for a packet that is no event of the default namespace.
+    struct Decoded {
+        QString name;
+        JSONValue argument;
+    };
+    static std::variant<std::monostate, Decoded, SocketIOCodecError> decoded(QByteArrayView packet);
 };
 
 } // namespace qelt

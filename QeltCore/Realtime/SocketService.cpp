@@ -419,13 +419,9 @@ bool SocketService::takePacket(QByteArrayView packet)
         return true;
     // The events' own subscribers get it too, read here as the client reads what its frame
     // reader does not take (a frame reader's subscribers are the many, these the few).
-    auto decoded = SocketIOPacket::decodeView(packet);
-    const auto* event = std::get_if<SocketIOPacket>(&decoded);
-    if (!event || event->type != SocketIOPacket::Type::Event || !event->data)
-        return true;
-    const JSONArray& items = *event->data->array();
-    Q_EMIT events(SocketEvent{items.front().stringValue().value_or(QString()), items.size() > 1 ? items[1] : JSONValue(),
-                              m_session});
+    auto decoded = SocketIOPlainEvent::decoded(packet);
+    if (auto* event = std::get_if<SocketIOPlainEvent::Decoded>(&decoded))
+        Q_EMIT events(SocketEvent{std::move(event->name), std::move(event->argument), m_session});
     return true;
 }
 

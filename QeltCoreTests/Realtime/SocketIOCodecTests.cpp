@@ -182,6 +182,68 @@ TEST(SocketIOPacketTests, EventHelpers)
     EXPECT_THROW(SocketIOPacket::event("x", {JSONValue(std::nan(""))}).encoded(), JSONEncodeError);
 }
 
+// A plain event is split in place when the frame reads it, else through the decoder; both
+// give the same name and argument, and only an event of the default namespace with no
+// acknowledgement asked is one.
+TEST(SocketIOPlainEventTests, ThePacketIsSplitInPlaceOrByTheDecoderAlike)
+{
+    enum class Decoder { event, error, none };
+    const struct {
+        const char* packet;
+        bool inPlace;
+        Decoder decoder;
+        const char* name;
+        std::optional<JSONValue> argument; // none: no argument (null from the decoder)
+    } cases[] = {
+        {R"(2["chat:typing",{"chatId":"c1","typing":true}])", true, Decoder::event, "chat:typing",
+         JSONValue::object({{"chatId", "c1"}, {"typing", true}})},
+        {R"(2["ready"])", true, Decoder::event, "ready", std::nullopt},
+        {R"(2["ёж",[1,"🦔"]])", true, Decoder::event, "ёж", JSONValue::array({1, "🦔"})},
+        // A second argument: only the decoder splits it, and takes the first.
+        {R"(2["x",1,2])", false, Decoder::event, "x", JSONValue(1)},
+        // A lone surrogate escape: the decoder mends it.
+        {R"(2["m","\ud800"])", false, Decoder::event, "m", JSONValue(QString(QChar(0xFFFD)))},
+        {R"(2["bad",{])", false, Decoder::error, "", std::nullopt},
+        {R"(2[7,{}])", false, Decoder::error, "", std::nullopt},
+        // An acknowledgement asked, another namespace, another type: no plain event.
+        {R"(21["x",1])", false, Decoder::none, "", std::nullopt},
+        {R"(2/chat,["x",1])", false, Decoder::none, "", std::nullopt},
+        {R"(3["x"])", false, Decoder::error, "", std::nullopt},
+        {R"(0{"sid":"s"})", false, Decoder::none, "", std::nullopt},
+    };
+    JSONFrame parser;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.packet);
+        const QByteArrayView packet(c.packet);
+        const auto inPlace = SocketIOPlainEvent::read(parser, packet);
+        ASSERT_EQ(inPlace.has_value(), c.inPlace);
+        if (inPlace) {
+            EXPECT_EQ(QString::fromUtf8(inPlace->name.data(), qsizetype(inPlace->name.size())),
+                      QString::fromUtf8(c.name));
+            EXPECT_EQ(inPlace->argument.present(), c.argument.has_value());
+            if (c.argument) {
+                EXPECT_EQ(inPlace->argument.value(), *c.argument);
+            }
+        }
+        const auto decoded = SocketIOPlainEvent::decoded(packet);
+        switch (c.decoder) {
+        case Decoder::event: {
+            const auto* event = std::get_if<SocketIOPlainEvent::Decoded>(&decoded);
+            ASSERT_NE(event, nullptr);
+            EXPECT_EQ(event->name, QString::fromUtf8(c.name));
+            EXPECT_EQ(event->argument, c.argument.value_or(JSONValue()));
+            break;
+        }
+        case Decoder::error:
+            EXPECT_TRUE(std::holds_alternative<SocketIOCodecError>(decoded));
+            break;
+        case Decoder::none:
+            EXPECT_TRUE(std::holds_alternative<std::monostate>(decoded));
+            break;
+        }
+    }
+}
+
 // Random and mutated input never crashes; whatever decodes survives a round trip.
 TEST(SocketIOPacketTests, FuzzedInputNeverCrashes)
 {
@@ -191,6 +253,8 @@ TEST(SocketIOPacketTests, FuzzedInputNeverCrashes)
                                 R"(4{"message":"unauthorized"})", R"(37[{"ok":true}])"};
     const char alphabet[] = "0123456789[]{}\",:/-.aeZ\\ \x01\xd1\x8b\xff";
     int decoded = 0;
+    int plainEvents = 0;
+    JSONFrame parser;
     for (int round = 0; round < 20000; ++round) {
         QByteArray input = seeds[rng() % std::size(seeds)];
         const int edits = 1 + int(rng() % 4);
@@ -212,6 +276,15 @@ TEST(SocketIOPacketTests, FuzzedInputNeverCrashes)
         (void)EngineIOHandshake::fromPayload(input);
         const auto result = SocketIOPacket::decode(input);
         EXPECT_EQ(ok(SocketIOPacket::decodeView(input)), ok(result)) << input.toStdString();
+        // A plain event split in place reads as the decoder reads it.
+        if (const auto plain = SocketIOPlainEvent::read(parser, input)) {
+            const auto split = SocketIOPlainEvent::decoded(input);
+            const auto* event = std::get_if<SocketIOPlainEvent::Decoded>(&split);
+            ASSERT_NE(event, nullptr) << input.toStdString();
+            EXPECT_EQ(event->name, QString::fromUtf8(plain->name.data(), qsizetype(plain->name.size())));
+            EXPECT_EQ(event->argument, plain->argument.present() ? plain->argument.value() : JSONValue());
+            ++plainEvents;
+        }
         if (const auto packet = ok(result)) {
             ++decoded;
             const auto again = ok(SocketIOPacket::decode(packet->encoded()));
@@ -220,4 +293,5 @@ TEST(SocketIOPacketTests, FuzzedInputNeverCrashes)
         }
     }
     EXPECT_GT(decoded, 0);
+    EXPECT_GT(plainEvents, 0);
 }
