@@ -117,8 +117,7 @@ RoutedEvent::Value decodedMessage(const JSONValue& data, const LiveMessageDecode
     return value;
 }
 
-// callsRead: the caller has found the event is no call event already.
-RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& decode, bool callsRead)
+RoutedEvent::Value read(const SocketEvent& event, const LiveMessageDecoder& decode)
 {
     if (event.name == SocketEvent::connected)
         return ConnectionEvent{ConnectionEvent::Kind::connected};
@@ -127,9 +126,8 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
     if (event.name == SocketEvent::refused)
         return ConnectionEvent{ConnectionEvent::Kind::refused};
     const JSONValue& data = event.data;
-    if (!callsRead)
-        if (auto call = CallEvent::fromNameAndData(event.name, data))
-            return std::move(*call);
+    if (auto call = CallEvent::fromNameAndData(event.name, data))
+        return std::move(*call);
     const auto found = names().constFind(event.name);
     if (found == names().constEnd()) {
         // The member events come under more names than the ones the list follows.
@@ -268,14 +266,17 @@ std::optional<CommunityEvent> CommunityEvent::fromNameAndData(const QString& nam
     return event;
 }
 
-RoutedEvent::Value RoutedEvent::readOther(const SocketEvent& event, const LiveMessageDecoder& decode)
+RoutedEvent::Value RoutedEvent::valueOf(const SocketEvent& event, JSONFrameValue frame, const LiveMessageDecoder& decode)
 {
-    return valueOf(event, decode, true);
+    if (frame.present())
+        if (std::optional<CallEvent> call = CallEvent::fromNameAndFrame(event.name, frame))
+            return std::move(*call);
+    return read(event, decode);
 }
 
 RoutedEvent RoutedEvent::parse(SocketEvent event, const LiveMessageDecoder& decode)
 {
-    Value value = valueOf(event, decode, false);
+    Value value = read(event, decode);
     return RoutedEvent{std::move(event), std::move(value)};
 }
 

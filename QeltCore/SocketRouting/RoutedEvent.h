@@ -216,9 +216,11 @@ struct RoutedEvent {
     // The event read into its family; a live message is decoded with the decoder
     // (ChatMessage::fromJSON at the time of the read when none is given).
     static RoutedEvent parse(SocketEvent event, const LiveMessageDecoder& decode = {});
-    // The value alone of an event that is no call event (CallEvent::fromNameAndData
-    // found none), for a caller that keeps the event itself.
-    static Value readOther(const SocketEvent& event, const LiveMessageDecoder& decode = {});
+    // The value alone, for a caller that keeps the event itself: the one place an event's
+    // family is picked. `frame` is its argument still in the frame it came in, when it is:
+    // a call's steady kinds are typed from it (CallEvent::fromNameAndFrame) without a
+    // value made of the data.
+    static Value valueOf(const SocketEvent& event, JSONFrameValue frame, const LiveMessageDecoder& decode = {});
 };
 
 } // namespace qelt

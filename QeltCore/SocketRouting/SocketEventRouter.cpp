@@ -39,39 +39,28 @@ struct SocketEventRouter::Reader {
     std::optional<Read> read(const SocketFrame& frame, JSONFrame& parser)
     {
         const QByteArrayView packet(frame.packet);
-        const JSONFrameValue items = parser.parse(packet.sliced(1));
-        if (const std::optional<std::string_view> name = items.at(0).utf8(); name && !items.at(2).present()) {
-            const JSONFrameValue argument = items.at(1);
-            Read read{SocketEvent{ValidUTF8::toString(*name), argument.present() ? argument.value() : JSONValue(),
+        if (const auto plain = SocketIOPlainEvent::read(parser, packet)) {
+            Read read{SocketEvent{ValidUTF8::toString(plain->name),
+                                  plain->argument.present() ? plain->argument.value() : JSONValue(),
                                   frame.originalSession084},
                       OtherEvent{}};
-            std::optional<CallEvent> call;
-            if (argument.present())
-                call = CallEvent::fromNameAndFrame(read.event.name, argument);
-            if (!call)
-                call = CallEvent::fromNameAndData(read.event.name, read.event.data);
-            if (call)
-                read.value = std::move(*call);
-            else
-                read.value = RoutedEvent::readOther(read.event, decode);
+            read.value = RoutedEvent::valueOf(read.event, plain->argument, decode);
             return read;
         }
         // What the frame does not read as the decoder would goes the decoder's way, which
         // mends or refuses it, as the client takes such a packet.
-        auto decoded = SocketIOPacket::decodeView(packet);
+        auto decoded = SocketIOPlainEvent::decoded(packet);
         if (const auto* error = std::get_if<SocketIOCodecError>(&decoded)) {
             qCWarning(lcRouter) << "dropped a packet:" << error->reason;
             return std::nullopt;
         }
-        const SocketIOPacket& event = std::get<SocketIOPacket>(decoded);
-        if (event.type != SocketIOPacket::Type::Event || event.nsp != QLatin1String("/") || !event.data)
+        auto* event = std::get_if<SocketIOPlainEvent::Decoded>(&decoded);
+        if (!event)
             return std::nullopt;
-        const JSONArray& arguments = *event.data->array(); // checked by the decoder
-        RoutedEvent routed = RoutedEvent::parse(
-            SocketEvent{arguments.front().stringValue().value_or(QString()),
-                        arguments.size() > 1 ? arguments[1] : JSONValue(), frame.originalSession084},
-            decode);
-        return Read{std::move(routed.event), std::move(routed.value)};
+        Read read{SocketEvent{std::move(event->name), std::move(event->argument), frame.originalSession084},
+                  OtherEvent{}};
+        read.value = RoutedEvent::valueOf(read.event, {}, decode);
+        return read;
     }
 };
 
@@ -102,7 +91,7 @@ SocketEventRouter::~SocketEventRouter()
 void SocketEventRouter::route(const SocketEvent& event)
 {
     if (!m_waiting.empty()) {
-        m_waiting.emplace_back(event);
+        m_waiting.push_back(Waiting{event, 0});
         return;
     }
     deliver(event);
@@ -121,7 +110,9 @@ void SocketEventRouter::takeFrame(const SocketFrame& frame)
             deliver(read->event, read->value);
         return;
     }
-    m_waiting.emplace_back();
+    if (m_waiting.empty() || m_waiting.back().event)
+        m_waiting.emplace_back();
+    ++m_waiting.back().frames;
     // The worker is handed the turn's frames at its end, or a hand-off's worth at once
     // while more come: one wake of the worker per hand-off instead of one whenever it
     // had read everything handed to it before.
@@ -182,97 +173,91 @@ void SocketEventRouter::Reader::handOver(SocketEventRouter* router)
 
 void SocketEventRouter::takeBurst(Burst burst)
 {
-    for (std::optional<Read>& read : burst)
-        m_read.push_back(std::move(read));
+    m_read.push_back(std::move(burst));
     handOnWaiting();
 }
 
 void SocketEventRouter::handOnWaiting()
 {
+    ++m_handingOn;
     // Each step takes its event off the line before handing it on: a handler that spins the
     // event loop finds the next one at the front.
     while (!m_waiting.empty()) {
-        if (m_waiting.front()) {
-            const SocketEvent event = std::move(*m_waiting.front());
+        Waiting& front = m_waiting.front();
+        if (front.event) {
+            const SocketEvent event = std::move(*front.event);
             m_waiting.pop_front();
             deliver(event);
             continue;
         }
         if (m_read.empty())
             break;
-        std::optional<Read> read = std::move(m_read.front());
-        m_read.pop_front();
-        m_waiting.pop_front();
-        if (!read)
-            continue;
+        const std::optional<Read>& read = m_read.front()[m_readAt];
+        if (++m_readAt == m_read.front().size()) {
+            // Moved whole: the events a handler is given stay where they are.
+            m_spent.push_back(std::move(m_read.front()));
+            m_read.pop_front();
+            m_readAt = 0;
+        }
+        if (--front.frames == 0)
+            m_waiting.pop_front();
         // Read for a sign-in that has ended meanwhile: nobody's any more.
-        if (m_sourcePort.sessionCurrent(read->event.originalSession084))
+        if (read && m_sourcePort.sessionCurrent(read->event.originalSession084))
             deliver(read->event, read->value);
-        m_spent.push_back(std::move(*read));
     }
-    if (m_spent.empty())
+    if (--m_handingOn > 0 || m_spent.empty())
         return;
     // The decoded messages are large: they are let go where they were made.
-    m_worker->submit([spent = std::make_shared<std::vector<Read>>(std::move(m_spent))] {});
+    m_worker->submit([spent = std::make_shared<std::vector<Burst>>(std::move(m_spent))] {});
     m_spent.clear();
 }
 
 void SocketEventRouter::deliver(const SocketEvent& event)
 {
-    const auto emitCall = [this](const SocketEvent& from, const CallEvent& call) {
-        if (m_callsConnected.load(std::memory_order_relaxed))
-            Q_EMIT calls(from, call);
-        callSignalling(from, call);
-    };
-    // A call's traffic is most of the events in a call: its family is read in place, without a
-    // routed copy of the event (none of its names is one of the link's own), and its steady
-    // kinds straight from the frame they came in, when they did, with no value made of it.
-    if (const JSONFrameValue frame = event.data.frame(); frame.present()) {
-        if (const std::optional<CallEvent> call = CallEvent::fromNameAndFrame(event.name, frame)) {
-            emitCall(event, *call);
-            return;
-        }
+    // Read in place: the handlers get the event as it was delivered, not a copy. A call's
+    // steady kinds are typed straight from the frame they came in, when they did, with no
+    // value made of it.
+    deliver(event, RoutedEvent::valueOf(event, event.data.frame(), m_decode));
+}
+
+template<typename Value>
+void SocketEventRouter::handTo(const SocketEvent& event, const Value& value)
+{
+    Subscribers<Value>& subscribers = std::get<Subscribers<Value>>(m_subscribers);
+    // By index and up to the count at the start: a handler may subscribe another one, and
+    // one that ends (its context gone or disconnected) is not called again.
+    const std::size_t count = subscribers.size();
+    ++m_dispatching;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (subscribers[i].held)
+            subscribers[i].handler(event, value);
     }
-    if (const std::optional<CallEvent> call = CallEvent::fromNameAndData(event.name, event.data)) {
-        emitCall(event, *call);
-        return;
-    }
-    // Read in place as well: the handlers get the event as it was delivered, not a copy.
-    deliver(event, RoutedEvent::readOther(event, m_decode));
+    --m_dispatching;
+}
+
+template<typename Value>
+QMetaObject::Connection SocketEventRouter::subscribe(QObject* context, Handler<Value> handler)
+{
+    Subscribers<Value>& subscribers = std::get<Subscribers<Value>>(m_subscribers);
+    if (!m_dispatching)
+        std::erase_if(subscribers, [](const Subscriber<Value>& s) { return !s.held; });
+    QMetaObject::Connection held = QObject::connect(this, &SocketEventRouter::subscriptionHeld, context, [] {});
+    subscribers.push_back({held, std::move(handler)});
+    return held;
 }
 
 void SocketEventRouter::deliver(const SocketEvent& event, const RoutedEvent::Value& routed)
 {
-    const auto emitCall = [this](const SocketEvent& from, const CallEvent& call) {
-        if (m_callsConnected.load(std::memory_order_relaxed))
-            Q_EMIT calls(from, call);
-        callSignalling(from, call);
-    };
     std::visit(
-        [this, &event, &emitCall](const auto& value) {
+        [this, &event](const auto& value) {
             using Value = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Value, ConnectionEvent>)
-                Q_EMIT connection(event, value);
-            else if constexpr (std::is_same_v<Value, MessageEvent>)
-                Q_EMIT messages(event, value);
-            else if constexpr (std::is_same_v<Value, ChatEvent>)
-                Q_EMIT chats(event, value);
-            else if constexpr (std::is_same_v<Value, TypingEvent>)
-                Q_EMIT typing(event, value);
-            else if constexpr (std::is_same_v<Value, PresenceEvent>)
-                Q_EMIT presence(event, value);
-            else if constexpr (std::is_same_v<Value, CallEvent>)
-                emitCall(event, value);
-            else if constexpr (std::is_same_v<Value, ThemeUpdateEvent>)
-                Q_EMIT themes(event, value);
-            else if constexpr (std::is_same_v<Value, SettingsEvent>)
-                Q_EMIT settings(event, value);
-            else if constexpr (std::is_same_v<Value, FeedEvent>)
-                Q_EMIT feed(event, value);
-            else if constexpr (std::is_same_v<Value, CommunityEvent>)
-                Q_EMIT community(event, value);
-            else
-                Q_EMIT other(event, value);
+            if constexpr (std::is_same_v<Value, CallEvent>) {
+                if (m_callsConnected.load(std::memory_order_relaxed))
+                    Q_EMIT calls(event, value);
+                callSignalling(event, value);
+            } else {
+                handTo(event, value);
+            }
         },
         routed);
     if (const auto* link = std::get_if<ConnectionEvent>(&routed)) {
@@ -291,27 +276,27 @@ void SocketEventRouter::connectNotify(const QMetaMethod& signal)
 
 QMetaObject::Connection SocketEventRouter::subscribeConnection(QObject* context, Handler<ConnectionEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::connection, context, std::move(handler));
+    return subscribe<ConnectionEvent>(context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeMessages(QObject* context, Handler<MessageEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::messages, context, std::move(handler));
+    return subscribe<MessageEvent>(context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeChats(QObject* context, Handler<ChatEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::chats, context, std::move(handler));
+    return subscribe<ChatEvent>(context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeTyping(QObject* context, Handler<TypingEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::typing, context, std::move(handler));
+    return subscribe<TypingEvent>(context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribePresence(QObject* context, Handler<PresenceEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::presence, context, std::move(handler));
+    return subscribe<PresenceEvent>(context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeCalls(QObject* context, Handler<CallEvent> handler)
@@ -321,12 +306,12 @@ QMetaObject::Connection SocketEventRouter::subscribeCalls(QObject* context, Hand
 
 QMetaObject::Connection SocketEventRouter::subscribeThemes(QObject* context, Handler<ThemeUpdateEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::themes, context, std::move(handler));
+    return subscribe<ThemeUpdateEvent>(context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeSettings(QObject* context, Handler<SettingsEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::settings, context, std::move(handler));
+    return subscribe<SettingsEvent>(context, std::move(handler));
 }
 
 RoutedEvents SocketEventRouter::connectedEvents()
@@ -370,17 +355,17 @@ void SocketEventRouter::callSignalling(const SocketEvent& event, const CallEvent
 
 QMetaObject::Connection SocketEventRouter::subscribeFeed(QObject* context, Handler<FeedEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::feed, context, std::move(handler));
+    return subscribe<FeedEvent>(context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeCommunity(QObject* context, Handler<CommunityEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::community, context, std::move(handler));
+    return subscribe<CommunityEvent>(context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeOther(QObject* context, Handler<OtherEvent> handler)
 {
-    return QObject::connect(this, &SocketEventRouter::other, context, std::move(handler));
+    return subscribe<OtherEvent>(context, std::move(handler));
 }
 
 } // namespace qelt

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace qelt {
@@ -68,17 +69,12 @@ public:
     void route(const SocketEvent& event);
 
 Q_SIGNALS:
-    void connection(const qelt::SocketEvent& event, const qelt::ConnectionEvent& value);
-    void messages(const qelt::SocketEvent& event, const qelt::MessageEvent& value);
-    void chats(const qelt::SocketEvent& event, const qelt::ChatEvent& value);
-    void typing(const qelt::SocketEvent& event, const qelt::TypingEvent& value);
-    void presence(const qelt::SocketEvent& event, const qelt::PresenceEvent& value);
+    // The call family as a signal too, for a listener that connects to it (or relays it)
+    // by itself; the other families reach only their subscribers.
     void calls(const qelt::SocketEvent& event, const qelt::CallEvent& value);
-    void themes(const qelt::SocketEvent& event, const qelt::ThemeUpdateEvent& value);
-    void settings(const qelt::SocketEvent& event, const qelt::SettingsEvent& value);
-    void feed(const qelt::SocketEvent& event, const qelt::FeedEvent& value);
-    void community(const qelt::SocketEvent& event, const qelt::CommunityEvent& value);
-    void other(const qelt::SocketEvent& event, const qelt::OtherEvent& value);
+    // Never emitted: each subscription's connection, which its context's end or a
+    // disconnect ends.
+    void subscriptionHeld(QPrivateSignal);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -95,9 +91,26 @@ private:
     // The most frames one hand-off holds: the chat list's burst of messages to write, so
     // that the list writes one burst while the router reads the next.
     static constexpr size_t handOffLimit = 256;
-    // In arrival order: an event that waits for the frames before it, or (none) a frame
-    // whose reading comes back from the worker in its turn.
-    using Waiting = std::optional<SocketEvent>;
+    // In arrival order: an event that waits for the frames before it, or (no event) a run
+    // of frames whose readings come back from the worker in their turn.
+    struct Waiting {
+        std::optional<SocketEvent> event;
+        size_t frames = 0;
+    };
+
+    // The subscribers of one family, called in the order they subscribed: a direct call
+    // each, with the family's value as the worker read it.
+    template<typename Value>
+    struct Subscriber {
+        QMetaObject::Connection held;
+        Handler<Value> handler;
+    };
+    template<typename Value>
+    using Subscribers = std::deque<Subscriber<Value>>;
+    template<typename Value>
+    QMetaObject::Connection subscribe(QObject* context, Handler<Value> handler);
+    template<typename Value>
+    void handTo(const SocketEvent& event, const Value& value);
 
     void takeFrame(const SocketFrame& frame);
     void takeBurst(Burst burst);
@@ -115,6 +128,11 @@ private:
     LiveMessageDecoder m_decode;
     // A deque: subscribing during an event moves none of the handlers running.
     std::deque<CallSubscriber> m_callSubscribers;
+    std::tuple<Subscribers<ConnectionEvent>, Subscribers<MessageEvent>, Subscribers<ChatEvent>,
+               Subscribers<TypingEvent>, Subscribers<PresenceEvent>, Subscribers<ThemeUpdateEvent>,
+               Subscribers<SettingsEvent>, Subscribers<FeedEvent>, Subscribers<CommunityEvent>,
+               Subscribers<OtherEvent>>
+        m_subscribers;
     // Nested routes under way: subscribers of a destroyed context are dropped only outside them.
     int m_dispatching = 0;
     // Set once anything connects to calls(): most processes leave the call family to the
@@ -124,9 +142,14 @@ private:
     std::deque<Waiting> m_waiting;
     // A frame of this turn of the event loop was read at once: the rest go to the worker.
     bool m_turnTaken = false;
-    std::deque<std::optional<Read>> m_read;
+    // The bursts back from the worker, the front one handed on from m_readAt.
+    std::deque<Burst> m_read;
+    size_t m_readAt = 0;
+    // Hand-ons under way (a handler may spin the event loop): the bursts handed on stay
+    // whole until the outermost ends, since a handler may still hold their events.
+    int m_handingOn = 0;
     // What was handed on, let go on the worker.
-    std::vector<Read> m_spent;
+    std::vector<Burst> m_spent;
     SocketEventSource& m_sourcePort;
     std::shared_ptr<Reader> m_reader;
     std::unique_ptr<SerialQueue> m_worker;

@@ -394,6 +394,61 @@ TEST(SocketEventRouterTest, CallStreamHandlersEndWithTheirContextAndLateOnesWait
                                  QStringLiteral("late call:peer-left")}));
 }
 
+// A family's subscribers run in the order they subscribed, each until its context ends (also
+// when an earlier handler of the same event destroys it) or its connection is disconnected
+// (also from inside an event); one subscribed during an event takes only the next.
+TEST(SocketEventRouterTest, FamilySubscribersEndWithTheirContextOrTheirConnection)
+{
+    SilentSource source;
+    SocketEventRouter router(source);
+    QObject first;
+    auto second = std::make_unique<QObject>();
+    QObject third;
+    QObject late;
+    QStringList seen;
+    QMetaObject::Connection thirds;
+    bool subscribed = false;
+    router.subscribeTyping(&first, [&](const SocketEvent& event, const TypingEvent&) {
+        seen << QStringLiteral("first ") + event.name;
+        if (event.name == u"chat:typing" && event.data[u"n"].intValue() == 2)
+            second.reset();
+        if (event.data[u"n"].intValue() == 3)
+            QObject::disconnect(thirds);
+        if (!subscribed) {
+            subscribed = true;
+            router.subscribeTyping(&late, [&](const SocketEvent& e, const TypingEvent&) {
+                seen << QStringLiteral("late ") + QString::number(e.data[u"n"].intValue().value_or(-1));
+            });
+        }
+    });
+    router.subscribeTyping(second.get(), [&](const SocketEvent& event, const TypingEvent&) {
+        seen << QStringLiteral("second ") + QString::number(event.data[u"n"].intValue().value_or(-1));
+    });
+    thirds = router.subscribeTyping(&third, [&](const SocketEvent& event, const TypingEvent&) {
+        seen << QStringLiteral("third ") + QString::number(event.data[u"n"].intValue().value_or(-1));
+    });
+    // Another family's subscriber of the same context is not touched by the disconnect.
+    router.subscribeChats(&third, [&](const SocketEvent& event, const ChatEvent&) {
+        seen << QStringLiteral("chat ") + QString::number(event.data[u"n"].intValue().value_or(-1));
+    });
+    for (int n = 1; n <= 4; ++n) {
+        router.route(SocketEvent{QStringLiteral("chat:typing"), JSONValue::object({{"n", n}}), std::nullopt});
+        router.route(SocketEvent{QStringLiteral("chat:read"), JSONValue::object({{"n", n}}), std::nullopt});
+    }
+    for (QString& line : seen)
+        line.replace(QStringLiteral("chat:typing"), QString());
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("first "), QStringLiteral("second 1"), QStringLiteral("third 1"),
+                                 QStringLiteral("chat 1"), QStringLiteral("first "), QStringLiteral("third 2"),
+                                 QStringLiteral("late 2"), QStringLiteral("chat 2"), QStringLiteral("first "),
+                                 QStringLiteral("late 3"), QStringLiteral("chat 3"), QStringLiteral("first "),
+                                 QStringLiteral("late 4"), QStringLiteral("chat 4")}));
+    // The connection a subscription gave reads as ended once it is.
+    EXPECT_FALSE(thirds);
+    QObject::disconnect(thirds);
+    router.route(SocketEvent{QStringLiteral("chat:read"), JSONValue::object({{"n", 5}}), std::nullopt});
+    EXPECT_EQ(seen.back(), QStringLiteral("chat 5"));
+}
+
 // A source that hands plain events over as their frames, unread, and the rest as events, as
 // the socket service does; a session it has been told is over is no longer current.
 struct FramingSource : SocketEventSource {
@@ -613,6 +668,39 @@ TEST(SocketEventRouterTest, AFrameAloneInItsTurnIsHandedOnAtOnceAndTheTurnsNextO
     source.frame(message(3), session);
     EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 1, 2, 3}));
     EXPECT_FALSE(router.isReading());
+}
+
+// A handler that spins the event loop in the middle of a burst lets the later bursts be handed
+// on inside it, in order, and the event it holds stays whole until it returns.
+TEST(SocketEventRouterTest, AHandlerThatSpinsTheEventLoopKeepsItsEventWholeAndTheOrder)
+{
+    FramingSource source;
+    SocketEventRouter router(source);
+    Arrivals arrivals(router);
+    const APIRequestSession session{{QStringLiteral("u1"), 3}, 5};
+    QStringList kept;
+    QObject spinner;
+    int spins = 0;
+    router.subscribeMessages(&spinner, [&](const SocketEvent& event, const MessageEvent& value) {
+        const auto* created = std::get_if<MessageEvent::Created>(&value.value);
+        if (!created || !created->message || event.data[u"n"].intValue() != 5 || spins++)
+            return;
+        // Every later burst is handed on in here, ending their bursts.
+        waitUntil([&] { return !router.isReading(); });
+        kept << created->message->id << created->message->text.value_or(QString()) << event.data[u"id"].stringValue().value_or(QString());
+    });
+    constexpr int count = 3 * 256 + 10;
+    for (int n = 0; n < count; ++n)
+        source.frame(packet("message:new", R"({"n":)" + QByteArray::number(n) + R"(,"id":"m)" + QByteArray::number(n)
+                                               + R"(","chatId":"c1","senderId":"u2","text":"текст )" + QByteArray::number(n)
+                                               + R"(","createdAt":"2026-01-01T10:00:00.000Z"})"),
+                     session);
+    ASSERT_TRUE(waitUntil([&] { return !router.isReading(); }));
+    std::vector<qint64> expected(count);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(arrivals.seen, expected);
+    EXPECT_EQ(spins, 1);
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("m5"), QStringLiteral("текст 5"), QStringLiteral("m5")}));
 }
 
 // A sent server message of the expected chat, as the application's strict reader has it.
