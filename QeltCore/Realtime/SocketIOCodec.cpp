@@ -217,17 +217,6 @@ JSONArray SocketIOPacket::eventArguments() const
     return JSONArray(items->begin() + 1, items->end());
 }
 
-std::optional<SocketIOPlainEvent::InFrame> SocketIOPlainEvent::read(JSONFrame& parser, QByteArrayView packet)
-{
-    if (packet.size() < 2 || packet[0] != '2' || packet[1] != '[')
-        return std::nullopt;
-    const JSONFrameValue items = parser.parse(packet.sliced(1));
-    const std::optional<std::string_view> name = items.at(0).utf8();
-    if (!name || items.at(2).present())
-        return std::nullopt;
-    return InFrame{*name, items.at(1)};
-}
-
 std::variant<std::monostate, SocketIOPlainEvent::Decoded, SocketIOCodecError>
 SocketIOPlainEvent::decoded(QByteArrayView packet)
 {

@@ -91,7 +91,17 @@ struct SocketIOPlainEvent {
         std::string_view name;
         JSONFrameValue argument;
     };
-    static std::optional<InFrame> read(JSONFrame& parser, QByteArrayView packet);
+    // Inline: the client reads every event of the link through it.
+    static std::optional<InFrame> read(JSONFrame& parser, QByteArrayView packet)
+    {
+        if (packet.size() < 2 || packet[0] != '2' || packet[1] != '[')
+            return std::nullopt;
+        const JSONFrameValue items = parser.parse(packet.sliced(1));
+        const std::optional<std::string_view> name = items.at(0).utf8();
+        if (!name || items.at(2).present())
+            return std::nullopt;
+        return InFrame{*name, items.at(1)};
+    }
 
     // Through the decoder, which mends or refuses what the frame does not read: the name
     // and the first argument (null when there is none; further ones are ignored). The
