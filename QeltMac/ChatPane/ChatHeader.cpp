@@ -155,6 +155,9 @@ ChatHeader::ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent)
     passClicksThrough(m_subtitleHost);
     lines->addWidget(m_subtitleHost);
     label->addLayout(lines, 1);
+    // The two lines are one block, centred as the avatar is; unaligned, the subtitle's host
+    // took the bar's rest and left the title at its top.
+    label->setAlignment(lines, Qt::AlignVCenter);
     row->addWidget(m_titleButton, 1);
 
     m_calls = new ChatCallButtons(m_route, this);

@@ -6,6 +6,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
@@ -159,6 +160,51 @@ TEST(ChatHeader, AQuietGroupHasAnEmptyLineAndTheSameHeight)
     QApplication::processEvents();
     EXPECT_EQ(header->height(), 56);
     EXPECT_EQ(header->title()->y(), titleTop);
+}
+
+// The title and its subtitle are one block, centred in the bar as the avatar beside it is,
+// whatever the text size, the kind of chat and the subtitle shown.
+TEST(ChatHeader, TheTitleAndSubtitleSitCentredBesideTheAvatar)
+{
+    struct Row {
+        double scale;
+        bool direct;
+        std::optional<QString> presence;
+        bool singlePane;
+    };
+    const std::vector<Row> table = {
+        {1.0, true, u"в сети"_qs, false},
+        {1.0, false, std::nullopt, false},
+        {1.0, true, u"был(а) недавно"_qs, true},
+        {0.85, true, u"в сети"_qs, false},
+        {1.5, false, u"3 участника"_qs, false},
+        {1.5, true, std::nullopt, true},
+    };
+    const auto centre = [](QWidget* w, QWidget* in) {
+        const QRect r(w->mapTo(in, QPoint(0, 0)), w->size());
+        return (r.top() + r.bottom() + 1) / 2.0;
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(std::to_string(row.scale) + (row.direct ? " direct" : " group")
+                     + (row.presence ? " with a subtitle" : " no subtitle") + (row.singlePane ? " single" : ""));
+        ViewTheme::current().setTextScale(row.scale);
+        FakeChatRoom room;
+        auto* header = new ChatHeader(row.direct ? directRoute() : groupRoute(), &room);
+        header->setPresenceText(row.presence);
+        header->setSinglePane(row.singlePane);
+        Shown shown(header);
+        ASSERT_EQ(header->height(), ChatHeader::barHeight);
+        const QRect title(header->title()->mapTo(header, QPoint(0, 0)), header->title()->size());
+        const QRect subtitle(header->subtitleHost()->mapTo(header, QPoint(0, 0)), header->subtitleHost()->size());
+        const int line = header->subtitleHost()->sizeHint().height();
+        EXPECT_GE(line, QFontMetrics(ViewTheme::current().styleFont(KitTextStyle::footnote)).height());
+        EXPECT_EQ(subtitle.height(), line) << "the subtitle line is as high as its text";
+        EXPECT_EQ(subtitle.top(), title.bottom() + 2) << "one pixel between the lines";
+        const double block = title.top() + (title.height() + 1 + line) / 2.0;
+        EXPECT_NEAR(block, centre(header->avatar(), header), 1.0) << "title at " << title.top();
+        EXPECT_NEAR(block, ChatHeader::barHeight / 2.0, 1.0);
+    }
+    ViewTheme::current().setTextScale(1.0);
 }
 
 TEST(ChatHeader, TheConnectionsStateTakesTheSubtitlesPlace)
