@@ -47,7 +47,7 @@ QCoro::Task<void> ChatListStore::runRefresh(quint64 run, quint64 epoch, std::opt
                                             CancelToken cancel)
 {
     QPointer<ChatListStore> self(this);
-    auto loading = loadServerList122(bound, cancel);
+    auto loading = loadServerList122(bound, cancel, run);
     co_await std::move(loading);
     if (!self)
         co_return;
@@ -80,15 +80,22 @@ QCoro::Task<void> ChatListStore::refresh()
         co_await std::move(loading);
         co_return;
     }
-    const quint64 run = m_refreshTask->id;
-    // Done once that load is no longer the running one: it ended, or a reset dropped it.
-    while (self && m_refreshTask && m_refreshTask->id == run) {
+    // A load that has asked already answers with the list as it was before this call (a
+    // chat the caller just made would be missing): the follow-up it folds into asks after.
+    quint64 awaited = m_refreshTask->id;
+    if (m_refreshTask->asked) {
+        m_pendingRefresh = true;
+        ++awaited;
+    }
+    // Done once that load is no longer running or to come: it ended, or a reset dropped it.
+    while (self && m_refreshTask && m_refreshTask->id <= awaited) {
         NextSignal ended(this, &ChatListStore::refreshRunEnded);
         co_await std::move(ended);
     }
 }
 
-QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSession> bound, CancelToken cancel)
+QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSession> bound, CancelToken cancel,
+                                                   quint64 run)
 {
     QPointer<ChatListStore> self(this);
     const quint64 epoch = m_sessionRevision;
@@ -113,6 +120,8 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
             && !cancel.isCancelled() && m_appliedListRequest122 <= request;
     };
 
+    if (run != 0 && m_refreshTask && m_refreshTask->id == run)
+        m_refreshTask->asked = true;
     std::optional<std::vector<ChatSummary>> answer;
     try {
         auto fetching = m_api.list.myChats(TaskContext(session, cancel));

@@ -155,8 +155,10 @@ public:
     void refreshSoon();
     // The same, with the load working under the given sign-in.
     void refreshSoon(const APIRequestSession& expectedSession);
-    // Waits for the running load, else runs one. While start() is under way, waits for
-    // it and then for the load it begins, which comes after the stored list is shown.
+    // Ends once a load asked of the server after this call has ended: joins the running
+    // load while it has not asked yet, else its follow-up; runs one when none runs. While
+    // start() is under way, waits for it and then for the load it begins, which comes
+    // after the stored list is shown.
     QCoro::Task<void> refresh();
     // Drops the chat's stored server history up to the date.
     QCoro::Task<void> pruneCleared(QString chatId, Date upTo);
@@ -254,6 +256,8 @@ private:
     struct RefreshRun {
         quint64 id = 0;
         CancelToken cancel;
+        // Whether its request has gone to the server: a change made since is not in its answer.
+        bool asked = false;
     };
 
     APIClient& client() const;
@@ -293,7 +297,9 @@ private:
     void startRefresh(std::optional<APIRequestSession> bound);
     QCoro::Task<void> runStart();
     QCoro::Task<void> runRefresh(quint64 run, quint64 epoch, std::optional<APIRequestSession> bound, CancelToken cancel);
-    QCoro::Task<void> loadServerList122(std::optional<APIRequestSession> bound, CancelToken cancel);
+    // `run`: the running load this is, which is marked once it has asked the server.
+    QCoro::Task<void> loadServerList122(std::optional<APIRequestSession> bound, CancelToken cancel,
+                                        quint64 run = 0);
 
     // Realtime: handlers that touch the database run one after another, in event order.
     void subscribe(SocketEventRouter& events);

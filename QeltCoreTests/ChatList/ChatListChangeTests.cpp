@@ -86,13 +86,13 @@ TEST_F(ChatListChangeStoreTest, TheStoreTellsWhatEachPublicationChanged)
 {
     runTask(alice->store->start());
     answerList(0, {chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2")), chatJSON(QStringLiteral("c3"))});
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     // The first list after none: everything.
     EXPECT_TRUE(alice->store->chatsChange().whole);
 
     alice->store->refreshSoon();
     answerList(1, {chatJSON(QStringLiteral("c3"), 2), chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2"))});
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     ChatListChange rose;
     rose.whole = false;
     rose.updated = {0};

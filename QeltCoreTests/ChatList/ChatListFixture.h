@@ -370,12 +370,24 @@ protected:
     {
         exchange->answer(listCall(n), 200, encodedList(chats));
     }
+    // The end of the load running, once the answer given lets it end. Not refresh(): a load
+    // that has asked answers with the list from before the call, so refresh() asks once
+    // more, and nothing would answer that.
+    void runningLoadEnds()
+    {
+        if (!alice->store->isRefreshing())
+            return;
+        bool ended = false;
+        QObject listening;
+        QObject::connect(alice->store.get(), &ChatListStore::refreshRunEnded, &listening, [&] { ended = true; });
+        EXPECT_TRUE(waitUntil([&] { return ended; }));
+    }
     // Starts the store and answers its first load with the list.
     void startWith(const std::vector<JSONValue>& chats)
     {
         runTask(alice->store->start());
         answerList(0, chats);
-        runTask(alice->store->refresh());
+        runningLoadEnds();
     }
     size_t listCalls() const { return exchange->of(QStringLiteral("/chats")).size(); }
 

@@ -94,7 +94,7 @@ TEST_F(ChatListReadsTest, TheOldestOfMoreThan512ConfirmedReadsIsForgotten)
         list.push_back(chatJSON(QStringLiteral("r%1").arg(i), 1));
     alice->store->refreshSoon();
     answerList(1, list);
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     for (int i = 0; i <= ChatListStore::confirmedReadLimit; ++i)
         ASSERT_TRUE(runTask(alice->store->markLocalRead(QStringLiteral("r%1").arg(i))));
     EXPECT_EQ(alice->store->confirmedReadCount121(), ChatListStore::confirmedReadLimit);
@@ -212,7 +212,7 @@ TEST_F(ChatListReadsTest, AReadConfirmedWhileAListLoadIsOnItsWayStaysShownAndThe
     ASSERT_TRUE(next);
     EXPECT_TRUE(waitUntil([&] { return shownUnread(QStringLiteral("c1")) == 0; }));
     exchange->answer(next, 200, encodedList({chatJSON(QStringLiteral("c1"), 0), chatJSON(QStringLiteral("c2"), 1)}));
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     EXPECT_EQ(shownUnread(QStringLiteral("c1")), 0);
     EXPECT_EQ(storedUnread(QStringLiteral("c1")), 0);
 }

@@ -54,7 +54,7 @@ protected:
         const size_t n = listCalls();
         alice->store->refreshSoon();
         answerList(n, list);
-        runTask(alice->store->refresh());
+        runningLoadEnds();
     }
 };
 
@@ -148,11 +148,56 @@ TEST_F(ChatListRefreshTest, RequestsDuringALoadFoldIntoExactlyOneMoreLoad)
         alice->store->refreshSoon();
     exchange->answer(running, 200, encodedList({}));
     answerList(2, {chatJSON(QStringLiteral("c1"))});
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(listCalls(), 3u);
     EXPECT_EQ(shownIds(), QStringList({QStringLiteral("c1")}));
+}
+
+// A refresh asked while a load runs ends with a list asked after it (a chat made on the
+// server just before, say, is in it): the running load while it has not asked yet, else
+// the one more load it folds into, asked once the running one has ended.
+TEST_F(ChatListRefreshTest, ARefreshDuringALoadEndsWithAListAskedAfterIt)
+{
+    struct Row {
+        const char* name;
+        bool askedBefore;
+        size_t loads;
+    };
+    const std::vector<Row> table = {
+        {"the running load has not asked yet", false, 1},
+        {"the running load has asked already", true, 2},
+    };
+    startWith({chatJSON(QStringLiteral("c1"))});
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        const size_t before = listCalls();
+        const QString made = QStringLiteral("new-%1").arg(before);
+        alice->store->refreshSoon();
+        if (row.askedBefore) {
+            ASSERT_TRUE(listCall(before));
+        }
+        bool ended = false;
+        auto refreshing = [](ChatListStore* store, bool* ended) -> QCoro::Task<void> {
+            auto loading = store->refresh();
+            co_await std::move(loading);
+            *ended = true;
+        }(alice->store.get(), &ended);
+        if (row.askedBefore) {
+            // Asked before the chat was made: its answer lacks it.
+            answerList(before, {chatJSON(QStringLiteral("c1"))});
+            ASSERT_TRUE(listCall(before + 1)) << "one more load, asked after the refresh";
+            EXPECT_FALSE(ended);
+        }
+        answerList(before + row.loads - 1, {chatJSON(QStringLiteral("c1")), chatJSON(made)});
+        runTask(std::move(refreshing));
+        EXPECT_TRUE(shownIds().contains(made));
+        runningLoadEnds();
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(listCalls(), before + row.loads);
+    }
 }
 
 TEST_F(ChatListRefreshTest, ALoadRunningAtResetAppliesNothingAndStartsNoFollowUp)
@@ -178,7 +223,7 @@ TEST_F(ChatListRefreshTest, AnAnswerThatArrivesAfterASignOutIsNeitherStoredNorSh
     alice->signOut();
     SignalCount chats(alice->store.get(), &ChatListStore::chatsChanged);
     exchange->answer(running, 200, encodedList({chatJSON(QStringLiteral("c2"))}));
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     EXPECT_EQ(chats.count, 0);
     EXPECT_EQ(shownIds(), QStringList({QStringLiteral("c1")}));
     EXPECT_EQ(runTask(alice->db->chatRows().loadChats()).at(0).id, QStringLiteral("c1"));
@@ -195,7 +240,7 @@ TEST_F(ChatListRefreshTest, ALocalReadDuringTheRequestWinsWhileItsTailHolds)
     exchange->answer(running, 200,
                      encodedList({withLast(QStringLiteral("c1"), 2, QStringLiteral("m1")),
                                   withLast(QStringLiteral("c2"), 3, QStringLiteral("m6"))}));
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     EXPECT_EQ(shown(QStringLiteral("c1"))->unread, 0);
     EXPECT_EQ(shown(QStringLiteral("c2"))->unread, 3);
 }
@@ -212,7 +257,7 @@ TEST_F(ChatListRefreshTest, AManualMarkDuringTheRequestWinsAndASettledOlderOneYi
     const auto running = listCall(1);
     alice->store->noteManualUnread122(QStringLiteral("c1"));
     exchange->answer(running, 200, encodedList({chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2"))}));
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     EXPECT_TRUE(shown(QStringLiteral("c1"))->markedUnread);
     EXPECT_FALSE(shown(QStringLiteral("c2"))->markedUnread);
 }
@@ -264,7 +309,7 @@ TEST_F(ChatListRefreshTest, AnAvatarChangedDuringTheRequestKeepsItsLocalAddress)
     exchange->answer(running, 200,
                      encodedList({withAvatar(QStringLiteral("c1"), QStringLiteral("/s1b.png")),
                                   withAvatar(QStringLiteral("c2"), QStringLiteral("/s2b.png"))}));
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     EXPECT_EQ(shown(QStringLiteral("c1"))->avatarURL, QStringLiteral("/local.png"));
     EXPECT_EQ(shown(QStringLiteral("c2"))->avatarURL, QStringLiteral("/s2b.png"));
     EXPECT_EQ(alice->store->avatarUpdates().value(QStringLiteral("c2")).avatarURL, QStringLiteral("/s2b.png"));
@@ -288,7 +333,7 @@ TEST_F(ChatListRefreshTest, ANewServerClearDropsTheStoredHistoryAndStopsAnswersI
     ASSERT_TRUE(waitUntil([&] { return runTask(alice->db->messageRows().loadMessages(QStringLiteral("c1"), 10)).empty(); }));
     EXPECT_EQ(alice->store->readIntent121(QStringLiteral("c1")), intent + 1);
     answerList(2, {chatJSON(QStringLiteral("late"))});
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     EXPECT_EQ(shownIds(), QStringList({QStringLiteral("c1")}));
 }
 
@@ -313,7 +358,7 @@ TEST_F(ChatListRefreshTest, AFailedLoadOnlyClearsTheStoryMarks)
     expected.peerHasStory114 = false;
     alice->store->refreshSoon();
     exchange->fail(listCall(1));
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     EXPECT_EQ(*shown(QStringLiteral("d1")), expected);
 }
 
@@ -325,7 +370,7 @@ TEST_F(ChatListRefreshTest, GroupRowsTakeTheSendersNameFromTheStoredMessages)
     runTask(alice->db->messageRows().upsert(named));
     answerList(0, {withLast(QStringLiteral("g1"), 1, QStringLiteral("m1")),
                    withLast(QStringLiteral("g2"), 1, QStringLiteral("m2"), QStringLiteral("u3"))});
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     EXPECT_EQ(shown(QStringLiteral("g1"))->lastSenderName, QStringLiteral("Борис"));
     EXPECT_EQ(shown(QStringLiteral("g2"))->lastSenderName, std::nullopt);
     EXPECT_EQ(alice->inbox->warmed.back().second, alice->session());
@@ -341,7 +386,7 @@ TEST_F(ChatListRefreshTest, ASendersNameTheStoreNoLongerGivesIsKeptFromTheShownR
     named.senderName = QStringLiteral("Борис");
     runTask(alice->db->messageRows().upsert(named));
     answerList(0, {withLast(g1, 1, QStringLiteral("m1")), withLast(g2, 1, QStringLiteral("m2"), QStringLiteral("u3"))});
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     ASSERT_EQ(shown(g1)->lastSenderName, QStringLiteral("Борис"));
     runTask(alice->db->messageRows().deleteMessages(g1));
 

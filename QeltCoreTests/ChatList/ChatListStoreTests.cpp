@@ -51,7 +51,7 @@ TEST_F(ChatListStartTest, StartOnAnEmptyDatabaseWaitsForTheServerList)
     EXPECT_TRUE(alice->inbox->warmed[0].first.empty());
     EXPECT_FALSE(alice->inbox->warmed[0].second);
     answerList(0, {chatJSON(QStringLiteral("c1"), 2)});
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     ASSERT_TRUE(alice->store->chats());
     EXPECT_EQ(alice->store->chats()->at(0).id, QStringLiteral("c1"));
     EXPECT_EQ(alice->store->appBadgeCount(), 2);
@@ -176,7 +176,7 @@ TEST_F(ChatListStartTest, AListAnswerAskedBeforeResetIsNeverApplied)
     // A later load shows that the first one has ended without a trace.
     alice->store->refreshSoon();
     answerList(1, {});
-    runTask(alice->store->refresh());
+    runningLoadEnds();
     ASSERT_TRUE(alice->store->chats());
     EXPECT_TRUE(alice->store->chats()->empty());
     EXPECT_TRUE(runTask(alice->db->chatRows().loadChats()).empty());
