@@ -1,11 +1,13 @@
 // The multimedia module as the program loads it: the real one beside the program makes
 // every port, a missing one is refused with a Russian reason, and a wait for the module on
-// a worker answers on the main thread, never after its context has gone.
+// a worker answers on the main thread, never after its context has gone, and a program that
+// quits during the backend's load still ends.
 
 #include "Shell/MultimediaModule.h"
 #include "Shell/ProgramModule.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
@@ -98,6 +100,38 @@ TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThr
     EXPECT_TRUE(QTest::qWaitFor([&] { return sound->status() == SoundEffectPort::Status::error; }, 5000));
     EXPECT_GT(changes, 0);
     EXPECT_FALSE(sound->isPlaying());
+}
+
+// A program that quits while the backend still loads on its worker ends, with status 0: the
+// load runs out before the libraries' globals go (its exit once waited on a lock the load
+// held while the load waited on a lock of a Qt global already destroyed). The children quit
+// at once and a little later, at different points of the load; at least one surely quits
+// during it.
+TEST(MultimediaModule, AProgramThatQuitsWhileTheBackendLoadsEndsWithStatusZero)
+{
+    int quitDuringTheLoad = 0;
+    for (const int after : {0, 0, 10, 20, 40}) {
+        SCOPED_TRACE("quits after " + std::to_string(after) + " ms");
+        QProcess child;
+        child.setProgram(QStringLiteral(QELT_MULTIMEDIA_QUIT_LAUNCH));
+        child.setArguments({QString::number(after)});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
+        // The first load of a fresh cache also builds GStreamer's registry.
+        const bool ended = child.waitForFinished(60'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "the program hung at exit";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        const QByteArray said = child.readAllStandardOutput().trimmed();
+        EXPECT_TRUE(said == "loading" || said == "loaded") << said.constData();
+        quitDuringTheLoad += said == "loading" ? 1 : 0;
+    }
+    EXPECT_GT(quitDuringTheLoad, 0) << "no child quit while the backend loaded";
 }
 
 // Qt Multimedia's backend and the GStreamer elements a player is made of load on a worker before
