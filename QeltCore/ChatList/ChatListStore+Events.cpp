@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -532,12 +533,17 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
     if (!m_chats)
         return took;
     const std::optional<QString> me = myId();
-    ChatListChange change;
-    change.whole = false;
-    QSet<size_t> changed;
-    // The changed rows as stored: without the read states, which a load follows only
-    // once published.
-    QHash<QString, ChatSummary> toStore;
+    // Each take of a row, in the events' order, with the row's status before its read state
+    // is followed: a load stores the rows so and follows the read states in the list only.
+    // A chat's messages of one burst change its row again and again; its last take is the
+    // one stored and its first names it in the change, sorted out once at the end instead
+    // of a copy and a hash of the row for every message.
+    struct Take {
+        size_t at = 0;
+        std::optional<QString> storedStatus;
+    };
+    std::vector<Take> takes;
+    takes.reserve(digests.size());
     for (size_t i = 0; i < digests.size(); ++i) {
         if (!digests[i])
             continue;
@@ -547,7 +553,6 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
         if (!shown)
             continue;
         ChatSummary& row = *shown;
-        const size_t at = size_t(shown - m_chats->data());
         if (row.lastMessageId && row.lastMessageId == digest.lastMessageId) {
             took[i] = true;
             continue;
@@ -563,21 +568,45 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
             row.unread = 0;
             row.markedUnread = false;
         }
-        toStore.insert(row.id, row);
+        takes.push_back(Take{size_t(shown - m_chats->data()), row.lastStatus});
         if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
             row.followReadState(*state, me);
-        if (!changed.contains(at)) {
-            changed.insert(at);
-            change.updated.push_back(qsizetype(at));
-        }
         took[i] = true;
     }
-    if (change.updated.empty())
+    if (takes.empty())
         return took;
+
+    // The takes by row, each row's in their order.
+    std::vector<size_t> byRow(takes.size());
+    for (size_t k = 0; k < takes.size(); ++k)
+        byRow[k] = k;
+    std::sort(byRow.begin(), byRow.end(), [&takes](size_t a, size_t b) {
+        return takes[a].at < takes[b].at || (takes[a].at == takes[b].at && a < b);
+    });
+    size_t rows = 1;
+    for (size_t k = 1; k < byRow.size(); ++k)
+        rows += takes[byRow[k]].at != takes[byRow[k - 1]].at ? 1 : 0;
+    std::vector<size_t> firsts;
+    firsts.reserve(rows);
     std::vector<ChatSummary> rowsToStore;
-    rowsToStore.reserve(size_t(toStore.size()));
-    for (auto it = toStore.begin(); it != toStore.end(); ++it)
-        rowsToStore.push_back(std::move(*it));
+    rowsToStore.reserve(rows);
+    for (size_t k = 0; k < byRow.size();) {
+        const size_t at = takes[byRow[k]].at;
+        firsts.push_back(byRow[k]);
+        size_t last = k;
+        while (last + 1 < byRow.size() && takes[byRow[last + 1]].at == at)
+            ++last;
+        ChatSummary& stored = rowsToStore.emplace_back((*m_chats)[at]);
+        stored.lastStatus = std::move(takes[byRow[last]].storedStatus);
+        k = last + 1;
+    }
+    // In the order the rows first changed, as one message after another would name them.
+    std::sort(firsts.begin(), firsts.end());
+    ChatListChange change;
+    change.whole = false;
+    change.updated.reserve(firsts.size());
+    for (const size_t k : firsts)
+        change.updated.push_back(qsizetype(takes[k].at));
     storeTakenRows(std::move(rowsToStore), generation, me, session);
     m_chatsChange = std::move(change);
     ++m_chatsRevision;

@@ -3,11 +3,14 @@
 
 #include "ChatListFixture.h"
 #include "ChatStore/ChatMessageRows.h"
+#include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatRows.h"
 
 #include "Harness/WorkerHold.h"
 
 #include <QtCore/QCoreApplication>
+
+#include <map>
 
 namespace qelt::test {
 namespace {
@@ -241,6 +244,95 @@ TEST_F(ChatListEventsTest, AWaitingBurstIsAppliedInOrderAndSkipsOnlyItsMalformed
     EXPECT_EQ(c2[0].id, QStringLiteral("a4"));
     // Every event is still heard by the push sync, malformed ones with a chat id too.
     EXPECT_EQ(alice->push->invalidated.size() + alice->push->arrived.size(), 9);
+}
+
+// One burst that changes the same rows again and again, between other chats' messages and
+// an edit: each row ends as its last message and its count say, is named once in the
+// change, in the order the chats first changed, and is stored as a load would store it
+// (the read state followed in the list only); a load of the server's list that says the
+// same changes nothing.
+TEST_F(ChatListEventsTest, ABurstMixingChatsEditsAndReadsAgreesWithALoadOfTheList)
+{
+    const QDateTime base = QDateTime::currentDateTimeUtc().addSecs(-120);
+    const auto at = [&](int second) { return base.addSecs(second).toString(Qt::ISODateWithMs); };
+    const auto last = [&](const char* id, const char* sender, int second, const char* status = nullptr) {
+        JSONValue message = messageJSON(QString::fromUtf8(id), QString(), QString::fromUtf8(sender), at(second));
+        if (status)
+            message = JSONValue(message.object()->setting(QStringLiteral("status"), JSONValue(QString::fromUtf8(status))));
+        return message;
+    };
+    const auto chat = [&](const char* id, int unread, const JSONValue& lastMessage) {
+        return JSONValue(chatJSON(QString::fromUtf8(id), unread).object()->setting(QStringLiteral("lastMessage"), lastMessage));
+    };
+    // c2's last message is the user's own, and the other side has read all of c2 since.
+    lastList = encodedList({chat("c1", 0, last("o1", "u2", 0)), chat("c2", 0, last("o2", "u1", 0, "delivered")),
+                            chat("c3", 0, last("o3", "u2", 0))});
+    alice->store->refreshSoon();
+    settle();
+    runTask(alice->db->readStates().saveReadState(QStringLiteral("c2"), ChatReadState{Date::now(), Date::now()}));
+    const auto shown = [&](const QString& id) {
+        for (const ChatSummary& c : *alice->store->chats())
+            if (c.id == id)
+                return c;
+        return ChatSummary{};
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("c2")).lastStatus == u"read"; }));
+
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    // Alone in the first burst, which goes to the held database; the rest wait behind it.
+    send(QStringLiteral("message:deleted"), R"({"chatId":"c1","id":"gone"})");
+    const struct {
+        const char* id;
+        const char* chatId;
+        const char* sender;
+    } burst[] = {{"b1", "c3", "u2"}, {"b2", "c1", "u2"}, {"b3", "c2", "u2"}, {"b4", "c1", "u2"},
+                 {"b5", "c2", "u1"}, {"b6", "c1", "u1"}};
+    int second = 10;
+    for (const auto& m : burst) {
+        send(QStringLiteral("message:new"), messageJSON(QString::fromUtf8(m.id), QString::fromUtf8(m.chatId),
+                                                        QString::fromUtf8(m.sender), at(second++)));
+        if (QByteArrayView(m.id) == "b4") {
+            const JSONValue edited = messageJSON(QStringLiteral("b2"), QStringLiteral("c1"), QStringLiteral("u2"), at(11));
+            send(QStringLiteral("message:edited"),
+                 JSONValue(edited.object()->setting(QStringLiteral("text"), JSONValue(QStringLiteral("правка")))));
+        }
+    }
+    SignalCount published(alice->store.get(), &ChatListStore::chatsChanged);
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    // The edit asks for a load; it is answered once the rows are looked at.
+    ASSERT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents(); }));
+
+    EXPECT_EQ(published.count, 1);
+    EXPECT_EQ(alice->store->chatsChange().updated, (std::vector<qsizetype>{2, 0, 1}));
+    const ChatSummary c1 = shown(QStringLiteral("c1"));
+    const ChatSummary c2 = shown(QStringLiteral("c2"));
+    const ChatSummary c3 = shown(QStringLiteral("c3"));
+    EXPECT_EQ(c1.lastMessageId, u"b6");
+    EXPECT_EQ(c1.unread, 2);
+    EXPECT_EQ(c1.lastStatus, u"sent");
+    EXPECT_EQ(c2.lastMessageId, u"b5");
+    EXPECT_EQ(c2.unread, 1);
+    EXPECT_EQ(c2.lastStatus, u"read");
+    EXPECT_EQ(c3.lastMessageId, u"b1");
+    EXPECT_EQ(c3.unread, 1);
+    std::map<QString, ChatSummary> stored;
+    for (const ChatSummary& row : runTask(alice->db->chatRows().loadChats()))
+        stored.emplace(row.id, row);
+    ChatSummary c2Stored = c2;
+    c2Stored.lastStatus = QStringLiteral("sent");
+    EXPECT_EQ(stored[QStringLiteral("c1")], c1);
+    EXPECT_EQ(stored[QStringLiteral("c2")], c2Stored);
+    EXPECT_EQ(stored[QStringLiteral("c3")], c3);
+
+    lastList = encodedList({chat("c1", 2, last("b6", "u1", 15, "sent")), chat("c2", 1, last("b5", "u1", 14, "sent")),
+                            chat("c3", 1, last("b1", "u2", 10))});
+    settle();
+    EXPECT_EQ(shown(QStringLiteral("c1")), c1);
+    EXPECT_EQ(shown(QStringLiteral("c2")), c2);
+    EXPECT_EQ(shown(QStringLiteral("c3")), c3);
 }
 
 // Long runs of message events go to the database burst after burst while the one before
