@@ -98,9 +98,9 @@ struct ChatListStore::MessageBurst {
         const auto* created = std::get_if<MessageEvent::Created>(&value.value);
         const auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
         const std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
-        std::optional<ChatMessage> message;
-        if (readers && decoded)
-            message = readers->admittedCore(event.data, *decoded, *chatId);
+        // Initialised from the reader's answer, not assigned to: one move of the message fewer.
+        std::optional<ChatMessage> message =
+            readers && decoded ? readers->admittedCore(event.data, *decoded, *chatId) : std::nullopt;
         if (!message)
             return ignore(Ignored::unread);
         if (created)
@@ -391,7 +391,8 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // that the rest of the burst goes before the wait.
     std::vector<MessageBurst::Event> heard = std::move(burst.burst->events);
     std::vector<ChatLiveEvents::LiveEvent1851> events;
-    std::vector<QString> projectedChats;
+    // The inbox's targets of the projected events, whose chat ids were checked as they came.
+    std::vector<PushTarget076> targets;
     // Only events of the owner's current sign-in are written into the database.
     if (owner && client().isCurrent(session) && (!session.scope.user || *session.scope.user == *owner)) {
         for (const MessageBurst::Event& event : heard) {
@@ -411,9 +412,9 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             }
         }
         events = std::move(burst.burst->live);
-        projectedChats.reserve(events.size());
+        targets.reserve(events.size());
         for (const ChatLiveEvents::LiveEvent1851& event : events)
-            projectedChats.push_back(event.chatId);
+            targets.push_back(PushTarget076{event.chatId, std::nullopt});
     }
     burst = {};
 
@@ -487,9 +488,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 for (size_t i = 0; i < stored->outcomes.size() && client().isCurrent(session); ++i) {
                     if (!stored->outcomes[i].applied)
                         continue;
-                    if (const std::optional<PushTarget076> target =
-                            PushTarget076::validated(projectedChats[i], std::nullopt))
-                        inbox120().enqueue(*target, *owner, session, std::nullopt, true);
+                    inbox120().enqueue(targets[i], *owner, session, std::nullopt, true);
                     if (!self)
                         co_return;
                 }
