@@ -17,17 +17,39 @@ bool ShownMessages::before(const ChatMessage& a, const ChatMessage& b)
     return a.id < b.id;
 }
 
-std::optional<size_t> ShownMessages::indexOf(const QString& id) const
+void ShownMessages::indexAll() const
 {
     for (; m_indexed < m_rows.size(); ++m_indexed) {
         const QString& key = m_rows[m_indexed].id;
         if (!m_at.contains(key))
-            m_at.insert(key, m_indexed);
+            m_at.insert(key, m_indexed + m_base);
     }
+}
+
+std::optional<size_t> ShownMessages::indexOf(const QString& id) const
+{
+    indexAll();
     const auto it = m_at.constFind(id);
     if (it == m_at.cend())
         return std::nullopt;
-    return *it;
+    return *it - m_base;
+}
+
+bool ShownMessages::hasRepeats() const
+{
+    indexAll();
+    return size_t(m_at.size()) != m_rows.size();
+}
+
+void ShownMessages::startJournal() { m_touched.emplace(); }
+
+void ShownMessages::touch(const QString& id)
+{
+    if (!m_touched)
+        return;
+    m_touched->insert(id);
+    if (size_t(m_touched->size()) > m_rows.size() + 64)
+        m_touched.reset();
 }
 
 bool ShownMessages::isSorted() const
@@ -41,7 +63,7 @@ void ShownMessages::forgetFrom(size_t at)
 {
     for (size_t i = at; i < m_indexed; ++i) {
         const auto it = m_at.find(m_rows[i].id);
-        if (it != m_at.end() && *it >= at)
+        if (it != m_at.end() && *it - m_base >= at)
             m_at.erase(it);
     }
     m_indexed = std::min(m_indexed, at);
@@ -58,13 +80,16 @@ void ShownMessages::assign(std::vector<ChatMessage> rows, bool sorted)
     m_rows = std::move(rows);
     m_at.clear();
     m_indexed = 0;
+    m_base = 0;
     m_sorted = sorted ? std::optional<bool>(true) : std::nullopt;
+    m_touched.reset();
 }
 
 void ShownMessages::push_back(ChatMessage message)
 {
     if (m_sorted == true && !fitsAt(m_rows.size(), message, false))
         m_sorted = false;
+    touch(message.id);
     m_rows.push_back(std::move(message));
 }
 
@@ -73,6 +98,7 @@ void ShownMessages::insert(size_t at, ChatMessage message)
     if (m_sorted == true && !fitsAt(at, message, false))
         m_sorted = false;
     forgetFrom(at);
+    touch(message.id);
     m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::move(message));
 }
 
@@ -83,8 +109,11 @@ void ShownMessages::replace(size_t at, ChatMessage message)
         m_sorted = fitsAt(at, message, true);
     else
         m_sorted.reset();
-    if (message.id != m_rows[at].id)
+    if (message.id != m_rows[at].id) {
         forgetFrom(at);
+        touch(m_rows[at].id);
+    }
+    touch(message.id);
     m_rows[at] = std::move(message);
 }
 
@@ -95,20 +124,18 @@ void ShownMessages::remove(const std::vector<size_t>& places)
     // Taking messages out of an ordered list leaves it ordered.
     if (m_sorted == false)
         m_sorted.reset();
+    for (const size_t i : places)
+        touch(m_rows[i].id);
     // The oldest leaving (a full window's old end, a change after a burst) keeps the places
-    // of the rest, each one back by as many: moved, not found again, while no id is there
-    // twice (else a later copy's place would have to be found).
-    if (places.back() + 1 == places.size()) {
-        indexOf(QString());
-        if (size_t(m_at.size()) == m_rows.size()) {
-            for (size_t i = 0; i < places.size(); ++i)
-                m_at.remove(m_rows[i].id);
-            for (auto it = m_at.begin(); it != m_at.end(); ++it)
-                *it -= places.size();
-            m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(places.size()));
-            m_indexed = m_rows.size();
-            return;
-        }
+    // of the rest, each one back by as many through the base, not found again, while no
+    // id is there twice (else a later copy's place would have to be found).
+    if (places.back() + 1 == places.size() && !hasRepeats()) {
+        for (size_t i = 0; i < places.size(); ++i)
+            m_at.remove(m_rows[i].id);
+        m_base += places.size();
+        m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(places.size()));
+        m_indexed = m_rows.size();
+        return;
     }
     forgetFrom(places.front());
     size_t next = 0, kept = places.front();

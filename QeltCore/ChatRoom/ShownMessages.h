@@ -6,11 +6,14 @@
 // of the whole list.
 //
 // Reading goes through the list itself (`rows()`, or the list's own const members);
-// every change goes through the members below, so the index cannot fall behind.
+// every change goes through the members below, so the index cannot fall behind. The
+// same members keep a journal of the ids they touched, for a caller that checked the
+// list once and must look again only where it changed since.
 
 #include "Chats/ChatMessage.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <optional>
@@ -43,6 +46,16 @@ public:
     bool contains(const QString& id) const { return indexOf(id).has_value(); }
     // Whether every message stands after none that `before` puts later.
     bool isSorted() const;
+    // Whether some id is there more than once.
+    bool hasRepeats() const;
+
+    // From here on, the ids of the messages put in, replaced (both ids) or taken out are
+    // kept, until the whole list is assigned or more are touched than it holds (a walk
+    // of the list then costs no more than looking at each).
+    void startJournal();
+    void stopJournal() { m_touched.reset(); }
+    // The ids touched since startJournal; none once the journal stopped, or before it started.
+    const std::optional<QSet<QString>>& touched() const { return m_touched; }
 
     // The whole list at once; `sorted` when the caller has just sorted it.
     void assign(std::vector<ChatMessage> rows, bool sorted);
@@ -53,18 +66,24 @@ public:
     void remove(const std::vector<size_t>& places);
 
 private:
+    void touch(const QString& id);
+    // Every row indexed.
+    void indexAll() const;
     // The places from `at` on are about to change: their entries go, to be found again.
     void forgetFrom(size_t at);
     // Whether a message put at `at` (or in place of the one there) stands in order with its neighbours.
     bool fitsAt(size_t at, const ChatMessage& message, bool replacing) const;
 
     std::vector<ChatMessage> m_rows;
-    // The first place of each id among the first m_indexed rows; the rest are indexed
-    // when next asked, so that appending costs nothing until a look-up.
+    // The first place of each id among the first m_indexed rows, plus m_base; the rest
+    // are indexed when next asked, so that appending costs nothing until a look-up. The
+    // oldest rows leaving move m_base instead of every other entry.
     mutable QHash<QString, size_t> m_at;
     mutable size_t m_indexed = 0;
+    size_t m_base = 0;
     // Known in order, known out of order, or to be found out when asked.
     mutable std::optional<bool> m_sorted = true;
+    std::optional<QSet<QString>> m_touched;
 };
 
 } // namespace qelt

@@ -85,6 +85,36 @@ TEST(ShownMessages, ARepeatedIdIsFoundAtItsFirstPlaceAndAtTheOtherOnceTheFirstGo
     expectAnswersOfAWalk(shown, {"a", "b", "z"});
 }
 
+// The journal names each id put in, replaced (the id that went and the one that came) or
+// taken out since it started, and stops at a reassignment of the whole list or once more
+// are touched than the list holds.
+TEST(ShownMessages, TheJournalNamesEveryIdTouchedSinceItStarted)
+{
+    ShownMessages shown;
+    shown.assign({message("a", 10), message("b", 20), message("c", 30)}, true);
+    EXPECT_FALSE(shown.touched()) << "not started";
+    shown.startJournal();
+    EXPECT_EQ(shown.touched(), QSet<QString>());
+    shown.push_back(message("d", 40));
+    shown.insert(1, message("x", 15));
+    shown.replace(2, message("b", 21)); // an edit: the same id
+    shown.replace(3, message("y", 30)); // c went, y came
+    shown.remove({0});
+    EXPECT_EQ(shown.touched(), (QSet<QString>{"d", "x", "b", "c", "y", "a"}));
+    expectAnswersOfAWalk(shown, {"a", "b", "c", "d", "x", "y"});
+    shown.startJournal();
+    EXPECT_EQ(shown.touched(), QSet<QString>());
+    shown.assign({message("a", 10)}, true);
+    EXPECT_FALSE(shown.touched()) << "a reassignment touches everything";
+
+    shown.startJournal();
+    for (int i = 0; i < 100; ++i) {
+        shown.push_back(message(QStringLiteral("n%1").arg(i), 100 + i));
+        shown.remove({1});
+    }
+    EXPECT_FALSE(shown.touched()) << "more touched than the list holds";
+}
+
 // The oldest rows leaving, as a full window's old end does after a burst: every other row
 // is found at its new place whether the index was whole, half made or not begun, and a
 // repeated id whose first copy left is found at the copy that stays.
