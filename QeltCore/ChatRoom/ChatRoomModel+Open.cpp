@@ -271,7 +271,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
         const auto result = co_await std::move(projecting);
         if (!self || !result || result->kind != SocketProjectionResult1851::Kind::deleted)
             co_return;
-        m_deletedLiveIds.insert(*id);
+        markDeletedLive({*id});
         std::vector<ChatMessage> next;
         for (const ChatMessage& m : m_messages) {
             if (m.id != *id)

@@ -74,7 +74,7 @@ QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
     if (!self || !isCurrentSession())
         co_return;
     // A reload from the database must not show it again before the row is gone.
-    m_deletedLiveIds.insert(message.id);
+    markDeletedLive({message.id});
     if (!m_isClosed) {
         std::vector<ChatMessage> next;
         next.reserve(m_messages.size());

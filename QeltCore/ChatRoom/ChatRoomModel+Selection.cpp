@@ -151,7 +151,7 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
         // A message the server deleted counts as deleted whatever the database holds.
         failures += (end - start) - deleted.size();
         if (!deleted.isEmpty()) {
-            m_deletedLiveIds.unite(deleted);
+            markDeletedLive(deleted);
             if (!m_isClosed) {
                 std::vector<ChatMessage> next;
                 next.reserve(m_messages.size());

@@ -381,8 +381,11 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
     m_liveStoreGeneration = change->window->generation;
-    if (!isCurrentSession())
+    if (!isCurrentSession()) {
+        // The next change follows from a window not taken.
+        m_agreedWindow.reset();
         co_return;
+    }
     if (takeWindowChange(*change))
         co_return;
     auto applying = applyStoredWindow(*change->window);
@@ -457,6 +460,15 @@ bool ChatRoomModel::insertShown(const ChatMessage& message)
 
 bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
 {
+    // A change left to the reload leaves no window the shown messages agree with.
+    if (takeWindowChangeInPlace(change))
+        return true;
+    m_agreedWindow.reset();
+    return false;
+}
+
+bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
+{
     const CachedWindow120& window = *change.window;
     // What the reload rules decide on (hidden, another account) goes the whole way; so
     // does a change before the first reload.
@@ -481,76 +493,46 @@ bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
     std::reverse(rows.begin(), rows.end());
     // Under a gap (every live message newer than the stored ones opens one) the reload
     // shows the rows the window holds in its visible range, all of them while none is
-    // newer than the gap, and the live ones; a shown row the window no longer holds goes. The change is taken in place only where that is what it shows.
+    // newer than the gap, and the live ones; a shown row the window no longer holds goes.
+    // The change is taken in place only where that is what it shows.
     std::vector<size_t> dropped;
     QSet<QString> unshown;
     if (window.boundary) {
-        bool beyond = false;
-        for (const ChatMessage& message : window.messages) {
-            if (message.isLocal())
-                return false;
-            if (!m_deletedLiveIds.contains(message.id) && message.createdAt > *window.boundary)
-                beyond = true;
-        }
-        const auto admitted = [&](const ChatMessage& message) {
-            return !beyond
-                   || (window.floor && window.ceiling && message.createdAt >= *window.floor
-                       && message.createdAt <= *window.ceiling);
-        };
-        // The shown rows the window holds, marked by their place (a long chat's window is
-        // up to a thousand rows, and this runs for each change of a burst).
-        std::vector<bool> held(m_messages.size(), false);
-        for (const ChatMessage& message : window.messages) {
-            if (m_deletedLiveIds.contains(message.id))
-                continue;
-            const std::optional<size_t> at = m_messages.indexOf(message.id);
-            if (at)
-                held[*at] = true;
-            const bool isShown = at.has_value();
-            const bool kept = admitted(message) || m_liveIds.contains(message.id);
-            // A row of the change that the reload would not show stays out (or goes); a
-            // row the change did not name keeps its showing, or the reload decides.
-            if (named.contains(message.id)) {
-                if (!kept)
-                    unshown.insert(message.id);
-            } else if (kept != isShown) {
-                return false;
-            }
-        }
-        for (size_t i = 0; i < m_messages.size(); ++i) {
-            if (m_messages[i].isLocal())
-                return false;
-            // A repeated id is found at its first place: held with it.
-            bool isHeld = held[i];
-            if (!isHeld) {
-                const std::optional<size_t> first = m_messages.indexOf(m_messages[i].id);
-                isHeld = first && *first != i && held[*first];
-            }
-            if (!isHeld || unshown.contains(m_messages[i].id))
-                dropped.push_back(i);
-        }
-    } else if (!change.removed.isEmpty()) {
-        // Rows that left a full window at its old end stay shown, as a reload keeps them;
-        // any other row gone takes the reload.
-        const ChatMessage* oldest = nullptr;
-        int serverCount = 0;
-        for (const ChatMessage& message : window.messages) {
-            if (message.isLocal())
-                continue;
-            if (!oldest)
-                oldest = &message;
-            ++serverCount;
-        }
-        if (serverCount < pageSize)
+        const std::optional<bool> followed = followGapWindow(change, named, rows, dropped, unshown);
+        if (followed == false)
             return false;
-        for (const QString& id : change.removed) {
-            const std::optional<size_t> at = m_messages.indexOf(id);
-            if (!at)
-                continue;
-            const ChatMessage& gone = m_messages[*at];
-            if (gone.isLocal() || !(gone.createdAt < oldest->createdAt) || m_deletedLiveIds.contains(id)
-                || (window.clearedAt && !(gone.createdAt > *window.clearedAt)))
+        if (!followed) {
+            dropped.clear();
+            unshown.clear();
+            if (!walkGapWindow(window, named, dropped, unshown))
                 return false;
+        }
+    } else {
+        m_agreedWindow.reset();
+        if (!change.removed.isEmpty()) {
+            // Rows that left a full window at its old end stay shown, as a reload keeps
+            // them; any other row gone takes the reload.
+            const ChatMessage* oldest = nullptr;
+            int serverCount = 0;
+            for (const ChatMessage& message : window.messages) {
+                if (message.isLocal())
+                    continue;
+                if (!oldest)
+                    oldest = &message;
+                if (++serverCount == pageSize)
+                    break;
+            }
+            if (serverCount < pageSize)
+                return false;
+            for (const QString& id : change.removed) {
+                const std::optional<size_t> at = m_messages.indexOf(id);
+                if (!at)
+                    continue;
+                const ChatMessage& gone = m_messages[*at];
+                if (gone.isLocal() || !(gone.createdAt < oldest->createdAt) || m_deletedLiveIds.contains(id)
+                    || (window.clearedAt && !(gone.createdAt > *window.clearedAt)))
+                    return false;
+            }
         }
     }
     std::vector<std::pair<size_t, const ChatMessage*>> replaced;
@@ -579,23 +561,38 @@ bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
     state.hidden = window.hidden;
     state.clearedAt = window.clearedAt;
     m_windowState = std::move(state);
-    if (replaced.empty() && appended.empty() && dropped.empty())
+    // What the next change is checked against from here: this window, and what touches
+    // the shown messages or the live ids after this (not the changes below).
+    const bool agreed = m_agreedWindow.has_value();
+    m_messages.stopJournal();
+    const auto agreeHere = [&] {
+        if (agreed) {
+            m_agreedWindow->markedLive.clear();
+            m_messages.startJournal();
+        }
+    };
+    if (replaced.empty() && appended.empty() && dropped.empty()) {
+        agreeHere();
         return true;
+    }
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    // The newest of the user's own moves only with one of theirs leaving or coming.
+    bool ownLeft = !dropped.empty() && !me;
+    for (const size_t i : dropped)
+        ownLeft = ownLeft || m_messages[i].senderId == me->id || m_messages[i].id == m_lastMineId;
     for (const auto& [at, row] : replaced)
         m_messages.replace(at, *row);
     for (const ChatMessage* row : appended)
         m_messages.push_back(*row);
-    if (!dropped.empty()) {
-        bool unselected = false;
-        for (const size_t i : dropped)
-            unselected = m_selected.remove(m_messages[i].id) || unselected;
-        m_messages.remove(dropped);
-        if (unselected)
-            Q_EMIT selectedChanged();
-    }
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-    if (!dropped.empty()) {
-        // The last of the user's own may have gone: found again, as a publication does.
+    bool unselected = false;
+    for (const size_t i : dropped)
+        unselected = m_selected.remove(m_messages[i].id) || unselected;
+    m_messages.remove(dropped);
+    agreeHere();
+    if (unselected)
+        Q_EMIT selectedChanged();
+    if (ownLeft) {
+        // Found again, as a publication does.
         const std::optional<QString> lastMine = lastSentBy(m_messages, me);
         if (lastMine != m_lastMineId) {
             m_lastMineId = lastMine;
@@ -620,10 +617,149 @@ bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
     return true;
 }
 
+bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const QSet<QString>& named,
+                                  std::vector<size_t>& dropped, QSet<QString>& unshown)
+{
+    m_agreedWindow.reset();
+    AgreedWindow agreed;
+    agreed.rows.reserve(qsizetype(window.messages.size()));
+    for (const ChatMessage& message : window.messages) {
+        if (message.isLocal())
+            return false;
+        if (m_deletedLiveIds.contains(message.id))
+            continue;
+        agreed.rows.insert(message.id, message.createdAt);
+        if (message.createdAt > *window.boundary)
+            ++agreed.beyondGap;
+    }
+    const bool beyond = agreed.beyondGap > 0;
+    agreed.admitsByRange = beyond;
+    const auto admitted = [&](const ChatMessage& message) {
+        return !beyond
+               || (window.floor && window.ceiling && message.createdAt >= *window.floor
+                   && message.createdAt <= *window.ceiling);
+    };
+    // The shown rows the window holds, marked by their place (a long chat's window is
+    // up to a thousand rows).
+    std::vector<bool> held(m_messages.size(), false);
+    for (const ChatMessage& message : window.messages) {
+        if (m_deletedLiveIds.contains(message.id))
+            continue;
+        const std::optional<size_t> at = m_messages.indexOf(message.id);
+        if (at)
+            held[*at] = true;
+        const bool isShown = at.has_value();
+        const bool kept = admitted(message) || m_liveIds.contains(message.id);
+        // A row of the change that the reload would not show stays out (or goes); a
+        // row the change did not name keeps its showing, or the reload decides.
+        if (named.contains(message.id)) {
+            if (!kept)
+                unshown.insert(message.id);
+        } else if (kept != isShown) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < m_messages.size(); ++i) {
+        if (m_messages[i].isLocal())
+            return false;
+        // A repeated id is found at its first place: held with it.
+        bool isHeld = held[i];
+        if (!isHeld) {
+            const std::optional<size_t> first = m_messages.indexOf(m_messages[i].id);
+            isHeld = first && *first != i && held[*first];
+        }
+        if (!isHeld || unshown.contains(m_messages[i].id))
+            dropped.push_back(i);
+    }
+    m_agreedWindow = std::move(agreed);
+    return true;
+}
+
+std::optional<bool> ChatRoomModel::followGapWindow(const WindowChange120& change, const QSet<QString>& named,
+                                                   const std::vector<const ChatMessage*>& rows,
+                                                   std::vector<size_t>& dropped, QSet<QString>& unshown)
+{
+    // Every row the change does not name was in the agreed window as it is now: it is
+    // still shown exactly when the reload shows it, unless what decides that moved for
+    // it (shown or taken out since, marked live since), or for all (a row newer than the
+    // gap came in first or the last such left: the visible range then admits, or no longer).
+    if (!m_agreedWindow || !m_messages.touched() || m_messages.hasRepeats())
+        return std::nullopt;
+    const CachedWindow120& window = *change.window;
+    const Date boundary = *window.boundary;
+    AgreedWindow& agreed = *m_agreedWindow;
+    for (const QString& id : change.removed) {
+        const auto it = agreed.rows.find(id);
+        if (it == agreed.rows.end())
+            continue;
+        agreed.beyondGap -= *it > boundary ? 1 : 0;
+        agreed.rows.erase(it);
+    }
+    for (const ChatMessage* row : rows) {
+        if (m_deletedLiveIds.contains(row->id))
+            continue;
+        const qsizetype before = agreed.rows.size();
+        Date& at = agreed.rows[row->id];
+        if (agreed.rows.size() == before)
+            agreed.beyondGap -= at > boundary ? 1 : 0;
+        at = row->createdAt;
+        agreed.beyondGap += at > boundary ? 1 : 0;
+    }
+    const bool beyond = agreed.beyondGap > 0;
+    if (beyond != agreed.admitsByRange)
+        return std::nullopt;
+    // What the whole walk decides for one row; an id looked at twice is decided alike.
+    const auto look = [&](const QString& id, bool isNamed) {
+        const std::optional<size_t> at = m_messages.indexOf(id);
+        if (at && m_messages[*at].isLocal())
+            return false;
+        const auto row = agreed.rows.constFind(id);
+        bool goes = row == agreed.rows.cend();
+        if (!goes) {
+            const bool kept = !beyond
+                              || (window.floor && window.ceiling && *row >= *window.floor && *row <= *window.ceiling)
+                              || m_liveIds.contains(id);
+            if (isNamed) {
+                if (!kept) {
+                    unshown.insert(id);
+                    goes = true;
+                }
+            } else if (kept != at.has_value()) {
+                return false;
+            }
+        }
+        if (at && goes)
+            dropped.push_back(*at);
+        return true;
+    };
+    const auto lookUnnamed = [&](const auto& ids) {
+        for (const QString& id : ids)
+            if (!named.contains(id) && !look(id, false))
+                return false;
+        return true;
+    };
+    for (const ChatMessage* row : rows)
+        if (!look(row->id, true))
+            return false;
+    if (!lookUnnamed(change.removed) || !lookUnnamed(*m_messages.touched()) || !lookUnnamed(agreed.markedLive))
+        return false;
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    return true;
+}
+
+void ChatRoomModel::markDeletedLive(const QSet<QString>& ids)
+{
+    m_deletedLiveIds.unite(ids);
+    // Every later window leaves them out: the one agreed on is not followed past this.
+    m_agreedWindow.reset();
+}
+
 QCoro::Task<void> ChatRoomModel::applyStoredWindow(CachedWindow120 read)
 {
     QPointer<ChatRoomModel> self(this);
     const CachedWindow120* window = &read;
+    m_agreedWindow.reset();
     keepWindowState(*window);
     auto learning = learnAccepted(window->messages);
     co_await std::move(learning);
@@ -934,9 +1070,13 @@ void ChatRoomModel::markLive(const QString& id)
         for (size_t i = 0; i < drop; ++i)
             m_liveIds.remove(m_liveOrder[i]);
         m_liveOrder.erase(m_liveOrder.begin(), m_liveOrder.begin() + qsizetype(drop));
+        // The rows of those that a window holds may no longer show: looked at all again.
+        m_agreedWindow.reset();
     }
     m_liveIds.insert(id);
     m_liveOrder.push_back(id);
+    if (m_agreedWindow)
+        m_agreedWindow->markedLive.insert(id);
 }
 
 // --- tracked tasks ---

@@ -383,6 +383,20 @@ protected:
     // after every shown message, and rows that changed; false (nothing done) for any
     // other change, which the whole window's reload takes.
     bool takeWindowChange(const WindowChange120& change);
+    // Its work; a refusal also forgets the window the shown messages agreed with.
+    bool takeWindowChangeInPlace(const WindowChange120& change);
+    // Under a gap, which shown rows go (`dropped`, ascending) and which named rows stay
+    // out (`unshown`); false where the reload must take the change. The first walks the
+    // whole window and the shown list, and notes the window as the one they agree with;
+    // the second looks only at the rows the change names or removes and those touched
+    // since the last change taken, and is unknown (none) where that cannot tell.
+    bool walkGapWindow(const CachedWindow120& window, const QSet<QString>& named, std::vector<size_t>& dropped,
+                       QSet<QString>& unshown);
+    std::optional<bool> followGapWindow(const WindowChange120& change, const QSet<QString>& named,
+                                        const std::vector<const ChatMessage*>& rows, std::vector<size_t>& dropped,
+                                        QSet<QString>& unshown);
+    // A message deleted here, kept out of every later window until its row is gone.
+    void markDeletedLive(const QSet<QString>& ids);
     // Whether the message is shown.
     bool hasRecentMessage(const QString& id) const;
     // A server message newer than every shown one, added in place as publishing it would;
@@ -630,6 +644,20 @@ private:
     // Its newest value not taken yet.
     // The window's changes delivered since the last reload took them, merged.
     std::optional<WindowChange120> m_observedWindow;
+    // The window a change under a gap last left the shown messages agreeing with, row
+    // for row (each of its rows shown exactly when a reload shows it, nothing else
+    // shown): its rows not deleted here, by id with their time, and how many of them
+    // are newer than the gap. While it stands, the next change is checked only where it
+    // or anything since touched: the shown list's journal, and the ids marked live since.
+    // Gone with anything it cannot follow (a reload, a deletion, the live ids trimmed, a
+    // change not taken).
+    struct AgreedWindow {
+        QHash<QString, Date> rows;
+        qsizetype beyondGap = 0;
+        bool admitsByRange = false; // some row newer than the gap: the visible range admits
+        QSet<QString> markedLive;
+    };
+    std::optional<AgreedWindow> m_agreedWindow;
     // The router of its own when the dependencies bring none.
     std::unique_ptr<SocketEventRouter> m_ownRouter;
     std::vector<QMetaObject::Connection> m_socketConnections;

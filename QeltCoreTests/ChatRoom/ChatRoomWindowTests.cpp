@@ -3,6 +3,9 @@
 
 #include "ChatRoom/RoomFixture.h"
 
+#include <algorithm>
+#include <random>
+
 namespace qelt::test {
 namespace {
 
@@ -47,6 +50,104 @@ TEST_F(RoomWindowTest, PruningKeepsTheSelectionUntouchedWhileItsMessagesStay)
     EXPECT_EQ(selection, 2);
     room.publish({serverMessage(QStringLiteral("m2"), 2)});
     EXPECT_EQ(room.selected(), (QSet<QString>{QStringLiteral("m2")}));
+}
+
+// A long window under a gap, changed a little at a time: live rows come at the new end
+// (marked live or not, some shown before the window holds them, which a change between
+// takes away again) while the oldest leave, rows anywhere are edited, old rows are marked live, and changes come one at a
+// time or several as one. After every change one chat takes it (in place where it can)
+// and another reloads the same window whole: both show the same rows.
+TEST_F(RoomWindowTest, ChangesToALongWindowUnderAGapShowWhatAReloadOfTheWindowShows)
+{
+    test::TestRoom& taking = makeModel();
+    test::TestRoom& reloading = makeModel();
+    const std::optional<CachedWindow120> read =
+        runTask(store->inbox().cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat));
+    ASSERT_TRUE(read);
+    // 300 stored rows a second apart, the newest 100 of them in the visible range, the gap above.
+    constexpr qint64 start = t0;
+    CachedWindow120 window = *read;
+    for (int i = 0; i < 300; ++i)
+        window.messages.push_back(serverMessage(QStringLiteral("s%1").arg(i), start + i));
+    window.floor = Date{(start + 200) * 1'000'000};
+    window.ceiling = Date{(start + 299) * 1'000'000};
+    window.boundary = Date{(start + 300) * 1'000'000};
+    runTask(taking.applyStoredWindow(window));
+    runTask(reloading.applyStoredWindow(window));
+    // All of them while none is newer than the gap; the first live row leaves the range.
+    ASSERT_EQ(taking.messages().size(), 300u);
+
+    std::mt19937 random(120);
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    const auto shown = [](const test::TestRoom& room) {
+        QStringList out;
+        for (const ChatMessage& m : room.messages())
+            out << m.id + u':' + m.text.value_or(QString());
+        return out.join(u' ').toStdString();
+    };
+    const auto markLive = [&](const QString& id) {
+        taking.markLive(id);
+        reloading.markLive(id);
+    };
+    WindowChange120 change;
+    std::vector<ChatMessage> written; // shown live, not in the window yet
+    int live = 0, edits = 0, takenInPlace = 0, delivered = 0;
+    for (int step = 0; step < 400; ++step) {
+        const int what = pick(10);
+        if (what < 5) {
+            ChatMessage row = serverMessage(QStringLiteral("live%1").arg(live), start + 301 + live);
+            ++live;
+            const int how = pick(5);
+            if (how < 3)
+                markLive(row.id);
+            // Shown by its live event before the window's change brings it, which may come
+            // a few changes later; or shown unmarked, as by any other change of the list.
+            if (how == 0 || how == 4) {
+                ASSERT_TRUE(taking.insertShown(row));
+                written.push_back(row);
+            } else {
+                window.messages.push_back(row);
+                change.inserted << row.id;
+            }
+        } else if (what < 8) {
+            ChatMessage& row = window.messages[size_t(pick(int(window.messages.size())))];
+            row.text = QStringLiteral("edit %1").arg(++edits);
+            change.changed << row.id;
+        } else {
+            markLive(window.messages[size_t(pick(int(window.messages.size())))].id);
+        }
+        if (!written.empty() && pick(3) == 0) {
+            for (const ChatMessage& row : written) {
+                const auto at = std::upper_bound(window.messages.begin(), window.messages.end(), row,
+                                                 [](const ChatMessage& a, const ChatMessage& b) {
+                                                     return a.createdAt < b.createdAt;
+                                                 });
+                window.messages.insert(at, row);
+                change.inserted << row.id;
+            }
+            written.clear();
+        }
+        while (window.messages.size() > 330) {
+            change.removed << window.messages.front().id;
+            window.messages.erase(window.messages.begin());
+        }
+        // A change names rows; one marked live alone waits for the next, as a live event's
+        // mark comes with its row.
+        if (pick(3) == 0 || (change.inserted.isEmpty() && change.changed.isEmpty() && change.removed.isEmpty()))
+            continue;
+        change.window = std::make_shared<const CachedWindow120>(window);
+        change.bookkeeping = false;
+        ++delivered;
+        if (taking.takeWindowChange(change))
+            ++takenInPlace;
+        else
+            runTask(taking.applyStoredWindow(window));
+        runTask(reloading.applyStoredWindow(window));
+        change = WindowChange120{};
+        ASSERT_EQ(shown(taking), shown(reloading)) << "step " << step;
+    }
+    // Most were taken in place: what this checks is that path.
+    EXPECT_GT(takenInPlace, delivered / 2) << takenInPlace << " of " << delivered;
 }
 
 TEST(ChatRoomWindowRules, IndexingABatchKeepsTheLastCopyOfEachId)

@@ -21,6 +21,7 @@ public:
     using ChatRoomModel::reloadFromStore;
     using ChatRoomModel::applyStoredWindow;
     using ChatRoomModel::takeWindowChange;
+    using ChatRoomModel::insertShown;
     using ChatRoomModel::learnAccepted;
     using ChatRoomModel::hasMessage;
     using ChatRoomModel::indexOfMessage;
