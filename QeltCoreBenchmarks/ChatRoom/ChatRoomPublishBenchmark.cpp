@@ -3,7 +3,11 @@
 // window's rule, first of each id kept). Each iteration publishes one of two lists
 // that differ in one message, so every publication is a real change. The ratio is the
 // median of per-iteration pairs. The second benchmark opens a chat of 1,000 stored
-// messages to its full window, against reading those rows alone.
+// messages to its full window, against reading those rows alone. The third takes a
+// window change of 40 live messages into a full window of 1,000 under a gap (the 40
+// oldest leaving), as a burst into an open long chat brings it, against looking up
+// each row the change names or removes once and copying the named ones; 200 changes,
+// so that the live ids are trimmed on the way as a long burst trims them.
 
 #include "ChatRoom/TestRoom.h"
 
@@ -190,7 +194,97 @@ void BM_OpenStoredChat(benchmark::State& state)
     state.counters["window"] = double(shown);
 }
 
+void BM_TakeWindowChangeUnderAGap(benchmark::State& state)
+{
+    test::benchmarkApp();
+    RoomServices services;
+    test::runTask(services.store->prepareAccount(QStringLiteral("u1")));
+    test::TestRoom room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+                                       QStringLiteral("direct")),
+                       services.deps(), services.lane);
+    test::runTask(room.prepare());
+    std::optional<CachedWindow120> read =
+        test::runTask(services.store->inbox().cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat));
+    if (!read) {
+        state.SkipWithError("no window");
+        return;
+    }
+    // 960 stored rows, the newest 40 of them in the visible range, and 40 live ones above the gap.
+    constexpr qint64 start = 1'700'000'000;
+    constexpr int burst = 40;
+    const auto row = [](const QString& id, qint64 seconds) {
+        ChatMessage m;
+        m.id = id;
+        m.chatId = QStringLiteral("c1");
+        m.senderId = QStringLiteral("u2");
+        m.text = QStringLiteral("сообщение %1 с обычным текстом средней длины").arg(id);
+        m.createdAt = Date{seconds * 1'000'000};
+        return m;
+    };
+    CachedWindow120 held = *read; // the chat's window as the database holds it
+    for (int i = 0; i < 960; ++i)
+        held.messages.push_back(row(QStringLiteral("s%1").arg(i), start + i));
+    held.floor = Date{(start + 920) * 1'000'000};
+    held.ceiling = Date{(start + 959) * 1'000'000};
+    held.boundary = Date{(start + 960) * 1'000'000};
+    int live = 0;
+    const auto liveRow = [&] {
+        ChatMessage m = row(QStringLiteral("live%1").arg(live), start + 1000 + live);
+        ++live;
+        return m;
+    };
+    for (int i = 0; i < burst; ++i) {
+        held.messages.push_back(liveRow());
+        room.markLive(held.messages.back().id);
+    }
+    test::runTask(room.applyStoredWindow(held));
+    std::vector<double> takeNs, baselineNs;
+    int reloads = 0;
+    for (auto _ : state) {
+        // The burst's messages shown live, then the change its write made.
+        WindowChange120 change;
+        change.bookkeeping = false;
+        for (int i = 0; i < burst; ++i) {
+            ChatMessage m = liveRow();
+            room.markLive(m.id);
+            room.insertShown(m);
+            change.inserted << m.id;
+            held.messages.push_back(std::move(m));
+            change.removed << held.messages.front().id;
+            held.messages.erase(held.messages.begin());
+        }
+        change.window = std::make_shared<const CachedWindow120>(held);
+        auto at = Clock::now();
+        if (!room.takeWindowChange(change)) {
+            ++reloads;
+            test::runTask(room.applyStoredWindow(held));
+        }
+        takeNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - at).count());
+        // Outside the timings: the set the baseline looks in.
+        QSet<QString> ids;
+        for (const ChatMessage& m : held.messages)
+            ids.insert(m.id);
+        at = Clock::now();
+        int found = 0;
+        std::vector<ChatMessage> copied;
+        copied.reserve(size_t(burst));
+        for (auto it = held.messages.end() - burst; it != held.messages.end(); ++it) {
+            found += ids.contains(it->id) ? 1 : 0;
+            copied.push_back(*it);
+        }
+        for (const QString& id : std::as_const(change.removed))
+            found += ids.contains(id) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(copied);
+        baselineNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - at).count());
+    }
+    reportMedians(state, std::move(takeNs), "take_median_us", std::move(baselineNs), "touched_median_us");
+    state.counters["shown"] = double(room.messages().size());
+    state.counters["reloads"] = double(reloads);
+}
+
 } // namespace
 
 BENCHMARK(BM_PublishWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenStoredChat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeWindowChangeUnderAGap)->Unit(benchmark::kMicrosecond)->Iterations(200);
