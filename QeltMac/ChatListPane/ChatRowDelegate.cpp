@@ -158,6 +158,8 @@ void ChatRowDelegate::invalidate()
 {
     m_plates.clear();
     m_badges.clear();
+    m_capsules.clear();
+    m_badgeSizes.clear();
     m_looks.reset();
     m_texts.clear();
     m_pictures.invalidate();
@@ -285,6 +287,39 @@ void ChatRowDelegate::paintAvatar(QPainter& p, const QRectF& frame, const UserAv
     m_pictures.paintAvatar(p, frame, input, key, decoration);
 }
 
+void ChatRowDelegate::paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill) const
+{
+    const auto draw = [&](QPainter& p) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2, size.height() / 2);
+        p.fillPath(capsule, fill);
+    };
+    // Drawn straight on a painter that scales or turns (the kept face is not an image then).
+    if (face.transform().type() > QTransform::TxTranslate) {
+        draw(face);
+        return;
+    }
+    // The face's image starts transparent and is placed within a pixel by its
+    // translation: the capsule kept for that place has the pixels drawing it there has.
+    const QPointF offset = face.transform().map(QPointF(0, 0));
+    const qreal dpr = face.device()->devicePixelRatio();
+    const CapsuleLook key{size.width(), size.height(), offset.x(), offset.y(), dpr, fill.rgba()};
+    auto found = m_capsules.constFind(key);
+    if (found == m_capsules.constEnd()) {
+        if (m_capsules.size() >= 16)
+            m_capsules.clear();
+        found = m_capsules.insert(key, PaintCache::render(size + QSizeF(offset.x(), offset.y()), dpr, [&](QPainter& p) {
+                                      p.translate(offset);
+                                      p.setRenderHint(QPainter::Antialiasing);
+                                      draw(p);
+                                  }));
+    }
+    face.save();
+    face.resetTransform();
+    face.drawImage(QPointF(0, 0), *found);
+    face.restore();
+}
+
 // The marks and the counter from the right edge leftwards; answers their left edge.
 double ChatRowDelegate::paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
                                    const std::optional<Badge>& badge, bool dot) const
@@ -302,9 +337,7 @@ double ChatRowDelegate::paintMarks(QPainter& p, double right, double centerY, bo
                           const QRectF local(QPointF(0, 0), size);
                           face.setRenderHint(QPainter::Antialiasing);
                           face.setRenderHint(QPainter::TextAntialiasing);
-                          QPainterPath capsule;
-                          capsule.addRoundedRect(local, local.height() / 2, local.height() / 2);
-                          face.fillPath(capsule, fill);
+                          paintCapsule(face, size, fill);
                           face.setFont(l.badge);
                           face.setPen(ink);
                           face.drawText(local, Qt::AlignCenter, badge->text);
@@ -422,7 +455,13 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     // it is cut against the width that the marks of this content leave.
     if (chat.unread >= 1) {
         const QString badge = ChatListRules::badgeText(chat.unread);
-        t.badge = Badge{badge, CountBadge::sizeFor(badge, l.badge)};
+        auto size = m_badgeSizes.constFind(badge);
+        if (size == m_badgeSizes.constEnd()) {
+            if (m_badgeSizes.size() >= 128)
+                m_badgeSizes.clear();
+            size = m_badgeSizes.insert(badge, CountBadge::sizeFor(badge, l.badge));
+        }
+        t.badge = Badge{badge, *size};
     }
     double marks = 0;
     if (t.badge)

@@ -173,6 +173,22 @@ private:
     };
     mutable PaintCache::KeptSet<PlateLook> m_plates{8};
     mutable PaintCache::KeptSet<BadgeLook> m_badges{64};
+    // A counter's capsule without its text, per size, fill, pixel ratio and place within a
+    // pixel: a count not drawn before draws its digits over it, not the antialiased fill.
+    struct CapsuleLook {
+        qreal width, height, dx, dy, dpr;
+        QRgb fill;
+        friend bool operator==(const CapsuleLook&, const CapsuleLook&) = default;
+        friend size_t qHash(const CapsuleLook& l, size_t seed = 0)
+        {
+            return qHashMulti(seed, l.width, l.height, l.dx, l.dy, l.dpr, l.fill);
+        }
+    };
+    mutable QHash<CapsuleLook, QImage> m_capsules;
+    // The counters' sizes by their text, in the theme's badge font: a count met again is
+    // not measured again.
+    mutable QHash<QString, QSizeF> m_badgeSizes;
+    void paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill) const;
 };
 
 } // namespace qelt

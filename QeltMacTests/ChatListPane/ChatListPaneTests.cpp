@@ -7,6 +7,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "Harness/TextFit.h"
 #include "ListPaneFakes.h"
@@ -1170,6 +1171,49 @@ TEST_F(PaneFixture, ARowDrawnAgainAfterAChangeLooksAsARowDrawnAfreshForIt)
         const QImage before = shot();
         change.apply(shown);
         list.setChats(std::vector<ChatSummary>{shown});
+        const QImage again = shot();
+        makePane();
+        const QImage fresh = shot();
+        EXPECT_NE(again, before);
+        EXPECT_EQ(again, fresh);
+    }
+}
+
+// A row drawn again after the theme changed (its colours, its text scale) shows what a
+// pane made under the new theme shows: nothing kept from the earlier drawing (the texts,
+// the counter and its capsule, the plate) keeps the old look.
+TEST_F(PaneFixture, ARowDrawnAgainAfterAThemeChangeLooksAsARowDrawnAfreshUnderIt)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colors = theme.colors();
+    const double scale = theme.textScale();
+    const auto restore = qScopeGuard([&] {
+        theme.setColors(colors);
+        theme.setTextScale(scale);
+    });
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"the colours", [&] { theme.setColors(KitColors::fromPalette(Palette::darkDefault())); }},
+        {"the text scale", [&] { theme.setTextScale(scale * 1.3); }},
+    };
+    ChatSummary shown = chat(QStringLiteral("a"), 1);
+    shown.unread = 3;
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        QListView* view = pane->listView();
+        return view->viewport()->grab(view->visualRect(pane->model()->index(0))).toImage();
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        theme.setColors(colors);
+        theme.setTextScale(scale);
+        list.setChats(std::vector<ChatSummary>{shown});
+        makePane();
+        const QImage before = shot();
+        change.apply();
         const QImage again = shot();
         makePane();
         const QImage fresh = shot();
