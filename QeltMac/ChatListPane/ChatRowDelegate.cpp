@@ -399,7 +399,37 @@ QStaticText staticText(const QString& text)
     return st;
 }
 
+// One line of text as the elision leaves a text that fits: no line break or control
+// character, nothing trailing that the layout's width leaves out.
+bool plainLine(const QString& text)
+{
+    if (text.isEmpty() || text.back().isSpace())
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
 } // namespace
+
+QStaticText ChatRowDelegate::cutLine(const QString& text, const QFont& font, double width)
+{
+    const QFontMetricsF metrics(font);
+    // A text that looks as if it fits (letters of about 0.4 of the line's height; the
+    // font's own average width is dearer to ask than the layout) is laid out first: when
+    // it does fit, that layout is the one drawn. One that looks too long is cut at once,
+    // since laying it out first would be wasted.
+    if (plainLine(text) && text.size() * 0.4 * metrics.height() <= width) {
+        QStaticText whole = staticText(text);
+        whole.prepare(QTransform(), font);
+        // As the elision compares, in 64ths of a pixel.
+        if (qRound(whole.size().width() * 64) <= qRound(width * 64))
+            return whole;
+    }
+    return staticText(metrics.elidedText(text, Qt::ElideRight, width));
+}
 
 const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& chat, double width) const
 {
@@ -446,9 +476,7 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
             t.stampText = staticText(stamp);
             nameRight = right - t.stampWidth - 6;
         }
-        const QString elidedName =
-            QFontMetricsF(l.name).elidedText(t.name, Qt::ElideRight, std::max(0.0, nameRight - left - 4));
-        t.nameText = staticText(elidedName);
+        t.nameText = cutLine(t.name, l.name, std::max(0.0, nameRight - left - 4));
     }
 
     // The second line's text; its width is known only once the marks are placed, so
@@ -473,7 +501,7 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     const double end = std::max(left, right - marks);
     const QFont& lineFont = unread ? l.lineBold : l.line;
     if (typing) {
-        t.lineText = staticText(QFontMetricsF(l.typing).elidedText(*typing, Qt::ElideRight, end - left));
+        t.lineText = cutLine(*typing, l.typing, end - left);
         m_texts.insert(chat.id, t);
         return *m_texts.find(chat.id);
     }
@@ -491,7 +519,7 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     if (t.preview->icon)
         x += KitIcons::boxFor(11 * scale) + 3;
     if (x < end)
-        t.lineText = staticText(QFontMetricsF(lineFont).elidedText(t.preview->text, Qt::ElideRight, end - x));
+        t.lineText = cutLine(t.preview->text, lineFont, end - x);
     m_texts.insert(chat.id, t);
     return *m_texts.find(chat.id);
 }

@@ -98,6 +98,11 @@ public:
     // Forgets what it keeps for painting: after a change of theme, text scale or day.
     void invalidate();
 
+    // `text` cut to `width` as QFontMetricsF::elidedText cuts it, laid out for `font`. A
+    // line that plainly fits is shaped once, for its layout, not a second time to be
+    // measured.
+    static QStaticText cutLine(const QString& text, const QFont& font, double width);
+
     // How many avatar photos it keeps; addresses asked at most once each until forgotten.
     static constexpr int kPhotoLimit = RowPictures::kPhotoLimit;
     bool hasPhoto(const QString& url) const { return m_pictures.hasPhoto(url); }

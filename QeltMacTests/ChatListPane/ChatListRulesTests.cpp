@@ -3,6 +3,10 @@
 
 #include "ListPaneFakes.h"
 
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -365,6 +369,37 @@ TEST(ChatRowDelegate, OnlyAOneToOneChatsAvatarShowsAPerson)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ChatRowDelegate::avatarPerson(c.row), c.person);
+    }
+}
+
+// A line laid out whole when it fits is cut exactly where the font's elision cuts it, at
+// every width around the text's own: one a 64th of a pixel too narrow is cut.
+TEST(ChatRowDelegate, ALineIsCutAsTheFontsElisionCutsIt)
+{
+    const QFont font = ViewTheme::current().styleFont(KitTextStyle::callout);
+    const QFontMetricsF metrics(font);
+    const QStringList texts{
+        QStringLiteral("Привет"),
+        QStringLiteral("Живое сообщение номер 7, пришло только что"),
+        QStringLiteral("ok"),
+        QStringLiteral("Ёжик ﬁ 😀 👨‍👩‍👧 é"),
+        QStringLiteral("שלום עולם"),
+        QStringLiteral("مرحبا بالعالم"),
+        QStringLiteral("mixed עברית and English"),
+        QStringLiteral("trailing space "),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"),
+        QStringLiteral("WWWWWWWWWW"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const double whole = metrics.horizontalAdvance(text);
+        for (const double width : {whole + 20, whole + 1, whole + 1.0 / 64, whole, whole - 1.0 / 64, whole - 1,
+                                   whole / 2, whole * 0.9, 8.0, 0.0}) {
+            SCOPED_TRACE(width);
+            EXPECT_EQ(ChatRowDelegate::cutLine(text, font, width).text(), metrics.elidedText(text, Qt::ElideRight, width));
+        }
     }
 }
 
