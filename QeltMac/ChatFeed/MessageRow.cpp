@@ -815,7 +815,9 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) c
         }
         painter.setPen(footerInk);
         painter.setFont(style.caption2);
-        const double tw = feedTextWidth(m_time, style.caption2);
+        // Measured when the footer was laid out, in the same font.
+        const double tw =
+            m_timeWidth >= 0 && m_timeFont == style.caption2 ? m_timeWidth : feedTextWidth(m_time, style.caption2);
         x -= tw;
         painter.drawText(QRectF(x, m_footerRect.top(), tw + 1, m_footerRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          m_time);
