@@ -23,6 +23,7 @@
 #include <QtWidgets/QListView>
 
 #include <cmath>
+#include <optional>
 
 namespace qelt {
 
@@ -399,17 +400,22 @@ QStaticText staticText(const QString& text)
     return st;
 }
 
-// One line of text as the elision leaves a text that fits: no line break or control
-// character, nothing trailing that the layout's width leaves out.
-bool plainLine(const QString& text)
+// The width a line looks to take, in line heights: a letter about 0.4 of one, a wide
+// character (CJK, Hangul) or an emoji about one. None for a text that is not one line as
+// the elision leaves a text that fits: a line break or control character, or something
+// trailing that the layout's width leaves out.
+std::optional<double> plainLineGuess(const QString& text)
 {
     if (text.isEmpty() || text.back().isSpace())
-        return false;
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            return false;
-    return true;
+        return std::nullopt;
+    double guess = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return std::nullopt;
+        guess += c.isSurrogate() ? 0.5 : u >= 0x1100 ? 0.9 : 0.4;
+    }
+    return guess;
 }
 
 } // namespace
@@ -417,11 +423,10 @@ bool plainLine(const QString& text)
 QStaticText ChatRowDelegate::cutLine(const QString& text, const QFont& font, double width)
 {
     const QFontMetricsF metrics(font);
-    // A text that looks as if it fits (letters of about 0.4 of the line's height; the
-    // font's own average width is dearer to ask than the layout) is laid out first: when
-    // it does fit, that layout is the one drawn. One that looks too long is cut at once,
-    // since laying it out first would be wasted.
-    if (plainLine(text) && text.size() * 0.4 * metrics.height() <= width) {
+    // A text that looks as if it fits (the font's own average width is dearer to ask than
+    // the layout) is laid out first: when it does fit, that layout is the one drawn. One
+    // that looks too long is cut at once, since laying it out first would be wasted.
+    if (const std::optional<double> guess = plainLineGuess(text); guess && *guess * metrics.height() <= width) {
         QStaticText whole = staticText(text);
         whole.prepare(QTransform(), font);
         // As the elision compares, in 64ths of a pixel.

@@ -386,6 +386,8 @@ TEST(ChatRowDelegate, ALineIsCutAsTheFontsElisionCutsIt)
         QStringLiteral("שלום עולם"),
         QStringLiteral("مرحبا بالعالم"),
         QStringLiteral("mixed עברית and English"),
+        QStringLiteral("你好，世界，今天"),
+        QStringLiteral("안녕하세요"),
         QStringLiteral("trailing space "),
         QStringLiteral("line\nbreak"),
         QStringLiteral("tab\there"),
