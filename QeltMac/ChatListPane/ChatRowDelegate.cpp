@@ -400,9 +400,22 @@ QStaticText staticText(const QString& text)
     return st;
 }
 
-// The width a line looks to take, in line heights: a letter about 0.4 of one, a wide
-// character (CJK, Hangul) or an emoji about one. None for a text that is not one line as
-// the elision leaves a text that fits: a line break or control character, or something
+// About how wide a character is, in line heights: a letter about 0.4 of one, a wide
+// character (CJK, Hangul) or an emoji about one.
+double widthGuess(QChar c)
+{
+    return c.isSurrogate() ? 0.5 : c.unicode() >= 0x1100 ? 0.9 : 0.4;
+}
+
+// A character the elision takes as part of one plain line: no line break or control.
+bool plainChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 0x20 && !(u >= 0x7f && u <= 0x9f) && c != QChar::LineSeparator && c != QChar::ParagraphSeparator;
+}
+
+// The width a line looks to take, in line heights. None for a text that is not one line
+// as the elision leaves a text that fits: a line break or control character, or something
 // trailing that the layout's width leaves out.
 std::optional<double> plainLineGuess(const QString& text)
 {
@@ -410,12 +423,50 @@ std::optional<double> plainLineGuess(const QString& text)
         return std::nullopt;
     double guess = 0;
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (!plainChar(c))
             return std::nullopt;
-        guess += c.isSurrogate() ? 0.5 : u >= 0x1100 ? 0.9 : 0.4;
+        guess += widthGuess(c);
     }
     return guess;
+}
+
+// Neither written right to left nor a direction's control: the text before it keeps its
+// direction whatever follows.
+bool keepsLeftToRight(QChar c)
+{
+    switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirPDF:
+    case QChar::DirRLI:
+    case QChar::DirLRI:
+    case QChar::DirFSI:
+    case QChar::DirPDI: return false;
+    default: return true;
+    }
+}
+
+// Of a line far too long for `width`, a beginning that looks twice as long as the width,
+// ending before a space: the elision's cut lies well inside it, and shaping the rest of a
+// long message only to find that cut would be wasted. None when there is no such
+// beginning, or the text before it is not plain left-to-right text.
+std::optional<QString> elisionSpan(const QString& text, double lineHeight, double width)
+{
+    double guess = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!plainChar(c) || !keepsLeftToRight(c))
+            return std::nullopt;
+        if (c == u' ' && i > 0 && guess * lineHeight >= 2 * width)
+            return text.left(i);
+        guess += widthGuess(c);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -432,6 +483,13 @@ QStaticText ChatRowDelegate::cutLine(const QString& text, const QFont& font, dou
         // As the elision compares, in 64ths of a pixel.
         if (qRound(whole.size().width() * 64) <= qRound(width * 64))
             return whole;
+    }
+    // A long message's beginning is cut where the whole would be, once it proves too long
+    // itself (a beginning that fits is left as the elision leaves it, whole).
+    if (const std::optional<QString> span = elisionSpan(text, metrics.height(), width)) {
+        QString cut = metrics.elidedText(*span, Qt::ElideRight, width);
+        if (cut != *span)
+            return staticText(cut);
     }
     return staticText(metrics.elidedText(text, Qt::ElideRight, width));
 }

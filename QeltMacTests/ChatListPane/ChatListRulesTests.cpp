@@ -405,6 +405,41 @@ TEST(ChatRowDelegate, ALineIsCutAsTheFontsElisionCutsIt)
     }
 }
 
+// A long message is cut where the font's elision cuts the whole of it, though only its
+// beginning is measured: in every script and mix, at widths from a few letters to a row's.
+TEST(ChatRowDelegate, ALongMessageIsCutAsTheFontsElisionCutsItWhole)
+{
+    const QFont font = ViewTheme::current().styleFont(KitTextStyle::callout);
+    const QFontMetricsF metrics(font);
+    const auto times = [](const QString& part, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += part;
+        return out;
+    };
+    const QStringList texts{
+        times(QStringLiteral("Живое сообщение номер семь, пришло только что. "), 20),
+        times(QStringLiteral("fine office affluent waffle "), 30),
+        times(QStringLiteral("iiii llll "), 60),
+        times(QStringLiteral("WWWW MMMM "), 40),
+        times(QStringLiteral("你好世界 今天天气很好 "), 30),
+        times(QStringLiteral("😀👍 👨‍👩‍👧 🇷🇺 "), 40),
+        times(QStringLiteral("е́ каф́е ё̈ "), 50),
+        times(QStringLiteral("word "), 80) + QStringLiteral("שלום"),
+        QStringLiteral("short head, then ") + times(QStringLiteral("עברית "), 40),
+        times(QStringLiteral("first line "), 30) + QStringLiteral("\nsecond line"),
+        QStringLiteral("Строка\nс переносом ") + times(QStringLiteral("и ещё "), 40),
+        times(QStringLiteral("x"), 600),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        for (const double width : {4.0, 12.0, 40.0, 100.0, 157.3, 233.156, 300.0, 480.0}) {
+            SCOPED_TRACE(width);
+            EXPECT_EQ(ChatRowDelegate::cutLine(text, font, width).text(), metrics.elidedText(text, Qt::ElideRight, width));
+        }
+    }
+}
+
 TEST(ChatRowDelegate, ARowsAvatarGlowsOnlyForAOneToOneChatsUnblockedOnlinePeer)
 {
     AvatarDecorationLook online;
