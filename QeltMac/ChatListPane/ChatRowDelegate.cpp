@@ -500,9 +500,11 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
         m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
     const bool favorite = m_context.list && m_context.list->favorites().contains(chat.id);
     const QString stamp = stampText(chat);
+    // The name is asked each time: a contact renamed changes it while the chat stays.
+    const QString name = ChatListRules::shownName(chat, m_context.contactName);
     auto found = m_texts.find(chat.id);
     if (found != m_texts.end() && found->width == width && found->favorite == favorite && found->typing == typing
-        && found->stamp == stamp && found->chat == chat)
+        && found->stamp == stamp && found->name == name && found->chat == chat)
         return *found;
     // The row's name and time as cut before, when only what follows them changed (a new
     // message of the same minute changes the preview and the count alone).
@@ -524,7 +526,7 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     t.favorite = favorite;
     t.stamp = stamp;
     t.width = width;
-    t.name = ChatListRules::shownName(chat, m_context.contactName);
+    t.name = name;
 
     const double left = ChatRowMetrics::kPadX + ChatRowMetrics::kAvatarFrame + ChatRowMetrics::kSpacing;
     const double right = width - ChatRowMetrics::kPadX;

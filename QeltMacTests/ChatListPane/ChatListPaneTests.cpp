@@ -1222,5 +1222,29 @@ TEST_F(PaneFixture, ARowDrawnAgainAfterAThemeChangeLooksAsARowDrawnAfreshUnderIt
     }
 }
 
+TEST_F(PaneFixture, ARowDrawnAgainAfterItsContactIsRenamedShowsTheNewName)
+{
+    QString contact = QStringLiteral("Анна");
+    context.contactName = [&contact](const QString&) -> std::optional<QString> { return contact; };
+    ChatSummary shown = chat(QStringLiteral("a"), 1, QStringLiteral("direct"));
+    shown.peerId = QStringLiteral("u-anna");
+    list.setChats(std::vector<ChatSummary>{shown});
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        QListView* view = pane->listView();
+        return view->viewport()->grab(view->visualRect(pane->model()->index(0))).toImage();
+    };
+    makePane();
+    const QImage before = shot();
+    // The chat itself stays as it was: only the phone book's name for its person changes.
+    contact = QStringLiteral("Анна Петровна");
+    pane->listView()->viewport()->update();
+    const QImage again = shot();
+    makePane();
+    const QImage fresh = shot();
+    EXPECT_NE(again, before);
+    EXPECT_EQ(again, fresh);
+}
+
 } // namespace
 } // namespace qelt
