@@ -16,7 +16,7 @@ KinIndex::KinIndex(const KinTree& tree) : tree(tree)
     father.assign(size_t(n), -1);
     mother.assign(size_t(n), -1);
     spouse.assign(size_t(n), -1);
-    children.resize(size_t(n));
+    childStart.assign(size_t(n) + 1, 0);
     for (int i = 0; i < n; ++i) {
         const KinPerson* p = person[size_t(i)];
         if (!p)
@@ -25,9 +25,19 @@ KinIndex::KinIndex(const KinTree& tree) : tree(tree)
         mother[size_t(i)] = find(p->motherId);
         spouse[size_t(i)] = find(p->spouseId);
         if (father[size_t(i)] >= 0)
-            children[size_t(father[size_t(i)])].push_back(i);
+            ++childStart[size_t(father[size_t(i)]) + 1];
         if (mother[size_t(i)] >= 0 && mother[size_t(i)] != father[size_t(i)])
-            children[size_t(mother[size_t(i)])].push_back(i);
+            ++childStart[size_t(mother[size_t(i)]) + 1];
+    }
+    for (int i = 0; i < n; ++i)
+        childStart[size_t(i) + 1] += childStart[size_t(i)];
+    childList.resize(size_t(childStart[size_t(n)]));
+    std::vector<int> fill(childStart.begin(), childStart.end() - 1);
+    for (int i = 0; i < n; ++i) {
+        if (father[size_t(i)] >= 0)
+            childList[size_t(fill[size_t(father[size_t(i)])]++)] = i;
+        if (mother[size_t(i)] >= 0 && mother[size_t(i)] != father[size_t(i)])
+            childList[size_t(fill[size_t(mother[size_t(i)])]++)] = i;
     }
 }
 
@@ -42,29 +52,40 @@ int KinIndex::find(const std::optional<QString>& id) const
 std::vector<std::pair<int, int>> KinIndex::couples() const
 {
     const int n = size();
-    auto key = [n](int a, int b) { return a < b ? quint64(a) * quint64(n) + quint64(b) : quint64(b) * quint64(n) + quint64(a); };
-    // Co-parent tally, pairs in the order first met, indexed by member.
+    // Co-parent tally, pairs in the order first met, chained per member on int arrays:
+    // a person has only a few pairs, so a scan beats a hashed pair key.
     struct Pair {
         int a, b, children;
+        int nextA = -1, nextB = -1; // the member's next pair
     };
     std::vector<Pair> pairs;
-    QHash<quint64, int> pairAt;
-    std::vector<std::vector<int>> pairsOf;
-    pairsOf.resize(static_cast<size_t>(n));
+    std::vector<int> firstPair(size_t(n), -1), lastPair(size_t(n), -1);
+    auto next = [&](int p, int member) -> int& { return pairs[size_t(p)].a == member ? pairs[size_t(p)].nextA : pairs[size_t(p)].nextB; };
+    auto chain = [&](int member, int p) {
+        if (lastPair[size_t(member)] < 0)
+            firstPair[size_t(member)] = p;
+        else
+            next(lastPair[size_t(member)], member) = p;
+        lastPair[size_t(member)] = p;
+    };
     for (int i = 0; i < n; ++i) {
         const int f = father[size_t(i)], m = mother[size_t(i)];
         if (!person[size_t(i)] || f < 0 || m < 0 || f == m)
             continue;
-        const quint64 k = key(f, m);
-        const auto found = pairAt.constFind(k);
-        if (found != pairAt.cend()) {
-            ++pairs[size_t(*found)].children;
+        int found = -1;
+        for (int p = firstPair[size_t(f)]; p >= 0; p = next(p, f))
+            if (pairs[size_t(p)].a == m || pairs[size_t(p)].b == m) {
+                found = p;
+                break;
+            }
+        if (found >= 0) {
+            ++pairs[size_t(found)].children;
             continue;
         }
-        pairAt.insert(k, int(pairs.size()));
-        pairsOf[size_t(f)].push_back(int(pairs.size()));
-        pairsOf[size_t(m)].push_back(int(pairs.size()));
+        const int p = int(pairs.size());
         pairs.push_back({f, m, 1});
+        chain(f, p);
+        chain(m, p);
     }
     constexpr int unknown = -2;
     std::vector<int> best(size_t(n), unknown);
@@ -78,7 +99,7 @@ std::vector<std::pair<int, int>> KinIndex::couples() const
         if (spouse[size_t(i)] >= 0)
             return result = spouse[size_t(i)];
         int bestCount = -1;
-        for (int p : pairsOf[size_t(i)]) {
+        for (int p = firstPair[size_t(i)]; p >= 0; p = next(p, i)) {
             const Pair& pair = pairs[size_t(p)];
             const int other = pair.a == i ? pair.b : pair.a;
             const KinPerson* candidate = person[size_t(other)];
@@ -93,14 +114,13 @@ std::vector<std::pair<int, int>> KinIndex::couples() const
         return result;
     };
     std::vector<std::pair<int, int>> out;
-    QSet<quint64> seen;
     for (int i = 0; i < n; ++i) {
         const int partner = bestPartner(i);
         if (partner < 0 || bestPartner(partner) != i)
             continue;
-        if (seen.contains(key(i, partner)))
+        // Partners choose each other, so the pair was taken at the lower index already.
+        if (partner < i)
             continue;
-        seen.insert(key(i, partner));
         const bool partnerFirst =
             person[size_t(partner)]->gender == KinGender::male && person[size_t(i)]->gender != KinGender::male;
         out.emplace_back(partnerFirst ? partner : i, partnerFirst ? i : partner);
@@ -118,7 +138,7 @@ std::vector<char> KinIndex::hiddenCoParents(const std::vector<std::pair<int, int
         const KinPerson* p = person[size_t(i)];
         if (!p || p->id == tree.egoId || p->spouseId || member[size_t(i)] || p->fatherId || p->motherId)
             continue;
-        const auto& kids = children[size_t(i)];
+        const auto kids = children(i);
         if (kids.empty())
             continue;
         bool all = true;

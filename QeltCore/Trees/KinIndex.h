@@ -4,6 +4,7 @@
 
 #include "Trees/KinTree.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,13 @@ struct KinIndex {
     QHash<QString, int> at;                // index of each id of `order`
     std::vector<const KinPerson*> person;  // none for an id without a record
     std::vector<int> father, mother, spouse; // -1 unless the link names a person of the tree
-    std::vector<std::vector<int>> children;  // by father or mother, in `order`
+    // By father or mother, in `order`: one flat array with offsets, not a vector per person.
+    std::vector<int> childStart, childList;
+
+    std::span<const int> children(int i) const
+    {
+        return {childList.data() + childStart[size_t(i)], childList.data() + childStart[size_t(i) + 1]};
+    }
 
     int size() const { return int(person.size()); }
     int find(const std::optional<QString>& id) const;

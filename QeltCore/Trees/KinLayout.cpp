@@ -3,6 +3,7 @@
 #include "Trees/KinIndex.h"
 
 #include <algorithm>
+#include <span>
 #include <limits>
 
 namespace qelt {
@@ -37,7 +38,6 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
     const auto& father = ix.father;
     const auto& mother = ix.mother;
     const auto& spouse = ix.spouse;
-    const auto& children = ix.children;
 
     // 1. Generations by breadth-first walks.
     constexpr qint64 unset = std::numeric_limits<qint64>::min();
@@ -61,7 +61,7 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
                 gen[mother[id]] = g - 1;
                 queue.push_back(mother[id]);
             }
-            for (int c : children[id])
+            for (int c : ix.children(id))
                 if (gen[c] == unset) {
                     gen[c] = g + 1;
                     queue.push_back(c);
@@ -88,23 +88,33 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
     // 2. Units: couples first, then singles.
     const std::vector<std::pair<int, int>> couples = ix.couples();
     const std::vector<char> hidden = ix.hiddenCoParents(couples);
+    // One or two members held in place: a vector each would be an allocation per unit.
+    struct Members {
+        std::array<int, 2> at{none, none};
+        size_t count = 0;
+        size_t size() const { return count; }
+        int operator[](size_t k) const { return at[k]; }
+        const int* begin() const { return at.data(); }
+        const int* end() const { return at.data() + count; }
+    };
     struct Unit {
-        std::vector<int> members;
+        Members members;
         qint64 gen = 0;
     };
     std::vector<Unit> units;
+    units.reserve(size_t(n));
     std::vector<int> unitOfPerson(n, none);
     for (const auto& [a, b] : couples) {
         if (unitOfPerson[a] != none || unitOfPerson[b] != none)
             continue;
         unitOfPerson[a] = unitOfPerson[b] = int(units.size());
-        units.push_back({{a, b}, genOf(a)});
+        units.push_back({{{a, b}, 2}, genOf(a)});
     }
     for (int i = 0; i < n; ++i) {
         if (unitOfPerson[i] != none || hidden[size_t(i)])
             continue;
         unitOfPerson[i] = int(units.size());
-        units.push_back({{i}, genOf(i)});
+        units.push_back({{{i, none}, 1}, genOf(i)});
     }
     const int u = int(units.size());
     auto unitHas = [&](int unit, int p) {
@@ -130,19 +140,34 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
         if (person[i])
             parentOf[i] = parentUnit(i);
 
-    // 4. Child unit lists, in order of first appearance.
-    std::vector<std::vector<int>> childUnits(u);
-    for (int i = 0; i < n; ++i) {
-        if (!person[i])
-            continue;
-        const int p = parentOf[i];
+    // 4. Child unit lists, in order of first appearance, in one flat array: a slot per
+    // linked person is counted first, the repeats of a couple's child unit left unused.
+    auto childOf = [&](int i) {
+        const int p = person[i] ? parentOf[i] : none;
         const int c = unitOfPerson[i];
-        if (p == none || c == none || p == c)
+        return p == none || c == none || p == c ? none : p;
+    };
+    std::vector<int> childStart(size_t(u) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        if (const int p = childOf(i); p != none)
+            ++childStart[size_t(p) + 1];
+    for (int unit = 0; unit < u; ++unit)
+        childStart[size_t(unit) + 1] += childStart[size_t(unit)];
+    std::vector<int> childList(static_cast<size_t>(childStart[size_t(u)]));
+    std::vector<int> childEnd(childStart.begin(), childStart.end() - 1);
+    for (int i = 0; i < n; ++i) {
+        const int p = childOf(i);
+        if (p == none)
             continue;
-        auto& list = childUnits[p];
-        if (std::find(list.begin(), list.end(), c) == list.end())
-            list.push_back(c);
+        const int c = unitOfPerson[i];
+        const auto first = childList.begin() + childStart[size_t(p)];
+        const auto last = childList.begin() + childEnd[size_t(p)];
+        if (std::find(first, last, c) == last)
+            childList[size_t(childEnd[size_t(p)]++)] = c;
     }
+    auto childUnits = [&](int unit) {
+        return std::span<const int>(childList.data() + childStart[size_t(unit)], childList.data() + childEnd[size_t(unit)]);
+    };
 
     // 5. Placement, on an explicit stack.
     auto half = [&](int unit) { return units[unit].members.size() == 2 ? 161.0 : 75.0; };
@@ -152,45 +177,47 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
     std::vector<int> finished;
     finished.reserve(u);
     double cursor = 0;
+    // A frame's kids lie at [kidsFrom, kidsTo) of `kidStack`, dropped with the frame.
     struct Frame {
         int unit;
-        std::vector<int> kids;
+        size_t kidsFrom, kidsTo;
         size_t next;
         double entry;
         size_t first;
     };
     std::vector<Frame> stack;
+    std::vector<int> kidStack;
     // Starts a placement; a leaf (or a unit already placed) ends at once.
     auto enter = [&](int unit) {
         if (placed[unit])
             return;
         placed[unit] = 1;
-        std::vector<int> kids;
-        for (int c : childUnits[unit])
+        const size_t from = kidStack.size();
+        for (int c : childUnits(unit))
             if (!placed[c])
-                kids.push_back(c);
-        if (kids.empty()) {
+                kidStack.push_back(c);
+        if (kidStack.size() == from) {
             centre[unit] = cursor + half(unit);
             finished.push_back(unit);
             cursor += advance(unit);
             return;
         }
-        stack.push_back({unit, std::move(kids), 0, cursor, finished.size()});
+        stack.push_back({unit, from, kidStack.size(), from, cursor, finished.size()});
     };
     auto place = [&](int root) {
         enter(root);
         while (!stack.empty()) {
             Frame& top = stack.back();
-            if (top.next < top.kids.size()) {
-                const int kid = top.kids[top.next++];
+            if (top.next < top.kidsTo) {
+                const int kid = kidStack[top.next++];
                 enter(kid); // may push: `top` is not used past here
                 continue;
             }
             double least = std::numeric_limits<double>::infinity();
             double greatest = -std::numeric_limits<double>::infinity();
-            for (int k : top.kids) {
-                least = std::min(least, centre[k]);
-                greatest = std::max(greatest, centre[k]);
+            for (size_t k = top.kidsFrom; k < top.kidsTo; ++k) {
+                least = std::min(least, centre[kidStack[k]]);
+                greatest = std::max(greatest, centre[kidStack[k]]);
             }
             double c = (least + greatest) / 2;
             const int unit = top.unit;
@@ -206,6 +233,7 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
             }
             centre[unit] = c;
             finished.push_back(unit);
+            kidStack.resize(top.kidsFrom);
             stack.pop_back();
         }
     };
@@ -260,6 +288,7 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
 
     layout.units.reserve(u);
     layout.unitById.reserve(u);
+    layout.unitOf.reserve(n);
     std::vector<QString> unitIds(u);
     for (int unit = 0; unit < u; ++unit) {
         KinUnit value;
