@@ -16,6 +16,7 @@ KinIndex::KinIndex(const KinTree& tree) : tree(tree)
     father.assign(size_t(n), -1);
     mother.assign(size_t(n), -1);
     spouse.assign(size_t(n), -1);
+    flags.assign(size_t(n), 0);
     childStart.assign(size_t(n) + 1, 0);
     for (int i = 0; i < n; ++i) {
         const KinPerson* p = person[size_t(i)];
@@ -24,6 +25,8 @@ KinIndex::KinIndex(const KinTree& tree) : tree(tree)
         father[size_t(i)] = find(p->fatherId);
         mother[size_t(i)] = find(p->motherId);
         spouse[size_t(i)] = find(p->spouseId);
+        flags[size_t(i)] = (p->fatherId ? hasFather : 0) | (p->motherId ? hasMother : 0) |
+                           (p->spouseId ? hasSpouse : 0) | (p->gender == KinGender::male ? male : 0);
         if (father[size_t(i)] >= 0)
             ++childStart[size_t(father[size_t(i)]) + 1];
         if (mother[size_t(i)] >= 0 && mother[size_t(i)] != father[size_t(i)])
@@ -102,8 +105,9 @@ std::vector<std::pair<int, int>> KinIndex::couples() const
         for (int p = firstPair[size_t(i)]; p >= 0; p = next(p, i)) {
             const Pair& pair = pairs[size_t(p)];
             const int other = pair.a == i ? pair.b : pair.a;
-            const KinPerson* candidate = person[size_t(other)];
-            if (candidate->spouseId && *candidate->spouseId != tree.order[size_t(i)])
+            // A spouse link that resolved to i names i's id; any other is compared as text.
+            if (has(other, hasSpouse) && spouse[size_t(other)] != i &&
+                *person[size_t(other)]->spouseId != tree.order[size_t(i)])
                 continue;
             if (result < 0 || pair.children > bestCount ||
                 (pair.children == bestCount && tree.order[size_t(other)] < tree.order[size_t(result)])) {
@@ -122,7 +126,7 @@ std::vector<std::pair<int, int>> KinIndex::couples() const
         if (partner < i)
             continue;
         const bool partnerFirst =
-            person[size_t(partner)]->gender == KinGender::male && person[size_t(i)]->gender != KinGender::male;
+            has(partner, male) && !has(i, male);
         out.emplace_back(partnerFirst ? partner : i, partnerFirst ? i : partner);
     }
     return out;
@@ -136,14 +140,14 @@ std::vector<char> KinIndex::hiddenCoParents(const std::vector<std::pair<int, int
         member[size_t(a)] = member[size_t(b)] = 1;
     for (int i = 0; i < n; ++i) {
         const KinPerson* p = person[size_t(i)];
-        if (!p || p->id == tree.egoId || p->spouseId || member[size_t(i)] || p->fatherId || p->motherId)
+        if (!p || flags[size_t(i)] & (hasFather | hasMother | hasSpouse) || member[size_t(i)])
             continue;
         const auto kids = children(i);
-        if (kids.empty())
+        if (kids.empty() || p->id == tree.egoId)
             continue;
         bool all = true;
         for (int c : kids) {
-            if (!person[size_t(c)]->fatherId) {
+            if (!has(c, hasFather)) {
                 all = false;
                 break;
             }

@@ -240,7 +240,7 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
     for (int unit = 0; unit < u; ++unit) {
         bool root = true;
         for (int m : units[unit].members)
-            if (person[m] && (person[m]->fatherId || person[m]->motherId)) {
+            if (person[m] && (ix.has(m, KinIndex::hasFather) || ix.has(m, KinIndex::hasMother))) {
                 root = false;
                 break;
             }
@@ -306,6 +306,8 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
     }
 
     // 9. Edges, in the order of the tree's persons.
+    layout.edges.reserve(size_t(n));
+    layout.cards.edges.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         if (!person[i])
             continue;
@@ -314,15 +316,15 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
         if (p == none || c == none || p == c)
             continue;
         KinEdge edge{unitIds[p], tree.order[i], std::nullopt};
-        const bool both = units[p].members.size() == 2 && person[i]->fatherId && person[i]->motherId &&
+        const bool both = units[p].members.size() == 2 && ix.has(i, KinIndex::hasFather) && ix.has(i, KinIndex::hasMother) &&
                           unitHas(p, father[i]) && unitHas(p, mother[i]);
         int via = none;
         if (!both) {
             // The parent's own id text (the same text as the link): the scene tells it by its storage.
-            if (person[i]->fatherId && unitHas(p, father[i])) {
+            if (ix.has(i, KinIndex::hasFather) && unitHas(p, father[i])) {
                 via = father[i];
                 edge.viaParentId = tree.order[size_t(via)];
-            } else if (person[i]->motherId && unitHas(p, mother[i])) {
+            } else if (ix.has(i, KinIndex::hasMother) && unitHas(p, mother[i])) {
                 via = mother[i];
                 edge.viaParentId = tree.order[size_t(via)];
             }
