@@ -4,6 +4,7 @@
 
 #include "Account/User.h"
 #include "Dates/DartDateTime.h"
+#include "Values/JSONStream.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QTextBoundaryFinder>
@@ -89,7 +90,10 @@ std::optional<KinRelation> KinRelations::fromRawValue(QStringView raw)
     return std::nullopt;
 }
 
-std::optional<QString> kinText(const JSONValue* value)
+namespace {
+
+// kinText with the document's texts cut from `texts` when given.
+std::optional<QString> kinText(const JSONValue* value, JSONStreamTexts* texts)
 {
     if (!value || value->isNull())
         return std::nullopt;
@@ -106,11 +110,18 @@ std::optional<QString> kinText(const JSONValue* value)
             if (*utf8 == "unspecified")
                 return KinGender::unspecified;
         }
-        return value->stringValue();
+        return texts ? texts->string(*value) : value->stringValue();
     case JSONValue::Kind::Array: return QStringLiteral("[]");
     case JSONValue::Kind::Object: return QStringLiteral("{}");
     default: return value->stringValue();
     }
+}
+
+} // namespace
+
+std::optional<QString> kinText(const JSONValue* value)
+{
+    return kinText(value, nullptr);
 }
 
 QString firstCharacterUpper(const QString& text)
@@ -242,78 +253,112 @@ JSONValue KinPerson::json() const
     return JSONValue(JSONObject(std::move(m)));
 }
 
+namespace {
+
+enum class PersonKey {
+    avatarUrl,
+    birthDate,
+    birthYearOnly,
+    createdByUserId,
+    fatherAdopted,
+    fatherId,
+    firstName,
+    gender,
+    id,
+    lastName,
+    maidenName,
+    matchedUserId,
+    middleName,
+    motherAdopted,
+    motherId,
+    placeholder,
+    secondName,
+    showBirthYearInTree,
+    spouseId,
+    visibilityKolen,
+    other,
+};
+constexpr std::array<std::u16string_view, 20> personKeys = {
+    u"avatarUrl",     u"birthDate",     u"birthYearOnly", u"createdByUserId",     u"fatherAdopted",
+    u"fatherId",      u"firstName",     u"gender",        u"id",                  u"lastName",
+    u"maidenName",    u"matchedUserId", u"middleName",    u"motherAdopted",       u"motherId",
+    u"placeholder",   u"secondName",    u"showBirthYearInTree", u"spouseId",      u"visibilityKolen",
+};
+
+PersonKey personKey(QStringView name)
+{
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(name.data()), std::size_t(name.size()));
+    for (std::size_t k = 0; k < personKeys.size(); ++k)
+        if (personKeys[k] == text)
+            return PersonKey(k);
+    return PersonKey::other;
+}
+
+// The keys of one read's records by where their texts lie. The parser keeps one text per
+// key name, and records of one list hold their keys at the same places, so a record after
+// the first is told by pointers; a text met for the first time is compared. Keys live as
+// long as the document read, so within one read a pointer names one text.
+struct PersonKeyPlaces {
+    struct Seen {
+        const QChar* text = nullptr;
+        qsizetype size = -1;
+        PersonKey key = PersonKey::other;
+    };
+    std::array<Seen, 32> seen;
+
+    PersonKey at(std::size_t place, const QString& name)
+    {
+        if (place >= seen.size())
+            return personKey(name);
+        Seen& s = seen[place];
+        if (s.text != name.constData() || s.size != name.size())
+            s = {name.constData(), name.size(), personKey(name)};
+        return s.key;
+    }
+};
+
+// One person object read into `p` (a default record); `texts`, when given, holds the texts.
+void readPerson(const JSONObject& object, JSONStreamTexts* texts, PersonKeyPlaces* places, KinPerson& p)
+{
+    p.id = QStringLiteral("null");
+    std::size_t place = 0;
+    for (const auto& [name, value] : object) {
+        const JSONValue* v = &value;
+        switch (places ? places->at(place++, name) : personKey(name)) {
+        case PersonKey::id: p.id = kinText(v, texts).value_or(QStringLiteral("null")); break;
+        case PersonKey::gender: p.gender = kinText(v, texts).value_or(KinGender::unspecified); break;
+        case PersonKey::lastName: p.lastName = kinText(v, texts).value_or(QString()); break;
+        case PersonKey::fatherId: p.fatherId = kinText(v, texts); break;
+        case PersonKey::motherId: p.motherId = kinText(v, texts); break;
+        case PersonKey::spouseId: p.spouseId = kinText(v, texts); break;
+        case PersonKey::firstName: p.firstName = kinText(v, texts).value_or(QString()); break;
+        case PersonKey::birthDate: p.birthDate = kinText(v, texts); break;
+        case PersonKey::avatarUrl: p.avatarUrl = kinText(v, texts); break;
+        case PersonKey::middleName: p.middleName = kinText(v, texts).value_or(QString()); break;
+        case PersonKey::secondName: p.secondName = kinText(v, texts).value_or(QString()); break;
+        case PersonKey::maidenName: p.maidenName = kinText(v, texts).value_or(QString()); break;
+        case PersonKey::placeholder: p.placeholder = kinFlag(v); break;
+        case PersonKey::birthYearOnly: p.birthYearOnly = kinFlag(v); break;
+        case PersonKey::matchedUserId: p.matchedUserId = kinText(v, texts); break;
+        case PersonKey::fatherAdopted: p.fatherAdopted = kinFlag(v); break;
+        case PersonKey::motherAdopted: p.motherAdopted = kinFlag(v); break;
+        case PersonKey::createdByUserId: p.createdByUserId = kinText(v, texts); break;
+        case PersonKey::visibilityKolen: p.visibilityKolen = kinNumber(v); break;
+        case PersonKey::showBirthYearInTree: p.showBirthYearInTree = !(v->kind() == JSONValue::Kind::Bool) || v->isTrue(); break;
+        case PersonKey::other: break;
+        }
+    }
+}
+
+} // namespace
+
 KinPerson KinPerson::fromJSON(const JSONValue& json)
 {
-    KinPerson p;
     const JSONObject* object = json.object();
     if (!object)
         return KinPerson::blank(QStringLiteral("null"));
-    // One pass over the members: an object holds each key once.
-    p.id = QStringLiteral("null");
-    for (const auto& [key, value] : *object) {
-        const JSONValue* v = &value;
-        switch (key.size()) {
-        case 2:
-            if (key == u"id")
-                p.id = kinText(v).value_or(QStringLiteral("null"));
-            break;
-        case 6:
-            if (key == u"gender")
-                p.gender = kinText(v).value_or(KinGender::unspecified);
-            break;
-        case 8:
-            if (key == u"lastName")
-                p.lastName = kinText(v).value_or(QString());
-            else if (key == u"fatherId")
-                p.fatherId = kinText(v);
-            else if (key == u"motherId")
-                p.motherId = kinText(v);
-            else if (key == u"spouseId")
-                p.spouseId = kinText(v);
-            break;
-        case 9:
-            if (key == u"firstName")
-                p.firstName = kinText(v).value_or(QString());
-            else if (key == u"birthDate")
-                p.birthDate = kinText(v);
-            else if (key == u"avatarUrl")
-                p.avatarUrl = kinText(v);
-            break;
-        case 10:
-            if (key == u"middleName")
-                p.middleName = kinText(v).value_or(QString());
-            else if (key == u"secondName")
-                p.secondName = kinText(v).value_or(QString());
-            else if (key == u"maidenName")
-                p.maidenName = kinText(v).value_or(QString());
-            break;
-        case 11:
-            if (key == u"placeholder")
-                p.placeholder = kinFlag(v);
-            break;
-        case 13:
-            if (key == u"birthYearOnly")
-                p.birthYearOnly = kinFlag(v);
-            else if (key == u"matchedUserId")
-                p.matchedUserId = kinText(v);
-            else if (key == u"fatherAdopted")
-                p.fatherAdopted = kinFlag(v);
-            else if (key == u"motherAdopted")
-                p.motherAdopted = kinFlag(v);
-            break;
-        case 15:
-            if (key == u"createdByUserId")
-                p.createdByUserId = kinText(v);
-            else if (key == u"visibilityKolen")
-                p.visibilityKolen = kinNumber(v);
-            break;
-        case 19:
-            if (key == u"showBirthYearInTree")
-                p.showBirthYearInTree = !(v->kind() == JSONValue::Kind::Bool) || v->isTrue();
-            break;
-        default: break;
-        }
-    }
+    KinPerson p;
+    readPerson(*object, nullptr, nullptr, p);
     return p;
 }
 
@@ -426,12 +471,11 @@ void KinTree::put(const KinPerson& person)
 
 void KinTree::put(KinPerson&& person)
 {
-    // One hash lookup: a new key grows the table.
+    // One hash lookup: a new key grows the table; the record moves in once.
     const qsizetype before = byId.size();
-    KinPerson& slot = byId[person.id];
+    const auto it = byId.emplace(person.id, std::move(person));
     if (byId.size() != before)
-        order.push_back(person.id);
-    slot = std::move(person);
+        order.push_back(it.key());
 }
 
 void KinTree::removeRecord(const QString& id)
@@ -455,15 +499,25 @@ JSONValue KinTree::json() const
 
 KinTree KinTree::fromJSON(const JSONValue& json)
 {
-    std::vector<KinPerson> persons;
+    // As make() over the persons read, each put as it is read; the tree's texts share
+    // buffers, as its records are kept together.
+    KinTree tree;
+    tree.egoId = kinText(json.find(u"egoId")).value_or(QStringLiteral("ego"));
     if (const JSONArray* list = json[u"persons"].array()) {
-        persons.reserve(list->size());
+        tree.order.reserve(list->size() + 1);
+        tree.byId.reserve(qsizetype(list->size()) + 1);
+        JSONStreamTexts texts;
+        PersonKeyPlaces places;
         for (const JSONValue& element : *list)
-            if (element.object())
-                persons.push_back(KinPerson::fromJSON(element));
+            if (const JSONObject* object = element.object()) {
+                KinPerson p;
+                readPerson(*object, &texts, &places, p);
+                tree.put(std::move(p));
+            }
     }
-    const QString ego = kinText(json.find(u"egoId")).value_or(QStringLiteral("ego"));
-    return make(std::move(persons), ego);
+    if (!tree.byId.contains(tree.egoId))
+        tree.put(KinPerson::blank(tree.egoId));
+    return tree;
 }
 
 } // namespace qelt

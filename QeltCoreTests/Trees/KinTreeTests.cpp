@@ -251,6 +251,30 @@ TEST(KinTreeJSON, ReadsLenientlyWithItsRules)
     EXPECT_EQ(notObject.order, std::vector<QString>{QStringLiteral("ego")});
 }
 
+TEST(KinTreeJSON, ReadsEachRecordOfAListAsAlone)
+{
+    // Records of changing shapes in one list: keys at other places than the record
+    // before, keys of no field, numbers for texts. Each reads as it does alone.
+    const std::vector<std::string> records = {
+        R"({"id":"a","firstName":"А","gender":"male","fatherId":"b"})",
+        R"({"id":"b","avatarUrl":"/x.jpg","birthDate":"1950","firstName":"Б","gender":"female"})",
+        R"({"aaa":1,"id":"c","lastName":"В","spouseId":"a","zzz":"q"})",
+        R"({"id":"d","motherId":17,"placeholder":true,"visibilityKolen":2.9,"showBirthYearInTree":false})",
+        R"({"id":"e","firstName":"Г","gender":"male","fatherId":"d"})",
+    };
+    std::string list;
+    for (const std::string& r : records)
+        list += (list.empty() ? "" : ",") + r;
+    const KinTree tree = KinTree::fromJSON(parse((R"({"egoId":"a","persons":[)" + list + "]}").c_str()));
+    ASSERT_EQ(tree.order, (std::vector<QString>{"a", "b", "c", "d", "e"}));
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(records[i]);
+        EXPECT_EQ(tree.byId.value(tree.order[i]), KinPerson::fromJSON(parse(records[i].c_str())));
+    }
+    EXPECT_EQ(tree.get(QStringLiteral("d"))->motherId, QStringLiteral("17"));
+    EXPECT_EQ(tree.get(QStringLiteral("b"))->avatarUrl, QStringLiteral("/x.jpg"));
+}
+
 TEST(KinTreeJSON, PersonsWithoutIdsCollapseUnderNull)
 {
     // Kept as read: two id-less persons become one, the later one.
