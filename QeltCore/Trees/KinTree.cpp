@@ -295,22 +295,22 @@ PersonKey personKey(QStringView name)
 }
 
 // The keys of one read's records by where their texts lie. The parser keeps one text per
-// key name, and records of one list hold their keys at the same places, so a record after
-// the first is told by pointers; a text met for the first time is compared. Keys live as
-// long as the document read, so within one read a pointer names one text.
+// key name, so after the first record a key is told by its pointer, whatever place it
+// holds in its object; a text met for the first time (or pushed out of its slot) is
+// compared. Keys live as long as the document read, so within one read a pointer names
+// one text.
 struct PersonKeyPlaces {
     struct Seen {
         const QChar* text = nullptr;
         qsizetype size = -1;
         PersonKey key = PersonKey::other;
     };
-    std::array<Seen, 32> seen;
+    std::array<Seen, 64> seen;
 
-    PersonKey at(std::size_t place, const QString& name)
+    PersonKey at(const QString& name)
     {
-        if (place >= seen.size())
-            return personKey(name);
-        Seen& s = seen[place];
+        // The pointer spread over the 64 slots: texts of a pool lie a few bytes apart.
+        Seen& s = seen[(quint64(quintptr(name.constData())) * 0x9E3779B97F4A7C15ull) >> 58];
         if (s.text != name.constData() || s.size != name.size())
             s = {name.constData(), name.size(), personKey(name)};
         return s.key;
@@ -321,10 +321,9 @@ struct PersonKeyPlaces {
 void readPerson(const JSONObject& object, JSONStreamTexts* texts, PersonKeyPlaces* places, KinPerson& p)
 {
     p.id = QStringLiteral("null");
-    std::size_t place = 0;
     for (const auto& [name, value] : object) {
         const JSONValue* v = &value;
-        switch (places ? places->at(place++, name) : personKey(name)) {
+        switch (places ? places->at(name) : personKey(name)) {
         case PersonKey::id: p.id = kinText(v, texts).value_or(QStringLiteral("null")); break;
         case PersonKey::gender: p.gender = kinText(v, texts).value_or(KinGender::unspecified); break;
         case PersonKey::lastName: p.lastName = kinText(v, texts).value_or(QString()); break;
