@@ -3,8 +3,35 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string_view>
 
 namespace qelt {
+
+namespace {
+
+bool isType(const QString& type, std::u16string_view name)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t*>(type.constData()), size_t(type.size())) == name;
+}
+
+// Lists per person in one flat array: counted first, then filled in the order added.
+struct Lists {
+    std::vector<int> start, items, end;
+    void count(int i) { ++start[size_t(i) + 1]; }
+    void fill(int i, int item) { items[size_t(end[size_t(i)]++)] = item; }
+    explicit Lists(int n) : start(size_t(n) + 1, 0) {}
+    void counted()
+    {
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        items.resize(size_t(start.back()));
+        end.assign(start.begin(), start.end() - 1);
+    }
+    std::span<const int> of(int i) const { return {items.data() + start[size_t(i)], items.data() + end[size_t(i)]}; }
+};
+
+} // namespace
 
 FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
 {
@@ -28,31 +55,53 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         data[intern(p.id)] = &p;
     const int personCount = int(ids.size());
 
-    // 2.-3. Edges and adjacency.
-    std::vector<std::vector<int>> childrenOf, parentsOf, spousesOf;
-    auto grow = [&]() {
-        childrenOf.resize(ids.size());
-        parentsOf.resize(ids.size());
-        spousesOf.resize(ids.size());
+    // 2.-3. Edges and adjacency: the links interned in one pass, the lists filled in the next.
+    struct Link {
+        bool parent;
+        int from, to;
     };
+    std::vector<Link> links;
+    links.reserve(tree.relations.size());
+    size_t parents = 0;
     for (const TreeRelation& r : tree.relations) {
-        if (r.type == u"parent") {
+        const bool parent = isType(r.type, u"parent");
+        if (!parent && !isType(r.type, u"spouse"))
+            continue;
+        parents += parent;
+        const int from = intern(r.fromId);
+        const int to = intern(r.toId);
+        links.push_back({parent, from, to});
+    }
+    layout.parentEdges.reserve(parents);
+    layout.spouseEdges.reserve(links.size() - parents);
+    for (const TreeRelation& r : tree.relations) {
+        if (isType(r.type, u"parent"))
             layout.parentEdges.push_back(r);
-            const int from = intern(r.fromId);
-            const int to = intern(r.toId);
-            grow();
-            childrenOf[from].push_back(to);
-            parentsOf[to].push_back(from);
-        } else if (r.type == u"spouse") {
+        else if (isType(r.type, u"spouse"))
             layout.spouseEdges.push_back(r);
-            const int from = intern(r.fromId);
-            const int to = intern(r.toId);
-            grow();
-            spousesOf[from].push_back(to);
-            spousesOf[to].push_back(from);
+    }
+    Lists childrenOf(int(ids.size())), parentsOf(int(ids.size())), spousesOf(int(ids.size()));
+    for (const Link& l : links) {
+        if (l.parent) {
+            childrenOf.count(l.from);
+            parentsOf.count(l.to);
+        } else {
+            spousesOf.count(l.from);
+            spousesOf.count(l.to);
         }
     }
-    grow();
+    childrenOf.counted();
+    parentsOf.counted();
+    spousesOf.counted();
+    for (const Link& l : links) {
+        if (l.parent) {
+            childrenOf.fill(l.from, l.to);
+            parentsOf.fill(l.to, l.from);
+        } else {
+            spousesOf.fill(l.from, l.to);
+            spousesOf.fill(l.to, l.from);
+        }
+    }
     if (personCount == 0) {
         layout.canvasSize = QSizeF(192, 286);
         return layout;
@@ -72,7 +121,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         auto begin = [&](int id) -> std::optional<qint64> {
             if (memo[id] >= 0)
                 return memo[id];
-            if (!parentsOf[id].empty() && !onPath[id]) {
+            if (!parentsOf.of(id).empty() && !onPath[id]) {
                 onPath[id] = 1;
                 stack.push_back({id, 0, std::numeric_limits<qint64>::min()});
                 return std::nullopt;
@@ -84,8 +133,8 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
             return;
         while (!stack.empty()) {
             GenFrame& top = stack.back();
-            if (top.next < parentsOf[top.id].size()) {
-                const int parent = parentsOf[top.id][top.next++];
+            if (top.next < parentsOf.of(top.id).size()) {
+                const int parent = parentsOf.of(top.id)[top.next++];
                 if (auto g = begin(parent)) {
                     GenFrame& again = stack.back();
                     again.best = std::max(again.best, *g);
@@ -116,7 +165,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     };
     auto finish = [&](int id, double x) {
         record(id, x);
-        for (int s : spousesOf[id]) {
+        for (int s : spousesOf.of(id)) {
             if (placed[s])
                 continue;
             placed[s] = 1;
@@ -125,31 +174,33 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         }
         return x;
     };
+    // A frame's kids lie at [kidsFrom, kidsTo) of `kidStack`, dropped with the frame.
     struct PlaceFrame {
         int id;
-        std::vector<int> kids;
+        size_t kidsFrom, kidsTo;
         size_t next;
         double first;
         double last;
         bool any;
     };
     std::vector<PlaceFrame> frames;
+    std::vector<int> kidStack;
     auto place = [&](int start) {
         // Answers a placement that ends at once; else leaves a frame to run.
         auto begin = [&](int id) -> std::optional<double> {
             if (placed[id])
                 return hasColumn[id] ? column[id] : cursor;
             placed[id] = 1;
-            std::vector<int> kids;
-            for (int c : childrenOf[id])
+            const size_t from = kidStack.size();
+            for (int c : childrenOf.of(id))
                 if (!placed[c])
-                    kids.push_back(c);
-            if (kids.empty()) {
+                    kidStack.push_back(c);
+            if (kidStack.size() == from) {
                 const double x = cursor;
                 cursor += pitch;
                 return finish(id, x);
             }
-            frames.push_back({id, std::move(kids), 0, 0, 0, false});
+            frames.push_back({id, from, kidStack.size(), from, 0, 0, false});
             return std::nullopt;
         };
         auto collect = [&](double x) {
@@ -163,14 +214,15 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
             return;
         while (!frames.empty()) {
             PlaceFrame& top = frames.back();
-            if (top.next < top.kids.size()) {
-                const int kid = top.kids[top.next++];
+            if (top.next < top.kidsTo) {
+                const int kid = kidStack[top.next++];
                 if (auto x = begin(kid))
                     collect(*x);
                 continue;
             }
             const double x = (top.first + top.last) / 2;
             const int id = top.id;
+            kidStack.resize(top.kidsFrom);
             frames.pop_back();
             const double done = finish(id, x);
             if (!frames.empty())
@@ -178,7 +230,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         }
     };
     for (int i = 0; i < personCount; ++i)
-        if (parentsOf[i].empty())
+        if (parentsOf.of(i).empty())
             place(i);
     for (int i = 0; i < personCount; ++i)
         if (!placed[i])
