@@ -26,7 +26,8 @@ KinIndex::KinIndex(const KinTree& tree) : tree(tree)
         mother[size_t(i)] = find(p->motherId);
         spouse[size_t(i)] = find(p->spouseId);
         flags[size_t(i)] = (p->fatherId ? hasFather : 0) | (p->motherId ? hasMother : 0) |
-                           (p->spouseId ? hasSpouse : 0) | (p->gender == KinGender::male ? male : 0);
+                           (p->spouseId ? hasSpouse : 0) | (p->gender == KinGender::male ? male : 0) |
+                           (p->gender == KinGender::female ? female : 0);
         if (father[size_t(i)] >= 0)
             ++childStart[size_t(father[size_t(i)]) + 1];
         if (mother[size_t(i)] >= 0 && mother[size_t(i)] != father[size_t(i)])

@@ -19,7 +19,7 @@ struct KinIndex {
     std::vector<int> father, mother, spouse; // -1 unless the link names a person of the tree
     // What the later passes ask of each record, read once beside the indices: a record is
     // large, and going back to it per pass misses the cache.
-    enum Flag : unsigned char { hasFather = 1, hasMother = 2, hasSpouse = 4, male = 8 };
+    enum Flag : unsigned char { hasFather = 1, hasMother = 2, hasSpouse = 4, male = 8, female = 16 };
     std::vector<unsigned char> flags;
     bool has(int i, Flag flag) const { return flags[size_t(i)] & flag; }
     // By father or mother, in `order`: one flat array with offsets, not a vector per person.

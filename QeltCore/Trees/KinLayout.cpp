@@ -341,7 +341,10 @@ KinLayout KinLayout::compute(const KinTree& tree, bool asReference)
     for (int i = 0; i < n; ++i) {
         if (hasCard[i])
             cards.topLeft[size_t(i)] = QPointF(card[i].x() + dx, card[i].y());
-        cards.gender[size_t(i)] = person[i] ? person[i]->gender : KinGender::unspecified;
+        cards.gender[size_t(i)] = ix.has(i, KinIndex::male)     ? &KinGender::male
+                                  : ix.has(i, KinIndex::female) ? &KinGender::female
+                                  : person[i]                   ? &person[i]->gender
+                                                                : &KinGender::unspecified;
         const QString& id = tree.order[size_t(i)];
         if (id.size() > 1 && id.front() == u'u') {
             bool number = false;

@@ -54,7 +54,9 @@ struct KinLayout {
     struct Cards {
         std::vector<QString> ids;      // per person of the tree's order
         std::vector<QPointF> topLeft;  // as in `topLeft`, for persons with a card
-        std::vector<QString> gender;   // of the person's record ("unspecified" without one)
+        // The person's gender: the shared word, else the text in its record in `records`
+        // (which stays in place while `records` holds it), "unspecified" without a record.
+        std::vector<const QString*> gender;
         std::vector<QString> unitIds;  // per unit, as `unitById` keys it
         std::vector<std::array<int, 2>> unitCards; // per unit: its members' persons, -1 for none
         struct Edge {

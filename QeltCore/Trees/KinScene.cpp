@@ -186,7 +186,7 @@ bool fromCards(KinScene& scene, const KinLayout& layout, const KinTree& tree, co
         if (second < 0)
             continue;
         scene.frames.push_back(coupleFrame(unit, boxAt(first), boxAt(second), rule, unit.members.contains(tree.egoId),
-                                           cards.gender[size_t(first)], cards.gender[size_t(second)]));
+                                           *cards.gender[size_t(first)], *cards.gender[size_t(second)]));
     }
     // The parent units' ids and members are compute()'s: `unitById` is still its table.
     std::vector<char> unitDot(layout.units.size(), 0), personDot(cards.ids.size(), 0);
