@@ -403,9 +403,12 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
                 left.push_back(std::move(order[i].second));
         order.erase(order.begin(), order.begin() + qsizetype(cut));
     }
+    // A row whose writer had the message in hand is not decoded again.
     const auto decoded = [&](const Written& row) {
         WindowRow out{row.stored, nullptr, row.createdAt};
-        if (const std::optional<ChatMessage> message = StoredMessageRow::decodedMessageIfValid(row.stored))
+        if (row.message)
+            out.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*row.message, owner));
+        else if (const std::optional<ChatMessage> message = StoredMessageRow::decodedMessageIfValid(row.stored))
             out.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*message, owner));
         return out;
     };

@@ -490,8 +490,9 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
                    u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
                        const ChatMessage& m = events[rows[k].event].projection.message;
                        const QByteArray data = StoredMessageRow::encodedMessage(m);
+                       std::shared_ptr<const ChatMessage> readBack = StoredMessageRow::readBackCopy(m);
                        StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created,
-                                                           data);
+                                                           data, readBack);
                        s.bindText(at, ids[rows[k].event - begin]);
                        s.bindText(at + 1, chatOf(rows[k]));
                        s.bind(at + 2, rows[k].created);
@@ -499,10 +500,12 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
                        // A row without a name names no sender; one with a name is read
                        // as the lookup reads it.
                        std::optional<std::pair<QString, QString>> named;
-                       if (!m.senderName.isEmpty())
-                           if (std::optional<ChatMessage> stored = StoredMessageRow::decodedMessageIfValid(data);
-                               stored && !stored->senderName.isEmpty())
+                       if (!m.senderName.isEmpty()) {
+                           std::optional<ChatMessage> stored =
+                               readBack ? std::optional(*readBack) : StoredMessageRow::decodedMessageIfValid(data);
+                           if (stored && !stored->senderName.isEmpty())
                                named.emplace(std::move(stored->senderId), std::move(stored->senderName));
+                       }
                        memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(named));
                        return at + 4;
                    }, journaledRun);

@@ -2,6 +2,7 @@
 
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredTime.h"
+#include "Chats/StoredForm.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -61,19 +62,72 @@ std::optional<ChatMessage> decodedMessageIfValid(const QByteArray& data)
     }
 }
 
+namespace {
+
+// Whether the encoder writes the text as it is: it writes a lone surrogate as "?".
+bool writtenAsIs(const QString& text)
+{
+    const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (c > 0xDBFF || i + 1 == n || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+bool writtenAsIs(const std::optional<QString>& text) { return !text || writtenAsIs(*text); }
+
+bool dateAsIs(const std::optional<Date>& date)
+{
+    return !date || StoredDate::fromSeconds(StoredDate::seconds(*date)) == date;
+}
+
+} // namespace
+
+std::shared_ptr<const ChatMessage> readBackCopy(const ChatMessage& message)
+{
+    const ChatMessage& m = message;
+    if (!m.attachments.empty() || m.call || m.replyAttachment)
+        return nullptr;
+    for (const QString* text : {&m.id, &m.chatId, &m.senderId, &m.senderName, &m.type})
+        if (!writtenAsIs(*text))
+            return nullptr;
+    for (const std::optional<QString>* text : {&m.clientId, &m.localFailureNote, &m.text, &m.senderAvatar,
+                                               &m.replyToId, &m.replyToText, &m.replyToSender, &m.forwardedFrom})
+        if (!writtenAsIs(*text))
+            return nullptr;
+    if (!dateAsIs(m.createdAt) || !dateAsIs(m.editedAt))
+        return nullptr;
+    for (const auto& [reaction, users] : m.reactions) {
+        if (!writtenAsIs(reaction))
+            return nullptr;
+        for (const QString& user : users)
+            if (!writtenAsIs(user))
+                return nullptr;
+    }
+    return std::make_shared<const ChatMessage>(message);
+}
+
 void writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId)
 {
     const double createdAt = StoredTime::seconds1970(message.createdAt);
     QByteArray stored = encodedMessage(message);
     db.execute(insertSQL, message.id, chatId, createdAt, message.isPending(), stored);
-    journalMessageRow(db, message.id, chatId, createdAt, std::move(stored));
+    journalMessageRow(db, message.id, chatId, createdAt, std::move(stored),
+                      db.inTransaction() ? readBackCopy(message) : nullptr);
     db.journaledStatement(MessageSQL::table);
 }
 
-void journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored)
+void journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored,
+                       std::shared_ptr<const ChatMessage> message)
 {
-    db.journal(MessageSQL::table,
-               std::make_shared<const WrittenMessageRow>(std::move(id), std::move(chatId), createdAt, std::move(stored)));
+    db.journal(MessageSQL::table, std::make_shared<const WrittenMessageRow>(std::move(id), std::move(chatId), createdAt,
+                                                                           std::move(stored), std::move(message)));
 }
 
 namespace {

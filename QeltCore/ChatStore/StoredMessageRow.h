@@ -11,6 +11,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 namespace qelt::StoredMessageRow {
@@ -29,19 +30,30 @@ ChatMessage keepingStoredReply(Database& db, const ChatMessage& message, const s
 // The server copy that answered a local message, at its freshest; else the message.
 ChatMessage acceptedCopy(Database& db, const ChatMessage& message);
 
+// The message, shared, when a look at its fields shows that its stored form decodes to
+// exactly it; null when that is not sure (a text the encoder cannot write as it is, a
+// date it rounds, or members it writes through the value model), and only a decode tells.
+std::shared_ptr<const ChatMessage> readBackCopy(const ChatMessage& message);
+
 // Writes the message's row with the given chat id, and journals it for the open windows
 // (WrittenMessageRow).
 void writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId);
 // A message row as a write left it, journaled beside the write so that an open chat's
 // window follows it without reading the chat again.
 struct WrittenMessageRow final : JournaledRow {
-    WrittenMessageRow(QString id, QString chatId, double createdAt, QByteArray stored)
-        : id(std::move(id)), chatId(std::move(chatId)), createdAt(createdAt), stored(std::move(stored)) {}
+    WrittenMessageRow(QString id, QString chatId, double createdAt, QByteArray stored,
+                      std::shared_ptr<const ChatMessage> message)
+        : id(std::move(id)), chatId(std::move(chatId)), createdAt(createdAt), stored(std::move(stored)),
+          message(std::move(message)) {}
     QString id;
     QString chatId;
     double createdAt = 0; // as stored: seconds since 1970
     QByteArray stored;
+    // What stored decodes to, when the writer had it in hand (readBackCopy); null: decode
+    // stored.
+    std::shared_ptr<const ChatMessage> message;
 };
-void journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored);
+void journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored,
+                       std::shared_ptr<const ChatMessage> message = nullptr);
 
 } // namespace qelt::StoredMessageRow

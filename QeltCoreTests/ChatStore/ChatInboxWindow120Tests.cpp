@@ -2,6 +2,7 @@
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatMessageRows.h"
+#include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
@@ -630,6 +631,21 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
              put(std::vector{message("c1", 3950), message("c2", oldest)});
          },
          true, std::nullopt},
+        // The message a write hands on beside its row stands for the row only while it is
+        // what the row decodes to.
+        {"a text the stored form cannot hold as it is",
+         [&] { put(edited(message("s1", 2500), QStringLiteral("x") + QChar(0xD800))); }, true, std::nullopt},
+        {"a row rewritten in the same commit by a write that hands on no message",
+         [&] {
+             runTask(store->queue().write([edited](Database& db) {
+                 StoredMessageRow::writeMessageRow(db, edited(message("s2", 2600), "первая"), chat);
+                 const QByteArray later = StoredMessageRow::encodedMessage(edited(message("s2", 2600), "вторая"));
+                 db.execute(QStringLiteral("UPDATE message SET data = ? WHERE id = 's2'"), later);
+                 StoredMessageRow::journalMessageRow(db, "s2", chat, 2600, later);
+                 db.journaledStatement(MessageSQL::table);
+             }));
+         },
+         true, std::nullopt},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -670,4 +686,12 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
     }
     EXPECT_EQ(seen.back().window->messages.back().id, u"n2");
     EXPECT_EQ(seen.back().window->messages.back().text, u"вторая");
+    const auto shown = [&](const char* id) {
+        for (const ChatMessage& m : seen.back().window->messages)
+            if (m.id == QLatin1String(id))
+                return m.text.value_or(QString());
+        return QStringLiteral("(none)");
+    };
+    EXPECT_EQ(shown("s1"), u"x?");
+    EXPECT_EQ(shown("s2"), u"вторая");
 }

@@ -1,6 +1,7 @@
 // A burst of live events leaves the database exactly as the same events projected one
 // by one do, and answers each event as the single projection would.
 
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatLiveEvents.h"
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatMessageRows.h"
@@ -691,4 +692,52 @@ TEST(LiveBurst, MessagesOfOneChatInABurstEachFindWhatTheEarlierOnesLeft)
                            QStringLiteral("historyVisible076|g|<token>|40.0|60.0")}));
     EXPECT_EQ(rowsOf(QStringLiteral("replyScope122\\|b\\|")), QStringList({QStringLiteral("replyScope122|b|<token>")}));
     EXPECT_FALSE(after.contains(QStringLiteral("message|b2|b")));
+}
+
+// An open chat's window takes each row a burst wrote as it is stored: a message the
+// stored form cannot hold as it is and a named one as a new read of the chat shows them,
+// and a message that the same burst writes and then edits as edited.
+TEST(LiveBurst, AnOpenWindowShowsTheBurstsRowsAsStored)
+{
+    Store store;
+    const QString a = QStringLiteral("a");
+    std::vector<WindowChange120> seen;
+    Observation observation =
+        store.db->inbox().observeWindowChanges120(a, [&](const WindowChange120& c) { seen.push_back(c); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    const auto shows = [&](const char* id) {
+        return waitUntil([&] {
+            const auto& shown = seen.back().window->messages;
+            return std::any_of(shown.cbegin(), shown.cend(), [id](const ChatMessage& m) { return m.id == QLatin1String(id); });
+        });
+    };
+    const auto textOf = [&](const char* id) {
+        for (const ChatMessage& m : seen.back().window->messages)
+            if (m.id == QLatin1String(id))
+                return m.text.value_or(QString());
+        return QStringLiteral("(none)");
+    };
+    const auto asRead = [&] {
+        const std::optional<CachedWindow120> read = runTask(store.db->inbox().cachedWindow120(a, ChatStore::keepPerChat));
+        return read && seen.back().window->messages == read->messages;
+    };
+
+    ChatMessage named = message(QStringLiteral("a9"), a, 90);
+    named.senderName = QStringLiteral("Аня");
+    runTask(store.live().projectBurst1851(
+        {{Event::incoming(changed(message(QStringLiteral("a7"), a, 70), QStringLiteral("первая"))), a},
+         {Event::incoming(changed(message(QStringLiteral("a8"), a, 80), QStringLiteral("x") + QChar(0xDC00))), a},
+         {Event::incoming(named), a}},
+        me));
+    ASSERT_TRUE(shows("a9"));
+    EXPECT_TRUE(asRead());
+    EXPECT_EQ(textOf("a8"), u"x?");
+
+    runTask(store.live().projectBurst1851(
+        {{Event::incoming(changed(message(QStringLiteral("b9"), a, 95), QStringLiteral("первая"))), a},
+         {Event::edit(changed(message(QStringLiteral("b9"), a, 95), QStringLiteral("вторая"))), a}},
+        me));
+    ASSERT_TRUE(shows("b9"));
+    EXPECT_TRUE(asRead());
+    EXPECT_EQ(textOf("b9"), u"вторая");
 }
