@@ -403,10 +403,11 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
                 left.push_back(std::move(order[i].second));
         order.erase(order.begin(), order.begin() + qsizetype(cut));
     }
-    // A row whose writer had the message in hand is not decoded again.
+    // A row whose writer had the message in hand is not decoded again where the message
+    // is what the row decodes to.
     const auto decoded = [&](const Written& row) {
         WindowRow out{row.stored, nullptr, row.createdAt};
-        if (row.message)
+        if (row.message && StoredMessageRow::readsBackAsIs(*row.message))
             out.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*row.message, owner));
         else if (const std::optional<ChatMessage> message = StoredMessageRow::decodedMessageIfValid(row.stored))
             out.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*message, owner));

@@ -490,9 +490,8 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
                    u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
                        const ChatMessage& m = events[rows[k].event].projection.message;
                        const QByteArray data = StoredMessageRow::encodedMessage(m);
-                       std::shared_ptr<const ChatMessage> readBack = StoredMessageRow::readBackCopy(m);
                        StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created,
-                                                           data, readBack);
+                                                           data, std::make_shared<const ChatMessage>(m));
                        s.bindText(at, ids[rows[k].event - begin]);
                        s.bindText(at + 1, chatOf(rows[k]));
                        s.bind(at + 2, rows[k].created);
@@ -501,8 +500,9 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
                        // as the lookup reads it.
                        std::optional<std::pair<QString, QString>> named;
                        if (!m.senderName.isEmpty()) {
-                           std::optional<ChatMessage> stored =
-                               readBack ? std::optional(*readBack) : StoredMessageRow::decodedMessageIfValid(data);
+                           std::optional<ChatMessage> stored = StoredMessageRow::readsBackAsIs(m)
+                               ? std::optional(m)
+                               : StoredMessageRow::decodedMessageIfValid(data);
                            if (stored && !stored->senderName.isEmpty())
                                named.emplace(std::move(stored->senderId), std::move(stored->senderName));
                        }

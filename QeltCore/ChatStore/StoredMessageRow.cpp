@@ -89,28 +89,27 @@ bool dateAsIs(const std::optional<Date>& date)
 
 } // namespace
 
-std::shared_ptr<const ChatMessage> readBackCopy(const ChatMessage& message)
+bool readsBackAsIs(const ChatMessage& m)
 {
-    const ChatMessage& m = message;
     if (!m.attachments.empty() || m.call || m.replyAttachment)
-        return nullptr;
+        return false;
     for (const QString* text : {&m.id, &m.chatId, &m.senderId, &m.senderName, &m.type})
         if (!writtenAsIs(*text))
-            return nullptr;
+            return false;
     for (const std::optional<QString>* text : {&m.clientId, &m.localFailureNote, &m.text, &m.senderAvatar,
                                                &m.replyToId, &m.replyToText, &m.replyToSender, &m.forwardedFrom})
         if (!writtenAsIs(*text))
-            return nullptr;
+            return false;
     if (!dateAsIs(m.createdAt) || !dateAsIs(m.editedAt))
-        return nullptr;
+        return false;
     for (const auto& [reaction, users] : m.reactions) {
         if (!writtenAsIs(reaction))
-            return nullptr;
+            return false;
         for (const QString& user : users)
             if (!writtenAsIs(user))
-                return nullptr;
+                return false;
     }
-    return std::make_shared<const ChatMessage>(message);
+    return true;
 }
 
 void writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId)
@@ -119,7 +118,7 @@ void writeMessageRow(Database& db, const ChatMessage& message, const QString& ch
     QByteArray stored = encodedMessage(message);
     db.execute(insertSQL, message.id, chatId, createdAt, message.isPending(), stored);
     journalMessageRow(db, message.id, chatId, createdAt, std::move(stored),
-                      db.inTransaction() ? readBackCopy(message) : nullptr);
+                      db.inTransaction() ? std::make_shared<const ChatMessage>(message) : nullptr);
     db.journaledStatement(MessageSQL::table);
 }
 

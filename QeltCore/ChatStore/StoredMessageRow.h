@@ -30,10 +30,10 @@ ChatMessage keepingStoredReply(Database& db, const ChatMessage& message, const s
 // The server copy that answered a local message, at its freshest; else the message.
 ChatMessage acceptedCopy(Database& db, const ChatMessage& message);
 
-// The message, shared, when a look at its fields shows that its stored form decodes to
-// exactly it; null when that is not sure (a text the encoder cannot write as it is, a
-// date it rounds, or members it writes through the value model), and only a decode tells.
-std::shared_ptr<const ChatMessage> readBackCopy(const ChatMessage& message);
+// Whether a look at the message's fields shows that its stored form decodes to exactly
+// it; false when that is not sure (a text the encoder cannot write as it is, a date it
+// rounds, or members it writes through the value model), and only a decode tells.
+bool readsBackAsIs(const ChatMessage& message);
 
 // Writes the message's row with the given chat id, and journals it for the open windows
 // (WrittenMessageRow).
@@ -49,8 +49,8 @@ struct WrittenMessageRow final : JournaledRow {
     QString chatId;
     double createdAt = 0; // as stored: seconds since 1970
     QByteArray stored;
-    // What stored decodes to, when the writer had it in hand (readBackCopy); null: decode
-    // stored.
+    // The message stored was encoded from, when the writer had it in hand; it stands for
+    // stored only where it readsBackAsIs, and stored is decoded otherwise.
     std::shared_ptr<const ChatMessage> message;
 };
 void journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored,

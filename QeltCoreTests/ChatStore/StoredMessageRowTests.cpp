@@ -1,4 +1,4 @@
-// A message handed on beside its stored row stands for the row only when the row decodes
+// A message journaled beside its stored row stands for the row only when the row decodes
 // to exactly it.
 
 #include "ChatStore/StoredMessageRow.h"
@@ -26,16 +26,16 @@ ChatMessage with(const std::function<void(ChatMessage&)>& change)
 
 } // namespace
 
-// Handed on: what the decode gives back. Not handed on: the decode differs, fails, or
+// Standing for the row: what the decode gives back. Not: the decode differs, fails, or
 // goes through members the check does not follow.
-TEST(StoredMessageRow, AReadBackCopyIsHandedOnOnlyWhenTheStoredFormDecodesToIt)
+TEST(StoredMessageRow, AMessageStandsForItsRowOnlyWhenTheStoredFormDecodesToIt)
 {
     const QString lone = QString(QChar(0xD83D));
     const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two units
     const struct {
         const char* name;
         ChatMessage message;
-        bool handedOn;
+        bool standsForTheRow;
     } cases[] = {
         {"a plain text message", plain(), true},
         {"every optional text, a name, an edit and reactions", with([&](ChatMessage& m) {
@@ -75,11 +75,11 @@ TEST(StoredMessageRow, AReadBackCopyIsHandedOnOnlyWhenTheStoredFormDecodesToIt)
         SCOPED_TRACE(c.name);
         const QByteArray stored = StoredMessageRow::encodedMessage(c.message);
         const std::optional<ChatMessage> decoded = StoredMessageRow::decodedMessageIfValid(stored);
-        const std::shared_ptr<const ChatMessage> copy = StoredMessageRow::readBackCopy(c.message);
-        EXPECT_EQ(bool(copy), c.handedOn);
-        if (copy) {
+        const bool asIs = StoredMessageRow::readsBackAsIs(c.message);
+        EXPECT_EQ(asIs, c.standsForTheRow);
+        if (asIs) {
             ASSERT_TRUE(decoded);
-            EXPECT_EQ(*copy, *decoded);
+            EXPECT_EQ(c.message, *decoded);
         }
     }
     // The texts the encoder cannot hold come back otherwise, and the rounded date not at all.
