@@ -11,6 +11,11 @@ import urllib.request
 
 RUNS = 10
 IDLE_SECONDS = 5
+# The X server tears a program's window down after the program is gone, and the next
+# program's first requests wait behind that: the app, launched right after the killed
+# bare program, took 40 ms instead of 16 to make its application object. Every launch
+# starts on a settled display.
+SETTLE_SECONDS = 0.3
 # The signed-in launch: an account with this many chats kept on this computer.
 CHATS = 1000
 SEED = {
@@ -139,11 +144,13 @@ def measure(programs, env):
     for program, until in programs.values():  # warm-up, not counted
         child, _ = launch(program, env, until=until)
         stop(child)
+        time.sleep(SETTLE_SECONDS)
     for _ in range(RUNS):
         for name, (program, until) in programs.items():
             child, seconds = launch(program, env, until=until)
             times[name].append(seconds)
             stop(child)
+            time.sleep(SETTLE_SECONDS)
     return {name: statistics.median(values) for name, values in times.items()}
 
 
