@@ -1,5 +1,6 @@
 #include "Shell/LowPowerMode.h"
 
+#include "Shell/BusSignals.h"
 #include "Shell/DBusVariant.h"
 
 #include <QtDBus/QDBusArgument>
@@ -16,27 +17,37 @@ const QString profilesInterface = QStringLiteral("net.hadess.PowerProfiles");
 const QString newProfilesInterface = QStringLiteral("org.freedesktop.UPower.PowerProfiles");
 } // namespace
 
-LowPowerMode::LowPowerMode(QObject* parent) : LowPowerMode(QDBusConnection::systemBus(), parent) {}
+namespace {
+struct Source {
+    const QString& service;
+    const QString& path;
+    const QString& interface;
+    const char* property;
+};
+} // namespace
 
-LowPowerMode::LowPowerMode(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus))
+LowPowerMode::LowPowerMode(QObject* parent) : LowPowerMode(&QDBusConnection::systemBus, parent) {}
+
+LowPowerMode::LowPowerMode(QDBusConnection bus, QObject* parent) : LowPowerMode([bus] { return bus; }, parent) {}
+
+LowPowerMode::LowPowerMode(std::function<QDBusConnection()> bus, QObject* parent) : QObject(parent)
 {
-    if (!m_bus.isConnected())
-        return;
-    const struct {
-        const QString& service;
-        const QString& path;
-        const QString& interface;
-        const char* property;
-    } sources[] = {
+    static const Source sources[] = {
         {upowerService, upowerPath, upowerInterface, "OnBattery"},
         {profilesService, profilesPath, profilesInterface, "ActiveProfile"},
         {newProfilesService, newProfilesPath, newProfilesInterface, "ActiveProfile"},
     };
-    for (const auto& source : sources) {
-        m_bus.connect(source.service, source.path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                      SLOT(onPropertiesChanged(QDBusMessage)));
-        read(source.service, source.path, source.interface, QString::fromLatin1(source.property));
-    }
+    std::vector<BusSignals::Match> matches;
+    for (const Source& source : sources)
+        matches.push_back({source.service, source.path, propertiesInterface, QStringLiteral("PropertiesChanged")});
+    // Read once their changes are followed, so that none is missed.
+    m_follow = BusSignals::follow(
+        *this, std::move(bus), std::move(matches),
+        [this](const QDBusMessage& message) { onPropertiesChanged(message); },
+        [this](QDBusConnection bus) {
+            for (const Source& source : sources)
+                read(bus, source.service, source.path, source.interface, QString::fromLatin1(source.property));
+        });
 }
 
 bool LowPowerMode::decide(const std::optional<bool>& onBattery, const std::optional<QString>& profile)
@@ -44,12 +55,12 @@ bool LowPowerMode::decide(const std::optional<bool>& onBattery, const std::optio
     return onBattery.value_or(false) && profile == QLatin1String("power-saver");
 }
 
-void LowPowerMode::read(const QString& service, const QString& path, const QString& interface,
+void LowPowerMode::read(QDBusConnection bus, const QString& service, const QString& path, const QString& interface,
                         const QString& property)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Get"));
     get << interface << property;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 3000), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 3000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, interface, property](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusMessage reply = call->reply();

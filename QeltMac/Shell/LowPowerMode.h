@@ -9,9 +9,13 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace qelt {
+
+class BusSignals;
 
 class LowPowerMode : public QObject {
     Q_OBJECT
@@ -33,14 +37,14 @@ public:
 Q_SIGNALS:
     void changed();
 
-private Q_SLOTS:
-    void onPropertiesChanged(const QDBusMessage& message);
-
 private:
-    void read(const QString& service, const QString& path, const QString& interface, const QString& property);
+    LowPowerMode(std::function<QDBusConnection()> bus, QObject* parent);
+    void onPropertiesChanged(const QDBusMessage& message);
+    void read(QDBusConnection bus, const QString& service, const QString& path, const QString& interface,
+              const QString& property);
     void take(const QString& interface, const QString& property, const QVariant& value);
 
-    QDBusConnection m_bus;
+    std::shared_ptr<BusSignals> m_follow;
     std::optional<bool> m_onBattery;
     std::optional<QString> m_profile;
 };

@@ -1,10 +1,10 @@
 #include "Shell/SystemColorScheme.h"
 
+#include "Shell/BusSignals.h"
 #include "Shell/DBusVariant.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusPendingReply>
@@ -12,17 +12,19 @@
 
 namespace qelt {
 
-Q_LOGGING_CATEGORY(lcColorScheme, "ru.soluvan.qelt.colorscheme")
-
 SystemColorScheme::SystemColorScheme(QObject* parent)
     : QObject(parent)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    if (!bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                     SLOT(onSettingChanged(QDBusMessage))))
-        qCWarning(lcColorScheme) << "portal changes not followed:" << bus.lastError().message();
+    // Read once its changes are followed, so that none is missed.
+    m_follow = BusSignals::follow(
+        *this, &QDBusConnection::sessionBus,
+        {{portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged")}},
+        [this](const QDBusMessage& message) { onSettingChanged(message); },
+        [this](QDBusConnection bus) { read(bus); });
+}
+
+void SystemColorScheme::read(QDBusConnection bus)
+{
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                        QStringLiteral("Read"));
     read << appearanceNamespace << colorSchemeKey;

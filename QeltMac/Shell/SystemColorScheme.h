@@ -4,13 +4,17 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
+#include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
 #include <QtGui/QPalette>
 
+#include <memory>
 #include <optional>
 
 namespace qelt {
+
+class BusSignals;
 
 class SystemColorScheme : public QObject {
     Q_OBJECT
@@ -36,11 +40,12 @@ Q_SIGNALS:
     // The portal answered or its setting changed.
     void preferenceChanged();
 
-private Q_SLOTS:
+private:
+    void read(QDBusConnection bus);
     void onSettingChanged(const QDBusMessage& message);
 
-private:
     std::optional<bool> m_portal;
+    std::shared_ptr<BusSignals> m_follow;
 };
 
 } // namespace qelt

@@ -1,33 +1,36 @@
 #include "Shell/SystemMotion.h"
 
+#include "Shell/BusSignals.h"
 #include "Shell/DBusVariant.h"
 #include "Shell/SystemColorScheme.h"
 
-#include <QtCore/QLoggingCategory>
-#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusPendingCallWatcher>
 
 namespace qelt {
 
-Q_LOGGING_CATEGORY(lcSystemMotion, "ru.soluvan.qelt.motion")
-
 SystemMotion::SystemMotion(QObject* parent)
-    : SystemMotion(QDBusConnection::sessionBus(), parent)
+    : SystemMotion(&QDBusConnection::sessionBus, parent)
 {
 }
 
 SystemMotion::SystemMotion(QDBusConnection bus, QObject* parent)
-    : QObject(parent)
-    , m_bus(std::move(bus))
+    : SystemMotion([bus] { return bus; }, parent)
 {
-    if (!m_bus.isConnected())
-        return;
-    if (!m_bus.connect(SystemColorScheme::portalService, SystemColorScheme::portalPath,
-                       SystemColorScheme::settingsInterface, QStringLiteral("SettingChanged"), this,
-                       SLOT(onSettingChanged(QDBusMessage))))
-        qCWarning(lcSystemMotion) << "portal changes not followed:" << m_bus.lastError().message();
-    read(gnomeNamespace, gnomeKey);
-    read(kdeNamespace, kdeKey);
+}
+
+SystemMotion::SystemMotion(std::function<QDBusConnection()> bus, QObject* parent)
+    : QObject(parent)
+{
+    // Read once its changes are followed, so that none is missed.
+    m_follow = BusSignals::follow(
+        *this, std::move(bus),
+        {{SystemColorScheme::portalService, SystemColorScheme::portalPath, SystemColorScheme::settingsInterface,
+          QStringLiteral("SettingChanged")}},
+        [this](const QDBusMessage& message) { onSettingChanged(message); },
+        [this](QDBusConnection bus) {
+            read(bus, gnomeNamespace, gnomeKey);
+            read(bus, kdeNamespace, kdeKey);
+        });
 }
 
 bool SystemMotion::decide(const std::optional<bool>& gnomeAnimations, const std::optional<double>& kdeFactor)
@@ -35,12 +38,12 @@ bool SystemMotion::decide(const std::optional<bool>& gnomeAnimations, const std:
     return (gnomeAnimations && !*gnomeAnimations) || (kdeFactor && *kdeFactor <= 0.0);
 }
 
-void SystemMotion::read(const QString& nameSpace, const QString& key)
+void SystemMotion::read(QDBusConnection bus, const QString& nameSpace, const QString& key)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(SystemColorScheme::portalService, SystemColorScheme::portalPath,
                                                        SystemColorScheme::settingsInterface, QStringLiteral("Read"));
     call << nameSpace << key;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 3000), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, nameSpace, key](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusMessage reply = w->reply();

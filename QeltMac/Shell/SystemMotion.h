@@ -9,9 +9,13 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace qelt {
+
+class BusSignals;
 
 class SystemMotion : public QObject {
     Q_OBJECT
@@ -32,14 +36,13 @@ public:
 Q_SIGNALS:
     void changed();
 
-private Q_SLOTS:
-    void onSettingChanged(const QDBusMessage& message);
-
 private:
-    void read(const QString& nameSpace, const QString& key);
+    SystemMotion(std::function<QDBusConnection()> bus, QObject* parent);
+    void onSettingChanged(const QDBusMessage& message);
+    void read(QDBusConnection bus, const QString& nameSpace, const QString& key);
     void take(const QString& nameSpace, const QString& key, const QVariant& value);
 
-    QDBusConnection m_bus;
+    std::shared_ptr<BusSignals> m_follow;
     std::optional<bool> m_gnomeAnimations;
     std::optional<double> m_kdeFactor;
 };
