@@ -124,7 +124,6 @@ AccountSession::~AccountSession()
 void AccountSession::switchOn()
 {
     AppServices& s = m_services;
-    QPointer<AppServices> self(&s);
     const AccountLifetime account = m_scope.lifetime();
     const auto userId = m_scope.accountId();
     m_voice.player->setAccount(userId);
@@ -144,8 +143,6 @@ void AccountSession::switchOn()
     m_scope.storyMedia().setPlayableCheck(&VideoTranscoder::isPlayable);
     // The story rings watch the sign-in only while the application is the active one.
     m_scope.statuses().setAvatarSessionWatch115(s.m_appIsActive);
-    refreshStoryRings();
-    s.refreshRuntime();
     s.m_connectivity->setSocketExpected(true);
     // The account's tasks end with its scope, and the scope with the container and
     // before the account's list.
@@ -179,6 +176,20 @@ void AccountSession::switchOn()
     s.m_theme->signedIn(s.m_auth->user());
     if (s.m_auth->status() == AuthSession::Status::authenticated)
         s.m_n.notifier->registerForRemoteNotifications();
+    // The first frame shows the kept list and none of what these fetch: they are asked after
+    // it, so that neither the requests nor their answers hold the list's first paint.
+    s.firstFrame().deferring(&s, [this, account] {
+        if (account.alive())
+            fetchAfterFirstFrame();
+    })();
+}
+
+void AccountSession::fetchAfterFirstFrame()
+{
+    AppServices& s = m_services;
+    const AccountLifetime account = m_scope.lifetime();
+    refreshStoryRings();
+    s.refreshRuntime();
     [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
         const auto user = self->m_auth->user();
         auto reloading = account.guard(self->m_theme->reloadThemes(user ? user->themeId : std::nullopt));
@@ -189,7 +200,7 @@ void AccountSession::switchOn()
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)
             co_await self->m_legal->checkTerms(false);
-    }(self);
+    }(QPointer<AppServices>(&s));
 }
 
 void AccountSession::refreshStoryRings()

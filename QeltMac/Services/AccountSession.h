@@ -96,6 +96,9 @@ private:
     void reconnect();
     // The rings read every story the account can see, under the scope's lifetime.
     void refreshStoryRings();
+    // The sign-in's fetches of what the list does not show: stories, features, themes,
+    // section counts and the terms.
+    void fetchAfterFirstFrame();
 
     AppServices& m_services;
     List m_list;

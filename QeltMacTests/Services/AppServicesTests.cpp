@@ -1548,6 +1548,33 @@ TEST_F(AppServicesTest, TheChannelsAreFetchedOnceAfterTheFirstFrameThenAtEachAsk
     EXPECT_EQ(since(from).count("discovery.refreshSoon"), 2);
 }
 
+// The kept list is what the first frame shows: the sign-in's fetches of the rest (the
+// themes, then the section counters; the client's features and version) go once the frame
+// is out.
+TEST_F(AppServicesTest, TheSignInsOtherFetchesGoAfterTheFirstFrame)
+{
+    HeldThemes* themes = nullptr;
+    build([&](AppServices::Options& o) {
+        auto held = spy<HeldThemes>(journal);
+        themes = held.get();
+        o.neighbours.themeAPI = std::move(held);
+        o.neighbours.runtime.reset();
+    });
+    const QString version = QStringLiteral("/api/app/client-version");
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    EXPECT_FALSE(journal->contains("themes.fetch"));
+    EXPECT_TRUE(server.requests(version).isEmpty());
+    services->firstFrame().open();
+    EXPECT_TRUE(eventually([&] { return journal->contains("themes.fetch"); }));
+    EXPECT_TRUE(eventually([&] { return !server.requests(version).isEmpty(); }));
+    themes->release.finish();
+    EXPECT_TRUE(eventually([&] { return !server.requests(QStringLiteral("/api/reads/unread")).isEmpty(); }));
+}
+
 // Each sign-in has a list of its own: the badge and the tray follow the new one, and the
 // one of the account that left is gone instead of counting for the next.
 TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)
