@@ -104,10 +104,11 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
 
-    // The sign-in page is the heaviest; it is built when it is first shown, or while
-    // the session's keychain read is under way, not before the window first shows. The
-    // blocked account's notice, seldom shown, is built when it is: a page of the stack is
-    // measured, in its fonts, whenever the stack is laid out.
+    // The sign-in page is the heaviest; it is built when it is first shown, once the
+    // keychain has answered with no session or the restore failed. Built while the read
+    // was still under way, it cost a signed-in start its GUI-thread time whenever the
+    // database opened first. The blocked account's notice, seldom shown, is built when it
+    // is: a page of the stack is measured, in its fonts, whenever the stack is laid out.
     m_pages[int(RootPage::waiting)] = buildWaiting();
     m_pages[int(RootPage::startProblem)] = buildStartProblem();
     for (QWidget* page : m_pages)
@@ -125,16 +126,6 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
     connect(&m_services, &AppServices::problemsChanged, this, [this] {
         updateProblems();
         update();
-    });
-    // Only while the session is still being read: a session restored meanwhile (or
-    // found and waiting for its cache) needs the page only after a sign-out, and
-    // building it would hold up the chat list.
-    connect(&m_services, &AppServices::opened, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            const AuthSession& auth = m_services.auth();
-            if (auth.status() == AuthSession::Status::unknown && !auth.isLoadingRestoredUser())
-                pageWidget(RootPage::signIn);
-        });
     });
     updateProblems();
     update();

@@ -708,6 +708,50 @@ TEST_F(AppServicesTest, ARestoredSessionLeavesTheSignInPageUnbuilt)
     EXPECT_NE(view.findChild<LoginView*>(), nullptr);
 }
 
+// The database opens before the keychain answers about the stored session: the
+// waiting page shows until the answer, and the sign-in page is built only when it
+// brings no session.
+TEST_F(AppServicesTest, TheSignInPageWaitsForTheKeychainsAnswerWhenTheDatabaseOpensFirst)
+{
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored session" : "no stored session");
+        services.reset();
+        if (stored) {
+            build();
+            startSignedOut();
+            ASSERT_TRUE(signIn());
+            services.reset();
+        }
+        MainState state;
+        build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+        RootView view(*services, state);
+        std::vector<RootPage> shown;
+        QObject::connect(&view, &RootView::pageChanged, &view, [&](RootPage page) { shown.push_back(page); });
+
+        // The keychain thread is held, so the session's read waits behind it.
+        std::promise<void> answer;
+        // Let go also when an assertion leaves early.
+        std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> release(
+            &answer, [](std::promise<void>* held) { held->set_value(); });
+        KeychainQueue::start([held = answer.get_future().share()] { held.wait(); });
+        services->beginStart();
+        runTask(services->start());
+        ASSERT_TRUE(services->isOpen());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(services->auth().status(), AuthSession::Status::unknown);
+        EXPECT_EQ(view.page(), RootPage::waiting);
+        EXPECT_EQ(view.findChild<LoginView*>(), nullptr) << "built before the keychain answered";
+
+        release.reset();
+        const RootPage expected = stored ? RootPage::main : RootPage::signIn;
+        ASSERT_TRUE(eventually([&] { return view.page() == expected; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.findChild<LoginView*>() != nullptr, !stored);
+        EXPECT_EQ(shown, std::vector<RootPage>{expected});
+    }
+}
+
 TEST_F(AppServicesTest, ClientIdentityReachesTheServerOnEveryRequestAndTheSocket)
 {
     build();
