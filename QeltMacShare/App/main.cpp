@@ -21,12 +21,13 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 // With QELT_STARTUP_PROBE set, prints "painted" once the window has been painted and
-// "list painted" once the chat list has been painted with rows, which
+// "list painted" once the chat list has been painted with chats (not its waiting line), which
 // scripts/bench-startup times.
 class StartupProbe final : public QObject {
 protected:
@@ -40,8 +41,7 @@ protected:
         }
         // The rows are painted on the list's viewport.
         const auto* list = watched->parent() ? qobject_cast<const QAbstractItemView*>(watched->parent()) : nullptr;
-        if (!m_listTold && list && list->objectName() == u"shareChatList" && list->model()
-            && list->model()->rowCount() > 0) {
+        if (!m_listTold && list && list->objectName() == u"shareChatList" && showsChats(list->model())) {
             m_listTold = true;
             say("list painted");
         }
@@ -49,6 +49,14 @@ protected:
     }
 
 private:
+    static bool showsChats(const QAbstractItemModel* model)
+    {
+        const auto* rows = qobject_cast<const qelt::ShareListModel*>(model);
+        return rows && std::any_of(rows->rows().begin(), rows->rows().end(), [](const qelt::ShareListRow& row) {
+                   return row.kind == qelt::ShareListRow::Kind::chat;
+               });
+    }
+
     static void say(const char* line)
     {
         std::fputs(line, stdout);
