@@ -39,15 +39,16 @@ MacShareModel::~MacShareModel()
 
 void MacShareModel::start()
 {
-    auto signedOut = [this] {
+    start(m_deps.jobs && m_deps.snapshot ? m_deps.snapshot() : std::nullopt);
+}
+
+void MacShareModel::start(std::optional<ShareSnapshot> snapshot)
+{
+    if (!m_deps.jobs || !snapshot || snapshot->userId.isEmpty()) {
         m_access = SignedOut{};
         Q_EMIT accessChanged();
-    };
-    if (!m_deps.jobs)
-        return signedOut();
-    const std::optional<ShareSnapshot> snapshot = m_deps.snapshot ? m_deps.snapshot() : std::nullopt;
-    if (!snapshot || snapshot->userId.isEmpty())
-        return signedOut();
+        return;
+    }
     m_access = SignedIn{snapshot->userId};
     Q_EMIT accessChanged();
     m_chats = ShareRanking::targets(snapshot->chats);

@@ -51,7 +51,11 @@ public:
     explicit MacShareModel(Dependencies deps, QObject* parent = nullptr);
     ~MacShareModel() override;
 
+    // Reads the kept snapshot through `snapshot` and shows it.
     void start();
+    // Shows who is signed in and their chats from a snapshot read elsewhere (the
+    // program reads it off the window's thread); none, or no share folder: signed out.
+    void start(std::optional<ShareSnapshot> snapshot);
     // The staging folder for the incoming items, when someone is signed in.
     std::optional<QString> beginCopying();
     void setIncoming(std::vector<ShareIncoming> items, std::optional<QString> text,

@@ -3,6 +3,7 @@
 #include "Share/ShareRules.h"
 #include "Extension/ShareWindow.h"
 #include "Shell/InstanceClient.h"
+#include "Support/AwaitOnWorker.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -64,18 +65,13 @@ ShareViewController::~ShareViewController()
 
 void ShareViewController::load(ShareInputs inputs)
 {
-    const std::optional<QString> root = m_setup.root;
     MacShareModel::Dependencies deps;
-    deps.snapshot = [root]() -> std::optional<ShareSnapshot> {
-        return root ? ShareSnapshot::load(*root) : std::nullopt;
-    };
-    if (root)
-        deps.jobs = ShareJobStore(*root);
+    if (m_setup.root)
+        deps.jobs = ShareJobStore(*m_setup.root);
     deps.media = m_setup.media;
     deps.handOff = m_setup.handOff;
     deps.now = m_setup.now;
     m_model = std::make_unique<MacShareModel>(std::move(deps));
-    m_model->start();
     m_window = std::make_unique<ShareWindow>(*m_model, m_setup.images, m_setup.dark);
     connect(m_model.get(), &MacShareModel::closingChanged, this, [this] {
         if (const std::optional<MacShareModel::Closing> closing = m_model->closing())
@@ -87,6 +83,22 @@ void ShareViewController::load(ShareInputs inputs)
             loadInto(*staging, ShareInputs::fromMimeData(data));
     };
     m_window->show();
+    start(std::move(inputs));
+}
+
+QCoro::Task<void> ShareViewController::start(ShareInputs inputs)
+{
+    QPointer<ShareViewController> self(this);
+    std::optional<ShareSnapshot> snapshot;
+    if (const std::optional<QString> root = m_setup.root) {
+        // A thousand kept chats take longer to read and decode than the window takes to
+        // show: it paints its list's waiting line meanwhile.
+        auto reading = awaitOnWorker(m_reader, [root = *root] { return ShareSnapshot::load(root); });
+        snapshot = co_await std::move(reading);
+    }
+    if (!self || !m_model)
+        co_return;
+    m_model->start(std::move(snapshot));
     if (const std::optional<QString> staging = m_model->beginCopying())
         loadInto(*staging, std::move(inputs));
 }

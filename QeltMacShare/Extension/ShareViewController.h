@@ -7,6 +7,7 @@
 
 #include "Extension/MacShareModel.h"
 #include "Extension/ShareIncomingLoader.h"
+#include "Support/SerialQueue.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QProcessEnvironment>
@@ -55,7 +56,8 @@ public:
     explicit ShareViewController(Setup setup, QObject* parent = nullptr);
     ~ShareViewController() override;
 
-    // Builds the model and the window and starts loading `inputs`.
+    // Builds the model and shows the window, then reads the kept chats off the window's
+    // thread and, once someone is signed in, loads `inputs`.
     void load(ShareInputs inputs);
     // 0 once handed off, 1 once cancelled.
     static int exitCode(MacShareModel::Closing closing) { return closing == MacShareModel::Closing::handedOff ? 0 : 1; }
@@ -70,9 +72,12 @@ Q_SIGNALS:
     void loaded();
 
 private:
+    QCoro::Task<void> start(ShareInputs inputs);
     QCoro::Task<void> loadInto(QString staging, ShareInputs inputs);
 
     Setup m_setup;
+    // Reads the kept chats; its destructor waits for a read under way.
+    SerialQueue m_reader{QStringLiteral("qelt.share.snapshot")};
     std::unique_ptr<MacShareModel> m_model;
     std::unique_ptr<ShareWindow> m_window;
     // What every load so far gave, so that a drop adds to it.

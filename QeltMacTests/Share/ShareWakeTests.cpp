@@ -118,9 +118,37 @@ TEST(ShareViewController, TheShareEndsWithTheModelsClosing)
     ShareViewController signedOut(setup);
     QSignalSpy ended(&signedOut, &ShareViewController::finished);
     signedOut.load(ShareInputs::fromArguments({sources.filePath(QStringLiteral("a.pdf"))}));
+    ASSERT_TRUE(QTest::qWaitFor([&signedOut] { return signedOut.model()->isSignedOut(); }, 5000));
     EXPECT_FALSE(QDir(empty.jobs.stagingRoot()).exists());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(signedOut.window()));
     QTest::keyClick(signedOut.window(), Qt::Key_Return);
     ASSERT_EQ(ended.size(), 1);
     EXPECT_EQ(ended.first().first().value<MacShareModel::Closing>(), MacShareModel::Closing::cancelled);
+}
+
+TEST(ShareViewController, TheWindowShowsBeforeTheKeptChatsAreRead)
+{
+    ShareFolder folder;
+    folder.signIn(QStringLiteral("u1"), {shareChat(QStringLiteral("b"), QStringLiteral("Семья")),
+                                         shareChat(QStringLiteral("c"), QStringLiteral("Работа"))});
+    FakePreparer media;
+    ShareViewController::Setup setup;
+    setup.root = folder.root;
+    setup.media = &media;
+    setup.handOff = [] {};
+    setup.dark = [] { return false; };
+    ShareViewController controller(setup);
+    QSignalSpy loaded(&controller, &ShareViewController::loaded);
+    controller.load(ShareInputs::fromArguments({QStringLiteral("--text"), QStringLiteral("Привет")}));
+    // The window is up with nothing read yet: the snapshot is read off this thread.
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_TRUE(std::holds_alternative<MacShareModel::Checking>(controller.model()->access()));
+    EXPECT_TRUE(controller.model()->chats().empty());
+    EXPECT_FALSE(QDir(folder.jobs.stagingRoot()).exists());
+
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(5000));
+    EXPECT_EQ(controller.model()->access(), MacShareModel::Access(MacShareModel::SignedIn{QStringLiteral("u1")}));
+    EXPECT_EQ(controller.model()->chats().size(), 2u);
+    ASSERT_TRUE(controller.model()->sharedText());
+    EXPECT_TRUE(controller.model()->sharedText()->contains(QStringLiteral("Привет")));
 }
