@@ -65,11 +65,6 @@ ShareViewController::~ShareViewController()
 
 void ShareViewController::load(ShareInputs inputs)
 {
-    // A thousand kept chats take about as long to read and decode as the window takes to
-    // build: the read runs meanwhile, and the list shows its waiting line until it is in.
-    Reading reading;
-    if (m_setup.root)
-        reading = awaitOnWorker(m_reader, [root = *m_setup.root] { return ShareSnapshot::load(root); });
     MacShareModel::Dependencies deps;
     if (m_setup.root)
         deps.jobs = ShareJobStore(*m_setup.root);
@@ -88,15 +83,19 @@ void ShareViewController::load(ShareInputs inputs)
             loadInto(*staging, ShareInputs::fromMimeData(data));
     };
     m_window->show();
-    start(std::move(reading), std::move(inputs));
+    start(std::move(inputs));
 }
 
-QCoro::Task<void> ShareViewController::start(Reading reading, ShareInputs inputs)
+QCoro::Task<void> ShareViewController::start(ShareInputs inputs)
 {
     QPointer<ShareViewController> self(this);
     std::optional<ShareSnapshot> snapshot;
-    if (reading)
-        snapshot = co_await std::move(*reading);
+    if (const std::optional<QString> root = m_setup.root) {
+        // A thousand kept chats take longer to read and decode than the window takes to
+        // show: it paints its list's waiting line meanwhile.
+        auto reading = awaitOnWorker(m_reader, [root = *root] { return ShareSnapshot::load(root); });
+        snapshot = co_await std::move(reading);
+    }
     if (!self || !m_model)
         co_return;
     m_model->start(std::move(snapshot));

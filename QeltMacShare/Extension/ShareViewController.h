@@ -56,8 +56,8 @@ public:
     explicit ShareViewController(Setup setup, QObject* parent = nullptr);
     ~ShareViewController() override;
 
-    // Reads the kept chats off the window's thread while it builds the model and shows the window;
-    // once someone is signed in, loads `inputs`.
+    // Builds the model and shows the window, then reads the kept chats off the window's
+    // thread and, once someone is signed in, loads `inputs`.
     void load(ShareInputs inputs);
     // 0 once handed off, 1 once cancelled.
     static int exitCode(MacShareModel::Closing closing) { return closing == MacShareModel::Closing::handedOff ? 0 : 1; }
@@ -72,8 +72,7 @@ Q_SIGNALS:
     void loaded();
 
 private:
-    using Reading = std::optional<QCoro::Task<std::optional<ShareSnapshot>>>;
-    QCoro::Task<void> start(Reading reading, ShareInputs inputs);
+    QCoro::Task<void> start(ShareInputs inputs);
     QCoro::Task<void> loadInto(QString staging, ShareInputs inputs);
 
     Setup m_setup;
