@@ -78,6 +78,13 @@ void ShareViewController::load(ShareInputs inputs)
             Q_EMIT finished(*closing);
     });
     m_window->onDrop = [this](const QMimeData& data) {
+        // Dropped while the kept chats are still read: it goes in with the start's items.
+        if (std::holds_alternative<MacShareModel::Checking>(m_model->access())) {
+            ShareInputs dropped = ShareInputs::fromMimeData(data);
+            for (ShareInput& item : dropped.items)
+                m_heldDrops.push_back(std::move(item));
+            return;
+        }
         const std::optional<QString> staging = m_model->staging() ? m_model->staging() : m_model->beginCopying();
         if (staging)
             loadInto(*staging, ShareInputs::fromMimeData(data));
@@ -99,6 +106,9 @@ QCoro::Task<void> ShareViewController::start(ShareInputs inputs)
     if (!self || !m_model)
         co_return;
     m_model->start(std::move(snapshot));
+    for (ShareInput& item : m_heldDrops)
+        inputs.items.push_back(std::move(item));
+    m_heldDrops.clear();
     if (const std::optional<QString> staging = m_model->beginCopying())
         loadInto(*staging, std::move(inputs));
 }

@@ -78,6 +78,8 @@ private:
     Setup m_setup;
     // Reads the kept chats; its destructor waits for a read under way.
     SerialQueue m_reader{QStringLiteral("qelt.share.snapshot")};
+    // What was dropped on the window before it knew who is signed in.
+    std::vector<ShareInput> m_heldDrops;
     std::unique_ptr<MacShareModel> m_model;
     std::unique_ptr<ShareWindow> m_window;
     // What every load so far gave, so that a drop adds to it.

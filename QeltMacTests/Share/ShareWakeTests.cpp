@@ -5,12 +5,14 @@
 #include "Harness/TestTask.h"
 #include "ShareTestParts.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QThread>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -146,9 +148,15 @@ TEST(ShareViewController, TheWindowShowsBeforeTheKeptChatsAreRead)
     EXPECT_TRUE(controller.model()->chats().empty());
     EXPECT_FALSE(QDir(folder.jobs.stagingRoot()).exists());
 
+    // A drop before the read ends is kept for it, not lost.
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("И ещё вот это"));
+    controller.window()->onDrop(dropped);
+
     ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(5000));
     EXPECT_EQ(controller.model()->access(), MacShareModel::Access(MacShareModel::SignedIn{QStringLiteral("u1")}));
     EXPECT_EQ(controller.model()->chats().size(), 2u);
     ASSERT_TRUE(controller.model()->sharedText());
     EXPECT_TRUE(controller.model()->sharedText()->contains(QStringLiteral("Привет")));
+    EXPECT_TRUE(controller.model()->sharedText()->contains(QStringLiteral("И ещё вот это")));
 }
