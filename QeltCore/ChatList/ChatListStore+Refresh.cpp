@@ -66,6 +66,7 @@ QCoro::Task<void> ChatListStore::refresh()
     QPointer<ChatListStore> self(this);
     // A load begun now would be a second one beside the start's, and its answer would
     // come in while the stored list is still being shown.
+    bool afterStart = false;
     if (m_runningStart) {
         const quint64 epoch = m_sessionRevision;
         while (self && m_runningStart) {
@@ -74,6 +75,7 @@ QCoro::Task<void> ChatListStore::refresh()
         }
         if (!self || m_sessionRevision != epoch)
             co_return;
+        afterStart = true;
     }
     if (!m_refreshTask) {
         auto loading = loadServerList122(m_binding, CancelToken());
@@ -83,7 +85,9 @@ QCoro::Task<void> ChatListStore::refresh()
     // A load that has asked already answers with the list as it was before this call (a
     // chat the caller just made would be missing): the follow-up it folds into asks after.
     quint64 awaited = m_refreshTask->id;
-    if (m_refreshTask->asked) {
+    // The start's load began after this call, even when it has asked by the time this
+    // goes on: it is the one to wait for.
+    if (m_refreshTask->asked && !afterStart) {
         m_pendingRefresh = true;
         ++awaited;
     }
