@@ -56,12 +56,10 @@ struct Chats {
     std::unique_ptr<MacShareModel> model(NoMedia& media) const
     {
         MacShareModel::Dependencies deps;
-        const QString r = root;
-        deps.snapshot = [r] { return ShareSnapshot::load(r); };
         deps.jobs = ShareJobStore(root);
         deps.media = &media;
         auto m = std::make_unique<MacShareModel>(std::move(deps));
-        m->start();
+        m->start(ShareSnapshot::load(root));
         return m;
     }
 };

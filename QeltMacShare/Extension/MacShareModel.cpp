@@ -37,11 +37,6 @@ MacShareModel::~MacShareModel()
         m_sendCancel->cancel();
 }
 
-void MacShareModel::start()
-{
-    start(m_deps.jobs && m_deps.snapshot ? m_deps.snapshot() : std::nullopt);
-}
-
 void MacShareModel::start(std::optional<ShareSnapshot> snapshot)
 {
     if (!m_deps.jobs || !snapshot || snapshot->userId.isEmpty()) {

@@ -41,7 +41,6 @@ public:
     static constexpr int closeDelayMs = 350;
 
     struct Dependencies {
-        std::function<std::optional<ShareSnapshot>()> snapshot;
         std::optional<ShareJobStore> jobs;
         ShareMediaPreparing* media = nullptr; // outlives the model
         std::function<void()> handOff;
@@ -51,8 +50,6 @@ public:
     explicit MacShareModel(Dependencies deps, QObject* parent = nullptr);
     ~MacShareModel() override;
 
-    // Reads the kept snapshot through `snapshot` and shows it.
-    void start();
     // Shows who is signed in and their chats from a snapshot read elsewhere (the
     // program reads it off the window's thread); none, or no share folder: signed out.
     void start(std::optional<ShareSnapshot> snapshot);

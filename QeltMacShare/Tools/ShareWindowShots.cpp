@@ -90,11 +90,10 @@ int main(int argc, char** argv)
             else
                 ShareSnapshot::remove(root);
             MacShareModel::Dependencies deps;
-            deps.snapshot = [root] { return ShareSnapshot::load(root); };
             deps.jobs = ShareJobStore(root);
             deps.media = &media;
             auto model = std::make_unique<MacShareModel>(std::move(deps));
-            model->start();
+            model->start(ShareSnapshot::load(root));
             return model;
         };
         auto isDark = [dark] { return dark; };

@@ -20,7 +20,7 @@ protected:
                                              shareChat(QStringLiteral("b"), QStringLiteral("Семья")),
                                              shareChat(QStringLiteral("c"), QStringLiteral(" \t"))});
         model = std::make_unique<MacShareModel>(folder.deps(media, &handOffs));
-        model->start();
+        model->start(folder.snapshot());
     }
     // Starts the window's load and hands it the items.
     std::vector<ShareIncoming> load(std::vector<std::pair<QString, ShareKind>> names)
@@ -66,7 +66,7 @@ TEST(MacShareModelAccess, WhoIsSignedInComesFromTheChatList)
             deps.jobs.reset();
         MacShareModel model(std::move(deps));
         EXPECT_TRUE(std::holds_alternative<MacShareModel::Checking>(model.access())) << c.what;
-        model.start();
+        model.start(folder.snapshot());
         EXPECT_EQ(std::holds_alternative<MacShareModel::SignedIn>(model.access()), c.signedIn) << c.what;
         // Signed out, no staging folder is made and nothing is loaded.
         EXPECT_EQ(model.beginCopying().has_value(), c.signedIn) << c.what;
@@ -110,7 +110,7 @@ TEST_F(MacShareModelTest, LoadsThatBringNothingOrOnlyProblems)
     EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
 
     MacShareModel other(folder.deps(media, &handOffs));
-    other.start();
+    other.start(folder.snapshot());
     other.setIncoming({}, std::nullopt, {{QStringLiteral("a.iso"), 30'000'000}, {std::nullopt, 26'214'400}}, 2);
     EXPECT_FALSE(other.error());
     EXPECT_EQ(other.problems().size(), 3);

@@ -87,11 +87,11 @@ struct ShareFolder {
         s.savedAt = Date::now();
         s.save(root);
     }
+    // The kept chats, as the program reads them on its worker.
+    std::optional<ShareSnapshot> snapshot() const { return ShareSnapshot::load(root); }
     MacShareModel::Dependencies deps(ShareMediaPreparing& media, int* handOffs)
     {
         MacShareModel::Dependencies d;
-        const QString r = root;
-        d.snapshot = [r] { return ShareSnapshot::load(r); };
         d.jobs = jobs;
         d.media = &media;
         d.handOff = [handOffs] { ++*handOffs; };

@@ -46,7 +46,7 @@ protected:
         if (signedIn)
             folder.signIn(QStringLiteral("u1"), std::move(chats), std::move(activity));
         model = std::make_unique<MacShareModel>(folder.deps(media, &handOffs));
-        model->start();
+        model->start(folder.snapshot());
         window = std::make_unique<ShareWindow>(*model, nullptr, [] { return false; });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
