@@ -26,9 +26,14 @@ std::vector<ChatSummary> ShareRanking::targets(const std::vector<ChatSummary>& c
 
 namespace {
 
+// A chat with what its ordering reads, each worked out once: a sort of a thousand chats
+// compares them about ten thousand times.
 struct Ranked {
     const ChatSummary* chat;
     qsizetype position;
+    Date lastAt;
+    QString title; // lower-cased
+    MyChatActivity activity;
 };
 
 Date timeOf(const std::optional<Date>& date)
@@ -41,49 +46,52 @@ Date timeOf(const std::optional<Date>& date)
 ShareSections ShareRanking::sections(const std::vector<ChatSummary>& chats,
                                      const QHash<QString, MyChatActivity>& activity, const QString& query)
 {
-    const std::vector<ChatSummary> kept = targets(chats);
     std::vector<Ranked> candidates;
     std::vector<Ranked> rest;
-    for (qsizetype i = 0; i < qsizetype(kept.size()); ++i) {
-        const auto found = activity.constFind(kept[i].id);
-        if (found != activity.constEnd() && found->mine >= frequentMinMessages)
-            candidates.push_back({&kept[i], i});
+    std::vector<Ranked> kept;
+    kept.reserve(chats.size());
+    for (const ChatSummary& chat : chats)
+        if (!chat.systemKey && !chat.readOnly && !SystemAccount066::isSystemPeer(chat.peerId))
+            kept.push_back({&chat, qsizetype(kept.size()), timeOf(chat.lastAt), chat.title.value_or(QString()).toLower(), {}});
+    for (const Ranked& r : kept) {
+        const auto found = activity.constFind(r.chat->id);
+        if (found != activity.constEnd() && found->mine >= frequentMinMessages) {
+            candidates.push_back(r);
+            candidates.back().activity = *found;
+        }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const Ranked& a, const Ranked& b) {
-        const MyChatActivity& x = activity[a.chat->id];
-        const MyChatActivity& y = activity[b.chat->id];
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Ranked& a, const Ranked& b) {
+        const MyChatActivity& x = a.activity;
+        const MyChatActivity& y = b.activity;
         if (x.mine != y.mine)
             return x.mine > y.mine;
         if (timeOf(x.lastMineAt) != timeOf(y.lastMineAt))
             return timeOf(x.lastMineAt) > timeOf(y.lastMineAt);
-        if (timeOf(a.chat->lastAt) != timeOf(b.chat->lastAt))
-            return timeOf(a.chat->lastAt) > timeOf(b.chat->lastAt);
+        if (a.lastAt != b.lastAt)
+            return a.lastAt > b.lastAt;
         return a.position < b.position;
     });
     if (candidates.size() > size_t(frequentMax))
         candidates.resize(frequentMax);
 
-    for (qsizetype i = 0; i < qsizetype(kept.size()); ++i)
-        if (std::none_of(candidates.begin(), candidates.end(), [&](const Ranked& r) { return r.position == i; }))
-            rest.push_back({&kept[i], i});
+    for (Ranked& r : kept)
+        if (std::none_of(candidates.begin(), candidates.end(), [&](const Ranked& c) { return c.position == r.position; }))
+            rest.push_back(std::move(r));
     std::stable_sort(rest.begin(), rest.end(), [](const Ranked& a, const Ranked& b) {
-        if (timeOf(a.chat->lastAt) != timeOf(b.chat->lastAt))
-            return timeOf(a.chat->lastAt) > timeOf(b.chat->lastAt);
-        const QString x = a.chat->title.value_or(QString()).toLower();
-        const QString y = b.chat->title.value_or(QString()).toLower();
-        if (x != y)
-            return x < y;
+        if (a.lastAt != b.lastAt)
+            return a.lastAt > b.lastAt;
+        if (a.title != b.title)
+            return a.title < b.title;
         return a.position < b.position;
     });
 
     const QString needle = SearchText::trimmed(query).toLower();
-    auto keep = [&](const Ranked& r) {
-        return needle.isEmpty() || r.chat->title.value_or(QString()).toLower().contains(needle);
-    };
+    auto keep = [&](const Ranked& r) { return needle.isEmpty() || r.title.contains(needle); };
     ShareSections out;
     for (const Ranked& r : candidates)
         if (keep(r))
             out.frequent.push_back(*r.chat);
+    out.recent.reserve(rest.size());
     for (const Ranked& r : rest)
         if (keep(r))
             out.recent.push_back(*r.chat);
