@@ -48,6 +48,7 @@ void MacShareModel::start(std::optional<ShareSnapshot> snapshot)
     Q_EMIT accessChanged();
     m_chats = ShareRanking::targets(snapshot->chats);
     m_activity = snapshot->activityMap();
+    m_sections.reset();
     Q_EMIT chatsChanged();
 }
 
@@ -91,6 +92,7 @@ void MacShareModel::setQuery(const QString& query)
     if (query == m_query)
         return;
     m_query = query;
+    m_sections.reset();
     Q_EMIT queryChanged();
 }
 
@@ -124,9 +126,11 @@ void MacShareModel::setClosing(Closing closing)
     Q_EMIT closingChanged();
 }
 
-ShareSections MacShareModel::sections() const
+const ShareSections& MacShareModel::sections() const
 {
-    return ShareRanking::sections(m_chats, m_activity, m_query);
+    if (!m_sections)
+        m_sections = ShareRanking::sections(m_chats, m_activity, m_query);
+    return *m_sections;
 }
 
 QString MacShareModel::title(const ChatSummary& chat)

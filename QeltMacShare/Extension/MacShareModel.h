@@ -81,7 +81,8 @@ public:
     const std::optional<QString>& staging() const { return m_staging; }
     bool isSending() const { return m_sendCancel != nullptr; }
 
-    ShareSections sections() const;
+    // Worked out once for each change of the chats or the query.
+    const ShareSections& sections() const;
     QStringList selectedTitles() const;
     QString title(const QString& chatId) const;
     static QString title(const ChatSummary& chat);
@@ -122,6 +123,7 @@ private:
     Access m_access = Checking{};
     std::vector<ChatSummary> m_chats;
     QHash<QString, MyChatActivity> m_activity;
+    mutable std::optional<ShareSections> m_sections;
     QString m_query;
     QStringList m_selected;
     QString m_caption;

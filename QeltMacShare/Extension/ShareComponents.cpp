@@ -16,6 +16,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <algorithm>
+
 namespace qelt {
 
 namespace {
@@ -57,11 +59,47 @@ QString ShareChatAvatar::initials(const QString& title)
     return out.toUpper();
 }
 
-void ShareListModel::setRows(std::vector<ShareListRow> rows)
+void ShareListModel::setHead(std::vector<ShareListRow> head)
+{
+    const auto same = [](const ShareListRow& a, const ShareListRow& b) { return a.kind == b.kind && a.text == b.text; };
+    if (std::equal(head.begin(), head.end(), m_rows.begin(), m_rows.begin() + m_head, same)
+        && int(head.size()) == m_head)
+        return;
+    if (m_head > 0) {
+        beginRemoveRows({}, 0, m_head - 1);
+        m_rows.erase(m_rows.begin(), m_rows.begin() + m_head);
+        m_head = 0;
+        endRemoveRows();
+    }
+    if (!head.empty()) {
+        beginInsertRows({}, 0, int(head.size()) - 1);
+        m_rows.insert(m_rows.begin(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+        m_head = int(head.size());
+        endInsertRows();
+    }
+}
+
+void ShareListModel::setBody(std::vector<ShareListRow> body)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_rows.resize(size_t(m_head));
+    m_rows.insert(m_rows.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
     endResetModel();
+}
+
+void ShareListModel::setSelected(const QStringList& chatIds)
+{
+    for (size_t i = size_t(m_head); i < m_rows.size(); ++i) {
+        ShareListRow& row = m_rows[i];
+        if (row.kind != ShareListRow::Kind::chat || !row.chat)
+            continue;
+        const bool selected = chatIds.contains(row.chat->id);
+        if (selected == row.selected)
+            continue;
+        row.selected = selected;
+        const QModelIndex at = index(int(i));
+        Q_EMIT dataChanged(at, at);
+    }
 }
 
 int ShareListModel::rowCount(const QModelIndex& parent) const
@@ -106,6 +144,9 @@ QSize ShareChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
         return QStyledItemDelegate::sizeHint(option, index);
     const ShareListRow& row = model->rows()[size_t(index.row())];
     const int width = option.rect.width();
+    // Asked of every row at each layout of the list: a chat's row needs no font.
+    if (row.kind == ShareListRow::Kind::chat)
+        return {width, rowHeight};
     const QFont sub = ViewTheme::current().styleFont(KitTextStyle::subheadline);
     const QFontMetrics m(sub);
     switch (row.kind) {

@@ -37,19 +37,27 @@ struct ShareListRow {
     bool selected = false;
 };
 
+// The head rows (problems, the copying line) change apart from the chats below them, and
+// a choice changes only its row: a thousand chats are laid out again only when they change.
 class ShareListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { RowRole = Qt::UserRole + 1 };
     using QAbstractListModel::QAbstractListModel;
-    void setRows(std::vector<ShareListRow> rows);
+    void setHead(std::vector<ShareListRow> head);
+    // The rows below the head.
+    void setBody(std::vector<ShareListRow> body);
+    // Marks the chat rows of these chats chosen, and only them.
+    void setSelected(const QStringList& chatIds);
     const std::vector<ShareListRow>& rows() const { return m_rows; }
+    int headSize() const { return m_head; }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     std::vector<ShareListRow> m_rows;
+    int m_head = 0;
 };
 
 class ShareChatRowDelegate final : public QStyledItemDelegate {

@@ -9,6 +9,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QGuiApplication>
@@ -196,6 +197,9 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
     : QWidget(parent), m_model(model), m_dark(std::move(dark))
 {
     setWindowTitle(windowTitleText);
+    // The kit's text font for every control that sets none (the caption, the buttons): the
+    // application's, and one family fewer to look up at a start.
+    setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     setMinimumSize(minWidth, minHeight);
     resize(minWidth, idealHeight);
     setAcceptDrops(true);
@@ -308,30 +312,6 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
     listColumn->addWidget(m_bar);
     m_pages->addWidget(listPage);
 
-    m_signIn = new QWidget(m_pages);
-    auto* signInColumn = new QVBoxLayout(m_signIn);
-    signInColumn->setContentsMargins(24, 24, 24, 24);
-    signInColumn->setSpacing(14);
-    signInColumn->addStretch(1);
-    auto* glyph = new IconLabel(QStringLiteral("person.crop.circle.badge.exclamationmark"), 44, c.textSecondary, m_signIn);
-    signInColumn->addWidget(glyph, 0, Qt::AlignHCenter);
-    QLabel* title = kitLabel(signInTitle, KitTextStyle::title3, QFont::DemiBold, c.text, m_signIn);
-    title->setAlignment(Qt::AlignHCenter);
-    title->setWordWrap(true);
-    signInColumn->addWidget(title);
-    QLabel* text = kitLabel(signInText, KitTextStyle::subheadline, std::nullopt, c.textSecondary, m_signIn);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWordWrap(true);
-    signInColumn->addWidget(text);
-    signInColumn->addStretch(1);
-    auto* okRow = new QHBoxLayout();
-    okRow->addStretch(1);
-    m_signInOk = new QPushButton(ShareTexts::ok, m_signIn);
-    connect(m_signInOk, &QPushButton::clicked, this, [this] { m_model.close(); });
-    okRow->addWidget(m_signInOk);
-    signInColumn->addLayout(okRow);
-    m_pages->addWidget(m_signIn);
-
     m_overlay = new ShareSendingOverlay(this);
     connect(m_overlay, &ShareSendingOverlay::cancel, this, [this] { m_model.cancelSending(); });
 
@@ -356,9 +336,11 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
     connect(pasting, &QShortcut::activated, this, &ShareWindow::paste);
 
     connect(&m_model, &MacShareModel::accessChanged, this, &ShareWindow::refreshAccess);
-    for (auto signal : {&MacShareModel::chatsChanged, &MacShareModel::queryChanged, &MacShareModel::selectedChanged,
-                        &MacShareModel::problemsChanged, &MacShareModel::copyingChanged})
-        connect(&m_model, signal, this, &ShareWindow::refreshRows);
+    for (auto signal : {&MacShareModel::chatsChanged, &MacShareModel::queryChanged})
+        connect(&m_model, signal, this, &ShareWindow::refreshChats);
+    connect(&m_model, &MacShareModel::selectedChanged, this, [this] { m_rows->setSelected(m_model.selected()); });
+    for (auto signal : {&MacShareModel::problemsChanged, &MacShareModel::copyingChanged})
+        connect(&m_model, signal, this, &ShareWindow::refreshHead);
     for (auto signal : {&MacShareModel::selectedChanged, &MacShareModel::itemsChanged, &MacShareModel::copyingChanged,
                         &MacShareModel::captionChanged, &MacShareModel::progressChanged, &MacShareModel::chatsChanged})
         connect(&m_model, signal, this, &ShareWindow::refreshBar);
@@ -369,13 +351,41 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
             m_search->setText(m_model.query());
     });
     refreshAccess();
-    refreshRows();
+    refreshHead();
+    refreshChats();
     refreshBar();
     refreshProgress();
     refreshError();
 }
 
 ShareWindow::~ShareWindow() = default;
+
+void ShareWindow::buildSignIn()
+{
+    m_signIn = new QWidget(m_pages);
+    auto* signInColumn = new QVBoxLayout(m_signIn);
+    signInColumn->setContentsMargins(24, 24, 24, 24);
+    signInColumn->setSpacing(14);
+    signInColumn->addStretch(1);
+    auto* glyph = new IconLabel(QStringLiteral("person.crop.circle.badge.exclamationmark"), 44, colors().textSecondary, m_signIn);
+    signInColumn->addWidget(glyph, 0, Qt::AlignHCenter);
+    QLabel* title = kitLabel(signInTitle, KitTextStyle::title3, QFont::DemiBold, colors().text, m_signIn);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    signInColumn->addWidget(title);
+    QLabel* text = kitLabel(signInText, KitTextStyle::subheadline, std::nullopt, colors().textSecondary, m_signIn);
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+    signInColumn->addWidget(text);
+    signInColumn->addStretch(1);
+    auto* okRow = new QHBoxLayout();
+    okRow->addStretch(1);
+    m_signInOk = new QPushButton(ShareTexts::ok, m_signIn);
+    connect(m_signInOk, &QPushButton::clicked, this, [this] { m_model.close(); });
+    okRow->addWidget(m_signInOk);
+    signInColumn->addLayout(okRow);
+    m_pages->addWidget(m_signIn);
+}
 
 bool ShareWindow::showsList() const
 {
@@ -385,20 +395,31 @@ bool ShareWindow::showsList() const
 void ShareWindow::refreshAccess()
 {
     const bool out = m_model.isSignedOut();
+    // Made only for someone signed out: its wrapped lines cost a start its fonts and layouts.
+    if (out && !m_signIn)
+        buildSignIn();
     m_search->setVisible(!out);
     m_pages->setCurrentIndex(out ? 1 : 0);
     if (out)
         m_signInOk->setDefault(true);
 }
 
-void ShareWindow::refreshRows()
+void ShareWindow::refreshHead()
+{
+    std::vector<ShareListRow> head;
+    for (const QString& problem : m_model.problems())
+        head.push_back({ShareListRow::Kind::problem, problem, std::nullopt, false});
+    if (m_model.copying())
+        head.push_back({ShareListRow::Kind::copying, ShareTexts::copying, std::nullopt, false});
+    m_rows->setHead(std::move(head));
+    placeSpinner();
+}
+
+void ShareWindow::refreshChats()
 {
     std::vector<ShareListRow> rows;
-    for (const QString& problem : m_model.problems())
-        rows.push_back({ShareListRow::Kind::problem, problem, std::nullopt, false});
-    if (m_model.copying())
-        rows.push_back({ShareListRow::Kind::copying, ShareTexts::copying, std::nullopt, false});
-    const ShareSections sections = m_model.sections();
+    const ShareSections& sections = m_model.sections();
+    rows.reserve(sections.frequent.size() + sections.recent.size() + 2);
     auto add = [&](const QString& heading, const std::vector<ChatSummary>& chats) {
         if (chats.empty())
             return;
@@ -412,18 +433,31 @@ void ShareWindow::refreshRows()
         rows.push_back({ShareListRow::Kind::empty,
                         trimmedSpaces(m_model.query()).isEmpty() ? ShareTexts::loadingChats : ShareTexts::nothingFound,
                         std::nullopt, false});
-    m_rows->setRows(std::move(rows));
-    // The copying line's spinner sits over the list where that row is drawn.
-    const auto spinners = m_list->viewport()->findChildren<KitSpinner*>();
-    KitSpinner* spinner = spinners.isEmpty() ? new KitSpinner(13, m_list->viewport()) : spinners.first();
-    if (m_model.copying()) {
-        int row = int(m_model.problems().size());
-        const QRect r = m_list->visualRect(m_rows->index(row));
-        spinner->move(16, r.center().y() - spinner->height() / 2);
-        spinner->show();
-    } else {
-        spinner->hide();
+    m_rows->setBody(std::move(rows));
+    placeSpinner();
+}
+
+void ShareWindow::placeSpinner()
+{
+    if (!m_model.copying()) {
+        if (m_spinner)
+            m_spinner->hide();
+        return;
     }
+    if (!m_spinner)
+        m_spinner = new KitSpinner(13, m_list->viewport());
+    // The copying line's spinner sits over the list where that row is drawn. The row's place
+    // needs the list laid out: once, when the changes of this turn are in.
+    if (std::exchange(m_spinnerDue, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_spinnerDue = false;
+        if (!m_model.copying() || !m_spinner)
+            return;
+        const QRect r = m_list->visualRect(m_rows->index(int(m_model.problems().size())));
+        m_spinner->move(16, r.center().y() - m_spinner->height() / 2);
+        m_spinner->show();
+    });
 }
 
 void ShareWindow::refreshBar()
@@ -475,7 +509,7 @@ void ShareWindow::refreshError()
 void ShareWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    refreshRows();
+    placeSpinner();
 }
 
 void ShareWindow::dragEnterEvent(QDragEnterEvent* event)

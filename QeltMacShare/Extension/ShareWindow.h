@@ -22,6 +22,7 @@ class QStackedWidget;
 namespace qelt {
 
 class IconButton;
+class KitSpinner;
 class KitImageSource;
 class SearchField;
 class ShareChatRowDelegate;
@@ -97,6 +98,7 @@ public:
     QLabel* namesLine() const { return m_names; }
     QPushButton* sendButton() const { return m_send; }
     IconButton* closeButton() const { return m_close; }
+    // None until someone is seen signed out.
     QWidget* signInPanel() const { return m_signIn; }
     QPushButton* signInButton() const { return m_signInOk; }
     ShareSendingOverlay* overlay() const { return m_overlay; }
@@ -111,8 +113,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildSignIn();
     void refreshAccess();
-    void refreshRows();
+    void refreshHead();
+    void refreshChats();
+    void placeSpinner();
     void refreshBar();
     void refreshProgress();
     void refreshError();
@@ -126,13 +131,15 @@ private:
     QListView* m_list;
     ShareListModel* m_rows;
     ShareChatRowDelegate* m_delegate;
+    KitSpinner* m_spinner = nullptr;
+    bool m_spinnerDue = false;
     QWidget* m_bar;
     ShareThumbnail* m_thumbnail;
     ShareCaptionEdit* m_caption;
     QLabel* m_names;
     QPushButton* m_send;
-    QWidget* m_signIn;
-    QPushButton* m_signInOk;
+    QWidget* m_signIn = nullptr;
+    QPushButton* m_signInOk = nullptr;
     ShareSendingOverlay* m_overlay;
     QMessageBox* m_alert = nullptr;
 };

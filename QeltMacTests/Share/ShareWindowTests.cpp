@@ -2,6 +2,7 @@
 #include "Extension/ShareWindow.h"
 #include "Share/ShareRules.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 
 #include "ShareTestParts.h"
@@ -15,6 +16,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -111,6 +113,61 @@ TEST_F(ShareWindowTest, TheListShowsLoadingNoMatchAndSections)
     shot(QStringLiteral("no-match"));
     window->search()->setText(QStringLiteral("АН"));
     EXPECT_EQ(rowTexts(*window), (QStringList{ShareTexts::recent, QStringLiteral("Анна")}));
+}
+
+// The lines above the chats (problems, the copying line) and a choice change their own rows:
+// the chats are not laid out again, the list stays where it was scrolled, and the rows are
+// those of a window opened afresh over the same model.
+TEST_F(ShareWindowTest, ProblemsTheCopyingLineAndAChoiceLeaveTheChatsWhereTheyAre)
+{
+    std::vector<ChatSummary> chats;
+    for (int i = 0; i < 40; ++i)
+        chats.push_back(shareChat(QStringLiteral("c%1").arg(i), QStringLiteral("Чат %1").arg(i, 2, 10, QChar(u'0'))));
+    open(chats);
+    auto rowsOf = [](const ShareWindow& w) {
+        QStringList out;
+        for (const ShareListRow& row : w.listModel()->rows())
+            out << QStringLiteral("%1 %2%3").arg(int(row.kind)).arg(row.text, row.selected ? QStringLiteral(" ✓") : QString());
+        return out;
+    };
+    auto asFresh = [&] {
+        ShareWindow fresh(*model, nullptr, [] { return false; });
+        return rowsOf(fresh);
+    };
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = window->list()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 300);
+    scroll->setValue(300);
+    QSignalSpy resets(window->listModel(), &QAbstractItemModel::modelReset);
+
+    const std::optional<QString> staging = model->beginCopying();
+    ASSERT_TRUE(staging);
+    EXPECT_EQ(rowsOf(*window), asFresh());
+    EXPECT_EQ(window->listModel()->rows().front().kind, ShareListRow::Kind::copying);
+    QCoreApplication::processEvents();
+    const auto spinners = window->list()->viewport()->findChildren<KitSpinner*>();
+    ASSERT_EQ(spinners.size(), 1);
+    EXPECT_TRUE(spinners.front()->isVisible());
+    EXPECT_TRUE(window->list()->visualRect(window->listModel()->index(0)).contains(spinners.front()->geometry().center()));
+
+    model->toggle(QStringLiteral("c05"));
+    model->toggle(QStringLiteral("c07"));
+    model->toggle(QStringLiteral("c05"));
+    EXPECT_EQ(rowsOf(*window), asFresh());
+    model->setIncoming({}, QStringLiteral("текст"), {{QStringLiteral("a.iso"), 30'000'000}}, 1);
+    EXPECT_EQ(rowsOf(*window), asFresh());
+    EXPECT_EQ(window->listModel()->rows()[0].kind, ShareListRow::Kind::problem);
+    EXPECT_EQ(window->listModel()->rows()[1].kind, ShareListRow::Kind::problem);
+    EXPECT_EQ(window->listModel()->rows()[2].kind, ShareListRow::Kind::heading);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(spinners.front()->isVisible());
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(scroll->value(), 300);
+
+    // A search is a new list of chats.
+    window->search()->setText(QStringLiteral("Чат 0"));
+    EXPECT_EQ(rowsOf(*window), asFresh());
+    EXPECT_EQ(resets.size(), 1);
 }
 
 TEST_F(ShareWindowTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
