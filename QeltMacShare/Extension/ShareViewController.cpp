@@ -65,6 +65,9 @@ ShareViewController::~ShareViewController()
 
 void ShareViewController::load(ShareInputs inputs)
 {
+    // A thousand kept chats take about as long to read and decode as the window takes to
+    // build: the worker reads them meanwhile, and the model takes them once the window shows.
+    QCoro::Task<std::optional<ShareSnapshot>> reading = read();
     MacShareModel::Dependencies deps;
     if (m_setup.root)
         deps.jobs = ShareJobStore(*m_setup.root);
@@ -90,19 +93,21 @@ void ShareViewController::load(ShareInputs inputs)
             loadInto(*staging, ShareInputs::fromMimeData(data));
     };
     m_window->show();
-    start(std::move(inputs));
+    start(std::move(reading), std::move(inputs));
 }
 
-QCoro::Task<void> ShareViewController::start(ShareInputs inputs)
+QCoro::Task<std::optional<ShareSnapshot>> ShareViewController::read()
+{
+    if (!m_setup.root)
+        co_return std::nullopt;
+    auto reading = awaitOnWorker(m_reader, [root = *m_setup.root] { return ShareSnapshot::load(root); });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> ShareViewController::start(QCoro::Task<std::optional<ShareSnapshot>> reading, ShareInputs inputs)
 {
     QPointer<ShareViewController> self(this);
-    std::optional<ShareSnapshot> snapshot;
-    if (const std::optional<QString> root = m_setup.root) {
-        // A thousand kept chats take longer to read and decode than the window takes to
-        // show: it paints its list's waiting line meanwhile.
-        auto reading = awaitOnWorker(m_reader, [root = *root] { return ShareSnapshot::load(root); });
-        snapshot = co_await std::move(reading);
-    }
+    std::optional<ShareSnapshot> snapshot = co_await std::move(reading);
     if (!self || !m_model)
         co_return;
     m_model->start(std::move(snapshot));

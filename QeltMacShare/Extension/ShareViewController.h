@@ -56,8 +56,8 @@ public:
     explicit ShareViewController(Setup setup, QObject* parent = nullptr);
     ~ShareViewController() override;
 
-    // Builds the model and shows the window, then reads the kept chats off the window's
-    // thread and, once someone is signed in, loads `inputs`.
+    // Builds the model and shows the window while a worker reads the kept chats; once the
+    // model has them and someone is signed in, loads `inputs`.
     void load(ShareInputs inputs);
     // 0 once handed off, 1 once cancelled.
     static int exitCode(MacShareModel::Closing closing) { return closing == MacShareModel::Closing::handedOff ? 0 : 1; }
@@ -72,7 +72,9 @@ Q_SIGNALS:
     void loaded();
 
 private:
-    QCoro::Task<void> start(ShareInputs inputs);
+    // The kept chats, read on the worker.
+    QCoro::Task<std::optional<ShareSnapshot>> read();
+    QCoro::Task<void> start(QCoro::Task<std::optional<ShareSnapshot>> reading, ShareInputs inputs);
     QCoro::Task<void> loadInto(QString staging, ShareInputs inputs);
 
     Setup m_setup;
