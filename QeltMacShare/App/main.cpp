@@ -10,6 +10,7 @@
 #include "Extension/ShareViewController.h"
 #include "Extension/ShareWindow.h"
 #include "Share/ShareJobStore.h"
+#include "Shell/FontsAhead.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/SystemColorScheme.h"
 #include "Support/SerialQueue.h"
@@ -17,12 +18,14 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -72,7 +75,13 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The system's fonts are read while the application is made. The window's first text
+    // follows at once: looking its faces up ahead only held the font database's lock it waits on.
+    auto fonts = std::make_unique<qelt::FontsAhead>();
     QApplication app(argc, argv);
+    fonts->applicationMade();
+    // Over before the application goes.
+    const auto fontsRead = qScopeGuard([&fonts] { fonts.reset(); });
     StartupProbe probe;
     if (qEnvironmentVariableIsSet("QELT_STARTUP_PROBE"))
         app.installEventFilter(&probe);
