@@ -1,5 +1,6 @@
 #include "App/AppRoot.h"
 
+#include "Shell/FontsAhead.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/SingleInstance.h"
 #include "ViewKit/LazyStyleIcons.h"
@@ -9,40 +10,25 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
-#include <QtGui/QFontDatabase>
 #include <QtWidgets/QApplication>
 
-#include <fontconfig/fontconfig.h>
-
-#include <future>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 
 int main(int argc, char** argv)
 {
-    // Reading the system's fonts is a fifth of a start, and the first text waits for it. It
-    // runs on a thread of its own: fontconfig's setup (its configuration files and font
-    // caches, a third of the reading) while the application is made, then Qt's font list,
-    // which needs the application, and the first list's fonts while the services are made
-    // (what the font database finds serves every thread).
-    std::promise<void> appMade;
+    // The system's fonts are read while the application is made, then the first list's
+    // fonts looked up while the services are made.
+    auto fonts = std::make_unique<qelt::FontsAhead>(&qelt::KitFonts::resolveAhead);
+    QApplication app(argc, argv);
+    fonts->applicationMade();
+    // Over before the application goes.
+    const auto fontsRead = qScopeGuard([&fonts] { fonts.reset(); });
     auto joined = [](QThread* thread) {
         thread->wait();
         delete thread;
     };
-    std::unique_ptr<QThread, decltype(joined)> fonts(QThread::create([made = appMade.get_future().share()] {
-        FcInit();
-        made.wait();
-        QFontDatabase::families();
-        qelt::KitFonts::resolveAhead();
-    }), joined);
-    fonts->setObjectName(QStringLiteral("ru.soluvan.qelt.fonts"));
-    fonts->start();
-    QApplication app(argc, argv);
-    appMade.set_value();
-    // Over before the application goes.
-    const auto fontsRead = qScopeGuard([&fonts] { fonts.reset(); });
     // The buses' connections, which the first of the start's D-Bus users (the colour scheme,
     // the motion and power settings, the keychain) would each wait for on its own thread,
     // are made meanwhile: a connection once made serves every thread.
