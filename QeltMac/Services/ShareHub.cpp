@@ -21,7 +21,6 @@ Q_LOGGING_CATEGORY(lcShareHub, "ru.soluvan.qelt.sharehub")
 namespace {
 
 struct Slot {
-    bool made = false;
     QPointer<ShareHub> hub;
 };
 
@@ -138,15 +137,15 @@ void ShareHub::make(AppServices& services,
                     const std::function<std::unique_ptr<ShareBridgePort>(AppServices&)>& makeBridge)
 {
     Slot& hub = slot();
-    if (hub.made)
+    if (hub.hub)
         return;
     // No share folder: this process imports no share jobs.
     std::unique_ptr<ShareBridgePort> bridge = makeBridge ? makeBridge(services) : nullptr;
     if (!bridge)
         return;
-    hub.made = true;
-    // It lives as long as the application object, which ends its wake-ups with it.
-    hub.hub = new ShareHub(std::move(bridge), linksOf(services), QCoreApplication::instance());
+    // It serves the container it reads and ends with it, its wake-ups too: a container made
+    // after that one (a test's next) gets a hub of its own.
+    hub.hub = new ShareHub(std::move(bridge), linksOf(services), &services);
     hub.hub->installWakeUps(&services.auth());
 }
 

@@ -59,8 +59,9 @@ public:
         std::function<QCoro::Task<void>()> drain;
     };
 
-    // Once per process: builds the hub over the bridge `makeBridge` gives (none: no share
-    // folder, no hub) and installs its wake-ups. A second call changes nothing.
+    // One at a time: builds the hub over the bridge `makeBridge` gives (none: no share
+    // folder, no hub) and installs its wake-ups. The hub ends with `services`; a call while
+    // one lives changes nothing.
     static void make(AppServices& services,
                      const std::function<std::unique_ptr<ShareBridgePort>(AppServices&)>& makeBridge);
     // The bridge over this user's share folder ($XDG_DATA_HOME/qelt/Share) and the
