@@ -158,6 +158,8 @@ TEST_F(ChatListRefreshTest, RequestsDuringALoadFoldIntoExactlyOneMoreLoad)
 // A refresh asked while a load runs ends with a list asked after it (a chat made on the
 // server just before, say, is in it): the running load while it has not asked yet, else
 // the one more load it folds into, asked once the running one has ended.
+// Where the load must not have asked yet, the database is held: its first read, answered
+// before the load awaits it, would let it ask inside refreshSoon().
 TEST_F(ChatListRefreshTest, ARefreshDuringALoadEndsWithAListAskedAfterIt)
 {
     struct Row {
@@ -174,6 +176,13 @@ TEST_F(ChatListRefreshTest, ARefreshDuringALoadEndsWithAListAskedAfterIt)
         SCOPED_TRACE(row.name);
         const size_t before = listCalls();
         const QString made = QStringLiteral("new-%1").arg(before);
+        std::optional<WorkerHold> hold;
+        std::optional<QCoro::Task<void>> holding;
+        if (!row.askedBefore) {
+            hold.emplace();
+            holding.emplace(alice->db->queue().run(hold->hook()));
+            hold->waitUntilHeld();
+        }
         alice->store->refreshSoon();
         if (row.askedBefore) {
             ASSERT_TRUE(listCall(before));
@@ -184,6 +193,11 @@ TEST_F(ChatListRefreshTest, ARefreshDuringALoadEndsWithAListAskedAfterIt)
             co_await std::move(loading);
             *ended = true;
         }(alice->store.get(), &ended);
+        if (hold) {
+            EXPECT_EQ(listCalls(), before) << "the load asked before the refresh";
+            EXPECT_TRUE(hold->release());
+            runTask(std::move(*holding));
+        }
         if (row.askedBefore) {
             // Asked before the chat was made: its answer lacks it.
             answerList(before, {chatJSON(QStringLiteral("c1"))});
