@@ -205,9 +205,7 @@ QCoro::Task<void> AuthSession::runBootstrap()
         // replaces it when it comes. The screens read the cache from memory, so
         // its files are loaded first.
         m_api.cache().setUser(stored->id);
-        m_loadingRestoredUser = true;
         co_await m_api.cache().whenLoaded();
-        m_loadingRestoredUser = false;
         if (overtaken())
             co_return;
         setUserValue(*stored);
@@ -243,9 +241,7 @@ QCoro::Task<void> AuthSession::runBootstrap()
         co_return;
     }
     m_api.cache().setUser(loaded->id);
-    m_loadingRestoredUser = true;
     co_await m_api.cache().whenLoaded();
-    m_loadingRestoredUser = false;
     if (overtaken())
         co_return;
     installUser(*loaded);

@@ -69,9 +69,6 @@ public:
     Status status() const { return m_status; }
     std::optional<User> user() const override { return m_user; }
     bool loading() const { return m_loading; }
-    // True while a restore that found its user waits for the disk cache to load the
-    // user's files (the status is still unknown then, but the session is known).
-    bool isLoadingRestoredUser() const { return m_loadingRestoredUser; }
     const std::optional<QString>& error() const { return m_error; }
     // Why the last session ended; none once read or after a successful sign-in.
     std::optional<SessionEnd> endNotice() const { return m_endNotice; }
@@ -176,7 +173,6 @@ private:
     quint64 m_generation = 0;
     quint64 m_loginAttempt = 0;
     bool m_bootstrapping = false;
-    bool m_loadingRestoredUser = false;
     bool m_loggingOut = false;
     std::unique_ptr<EarlyRestore> m_earlyRestore;
 };
