@@ -791,6 +791,10 @@ TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceAndWrittenOn
     runTask(store->queue().access([](Database& db) { sqlite3_update_hook(db.handle(), nullptr, nullptr); }));
     room.close();
     runTask(room.settle());
+    // The message's chat is new to the list, so it loads the list. That load parses its
+    // answer on a worker shared by the whole program; left running, it would go on in a
+    // later test and reach this test's client, gone by then.
+    EXPECT_TRUE(waitUntil([&] { return !list.isRefreshing(); }));
 }
 
 } // namespace
