@@ -14,6 +14,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtCore/QUuid>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QMouseEvent>
@@ -865,8 +866,10 @@ TEST(ChatFeedAttachments, ADecodedPictureGivesItsTileItsShapeAlsoInTheNextFeed)
 {
     FakePictures pictures;
     pictures.size = QSize(48, 96);
-    // No dimensions from the server: the tile waits in the default shape.
-    const Attachment photo = make(u"image"_qs, u"https://media.test/shape-learned.jpg"_qs);
+    // No dimensions from the server: the tile waits in the default shape. The learned
+    // shapes are kept for the whole program (and on disk), so the address is new each run.
+    const Attachment photo = make(u"image"_qs, u"https://media.test/shape-learned-%1.jpg"_qs.arg(
+                                                   QUuid::createUuid().toString(QUuid::WithoutBraces)));
     const auto tileOf = [](Feed& feed) {
         const MessageRowLayout* row = feed.view->rowLayout(u"m"_qs);
         return row ? row->attachments().tiles().at(0).rect : QRectF();

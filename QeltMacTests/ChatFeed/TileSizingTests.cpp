@@ -99,15 +99,17 @@ TEST(TileSizing, TheLocalTableIsAskedFirstThenTheStore)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("ratios.txt");
+    // The local table lasts as long as the program: a file of this run only.
+    const QString file = QStringLiteral("file://") + dir.filePath("order.jpg");
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("2.0000\tfile:///tmp/order.jpg\n"); // only a foreign file can hold one
+        f.write("2.0000\t" + file.toUtf8() + "\n"); // only a foreign file can hold one
     }
     MediaRatioStore store(path, 10);
-    EXPECT_EQ(TileSizing::storedRatio("file:///tmp/order.jpg", store), 2.0);
-    TileSizing::rememberRatio(0.6, "file:///tmp/order.jpg", store);
-    EXPECT_EQ(TileSizing::storedRatio("file:///tmp/order.jpg", store), 0.6);
+    EXPECT_EQ(TileSizing::storedRatio(file, store), 2.0);
+    TileSizing::rememberRatio(0.6, file, store);
+    EXPECT_EQ(TileSizing::storedRatio(file, store), 0.6);
 }
 
 } // namespace qelt
