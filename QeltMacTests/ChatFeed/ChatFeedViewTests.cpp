@@ -570,6 +570,9 @@ TEST(ChatFeedView, HoverButtonSelectionClicksAndReactionChips)
     const auto rect = h.feed->rowRect(u"m5"_qs);
     ASSERT_TRUE(rect);
     const QPoint inRow = rect->center().toPoint();
+    // A move to where the pointer already is makes no event: an earlier test may have
+    // left it there.
+    QTest::mouseMove(h.feed->viewport(), inRow + QPoint(0, 1));
     QTest::mouseMove(h.feed->viewport(), inRow);
     settle();
     EXPECT_EQ(h.feed->hoveredMessage(), u"m5"_qs);
