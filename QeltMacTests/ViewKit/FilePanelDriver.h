@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
@@ -103,8 +104,14 @@ inline void chooseInPanel(QFileDialog& dialog, const QStringList& paths, PanelCh
         const QModelIndex row = panelRow(dialog, paths.front());
         ASSERT_TRUE(row.isValid()) << paths.front().toStdString();
         const QPoint at = list->visualRect(row).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QPointer<QWidget> viewport = list->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        // A double click ends with the button let go. QTest holds it down after its
+        // double click until a release, and every later move in the program would then
+        // drag instead of moving the pointer.
+        if (viewport)
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
         break;
     }
     }
