@@ -203,6 +203,9 @@ TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
     for (int i = 0; i < 3; ++i) {
         SendPreviewStrip* strip = sheet()->strip();
         const QPoint over = strip->tileRect(0).center();
+        // A move to where the pointer already is makes no event: the last run may
+        // have left it there.
+        QTest::mouseMove(strip, over + QPoint(0, 1));
         QTest::mouseMove(strip, over);
         ASSERT_EQ(strip->hovered(), 0);
         QTest::mouseClick(strip, Qt::LeftButton, {}, strip->removeRect(0).center() + QPoint(0, 3));
