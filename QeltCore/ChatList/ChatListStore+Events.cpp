@@ -48,7 +48,7 @@ struct ChatListStore::MessageBurst {
         QString name; // of an ignored one
         // Its place among the projections, and a new message's row digest.
         qsizetype live = -1;
-        std::optional<ChatSummary> last;
+        std::optional<ChatLastMessage::Digest> last;
         // A new message's, which an open chat may wait for: its write's serial.
         quint64 serial = 0;
     };
@@ -472,9 +472,9 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 if (!self)
                     co_return;
                 if (client().isCurrent(session)) {
-                    std::vector<const ChatSummary*> digests(heard.size(), nullptr);
+                    std::vector<ChatLastMessage::Digest*> digests(heard.size(), nullptr);
                     for (size_t i = 0; i < heard.size(); ++i) {
-                        const MessageBurst::Event& event = heard[i];
+                        MessageBurst::Event& event = heard[i];
                         if (event.last && event.live >= 0 && size_t(event.live) < stored->outcomes.size()
                             && stored->outcomes[size_t(event.live)].applied)
                             digests[i] = &*event.last;
@@ -525,8 +525,8 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     LiveWriteWait::resumeLater(std::move(resumed));
 }
 
-std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSummary*>& digests, qint64 generation,
-                                                  const APIRequestSession& session)
+std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests,
+                                                  qint64 generation, const APIRequestSession& session)
 {
     std::vector<bool> took(digests.size(), false);
     if (!m_chats)
@@ -546,7 +546,7 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
     for (size_t i = 0; i < digests.size(); ++i) {
         if (!digests[i])
             continue;
-        const ChatSummary& digest = *digests[i];
+        ChatLastMessage::Digest& digest = *digests[i];
         // The shown row of the chat, the first of its id.
         ChatSummary* const shown = publishedRowMutable(digest.id);
         if (!shown)
@@ -558,7 +558,7 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<const ChatSu
         }
         if (!digest.lastAt || (row.lastAt && *digest.lastAt < *row.lastAt))
             continue;
-        ChatLastMessage::take(row, digest);
+        ChatLastMessage::take(row, std::move(digest));
         if (!row.isLastOwn(me))
             ++row.unread;
         // A read of the chat that saw this message still stands, as it does for a load.

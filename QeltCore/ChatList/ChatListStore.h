@@ -53,6 +53,9 @@ class APIClient;
 class ChatStore;
 class ChatsAPI;
 class Observation;
+namespace ChatLastMessage {
+struct Digest;
+}
 
 class ChatListStore : public QObject {
     Q_OBJECT
@@ -343,11 +346,11 @@ private:
     // The rows of the chats whose new messages the burst stored take them, as the
     // server's list would show them; marks the events whose row did. A chat not listed,
     // a message older than its row's and one that reads as nothing are left to a load.
-    // Takes one digest per event (none for an event that stored no new message) and
-    // answers, per event, whether its row took it. The rows that changed are stored as
+    // Takes one digest per event (none for an event that stored no new message), moving
+    // from those its rows take, and answers, per event, whether its row took it. The rows that changed are stored as
     // a load would store them, the write asked before anyone hears of the change, so
     // that a read made on a shown row finds the same row in the database.
-    std::vector<bool> takeLiveMessages(const std::vector<const ChatSummary*>& digests, qint64 generation,
+    std::vector<bool> takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests, qint64 generation,
                                        const APIRequestSession& session);
     QCoro::Task<void> storeTakenRows(std::vector<ChatSummary> rows, qint64 generation, std::optional<QString> owner,
                                      APIRequestSession session);

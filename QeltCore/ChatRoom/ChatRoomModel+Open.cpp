@@ -410,7 +410,7 @@ void ChatRoomModel::takeListWrite(ChatMessage message, LiveMessageWrite written,
     // The list's write was under this generation, and no wipe was asked for before its
     // answer: the sign-in still held when the row landed.
     if (written.stored && written.generation == m_storeGeneration && isCurrentSession()) {
-        showLiveMessage(message, myId);
+        showLiveMessage(std::move(message), myId);
         return;
     }
     trackOwn(&ChatRoomModel::storeLiveMessage, std::move(message));
@@ -471,14 +471,13 @@ QCoro::Task<void> ChatRoomModel::storeLiveMessage(ChatMessage message)
         if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
             co_return;
     }
-    showLiveMessage(message, myId);
+    showLiveMessage(std::move(message), myId);
 }
 
 // The new message is stored: it takes its place in the window, once, and sounds once.
-void ChatRoomModel::showLiveMessage(const ChatMessage& message, const std::optional<QString>& myId)
+void ChatRoomModel::showLiveMessage(ChatMessage message, const std::optional<QString>& myId)
 {
-    const bool firstLive = !m_liveIds.contains(message.id);
-    markLive(message.id);
+    const bool firstLive = markLive(message.id);
     if (m_ownerId && message.senderId == *m_ownerId && message.clientId) {
         if (const auto index = indexOfMessage(*message.clientId)) {
             if (m_messages[size_t(*index)].senderId == message.senderId) {
@@ -494,23 +493,27 @@ void ChatRoomModel::showLiveMessage(const ChatMessage& message, const std::optio
     // window brings its stored copy.
     if (!firstLive && hasRecentMessage(message.id))
         return;
+    // Made before the message is moved into the shown list, told after it shows.
+    std::optional<ChatRoomEffect> sound;
+    if (ChatSoundGate::announcesIncoming(message, myId))
+        sound = ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}};
     // Newer than every shown message, it cannot be one of them.
     if (!appendNewest(message)) {
         if (hasRecentMessage(message.id)) {
             // The window's change that the write made may have shown it first; it
             // still arrived just now, and sounds once.
-            if (firstLive && ChatSoundGate::announcesIncoming(message, myId))
-                Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
+            if (firstLive && sound)
+                Q_EMIT effect(*sound);
             return;
         }
         if (!insertShown(message)) {
             std::vector<ChatMessage> next = m_messages;
-            next.push_back(message);
+            next.push_back(std::move(message));
             publish(next, ChatScrollIntent::followBottom());
         }
     }
-    if (ChatSoundGate::announcesIncoming(message, myId))
-        Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
+    if (sound)
+        Q_EMIT effect(*sound);
     attemptRead();
 }
 

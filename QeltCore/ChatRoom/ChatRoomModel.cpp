@@ -397,13 +397,15 @@ bool ChatRoomModel::hasRecentMessage(const QString& id) const
     return m_messages.contains(id);
 }
 
-bool ChatRoomModel::appendNewest(const ChatMessage& message)
+bool ChatRoomModel::appendNewest(ChatMessage& message)
 {
     if (message.isLocal() || (!m_messages.empty() && !serverBefore(m_messages.back(), message)))
         return false;
-    m_messages.push_back(message);
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-    tellLiveInsert(me && message.senderId == me->id ? std::optional<QString>(message.id) : m_lastMineId);
+    const std::optional<QString> lastMine =
+        me && message.senderId == me->id ? std::optional<QString>(message.id) : m_lastMineId;
+    m_messages.push_back(std::move(message));
+    tellLiveInsert(lastMine);
     return true;
 }
 
@@ -1060,10 +1062,13 @@ void ChatRoomModel::clearSelection()
 
 void ChatRoomModel::requestOlder() { userScrolledNearTop(); }
 
-void ChatRoomModel::markLive(const QString& id)
+bool ChatRoomModel::markLive(const QString& id)
 {
-    if (m_liveIds.contains(id))
-        return;
+    // One look-up for both the question and the insertion.
+    const qsizetype known = m_liveIds.size();
+    m_liveIds.insert(id);
+    if (m_liveIds.size() == known)
+        return false;
     // Trimmed rather than emptied: a reload still keeps the newer live messages.
     if (qsizetype(m_liveOrder.size()) >= liveIdLimit) {
         const size_t drop = m_liveOrder.size() - size_t(liveIdLimit) / 2;
@@ -1073,10 +1078,10 @@ void ChatRoomModel::markLive(const QString& id)
         // The rows of those that a window holds may no longer show: looked at all again.
         m_agreedWindow.reset();
     }
-    m_liveIds.insert(id);
     m_liveOrder.push_back(id);
     if (m_agreedWindow)
         m_agreedWindow->markedLive.insert(id);
+    return true;
 }
 
 // --- tracked tasks ---

@@ -399,9 +399,9 @@ protected:
     void markDeletedLive(const QSet<QString>& ids);
     // Whether the message is shown.
     bool hasRecentMessage(const QString& id) const;
-    // A server message newer than every shown one, added in place as publishing it would;
-    // false (nothing done) for any other.
-    bool appendNewest(const ChatMessage& message);
+    // A server message newer than every shown one, moved in place as publishing it would
+    // add it; false (nothing done, the message left as it was) for any other.
+    bool appendNewest(ChatMessage& message);
     // Places a new server message among the shown ones as a publication would; false
     // when the shown list is not in the form that allows it.
     bool insertShown(const ChatMessage& message);
@@ -469,7 +469,8 @@ protected:
     std::optional<Date> oldestServerAt() const;
     const std::optional<Date>& olderRetryAfter() const { return m_olderRetryAfter; }
     bool isSending(const QString& id) const { return m_sendingIds.contains(id); }
-    void markLive(const QString& id);
+    // Whether the id was not live before.
+    bool markLive(const QString& id);
     const QSet<QString>& liveIds() const { return m_liveIds; }
     // A verified page around a push target; with a history gap the window keeps only
     // what is not older than the push-target pages, and the window before is set aside.
@@ -694,7 +695,7 @@ private:
     void takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId);
     // A new message the chat stores itself (its own copy answered, or no write of the list's).
     QCoro::Task<void> storeLiveMessage(ChatMessage message);
-    void showLiveMessage(const ChatMessage& message, const std::optional<QString>& myId);
+    void showLiveMessage(ChatMessage message, const std::optional<QString>& myId);
     void applyPresence(const JSONValue& data);
     void applyCall(const CallEvent& call);
     // Whether a call runs in the chat now, and of which kind; announced when it changes.

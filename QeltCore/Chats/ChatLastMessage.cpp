@@ -3,11 +3,13 @@
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatRecordText.h"
 
+#include <utility>
+
 namespace qelt {
 
-ChatSummary ChatLastMessage::digest(const ChatMessage& message, const std::optional<QString>& myId)
+ChatLastMessage::Digest ChatLastMessage::digest(const ChatMessage& message, const std::optional<QString>& myId)
 {
-    ChatSummary out;
+    Digest out;
     out.id = message.chatId;
     if (!message.id.isEmpty())
         out.lastMessageId = message.id;
@@ -52,7 +54,7 @@ ChatSummary ChatLastMessage::digest(const ChatMessage& message, const std::optio
     return out;
 }
 
-void ChatLastMessage::take(ChatSummary& row, const ChatSummary& digest)
+void ChatLastMessage::take(ChatSummary& row, const Digest& digest)
 {
     row.lastText = digest.lastText;
     row.lastAt = digest.lastAt;
@@ -65,6 +67,21 @@ void ChatLastMessage::take(ChatSummary& row, const ChatSummary& digest)
     row.lastCallMissed = digest.lastCallMissed;
     row.lastCallVideo = digest.lastCallVideo;
     row.lastStatus = digest.lastStatus;
+}
+
+void ChatLastMessage::take(ChatSummary& row, Digest&& digest)
+{
+    row.lastText = std::move(digest.lastText);
+    row.lastAt = digest.lastAt;
+    row.lastMessageId = std::move(digest.lastMessageId);
+    row.lastSenderId = std::move(digest.lastSenderId);
+    row.lastSenderName = std::move(digest.lastSenderName);
+    row.lastKind = std::move(digest.lastKind);
+    row.lastDurationMs = digest.lastDurationMs;
+    row.lastListened = digest.lastListened;
+    row.lastCallMissed = digest.lastCallMissed;
+    row.lastCallVideo = digest.lastCallVideo;
+    row.lastStatus = std::move(digest.lastStatus);
 }
 
 } // namespace qelt

@@ -203,7 +203,7 @@ TEST_F(CallEngineServerTest, EachCallOfAChatHasItsOwnIdAndLeavesItsRecordInTheCh
         // words it lost the chat's place and read «Нет сообщений».
         const std::optional<ChatMessage> message = ChatMessage::fromJSON(record, Date::now());
         ASSERT_TRUE(message);
-        const ChatSummary digest = ChatLastMessage::digest(*message, std::nullopt);
+        const ChatLastMessage::Digest digest = ChatLastMessage::digest(*message, std::nullopt);
         EXPECT_EQ(digest.lastAt, message->createdAt);
         EXPECT_EQ(digest.lastKind, QStringLiteral("call"));
     }
