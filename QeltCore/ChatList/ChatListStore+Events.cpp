@@ -107,10 +107,21 @@ struct ChatListStore::MessageBurst {
             heard.last = ChatLastMessage::digest(*message, me);
         makeRoom(live);
         heard.live = qsizetype(live.size());
-        live.emplace_back(created ? SocketProjection1851::incoming(std::move(*message))
-                                  : SocketProjection1851::edit(std::move(*message)),
-                          *chatId);
+        live.emplace_back(InPlace{*message, bool(created)}, *chatId);
     }
+
+private:
+    // A projection made in its element's place: the element's member is initialised
+    // from the factory's result itself, not moved from a projection made before it.
+    struct InPlace {
+        ChatMessage& message;
+        bool created;
+        operator SocketProjection1851() const
+        {
+            return created ? SocketProjection1851::incoming(std::move(message))
+                           : SocketProjection1851::edit(std::move(message));
+        }
+    };
 };
 
 void ChatListStore::MessageBurstDeleter::operator()(MessageBurst* burst) const { delete burst; }

@@ -16,8 +16,12 @@ namespace qelt {
 struct SocketProjection1851 {
     enum class Kind { incoming, edit, deleted, reactions, listened };
 
-    static SocketProjection1851 incoming(ChatMessage message) { return {Kind::incoming, std::move(message)}; }
-    static SocketProjection1851 edit(ChatMessage message) { return {Kind::edit, std::move(message)}; }
+    // A message handed over is moved once, into the member: a live burst makes one
+    // projection for each of its hundreds of messages. One kept by the caller is copied.
+    static SocketProjection1851 incoming(ChatMessage&& message) { return {Kind::incoming, std::move(message)}; }
+    static SocketProjection1851 incoming(const ChatMessage& message) { return incoming(ChatMessage(message)); }
+    static SocketProjection1851 edit(ChatMessage&& message) { return {Kind::edit, std::move(message)}; }
+    static SocketProjection1851 edit(const ChatMessage& message) { return edit(ChatMessage(message)); }
     static SocketProjection1851 deleted(QString messageId)
     {
         SocketProjection1851 p(Kind::deleted, {});
@@ -44,7 +48,6 @@ struct SocketProjection1851 {
     std::vector<Attachment> attachments;
 
 private:
-    // By reference: the factories' message is moved once, into the member.
     SocketProjection1851(Kind kind, ChatMessage&& message)
         : kind(kind)
         , message(std::move(message))
