@@ -134,16 +134,35 @@ void ChatListStore::setTypingClear(double seconds)
 
 const ChatSummary* ChatListStore::publishedRow(const QString& chatId) const
 {
-    if (!m_chats)
+    if (!m_chats || m_chats->empty())
         return nullptr;
-    if (m_rowAt.isEmpty()) {
-        m_rowAt.reserve(qsizetype(m_chats->size()));
-        // From the end, so that the first row of an id is the one kept.
-        for (size_t at = m_chats->size(); at-- > 0;)
-            m_rowAt.insert((*m_chats)[at].id, at);
+    const std::vector<ChatSummary>& rows = *m_chats;
+    const auto hashOf = [](const QString& id) { return quint32(qHash(id, QHashSeed::globalSeed())); };
+    // The slot of an id: its own, or the empty one where it would go.
+    const auto slotOf = [&](const QString& id, quint32 hash) -> RowSlot& {
+        const size_t mask = m_rowAt.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            RowSlot& slot = m_rowAt[i];
+            if (!slot.place || (slot.hash == hash && rows[slot.place - 1].id == id))
+                return slot;
+        }
+    };
+    if (m_rowAt.empty()) {
+        // At most half full, so that a miss ends soon.
+        size_t slots = 16;
+        while (slots < 2 * rows.size())
+            slots *= 2;
+        m_rowAt.assign(slots, RowSlot{});
+        // In order, an id's first row taking its slot.
+        for (size_t at = 0; at < rows.size(); ++at) {
+            const quint32 hash = hashOf(rows[at].id);
+            RowSlot& slot = slotOf(rows[at].id, hash);
+            if (!slot.place)
+                slot = RowSlot{hash, quint32(at + 1)};
+        }
     }
-    const auto found = m_rowAt.constFind(chatId);
-    return found == m_rowAt.cend() ? nullptr : &(*m_chats)[*found];
+    const RowSlot& slot = slotOf(chatId, hashOf(chatId));
+    return slot.place ? &rows[slot.place - 1] : nullptr;
 }
 
 ChatSummary* ChatListStore::publishedRowMutable(const QString& chatId)

@@ -369,8 +369,15 @@ private:
 
     std::optional<std::vector<ChatSummary>> m_chats;
     // Where the first row of each chat is in m_chats: made when a row is first looked
-    // up, dropped with every list published (rows change in place, never move).
-    mutable QHash<QString, size_t> m_rowAt;
+    // up, dropped with every list published (rows change in place, never move). Open
+    // addressing over the ids' hashes, each slot a hash and a place (one past the row;
+    // none when 0): a look-up reads one slot and the row it names instead of a hash's
+    // node and the key's text, and a burst looks up a row for each of its messages.
+    struct RowSlot {
+        quint32 hash = 0;
+        quint32 place = 0;
+    };
+    mutable std::vector<RowSlot> m_rowAt;
     ChatListChange m_chatsChange;
     QHash<QString, ChatAvatarUpdate> m_avatarUpdates;
     // Moved by every publication of the list (and change of a row in place), and of the

@@ -591,6 +591,39 @@ TEST_F(ChatListEventsTest, AChatUpdateWithAnAvatarFollowsIt)
 namespace qelt::test {
 namespace {
 
+// Among many chats, each new message reaches the row of its own chat without a load, and
+// no other row changes; one of a chat not listed is left to a load.
+TEST_F(HeldListTest, NewMessagesAmongManyChatsReachTheRowOfTheirOwnChat)
+{
+    std::vector<JSONValue> chats;
+    for (int i = 0; i < 300; ++i)
+        chats.push_back(chatJSON(QStringLiteral("c%1").arg(i), i % 3));
+    startWith(chats);
+    ASSERT_TRUE(alice->store->chats());
+    ASSERT_EQ(alice->store->chats()->size(), chats.size());
+    const size_t calls = listCalls();
+    const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const auto send = [&](const QString& id, const QString& chatId) {
+        alice->socket.send(QStringLiteral("message:new"), messageJSON(id, chatId, QStringLiteral("u2"), at),
+                           alice->session());
+    };
+    for (int i = 0; i < 300; i += 7)
+        send(QStringLiteral("n%1").arg(i), QStringLiteral("c%1").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents(); }));
+    EXPECT_EQ(listCalls(), calls);
+    const std::vector<ChatSummary>& rows = *alice->store->chats();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].id.toStdString());
+        ASSERT_EQ(rows[k].id, QStringLiteral("c%1").arg(k));
+        const bool took = k % 7 == 0;
+        EXPECT_EQ(rows[k].lastMessageId, took ? std::optional(QStringLiteral("n%1").arg(k)) : std::nullopt);
+        EXPECT_EQ(rows[k].unread, qint64(k % 3) + (took ? 1 : 0));
+    }
+
+    send(QStringLiteral("x1"), QStringLiteral("c999"));
+    EXPECT_TRUE(waitUntil([&] { return listCalls() > calls; }));
+}
+
 // The store's own timers: the entry clears itself in a later turn of the event loop,
 // and a timer cut short by a newer notice never clears the newer entry.
 TEST_F(HeldListTest, TheStoresOwnTypingTimersClearTheEntryOnce)
