@@ -363,7 +363,7 @@ bool ChatRoomModel::awaitListWrite(const SocketEvent& event, const MessageEvent&
         return false;
     // Answered already and nothing before it in line: taken at once, as an awaited
     // write already answered is.
-    if (m_listWrites.empty() && write->await_ready()) {
+    if (m_listWritesTaken == m_listWrites.size() && write->await_ready()) {
         const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
         takeListWrite(message, write->await_resume(), me ? std::optional<QString>(me->id) : std::nullopt);
         return true;
@@ -380,9 +380,9 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
     std::optional<QString> myId;
     bool resumed = true;
     // What a message shows may end the chat: each is taken only while it is still there.
-    while (self && !m_listWrites.empty()) {
-        if (!m_listWrites.front().write.await_ready()) {
-            LiveWriteWait waiting = m_listWrites.front().write;
+    while (self && m_listWritesTaken < m_listWrites.size()) {
+        if (!m_listWrites[m_listWritesTaken].write.await_ready()) {
+            LiveWriteWait waiting = m_listWrites[m_listWritesTaken].write;
             co_await waiting;
             if (!self)
                 co_return;
@@ -390,6 +390,7 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
         }
         if (m_isClosed) {
             m_listWrites.clear();
+            m_listWritesTaken = 0;
             break;
         }
         // Who the user is, read once for the messages each answer lets go on.
@@ -397,8 +398,11 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
             const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
             myId = me ? std::optional<QString>(me->id) : std::nullopt;
         }
-        ListWrite next = std::move(m_listWrites.front());
-        m_listWrites.pop_front();
+        ListWrite next = std::move(m_listWrites[m_listWritesTaken]);
+        if (++m_listWritesTaken == m_listWrites.size()) {
+            m_listWrites.clear();
+            m_listWritesTaken = 0;
+        }
         takeListWrite(std::move(next.message), next.write.await_resume(), myId);
     }
     if (self)

@@ -629,7 +629,10 @@ private:
         ChatMessage message;
         LiveWriteWait write;
     };
-    std::deque<ListWrite> m_listWrites;
+    // Those before m_listWritesTaken are taken; emptied once all are, keeping its room (a
+    // queue of messages this size would allocate each one apart).
+    std::vector<ListWrite> m_listWrites;
+    size_t m_listWritesTaken = 0;
     bool m_takingListWrites = false;
     bool m_hideCachedOlderThanPage = false;
     bool m_opened = false;
