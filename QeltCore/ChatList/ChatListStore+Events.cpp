@@ -533,7 +533,10 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         if (!m_liveWrites.isEmpty())
             answerLiveWrite(serial, write, resumed);
     }
-    LiveWriteWait::resumeLater(std::move(resumed));
+    // The open chats take the written messages now, in the turn their rows did: posted,
+    // the window's read after the write, queued behind this answer, came first and the
+    // chat showed the message from that second read instead.
+    LiveWriteWait::resumeNow(resumed);
 }
 
 std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests,

@@ -405,8 +405,12 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
         }
         takeListWrite(std::move(next.message), next.write.await_resume(), myId);
     }
-    if (self)
-        m_takingListWrites = false;
+    if (!self)
+        co_return;
+    m_takingListWrites = false;
+    // A window change read after these messages' writes waited for them.
+    if (m_observedWindow && !m_isClosed)
+        trackOwn(&ChatRoomModel::reloadObserved);
 }
 
 void ChatRoomModel::takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId)

@@ -378,6 +378,18 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
 {
     if (m_isClosed || !m_observedWindow)
         co_return;
+    // A change read after the list's write of a message waiting on it is taken after the
+    // message, shown from that write (takeListWrites asks again). A change read before the
+    // write names none of them and goes first, as it came.
+    if (m_takingListWrites && !m_listWrites.empty() && !m_observedWindow->inserted.isEmpty()) {
+        QSet<QString> waiting;
+        waiting.reserve(qsizetype(m_listWrites.size()));
+        for (const ListWrite& write : m_listWrites)
+            waiting.insert(write.message.id);
+        for (const QString& id : std::as_const(m_observedWindow->inserted))
+            if (waiting.contains(id))
+                co_return;
+    }
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
     m_liveStoreGeneration = change->window->generation;

@@ -25,9 +25,9 @@ struct LiveMessageWrite {
 };
 
 // The write of one live message as an open chat awaits it. Answered once; the chats
-// waiting then go on from the event loop, as a future's watchers would, but all of a
-// burst's in one queued call: a watcher object and a posted event for each message of
-// a burst cost the main thread more than taking the message. Main thread.
+// waiting then go on all together, a burst's in one call (a watcher object and a posted
+// event for each message of a burst cost the main thread more than taking the message):
+// from the event loop, or from the writer's turn when it answers at its end. Main thread.
 class LiveWriteWait {
 public:
     struct State {
@@ -61,19 +61,26 @@ public:
     {
         if (resumed.empty())
             return;
-        const auto resume = [resumed = std::move(resumed)] {
-            ++resumingDepth();
-            for (const std::coroutine_handle<> waiting : resumed)
-                waiting.resume();
-            if (--resumingDepth() > 0)
-                return;
-            for (const std::function<void()>& tell : std::exchange(afterResumesTold(), {}))
-                tell();
-        };
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, resume, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, [resumed = std::move(resumed)] { resumeNow(resumed); },
+                                      Qt::QueuedConnection);
         else
-            resume();
+            resumeNow(resumed);
+    }
+    // The same at once, from the writer's own turn: the chats then show the messages in
+    // the turn the list's rows take them, before anything queued behind the write's answer
+    // (the window read after the write) reaches them.
+    static void resumeNow(const std::vector<std::coroutine_handle<>>& resumed)
+    {
+        if (resumed.empty())
+            return;
+        ++resumingDepth();
+        for (const std::coroutine_handle<> waiting : resumed)
+            waiting.resume();
+        if (--resumingDepth() > 0)
+            return;
+        for (const std::function<void()>& tell : std::exchange(afterResumesTold(), {}))
+            tell();
     }
 
     // Whether the chats waiting on a burst's writes are going on just now.

@@ -8,11 +8,13 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatMessageRows.h"
+#include "ChatStore/MessageSQL.h"
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QDateTime>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <iterator>
 #include <set>
@@ -361,6 +363,136 @@ TEST_F(RoomListWriteAnswerTest, AWipeAskedBetweenTheListsWriteAndItsAnswerDropsT
     ASSERT_TRUE(clearing);
     EXPECT_TRUE(runTask(std::move(*clearing), 60s));
     EXPECT_EQ(count(stored(), QStringLiteral("m3")), 0);
+}
+
+// The open chat shows the message from the list's write, the stored row, with no read
+// of its window after the write: the worker is held right after the write, before the
+// window is read again, and the row and the bubble show the message meanwhile.
+TEST_F(RoomListWriteTest, TheOpenChatShowsTheMessageFromTheListsWriteWithNoReadAfterIt)
+{
+    // Made before the chat opens, this observation reads before the chat's window does,
+    // and holds the worker after the write that stored the message. What its reader holds
+    // is its own: the worker may read once more after the test.
+    Gate windowRead;
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    auto reads = std::make_shared<int>(0);
+    Observation holding = store->queue().observe<int>(
+        {MessageSQL::table},
+        [armed, reads, held = windowRead.hold()](Database& db) {
+            if (*armed && db.scalarInt64(QStringLiteral("SELECT COUNT(*) FROM message WHERE id = ?"),
+                                         QStringLiteral("m4")) == 1) {
+                *armed = false;
+                held();
+            }
+            return ++*reads;
+        },
+        [](const int&) {});
+    test::TestRoom& room = openRoom();
+    RoomSignals seen(room);
+    *armed = true;
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m4"), QStringLiteral("u2")),
+                   client->requestSession());
+    const auto rowShows = [&] {
+        if (const std::optional<std::vector<ChatSummary>> chats = list->chats())
+            for (const ChatSummary& row : *chats)
+                if (row.id == u"c1")
+                    return row.lastMessageId == std::optional<QString>(QStringLiteral("m4"));
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m4")) && rowShows(); }, 60s));
+    windowRead.open();
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(room.settle(), 60s);
+    runTask(persist.flush(), 60s);
+    EXPECT_EQ(count(room.messages(), QStringLiteral("m4")), 1);
+    EXPECT_EQ(count(stored(), QStringLiteral("m4")), 1);
+    int sounds = 0;
+    for (const ChatRoomEffect& e : seen.effects)
+        sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+    EXPECT_EQ(sounds, 1);
+}
+
+// The write's answer and the window's read after it both wait for the main thread (the
+// worker ran them while the main thread was busy): the chat shows the message in the turn
+// the list's row takes it, before the change read after the write reaches anybody.
+TEST_F(RoomListWriteTest, TheOpenChatShowsTheMessageInTheTurnTheListsRowTakesIt)
+{
+    // Delivered first of the values read after the write: made before the chat's own.
+    std::optional<bool> shownWhenReadAgain;
+    test::TestRoom* opened = nullptr;
+    bool watching = false;
+    // Its value tells whether the read saw the message stored (the lowest bit).
+    auto reads = std::make_shared<int>(0);
+    Observation first = store->queue().observe<int>(
+        {MessageSQL::table},
+        [reads](Database& db) {
+            const bool stored = db.scalarInt64(QStringLiteral("SELECT COUNT(*) FROM message WHERE id = ?"),
+                                               QStringLiteral("m5"))
+                                == 1;
+            return ++*reads * 2 + (stored ? 1 : 0);
+        },
+        [&](const int& value) {
+            if (watching && opened && !shownWhenReadAgain && (value & 1))
+                shownWhenReadAgain = opened->hasMessage(QStringLiteral("m5"));
+        });
+    test::TestRoom& room = openRoom();
+    opened = &room;
+    bool rowFirst = false;
+    QObject context;
+    QObject::connect(list.get(), &ChatListStore::chatsChanged, &context,
+                     [&] { rowFirst = rowFirst || !room.hasMessage(QStringLiteral("m5")); });
+    // What the chat's opening wrote is read and told first.
+    runTask(store->queue().run([] {}), 60s);
+    QCoreApplication::processEvents();
+    Gate database;
+    auto holding = store->queue().run(database.hold());
+    watching = true;
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m5"), QStringLiteral("u2")),
+                   client->requestSession());
+    database.open();
+    store->queue().drain();
+    runTask(std::move(holding), 60s);
+    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m5")) && room.inFlightCount() == 0 && listIdle(); },
+                          60s));
+    runTask(room.settle(), 60s);
+    ASSERT_TRUE(shownWhenReadAgain);
+    EXPECT_TRUE(*shownWhenReadAgain);
+    EXPECT_TRUE(rowFirst);
+    EXPECT_EQ(count(room.messages(), QStringLiteral("m5")), 1);
+}
+
+// The user signs out after the list's write has landed, while its rows take the message
+// and before the chat has taken it: the chat shows nothing and sounds nothing.
+TEST_F(RoomListWriteTest, ASignOutBetweenTheListsWriteAndTheChatsTakingItShowsNothing)
+{
+    test::TestRoom& room = openRoom();
+    RoomSignals seen(room);
+    QObject context;
+    bool signedOutThere = false;
+    QObject::connect(list.get(), &ChatListStore::chatsChanged, &context, [&] {
+        if (signedOutThere || !list->chats())
+            return;
+        for (const ChatSummary& row : *list->chats())
+            if (row.id == u"c1" && row.lastMessageId == std::optional<QString>(QStringLiteral("m6"))) {
+                signedOutThere = true;
+                signOutNow();
+                return;
+            }
+    });
+    // Held while the event comes, so that the write's answer is read from the event loop.
+    Gate database;
+    auto holding = store->queue().run(database.hold());
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m6"), QStringLiteral("u2")),
+                   client->requestSession());
+    database.open();
+    runTask(std::move(holding), 60s);
+    ASSERT_TRUE(waitUntil([&] { return signedOutThere && room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(room.settle(), 60s);
+    EXPECT_FALSE(room.hasMessage(QStringLiteral("m6")));
+    int sounds = 0;
+    for (const ChatRoomEffect& e : seen.effects)
+        sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+    EXPECT_EQ(sounds, 0);
 }
 
 // A burst of live messages into the open chat, one of them older than the one before it,
