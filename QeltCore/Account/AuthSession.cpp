@@ -205,6 +205,8 @@ QCoro::Task<void> AuthSession::runBootstrap()
         // replaces it when it comes. The screens read the cache from memory, so
         // its files are loaded first.
         m_api.cache().setUser(stored->id);
+        if (onRestoringUser)
+            onRestoringUser(stored->id);
         co_await m_api.cache().whenLoaded();
         if (overtaken())
             co_return;
@@ -241,6 +243,8 @@ QCoro::Task<void> AuthSession::runBootstrap()
         co_return;
     }
     m_api.cache().setUser(loaded->id);
+    if (onRestoringUser)
+        onRestoringUser(loaded->id);
     co_await m_api.cache().whenLoaded();
     if (overtaken())
         co_return;

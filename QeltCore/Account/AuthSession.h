@@ -120,6 +120,9 @@ public:
     std::function<QCoro::Task<void>(StillWanted stillWanted)> guardedWipeLocalData;
     // Before the signed-in user changes: another user is set, or the user signs out.
     std::function<void()> onWillChangeAuthentication077;
+    // A restore at launch has found the user it signs in and now waits for the disk cache
+    // (the status still unknown): what the sign-in reads for that user may begin.
+    std::function<void(const QString& userId)> onRestoringUser;
     // When the login epoch of a user restored at launch is wanted.
     std::function<void(const QString& userId, std::function<void(bool)> completion)> onInstallationEpochRestore077;
 

@@ -290,6 +290,20 @@ QCoro::Task<std::vector<ChatSummary>> ChatListStore::publishedOrStoredChats()
 
 // MARK: Start and reset
 
+struct ChatListStartRead {
+    QString owner;
+    // The claims and wipes of the database made before the read.
+    quint64 accountTurns = 0;
+    QCoro::Task<std::optional<ChatRows::StoredList>> reading;
+};
+
+std::shared_ptr<ChatListStartRead> ChatListStore::readAhead(ChatStore& store, QString owner)
+{
+    const quint64 turns = store.accountTurns();
+    auto reading = store.chatRows().loadListOf(owner);
+    return std::make_shared<ChatListStartRead>(ChatListStartRead{std::move(owner), turns, std::move(reading)});
+}
+
 QCoro::Task<void> ChatListStore::start()
 {
     QPointer<ChatListStore> self(this);
@@ -320,25 +334,44 @@ QCoro::Task<void> ChatListStore::runStart()
     // A sign-out while the database answers leaves nothing of this sign-in behind.
     auto stillOurs = [&] { return self && self->m_sessionRevision == epoch && self->client().isCurrent(session); };
 
-    // All three go to the database's worker at once and run there back to back, in
-    // this order; the reads see the claimed (or wiped) tables.
+    // A read made ahead for this owner, with no claim or wipe since: the claim below
+    // finds this owner's rows and changes nothing, so the read stands for one made after it.
+    const std::shared_ptr<ChatListStartRead> ahead = std::exchange(m_startRead, nullptr);
+    const bool readAhead = ahead && owner && ahead->owner == *owner && ahead->accountTurns == m_store.accountTurns();
+    std::optional<ChatRows::StoredList> stored;
     auto claiming = m_store.prepareAccount(owner);
-    auto favoritesRead = m_store.chatRows().loadFavorites();
-    auto chatsRead = m_store.chatRows().loadChats();
-    co_await std::move(claiming);
-    if (!stillOurs())
-        co_return;
-    QSet<QString> favorites = co_await std::move(favoritesRead);
-    if (!stillOurs())
-        co_return;
-    publishFavorites(std::move(favorites));
-    std::vector<ChatSummary> stored = co_await std::move(chatsRead);
-    if (!stillOurs())
-        co_return;
+    if (readAhead) {
+        co_await std::move(claiming);
+        if (!stillOurs())
+            co_return;
+        stored = co_await std::move(ahead->reading);
+        if (!stillOurs())
+            co_return;
+    }
+    // None read ahead, or it found another owner's rows, which the claim wiped.
+    if (!stored) {
+        // To the database's worker at once, after the claim, back to back in this order;
+        // the reads see the claimed (or wiped) tables.
+        auto favoritesRead = m_store.chatRows().loadFavorites();
+        auto chatsRead = m_store.chatRows().loadChats();
+        if (!readAhead) {
+            co_await std::move(claiming);
+            if (!stillOurs())
+                co_return;
+        }
+        stored.emplace();
+        stored->favorites = co_await std::move(favoritesRead);
+        if (!stillOurs())
+            co_return;
+        stored->chats = co_await std::move(chatsRead);
+        if (!stillOurs())
+            co_return;
+    }
+    publishFavorites(std::move(stored->favorites));
     // The stored rows move into the published list, which is the one warmed.
-    if (!stored.empty())
-        publishChats(std::move(stored));
-    inbox120().warm(m_chats ? *m_chats : stored, std::nullopt);
+    if (!stored->chats.empty())
+        publishChats(std::move(stored->chats));
+    inbox120().warm(m_chats ? *m_chats : stored->chats, std::nullopt);
     refreshSoon();
 }
 

@@ -50,6 +50,7 @@
 namespace qelt {
 
 class APIClient;
+struct ChatListStartRead;
 class ChatStore;
 class ChatsAPI;
 class Observation;
@@ -126,6 +127,12 @@ public:
     // On sign-in: claims the database for the owner, publishes the stored favourites
     // and (non-empty) list, warms the inbox and refreshes from the server.
     QCoro::Task<void> start();
+    // The stored favourites and list of an owner, read ahead of start() while the
+    // sign-in still waits for what comes before its list (its disk cache). start() for
+    // that owner takes the read instead of reading again when the database held that
+    // owner's rows and no claim or wipe came between; otherwise it reads as without it.
+    static std::shared_ptr<ChatListStartRead> readAhead(ChatStore& store, QString owner);
+    void takeStartRead(std::shared_ptr<ChatListStartRead> read) { m_startRead = std::move(read); }
     // On sign-out and local wipes: forgets everything of the sign-in; nothing started
     // before it is applied afterwards.
     void reset();
@@ -403,6 +410,7 @@ private:
     quint64 m_refreshSerial = 0;
     // The start() under way, if any, by its serial.
     std::optional<quint64> m_runningStart;
+    std::shared_ptr<ChatListStartRead> m_startRead;
     quint64 m_startSerial = 0;
     // The session a refresh asked for now works under (refreshSoon(expectedSession:)).
     std::optional<APIRequestSession> m_binding;

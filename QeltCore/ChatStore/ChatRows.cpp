@@ -88,6 +88,23 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::loadChatsOf(QStri
     });
 }
 
+QCoro::Task<std::optional<ChatRows::StoredList>> ChatRows::loadListOf(QString owner)
+{
+    return m_store.queue().read([owner = std::move(owner)](Database& db) -> std::optional<StoredList> {
+        try {
+            if (owner.isEmpty() || ChatStore::storedOwner(db) != owner)
+                return std::nullopt;
+            StoredList list;
+            list.favorites = idSet(db, QStringLiteral("SELECT chatId FROM favorite"));
+            list.chats = storedChats(db);
+            return list;
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatStore) << "loading the chat list failed:" << e.description();
+            return std::nullopt;
+        }
+    });
+}
+
 QCoro::Task<std::optional<ChatSummary>> ChatRows::loadChat(QString chatId)
 {
     return m_store.queue().read([chatId = std::move(chatId)](Database& db) -> std::optional<ChatSummary> {

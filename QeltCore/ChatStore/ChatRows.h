@@ -36,6 +36,13 @@ public:
     // The same, only while the stored owner is `owner`: none when another account's rows
     // (or none claimed yet) are there, or on a database error.
     QCoro::Task<std::optional<std::vector<ChatSummary>>> loadChatsOf(QString owner);
+    // The favourite chats and the stored chat list in one read, with the same owner rule
+    // as loadChatsOf.
+    struct StoredList {
+        QSet<QString> favorites;
+        std::vector<ChatSummary> chats;
+    };
+    QCoro::Task<std::optional<StoredList>> loadListOf(QString owner);
     // The stored summary of one chat; none when it has no row, its row does not decode
     // or on a database error.
     QCoro::Task<std::optional<ChatSummary>> loadChat(QString chatId);

@@ -103,6 +103,83 @@ TEST_F(ChatListStartTest, SignOutDuringStartPublishesNothing)
     EXPECT_EQ(listCalls(), 0u);
 }
 
+// The stored rows read ahead of the start, while the sign-in waits: the start shows them
+// only when they are its owner's and the database was neither claimed nor wiped since.
+TEST_F(ChatListStartTest, AStartTakesTheRowsReadAheadOnlyWhenTheyAreStillItsOwners)
+{
+    enum class Between { nothing, wipe, claimByAnother };
+    struct Case {
+        const char* name;
+        const char* storedOwner; // whose rows the database holds when the read is made
+        const char* readFor;
+        Between between;
+        bool shown; // the stored rows and favourite published
+    };
+    const Case cases[] = {
+        {"the owner's rows", "u1", "u1", Between::nothing, true},
+        {"read for another user", "u2", "u2", Between::nothing, false},
+        {"another owner's rows", "u9", "u1", Between::nothing, false},
+        {"a wipe since the read", "u1", "u1", Between::wipe, false},
+        {"a claim since the read", "u1", "u1", Between::claimByAnother, false},
+    };
+    size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alice->store.reset();
+        runTask(alice->db->prepareAccount(QString::fromUtf8(c.storedOwner)));
+        runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("c1"), 1), summary(QStringLiteral("c2"))}));
+        runTask(alice->db->chatRows().setFavorite({QStringLiteral("c2")}, true));
+        auto ahead = ChatListStore::readAhead(*alice->db, QString::fromUtf8(c.readFor));
+        if (c.between == Between::wipe) {
+            EXPECT_TRUE(runTask(alice->db->clear()));
+        } else if (c.between == Between::claimByAnother) {
+            // Another sign-in's claim wipes the rows; the start's own claim takes the empty tables.
+            EXPECT_TRUE(runTask(alice->db->prepareAccount(QStringLiteral("u5"))));
+        }
+        alice->makeStore();
+        alice->store->takeStartRead(std::move(ahead));
+        runTask(alice->store->start());
+        if (c.shown) {
+            ASSERT_TRUE(alice->store->chats());
+            EXPECT_EQ(alice->store->chats()->size(), 2u);
+            EXPECT_EQ(alice->store->favorites(), QSet<QString>({QStringLiteral("c2")}));
+        } else {
+            EXPECT_FALSE(alice->store->chats());
+            EXPECT_TRUE(alice->store->favorites().isEmpty());
+        }
+        // Whatever was read ahead, the database is the owner's after the start.
+        EXPECT_EQ(runTask(alice->db->chatRows().loadChatsOf(QStringLiteral("u1"))).has_value(), true);
+        EXPECT_EQ(runTask(alice->db->chatRows().loadChats()).size(), c.shown ? 2u : 0u);
+        ASSERT_TRUE(alice->inbox);
+        ASSERT_FALSE(alice->inbox->warmed.empty());
+        EXPECT_EQ(alice->inbox->warmed.back().first.size(), c.shown ? 2u : 0u);
+        // The start's load, answered so that it ends with its store.
+        answerList(asked++, {});
+        runningLoadEnds();
+    }
+}
+
+// A sign-out while the start waits on the database, with the rows read ahead: nothing of
+// that sign-in is published or asked for.
+TEST_F(ChatListStartTest, SignOutDuringAStartWithRowsReadAheadPublishesNothing)
+{
+    runTask(alice->db->prepareAccount(QStringLiteral("u1")));
+    runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("c1"), 1)}));
+    runTask(alice->db->chatRows().setFavorite({QStringLiteral("c1")}, true));
+    alice->store->takeStartRead(ChatListStore::readAhead(*alice->db, QStringLiteral("u1")));
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    auto starting = alice->store->start();
+    alice->signOut();
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    runTask(std::move(starting));
+    EXPECT_FALSE(alice->store->chats());
+    EXPECT_TRUE(alice->store->favorites().isEmpty());
+    EXPECT_EQ(listCalls(), 0u);
+}
+
 // A view that asks for the list while the start reads the database gets the start's
 // load, the one that comes after the stored rows are shown; a sign-out meanwhile ends
 // the wait with nothing asked.

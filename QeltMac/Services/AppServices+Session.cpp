@@ -248,6 +248,8 @@ void AppServices::signedOut()
 
 void AppServices::endSignIn()
 {
+    // Read for a sign-in that is over.
+    m_listAhead.reset();
     if (std::exchange(m_signInEnded, true))
         return;
     // Its registration is retired by the sign-out while the tokens are still stored.

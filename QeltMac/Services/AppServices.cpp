@@ -10,6 +10,7 @@
 #include "Services/AppContacts.h"
 #include "Services/SafetyCenter.h"
 #include "Services/StoreChatList.h"
+#include "ChatList/ChatListStore.h"
 #include "ChatsApi/StrictMessageReaders.h"
 #include "ChatVisuals/MacWallpaper.h"
 #include "ChatVisuals/WallpaperSettings.h"
@@ -436,6 +437,15 @@ void AppServices::subscribe()
         const auto user = m_auth->user();
         m_theme->handleThemeEvent(theme.event, user ? user->themeId : std::nullopt);
     });
+    // While the restore loads the user's disk cache, the list's stored rows are read: the
+    // list made at the sign-in that follows takes them. A wipe owed is made first, by the
+    // account's start, so nothing is read ahead of it.
+    m_auth->onRestoringUser = [this](const QString& userId) {
+        if (!m_chatStore || m_n.makeChatList || m_wipeOwed)
+            return;
+        m_listAhead = ChatListStore::readAhead(*m_chatStore, userId);
+        m_listAheadGeneration = m_auth->generation();
+    };
     // The disk cache belongs to the signed-in user.
     m_auth->subscribeUser(this, [this](const std::optional<User>& user) {
         std::optional<QString> id = user ? std::optional<QString>(user->id) : std::nullopt;
@@ -485,7 +495,13 @@ std::unique_ptr<ChatListPort> AppServices::makeChatList()
         return m_n.makeChatList(*m_chatsAPI, *m_chatStore, *m_socket);
     StoreChatList::Companions companions;
     companions.readers = m_readers;
-    return std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_events, std::move(companions));
+    auto list = std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_events, std::move(companions));
+    // Only by the list of the sign-in it was read for; the list checks the owner again.
+    const std::shared_ptr<ChatListStartRead> ahead = std::exchange(m_listAhead, nullptr);
+    const auto user = m_auth->user();
+    if (ahead && m_listAheadGeneration == m_auth->generation() && user && !m_wipeOwed)
+        list->store().takeStartRead(ahead);
+    return list;
 }
 
 void AppServices::updateBadge()

@@ -43,6 +43,7 @@ class PushMessageReaders076;
 class ChatAnimationSource;
 class ChatGIFMedia116;
 class ChatStore;
+struct ChatListStartRead;
 class ChatsAPI;
 class ConnectivityStatus;
 class HTTPSession;
@@ -490,6 +491,10 @@ private:
     std::optional<AuthSession::Status> m_lastStatus;
     std::optional<qint64> m_lastBadge;
     std::optional<std::optional<QString>> m_lastCacheUser;
+    // The list's stored rows read ahead for the user a restore signs in, under the sign-in
+    // generation of then; the account's list made next takes it.
+    std::shared_ptr<ChatListStartRead> m_listAhead;
+    quint64 m_listAheadGeneration = 0;
     std::optional<QString> m_databaseProblem;
     std::optional<QString> m_startProblem;
     std::optional<QString> m_realtimeProblem;
