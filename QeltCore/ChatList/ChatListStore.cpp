@@ -335,30 +335,27 @@ QCoro::Task<void> ChatListStore::runStart()
     auto stillOurs = [&] { return self && self->m_sessionRevision == epoch && self->client().isCurrent(session); };
 
     // A read made ahead for this owner, with no claim or wipe since: the claim below
-    // finds this owner's rows and changes nothing, so the read stands for one made after it.
+    // finds this owner's rows and changes nothing, so the read stands for one made after
+    // it, and its rows are shown without waiting for the claim (whatever the list writes
+    // later goes to the worker after it).
     const std::shared_ptr<ChatListStartRead> ahead = std::exchange(m_startRead, nullptr);
     const bool readAhead = ahead && owner && ahead->owner == *owner && ahead->accountTurns == m_store.accountTurns();
     std::optional<ChatRows::StoredList> stored;
     auto claiming = m_store.prepareAccount(owner);
     if (readAhead) {
-        co_await std::move(claiming);
-        if (!stillOurs())
-            co_return;
         stored = co_await std::move(ahead->reading);
         if (!stillOurs())
             co_return;
     }
-    // None read ahead, or it found another owner's rows, which the claim wiped.
+    // None read ahead, or it found another owner's rows, which the claim wipes.
     if (!stored) {
         // To the database's worker at once, after the claim, back to back in this order;
         // the reads see the claimed (or wiped) tables.
         auto favoritesRead = m_store.chatRows().loadFavorites();
         auto chatsRead = m_store.chatRows().loadChats();
-        if (!readAhead) {
-            co_await std::move(claiming);
-            if (!stillOurs())
-                co_return;
-        }
+        co_await std::move(claiming);
+        if (!stillOurs())
+            co_return;
         stored.emplace();
         stored->favorites = co_await std::move(favoritesRead);
         if (!stillOurs())

@@ -159,17 +159,39 @@ TEST_F(ChatListStartTest, AStartTakesTheRowsReadAheadOnlyWhenTheyAreStillItsOwne
     }
 }
 
-// A sign-out while the start waits on the database, with the rows read ahead: nothing of
-// that sign-in is published or asked for.
+// Rows read ahead show as the start begins, without waiting for its claim, which still
+// claims the database for the owner.
+TEST_F(ChatListStartTest, RowsReadAheadShowWithoutWaitingForTheClaim)
+{
+    runTask(alice->db->prepareAccount(QStringLiteral("u1")));
+    runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("c1"), 1)}));
+    alice->store->takeStartRead(ChatListStore::readAhead(*alice->db, QStringLiteral("u1")));
+    // Answered once a later access has run.
+    runTask(alice->db->queue().run([] {}));
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    auto starting = alice->store->start();
+    ASSERT_TRUE(alice->store->chats()) << "waited for the database";
+    EXPECT_EQ(alice->store->chats()->size(), 1u);
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    runTask(std::move(starting));
+    EXPECT_TRUE(runTask(alice->db->chatRows().loadChatsOf(QStringLiteral("u1"))).has_value());
+}
+
+// A sign-out while the start waits for the rows read ahead: nothing of that sign-in is
+// published or asked for.
 TEST_F(ChatListStartTest, SignOutDuringAStartWithRowsReadAheadPublishesNothing)
 {
     runTask(alice->db->prepareAccount(QStringLiteral("u1")));
     runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("c1"), 1)}));
     runTask(alice->db->chatRows().setFavorite({QStringLiteral("c1")}, true));
-    alice->store->takeStartRead(ChatListStore::readAhead(*alice->db, QStringLiteral("u1")));
+    // The database is busy, so the read ahead has not answered when the start asks for it.
     WorkerHold hold;
     auto holding = alice->db->queue().run(hold.hook());
     hold.waitUntilHeld();
+    alice->store->takeStartRead(ChatListStore::readAhead(*alice->db, QStringLiteral("u1")));
     auto starting = alice->store->start();
     alice->signOut();
     EXPECT_TRUE(hold.release());
