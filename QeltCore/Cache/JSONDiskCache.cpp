@@ -19,6 +19,7 @@
 #include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <vector>
 
 namespace qelt {
@@ -278,6 +279,16 @@ QFuture<void> JSONDiskCache::whenLoaded()
     return future;
 }
 
+std::optional<JSONDiskCache::FolderStamp> JSONDiskCache::folderStamp(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const qint64 second = 1000000000;
+    return FolderStamp{quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * second + st.st_mtim.tv_nsec,
+                       qint64(st.st_ctim.tv_sec) * second + st.st_ctim.tv_nsec};
+}
+
 std::vector<JSONDiskCache::FolderFile> JSONDiskCache::listFolder(const QString& folder)
 {
     std::vector<FolderFile> files;
@@ -336,7 +347,18 @@ void JSONDiskCache::readLoneUserFolder()
             users << folder;
     if (users.size() != 1)
         return;
-    FolderRead read{root.filePath(users.front()), listFolder(root.filePath(users.front()))};
+    const QString folder = root.filePath(users.front());
+    std::optional<FolderStamp> stamp = folderStamp(folder);
+    // Unchanged for longer than a tick of the file system's clock: an entry made, replaced
+    // or removed later dates the folder anew, even right after this look. The clock ticks
+    // in milliseconds where dates have nanoseconds, else in seconds at most.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 second = 1000000000;
+    const qint64 tick = stamp && stamp->modified % second != 0 ? second / 10 : 3 * second;
+    if (stamp && stamp->modified > qint64(now.tv_sec) * second + now.tv_nsec - tick)
+        stamp.reset();
+    FolderRead read{folder, listFolder(folder), stamp};
     // Anything but a plain file is left to the load: opening it could wait.
     for (FolderFile& file : read.files)
         if (file.regular)
@@ -355,22 +377,33 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
         if (!wanted())
             return;
     }
-    std::vector<FolderFile> files = listFolder(folder);
-    // What the early read found counts for every file still the one it read.
+    std::optional<FolderRead> early;
     if (generation && m_earlyRead) {
-        FolderRead early = std::move(*m_earlyRead);
+        early = std::move(m_earlyRead);
         m_earlyRead.reset();
-        if (early.folder == folder) {
-            QHash<QString, FolderFile*> byPath;
-            byPath.reserve(qsizetype(early.files.size()));
-            for (FolderFile& file : early.files)
-                byPath.insert(file.path, &file);
-            for (FolderFile& file : files) {
-                FolderFile* read = byPath.value(file.path, nullptr);
-                if (read && read->regular == file.regular && read->inode == file.inode && read->size == file.size
-                    && read->modified == file.modified)
-                    file = std::move(*read);
-            }
+        if (early->folder != folder)
+            early.reset();
+    }
+    std::vector<FolderFile> files;
+    if (early && early->stillSince && folderStamp(folder) == early->stillSince) {
+        // Nothing made, replaced or removed since the early read listed the folder: its
+        // files stand (a file is only ever replaced whole, or dated anew as it was).
+        files = std::move(early->files);
+        early.reset();
+    } else {
+        files = listFolder(folder);
+    }
+    // What the early read found counts for every file still the one it read.
+    if (early) {
+        QHash<QString, FolderFile*> byPath;
+        byPath.reserve(qsizetype(early->files.size()));
+        for (FolderFile& file : early->files)
+            byPath.insert(file.path, &file);
+        for (FolderFile& file : files) {
+            FolderFile* read = byPath.value(file.path, nullptr);
+            if (read && read->regular == file.regular && read->inode == file.inode && read->size == file.size
+                && read->modified == file.modified)
+                file = std::move(*read);
         }
     }
 

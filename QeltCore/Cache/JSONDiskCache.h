@@ -192,10 +192,23 @@ private:
         Read read = Read::unread;
         JSONValue value;
     };
+    // The folder itself as a listing found it: an entry made, replaced or removed since
+    // changes its dates.
+    struct FolderStamp {
+        quint64 inode = 0;
+        qint64 modified = 0; // nanoseconds
+        qint64 changed = 0;
+        friend bool operator==(const FolderStamp&, const FolderStamp&) = default;
+    };
     struct FolderRead {
         QString folder;
         std::vector<FolderFile> files;
+        // Taken before the listing, only when the folder had not changed for a while then:
+        // a change made in the same tick of the file system's clock as the look could leave
+        // its dates as they were.
+        std::optional<FolderStamp> stillSince;
     };
+    static std::optional<FolderStamp> folderStamp(const QString& folder);
 
     // Queue jobs: the lock is taken only to check and update the tables.
     // Brings a folder's entries into memory; a user's only while `generation` is current.

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -571,8 +572,13 @@ TEST_F(JSONDiskCacheTest, TheEarlyReadOfTheLoneUserGivesWayToFilesChangedBeforeT
         const char* name;
         bool secondUser;
         bool changes;
+        // The folder last changed long before the launch: the load may take the early read's
+        // listing as it is while the folder stays as it was.
+        bool still;
     };
-    for (const Case& c : {Case{"one user", false, true}, Case{"two users", true, true}, Case{"unchanged", false, false}}) {
+    for (const Case& c : {Case{"one user", false, true, false}, Case{"two users", true, true, false},
+                          Case{"unchanged", false, false, false}, Case{"one user, a still folder", false, true, true},
+                          Case{"unchanged, a still folder", false, false, true}}) {
         SCOPED_TRACE(c.name);
         cache.reset();
         QDir(root()).removeRecursively();
@@ -581,6 +587,10 @@ TEST_F(JSONDiskCacheTest, TheEarlyReadOfTheLoneUserGivesWayToFilesChangedBeforeT
         writeRaw(entry(*u1, gone), "3");
         if (c.secondUser)
             writeRaw(entry(*u2, kept), "9");
+        if (c.still) {
+            const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(userFolder(*u1)).constData(), old, 0), 0);
+        }
         cache = std::make_unique<JSONDiskCache>(root(), 10);
         cache->drain();
         if (c.changes) {
