@@ -108,9 +108,12 @@ JSONDiskCache::JSONDiskCache(std::optional<QString> root, int maxFiles)
 {
     if (m_root)
         m_io.submit([this] {
-            openDisk();
             loadFolder(*m_root + QStringLiteral("/@public"), std::nullopt);
             readLoneUserFolder();
+            // The lease and the sweep of dead processes' unfinished writes (a listing of
+            // every folder) come after the reads: before its first change to the disk,
+            // this cache only reads, and a sign-in's load asked meanwhile goes first.
+            m_io.submit([this] { openDiskOnce(); });
         });
 }
 
@@ -427,6 +430,7 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
             }
             // Every file change runs on this queue: a value stored meanwhile is
             // written after this deletion and brings its own file back.
+            openDiskOnce();
             holdDisk();
             m_saved.remove(file.path);
             forgetFile(file.path);
@@ -501,8 +505,7 @@ void JSONDiskCache::writePublic(const QString& key, const JSONValue& value)
         } catch (const std::exception&) {
             return;
         }
-        if (!m_lease.isHeld())
-            openDisk();
+        openDiskOnce();
         holdDisk();
         if (makePrivateFolder(*m_root, nullptr))
             makePrivateFolder(*m_root + QStringLiteral("/@public"), nullptr);
@@ -600,8 +603,7 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     // The file is written without the lock: every file change runs on this queue,
     // so none can come between the check and the write, and a store, removal or
     // switch that comes meanwhile has its own job behind this one.
-    if (!m_lease.isHeld())
-        openDisk();
+    openDiskOnce();
     holdDisk();
     QString error;
     if (!makePrivateFolder(*m_root, &error) || !makePrivateFolder(folder, &error)) {
@@ -812,6 +814,7 @@ void JSONDiskCache::removeFile(const QString& file)
         if (m_diskBlocked121)
             return;
     }
+    openDiskOnce();
     holdDisk();
     m_saved.remove(file);
     forgetFile(file);
@@ -841,6 +844,7 @@ void JSONDiskCache::clear()
 
 void JSONDiskCache::wipe()
 {
+    openDiskOnce();
     holdDisk();
     m_saved.clear();
     m_folderFiles.clear();
@@ -865,6 +869,12 @@ void JSONDiskCache::openDisk()
     if (!QFileInfo::exists(parent) && !AppPaths::makePrivateDirectory(parent))
         return;
     m_lease.acquire([this] { sweepLeftovers(); });
+}
+
+void JSONDiskCache::openDiskOnce()
+{
+    if (!m_lease.isHeld())
+        openDisk();
 }
 
 void JSONDiskCache::sweepLeftovers()

@@ -226,6 +226,8 @@ private:
     void removeFile(const QString& file);
     void wipe();
     void openDisk();
+    // Before any change to the disk: takes the lease (and sweeps) unless it is held.
+    void openDiskOnce();
     void sweepLeftovers();
     void holdDisk();
 
