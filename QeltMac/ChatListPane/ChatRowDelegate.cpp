@@ -10,6 +10,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/RowPictures.h"
+#include "ViewKit/RowKeys.h"
 
 #include "Chats/ChatAvatarDecoration.h"
 #include "ViewKit/TicksShape.h"
@@ -95,6 +96,7 @@ ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent
 void ChatRowDelegate::prepareView(QListView* view)
 {
     makeChatListAccessible(view);
+    RowKeys::install(view);
     view->setFrameShape(QFrame::NoFrame);
     view->setUniformItemSizes(true);
     view->setSelectionMode(QAbstractItemView::NoSelection);
@@ -387,6 +389,8 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         paintChannel(p, box, row->channel);
         break;
     }
+    if (RowKeys::showsFocus(option))
+        RowKeys::paintFocus(p, box, ChatRowMetrics::kCorner);
     p.restore();
 }
 

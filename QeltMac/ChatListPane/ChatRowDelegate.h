@@ -73,7 +73,7 @@ public:
 
     // A list view for these rows: uniform heights, no frame, background or horizontal
     // scrolling, hover tracked, the open row marked by the view's selection only, rows
-    // exposed to screen readers as buttons.
+    // exposed to screen readers as buttons and opened by Return or Space (RowKeys).
     static void prepareView(QListView* view);
     // The decorations of the view's person avatars (its model a `ChatListModel`), owned
     // by the view; the rows paint with them once given.

@@ -2,6 +2,7 @@
 
 #include "Values/Date.h"
 #include "ViewKit/RoundPhotos.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimeZone>
@@ -89,6 +90,8 @@ void SearchHitDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     const SearchHitRow::Layout& layout = layoutOf(index.row(), m_width);
     SearchHitRow::paint(*painter, option.rect.topLeft(), *hit, layout, *m_looks, m_photos);
+    if (RowKeys::showsFocus(option))
+        RowKeys::paintFocus(*painter, QRectF(option.rect), 8);
 }
 
 SearchHitList::SearchHitList(QWidget* parent)
@@ -105,6 +108,7 @@ SearchHitList::SearchHitList(QWidget* parent)
     viewport()->setAttribute(Qt::WA_Hover);
     setModel(m_model);
     setItemDelegate(m_delegate);
+    RowKeys::install(this);
     connect(m_delegate, &SearchHitDelegate::photoArrived, viewport(), qOverload<>(&QWidget::update));
     auto choose = [this](const QModelIndex& index) {
         if (const MessageSearchHit* hit = m_model->hit(index.row()))

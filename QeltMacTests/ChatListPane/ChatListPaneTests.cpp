@@ -565,6 +565,42 @@ TEST_F(PaneFixture, EveryRowIsOneButtonNamedByItsTextAndTheOpenChatIsSelected)
     EXPECT_FALSE(b->state().selected);
 }
 
+TEST_F(PaneFixture, TheKeyboardReachesTheRowsWhichShowTheirFocusAndOpenByReturnOrSpace)
+{
+    list.setChats(std::vector<ChatSummary>{chat("a", 1), chat("b", 2), chat("c", 3)});
+    makePane();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    QListView* view = pane->listView();
+    // The pixel just inside a row's box, where its focus mark runs.
+    const auto edge = [&](int row) {
+        const QRect box = view->visualRect(view->model()->index(row, 0));
+        const QImage image = view->viewport()->grab().toImage();
+        return image.pixelColor(QPoint(box.left() + int(ChatRowMetrics::kMarginX) + 1, box.center().y())
+                                * image.devicePixelRatio());
+    };
+    const QColor plain = edge(0);
+    const QColor accent = ViewTheme::current().colors().primary;
+    ASSERT_NE(plain, accent);
+
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->currentIndex().row(), 0);
+    EXPECT_EQ(edge(0), accent);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(edge(0), plain);
+    EXPECT_EQ(edge(1), accent);
+    QTest::keyClick(view, Qt::Key_Space);
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, "b");
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(state.openChat()->chatId, "c");
+
+    // A pointer user sees no mark: a press in the list takes it away.
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    EXPECT_NE(edge(2), accent);
+}
+
 TEST_F(PaneFixture, AScreenReaderHearsTheListByItsHeadingAndEachRowsTimeAndUnreadCount)
 {
     ChatSummary unread = chat("a", 5);

@@ -1,0 +1,96 @@
+#include "ViewKit/RowKeys.h"
+
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QStyleOptionViewItem>
+
+namespace qelt {
+
+namespace {
+
+const char* const keyboardProperty = "qeltRowKeysKeyboard";
+
+class RowKeysFilter final : public QObject {
+public:
+    explicit RowKeysFilter(QAbstractItemView* list) : QObject(list), m_list(list) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            setKeyboard(false);
+            return false;
+        case QEvent::FocusIn: {
+            if (watched != m_list)
+                return false;
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+                setKeyboard(true);
+            // The view chooses its first row only on its first focus: a list refilled since
+            // would take Return and the arrows with no row to act on.
+            if (reason != Qt::MouseFocusReason && !m_list->currentIndex().isValid() && m_list->model()
+                && m_list->model()->rowCount(m_list->rootIndex()) > 0)
+                m_list->setCurrentIndex(m_list->model()->index(0, 0, m_list->rootIndex()));
+            return false;
+        }
+        case QEvent::KeyPress: {
+            if (watched != m_list)
+                return false;
+            setKeyboard(true);
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
+                && m_list->currentIndex().isValid()) {
+                Q_EMIT m_list->activated(m_list->currentIndex());
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    void setKeyboard(bool keyboard)
+    {
+        if (m_list->property(keyboardProperty).toBool() == keyboard)
+            return;
+        m_list->setProperty(keyboardProperty, keyboard);
+        m_list->viewport()->update();
+    }
+
+    QAbstractItemView* m_list;
+};
+
+} // namespace
+
+void RowKeys::install(QAbstractItemView* list)
+{
+    auto* keys = new RowKeysFilter(list);
+    list->installEventFilter(keys);
+    list->viewport()->installEventFilter(keys);
+    list->setFocusPolicy(Qt::StrongFocus);
+}
+
+bool RowKeys::showsFocus(const QStyleOptionViewItem& option)
+{
+    return (option.state & QStyle::State_HasFocus) && option.widget
+        && option.widget->property(keyboardProperty).toBool();
+}
+
+void RowKeys::paintFocus(QPainter& painter, const QRectF& box, double radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ViewTheme::current().colors().primary, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+} // namespace qelt
