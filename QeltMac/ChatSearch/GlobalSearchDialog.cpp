@@ -13,7 +13,9 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -121,6 +123,8 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipArea->setWidgetResizable(true);
+    // The chips take the focus, not the strip that holds them.
+    chipArea->setFocusPolicy(Qt::NoFocus);
     auto* chips = new QWidget(chipArea);
     auto* chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
@@ -145,6 +149,7 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     m_scroll->setObjectName(QStringLiteral("results"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget(m_scroll);
     m_results = new QVBoxLayout(m_content);
     m_results->setContentsMargins(8, 8, 8, 8);
@@ -184,6 +189,11 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     m_hitRows->setObjectName(QStringLiteral("hitRows"));
     connect(m_hitRows, &SearchHitList::chosen, this, &GlobalSearchDialog::openHit);
     m_hitRows->hide();
+    connect(m_chatRows->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { keepInView(m_chatRows, current); });
+    connect(m_hitRows->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { keepInView(m_hitRows, current); });
+    m_field->installEventFilter(this);
 
     connect(m_field, &QLineEdit::textEdited, this, &GlobalSearchDialog::edited);
     connect(m_field, &QLineEdit::returnPressed, this, &GlobalSearchDialog::submit);
@@ -220,6 +230,59 @@ void GlobalSearchDialog::showEvent(QShowEvent* event)
     m_field->setFocus();
     m_recents = GlobalSearchRecents::load(*m_context.cache);
     rebuild();
+}
+
+bool GlobalSearchDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            focusFirstResult();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void GlobalSearchDialog::focusFirstResult()
+{
+    QWidget* lastChip = m_chips.back().second;
+    for (QWidget* w = lastChip->nextInFocusChain(); w && w != lastChip; w = w->nextInFocusChain()) {
+        if (m_content->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            // As Tab would reach it: a list shows its focused row.
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void GlobalSearchDialog::orderResults()
+{
+    // The rows are made at each change, after the lists: Tab follows the order shown.
+    QWidget* previous = m_chips.back().second;
+    for (int i = 0; i < m_results->count(); ++i) {
+        QWidget* block = m_results->itemAt(i)->widget();
+        if (!block)
+            continue;
+        QList<QWidget*> stops{block};
+        stops += block->findChildren<QWidget*>();
+        for (QWidget* stop : stops) {
+            if (!(stop->focusPolicy() & Qt::TabFocus))
+                continue;
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
+void GlobalSearchDialog::keepInView(QAbstractItemView* list, const QModelIndex& current)
+{
+    if (!current.isValid() || !list->isVisible())
+        return;
+    // The lists are as tall as their rows: the results area scrolls to the row.
+    const QRect row = list->visualRect(current);
+    const QPoint centre = list->viewport()->mapTo(m_content, row.center());
+    m_scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 8);
 }
 
 GlobalSearchBlocks GlobalSearchDialog::blocks() const
@@ -451,6 +514,7 @@ void GlobalSearchDialog::rebuild()
         m_results->addWidget(none);
     }
     m_results->addStretch(1);
+    orderResults();
     m_scroll->verticalScrollBar()->setValue(scrolled);
     if (!b.hits.empty())
         QTimer::singleShot(0, this, &GlobalSearchDialog::checkLastHit);

@@ -19,8 +19,10 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QLineEdit;
 class QListView;
+class QModelIndex;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -89,6 +91,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void edited(const QString& text);
@@ -103,6 +106,9 @@ private:
     void rebuild();
     void restyleChips();
     void checkLastHit();
+    void orderResults();
+    void focusFirstResult();
+    void keepInView(QAbstractItemView* list, const QModelIndex& current);
     void closedDown();
 
     ChatSearchContext m_context;

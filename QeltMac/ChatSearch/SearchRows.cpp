@@ -8,6 +8,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QStringList>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -55,6 +56,17 @@ QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& 
 QSize RowButton::sizeHint() const
 {
     return m_row->sizeHint();
+}
+
+void RowButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void RowButton::enterEvent(QEnterEvent* event)

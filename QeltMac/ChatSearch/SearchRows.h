@@ -1,6 +1,7 @@
 #pragma once
 // The clickable rows of the search window and the new conversation sheets: a flat
-// button holding an avatar and one or two lines, with a hover background.
+// button holding an avatar and one or two lines, with a hover background (also while
+// focused), pressed by Space or Return as a row of a list is.
 
 #include "ChatSearch/UserSearchResult.h"
 #include "Chats/ChatSummary.h"
@@ -30,6 +31,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

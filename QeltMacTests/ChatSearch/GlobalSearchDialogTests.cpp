@@ -5,6 +5,7 @@
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "Harness/KitButtons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -237,6 +238,121 @@ TEST_F(GlobalSearchDialogTest, ScrollingToTheLastHitLoadsTheNextPageOnce)
     QTest::qWait(0);
     EXPECT_EQ(exchange->count(u"/chats/search-global"_qs), 2);
     EXPECT_EQ(exchange->seen.back().query.value(u"cursor"_qs), u"k1"_qs);
+}
+
+// What a keyboard user reaches: focus moves one stop at a time from the field.
+QStringList tabStops(QWidget& window, QWidget* from, int most = 40)
+{
+    QStringList names;
+    from->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < most; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        if (!at || at == from || !window.isAncestorOf(at))
+            break;
+        names << at->objectName();
+    }
+    return names;
+}
+
+// The pixel just inside a chat row's left edge, where the focus mark runs, read off the view.
+QColor leftEdgeOf(QAbstractItemView& list, int row)
+{
+    const QRect box = list.visualRect(list.model()->index(row, 0));
+    const QImage image = list.viewport()->grab().toImage();
+    return image.pixelColor(QPoint(box.left() + int(ChatRowMetrics::kMarginX) + 1, box.center().y())
+                            * image.devicePixelRatio());
+}
+
+TEST_F(GlobalSearchDialogTest, TabGoesThroughTheResultsInTheOrderShownAndOnlyThroughStopsThatShow)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return hitIds(*window->hitRows()) == QStringList{u"m1"_qs} && find<QWidget>(u"personRow-u2"_qs);
+    }));
+    QTest::qWait(0);
+    QStringList expected{u"clearButton"_qs, u"closeButton"_qs, u"chip-all"_qs};
+    for (GlobalSearchCategory093 category : allCases<GlobalSearchCategory093>)
+        expected << u"chip-"_qs + rawValue(category);
+    // Shown as chats, people, messages; no stop for the chip strip or the results area.
+    expected << u"chatRows"_qs << u"personRow-u2"_qs << u"hitRows"_qs;
+    EXPECT_EQ(tabStops(*window, window->field()), expected);
+}
+
+TEST_F(GlobalSearchDialogTest, DownFromTheFieldReachesTheFirstFoundChatWhichShowsItsFocusUntilAClick)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->chatRowIds() == QStringList{u"c1"_qs}; }));
+    QTest::qWait(0);
+    QListView* rows = window->chatRows();
+    const QColor unfocused = leftEdgeOf(*rows, 0);
+    QTest::keyClick(window->field(), Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), rows);
+    EXPECT_EQ(rows->currentIndex().row(), 0);
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_EQ(leftEdgeOf(*rows, 0), accent);
+    EXPECT_NE(unfocused, accent);
+    // A pointer user sees the rows as before.
+    QTest::mousePress(rows->viewport(), Qt::RightButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    EXPECT_EQ(leftEdgeOf(*rows, 0), unfocused);
+}
+
+TEST_F(GlobalSearchDialogTest, ReturnOrSpaceOpensTheFocusedChatPersonOrMessage)
+{
+    enum class Target { chat, person, message };
+    const struct {
+        Qt::Key key;
+        Target target;
+    } cases[] = {
+        {Qt::Key_Return, Target::chat},   {Qt::Key_Space, Target::chat},   {Qt::Key_Enter, Target::chat},
+        {Qt::Key_Return, Target::person}, {Qt::Key_Space, Target::person}, {Qt::Key_Return, Target::message},
+        {Qt::Key_Space, Target::message},
+    };
+    window.reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << ", target " << int(c.target));
+        state.open(ChatRoute::fromChat(chatNamed(u"c0"_qs, u"Другой"_qs)));
+        GlobalSearchDialog search(context());
+        search.messages().debounce().setInterval(0);
+        search.show();
+        search.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&search));
+        typeText(search.field(), u"да"_qs);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return hitIds(*search.hitRows()) == QStringList{u"m1"_qs}
+                && search.findChild<QWidget*>(u"personRow-u2"_qs);
+        }));
+        QTest::qWait(0);
+        const QString stop = c.target == Target::chat     ? u"chatRows"_qs
+                             : c.target == Target::person ? u"personRow-u2"_qs
+                                                          : u"hitRows"_qs;
+        search.field()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 20 && QApplication::focusWidget()->objectName() != stop; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), stop);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        switch (c.target) {
+        case Target::chat:
+            ASSERT_TRUE(state.openChat());
+            EXPECT_EQ(state.openChat()->chatId, u"c1"_qs);
+            EXPECT_FALSE(search.isVisible());
+            break;
+        case Target::person:
+            EXPECT_EQ(search.person(), u"u2"_qs);
+            EXPECT_TRUE(search.personCard());
+            EXPECT_TRUE(search.isVisible());
+            break;
+        case Target::message:
+            ASSERT_TRUE(state.openChat());
+            EXPECT_EQ(state.openChat()->chatId, u"c5"_qs);
+            EXPECT_FALSE(search.isVisible());
+            break;
+        }
+    }
 }
 
 TEST_F(GlobalSearchDialogTest, ClearingTheRecentQueriesEmptiesTheStoredList)
