@@ -341,6 +341,13 @@ void UserAvatar::paintEvent(QPaintEvent*)
     });
     if (wears.sparkles)
         AvatarDecorationPainter::paintSparkles(painter, centre, r, clock.phase());
+    // Its ring opens the stories by the keyboard too: the focused avatar says so.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ViewTheme::current().colors().primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void UserAvatar::paintCircle(QPainter& p, const std::optional<AvatarLook>& look) const

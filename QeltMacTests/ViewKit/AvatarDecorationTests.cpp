@@ -1,5 +1,6 @@
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "FakeAvatarDecorations.h"
 #include "Harness/AccessibleTree.h"
@@ -149,6 +150,35 @@ TEST_F(AvatarDecorationTest, AnAvatarWearsTheSourceOfTheWindowItIsIn)
     EXPECT_FALSE(avatar.isDecorated());
     EXPECT_EQ(avatar.size(), QSize(34, 34));
     avatar.setParent(nullptr);
+}
+
+// An avatar whose ring opens the stories is a stop of the keyboard: focused, it shows it.
+TEST_F(AvatarDecorationTest, AnAvatarThatTakesTheFocusShowsAnAccentOutlineWhileItHasIt)
+{
+    source.states.insert(QStringLiteral("anna"), {false, AvatarStoryState115::viewed});
+    UserAvatar* ringed = avatar(QStringLiteral("anna"));
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_EQ(ringed->focusPolicy(), Qt::TabFocus);
+    const auto edge = [&] {
+        const QImage image = ringed->grab().toImage();
+        return image.pixelColor(QPoint(1, ringed->height() / 2) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    const auto isAccent = [&](const QColor& c) {
+        return c.alpha() > 200
+            && std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                    + std::abs(c.blue() - accent.blue())
+                < 24;
+    };
+    ringed->clearFocus();
+    EXPECT_FALSE(isAccent(edge())) << edge().name().toStdString();
+    ringed->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ringed->hasFocus());
+    EXPECT_TRUE(isAccent(edge())) << edge().name().toStdString() << " for " << accent.name().toStdString();
+    ringed->clearFocus();
+    EXPECT_FALSE(isAccent(edge())) << edge().name().toStdString();
 }
 
 // Two windows of two sources: each source keeps the presence of its own window's people.
