@@ -82,7 +82,8 @@ ComposerRoundButton::ComposerRoundButton(Look look, QSize size, double symbolSiz
 {
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, a click leaves the focus in the text.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ComposerRoundButton::setSymbol(const QString& symbol)
@@ -118,6 +119,19 @@ void ComposerRoundButton::paintEvent(QPaintEvent*)
     }
     const double side = KitIcons::boxFor(m_symbolSize);
     KitIcons::paint(p, m_symbol, QRectF((width() - side) / 2, (height() - side) / 2, side, side), ink);
+    // Reached by Tab: a ring says where the keys go, as on the kit's icon buttons.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        p.setOpacity(1);
+        // On the filled circle the accent would not show: its ink rings it from inside.
+        const bool filled = m_look == Look::filled;
+        p.setPen(QPen(filled ? colors.onPrimary : colors.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        if (m_look == Look::plain)
+            p.drawRoundedRect(ring, 7, 7);
+        else
+            p.drawEllipse(filled ? ring.adjusted(2, 2, -2, -2) : ring);
+    }
 }
 
 ComposerBar::ComposerBar(ChatPaneRoom* room, ComposerState* state, QWidget* parent)

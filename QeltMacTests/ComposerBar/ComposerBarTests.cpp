@@ -2,6 +2,7 @@
 #include "ChatFeed/MacQuoteAttachment122.h"
 #include "ComposerBar/ComposerState.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "../ChatPane/FakeChatRoom.h"
 
@@ -325,6 +326,34 @@ TEST(ComposerBar, TheCameraWaitsForTheCallAndTheEditAndControlsWithoutALinkAreNo
     ASSERT_TRUE(b.bar.emojiButton()->isVisible());
     QTest::mouseClick(b.bar.emojiButton(), Qt::LeftButton);
     EXPECT_EQ(b.emojis, 1);
+}
+
+TEST(ComposerBar, TabReachesEveryButtonWhichShowsItsFocusAndSpacePressesIt)
+{
+    FakeChatRoom room;
+    Bar b(room, true);
+    b.bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b.bar));
+    b.bar.textView()->setFocus();
+    QStringList stops;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == b.bar.textView())
+            break;
+        stops << QApplication::focusWidget()->accessibleName();
+    }
+    EXPECT_EQ(stops, (QStringList{ComposerBar::emojiTip, u"Снять фото или видео"_qs, ComposerBar::voiceTip,
+                                  u"Прикрепить"_qs}));
+
+    b.bar.textView()->setFocus();
+    QTest::keyClick(b.bar.textView(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), b.bar.attachButton());
+    // The ring, just inside the button's edge, in the accent.
+    const QImage image = b.bar.attachButton()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(QPoint(1, b.bar.attachButton()->height() / 2) * image.devicePixelRatio()),
+              ViewTheme::current().colors().primary);
+    QTest::keyClick(b.bar.attachButton(), Qt::Key_Space);
+    EXPECT_EQ(b.attachments, 1);
 }
 
 TEST(ComposerBar, TheRoomHearsWhetherTheFieldHoldsTextAfterEveryEditOfTheUser)
