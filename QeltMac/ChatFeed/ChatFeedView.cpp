@@ -160,7 +160,8 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     m_pictures.setMaxCost(32 * 1024 * 1024);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the messages too (FeedKeyboard.cpp).
+    setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     if (m_options.seeThrough) {
         viewport()->setAutoFillBackground(false);
@@ -1687,6 +1688,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
         }
     }
     paintDecorations(p, event->rect());
+    paintKeyMark(p);
     m_paintTime.reset();
     scheduleAnimations();
     m_paintedOnce = true;
@@ -2224,6 +2226,10 @@ void ChatFeedView::leaveEvent(QEvent* event)
 
 void ChatFeedView::mousePressEvent(QMouseEvent* event)
 {
+    if (m_keys) {
+        m_keys = false;
+        viewport()->update();
+    }
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     const double scrollY = verticalScrollBar()->value();
@@ -2378,6 +2384,8 @@ void ChatFeedView::contextMenuEvent(QContextMenuEvent* event)
 void ChatFeedView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy) && copySelection())
+        return;
+    if (keyMessageKey(event))
         return;
     switch (event->key()) {
     case Qt::Key_Home: scrollTo(0, false); return;

@@ -181,6 +181,10 @@ public:
     void activateAccessibleControl(const QString& messageId, FeedAccessibleControl::Kind kind, int index);
     // The row's menu, opened under the row as its hover button opens it.
     void openMenuOf(const QString& messageId);
+    // The message the keys act on while the keyboard is in use in the feed (reached by
+    // Tab, or the menu key pressed): Up and Down step through the messages, the menu key
+    // or Shift+F10 opens its menu, and it is outlined in the accent until a click.
+    std::optional<QString> keyMessage() const { return m_keys ? m_keyMessage : std::nullopt; }
     QStringList dayChipLabels() const;
     double contentHeight() const { return m_offsets.empty() ? 0 : m_offsets.back(); }
     int cachedLayoutCount() const { return int(m_layouts.size()); }
@@ -233,6 +237,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -492,6 +498,13 @@ private:
     // The text gap under a viewport point within the selected message's text.
     void clearSelectionOverlay();
     std::optional<int> selectionCursorAt(const QPointF& viewportPoint, const QString& messageId);
+    // The keyboard's message (see keyMessage) and whether the keys are in use.
+    std::optional<QString> m_keyMessage;
+    bool m_keys = false;
+    bool keyMessageKey(QKeyEvent* event);
+    void stepKeyMessage(int step);
+    std::optional<std::size_t> lastMessageOnScreen() const;
+    void paintKeyMark(QPainter& painter);
     bool m_inRelayout = false;
     bool m_paintedOnce = false;
     bool m_animatingToBottom = false;

@@ -650,6 +650,68 @@ TEST(ChatFeedView, TheMenuFollowsTheRoomsPlanAndIsEmptyForAReportedMessage)
     EXPECT_TRUE(row->textRect());
 }
 
+TEST(ChatFeedView, TabReachesTheLastMessageTheArrowsStepAndTheMenuKeyOpensItsMenu)
+{
+    Harness h(FeedSamples::history(40, kNow), [](test::FeedSetup& s) {
+        s.room.menu = [](const ChatMessage&) {
+            return ChatMessageMenu{true, {ChatMessageAction::of(ChatMessageAction::Kind::pin)}};
+        };
+    });
+    h.feed->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.feed.get()));
+    const std::vector<ChatMessage>& messages = h.room.messages();
+    const QString last = messages.back().id, before = messages[messages.size() - 2].id;
+    QSignalSpy menus(h.feed.get(), &ChatFeedView::menuRequested);
+    const auto closeMenu = [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    };
+
+    // The window's activation gave it the focus already; a keyboard user comes by Tab.
+    h.feed->clearFocus();
+    h.feed->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(h.feed->keyMessage(), last);
+    QTest::keyClick(h.feed.get(), Qt::Key_Up);
+    EXPECT_EQ(h.feed->keyMessage(), before);
+    settle();
+    // Outlined in the accent, just outside its bubble.
+    const QRectF bubble = h.feed->bubbleFrames().value(before);
+    ASSERT_FALSE(bubble.isEmpty());
+    const QImage image = h.feed->viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(QPoint(int(bubble.left()) - 3, int(bubble.center().y())) * image.devicePixelRatio()),
+              h.feed->style().colors.primary);
+
+    QTest::keyClick(h.feed.get(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menus.count(), 1);
+    EXPECT_EQ(menus.at(0).at(0).toString(), before);
+    closeMenu();
+    // Stepping above what is on screen scrolls it into view.
+    const int bottom = h.bar()->value();
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(h.feed.get(), Qt::Key_Up);
+    settle();
+    ASSERT_TRUE(h.feed->keyMessage());
+    const auto row = h.feed->rowRect(*h.feed->keyMessage());
+    ASSERT_TRUE(row);
+    EXPECT_LT(h.bar()->value(), bottom);
+    EXPECT_GE(row->top(), 0);
+    EXPECT_LE(row->bottom(), h.feed->viewport()->height());
+    QTest::keyClick(h.feed.get(), Qt::Key_Down);
+    EXPECT_EQ(h.feed->keyMessage(), messages[messages.size() - 13].id);
+
+    // A click ends it: the arrows scroll as before, the menu key starts it again.
+    QTest::mousePress(h.feed->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(h.feed->keyMessage());
+    const int scrolled = h.bar()->value();
+    QTest::keyClick(h.feed.get(), Qt::Key_Down);
+    EXPECT_FALSE(h.feed->keyMessage());
+    EXPECT_GT(h.bar()->value(), scrolled);
+    QTest::keyClick(h.feed.get(), Qt::Key_Menu);
+    EXPECT_TRUE(h.feed->keyMessage());
+    EXPECT_EQ(menus.count(), 2);
+    closeMenu();
+}
+
 TEST(ChatFeedView, TypingBubbleAndHistoryMemoryStayBounded)
 {
     Harness h(FeedSamples::history(10000, kNow));
