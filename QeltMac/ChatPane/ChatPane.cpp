@@ -22,6 +22,7 @@
 
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -165,7 +166,6 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
         if (editing && m_draftBeforeEdit)
             restoreDraft();
     });
-    setFocusProxy(m_bar->textView());
 
     connect(m_header, &ChatHeader::infoToggleRequested, m_panels, &ChatPanels::toggleInfo);
     connect(m_header, &ChatHeader::searchRequested, m_panels, &ChatPanels::requestSearch);
@@ -428,6 +428,14 @@ QWidget* ChatPane::inputBar() const { return m_bar; }
 
 // A refused text stays in the field so that nothing the user typed is lost.
 bool ChatPane::send() { return m_bar->send(); }
+
+void ChatPane::focusInEvent(QFocusEvent* event)
+{
+    // The focus given to the pane (a page shown in its place) goes to the text. Not a
+    // focus proxy: Tab would then skip every other stop of the pane.
+    QWidget::focusInEvent(event);
+    m_bar->textView()->setFocus(event->reason());
+}
 
 void ChatPane::focusField()
 {

@@ -6,6 +6,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -66,6 +67,51 @@ TEST(ChatPane, EnterSendsTheTypedTextOnceAndEmptiesTheField)
     ASSERT_EQ(room.sent.size(), 2u);
     EXPECT_EQ(room.sent[1], u"again"_qs);
     EXPECT_TRUE(field->text().isEmpty());
+}
+
+// What Tab reaches from the composer's text, in a window where the pane follows a list.
+QStringList paneTabStops(ChatPane& pane, QWidget& window)
+{
+    QStringList stops;
+    pane.textField()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        if (!at || at == pane.textField())
+            break;
+        if (!window.isAncestorOf(at))
+            break;
+        stops << (pane.isAncestorOf(at) ? (at->accessibleName().isEmpty() ? QString::fromLatin1(at->metaObject()->className())
+                                                                          : at->accessibleName())
+                                        : u"outside"_qs);
+    }
+    return stops;
+}
+
+TEST(ChatPane, TabReachesTheHeaderTheMessagesAndEveryComposerButton)
+{
+    FakeChatRoom room;
+    room.me = u"u1"_qs;
+    room.setMessages({message(u"m1"_qs, u"Привет"_qs)});
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->addWidget(new QLineEdit(&window));
+    ChatFeedOptions setup;
+    setup.animateScrolls = false;
+    auto* pane = new ChatPane(directRoute(), &room, std::move(setup), &window);
+    pane->feed()->setWindowVisibleOverride(true);
+    row->addWidget(pane, 1);
+    window.resize(900, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // From the text on, round to it again: the pane reads top down, the composer left to right.
+    EXPECT_EQ(paneTabStops(*pane, window), (QStringList{u"Эмодзи"_qs, u"Записать голосовое"_qs, u"outside"_qs,
+                                                        u"Ещё"_qs, u"Сообщения"_qs, u"Прикрепить"_qs}));
+    // The pane given the focus gives it to the text.
+    window.findChild<QLineEdit*>()->setFocus();
+    pane->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), pane->textField());
 }
 
 TEST(ChatPane, ATextTheRoomRefusesStaysInTheField)
