@@ -7,6 +7,7 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
@@ -19,19 +20,54 @@ namespace {
 
 constexpr double kBadgeSize = 9;
 
-// The plain button round the avatar: no bezel, the picture is the whole label.
+// The plain button round the avatar: no bezel, the picture is the whole label. Reached
+// by Tab (the profile has no shortcut), it rings the picture, over it, in the accent.
 class AvatarButton final : public QAbstractButton {
 public:
-    explicit AvatarButton(QWidget* parent) : QAbstractButton(parent)
+    explicit AvatarButton(QWidget* parent) : QAbstractButton(parent), m_ring(new Ring(this))
     {
         setAccessibleName(QStringLiteral("Профиль"));
         setFixedSize(30, 30);
         setLayout(new QVBoxLayout);
         layout()->setContentsMargins(0, 0, 0, 0);
+        m_ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_ring->resize(size());
     }
+    // A new picture goes under the ring.
+    void keepRingOnTop() { m_ring->raise(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        m_ring->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        m_ring->update();
+    }
+
+private:
+    class Ring final : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            const QWidget* button = parentWidget();
+            if (!button->hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+                return;
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(ViewTheme::current().colors().primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+    };
+    Ring* m_ring;
 };
 
 } // namespace
@@ -166,6 +202,7 @@ SectionRail::SectionRail(MainState& state, QWidget* parent)
     m_avatar = new UserAvatar(signedOut, m_avatarButton);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_avatarButton->layout()->addWidget(m_avatar);
+    static_cast<AvatarButton*>(m_avatarButton)->keepRingOnTop();
     connect(m_avatarButton, &QAbstractButton::clicked, this, &SectionRail::profileRequested);
     column->addWidget(m_avatarButton, 0, Qt::AlignHCenter);
     setProfileAvailable(false);
@@ -228,6 +265,7 @@ void SectionRail::setUser(const std::optional<User>& user)
     m_avatar = new UserAvatar(input, m_avatarButton);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_avatarButton->layout()->addWidget(m_avatar);
+    static_cast<AvatarButton*>(m_avatarButton)->keepRingOnTop();
 }
 
 void SectionRail::setProfileAvailable(bool available)

@@ -2,13 +2,16 @@
 #include "MainView/SectionRail.h"
 
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
 
 #include "Harness/TextFit.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <gtest/gtest.h>
@@ -267,6 +270,32 @@ TEST_F(MainViewTest, RailClicksSelectSectionsAndToggleTheFilterPanel)
     rail->setProfileAvailable(true);
     EXPECT_EQ(rail->avatarButton()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(rail->avatarButton(), Qt::LeftButton);
+    EXPECT_EQ(profile, 1);
+}
+
+TEST_F(MainViewTest, TheProfileReachedByTabRingsTheAvatarAndSpaceOpensIt)
+{
+    SectionRail* rail = view.rail();
+    rail->setProfileAvailable(true);
+    int profile = 0;
+    QObject::connect(rail, &SectionRail::profileRequested, [&] { ++profile; });
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QAbstractButton* avatar = rail->avatarButton();
+    const auto edge = [&] {
+        const QImage image = avatar->grab().toImage();
+        return image.pixelColor(QPoint(1, avatar->height() / 2) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_NE(edge(), accent);
+    // Tab from a field after it, round to it, as a keyboard user comes.
+    auto* before = new QLineEdit(&view);
+    before->show();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), avatar);
+    EXPECT_EQ(edge(), accent);
+    QTest::keyClick(avatar, Qt::Key_Space);
     EXPECT_EQ(profile, 1);
 }
 
