@@ -4,6 +4,7 @@
 #include "ChatPane/ChatPanels.h"
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -61,7 +62,8 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(plate.adjusted(0.5, 0, -0.5, 0), 10, 10);
         p.fillPath(shape, colors.card);
-        p.setPen(QPen(colors.divider, 1));
+        // Reached by Tab: the plate's edge in the accent.
+        p.setPen(RowKeys::showsFocus(*this) ? QPen(colors.primary, 2) : QPen(colors.divider, 1));
         p.drawPath(shape);
         const double g = KitIcons::boxFor(17);
         KitIcons::paint(p, m_systemImage, QRectF(plate.center().x() - g / 2, plate.center().y() - g / 2, g, g),

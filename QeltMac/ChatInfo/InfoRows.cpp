@@ -1,8 +1,10 @@
 #include "ChatInfo/InfoRows.h"
 
 #include "ViewKit/HubKit.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -37,10 +39,12 @@ protected:
         QPainter p(this);
         paintHubCard(p, QRectF(rect()), [this](QPainter& inside) {
             for (const HoverRow* row : findChildren<HoverRow*>()) {
-                if (!row->hovered() || !row->isVisibleTo(this))
+                const bool focused = row->showsFocus();
+                if ((!row->hovered() && !focused) || !row->isVisibleTo(this))
                     continue;
                 const QPoint top = row->mapTo(this, QPoint(0, 0));
-                HoverRow::paintBackground(inside, QRectF(0, top.y(), width(), row->height()), true);
+                HoverRow::paintBackground(inside, QRectF(0, top.y(), width(), row->height()), row->hovered(),
+                                          focused);
             }
         });
     }
@@ -138,10 +142,29 @@ HoverRow::HoverRow(QWidget* label, std::function<void()> action, QWidget* parent
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void HoverRow::paintBackground(QPainter& painter, const QRectF& rect, bool hovered)
+void HoverRow::paintBackground(QPainter& painter, const QRectF& rect, bool hovered, bool focused)
 {
     if (hovered)
         painter.fillRect(rect, ViewTheme::current().colors().hover);
+    if (focused)
+        RowKeys::paintFocus(painter, rect, 8);
+}
+
+bool HoverRow::showsFocus() const
+{
+    return RowKeys::showsFocus(*this);
+}
+
+void HoverRow::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    setHover(m_hover);
+}
+
+void HoverRow::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    setHover(m_hover);
 }
 
 void HoverRow::paintEvent(QPaintEvent*)
@@ -150,7 +173,7 @@ void HoverRow::paintEvent(QPaintEvent*)
     if (plateAbove(this))
         return;
     QPainter painter(this);
-    paintBackground(painter, QRectF(rect()), m_hover);
+    paintBackground(painter, QRectF(rect()), m_hover, showsFocus());
 }
 
 void HoverRow::setHover(bool hover)

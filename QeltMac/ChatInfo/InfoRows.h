@@ -42,12 +42,17 @@ public:
     // hovering anywhere on the row count, the label's own empty parts included.
     HoverRow(QWidget* label, std::function<void()> action, QWidget* parent = nullptr);
     bool hovered() const { return m_hover; }
+    // Reached by the keyboard: it shows the focus mark.
+    bool showsFocus() const;
 
-    // The row's background: the hover colour while hovered, nothing otherwise.
-    static void paintBackground(QPainter& painter, const QRectF& rect, bool hovered);
+    // The row's background: the hover colour while hovered, nothing otherwise; the
+    // accent's outline inside it while it shows the focus.
+    static void paintBackground(QPainter& painter, const QRectF& rect, bool hovered, bool focused = false);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     QSize sizeHint() const override;

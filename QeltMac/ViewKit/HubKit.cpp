@@ -2,6 +2,7 @@
 
 #include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
 
 #include <QtGui/QMouseEvent>
@@ -403,6 +404,13 @@ void HubSwitch::paintEvent(QPaintEvent*)
     p.setBrush(Qt::white);
     const double knob = height() - 4;
     p.drawEllipse(QRectF(isChecked() ? width() - knob - 2 : 2, 2, knob, knob));
+    // Reached by Tab: outlined, in the accent on the bare track, in the text's colour on
+    // the accent's.
+    if (RowKeys::showsFocus(*this)) {
+        p.setPen(QPen(isChecked() ? colors.text : colors.primary, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8.25, 8.25);
+    }
 }
 
 HubToggleRow::HubToggleRow(const QString& title, std::optional<QString> subtitle, std::optional<QString> systemImage,

@@ -83,6 +83,11 @@ bool RowKeys::showsFocus(const QStyleOptionViewItem& option)
         && option.widget->property(keyboardProperty).toBool();
 }
 
+bool RowKeys::showsFocus(const QWidget& widget)
+{
+    return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void RowKeys::paintFocus(QPainter& painter, const QRectF& box, double radius)
 {
     painter.save();

@@ -9,6 +9,7 @@ class QAbstractItemView;
 class QPainter;
 class QRectF;
 class QStyleOptionViewItem;
+class QWidget;
 
 namespace qelt {
 
@@ -16,6 +17,9 @@ struct RowKeys {
     static void install(QAbstractItemView* list);
     // Whether the row painted with `option` is the focused row of a list in keyboard use.
     static bool showsFocus(const QStyleOptionViewItem& option);
+    // Whether a control shows its focus mark: it has the focus, which came by the keyboard
+    // (a click shows none, as Qt's styles do).
+    static bool showsFocus(const QWidget& widget);
     // The focus mark: an outline of the theme's accent just inside `box`.
     static void paintFocus(QPainter& painter, const QRectF& box, double radius);
 };

@@ -11,6 +11,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include "ViewKit/ViewTheme.h"
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -37,6 +39,27 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ChatInfoTilesTest, ATileReachedByTabEdgesItsPlateInTheAccent)
+{
+    auto tiles = tilesOf(ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs));
+    tiles->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tiles.get()));
+    QAbstractButton* call = tiles->tile(ChatInfoTiles::Tile::call);
+    // The plate's left edge, halfway down it.
+    const auto edge = [&] {
+        const QImage image = call->grab().toImage();
+        const double w = std::min(80.0, double(call->width()));
+        return image.pixelColor(QPoint(int((call->width() - w) / 2) + 1, 22) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_NE(edge(), accent);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tiles.get(), Qt::Key_Tab);
+    for (int i = 0; i < 4 && QApplication::focusWidget() != call; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), call);
+    EXPECT_EQ(edge(), accent);
+}
 
 TEST_F(ChatInfoTilesTest, TheCallTilesSayCallsAreNotHereYetOrStartTheCallAndTheSearchTileOpensTheSearch)
 {

@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,56 @@ TEST(InfoCard, CutsAHoveredRowsBackgroundByItsRoundedCornersAndFollowsTheTheme)
     EXPECT_TRUE(near(plate().pixelColor(150, 22), theme.colors().card));
     EXPECT_EQ(card.header()->palette().color(QPalette::WindowText), theme.colors().textSecondary);
     theme.setColors(saved);
+}
+
+TEST(InfoCard, ARowReachedByTabIsOutlinedInTheAccentUntilTheFocusMovesOnAndSpaceOpensIt)
+{
+    QWidget window;
+    auto* stack = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    stack->addWidget(field);
+    auto* card = new InfoCard(std::nullopt, std::nullopt, &window);
+    auto* column = new QWidget;
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    int clicks = 0;
+    HoverRow* first = emptyRow(44, &clicks);
+    HoverRow* second = emptyRow(44);
+    rows->addWidget(first);
+    rows->addWidget(second);
+    card->addRow(column);
+    stack->addWidget(card);
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto plate = [&] {
+        QImage image(card->card()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        card->card()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    const QColor fill = ViewTheme::current().colors().card;
+    const int firstTop = first->mapTo(card->card(), QPoint(0, 0)).y();
+    const int secondTop = second->mapTo(card->card(), QPoint(0, 0)).y();
+
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    QImage shot = plate();
+    EXPECT_TRUE(near(shot.pixelColor(150, firstTop + 1), accent));
+    EXPECT_TRUE(near(shot.pixelColor(150, firstTop + 22), fill)) << "no hover fill for the focus";
+    EXPECT_FALSE(near(shot.pixelColor(150, secondTop + 1), accent));
+    QTest::keyClick(first, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), second);
+    shot = plate();
+    EXPECT_FALSE(near(shot.pixelColor(150, firstTop + 1), accent));
+    EXPECT_TRUE(near(shot.pixelColor(150, secondTop + 1), accent));
 }
 
 TEST(InfoDivider, StartsAtItsInsetAndRunsToTheTrailingEdge)

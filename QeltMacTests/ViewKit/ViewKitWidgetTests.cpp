@@ -562,6 +562,47 @@ TEST(HubToggleRow, OneClickAnywhereFlipsOnce)
     EXPECT_EQ(writes, 4);
 }
 
+TEST(HubToggleRow, ItsSwitchReachedByTabIsOutlinedAndSpaceFlipsIt)
+{
+    bool on = false;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    column->addWidget(field);
+    auto* row = new HubToggleRow(u"Звуки"_qs, std::nullopt, std::nullopt, HubTint::green(),
+                                 {[&] { return on; }, [&](bool v) { on = v; }}, &window);
+    column->addWidget(row);
+    window.resize(400, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAbstractButton* toggle = row->toggle();
+    const auto edge = [&] {
+        const QImage image = toggle->grab().toImage();
+        return image.pixelColor(QPoint(toggle->width() / 2, 0) * image.devicePixelRatio());
+    };
+    const KitColors& colors = ViewTheme::current().colors();
+    const QColor plain = edge();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), toggle);
+    const QColor focused = edge();
+    EXPECT_NE(focused, plain);
+    EXPECT_LT(std::abs(focused.red() - colors.primary.red()) + std::abs(focused.green() - colors.primary.green())
+                  + std::abs(focused.blue() - colors.primary.blue()),
+              60)
+        << focused.name().toStdString();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(on);
+    EXPECT_TRUE(toggle->isChecked());
+    // On the accent's track the outline takes the text's colour.
+    const QColor checked = edge();
+    EXPECT_LT(std::abs(checked.red() - colors.text.red()) + std::abs(checked.green() - colors.text.green())
+                  + std::abs(checked.blue() - colors.text.blue()),
+              90)
+        << checked.name().toStdString();
+}
+
 TEST(HubSection, LeavesOutOnlyAbsentHeaderAndFooter)
 {
     HubSection bare(std::nullopt, std::nullopt);
