@@ -5,6 +5,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QHelpEvent>
@@ -316,6 +317,8 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     p.drawStaticText(QPointF(right - t.stampWidth, centerY - l.stampHeight / 2), t.stampText);
 
     p.fillRect(QRectF(row.left() + kSeparatorInset, row.bottom() + 0.5, row.width() - kSeparatorInset, 0.5), l.divider);
+    if (RowKeys::showsFocus(option))
+        RowKeys::paintFocus(p, QRectF(row.left(), row.top(), row.width(), height), 8);
     p.restore();
 }
 

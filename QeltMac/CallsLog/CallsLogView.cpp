@@ -8,6 +8,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -140,6 +141,7 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
     m_delegate->setDecorations(
         RowAvatarDecorations::forView(*m_list, &CallLogRowDelegate::personOf, &CallLogRowDelegate::avatarCircle));
     m_list->installEventFilter(this);
+    RowKeys::install(m_list);
     m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);
 
@@ -150,6 +152,11 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
     connect(m_search, &SearchField::textChanged, this, &CallsLogView::refilter);
     connect(m_refresh, &QToolButton::clicked, this, [this] { SharedTask::run(m_store->refresh()); });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() < m_model->groupCount())
+            askToRecall(m_model->group(index.row()).newest());
+    });
+    // Space on the focused row, as a click.
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
         if (index.row() < m_model->groupCount())
             askToRecall(m_model->group(index.row()).newest());
     });
@@ -437,7 +444,7 @@ bool CallsLogView::eventFilter(QObject* watched, QEvent* event)
                 askToRecall(entry);
                 return true;
             }
-            if (key->key() == Qt::Key_Menu) {
+            if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
                 QMenu* menu = makeMenu(entry, this);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
                 menu->popup(m_list->viewport()->mapToGlobal(m_list->visualRect(current).center()));

@@ -9,8 +9,10 @@
 #include "Support/SharedTask.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
@@ -343,6 +345,40 @@ TEST(CallsLogView, ARecallIsAskedFirstAndFollowsTheMenusChoice)
     EXPECT_TRUE(rig.calls[1].video);
     EXPECT_EQ(rig.calls[1].direct, std::optional<bool>(true));
     EXPECT_EQ(view->toastText(), CallUI::RecallPrompt::noPermission);
+}
+
+TEST(CallsLogView, TheRowReachedByTheKeyboardIsOutlinedAndSpaceOrReturnAsksToCallBack)
+{
+    Rig rig;
+    rig.server.saved = pageJSON(family);
+    auto view = rig.shown();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QListView* list = view->listView();
+    ASSERT_GT(view->model().groupCount(), 1);
+    // The pixel just inside the row's left edge, at its middle.
+    const auto edge = [&](int row) {
+        const QRect box = list->visualRect(list->model()->index(row, 0));
+        const QImage image = list->viewport()->grab().toImage();
+        return image.pixelColor(QPoint(box.left() + 1, box.center().y()) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_NE(edge(0), accent);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(edge(0), accent);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_NE(edge(0), accent);
+    EXPECT_EQ(edge(1), accent);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(view->promptBox());
+    const QString asked = view->promptBox()->informativeText();
+    pressPrompt(*view, CallUI::RecallPrompt::cancel);
+    // The second row's call, as a click on it asks.
+    view->askToRecall(view->model().group(1).newest());
+    ASSERT_TRUE(view->promptBox());
+    EXPECT_EQ(asked, view->promptBox()->informativeText());
+    pressPrompt(*view, CallUI::RecallPrompt::cancel);
 }
 
 TEST(CallsLogView, ASystemChatOpensInsteadOfCallingAndStaysReadOnly)
