@@ -4,6 +4,7 @@
 #include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowKeys.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
@@ -116,6 +117,8 @@ void StatusRowDelegate::paintOther(QPainter& painter, const QStyleOptionViewItem
     case StatusRow::Kind::viewedToggle: {
         const QRectF button = rect.adjusted(inset, 0, -inset, 0);
         paintFill(painter, button, false, hovered, colors);
+        if (RowKeys::showsFocus(option))
+            RowKeys::paintFocus(painter, button, 8);
         const QRectF chevron(rect.left() + 14, rect.center().y() - 6, 12, 12);
         KitIcons::paint(painter, row.expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                         chevron, colors.textSecondary);
@@ -166,6 +169,8 @@ void StatusRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF button = QRectF(option.rect).adjusted(inset, 0, -inset, 0);
     paintFill(*painter, button, selected, hovered, colors);
+    if (RowKeys::showsFocus(option))
+        RowKeys::paintFocus(*painter, button, 8);
 
     const double side = StatusRingPainter::frameSide(radius);
     const QRectF frame(button.left() + horizontalPadding, button.center().y() - side / 2, side, side);
@@ -202,6 +207,15 @@ StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
 {
     setModel(model);
     setItemDelegate(m_delegate);
+    // Space acts as Return; the focused row is outlined while the keyboard is in use.
+    RowKeys::install(this);
+    connect(this, &QListView::activated, this, [this](const QModelIndex& index) {
+        const StatusRow row = index.data(StatusRowModel::RowRole).value<StatusRow>();
+        if (row.kind == StatusRow::Kind::person)
+            Q_EMIT viewRequested(row.authorId);
+        else if (row.kind == StatusRow::Kind::viewedToggle)
+            Q_EMIT viewedToggled();
+    });
     // Section titles and the footer are shorter than the people.
     setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -284,13 +298,12 @@ void StatusRowList::keyPressEvent(QKeyEvent* event)
     const StatusRow::Kind kind =
         index.isValid() ? index.data(StatusRowModel::RowRole).value<StatusRow>().kind : StatusRow::Kind::footer;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && index.isValid()) {
-        if (kind == StatusRow::Kind::person)
-            Q_EMIT viewRequested(index.data(StatusRowModel::RowRole).value<StatusRow>().authorId);
-        else if (kind == StatusRow::Kind::viewedToggle)
-            Q_EMIT viewedToggled();
+        Q_EMIT activated(index);
         return;
     }
-    if (event->key() == Qt::Key_Menu && index.isValid() && kind == StatusRow::Kind::person) {
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && index.isValid() && kind == StatusRow::Kind::person) {
         showMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
         return;
     }
@@ -402,8 +415,10 @@ void StatusOwnRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintFill(painter, QRectF(rect()).adjusted(StatusRowDelegate::inset, 0, -StatusRowDelegate::inset, 0), m_selected,
-              m_hover, ViewTheme::current().colors());
+    const QRectF button = QRectF(rect()).adjusted(StatusRowDelegate::inset, 0, -StatusRowDelegate::inset, 0);
+    paintFill(painter, button, m_selected, m_hover, ViewTheme::current().colors());
+    if (RowKeys::showsFocus(*this))
+        RowKeys::paintFocus(painter, button, 8);
 }
 
 void StatusOwnRow::enterEvent(QEnterEvent*)

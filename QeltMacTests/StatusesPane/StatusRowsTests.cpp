@@ -6,11 +6,15 @@
 
 #include "Dates/DartDateTime.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
 
@@ -159,6 +163,58 @@ TEST_F(StatusRowListTest, AClickRunsTheRowUnlessItFallsInTheMargin)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inRow(1, list->viewport()->width() - 20));
     ASSERT_EQ(viewed.count(), 1);
     EXPECT_EQ(viewed.at(0).at(0).toString(), "b");
+}
+
+TEST_F(StatusRowListTest, TheKeyboardsRowIsOutlinedAndSpaceOrReturnOpensIt)
+{
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    QSignalSpy viewed(list.get(), &StatusRowList::viewRequested);
+    // Just inside the row's button, at its middle.
+    const auto edge = [&](int row) {
+        const QImage image = list->viewport()->grab().toImage();
+        return image.pixelColor(inRow(row, int(StatusRowDelegate::inset) + 1) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    list->clearFocus();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(edge(0), accent);
+    QTest::keyClick(list.get(), Qt::Key_Down);
+    EXPECT_NE(edge(0), accent);
+    EXPECT_EQ(edge(1), accent);
+    QTest::keyClick(list.get(), Qt::Key_Space);
+    QTest::keyClick(list.get(), Qt::Key_Down);
+    QTest::keyClick(list.get(), Qt::Key_Return);
+    ASSERT_EQ(viewed.count(), 2);
+    EXPECT_EQ(viewed.at(0).at(0).toString(), "b");
+    EXPECT_EQ(viewed.at(1).at(0).toString(), "c");
+}
+
+TEST(StatusOwnRowTest, ReachedByTabItIsOutlined)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    column->addWidget(field);
+    auto* own = new StatusOwnRow(&window);
+    own->setState({}, std::nullopt, QStringLiteral("24 часа"));
+    own->setFixedHeight(70);
+    column->addWidget(own);
+    window.resize(320, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto edge = [&] {
+        const QImage image = own->grab().toImage();
+        return image.pixelColor(QPoint(int(StatusRowDelegate::inset) + 1, own->height() / 2) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_NE(edge(), accent);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), own);
+    EXPECT_EQ(edge(), accent);
 }
 
 TEST_F(StatusRowListTest, RowsAreOfOneHeightAndTheViewersGroupIsSelected)
