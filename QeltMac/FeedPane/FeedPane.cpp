@@ -92,6 +92,8 @@ FeedColumns::FeedColumns(FeedPaneModel& model, FeedStore& store, FeedPaneLinks l
     m_pillsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pillsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pillsArea->setWidgetResizable(true);
+    // The pills take the focus, not the strip that holds them.
+    m_pillsArea->setFocusPolicy(Qt::NoFocus);
     m_pillsArea->setFixedHeight(SocialPill::kHeight + 8);
     m_pillsArea->viewport()->setAutoFillBackground(false);
     column->addWidget(m_pillsArea);

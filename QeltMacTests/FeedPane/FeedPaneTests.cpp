@@ -9,6 +9,7 @@
 #include "ViewKit/Toast.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
@@ -123,6 +124,22 @@ TEST_F(FeedPaneTest, TheFamilyListPublishesOnlyChangesAndSurvivesFailures)
     EXPECT_NE(model.store(), nullptr);
     model.setFamilyId(QStringLiteral("f2"));
     EXPECT_EQ(model.selectedFamily()->name, QStringLiteral("Смирновы"));
+}
+
+TEST_F(FeedPaneTest, TabStopsOnlyWhereSomethingShowsTheFocus)
+{
+    show();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.data()));
+    QStringList stops;
+    for (int i = 0; i < 16; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pane.data(), Qt::Key_Tab);
+        if (QWidget* at = QApplication::focusWidget())
+            stops << QString::fromLatin1(at->metaObject()->className());
+    }
+    // The strip of family pills scrolls them: the pills take the focus, the strip none.
+    EXPECT_FALSE(stops.contains(u"QScrollArea"_qs)) << stops.join(u", "_qs).toStdString();
+    EXPECT_TRUE(stops.contains(u"qelt::SocialPill"_qs)) << stops.join(u", "_qs).toStdString();
 }
 
 TEST_F(FeedPaneTest, TheCommentsColumnSitsBesideThePostsFrom760AndAloneBelow)
