@@ -11,6 +11,7 @@
 #include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -146,6 +147,8 @@ void ModeRow::paintEvent(QPaintEvent*)
         KitIcons::paint(p, QStringLiteral("checkmark"), QRectF(width() - 14 - mark, (height() - mark) / 2, mark, mark),
                         qcolor(colors.palette.systemTint()));
     }
+    if (RowKeys::showsFocus(*this))
+        RowKeys::paintFocus(p, QRectF(rect()), 8);
 }
 
 // MARK: TextSizeBlock

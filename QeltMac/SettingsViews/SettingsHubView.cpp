@@ -13,6 +13,7 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -246,6 +247,8 @@ void SidebarRow::paintEvent(QPaintEvent*)
         p.setPen(colors.onDanger);
         p.drawText(l.badge, Qt::AlignCenter, *badge);
     }
+    if (RowKeys::showsFocus(*this))
+        RowKeys::paintFocus(p, QRectF(rect()), 7);
 }
 
 void SidebarRow::enterEvent(QEnterEvent* event)
@@ -347,6 +350,8 @@ void ProfileCard::paintEvent(QPaintEvent*)
     p.setPen(QPen(colors.divider, 1));
     p.setBrush(m_selected ? colors.selection : colors.card);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (RowKeys::showsFocus(*this))
+        RowKeys::paintFocus(p, QRectF(rect()), 10);
 }
 
 // MARK: SettingsHubView

@@ -67,6 +67,8 @@ HubPage::HubPage(int maxWidth, QWidget* parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Its controls take the focus (and Tab scrolls to them), not the page around them.
+    setFocusPolicy(Qt::NoFocus);
     m_blocks->setContentsMargins(24, 20, 24, 20);
     m_blocks->setSpacing(22);
     // No alignment on the blocks: an aligned layout takes its size hint's height, met at

@@ -18,6 +18,7 @@
 #include <QtGui/QAction>
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -219,6 +220,34 @@ TEST_F(HubTest, StartsOnTheAppearancePageAndReplacesTheWholeStackOnEachChoice)
         if (SidebarRow* r = hub->row(page)) {
             EXPECT_FALSE(r->isSelected()) << SettingsPages::raw(page).toStdString();
         }
+}
+
+TEST_F(HubTest, TabShowsWhereItIsOnTheRowsAndStopsOnNoBarePage)
+{
+    auto hub = make();
+    hub->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(hub.get()));
+    SidebarRow* calls = hub->row(SettingsPage::calls);
+    ASSERT_TRUE(calls);
+    const auto edge = [&] {
+        const QImage image = calls->grab().toImage();
+        return image.pixelColor(QPoint(1, calls->height() / 2) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_NE(edge(), accent);
+    QStringList stops;
+    bool marked = false;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : hub.get(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at);
+        stops << QString::fromLatin1(at->metaObject()->className());
+        if (at == calls)
+            marked = edge() == accent;
+    }
+    EXPECT_TRUE(marked);
+    // The page scrolls to the control Tab reaches; it is no stop of its own.
+    EXPECT_FALSE(stops.contains(u"qelt::HubPage"_qs)) << stops.join(u", "_qs).toStdString();
 }
 
 TEST_F(HubTest, TheAdministrationGroupAndItsBadgesAreForAdministratorsOnly)

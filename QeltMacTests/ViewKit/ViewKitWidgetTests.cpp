@@ -613,6 +613,24 @@ TEST(HubSection, LeavesOutOnlyAbsentHeaderAndFooter)
     ASSERT_NE(empty.footer(), nullptr);
 }
 
+TEST(HubPage, TabGoesFromControlToControlWithNoStopOnThePage)
+{
+    HubPage page(620);
+    auto* first = new QLineEdit;
+    auto* second = new QLineEdit;
+    page.addBlock(first);
+    page.addBlock(second);
+    page.resize(600, 400);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
 TEST(HubPage, CentresAColumnOfAtMostTheMaximumWidth)
 {
     HubPage page(620);
