@@ -69,11 +69,14 @@ ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& 
     m_scroll->setObjectName(QStringLiteral("pickerList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take the focus, not the areas that scroll them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget(m_scroll);
     m_rows = new QVBoxLayout(m_content);
     m_rows->setContentsMargins(8, 8, 8, 8);
     m_rows->setSpacing(8);
     m_scroll->setWidget(m_content);
+    SearchRows::focusResultsOnDown(m_field, m_content);
     area->addWidget(m_scroll, 1, Qt::AlignTop);
     m_rail = new QScrollArea(this);
     m_rail->setObjectName(QStringLiteral("letterRail"));
@@ -82,6 +85,7 @@ ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& 
     m_rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rail->setWidgetResizable(true);
+    m_rail->setFocusPolicy(Qt::NoFocus);
     area->addWidget(m_rail, 0, Qt::AlignTop);
     layout->addLayout(area, 1);
     m_scroll->setMinimumHeight(400);

@@ -15,7 +15,6 @@
 
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QTimer>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -193,7 +192,7 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
             [this](const QModelIndex& current) { keepInView(m_chatRows, current); });
     connect(m_hitRows->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { keepInView(m_hitRows, current); });
-    m_field->installEventFilter(this);
+    SearchRows::focusResultsOnDown(m_field, m_content);
 
     connect(m_field, &QLineEdit::textEdited, this, &GlobalSearchDialog::edited);
     connect(m_field, &QLineEdit::returnPressed, this, &GlobalSearchDialog::submit);
@@ -230,30 +229,6 @@ void GlobalSearchDialog::showEvent(QShowEvent* event)
     m_field->setFocus();
     m_recents = GlobalSearchRecents::load(*m_context.cache);
     rebuild();
-}
-
-bool GlobalSearchDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_field && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
-            focusFirstResult();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void GlobalSearchDialog::focusFirstResult()
-{
-    QWidget* lastChip = m_chips.back().second;
-    for (QWidget* w = lastChip->nextInFocusChain(); w && w != lastChip; w = w->nextInFocusChain()) {
-        if (m_content->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            // As Tab would reach it: a list shows its focused row.
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
 }
 
 void GlobalSearchDialog::orderResults()

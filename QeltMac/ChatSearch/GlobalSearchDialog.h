@@ -91,7 +91,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void edited(const QString& text);
@@ -107,7 +106,6 @@ private:
     void restyleChips();
     void checkLastHit();
     void orderResults();
-    void focusFirstResult();
     void keepInView(QAbstractItemView* list, const QModelIndex& current);
     void closedDown();
 

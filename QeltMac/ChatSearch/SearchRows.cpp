@@ -7,11 +7,13 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -56,6 +58,40 @@ QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& 
 QSize RowButton::sizeHint() const
 {
     return m_row->sizeHint();
+}
+
+namespace {
+
+class DownToResults final : public QObject {
+public:
+    DownToResults(QLineEdit* field, QWidget* results) : QObject(field), m_field(field), m_results(results) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_field || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Down || key->modifiers() != Qt::NoModifier || !m_results)
+            return false;
+        for (QWidget* w = m_field->nextInFocusChain(); w && w != m_field; w = w->nextInFocusChain()) {
+            if (m_results->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    QLineEdit* m_field;
+    QPointer<QWidget> m_results;
+};
+
+} // namespace
+
+void SearchRows::focusResultsOnDown(QLineEdit* field, QWidget* results)
+{
+    field->installEventFilter(new DownToResults(field, results));
 }
 
 void RowButton::keyPressEvent(QKeyEvent* event)

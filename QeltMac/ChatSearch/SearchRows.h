@@ -14,6 +14,7 @@
 class QHBoxLayout;
 class QLayout;
 class QLabel;
+class QLineEdit;
 
 namespace qelt {
 
@@ -69,6 +70,9 @@ RowButton* person(const UserSearchResult& user, const QString& name, const std::
 void clearRows(QLayout* layout, const QList<QWidget*>& keep = {});
 // A caption-sized bold header.
 QLabel* header(const QString& text, QWidget* parent, bool headline = true);
+// Down in the search field goes to the first control of `results`, as Tab would reach it
+// (a list then shows its focused row).
+void focusResultsOnDown(QLineEdit* field, QWidget* results);
 } // namespace SearchRows
 
 } // namespace qelt

@@ -9,6 +9,7 @@
 #include "ViewKit/Toast.h"
 #include "Harness/KitButtons.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -140,6 +141,32 @@ TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAsked
     EXPECT_EQ(exchange->count(u"/chats/direct"_qs), 1);
     EXPECT_EQ(exchange->count(u"/chats/self"_qs), 0);
     EXPECT_FALSE(picker.busy());
+}
+
+TEST_F(PickerTest, DownFromTheFieldEntersTheRowsAndReturnOpensTheFocusedPerson)
+{
+    NewChatStore store(false, *client, *chats);
+    ConversationPicker picker(context(), store, done);
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    typeText(picker.field(), u"бор"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.findChild<QAbstractButton*>(u"personRow-u3"_qs) != nullptr; }));
+    QTest::qWait(0);
+    QTest::keyClick(picker.field(), Qt::Key_Down);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(picker.findChild<QScrollArea*>(u"pickerList"_qs)->widget()->isAncestorOf(first));
+    QStringList stops;
+    for (int i = 0; i < 20 && QApplication::focusWidget()->objectName() != u"personRow-u3"_qs; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QString::fromLatin1(QApplication::focusWidget()->metaObject()->className());
+    }
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), u"personRow-u3"_qs);
+    EXPECT_FALSE(stops.contains(u"QScrollArea"_qs)) << stops.join(u", "_qs).toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0]->peerId, u"u3"_qs);
 }
 
 TEST_F(PickerTest, OneSelfMeansTheSelfChatAndAFailureShowsAToastOnlyForTheCurrentSignIn)
