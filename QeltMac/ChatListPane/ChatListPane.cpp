@@ -12,6 +12,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -35,6 +36,10 @@ ChatListPaneState::ChatListPaneState(MainState& state, QObject* parent) : QObjec
     connect(&state, &MainState::requested, this, [this](MainState::Request request) {
         if (request == MainState::Request::archive)
             setInArchive(!m_inArchive);
+    });
+    connect(&state, &MainState::openChatChanged, this, [this, &state] {
+        if (state.openChat())
+            m_lastOpenChat = state.openChat()->chatId;
     });
 }
 
@@ -322,6 +327,17 @@ void ChatListPane::buildContent()
             openRowMenu(index.row(), at);
     });
     m_stack->addWidget(m_list);
+}
+
+void ChatListPane::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_paneState.lastOpenChat()) {
+        const int row = int(m_model->rowIds().indexOf(QStringLiteral("chat:") + *m_paneState.lastOpenChat()));
+        if (row >= 0)
+            m_list->setCurrentIndex(m_model->index(row, 0));
+    }
+    m_list->setFocus(event->reason());
 }
 
 // The failure and empty pages are made when first shown: a list that loads needs

@@ -35,21 +35,24 @@ class NetTitle;
 class MainState;
 class Toast;
 
-// The pane's state that belongs to the window rather than to one pane: archive mode.
+// The pane's state that belongs to the window rather than to one pane: archive mode,
+// and the chat open last (the keyboard comes back to its row when it closes).
 class ChatListPaneState final : public QObject {
     Q_OBJECT
 public:
-    // Follows the state's archive requests from now on.
+    // Follows the state's archive requests and open chats from now on.
     explicit ChatListPaneState(MainState& state, QObject* parent = nullptr);
 
     bool inArchive() const { return m_inArchive; }
     void setInArchive(bool inArchive);
+    const std::optional<QString>& lastOpenChat() const { return m_lastOpenChat; }
 
 Q_SIGNALS:
     void inArchiveChanged(bool inArchive);
 
 private:
     bool m_inArchive = false;
+    std::optional<QString> m_lastOpenChat;
 };
 
 // The question of a chat action or of leaving a channel: the destructive button
@@ -134,6 +137,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The focus given to the pane goes to its rows, on the chat open last.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void buildHeader();

@@ -7,6 +7,7 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -352,12 +353,21 @@ void MainView::rebuild()
     m_shownSection = section;
     m_shownSplit = split;
     m_shownDetail = key;
+    // A chat closed from the keyboard gives the keyboard back to the list, not to
+    // whatever widget comes first in the window.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInDetail = focus && m_detail && m_detail->isAncestorOf(focus);
+    const auto backToList = [&] {
+        if (focusInDetail && chats && key.isEmpty() && m_list)
+            m_list->setFocus(Qt::OtherFocusReason);
+    };
 
     if (keepList) {
         QWidget* detail = makeDetail(false);
         detail->setMinimumWidth(kDetailMin);
         retire(m_split->replaceWidget(1, detail));
         m_detail = detail;
+        backToList();
         return;
     }
     if (m_content != list)
@@ -392,6 +402,7 @@ void MainView::rebuild()
     m_content->setParent(this);
     m_row->addWidget(m_content, 1);
     m_content->show();
+    backToList();
 }
 
 } // namespace qelt

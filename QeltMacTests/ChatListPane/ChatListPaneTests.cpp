@@ -1040,6 +1040,33 @@ TEST_F(PaneFixture, TheOpenChatIsTheListsSelectionAndTheStatusLineTakesTheTitles
 // A click, Return or a menu entry that opens a chat in a narrow window replaces the list
 // with the chat: the list and its menus are still handling that input when the chat
 // opens, so they go only once it is handled.
+TEST_F(PaneFixture, AChatClosedFromTheKeyboardGivesItBackToTheListOnItsRow)
+{
+    list.setChats(std::vector<ChatSummary>{chat("a", 1), chat("b", 2), chat("c", 3)});
+    for (const int width : {420, 900}) {
+        SCOPED_TRACE(width);
+        state.setOpenChat(std::nullopt);
+        MainView view(state);
+        view.setChatListPane([this] { return new ChatListPane(context, paneState); });
+        view.setChatPane([](const ChatRoute&, bool) { return new QLineEdit; });
+        view.resize(width, 600);
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        state.open(ChatRoute::fromChat(chat("b", 2)));
+        auto* field = view.findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        state.setOpenChat(std::nullopt);
+        QApplication::processEvents();
+        auto* shown = qobject_cast<ChatListPane*>(view.chatList());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(QApplication::focusWidget(), shown->listView());
+        EXPECT_EQ(shown->model()->rowIds().value(shown->listView()->currentIndex().row()), "chat:b");
+    }
+}
+
 TEST_F(PaneFixture, OpeningAChatFromTheListOfANarrowWindowLeavesTheListAliveUntilTheInputIsHandled)
 {
     enum class Input { click, returnKey, titleMenu, rowMenu };
