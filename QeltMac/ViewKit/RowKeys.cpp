@@ -2,6 +2,8 @@
 
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractItemView>
@@ -46,6 +48,15 @@ public:
             if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
                 && m_list->currentIndex().isValid()) {
                 Q_EMIT m_list->activated(m_list->currentIndex());
+                return true;
+            }
+            // Shift+F10 as the menu key: the current row's menu, under it.
+            if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier
+                && m_list->currentIndex().isValid()) {
+                const QPoint at =
+                    m_list->viewport()->mapTo(m_list, m_list->visualRect(m_list->currentIndex()).center());
+                QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, m_list->mapToGlobal(at));
+                QCoreApplication::sendEvent(m_list, &menu);
                 return true;
             }
             return false;

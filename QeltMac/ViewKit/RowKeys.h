@@ -1,9 +1,9 @@
 #pragma once
 // The keys of a list whose rows act as buttons. Space (and Select) opens the current row
-// as Return does, a list reached by the keyboard starts on its first row, and the current
-// row shows its focus mark while the keyboard is in use: since a key was pressed in the
-// list or the focus came by Tab, until the pointer presses in it. A pointer user sees the
-// rows as before.
+// as Return does, Shift+F10 opens its menu as the menu key does, a list reached by the
+// keyboard starts on its first row, and the current row shows its focus mark while the
+// keyboard is in use: since a key was pressed in the list or the focus came by Tab, until
+// the pointer presses in it. A pointer user sees the rows as before.
 
 class QAbstractItemView;
 class QPainter;

@@ -596,6 +596,13 @@ TEST_F(PaneFixture, TheKeyboardReachesTheRowsWhichShowTheirFocusAndOpenByReturnO
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(state.openChat()->chatId, "c");
 
+    // Shift+F10 opens the focused row's menu, as the menu key does.
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
+
     // A pointer user sees no mark: a press in the list takes it away.
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     EXPECT_NE(edge(2), accent);
