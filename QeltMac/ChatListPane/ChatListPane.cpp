@@ -143,6 +143,7 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     QPalette rulePalette = rule->palette();
     rulePalette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
     rule->setPalette(rulePalette);
+    m_rule = rule;
     column->addWidget(rule);
     buildContent();
     column->addWidget(m_stack, 1);
@@ -164,6 +165,7 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     }
     connect(&m_paneState, &ChatListPaneState::inArchiveChanged, this, &ChatListPane::recompute);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        restyleHeader();
         m_list->doItemsLayout();
         update();
     });
@@ -327,6 +329,20 @@ void ChatListPane::buildContent()
             openRowMenu(index.row(), at);
     });
     m_stack->addWidget(m_list);
+}
+
+void ChatListPane::restyleHeader()
+{
+    // Made in the theme of their day: a switch to dark at the scheduled hour left the
+    // title and the "more" button dark on dark.
+    const KitColors& colors = ViewTheme::current().colors();
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::ButtonText, colors.text);
+    m_title->setPalette(titlePalette);
+    m_more->setIcon(KitIcons::drawnIcon(QStringLiteral("ellipsis"), 15, QSizeF(30, 30), colors.text));
+    QPalette rulePalette = m_rule->palette();
+    rulePalette.setColor(QPalette::Window, colors.divider);
+    m_rule->setPalette(rulePalette);
 }
 
 void ChatListPane::focusInEvent(QFocusEvent* event)

@@ -143,6 +143,7 @@ protected:
 private:
     void buildHeader();
     void buildContent();
+    void restyleHeader();
     QWidget* failurePage();
     QWidget* emptyPage();
     void recompute();
@@ -229,6 +230,7 @@ private:
     QMenu* m_titleMenu = nullptr;
     QToolButton* m_more = nullptr;
     QMenu* m_moreMenu = nullptr;
+    QWidget* m_rule = nullptr;
     IconButton* m_search = nullptr;
     IconButton* m_newChat = nullptr;
     IconButton* m_back = nullptr;

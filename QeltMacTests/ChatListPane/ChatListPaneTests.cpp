@@ -1252,6 +1252,22 @@ TEST_F(PaneFixture, ARowDrawnAgainAfterAChangeLooksAsARowDrawnAfreshForIt)
 // A row drawn again after the theme changed (its colours, its text scale) shows what a
 // pane made under the new theme shows: nothing kept from the earlier drawing (the texts,
 // the counter and its capsule, the plate) keeps the old look.
+TEST_F(PaneFixture, TheHeaderFollowsASwitchOfTheTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colors = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(colors); });
+    makePane();
+    auto* title = pane->findChild<QToolButton*>(QStringLiteral("chatListTitle"));
+    auto* more = pane->findChild<QToolButton*>(QStringLiteral("chatListMore"));
+    ASSERT_TRUE(title && more);
+    const QImage before = more->icon().pixmap(QSize(30, 30)).toImage();
+    theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+    ASSERT_NE(theme.colors().text, colors.text);
+    EXPECT_EQ(title->palette().color(QPalette::ButtonText), theme.colors().text);
+    EXPECT_NE(more->icon().pixmap(QSize(30, 30)).toImage(), before);
+}
+
 TEST_F(PaneFixture, ARowDrawnAgainAfterAThemeChangeLooksAsARowDrawnAfreshUnderIt)
 {
     ViewTheme& theme = ViewTheme::current();
