@@ -456,6 +456,15 @@ void SettingsHubView::build()
     m_footer->setWordWrap(true);
     column->addWidget(m_footer);
     column->addStretch(1);
+    // The link rows are made before the pages' rows: Tab follows the order shown.
+    QWidget* previous = nullptr;
+    for (QWidget* stop : m_sidebarContent->findChildren<QWidget*>()) {
+        if (!(stop->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
     m_sidebar->setWidget(m_sidebarContent);
     row->addWidget(m_sidebar);
 

@@ -250,6 +250,28 @@ TEST_F(HubTest, TabShowsWhereItIsOnTheRowsAndStopsOnNoBarePage)
     EXPECT_FALSE(stops.contains(u"qelt::HubPage"_qs)) << stops.join(u", "_qs).toStdString();
 }
 
+TEST_F(HubTest, TabGoesDownTheSidebarInTheOrderShown)
+{
+    auto hub = make();
+    hub->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(hub.get()));
+    hub->profileCard()->setFocus(Qt::TabFocusReason);
+    QWidget* content = hub->profileCard()->parentWidget();
+    int lastY = hub->profileCard()->mapTo(content, QPoint(0, 0)).y();
+    QStringList order;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        if (!content->isAncestorOf(at) || at == hub->profileCard())
+            break;
+        const int y = at->mapTo(content, QPoint(0, 0)).y();
+        order << at->accessibleName();
+        EXPECT_GT(y, lastY) << order.join(u", "_qs).toStdString();
+        lastY = y;
+    }
+    EXPECT_GE(order.size(), 10);
+}
+
 TEST_F(HubTest, TheAdministrationGroupAndItsBadgesAreForAdministratorsOnly)
 {
     chats = {chat(QStringLiteral("a1"), QStringLiteral("admins"), 3), chat(QStringLiteral("a2"), QStringLiteral("admins"), 4),
