@@ -434,11 +434,21 @@ void ChatPane::focusInEvent(QFocusEvent* event)
     // The focus given to the pane (a page shown in its place) goes to the text. Not a
     // focus proxy: Tab would then skip every other stop of the pane.
     QWidget::focusInEvent(event);
-    m_bar->textView()->setFocus(event->reason());
+    keyTarget()->setFocus(event->reason());
+}
+
+QWidget* ChatPane::keyTarget() const
+{
+    // A chat nobody writes to hides its composer: the keys go to the messages.
+    return m_bar->isHidden() ? static_cast<QWidget*>(m_feed) : m_bar->textView();
 }
 
 void ChatPane::focusField()
 {
+    if (keyTarget() != m_bar->textView()) {
+        m_feed->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_bar->textView()->setFocus(Qt::OtherFocusReason);
     m_bar->textView()->moveCursor(QTextCursor::End);
     m_composer->requestFocus();

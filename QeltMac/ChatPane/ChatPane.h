@@ -175,6 +175,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // Where the keys go when the pane takes them: the text, or the messages of a chat
+    // with no composer.
+    QWidget* keyTarget() const;
     void focusField();
     void editingChanged();
     void restoreDraft();

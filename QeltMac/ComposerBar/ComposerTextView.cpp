@@ -157,6 +157,9 @@ void ComposerTextView::takeFocusRequest()
     m_lastFocusTick = qint64(m_state->focusTick());
     // After the change that asked for it has run its course.
     QTimer::singleShot(0, this, [this] {
+        // A composer hidden (a chat nobody writes to) would take the keys unseen.
+        if (!isVisibleTo(window()))
+            return;
         setFocus(Qt::OtherFocusReason);
         moveCursor(QTextCursor::End);
     });

@@ -1,6 +1,7 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/PinnedBar.h"
+#include "Chats/SystemAccount066.h"
 #include "ComposerBar/ComposerBar.h"
 #include "FakeChatRoom.h"
 
@@ -112,6 +113,19 @@ TEST(ChatPane, TabReachesTheHeaderTheMessagesAndEveryComposerButton)
     window.findChild<QLineEdit*>()->setFocus();
     pane->setFocus(Qt::OtherFocusReason);
     EXPECT_EQ(QApplication::focusWidget(), pane->textField());
+
+    // A chat nobody writes to has no composer on screen: the messages take the keys.
+    ChatFeedOptions readOnlySetup;
+    readOnlySetup.animateScrolls = false;
+    auto* system = new ChatPane(ChatRoute::make(u"sys"_qs, u"Система"_qs, SystemAccount066::peerID, u"direct"_qs),
+                                &room, std::move(readOnlySetup), &window);
+    system->feed()->setWindowVisibleOverride(true);
+    row->addWidget(system, 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(system->textField()->isHidden() || !system->textField()->isVisibleTo(system));
+    window.findChild<QLineEdit*>()->setFocus();
+    system->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), system->feed());
 }
 
 TEST(ChatPane, ATextTheRoomRefusesStaysInTheField)

@@ -15,6 +15,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -354,6 +356,32 @@ TEST(ComposerBar, TabReachesEveryButtonWhichShowsItsFocusAndSpacePressesIt)
               ViewTheme::current().colors().primary);
     QTest::keyClick(b.bar.attachButton(), Qt::Key_Space);
     EXPECT_EQ(b.attachments, 1);
+}
+
+TEST(ComposerBar, AFocusRequestReachesTheTextOnlyWhileTheBarShows)
+{
+    FakeChatRoom room;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    column->addWidget(other);
+    ComposerState state;
+    auto* bar = new ComposerBar(&room, &state, &window);
+    column->addWidget(bar);
+    window.resize(600, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    state.requestFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->textView()->hasFocus(); }));
+
+    // Hidden, as in a chat nobody writes to: the keys stay where they were.
+    bar->hide();
+    other->setFocus();
+    state.requestFocus();
+    QTest::qWait(10);
+    EXPECT_TRUE(other->hasFocus());
 }
 
 TEST(ComposerBar, TheRoomHearsWhetherTheFieldHoldsTextAfterEveryEditOfTheUser)
