@@ -6,7 +6,6 @@
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
 namespace qelt {
@@ -34,19 +33,8 @@ std::optional<QString> present(const JSONValue& payload, QStringView key)
 
 DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std::function<void()> onMissing,
                                    QObject* parent)
-    : DeliveryReporter(api, events, std::move(onMissing), {}, parent)
+    : QObject(parent), m_api(api), m_onMissing(std::move(onMissing))
 {
-}
-
-DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std::function<void()> onMissing,
-                                   Deferral afterShown, QObject* parent)
-    : QObject(parent), m_api(api), m_onMissing(std::move(onMissing)), m_afterShown(std::move(afterShown))
-{
-    if (!m_afterShown) {
-        m_afterShown = [this](std::function<void()> send) {
-            QTimer::singleShot(shownWithin, this, std::move(send));
-        };
-    }
     events.subscribeMessages(this, [this](const SocketEvent& event, const MessageEvent& value) {
         if (!std::holds_alternative<MessageEvent::Created>(value.value))
             return;
@@ -56,25 +44,20 @@ DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std
         const std::optional<QString> me = m_myId();
         if (!me)
             return;
-        std::optional<Target> target = fromRouted(value, event.data, me);
+        const std::optional<Target> target = fromRouted(value, event.data, me);
         if (!target)
             return;
-        // The request is made once the message is shown, under the sign-in it came in.
-        m_waiting.push_back(Waiting{m_api.frame.api().requestSession(), std::move(*target)});
-        if (m_waiting.size() == 1)
-            m_afterShown([self = QPointer<DeliveryReporter>(this)] {
-                if (self)
-                    self->sendWaiting();
-            });
+        // The receipt's request is built on this thread: sent once the event has reached
+        // the list and the open chat, it no longer holds up the message's write and showing.
+        const APIRequestSession session = m_api.frame.api().requestSession();
+        QMetaObject::invokeMethod(
+            this,
+            [this, session, target = *target] {
+                if (m_api.frame.api().isCurrent(session))
+                    report(target.chatId, target.messageId);
+            },
+            Qt::QueuedConnection);
     });
-}
-
-void DeliveryReporter::sendWaiting()
-{
-    for (Waiting& waiting : std::exchange(m_waiting, {})) {
-        if (m_api.frame.api().isCurrent(waiting.session))
-            report(std::move(waiting.target.chatId), std::move(waiting.target.messageId));
-    }
 }
 
 void DeliveryReporter::notePush(const JSONValue& payload)

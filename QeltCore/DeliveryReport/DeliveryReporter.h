@@ -5,15 +5,8 @@
 // once per answer and only while the sign-in that sent the mark is still the current
 // one. Nothing is retried; the reporter keeps no memory of what it marked.
 //
-// A socket message's mark waits until the message is shown: its request's set-up costs
-// the main thread about as much as a row's paint, and made beside the message's write
-// it held up the row and the bubble. The marks waiting go together, once the deferral
-// given (by default a few frames' timer, which fires however busy the thread is) lets
-// them; a mark of a sign-in that ended meanwhile is dropped.
-//
 // Main thread. Nothing is marked while nobody is signed in (myId answers none).
 
-#include "Api/APIRequestSession.h"
 #include "SocketRouting/RoutedEvent.h"
 #include "Values/JSONValue.h"
 
@@ -22,11 +15,9 @@
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace qelt {
 
@@ -42,15 +33,7 @@ public:
         friend bool operator==(const Target&, const Target&) = default;
     };
 
-    // Runs the marks waiting once the messages they name are shown.
-    using Deferral = std::function<void(std::function<void()>)>;
-    // The default deferral's wait: the row and the bubble are painted in the frame after
-    // the message's write, well within it.
-    static constexpr std::chrono::milliseconds shownWithin{50};
-
     DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std::function<void()> onMissing,
-                     QObject* parent = nullptr);
-    DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std::function<void()> onMissing, Deferral afterShown,
                      QObject* parent = nullptr);
 
     void setMyId(std::function<std::optional<QString>()> myId) { m_myId = std::move(myId); }
@@ -69,16 +52,8 @@ public:
     static std::optional<Target> fromPush(const JSONValue& payload);
 
 private:
-    struct Waiting {
-        APIRequestSession session;
-        Target target;
-    };
-    void sendWaiting();
-
     ChatsAPI& m_api;
     std::function<void()> m_onMissing;
-    Deferral m_afterShown;
-    std::vector<Waiting> m_waiting;
     std::function<std::optional<QString>()> m_myId = [] { return std::optional<QString>(); };
 };
 

@@ -129,49 +129,6 @@ TEST_F(DeliveryReport, AMarkOfASignInThatEndedBeforeItWasSentIsDropped)
     ASSERT_EQ(server->requests(path).size(), 1u);
 }
 
-// A mark waits for its message to be shown: nothing is sent in the turn the message
-// comes, however long the application then takes, and the marks waiting go together
-// once the deferral lets them, each once; one of a sign-in that ended meanwhile is dropped.
-TEST_F(DeliveryReport, AMarkIsSentOnceAfterItsMessageIsShown)
-{
-    const QString chat = makeGroup();
-    FakeEvents events;
-    SocketEventRouter router(events);
-    std::vector<std::function<void()>> deferred;
-    DeliveryReporter reporter(alice->chats, router, [] {},
-                              [&](std::function<void()> send) { deferred.push_back(std::move(send)); });
-    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
-    const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
-    const auto message = [&](const char* id) {
-        return QStringLiteral(R"({"chatId":"%1","id":"%2","senderId":"u2"})").arg(chat, QLatin1String(id)).toUtf8();
-    };
-    const auto settle = [] {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-
-    events.send(QStringLiteral("message:new"), message("m1").constData(), alice->client.requestSession());
-    events.send(QStringLiteral("message:new"), message("m2").constData(), alice->client.requestSession());
-    settle();
-    EXPECT_EQ(server->requests(path).size(), 0u);
-    ASSERT_EQ(deferred.size(), 1u);
-    std::exchange(deferred, {}).front()();
-    ASSERT_TRUE(waitUntil([&] { return server->requests(path).size() >= 2; }, std::chrono::seconds(10)));
-    settle();
-    EXPECT_EQ(server->requests(path).size(), 2u);
-    EXPECT_TRUE(deferred.empty());
-
-    // A message shown after the sign-in it came under ended is not marked.
-    events.send(QStringLiteral("message:new"), message("m3").constData(), alice->client.requestSession());
-    ASSERT_EQ(deferred.size(), 1u);
-    signOut(*alice);
-    signIn(*alice, QStringLiteral("u1"));
-    std::exchange(deferred, {}).front()();
-    runTask(reporter.report(chat, QStringLiteral("probe")));
-    settle();
-    EXPECT_EQ(server->requests(path).size(), 3u);
-}
-
 // What reaches the reporter is the router's decoded message; a payload the strict decoder
 // refuses but the lenient read accepts is marked all the same, and a frame of a connection
 // opened for an earlier sign-in marks nothing.
