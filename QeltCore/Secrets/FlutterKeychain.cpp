@@ -5,12 +5,14 @@
 #include "Support/GLibSetup.h"
 
 #include <QtCore/QEventLoop>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStringDecoder>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCall>
 #include <QtDBus/QDBusServiceWatcher>
 #include <QtDBus/QDBusVariant>
 
@@ -86,23 +88,33 @@ constexpr int lockedQueryTimeoutMs = 5000;
     }
 }
 
-// Whether the default collection is locked. False when that cannot be told (no Secret
-// Service, no default collection): the keychain job then reports the failure itself.
-bool defaultCollectionLocked()
+QDBusMessage lockedQuery()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
                                                        QStringLiteral("/org/freedesktop/secrets/aliases/default"),
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("Get"));
     call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    // On the keychain thread, so the wait blocks no caller; bounded all the same.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, lockedQueryTimeoutMs);
+    return call;
+}
+
+// False when the answer tells nothing (no Secret Service, no default collection): the
+// keychain job then reports the failure itself.
+bool lockedIn(const QDBusMessage& reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+// Whether the default collection is locked.
+bool defaultCollectionLocked()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    // On the keychain thread, so the wait blocks no caller; bounded all the same.
+    return lockedIn(bus.call(lockedQuery(), QDBus::Block, lockedQueryTimeoutMs));
 }
 
 void ensureUnlocked()
@@ -119,12 +131,34 @@ constexpr int secretsCallTimeoutMs = 5000;
 // QtKeychain's error code for a failure of its own kind.
 constexpr qint32 otherErrorStatus = -(1000 + static_cast<qint32>(QKeychain::OtherError));
 
-QDBusMessage callSecrets(const QString& path, const QString& interface, const QString& method,
+QDBusMessage secretsCall(const QString& path, const QString& interface, const QString& method,
                          const QVariantList& arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(secretsName, path, interface, method);
     call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, secretsCallTimeoutMs);
+    return call;
+}
+
+QDBusMessage callSecrets(const QString& path, const QString& interface, const QString& method,
+                         const QVariantList& arguments)
+{
+    return QDBusConnection::sessionBus().call(secretsCall(path, interface, method, arguments), QDBus::Block,
+                                              secretsCallTimeoutMs);
+}
+
+// Sent now, answered later: calls that need no answer of each other go out together, and
+// the start waits for one round trip to the Secret Service instead of one for each.
+QDBusPendingCall sendSecrets(const QString& path, const QString& interface, const QString& method,
+                             const QVariantList& arguments)
+{
+    return QDBusConnection::sessionBus().asyncCall(secretsCall(path, interface, method, arguments),
+                                                   secretsCallTimeoutMs);
+}
+
+QDBusMessage answerOf(QDBusPendingCall& call)
+{
+    call.waitForFinished();
+    return call.reply();
 }
 
 bool isNullPath(const QDBusObjectPath& path) { return path.path().isEmpty() || path.path() == u"/"; }
@@ -275,7 +309,6 @@ const QStringList itemTypes{QStringLiteral("plaintext"), QStringLiteral("base64"
 
 QHash<QString, QString> readAllHere(const QString& service, const QStringList& keys)
 {
-    ensureUnlocked();
     const auto oneByOne = [&] {
         QHash<QString, QString> values;
         for (const QString& key : keys) {
@@ -285,8 +318,26 @@ QHash<QString, QString> readAllHere(const QString& service, const QStringList& k
         return values;
     };
     qDBusRegisterMetaType<QMap<QString, QString>>();
-    const QDBusMessage found = callSecrets(secretsPath, serviceInterface, QStringLiteral("SearchItems"),
-                                           {QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("server"), service}})});
+    // The lock, the search and a session asked at once; a session opened for nothing is
+    // closed without waiting.
+    QDBusPendingCall lockedCall = QDBusConnection::sessionBus().asyncCall(lockedQuery(), lockedQueryTimeoutMs);
+    QDBusPendingCall foundCall =
+        sendSecrets(secretsPath, serviceInterface, QStringLiteral("SearchItems"),
+                    {QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("server"), service}})});
+    QDBusPendingCall openedCall = sendSecrets(secretsPath, serviceInterface, QStringLiteral("OpenSession"),
+                                              {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    std::optional<QDBusObjectPath> session;
+    const auto closeSession = qScopeGuard([&] {
+        if (session)
+            QDBusConnection::sessionBus().send(secretsCall(session->path(), QStringLiteral("org.freedesktop.Secret.Session"),
+                                                           QStringLiteral("Close"), {}));
+    });
+    const QDBusMessage opened = answerOf(openedCall);
+    if (opened.type() == QDBusMessage::ReplyMessage && opened.arguments().size() >= 2)
+        session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
+    if (lockedIn(answerOf(lockedCall)))
+        throw KeychainError::locked();
+    const QDBusMessage found = answerOf(foundCall);
     if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() < 2)
         return oneByOne(); // the keychain job tells what is wrong
     const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
@@ -296,42 +347,42 @@ QHash<QString, QString> readAllHere(const QString& service, const QStringList& k
     if (unlocked.isEmpty())
         return {};
 
-    // Which key and type each item holds.
+    // Which key and type each item holds, every item asked at once.
     struct Item {
         QString key;
         QString type;
     };
-    QHash<QString, Item> items;
-    for (const QDBusObjectPath& path : unlocked) {
-        const QDBusMessage got = callSecrets(path.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+    std::vector<QDBusPendingCall> attributeCalls;
+    attributeCalls.reserve(std::size_t(unlocked.size()));
+    for (const QDBusObjectPath& path : unlocked)
+        attributeCalls.push_back(sendSecrets(path.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
                                              QStringLiteral("Get"),
-                                             {QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Attributes")});
+                                             {QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Attributes")}));
+    QHash<QString, Item> items;
+    for (qsizetype i = 0; i < unlocked.size(); ++i) {
+        const QDBusMessage got = answerOf(attributeCalls[std::size_t(i)]);
         if (got.type() != QDBusMessage::ReplyMessage || got.arguments().isEmpty())
             return oneByOne();
         const auto attributes = qdbus_cast<QMap<QString, QString>>(
             qvariant_cast<QDBusVariant>(got.arguments().constFirst()).variant());
         const QString key = attributes.value(QStringLiteral("user"));
         if (keys.contains(key))
-            items.insert(path.path(), {key, attributes.value(QStringLiteral("type"))});
+            items.insert(unlocked.at(i).path(), {key, attributes.value(QStringLiteral("type"))});
     }
     if (items.isEmpty())
         return {};
 
     // The secrets of all of them in one call, over a session that passes them as they
     // are: the bus is this user's own.
-    const QDBusMessage opened = callSecrets(secretsPath, serviceInterface, QStringLiteral("OpenSession"),
-                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
-    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() < 2)
+    if (!session)
         return oneByOne();
-    const auto session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
     QList<QDBusObjectPath> wanted;
     for (const QDBusObjectPath& path : unlocked) {
         if (items.contains(path.path()))
             wanted.append(path);
     }
     const QDBusMessage secrets = callSecrets(secretsPath, serviceInterface, QStringLiteral("GetSecrets"),
-                                             {QVariant::fromValue(wanted), QVariant::fromValue(session)});
-    callSecrets(session.path(), QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close"), {});
+                                             {QVariant::fromValue(wanted), QVariant::fromValue(*session)});
     if (secrets.type() != QDBusMessage::ReplyMessage || secrets.arguments().isEmpty())
         return oneByOne();
     QHash<QString, QByteArray> bytes;

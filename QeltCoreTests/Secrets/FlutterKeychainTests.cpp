@@ -184,6 +184,7 @@ void lockedScenario()
     const Row rows[] = {
         {"read", [&] { keychain.read("token"); }},
         {"read missing", [&] { keychain.read("missing"); }},
+        {"read all", [&] { keychain.readAll({"token", "missing"}); }},
         {"accessibility", [&] { keychain.accessibility("token"); }},
         {"write same class", [&] { keychain.write("token", "lost?", afterFirstUnlock); }},
         {"write other class", [&] { keychain.write("token", "lost?", whenUnlocked); }},
