@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <iterator>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -119,21 +121,42 @@ bool makePrivateDirectory(const QString& path)
     }
 }
 
-int removeFilesMatching(const QString& folder, const QString& pattern)
+namespace {
+
+// Removes the entries named by the pattern that are neither folders nor symbolic links
+// (hidden and special files too), each told from the listing alone: a cache folder holds
+// about a thousand files, and a look at each cost more than the rest of the sweep.
+template<typename Candidate>
+int removeListedMatching(const QString& folder, const QString& pattern, Candidate candidate)
 {
     const QRegularExpression matcher(QRegularExpression::anchoredPattern(pattern));
     int removed = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        if (matcher.match(entry.fileName()).hasMatch() && QFile::remove(entry.filePath()))
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(nativePath(folder).toStdString()), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        const std::filesystem::file_type type = it->symlink_status(typeError).type();
+        if (typeError || type == std::filesystem::file_type::directory || type == std::filesystem::file_type::symlink)
+            continue;
+        const QString name = QFile::decodeName(it->path().filename().c_str());
+        if (candidate(name) && matcher.match(name).hasMatch() && QFile::remove(folder + u'/' + name))
             ++removed;
     }
     return removed;
 }
 
+} // namespace
+
+int removeFilesMatching(const QString& folder, const QString& pattern)
+{
+    return removeListedMatching(folder, pattern, [](const QString&) { return true; });
+}
+
 int removeSaveTemporaries(const QString& folder, const QString& finalName)
 {
-    return removeFilesMatching(folder, QStringLiteral("(?:%1)\\.[A-Za-z0-9]{6}").arg(finalName));
+    // A temporary's name ends in a dot and six letters or digits.
+    return removeListedMatching(folder, QStringLiteral("(?:%1)\\.[A-Za-z0-9]{6}").arg(finalName),
+                                [](const QString& name) { return name.size() > 7 && name.at(name.size() - 7) == u'.'; });
 }
 
 WriterLease::WriterLease(QString lockFile)
