@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <ctime>
@@ -335,6 +337,27 @@ void JSONDiskCache::readFile(FolderFile& file)
     }
 }
 
+void JSONDiskCache::readFiles(std::vector<FolderFile>& files)
+{
+    // A signed-in start waits for about a thousand files (one per chat and more): each
+    // costs a system call or three and a parse, so a few threads share them.
+    constexpr std::size_t filesPerThread = 128;
+    const std::size_t threads =
+        std::clamp<std::size_t>(files.size() / filesPerThread, 1, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
+    const auto readShare = [&files, threads](std::size_t share) {
+        for (std::size_t i = share; i < files.size(); i += threads)
+            if (files[i].regular)
+                readFile(files[i]);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t share = 1; share < threads; ++share)
+        helpers.emplace_back(readShare, share);
+    readShare(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 void JSONDiskCache::readLoneUserFolder()
 {
     {
@@ -363,9 +386,7 @@ void JSONDiskCache::readLoneUserFolder()
         stamp.reset();
     FolderRead read{folder, listFolder(folder), stamp};
     // Anything but a plain file is left to the load: opening it could wait.
-    for (FolderFile& file : read.files)
-        if (file.regular)
-            readFile(file);
+    readFiles(read.files);
     m_earlyRead = std::move(read);
 }
 

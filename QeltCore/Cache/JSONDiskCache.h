@@ -216,6 +216,8 @@ private:
     // The folder's JSON files, named, sized and dated, in listing order.
     static std::vector<FolderFile> listFolder(const QString& folder);
     static void readFile(FolderFile& file);
+    // Reads every plain file of the list, on this thread and a few more for a long list.
+    static void readFiles(std::vector<FolderFile>& files);
     // Reads the folder of the only user kept here, if there is just one.
     void readLoneUserFolder();
     void runDiskWrite(const DiskWrite& write);
