@@ -268,39 +268,59 @@ QByteArray ChatSummary::storedEncoded() const
 
 ChatSummary ChatSummary::fromStored(const JSONValue& stored)
 {
+    // The keys in the stored order, so that the record's members are found in one walk: the
+    // start reads a thousand of them, and a search for each of the 31 keys was most of it.
+    enum Key {
+        archived, archivedAt, avatarURL, clearedAt, familyId, id, isPrivate, isSystemAccount, lastAt,
+        lastCallMissed, lastCallVideo, lastDurationMs, lastKind, lastListened, lastMessageId, lastSenderId,
+        lastSenderName, lastStatus, lastText, markedUnread, membersCount, muted, peerBlocked, peerHasStatus,
+        peerId, pinnedAt, readOnly, systemKey, title, type, unread, keyCount
+    };
+    static constexpr QStringView keys[keyCount] = {
+        u"archived", u"archivedAt", u"avatarURL", u"clearedAt", u"familyId", u"id", u"isPrivate",
+        u"isSystemAccount", u"lastAt", u"lastCallMissed", u"lastCallVideo", u"lastDurationMs", u"lastKind",
+        u"lastListened", u"lastMessageId", u"lastSenderId", u"lastSenderName", u"lastStatus", u"lastText",
+        u"markedUnread", u"membersCount", u"muted", u"peerBlocked", u"peerHasStatus", u"peerId", u"pinnedAt",
+        u"readOnly", u"systemKey", u"title", u"type", u"unread"};
     const StoredReader in(stored, {});
+    const JSONValue* m[keyCount];
+    in.collect(keys, keyCount, m);
+    const auto text = [&](Key key) { return in.text(keys[key], m[key]); };
+    const auto flag = [&](Key key) { return in.flag(keys[key], m[key]).value_or(false); };
+    const auto date = [&](Key key) { return in.date(keys[key], m[key]); };
+    // Read in the order of the fields, as before: a record with two faults names the same one.
     ChatSummary chat;
-    chat.id = in.requiredText(QStringLiteral("id"));
-    chat.type = in.text(QStringLiteral("type")).value_or(QStringLiteral("group"));
-    chat.title = in.text(QStringLiteral("title"));
-    chat.avatarURL = in.text(QStringLiteral("avatarURL"));
-    chat.peerId = in.text(QStringLiteral("peerId"));
-    chat.systemKey = in.text(QStringLiteral("systemKey"));
-    chat.isPrivate = in.flag(QStringLiteral("isPrivate")).value_or(false);
-    chat.familyId = in.text(QStringLiteral("familyId"));
-    chat.lastText = in.text(QStringLiteral("lastText"));
-    chat.lastAt = in.date(QStringLiteral("lastAt"));
-    chat.unread = in.integer(QStringLiteral("unread")).value_or(0);
-    chat.pinnedAt = in.date(QStringLiteral("pinnedAt"));
-    chat.muted = in.flag(QStringLiteral("muted")).value_or(false);
-    chat.lastSenderId = in.text(QStringLiteral("lastSenderId"));
-    chat.lastSenderName = in.text(QStringLiteral("lastSenderName"));
-    chat.lastKind = in.text(QStringLiteral("lastKind"));
-    chat.lastDurationMs = in.integer(QStringLiteral("lastDurationMs"));
-    chat.lastListened = in.flag(QStringLiteral("lastListened")).value_or(false);
-    chat.lastCallMissed = in.flag(QStringLiteral("lastCallMissed")).value_or(false);
-    chat.lastCallVideo = in.flag(QStringLiteral("lastCallVideo")).value_or(false);
-    chat.lastStatus = in.text(QStringLiteral("lastStatus"));
-    chat.peerHasStatus = in.flag(QStringLiteral("peerHasStatus")).value_or(false);
-    chat.membersCount = in.integer(QStringLiteral("membersCount")).value_or(0);
-    chat.archived = in.flag(QStringLiteral("archived")).value_or(false);
-    chat.archivedAt = in.date(QStringLiteral("archivedAt"));
-    chat.markedUnread = in.flag(QStringLiteral("markedUnread")).value_or(false);
-    chat.clearedAt = in.date(QStringLiteral("clearedAt"));
-    chat.peerBlocked = in.flag(QStringLiteral("peerBlocked")).value_or(false);
-    chat.readOnly = in.flag(QStringLiteral("readOnly")).value_or(false);
-    chat.isSystemAccount = in.flag(QStringLiteral("isSystemAccount")).value_or(false);
-    chat.lastMessageId = in.text(QStringLiteral("lastMessageId"));
+    chat.id = in.requiredText(keys[id], m[id]);
+    chat.type = text(type).value_or(QStringLiteral("group"));
+    chat.title = text(title);
+    chat.avatarURL = text(avatarURL);
+    chat.peerId = text(peerId);
+    chat.systemKey = text(systemKey);
+    chat.isPrivate = flag(isPrivate);
+    chat.familyId = text(familyId);
+    chat.lastText = text(lastText);
+    chat.lastAt = date(lastAt);
+    chat.unread = in.integer(keys[unread], m[unread]).value_or(0);
+    chat.pinnedAt = date(pinnedAt);
+    chat.muted = flag(muted);
+    chat.lastSenderId = text(lastSenderId);
+    chat.lastSenderName = text(lastSenderName);
+    chat.lastKind = text(lastKind);
+    chat.lastDurationMs = in.integer(keys[lastDurationMs], m[lastDurationMs]);
+    chat.lastListened = flag(lastListened);
+    chat.lastCallMissed = flag(lastCallMissed);
+    chat.lastCallVideo = flag(lastCallVideo);
+    chat.lastStatus = text(lastStatus);
+    chat.peerHasStatus = flag(peerHasStatus);
+    chat.membersCount = in.integer(keys[membersCount], m[membersCount]).value_or(0);
+    chat.archived = flag(archived);
+    chat.archivedAt = date(archivedAt);
+    chat.markedUnread = flag(markedUnread);
+    chat.clearedAt = date(clearedAt);
+    chat.peerBlocked = flag(peerBlocked);
+    chat.readOnly = flag(readOnly);
+    chat.isSystemAccount = flag(isSystemAccount);
+    chat.lastMessageId = text(lastMessageId);
     chat.normalise();
     return chat;
 }

@@ -28,6 +28,8 @@ std::optional<qint64> exactInteger(const JSONValue& value)
     return std::nullopt;
 }
 
+QString outOfRange() { return QStringLiteral("The date lies outside the range of a date."); }
+
 } // namespace
 
 double StoredDate::seconds(Date date)
@@ -54,6 +56,17 @@ std::optional<Date> StoredDate::fromSeconds(double seconds)
     const qint64 micros = static_cast<qint64>(whole) * 1'000'000 + std::llround(fraction * 1e6);
     return Date{micros + referenceMicroseconds};
 }
+
+namespace {
+
+// The date of a number of seconds, none outside the range of a date.
+std::optional<Date> dateOfNumber(const JSONValue& value)
+{
+    return value.kind() == JSONValue::Kind::Int ? StoredDate::fromSeconds(static_cast<double>(*value.intValue()))
+                                                : StoredDate::fromSeconds(*value.doubleValue());
+}
+
+} // namespace
 
 StoredReader::StoredReader(const JSONValue& value, QStringList path)
     : m_object(value.object())
@@ -115,23 +128,86 @@ Date StoredReader::dateValue(const JSONValue& value, const QStringList& path)
 {
     if (!isNumber(value))
         mismatch(path, "a number", value);
-    const std::optional<Date> date = value.kind() == JSONValue::Kind::Int
-        ? StoredDate::fromSeconds(static_cast<double>(*value.intValue()))
-        : StoredDate::fromSeconds(*value.doubleValue());
+    const std::optional<Date> date = dateOfNumber(value);
     if (!date)
-        corrupted(path, QStringLiteral("The date lies outside the range of a date."));
+        corrupted(path, outOfRange());
     return *date;
 }
 
-QString StoredReader::requiredText(const QString& key) const { return textValue(required(key), path(key)); }
-
-std::optional<QString> StoredReader::text(const QString& key) const
+void StoredReader::collect(const QStringView* keys, std::size_t count, const JSONValue** found) const
 {
-    const JSONValue* value = present(key);
-    if (!value)
-        return std::nullopt;
-    return textValue(*value, path(key));
+    // Both lists are sorted: one walk down the two at once.
+    Q_ASSERT(std::is_sorted(keys, keys + count, [](QStringView a, QStringView b) { return a.compare(b) < 0; }));
+    std::fill(found, found + count, nullptr);
+    std::size_t at = 0;
+    for (const JSONObject::Member& member : *m_object) {
+        int order = -1;
+        while (at < count && (order = keys[at].compare(member.first)) < 0)
+            ++at;
+        if (at == count)
+            break;
+        if (order == 0)
+            found[at++] = &member.second;
+    }
 }
+
+QString StoredReader::requiredText(QStringView key, const JSONValue* member) const
+{
+    if (!member)
+        throw DecodingError(DecodingError::Kind::keyNotFound, path(key.toString()),
+                            QStringLiteral("No value associated with key \"%1\".").arg(key));
+    if (member->isNull())
+        throw DecodingError(DecodingError::Kind::valueNotFound, path(key.toString()),
+                            QStringLiteral("Expected a value but found null instead."));
+    return *text(key, member);
+}
+
+std::optional<QString> StoredReader::text(QStringView key, const JSONValue* member) const
+{
+    if (!member || member->isNull())
+        return std::nullopt;
+    if (member->kind() != JSONValue::Kind::String)
+        mismatch(path(key.toString()), "a string", *member);
+    return *member->stringValue();
+}
+
+std::optional<bool> StoredReader::flag(QStringView key, const JSONValue* member) const
+{
+    if (!member || member->isNull())
+        return std::nullopt;
+    if (member->kind() != JSONValue::Kind::Bool)
+        mismatch(path(key.toString()), "a boolean", *member);
+    return member->isTrue();
+}
+
+std::optional<qint64> StoredReader::integer(QStringView key, const JSONValue* member) const
+{
+    if (!member || member->isNull())
+        return std::nullopt;
+    const std::optional<qint64> number = exactInteger(*member);
+    if (!number) {
+        if (isNumber(*member))
+            corrupted(path(key.toString()), QStringLiteral("The number does not fit in a 64-bit integer."));
+        mismatch(path(key.toString()), "a number", *member);
+    }
+    return number;
+}
+
+std::optional<Date> StoredReader::date(QStringView key, const JSONValue* member) const
+{
+    if (!member || member->isNull())
+        return std::nullopt;
+    if (!isNumber(*member))
+        mismatch(path(key.toString()), "a number", *member);
+    const std::optional<Date> date = dateOfNumber(*member);
+    if (!date)
+        corrupted(path(key.toString()), outOfRange());
+    return date;
+}
+
+QString StoredReader::requiredText(const QString& key) const { return requiredText(key, m_object->find(key)); }
+
+std::optional<QString> StoredReader::text(const QString& key) const { return text(QStringView(key), m_object->find(key)); }
 
 bool StoredReader::requiredFlag(const QString& key) const
 {
@@ -141,39 +217,16 @@ bool StoredReader::requiredFlag(const QString& key) const
     return value.isTrue();
 }
 
-std::optional<bool> StoredReader::flag(const QString& key) const
-{
-    const JSONValue* value = present(key);
-    if (!value)
-        return std::nullopt;
-    if (value->kind() != JSONValue::Kind::Bool)
-        mismatch(path(key), "a boolean", *value);
-    return value->isTrue();
-}
+std::optional<bool> StoredReader::flag(const QString& key) const { return flag(QStringView(key), m_object->find(key)); }
 
 std::optional<qint64> StoredReader::integer(const QString& key) const
 {
-    const JSONValue* value = present(key);
-    if (!value)
-        return std::nullopt;
-    const std::optional<qint64> number = exactInteger(*value);
-    if (!number) {
-        if (isNumber(*value))
-            corrupted(path(key), QStringLiteral("The number does not fit in a 64-bit integer."));
-        mismatch(path(key), "a number", *value);
-    }
-    return number;
+    return integer(QStringView(key), m_object->find(key));
 }
 
 Date StoredReader::requiredDate(const QString& key) const { return dateValue(required(key), path(key)); }
 
-std::optional<Date> StoredReader::date(const QString& key) const
-{
-    const JSONValue* value = present(key);
-    if (!value)
-        return std::nullopt;
-    return dateValue(*value, path(key));
-}
+std::optional<Date> StoredReader::date(const QString& key) const { return date(QStringView(key), m_object->find(key)); }
 
 const JSONArray* StoredReader::array(const QString& key) const
 {

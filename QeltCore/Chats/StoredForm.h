@@ -59,6 +59,17 @@ public:
     const JSONArray* array(const QString& key) const;
     const JSONObject& requiredObject(const QString& key) const;
 
+    // The members of `keys`, which are in the stored order (ascending UTF-16 code units) and
+    // distinct, found in one walk of the object; null where a key is missing. A record of
+    // many members looked up key by key searched the object once for each.
+    void collect(const QStringView* keys, std::size_t count, const JSONValue** found) const;
+    // The typed reads above, of a member found by collect (or absent when null).
+    QString requiredText(QStringView key, const JSONValue* member) const;
+    std::optional<QString> text(QStringView key, const JSONValue* member) const;
+    std::optional<bool> flag(QStringView key, const JSONValue* member) const;
+    std::optional<qint64> integer(QStringView key, const JSONValue* member) const;
+    std::optional<Date> date(QStringView key, const JSONValue* member) const;
+
     QStringList path(const QString& key) const;
     static QStringList elementPath(QStringList path, qsizetype index);
 

@@ -436,6 +436,25 @@ TEST(ChatSummaryStored, WrongKindsFailTheRecord)
     EXPECT_EQ(ChatSummary::fromStored(parse(R"({"id": "c", "unread": 3.0})")).unread, 3);
 }
 
+// Members the record does not know, before, between and after the known keys (an upper-case
+// letter sorts before every lower-case one), leave every known member read.
+TEST(ChatSummaryStored, UnknownMembersAnywhereLeaveTheKnownOnes)
+{
+    const ChatSummary chat = ChatSummary::fromStored(parse(R"({"Id": "upper", "aaa": 1, "archived": true,
+        "id": "c", "idx": "not the id", "lastAt": 10, "lastB": "x", "lastCallMissed": true, "peerHasStory114": true,
+        "title": "Чат", "unread": 4, "unreadZ": 9, "zzz": null})"));
+    EXPECT_EQ(chat.id, u"c");
+    EXPECT_TRUE(chat.archived);
+    EXPECT_EQ(chat.lastAt, Date{StoredDate::referenceMicroseconds + 10'000'000});
+    EXPECT_TRUE(chat.lastCallMissed);
+    EXPECT_EQ(chat.title, u"Чат");
+    EXPECT_EQ(chat.unread, 4);
+    EXPECT_FALSE(chat.muted);
+    EXPECT_EQ(chat.type, u"group");
+    // Only the known members are read: a fault in an unknown one is no fault of the record.
+    EXPECT_EQ(ChatSummary::fromStored(parse(R"({"id": "c", "lastZ": [1], "typo": 5})")).id, u"c");
+}
+
 TEST(ChatSummaryStored, WrittenBytesAreThoseOfTheStoredValue)
 {
     // Rows of every shape: each optional member there or not, texts that need escapes, a
