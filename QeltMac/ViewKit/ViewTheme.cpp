@@ -87,14 +87,13 @@ QFont font(double pixelSize, QFont::Weight weight)
 
 void resolveAhead()
 {
-    // Qt keeps font engines per thread: the GUI thread makes its own whatever is made here,
-    // and each one made here only held the font database's lock the GUI thread waits on.
-    // What every thread shares is what the database finds once for the family (its
-    // fallback families, the same for every size and weight) and once per face: one size
-    // of each weight the first list is set in.
-    for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold, QFont::Bold})
-        // Latin, Cyrillic and digits: the scripts of the list's first texts.
-        QFontMetricsF(font(baseSize(KitTextStyle::body), weight)).horizontalAdvance(QStringLiteral("Чаты Ab 12:40"));
+    // Qt keeps font engines, and the faces they read, per thread: the GUI thread makes its
+    // own whatever is made here, and each one made here only held the font database's
+    // lock the GUI thread waits on. What every thread shares is what the database finds
+    // once for the family and each script, its fallback families, the same for every
+    // size and weight: one font finds them.
+    // Latin, Cyrillic and digits: the scripts of the list's first texts.
+    QFontMetricsF(font(baseSize(KitTextStyle::body), QFont::Normal)).horizontalAdvance(QStringLiteral("Чаты Ab 12:40"));
 }
 
 } // namespace KitFonts
