@@ -294,7 +294,7 @@ std::optional<JSONDiskCache::FolderStamp> JSONDiskCache::folderStamp(const QStri
                        qint64(st.st_ctim.tv_sec) * second + st.st_ctim.tv_nsec};
 }
 
-std::vector<JSONDiskCache::FolderFile> JSONDiskCache::listFolder(const QString& folder)
+std::vector<JSONDiskCache::FolderFile> JSONDiskCache::listFolder(const QString& folder, bool dated)
 {
     std::vector<FolderFile> files;
     std::error_code ec;
@@ -306,16 +306,22 @@ std::vector<JSONDiskCache::FolderFile> JSONDiskCache::listFolder(const QString& 
             continue;
         FolderFile file;
         file.path = folder + QLatin1Char('/') + name;
-        struct stat st {};
-        if (::stat(it->path().c_str(), &st) == 0) {
-            file.regular = S_ISREG(st.st_mode);
-            file.inode = quint64(st.st_ino);
-            file.size = qint64(st.st_size);
-            file.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        }
+        if (dated)
+            dateFile(file, it->path().c_str());
         files.push_back(std::move(file));
     }
     return files;
+}
+
+void JSONDiskCache::dateFile(FolderFile& file, const char* nativePath)
+{
+    struct stat st {};
+    if (::stat(nativePath, &st) == 0) {
+        file.regular = S_ISREG(st.st_mode);
+        file.inode = quint64(st.st_ino);
+        file.size = qint64(st.st_size);
+        file.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
 }
 
 void JSONDiskCache::readFile(FolderFile& file)
@@ -337,17 +343,21 @@ void JSONDiskCache::readFile(FolderFile& file)
     }
 }
 
-void JSONDiskCache::readFiles(std::vector<FolderFile>& files)
+void JSONDiskCache::readFiles(std::vector<FolderFile>& files, bool date)
 {
     // A signed-in start waits for about a thousand files (one per chat and more): each
-    // costs a system call or three and a parse, so a few threads share them.
+    // costs a few system calls (the look at it among them) and a parse, so a few threads
+    // share them.
     constexpr std::size_t filesPerThread = 128;
     const std::size_t threads =
         std::clamp<std::size_t>(files.size() / filesPerThread, 1, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
-    const auto readShare = [&files, threads](std::size_t share) {
-        for (std::size_t i = share; i < files.size(); i += threads)
+    const auto readShare = [&files, threads, date](std::size_t share) {
+        for (std::size_t i = share; i < files.size(); i += threads) {
+            if (date)
+                dateFile(files[i], QFile::encodeName(files[i].path).constData());
             if (files[i].regular)
                 readFile(files[i]);
+        }
     };
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
@@ -384,9 +394,10 @@ void JSONDiskCache::readLoneUserFolder()
     const qint64 tick = stamp && stamp->modified % second != 0 ? second / 10 : 3 * second;
     if (stamp && stamp->modified > qint64(now.tv_sec) * second + now.tv_nsec - tick)
         stamp.reset();
-    FolderRead read{folder, listFolder(folder), stamp};
-    // Anything but a plain file is left to the load: opening it could wait.
-    readFiles(read.files);
+    // Named by the listing, dated and read by the threads that share the files. Anything
+    // but a plain file is left to the load: opening it could wait.
+    FolderRead read{folder, listFolder(folder, false), stamp};
+    readFiles(read.files, true);
     m_earlyRead = std::move(read);
 }
 

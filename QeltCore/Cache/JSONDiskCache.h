@@ -213,11 +213,13 @@ private:
     // Queue jobs: the lock is taken only to check and update the tables.
     // Brings a folder's entries into memory; a user's only while `generation` is current.
     void loadFolder(const QString& folder, std::optional<quint64> generation);
-    // The folder's JSON files, named, sized and dated, in listing order.
-    static std::vector<FolderFile> listFolder(const QString& folder);
+    // The folder's JSON files, named, and sized and dated unless told not to, in listing order.
+    static std::vector<FolderFile> listFolder(const QString& folder, bool dated = true);
+    static void dateFile(FolderFile& file, const char* nativePath);
     static void readFile(FolderFile& file);
-    // Reads every plain file of the list, on this thread and a few more for a long list.
-    static void readFiles(std::vector<FolderFile>& files);
+    // Reads every plain file of the list (dating each first when asked), on this thread and
+    // a few more for a long list.
+    static void readFiles(std::vector<FolderFile>& files, bool date);
     // Reads the folder of the only user kept here, if there is just one.
     void readLoneUserFolder();
     void runDiskWrite(const DiskWrite& write);

@@ -609,6 +609,37 @@ TEST_F(JSONDiskCacheTest, TheEarlyReadOfTheLoneUserGivesWayToFilesChangedBeforeT
     }
 }
 
+// A folder of many entries is read ahead by a few threads sharing it: every entry comes
+// back, a broken one is dropped with its file, a folder among the files is no entry.
+TEST_F(JSONDiskCacheTest, TheEarlyReadOfALargeFolderBringsEveryEntry)
+{
+    constexpr int count = 600;
+    const QString broken = QStringLiteral("/broken");
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still ? "a still folder" : "a folder changed lately");
+        cache.reset();
+        QDir(root()).removeRecursively();
+        for (int i = 0; i < count; ++i)
+            writeRaw(entry(*u1, QStringLiteral("/k%1").arg(i)), QByteArray::number(i));
+        writeRaw(entry(*u1, broken), "{\"half");
+        ASSERT_TRUE(QDir().mkpath(userFolder(*u1) + QStringLiteral("/folder.json")));
+        if (still) {
+            const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(userFolder(*u1)).constData(), old, 0), 0);
+        }
+        cache = std::make_unique<JSONDiskCache>(root(), 2 * count);
+        cache->drain();
+        cache->setUser(u1);
+        cache->whenLoaded().waitForFinished();
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(cache->read(QStringLiteral("/k%1").arg(i)), JSONValue(i)) << i;
+        EXPECT_EQ(cache->read(broken), std::nullopt);
+        cache->drain();
+        EXPECT_FALSE(QFileInfo::exists(entry(*u1, broken)));
+        EXPECT_TRUE(QFileInfo(userFolder(*u1) + QStringLiteral("/folder.json")).isDir());
+    }
+}
+
 // MARK: - Eviction
 
 TEST_F(JSONDiskCacheTest, TheOldestFileByModificationDateIsEvicted)
