@@ -418,7 +418,8 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     double apply = 0, events = 0, gui = 0, worker = 0, decode = 0, floor = 0;
     // The CPU time of the database's worker so far, read on the worker (outside the timings).
     const auto workerMs = [&f] { return test::runTask(f.db->queue().access([](Database&) { return threadCPUms(); })); };
-    int round = 0;
+    // Counted on over repetitions, which share the database: each apply's messages are new.
+    static int round = 0;
     for (auto _ : state) {
         // Engine.IO message frames, as the server sends them.
         std::vector<QByteArray> frames;
@@ -517,7 +518,9 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
     int publications = 0;
     const QMetaObject::Connection counting =
         QObject::connect(f.room.get(), &ChatPaneRoom::messagesChanged, [&publications] { ++publications; });
-    int round = 0;
+    // Counted on over repetitions, which share the database and the open chat: each
+    // apply's messages are new (the same ids again would be a replay of stored ones).
+    static int round = 0;
     for (auto _ : state) {
         const std::vector<QByteArray> frames = framesWithOpenChat(round++, openChat);
         const QString lastOpen = QStringLiteral("open%1-%2").arg(round - 1).arg((eventCount - 1) / 3 * 3);
