@@ -22,7 +22,9 @@
 // can be counted: under valgrind --tool=callgrind with --dump-before of each of
 // mergeServerList, decodeServerList, applyEvents and decodeEvents (threads not separated),
 // the dump a step opens holds every thread's work of that step (what follows it up to the
-// next entry is only the clocks); a baseline's count is its function's inclusive one.
+// next entry is only the clocks); a baseline's count is its function's inclusive one. The
+// main thread's own part of the apply with a chat open is what --separate-threads=yes
+// --toggle-collect of applyUntilShown and decodeEvents collects in its first thread.
 
 #include "Harness/ThreadClock.h"
 #include "ChatRoom/TestRoom.h"
@@ -499,6 +501,18 @@ std::vector<QByteArray> framesWithOpenChat(int round, const QString& openChat)
     return frames;
 }
 
+// The frames applied until the list has taken them and the open chat shows the last of
+// its messages, having taken them all.
+[[gnu::noinline]] void applyUntilShown(Fixture& f, const std::vector<QByteArray>& frames,
+                                       const APIRequestSession& session, const QString& lastOpen)
+{
+    double eventsMs = 0;
+    applyEvents(f, frames, session, eventsMs);
+    test::waitUntil([&] { return f.room->inFlightCount() == 0 && !f.room->messages().empty()
+                                 && f.room->messages().back().id == lastOpen; },
+                    std::chrono::seconds(600));
+}
+
 void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -531,12 +545,7 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
         const auto start = Clock::now();
         const auto threadsBefore = test::threadSamples();
         const double guiStart = threadCPUms();
-        double eventsMs = 0;
-        applyEvents(f, frames, session, eventsMs);
-        // The open chat shows the last of its messages once it has taken them all.
-        test::waitUntil([&] { return f.room->inFlightCount() == 0 && !f.room->messages().empty()
-                                     && f.room->messages().back().id == lastOpen; },
-                        std::chrono::seconds(600));
+        applyUntilShown(f, frames, session, lastOpen);
         apply += msSince(start);
         gui += threadCPUms() - guiStart;
         for (const auto& [name, delta] : test::threadDeltas(threadsBefore, test::threadSamples())) {
