@@ -420,13 +420,12 @@ bool ChatRoomModel::hasRecentMessage(const QString& id) const
     return m_messages.contains(id);
 }
 
-bool ChatRoomModel::appendNewest(ChatMessage& message)
+bool ChatRoomModel::appendNewest(ChatMessage& message, const std::optional<QString>& myId)
 {
     if (message.isLocal() || (!m_messages.empty() && !serverBefore(m_messages.back(), message)))
         return false;
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
     const std::optional<QString> lastMine =
-        me && message.senderId == me->id ? std::optional<QString>(message.id) : m_lastMineId;
+        myId && message.senderId == *myId ? std::optional<QString>(message.id) : m_lastMineId;
     m_messages.push_back(std::move(message));
     tellLiveInsert(lastMine);
     return true;
