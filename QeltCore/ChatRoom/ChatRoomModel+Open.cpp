@@ -365,7 +365,7 @@ bool ChatRoomModel::awaitListWrite(const SocketEvent& event, const MessageEvent&
     // write already answered is.
     if (m_listWritesTaken == m_listWrites.size() && write->await_ready()) {
         const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-        takeListWrite(message, write->await_resume(), me ? std::optional<QString>(me->id) : std::nullopt);
+        takeListWrite(message, write->await_resume(), me ? std::optional<QString>(me->id) : std::nullopt, true);
         return true;
     }
     m_listWrites.push_back(ListWrite{message, std::move(*write)});
@@ -378,6 +378,7 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
 {
     QPointer<ChatRoomModel> self(this);
     std::optional<QString> myId;
+    bool current = false;
     bool resumed = true;
     // What a message shows may end the chat: each is taken only while it is still there.
     while (self && m_listWritesTaken < m_listWrites.size()) {
@@ -393,17 +394,19 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
             m_listWritesTaken = 0;
             break;
         }
-        // Who the user is, read once for the messages each answer lets go on.
+        // Who the user is and whether the sign-in holds, read once for the messages each
+        // answer lets go on: nothing between them awaits.
         if (std::exchange(resumed, false)) {
             const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
             myId = me ? std::optional<QString>(me->id) : std::nullopt;
+            current = isCurrentSession();
         }
         ListWrite next = std::move(m_listWrites[m_listWritesTaken]);
         if (++m_listWritesTaken == m_listWrites.size()) {
             m_listWrites.clear();
             m_listWritesTaken = 0;
         }
-        takeListWrite(std::move(next.message), next.write.await_resume(), myId);
+        takeListWrite(std::move(next.message), next.write.await_resume(), myId, current);
     }
     if (!self)
         co_return;
@@ -413,11 +416,12 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
         trackOwn(&ChatRoomModel::reloadObserved);
 }
 
-void ChatRoomModel::takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId)
+void ChatRoomModel::takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId,
+                                  bool current)
 {
     // The list's write was under this generation, and no wipe was asked for before its
     // answer: the sign-in still held when the row landed.
-    if (written.stored && written.generation == m_storeGeneration && isCurrentSession()) {
+    if (written.stored && written.generation == m_storeGeneration && current) {
         showLiveMessage(std::move(message), myId);
         return;
     }
@@ -506,7 +510,7 @@ void ChatRoomModel::showLiveMessage(ChatMessage message, const std::optional<QSt
     if (ChatSoundGate::announcesIncoming(message, myId))
         sound = ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}};
     // Newer than every shown message, it cannot be one of them.
-    if (!appendNewest(message)) {
+    if (!appendNewest(message, myId)) {
         if (hasRecentMessage(message.id)) {
             // The window's change that the write made may have shown it first; it
             // still arrived just now, and sounds once.

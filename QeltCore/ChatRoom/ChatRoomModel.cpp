@@ -381,14 +381,25 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     // A change read after the list's write of a message waiting on it is taken after the
     // message, shown from that write (takeListWrites asks again). A change read before the
     // write names none of them and goes first, as it came.
-    if (m_takingListWrites && !m_listWrites.empty() && !m_observedWindow->inserted.isEmpty()) {
-        QSet<QString> waiting;
-        waiting.reserve(qsizetype(m_listWrites.size()));
-        for (const ListWrite& write : m_listWrites)
-            waiting.insert(write.message.id);
-        for (const QString& id : std::as_const(m_observedWindow->inserted))
-            if (waiting.contains(id))
-                co_return;
+    // Only the messages not taken yet wait; whichever side is smaller goes into the set (a
+    // burst into the open chat leaves hundreds waiting, and this runs for each change).
+    const QStringList& inserted = m_observedWindow->inserted;
+    if (m_takingListWrites && m_listWritesTaken < m_listWrites.size() && !inserted.isEmpty()) {
+        const auto waiting = m_listWrites.cbegin() + std::ptrdiff_t(m_listWritesTaken);
+        if (size_t(inserted.size()) <= size_t(m_listWrites.cend() - waiting)) {
+            const QSet<QString> named(inserted.cbegin(), inserted.cend());
+            for (auto write = waiting; write != m_listWrites.cend(); ++write)
+                if (named.contains(write->message.id))
+                    co_return;
+        } else {
+            QSet<QString> ids;
+            ids.reserve(qsizetype(m_listWrites.cend() - waiting));
+            for (auto write = waiting; write != m_listWrites.cend(); ++write)
+                ids.insert(write->message.id);
+            for (const QString& id : inserted)
+                if (ids.contains(id))
+                    co_return;
+        }
     }
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
@@ -409,13 +420,12 @@ bool ChatRoomModel::hasRecentMessage(const QString& id) const
     return m_messages.contains(id);
 }
 
-bool ChatRoomModel::appendNewest(ChatMessage& message)
+bool ChatRoomModel::appendNewest(ChatMessage& message, const std::optional<QString>& myId)
 {
     if (message.isLocal() || (!m_messages.empty() && !serverBefore(m_messages.back(), message)))
         return false;
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
     const std::optional<QString> lastMine =
-        me && message.senderId == me->id ? std::optional<QString>(message.id) : m_lastMineId;
+        myId && message.senderId == *myId ? std::optional<QString>(message.id) : m_lastMineId;
     m_messages.push_back(std::move(message));
     tellLiveInsert(lastMine);
     return true;

@@ -401,7 +401,7 @@ protected:
     bool hasRecentMessage(const QString& id) const;
     // A server message newer than every shown one, moved in place as publishing it would
     // add it; false (nothing done, the message left as it was) for any other.
-    bool appendNewest(ChatMessage& message);
+    bool appendNewest(ChatMessage& message, const std::optional<QString>& myId);
     // Places a new server message among the shown ones as a publication would; false
     // when the shown list is not in the form that allows it.
     bool insertShown(const ChatMessage& message);
@@ -695,7 +695,8 @@ private:
     // went in line for it (or was taken at once).
     bool awaitListWrite(const SocketEvent& event, const MessageEvent& routed);
     QCoro::Task<void> takeListWrites();
-    void takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId);
+    // `current`: whether the sign-in holds, as isCurrentSession answered just before.
+    void takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId, bool current);
     // A new message the chat stores itself (its own copy answered, or no write of the list's).
     QCoro::Task<void> storeLiveMessage(ChatMessage message);
     void showLiveMessage(ChatMessage message, const std::optional<QString>& myId);

@@ -12,6 +12,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <cstddef>
 #include <array>
 #include <string>
 
@@ -125,13 +126,13 @@ bool joinsRun(const ChatLiveEvents::LiveEvent1851& event)
         && m.status == ChatMessage::Status::sent;
 }
 
-// The end of the run that may start at `begin`: new messages, each with an id no
-// earlier one of the run has.
-size_t runEnd(const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin)
+// The end of the run that may start at `begin`, `limit` at most: new messages, each with
+// an id no earlier one of the run has.
+size_t runEnd(const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin, size_t limit)
 {
     QSet<QString> ids;
     size_t end = begin;
-    while (end < events.size() && joinsRun(events[end]) && !ids.contains(events[end].projection.message.id)) {
+    while (end < limit && joinsRun(events[end]) && !ids.contains(events[end].projection.message.id)) {
         ids.insert(events[end].projection.message.id);
         ++end;
     }
@@ -328,7 +329,8 @@ struct RunChat {
 // the events projected end: before the first whose id is already stored, which the
 // caller projects alone. Each written event's outcome is set here.
 size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
-                                              size_t end, std::vector<LiveOutcome1851>& outcomes)
+                                              size_t end, std::vector<LiveOutcome1851>& outcomes,
+                                              std::vector<size_t>& stored)
 {
     // Each chat id and message id is bound to several statements: converted once.
     std::vector<QByteArray> chats, ids;
@@ -340,10 +342,11 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
     }
     KnownChats& known = KnownChats::of(db);
     const std::vector<RunState> states = runStates(db, events, begin, end, chats, ids, known);
-    for (size_t i = begin; i < end; ++i) {
+    const size_t read = end;
+    for (size_t i = begin; i < read; ++i) {
         if (states[i - begin].stored) {
-            end = i;
-            break;
+            end = std::min(end, i);
+            stored.push_back(i);
         }
     }
     std::vector<RunRow> rows;
@@ -562,6 +565,15 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
         KnownChats& known = KnownChats::of(db);
         known.begin(db);
         bool allNoted = true;
+        // What the last run's read found ahead of where it stopped: the events whose ids
+        // were stored, each projected alone, and the end of what it read. A run between
+        // them reads no further than the next of them, so that a burst of messages already
+        // stored (a replay after a reconnect) reads each event once, not the rest of the
+        // burst again after each of them. (Alone is right for any event; a run found
+        // shorter than it could be only costs a statement more.)
+        std::vector<size_t> storedAhead;
+        size_t nextStored = 0;
+        size_t readTo = 0;
         // The whole burst under one savepoint first: a savepoint per event costs more
         // than the statements of most events. Should an event fail, the burst goes back
         // to where it began and runs again with one savepoint per event, so that the
@@ -576,8 +588,22 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
                 }
                 // New messages of different chats go together (a single one as a run of
                 // its own); any other event alone.
-                if (const size_t end = runEnd(events, i); end > i) {
-                    const size_t projected = projectNewMessages1851(db, events, i, end, burst.outcomes);
+                while (nextStored < storedAhead.size() && storedAhead[nextStored] < i)
+                    ++nextStored; // projected alone or skipped already
+                const bool foundStored = nextStored < storedAhead.size() && storedAhead[nextStored] == i;
+                if (foundStored)
+                    ++nextStored;
+                const size_t limit = i >= readTo ? events.size()
+                                     : nextStored < storedAhead.size() ? storedAhead[nextStored]
+                                                                       : readTo;
+                if (const size_t end = foundStored ? i : runEnd(events, i, limit); end > i) {
+                    std::vector<size_t> found;
+                    const size_t projected = projectNewMessages1851(db, events, i, end, burst.outcomes, found);
+                    // What this read found replaces what an earlier one knew of the same events.
+                    found.insert(found.end(), storedAhead.begin() + std::ptrdiff_t(nextStored), storedAhead.end());
+                    storedAhead = std::move(found);
+                    nextStored = 0;
+                    readTo = std::max(readTo, end);
                     for (size_t k = i; k < projected; ++k)
                         wrote = wrote || burst.outcomes[k].applied;
                     if (projected > i) {

@@ -72,9 +72,10 @@ private:
                                               const QString& chatId);
     // Inside the burst's access: the new messages [begin, end), of different chats and
     // ids, that name no pending message, projected with statements of many rows each;
-    // answers the end of those projected (a stored id stops them), their outcomes set.
+    // answers the end of those projected (a stored id stops them), their outcomes set,
+    // and adds to `stored` the events of [begin, end) whose ids the read found stored.
     size_t projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
-                                  std::vector<LiveOutcome1851>& outcomes);
+                                  std::vector<LiveOutcome1851>& outcomes, std::vector<size_t>& stored);
 
     ChatStore& m_store;
 };

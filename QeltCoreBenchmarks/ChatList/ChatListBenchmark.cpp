@@ -22,7 +22,9 @@
 // can be counted: under valgrind --tool=callgrind with --dump-before of each of
 // mergeServerList, decodeServerList, applyEvents and decodeEvents (threads not separated),
 // the dump a step opens holds every thread's work of that step (what follows it up to the
-// next entry is only the clocks); a baseline's count is its function's inclusive one.
+// next entry is only the clocks); a baseline's count is its function's inclusive one. The
+// main thread's own part of the apply with a chat open is what --separate-threads=yes
+// --toggle-collect of applyUntilShown and decodeEvents collects in its first thread.
 
 #include "Harness/ThreadClock.h"
 #include "ChatRoom/TestRoom.h"
@@ -418,7 +420,8 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     double apply = 0, events = 0, gui = 0, worker = 0, decode = 0, floor = 0;
     // The CPU time of the database's worker so far, read on the worker (outside the timings).
     const auto workerMs = [&f] { return test::runTask(f.db->queue().access([](Database&) { return threadCPUms(); })); };
-    int round = 0;
+    // Counted on over repetitions, which share the database: each apply's messages are new.
+    static int round = 0;
     for (auto _ : state) {
         // Engine.IO message frames, as the server sends them.
         std::vector<QByteArray> frames;
@@ -498,6 +501,18 @@ std::vector<QByteArray> framesWithOpenChat(int round, const QString& openChat)
     return frames;
 }
 
+// The frames applied until the list has taken them and the open chat shows the last of
+// its messages, having taken them all.
+[[gnu::noinline]] void applyUntilShown(Fixture& f, const std::vector<QByteArray>& frames,
+                                       const APIRequestSession& session, const QString& lastOpen)
+{
+    double eventsMs = 0;
+    applyEvents(f, frames, session, eventsMs);
+    test::waitUntil([&] { return f.room->inFlightCount() == 0 && !f.room->messages().empty()
+                                 && f.room->messages().back().id == lastOpen; },
+                    std::chrono::seconds(600));
+}
+
 void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -517,7 +532,9 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
     int publications = 0;
     const QMetaObject::Connection counting =
         QObject::connect(f.room.get(), &ChatPaneRoom::messagesChanged, [&publications] { ++publications; });
-    int round = 0;
+    // Counted on over repetitions, which share the database and the open chat: each
+    // apply's messages are new (the same ids again would be a replay of stored ones).
+    static int round = 0;
     for (auto _ : state) {
         const std::vector<QByteArray> frames = framesWithOpenChat(round++, openChat);
         const QString lastOpen = QStringLiteral("open%1-%2").arg(round - 1).arg((eventCount - 1) / 3 * 3);
@@ -528,12 +545,7 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
         const auto start = Clock::now();
         const auto threadsBefore = test::threadSamples();
         const double guiStart = threadCPUms();
-        double eventsMs = 0;
-        applyEvents(f, frames, session, eventsMs);
-        // The open chat shows the last of its messages once it has taken them all.
-        test::waitUntil([&] { return f.room->inFlightCount() == 0 && !f.room->messages().empty()
-                                     && f.room->messages().back().id == lastOpen; },
-                        std::chrono::seconds(600));
+        applyUntilShown(f, frames, session, lastOpen);
         apply += msSince(start);
         gui += threadCPUms() - guiStart;
         for (const auto& [name, delta] : test::threadDeltas(threadsBefore, test::threadSamples())) {

@@ -17,7 +17,9 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <array>
 #include <random>
 
 using namespace qelt;
@@ -740,4 +742,60 @@ TEST(LiveBurst, AnOpenWindowShowsTheBurstsRowsAsStored)
     ASSERT_TRUE(shows("b9"));
     EXPECT_TRUE(asRead());
     EXPECT_EQ(textOf("b9"), u"вторая");
+}
+
+// A burst that brings back messages already stored (a replay after a reconnect), alone or
+// among new ones, reads each event about once: the rows its statements return grow with
+// the burst, not with its square, and it leaves the store as the events one by one do.
+TEST(LiveBurst, ABurstOfMessagesAlreadyStoredReadsEachOnce)
+{
+    struct Case {
+        const char* name;
+        int newEvery; // 0: every message of the replay is stored already
+    };
+    const Case cases[] = {{"all stored", 0}, {"every third new", 3}};
+    const auto replay = [](int count, int newEvery) {
+        std::vector<ChatLiveEvents::LiveEvent1851> first, again;
+        for (int i = 0; i < count; ++i) {
+            const QString chatId = QStringLiteral("r%1").arg(i % 7);
+            const bool fresh = newEvery && i % newEvery == 0;
+            const ChatMessage m = message(QStringLiteral("m%1").arg(i), chatId, 100 + i);
+            if (!fresh)
+                first.push_back({Event::incoming(m), chatId});
+            again.push_back({Event::incoming(m), chatId});
+        }
+        return std::pair(first, again);
+    };
+    // The rows every statement of the replay returned.
+    const auto rowsRead = [](Store& store, const std::vector<ChatLiveEvents::LiveEvent1851>& events) {
+        static qint64 rows = 0;
+        const auto count = [](unsigned, void*, void*, void*) {
+            ++rows;
+            return 0;
+        };
+        rows = 0;
+        runTask(store.db->queue().access([&](Database& d) { sqlite3_trace_v2(d.handle(), SQLITE_TRACE_ROW, count, nullptr); }));
+        runTask(store.live().projectBurst1851(events, me));
+        runTask(store.db->queue().access([](Database& d) { sqlite3_trace_v2(d.handle(), 0, nullptr, nullptr); }));
+        return rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<qint64, 2> read{};
+        for (const int count : {60, 240}) {
+            Store single;
+            Store burst;
+            const auto [first, again] = replay(count, c.newEvery);
+            runTask(burst.live().projectBurst1851(first, me));
+            for (const ChatLiveEvents::LiveEvent1851& e : first)
+                runTask(single.live().project1851(e.projection, e.chatId, single.generation, me));
+            read[count == 240] = rowsRead(burst, again);
+            for (const ChatLiveEvents::LiveEvent1851& e : again)
+                runTask(single.live().project1851(e.projection, e.chatId, single.generation, me));
+            EXPECT_EQ(single.dump(), burst.dump()) << count << " events";
+        }
+        // Four times the events: about four times the rows (sixteen when each stored one
+        // read the rest of the burst again).
+        EXPECT_LT(double(read[1]), 6.0 * double(read[0])) << read[0] << " rows for 60, " << read[1] << " for 240";
+    }
 }
