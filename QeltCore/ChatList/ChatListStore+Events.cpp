@@ -10,6 +10,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
@@ -431,6 +432,8 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
 
     // Which events' rows took their message: those need no load of the list.
     std::vector<bool> took(heard.size(), false);
+    // The inbox prefetch's targets: the chats whose messages the database took.
+    std::vector<PushTarget076> prefetched;
     // Which new messages are stored under the generation read again after the write.
     std::vector<bool> written(heard.size(), false);
     qint64 writtenGeneration = -1;
@@ -492,17 +495,11 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                     }
                     took = takeLiveMessages(digests, stored->generation, session);
                 }
-                // The inbox prefetch starts once the rows show their messages: it hands
-                // work to the database and the network that the rows do not wait for.
                 if (!self)
                     co_return;
-                for (size_t i = 0; i < stored->outcomes.size() && client().isCurrent(session); ++i) {
-                    if (!stored->outcomes[i].applied)
-                        continue;
-                    inbox120().enqueue(targets[i], *owner, session, std::nullopt, true);
-                    if (!self)
-                        co_return;
-                }
+                for (size_t i = 0; i < stored->outcomes.size(); ++i)
+                    if (stored->outcomes[i].applied)
+                        prefetched.push_back(std::move(targets[i]));
             }
         }
     }
@@ -537,6 +534,19 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // the window's read after the write, queued behind this answer, came first and the
     // chat showed the message from that second read instead.
     LiveWriteWait::resumeNow(resumed);
+    // The inbox prefetch is given its chats in a later turn, after the paint of the rows and
+    // the open chats that took the messages: it hands work to the database and the network
+    // that they do not wait for, and given in this turn it held up their paint. The sign-in
+    // may have ended by then.
+    if (!prefetched.empty() && self)
+        QTimer::singleShot(0, this, [this, prefetched = std::move(prefetched), owner = *owner, session] {
+            QPointer<ChatListStore> self(this);
+            for (const PushTarget076& target : prefetched) {
+                if (!self || !client().isCurrent(session))
+                    return;
+                inbox120().enqueue(target, owner, session, std::nullopt, true);
+            }
+        });
 }
 
 std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests,

@@ -86,6 +86,42 @@ TEST_F(ChatListEventsTest, ANewMessageIsStoredAndItsChatPrefetchedAndShownInItsR
     EXPECT_TRUE(stored(QStringLiteral("c1")).empty());
 }
 
+// An open chat waiting on the list's write of a new message takes it before the inbox
+// prefetch is given the chat: the prefetch's work on the main thread (its database
+// access, its request) would otherwise come before the bubble's paint. The prefetch is
+// given the chat in a later turn, and not at all once the sign-in it was for has ended.
+TEST_F(ChatListEventsTest, AnOpenChatTakesTheWrittenMessageBeforeThePrefetchIsGivenItsChat)
+{
+    for (const bool signsOut : {false, true}) {
+        SCOPED_TRACE(signsOut ? "signed out as the chat takes it" : "still signed in");
+        const QString id = signsOut ? QStringLiteral("w2") : QStringLiteral("w1");
+        const size_t before = alice->inbox->enqueued.size();
+        send(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+        std::optional<LiveWriteWait> wait = alice->store->liveWrite(QStringLiteral("c1"), id);
+        ASSERT_TRUE(wait);
+        std::optional<LiveMessageWrite> write;
+        std::optional<size_t> prefetchedWhenTaken;
+        auto taking = [](LiveWriteWait wait, ListDevice& device, bool signsOut, std::optional<LiveMessageWrite>& write,
+                         std::optional<size_t>& prefetched) -> QCoro::Task<void> {
+            write = co_await wait;
+            prefetched = device.inbox->enqueued.size();
+            if (signsOut)
+                device.signOut();
+        }(*wait, *alice, signsOut, write, prefetchedWhenTaken);
+        ASSERT_TRUE(waitUntil([&] { return write.has_value(); }));
+        EXPECT_TRUE(write->stored);
+        EXPECT_EQ(prefetchedWhenTaken, before);
+        if (!signsOut) {
+            ASSERT_TRUE(waitUntil([&] { return alice->inbox->enqueued.size() > before; }));
+            EXPECT_EQ(alice->inbox->enqueued.back().target, *PushTarget076::validated(QStringLiteral("c1"), std::nullopt));
+        } else {
+            // Long enough for a turn's queued work to have run.
+            waitUntil([] { return false; }, std::chrono::milliseconds(50));
+            EXPECT_EQ(alice->inbox->enqueued.size(), before);
+        }
+    }
+}
+
 // Events in the order they came: an edit right after the new message is not lost.
 TEST_F(ChatListEventsTest, EventsOfOneConnectionAreAppliedInOrder)
 {
