@@ -1365,6 +1365,14 @@ ElementParts partsOf(const simdjson::dom::element& element)
     return parts;
 }
 
+bool sameBytes(const char* a, const char* b, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Well inside the tree reader's own bound, so that any frame parsed here makes its tree.
 constexpr std::size_t frameDepth = 256;
 constexpr std::size_t keptFrameBytes = 1024 * 1024;
@@ -1495,9 +1503,9 @@ void JSONFrameValue::members(std::span<const std::string_view> keys, std::span<J
         const char* bytes = key.get_c_str();
         const std::size_t value = at + 1;
         for (std::size_t i = 0; i < n; ++i) {
-            // Keys of one length are common ("room", "from", "data"): the first letter tells
-            // most of them apart without a call to memcmp.
-            if (keys[i].size() == size && (size == 0 || (keys[i][0] == bytes[0] && std::memcmp(keys[i].data(), bytes, size) == 0))) {
+            // Keys are a few letters long: compared in a plain loop, a call to memcmp for
+            // each key of the right length cost more than the compare.
+            if (keys[i].size() == size && sameBytes(keys[i].data(), bytes, size)) {
                 found[i] = JSONFrameValue(m_doc, value);
                 break;
             }
