@@ -103,7 +103,8 @@ std::optional<CallSignal> frameSignal(const JSONFrameValue& data)
     std::array<JSONFrameValue, 9> found;
     data.members(keys, found);
     const auto& [type, sdp, candidate, muted, camOff, screenSharing, state, on, ice] = found;
-    const auto is = [&](std::string_view name) { return frameTextIs(type, name); };
+    const std::optional<std::string_view> typeText = type.utf8();
+    const auto is = [&](std::string_view name) { return typeText && *typeText == name; };
     const auto sdpOf = [&sdp]() -> std::optional<QString> {
         const std::optional<std::string_view> utf8 = sdp.utf8();
         return utf8 ? std::optional<QString>(ValidUTF8::toString(*utf8)) : std::nullopt;

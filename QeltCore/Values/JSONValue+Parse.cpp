@@ -1365,6 +1365,13 @@ ElementParts partsOf(const simdjson::dom::element& element)
     return parts;
 }
 
+// The tape's letter for the value at `index`: the JSON text's own for each kind ('{', '"',
+// 'l' for a signed integer, 'd' for a double, 't' and 'f', 'n').
+char letterAt(const void* doc, std::size_t index)
+{
+    return char(simdjson::internal::tape_ref(static_cast<const simdjson::dom::document*>(doc), index).tape_ref_type());
+}
+
 bool sameBytes(const char* a, const char* b, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i)
@@ -1421,42 +1428,20 @@ JSONFrameValue JSONFrame::parse(QByteArrayView bytes)
     if (state.parser.parse(state.buffer.get(), size, false).get(root))
         return {};
     const ElementParts parts = partsOf(root);
-    return JSONFrameValue(parts.doc, parts.index);
+    return JSONFrameValue(parts.doc, parts.index, letterAt(parts.doc, parts.index));
 }
 
-JSONValue::Kind JSONFrameValue::kind() const
+JSONValue::Kind JSONFrameValue::doubleKind() const
 {
-    if (!m_doc)
-        return JSONValue::Kind::Null;
-    const simdjson::dom::element element = elementOf(m_doc, m_index);
-    switch (element.type()) {
-    case simdjson::dom::element_type::ARRAY: return JSONValue::Kind::Array;
-    case simdjson::dom::element_type::OBJECT: return JSONValue::Kind::Object;
-    case simdjson::dom::element_type::INT64: return JSONValue::Kind::Int;
-    case simdjson::dom::element_type::UINT64: return JSONValue::Kind::Double;
-    case simdjson::dom::element_type::DOUBLE:
-        return fromDouble(element.get_double().value_unsafe()).kind();
-    case simdjson::dom::element_type::STRING: return JSONValue::Kind::String;
-    case simdjson::dom::element_type::BOOL: return JSONValue::Kind::Bool;
-    case simdjson::dom::element_type::NULL_VALUE: return JSONValue::Kind::Null;
-    }
-    return JSONValue::Kind::Null;
+    return fromDouble(elementOf(m_doc, m_index).get_double().value_unsafe()).kind();
 }
 
-std::optional<std::string_view> JSONFrameValue::utf8() const
+std::string_view JSONFrameValue::text() const
 {
-    if (!m_doc)
-        return std::nullopt;
     std::string_view text;
     if (elementOf(m_doc, m_index).get_string().get(text))
-        return std::nullopt;
+        return {};
     return text;
-}
-
-bool JSONFrameValue::isTrue() const
-{
-    bool value = false;
-    return m_doc && !elementOf(m_doc, m_index).get_bool().get(value) && value;
 }
 
 std::optional<qint64> JSONFrameValue::integer() const
@@ -1506,7 +1491,7 @@ void JSONFrameValue::members(std::span<const std::string_view> keys, std::span<J
             // Keys are a few letters long: compared in a plain loop, a call to memcmp for
             // each key of the right length cost more than the compare.
             if (keys[i].size() == size && sameBytes(keys[i].data(), bytes, size)) {
-                found[i] = JSONFrameValue(m_doc, value);
+                found[i] = JSONFrameValue(m_doc, value, letterAt(m_doc, value));
                 break;
             }
         }
@@ -1523,7 +1508,7 @@ JSONFrameValue JSONFrameValue::at(std::size_t index) const
     if (array.at(index).get(element))
         return {};
     const ElementParts parts = partsOf(element);
-    return JSONFrameValue(parts.doc, parts.index);
+    return JSONFrameValue(parts.doc, parts.index, letterAt(parts.doc, parts.index));
 }
 
 JSONValue JSONFrameValue::value() const

@@ -69,6 +69,39 @@ TEST(JSONFrame, BytesFromDataMendsOrRefusesAreLeftToIt)
     EXPECT_EQ(root.value(), JSONValue::array({1}));
 }
 
+// Each kind read straight from the frame as its value reads, whichever way the value was
+// found: a member, an element of an array, the root.
+TEST(JSONFrame, AFoundValueReadsAsTheValueOfItsBytes)
+{
+    const char* rows[] = {R"("é\n")", "-2",   "3.5",  "2.0",       "1e2", "18446744073709551615", "-0.0",
+                          "1e-7",      "true", "false", "null", R"({"a":1})", "{}",  "[1]"};
+    const auto check = [](const JSONFrameValue& found, const JSONValue& value) {
+        ASSERT_TRUE(found.present());
+        EXPECT_EQ(found.kind(), value.kind());
+        EXPECT_EQ(found.isObject(), value.kind() == JSONValue::Kind::Object);
+        EXPECT_EQ(found.isTrue(), value.kind() == JSONValue::Kind::Bool && value.isTrue());
+        const std::optional<QString> text = value.kind() == JSONValue::Kind::String ? value.stringValue() : std::nullopt;
+        const std::optional<std::string_view> utf8 = found.utf8();
+        EXPECT_EQ(utf8.has_value(), text.has_value());
+        if (utf8 && text) {
+            EXPECT_EQ(QString::fromUtf8(utf8->data(), qsizetype(utf8->size())), *text);
+        }
+        EXPECT_EQ(found.integer(), value.kind() == JSONValue::Kind::Int ? value.intValue() : std::nullopt);
+    };
+    JSONFrame frame;
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        const JSONValue value = JSONValue::fromData(row);
+        check(frame.parse(row), value);
+        const QByteArray member = QByteArray(R"({"before":[],"v":)") + row + "}";
+        static constexpr std::array<std::string_view, 1> keys{"v"};
+        std::array<JSONFrameValue, 1> found;
+        frame.parse(member).members(keys, found);
+        check(found[0], value);
+        check(frame.parse(QByteArray("[0,") + row + "]").at(1), value);
+    }
+}
+
 TEST(JSONFrame, MembersAreFoundByTheirUnescapedKeysAndTheLastDuplicateWins)
 {
     JSONFrame frame;
