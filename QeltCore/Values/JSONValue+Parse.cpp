@@ -1372,8 +1372,27 @@ char letterAt(const void* doc, std::size_t index)
     return char(simdjson::internal::tape_ref(static_cast<const simdjson::dom::document*>(doc), index).tape_ref_type());
 }
 
+template<typename Word>
+Word wordAt(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Keys are a few letters long: compared as one or two words, which overlap in a key that
+// is not a whole word and never reach past its end.
 bool sameBytes(const char* a, const char* b, std::size_t size)
 {
+    if (size >= 8) {
+        if (size > 16)
+            return std::memcmp(a, b, size) == 0;
+        return wordAt<std::uint64_t>(a) == wordAt<std::uint64_t>(b)
+            && wordAt<std::uint64_t>(a + size - 8) == wordAt<std::uint64_t>(b + size - 8);
+    }
+    if (size >= 4)
+        return wordAt<std::uint32_t>(a) == wordAt<std::uint32_t>(b)
+            && wordAt<std::uint32_t>(a + size - 4) == wordAt<std::uint32_t>(b + size - 4);
     for (std::size_t i = 0; i < size; ++i)
         if (a[i] != b[i])
             return false;
@@ -1488,8 +1507,7 @@ void JSONFrameValue::members(std::span<const std::string_view> keys, std::span<J
         const char* bytes = key.get_c_str();
         const std::size_t value = at + 1;
         for (std::size_t i = 0; i < n; ++i) {
-            // Keys are a few letters long: compared in a plain loop, a call to memcmp for
-            // each key of the right length cost more than the compare.
+            // A call to memcmp for each key of the right length cost more than the compare.
             if (keys[i].size() == size && sameBytes(keys[i].data(), bytes, size)) {
                 found[i] = JSONFrameValue(m_doc, value, letterAt(m_doc, value));
                 break;

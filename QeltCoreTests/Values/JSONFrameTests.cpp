@@ -102,6 +102,26 @@ TEST(JSONFrame, AFoundValueReadsAsTheValueOfItsBytes)
     }
 }
 
+// A key is found only by its exact bytes: for keys of every short length, a member whose key
+// differs from it in any one place alone is passed over.
+TEST(JSONFrame, AMemberIsFoundOnlyByItsWholeKey)
+{
+    JSONFrame frame;
+    for (std::size_t size = 1; size <= 20; ++size) {
+        const std::string key(size, 'k');
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string near = key;
+            near[at] = 'j';
+            SCOPED_TRACE(key + " " + near);
+            const QByteArray text = QByteArray::fromStdString("{\"" + near + "\":1,\"" + key + "\":2,\"" + near + "\":3}");
+            const std::array<std::string_view, 1> keys{key};
+            std::array<JSONFrameValue, 1> found;
+            frame.parse(text).members(keys, found);
+            EXPECT_EQ(found[0].integer(), std::optional<qint64>(2));
+        }
+    }
+}
+
 TEST(JSONFrame, MembersAreFoundByTheirUnescapedKeysAndTheLastDuplicateWins)
 {
     JSONFrame frame;
