@@ -146,10 +146,10 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              return self->m_audioRoute->start(pref, self->m_isVideo);
          },
          publish,
-         [weak](const SocketEvent& event, const CallEvent& call) {
+         [weak](quint64 generation, const SocketEvent& event, const CallEvent& call) {
              // receive() checks the join in full; the reference taken here holds the engine
-             // while it handles the event.
-             if (const auto self = weak.lock())
+             // while it handles the event. The engine's one sequence is the one that subscribed.
+             if (const auto self = weak.lock(); self && self->m_join->generation() == generation)
                  self->receive(event, call);
          },
          [weak] {

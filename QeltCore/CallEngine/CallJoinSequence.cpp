@@ -205,13 +205,13 @@ QCoro::Task<void> CallJoinSequence::run(Weak weak, quint64 generation, QString r
     self->m_hooks.publish();
 
     self->m_subscription = std::make_shared<QObject>();
-    ports.socket->subscribeCallEvents(self->m_subscription.get(), [weak, generation](const SocketEvent& event,
-                                                                                      const CallEvent& call) {
-        // The owner checks the join in full; an event of an older join stops here.
-        const auto sequence = weak.lock();
-        if (sequence && sequence->m_generation == generation)
-            sequence->m_hooks.receive(event, call);
-    });
+    // The owner checks the join, this one's generation included, under the hold it takes on
+    // itself: a hold on the sequence as well cost two more atomic steps for every event.
+    ports.socket->subscribeCallEvents(self->m_subscription.get(),
+                                      [receive = self->m_hooks.receive, generation](const SocketEvent& event,
+                                                                                    const CallEvent& call) {
+                                          receive(generation, event, call);
+                                      });
     self->m_hooks.joining();
     self->sendJoin(initiator);
     self->m_hooks.entered();

@@ -62,8 +62,9 @@ public:
         std::function<QCoro::Task<void>()> listDevices;
         std::function<SharedTask()> setRoute;
         std::function<void()> publish;
-        // Every call event of the socket for this join, as it comes.
-        std::function<void(const SocketEvent& event, const CallEvent& call)> receive;
+        // Every call event of the socket, as it comes, with the generation of the join that
+        // subscribed: the owner drops an event of an older join.
+        std::function<void(quint64 generation, const SocketEvent& event, const CallEvent& call)> receive;
         // Just before the first "call:join", and once it went.
         std::function<void()> joining;
         std::function<void()> entered;

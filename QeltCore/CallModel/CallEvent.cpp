@@ -61,14 +61,6 @@ std::optional<QString> callIdOf(const JSONFrameValue& value)
     return callPayloadText(*utf8);
 }
 
-// The one member under `key` (the last, as JSONValue keeps duplicates), absent without one.
-JSONFrameValue memberOf(const JSONFrameValue& object, std::string_view key)
-{
-    JSONFrameValue found;
-    object.members(std::span<const std::string_view>(&key, 1), std::span<JSONFrameValue>(&found, 1));
-    return found;
-}
-
 // `CallIceCandidate::fromJSON` on a frame's member, as a candidate signal; none when left
 // to the value's reader. Each part is made where the signal holds it: a candidate and its
 // optionals made empty first and moved in would be zeroed on the way, for every candidate.
@@ -94,43 +86,43 @@ std::optional<CallSignal> frameCandidate(const JSONFrameValue& value)
     case JSONValue::Kind::String: return std::nullopt;
     default: break;
     }
-    const std::optional<std::string_view> utf8 = line.kind() == JSONValue::Kind::String ? line.utf8() : std::nullopt;
+    // Each reads none for a member of another kind.
+    const std::optional<std::string_view> utf8 = line.utf8();
     return CallSignal{CallSignal::Candidate{CallIceCandidate{
         utf8 ? std::optional<QByteArray>(QByteArray(utf8->data(), qsizetype(utf8->size()))) : std::nullopt,
-        std::move(sdpMid.text), index.kind() == JSONValue::Kind::Int ? index.integer() : std::nullopt}}};
+        std::move(sdpMid.text), index.integer()}}};
 }
 
-// `CallSignal::parse` on a frame's object; none when left to the value's reader. The
-// "type" is read first, then only the members of that type.
+// `CallSignal::parse` on a frame's object; none when left to the value's reader. Every
+// member a signal may have is found in one walk of the object, as the value's reader finds
+// them: a walk for the type and another for its members went over the object twice.
 std::optional<CallSignal> frameSignal(const JSONFrameValue& data)
 {
-    if (data.isEmptyObject())
-        return CallSignal{CallSignal::Unknown{}};
-    const JSONFrameValue type = memberOf(data, "type");
-    const auto is = [&](std::string_view name) { return frameTextIs(type, name); };
-    const auto sdpOf = [&data]() -> std::optional<QString> {
-        const std::optional<std::string_view> utf8 = memberOf(data, "sdp").utf8();
+    static constexpr std::array<std::string_view, 9> keys{"type",          "sdp",   "candidate", "muted", "camOff",
+                                                          "screenSharing", "state", "on",        "ice"};
+    std::array<JSONFrameValue, 9> found;
+    data.members(keys, found);
+    const auto& [type, sdp, candidate, muted, camOff, screenSharing, state, on, ice] = found;
+    const std::optional<std::string_view> typeText = type.utf8();
+    const auto is = [&](std::string_view name) { return typeText && *typeText == name; };
+    const auto sdpOf = [&sdp]() -> std::optional<QString> {
+        const std::optional<std::string_view> utf8 = sdp.utf8();
         return utf8 ? std::optional<QString>(ValidUTF8::toString(*utf8)) : std::nullopt;
     };
     if (is("candidate"))
-        return frameCandidate(memberOf(data, "candidate"));
-    if (is("media")) {
-        static constexpr std::array<std::string_view, 3> keys{"muted", "camOff", "screenSharing"};
-        std::array<JSONFrameValue, 3> found;
-        data.members(keys, found);
-        const auto& [muted, camOff, screenSharing] = found;
+        return frameCandidate(candidate);
+    if (is("media"))
         return CallSignal{CallSignal::Media{frameFlag(muted), frameFlag(camOff), frameFlag(screenSharing)}};
-    }
     if (is("offer"))
         return CallSignal{CallSignal::Offer{sdpOf()}};
     if (is("answer"))
         return CallSignal{CallSignal::Answer{sdpOf()}};
     if (is("netstate"))
-        return CallSignal{CallSignal::Netstate{frameTextIs(memberOf(data, "state"), "recovering")}};
+        return CallSignal{CallSignal::Netstate{frameTextIs(state, "recovering")}};
     if (is("hold"))
-        return CallSignal{CallSignal::Hold{frameFlag(memberOf(data, "on"))}};
+        return CallSignal{CallSignal::Hold{frameFlag(on)}};
     if (is("need-offer"))
-        return CallSignal{CallSignal::NeedOffer{frameFlag(memberOf(data, "ice"))}};
+        return CallSignal{CallSignal::NeedOffer{frameFlag(ice)}};
     const FrameText name = frameText(type);
     if (!name.read)
         return std::nullopt;

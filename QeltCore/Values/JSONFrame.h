@@ -9,6 +9,7 @@
 #include <QtCore/QByteArrayView>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,15 +26,35 @@ public:
 
     bool present() const { return m_doc != nullptr; }
     // Number reads as Int or Double as JSONValue reads it; an absent value reads as Null.
-    JSONValue::Kind kind() const;
+    // Told by the tape's letter for the value, kept when the value was found: a reader asks
+    // the kind of most members it takes, and a call for each cost more than the answer.
+    JSONValue::Kind kind() const
+    {
+        switch (m_type) {
+        case '{': return JSONValue::Kind::Object;
+        case '[': return JSONValue::Kind::Array;
+        case '"': return JSONValue::Kind::String;
+        case 'l': return JSONValue::Kind::Int;
+        case 'u': return JSONValue::Kind::Double;
+        case 'd': return doubleKind();
+        case 't':
+        case 'f': return JSONValue::Kind::Bool;
+        default: return JSONValue::Kind::Null;
+        }
+    }
     // The text of a string, unescaped UTF-8; none for any other value.
-    std::optional<std::string_view> utf8() const;
+    std::optional<std::string_view> utf8() const
+    {
+        if (m_type != '"')
+            return std::nullopt;
+        return text();
+    }
     // A JSON true.
-    bool isTrue() const;
+    bool isTrue() const { return m_type == 't'; }
     // A whole number that JSONValue reads as Int; none for any other value.
     std::optional<qint64> integer() const;
     // Whether this is an object, and with no members.
-    bool isObject() const { return kind() == JSONValue::Kind::Object; }
+    bool isObject() const { return m_type == '{'; }
     bool isEmptyObject() const;
     // The members under each key, in the order of the keys (absent where the object has
     // none, or when this is no object). A later duplicate of a key wins, as in JSONObject.
@@ -45,9 +66,15 @@ public:
 
 private:
     friend class JSONFrame;
-    JSONFrameValue(const void* doc, std::size_t index) : m_doc(doc), m_index(index) {}
-    const void* m_doc = nullptr; // the parser's document
-    std::size_t m_index = 0;     // the value's place on its tape
+    JSONFrameValue(const void* doc, std::size_t index, char type)
+        : m_doc(doc), m_index(index), m_type(std::uint8_t(type))
+    {
+    }
+    JSONValue::Kind doubleKind() const;
+    std::string_view text() const;
+    const void* m_doc = nullptr;  // the parser's document
+    std::uint64_t m_index : 56 = 0; // the value's place on its tape
+    std::uint64_t m_type : 8 = 0;   // the tape's letter for it; none when absent
 };
 
 class JSONFrame {

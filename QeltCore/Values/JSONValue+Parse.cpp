@@ -1365,6 +1365,40 @@ ElementParts partsOf(const simdjson::dom::element& element)
     return parts;
 }
 
+// The tape's letter for the value at `index`: the JSON text's own for each kind ('{', '"',
+// 'l' for a signed integer, 'd' for a double, 't' and 'f', 'n').
+char letterAt(const void* doc, std::size_t index)
+{
+    return char(simdjson::internal::tape_ref(static_cast<const simdjson::dom::document*>(doc), index).tape_ref_type());
+}
+
+template<typename Word>
+Word wordAt(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Keys are a few letters long: compared as one or two words, which overlap in a key that
+// is not a whole word and never reach past its end.
+bool sameBytes(const char* a, const char* b, std::size_t size)
+{
+    if (size >= 8) {
+        if (size > 16)
+            return std::memcmp(a, b, size) == 0;
+        return wordAt<std::uint64_t>(a) == wordAt<std::uint64_t>(b)
+            && wordAt<std::uint64_t>(a + size - 8) == wordAt<std::uint64_t>(b + size - 8);
+    }
+    if (size >= 4)
+        return wordAt<std::uint32_t>(a) == wordAt<std::uint32_t>(b)
+            && wordAt<std::uint32_t>(a + size - 4) == wordAt<std::uint32_t>(b + size - 4);
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Well inside the tree reader's own bound, so that any frame parsed here makes its tree.
 constexpr std::size_t frameDepth = 256;
 constexpr std::size_t keptFrameBytes = 1024 * 1024;
@@ -1413,42 +1447,20 @@ JSONFrameValue JSONFrame::parse(QByteArrayView bytes)
     if (state.parser.parse(state.buffer.get(), size, false).get(root))
         return {};
     const ElementParts parts = partsOf(root);
-    return JSONFrameValue(parts.doc, parts.index);
+    return JSONFrameValue(parts.doc, parts.index, letterAt(parts.doc, parts.index));
 }
 
-JSONValue::Kind JSONFrameValue::kind() const
+JSONValue::Kind JSONFrameValue::doubleKind() const
 {
-    if (!m_doc)
-        return JSONValue::Kind::Null;
-    const simdjson::dom::element element = elementOf(m_doc, m_index);
-    switch (element.type()) {
-    case simdjson::dom::element_type::ARRAY: return JSONValue::Kind::Array;
-    case simdjson::dom::element_type::OBJECT: return JSONValue::Kind::Object;
-    case simdjson::dom::element_type::INT64: return JSONValue::Kind::Int;
-    case simdjson::dom::element_type::UINT64: return JSONValue::Kind::Double;
-    case simdjson::dom::element_type::DOUBLE:
-        return fromDouble(element.get_double().value_unsafe()).kind();
-    case simdjson::dom::element_type::STRING: return JSONValue::Kind::String;
-    case simdjson::dom::element_type::BOOL: return JSONValue::Kind::Bool;
-    case simdjson::dom::element_type::NULL_VALUE: return JSONValue::Kind::Null;
-    }
-    return JSONValue::Kind::Null;
+    return fromDouble(elementOf(m_doc, m_index).get_double().value_unsafe()).kind();
 }
 
-std::optional<std::string_view> JSONFrameValue::utf8() const
+std::string_view JSONFrameValue::text() const
 {
-    if (!m_doc)
-        return std::nullopt;
     std::string_view text;
     if (elementOf(m_doc, m_index).get_string().get(text))
-        return std::nullopt;
+        return {};
     return text;
-}
-
-bool JSONFrameValue::isTrue() const
-{
-    bool value = false;
-    return m_doc && !elementOf(m_doc, m_index).get_bool().get(value) && value;
 }
 
 std::optional<qint64> JSONFrameValue::integer() const
@@ -1495,10 +1507,9 @@ void JSONFrameValue::members(std::span<const std::string_view> keys, std::span<J
         const char* bytes = key.get_c_str();
         const std::size_t value = at + 1;
         for (std::size_t i = 0; i < n; ++i) {
-            // Keys of one length are common ("room", "from", "data"): the first letter tells
-            // most of them apart without a call to memcmp.
-            if (keys[i].size() == size && (size == 0 || (keys[i][0] == bytes[0] && std::memcmp(keys[i].data(), bytes, size) == 0))) {
-                found[i] = JSONFrameValue(m_doc, value);
+            // A call to memcmp for each key of the right length cost more than the compare.
+            if (keys[i].size() == size && sameBytes(keys[i].data(), bytes, size)) {
+                found[i] = JSONFrameValue(m_doc, value, letterAt(m_doc, value));
                 break;
             }
         }
@@ -1515,7 +1526,7 @@ JSONFrameValue JSONFrameValue::at(std::size_t index) const
     if (array.at(index).get(element))
         return {};
     const ElementParts parts = partsOf(element);
-    return JSONFrameValue(parts.doc, parts.index);
+    return JSONFrameValue(parts.doc, parts.index, letterAt(parts.doc, parts.index));
 }
 
 JSONValue JSONFrameValue::value() const

@@ -32,6 +32,8 @@ struct JoinRig : PartOwnerLog {
     std::vector<std::pair<std::shared_ptr<CallLocalStream>, bool>> streams;
     std::optional<QString> failed;
     std::shared_ptr<CallJoinSequence> join;
+    // The join's generation the last event came with.
+    std::optional<quint64> handedGeneration;
 
     explicit JoinRig(CallJoinSequence::Ports ports = {})
     {
@@ -75,7 +77,10 @@ struct JoinRig : PartOwnerLog {
                  return SharedTask::finished();
              },
              [this] { asked << QStringLiteral("publish"); },
-             [this](const SocketEvent& event, const CallEvent&) { asked << QStringLiteral("receive ") + event.name; },
+             [this](quint64 generation, const SocketEvent& event, const CallEvent&) {
+                 asked << QStringLiteral("receive ") + event.name;
+                 handedGeneration = generation;
+             },
              [this] { asked << QStringLiteral("joining"); }, [this] { asked << QStringLiteral("entered"); }});
     }
 
@@ -117,13 +122,16 @@ TEST(CallJoinSequenceTests, AnOutgoingCallRunsItsStepsInOrderToTheFirstJoin)
     EXPECT_TRUE(rig.join->systemCallUUID());
     EXPECT_EQ(rig.inFlight, 0);
 
-    // The socket's call events reach the owner while the join is the current one.
+    // The socket's call events reach the owner with the generation of the join they came
+    // for: the current one, and after a close an older one, which the owner drops.
     const JSONValue left = JSONValue::object({{"room", kGroup}, {"userId", "u2"}});
     rig.socket->push(QStringLiteral("call:peer-left"), left);
     EXPECT_EQ(rig.asked.last(), QStringLiteral("receive call:peer-left"));
+    EXPECT_EQ(rig.handedGeneration, rig.join->generation());
     rig.join->close();
     rig.socket->push(QStringLiteral("call:peer-left"), left);
-    EXPECT_EQ(rig.asked.count(QStringLiteral("receive call:peer-left")), 1) << "an event of a closed join";
+    ASSERT_TRUE(rig.handedGeneration);
+    EXPECT_LT(*rig.handedGeneration, rig.join->generation()) << "an event of a closed join";
 
     // A repeated join names the room and the name again, as the owner's video now says.
     rig.video = false;

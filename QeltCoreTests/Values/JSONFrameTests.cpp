@@ -69,6 +69,59 @@ TEST(JSONFrame, BytesFromDataMendsOrRefusesAreLeftToIt)
     EXPECT_EQ(root.value(), JSONValue::array({1}));
 }
 
+// Each kind read straight from the frame as its value reads, whichever way the value was
+// found: a member, an element of an array, the root.
+TEST(JSONFrame, AFoundValueReadsAsTheValueOfItsBytes)
+{
+    const char* rows[] = {R"("é\n")", "-2",   "3.5",  "2.0",       "1e2", "18446744073709551615", "-0.0",
+                          "1e-7",      "true", "false", "null", R"({"a":1})", "{}",  "[1]"};
+    const auto check = [](const JSONFrameValue& found, const JSONValue& value) {
+        ASSERT_TRUE(found.present());
+        EXPECT_EQ(found.kind(), value.kind());
+        EXPECT_EQ(found.isObject(), value.kind() == JSONValue::Kind::Object);
+        EXPECT_EQ(found.isTrue(), value.kind() == JSONValue::Kind::Bool && value.isTrue());
+        const std::optional<QString> text = value.kind() == JSONValue::Kind::String ? value.stringValue() : std::nullopt;
+        const std::optional<std::string_view> utf8 = found.utf8();
+        EXPECT_EQ(utf8.has_value(), text.has_value());
+        if (utf8 && text) {
+            EXPECT_EQ(QString::fromUtf8(utf8->data(), qsizetype(utf8->size())), *text);
+        }
+        EXPECT_EQ(found.integer(), value.kind() == JSONValue::Kind::Int ? value.intValue() : std::nullopt);
+    };
+    JSONFrame frame;
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        const JSONValue value = JSONValue::fromData(row);
+        check(frame.parse(row), value);
+        const QByteArray member = QByteArray(R"({"before":[],"v":)") + row + "}";
+        static constexpr std::array<std::string_view, 1> keys{"v"};
+        std::array<JSONFrameValue, 1> found;
+        frame.parse(member).members(keys, found);
+        check(found[0], value);
+        check(frame.parse(QByteArray("[0,") + row + "]").at(1), value);
+    }
+}
+
+// A key is found only by its exact bytes: for keys of every short length, a member whose key
+// differs from it in any one place alone is passed over.
+TEST(JSONFrame, AMemberIsFoundOnlyByItsWholeKey)
+{
+    JSONFrame frame;
+    for (std::size_t size = 1; size <= 20; ++size) {
+        const std::string key(size, 'k');
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string near = key;
+            near[at] = 'j';
+            SCOPED_TRACE(key + " " + near);
+            const QByteArray text = QByteArray::fromStdString("{\"" + near + "\":1,\"" + key + "\":2,\"" + near + "\":3}");
+            const std::array<std::string_view, 1> keys{key};
+            std::array<JSONFrameValue, 1> found;
+            frame.parse(text).members(keys, found);
+            EXPECT_EQ(found[0].integer(), std::optional<qint64>(2));
+        }
+    }
+}
+
 TEST(JSONFrame, MembersAreFoundByTheirUnescapedKeysAndTheLastDuplicateWins)
 {
     JSONFrame frame;
