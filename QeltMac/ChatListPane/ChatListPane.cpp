@@ -80,15 +80,17 @@ ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, 
     buttons->addStretch(1);
     m_destructive = new TextButton(button, TextButtonLook::destructive, this);
     m_destructive->setObjectName(QStringLiteral("confirmDestructive"));
-    m_destructive->setAutoDefault(false);
     m_cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
     m_cancel->setObjectName(QStringLiteral("confirmCancel"));
-    m_cancel->setAutoDefault(false);
     buttons->addWidget(m_destructive);
     buttons->addWidget(m_cancel);
     column->addLayout(buttons);
     connect(m_destructive, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The keys start on the safe choice: Return or Space at once deletes nothing; the
+    // destructive button takes them (autoDefault) only once Tab brings the focus to it.
+    m_cancel->setDefault(true);
+    m_cancel->setFocus();
     setMinimumWidth(340);
 }
 

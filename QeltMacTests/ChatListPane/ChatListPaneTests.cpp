@@ -859,6 +859,42 @@ TEST_F(PaneFixture, DeletingTheOpenChatAsksFirstAndClosesItBeforeTheRequest)
     EXPECT_TRUE(state.openChat());
 }
 
+TEST_F(PaneFixture, TheDeleteQuestionsKeysGoToCancelFirstReturnAndSpaceDeleteNothing)
+{
+    ChatSummary open = chat("open", 1, QStringLiteral("direct"));
+    list.setChats(std::vector<ChatSummary>{open});
+    makePane();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        menuAction(pane->openRowMenu(0), "Удалить чат")->trigger();
+        ListConfirmDialog* dialog = pane->confirmDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        EXPECT_EQ(dialog->focusWidget(), dialog->cancelButton());
+        EXPECT_TRUE(dialog->cancelButton()->isDefault());
+        EXPECT_FALSE(dialog->destructiveButton()->isDefault());
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ASSERT_TRUE(eventually([&] { return !pane->confirming(); }));
+        EXPECT_TRUE(runner.actions.empty());
+    }
+    // Reached by Tab, the destructive button deletes by Return or Space.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        runner.actions.clear();
+        menuAction(pane->openRowMenu(0), "Удалить чат")->trigger();
+        ListConfirmDialog* dialog = pane->confirmDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->destructiveButton());
+        QTest::keyClick(dialog->destructiveButton(), key);
+        ASSERT_TRUE(eventually([&] { return runner.actions.size() == 1; }));
+        EXPECT_EQ(runner.actions[0], ListAction::ofMore(MoreItem::delete_, open));
+    }
+}
+
 TEST_F(PaneFixture, MarkAllReadTakesThePersonalChatsWithSomethingUnread)
 {
     ChatSummary unread = chat("u", 1);
