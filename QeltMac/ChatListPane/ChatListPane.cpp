@@ -8,6 +8,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -123,7 +124,12 @@ protected:
         QStyleOptionToolButton option;
         initStyleOption(&option);
         option.features &= ~QStyleOptionToolButton::HasMenu;
+        // The style raises a focused button as a hovered one; the keyboard's focus gets the
+        // outline the header's other buttons wear instead.
+        option.state &= ~QStyle::State_HasFocus;
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        if (RowKeys::showsFocus(*this))
+            RowKeys::paintFocus(painter, QRectF(rect()), 7);
     }
 };
 
