@@ -7,8 +7,8 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/NetStatusLine.h"
-#include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -23,8 +23,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QStyleOption>
-#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -110,28 +108,6 @@ QLabel* makeLabel(const QString& text, KitTextStyle style, std::optional<QFont::
     label->setPalette(palette);
     return label;
 }
-
-// The «Ещё» button: the style's tool button without the arrow a button with a menu gets,
-// drawn so without a style sheet, whose style the start would make for this one button.
-class MoreButton final : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.features &= ~QStyleOptionToolButton::HasMenu;
-        // The style raises a focused button as a hovered one; the keyboard's focus gets the
-        // outline the header's other buttons wear instead.
-        option.state &= ~QStyle::State_HasFocus;
-        painter.drawComplexControl(QStyle::CC_ToolButton, option);
-        if (RowKeys::showsFocus(*this))
-            RowKeys::paintFocus(painter, QRectF(rect()), 7);
-    }
-};
 
 } // namespace
 
@@ -260,7 +236,7 @@ void ChatListPane::buildHeader()
                                m_mainHeader);
     m_newChat->setObjectName(QStringLiteral("chatListNewChat"));
     row->addWidget(m_newChat);
-    m_more = new MoreButton(m_mainHeader);
+    m_more = new KitToolButton(m_mainHeader);
     m_more->setObjectName(QStringLiteral("chatListMore"));
     m_more->setToolTip(QStringLiteral("Ещё"));
     m_more->setAccessibleName(QStringLiteral("Ещё"));
