@@ -1,5 +1,6 @@
 #include "FeedParts/FeedPostList.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
@@ -26,9 +27,23 @@ const char* const keyActProperty = "qeltFeedKeyAct";
 enum class KeyAct { like = 1, reaction, author };
 }
 
+namespace {
+QAccessibleInterface* makeAccessible(QWidget* widget)
+{
+    auto* list = static_cast<FeedPostList*>(widget);
+    return new PaintedListAccessible(list, list);
+}
+} // namespace
+
 FeedPostList::FeedPostList(Actions actions, QWidget* parent)
     : PaintedColumn(Metrics{maxWidth, 20, 16, 16, 12}, parent), m_actions(std::move(actions))
 {
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::FeedPostList", makeAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
+    setAccessibleName(QStringLiteral("Записи"));
     viewport()->setMouseTracking(true);
     m_clock.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, [this] {
@@ -415,6 +430,8 @@ void FeedPostList::focusInEvent(QFocusEvent* event)
         const int first = firstPostOnScreen();
         m_keyPost = first < 0 ? QString() : m_cards[first].post.id;
     }
+    if (m_keys)
+        PaintedListAccessible::tellFocus(this, m_keyPost);
     viewport()->update();
 }
 
@@ -437,6 +454,7 @@ void FeedPostList::keyPressEvent(QKeyEvent* event)
         if (first < 0)
             return PaintedColumn::keyPressEvent(event);
         m_keyPost = m_cards[first].post.id;
+        PaintedListAccessible::tellFocus(this, m_keyPost);
         viewport()->update();
         // The first key shows where the keys are before it acts.
         if (step)
@@ -461,6 +479,7 @@ void FeedPostList::stepKeyPost(int step)
         return;
     m_keyPost = m_cards[next].post.id;
     ensureItemVisible(next, 8);
+    PaintedListAccessible::tellFocus(this, m_keyPost);
     viewport()->update();
 }
 
@@ -471,32 +490,58 @@ void FeedPostList::openKeyboardMenu(const QString& postId)
     if (index < 0 || !layout)
         return;
     ensureItemVisible(index, 8);
-    std::unique_ptr<QMenu> menu = keyboardMenu(postId);
+    QMenu* menu = keyboardMenu(postId).release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Not run in a loop of its own: a screen reader's action opens it too.
+    connect(menu, &QMenu::triggered, this, [this, postId](QAction* chosen) {
+        switch (KeyAct(chosen->property(keyActProperty).toInt())) {
+        case KeyAct::like:
+            if (m_actions.like)
+                m_actions.like(postId);
+            return;
+        case KeyAct::reaction: {
+            const int value = chosen->data().toInt();
+            if (m_actions.react && value >= 0 && value < int(FeedReactions::allCases.size()))
+                m_actions.react(postId, FeedReactions::allCases[value]);
+            return;
+        }
+        case KeyAct::author:
+            if (m_actions.author)
+                m_actions.author(postId);
+            return;
+        }
+        if (m_actions.entry && chosen->data().isValid())
+            m_actions.entry(postId, FeedCardEntry(chosen->data().toInt()));
+    });
     // Under the card's author line, where its own menu button is.
     const QRectF card = itemRect(index);
     const QPointF at = card.topLeft() + QPointF(layout->nameRect().left(), layout->avatarRect().bottom());
-    QPointer<FeedPostList> self(this);
-    QAction* chosen = menu->exec(viewport()->mapToGlobal(at.toPoint()));
-    if (!self || !chosen)
-        return;
-    switch (KeyAct(chosen->property(keyActProperty).toInt())) {
-    case KeyAct::like:
-        if (m_actions.like)
-            m_actions.like(postId);
-        return;
-    case KeyAct::reaction: {
-        const int value = chosen->data().toInt();
-        if (m_actions.react && value >= 0 && value < int(FeedReactions::allCases.size()))
-            m_actions.react(postId, FeedReactions::allCases[value]);
-        return;
+    menu->popup(viewport()->mapToGlobal(at.toPoint()));
+}
+
+std::vector<PaintedListRow> FeedPostList::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows;
+    const auto [first, last] = visibleRange();
+    const Date now = Date::now();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (int i = std::max(0, first); i <= last && i < int(m_cards.size()); ++i) {
+        const QString& id = m_cards[i].post.id;
+        if (const FeedPostCardLayout* layout = layoutOf(id))
+            rows.push_back({id, itemRect(i), layout->accessibleName(now, zone), m_keys && id == m_keyPost});
     }
-    case KeyAct::author:
-        if (m_actions.author)
-            m_actions.author(postId);
-        return;
-    }
-    if (m_actions.entry && chosen->data().isValid())
-        m_actions.entry(postId, FeedCardEntry(chosen->data().toInt()));
+    return rows;
+}
+
+void FeedPostList::pressRow(const QString& postId)
+{
+    if (indexOf(postId) >= 0 && m_actions.comments)
+        m_actions.comments(postId);
+}
+
+void FeedPostList::showRowMenu(const QString& postId)
+{
+    openKeyboardMenu(postId);
 }
 
 void FeedPostList::restartClock()

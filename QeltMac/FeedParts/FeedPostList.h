@@ -7,6 +7,7 @@
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/MacPublicImage.h"
 #include "FeedParts/PaintedColumn.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -19,7 +20,7 @@
 
 namespace qelt {
 
-class FeedPostList final : public PaintedColumn {
+class FeedPostList final : public PaintedColumn, public PaintedListRows {
     Q_OBJECT
 public:
     static constexpr double maxWidth = 680;
@@ -62,6 +63,11 @@ public:
     // view, Return or Space opens its comments, the menu key or Shift+F10 its menu; it is
     // outlined in the accent until a click.
     std::optional<QString> keyPost() const;
+
+    // The cards on screen as a screen reader reads them; pressing one opens its comments.
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& postId) override;
+    void showRowMenu(const QString& postId) override;
 
 protected:
     int itemCount() const override;
