@@ -375,7 +375,10 @@ public:
     {
         QAccessible::State s;
         s.selectable = true;
+        s.focusable = true;
         s.invisible = !find().has_value();
+        // The message the arrows are on (see ChatFeedView::keyMessage).
+        s.focused = m_feed && m_feed->hasFocus() && m_feed->keyMessage() == m_id;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override

@@ -5,6 +5,7 @@
 #include "ChatFeed/ChatFeedView.h"
 
 #include "ChatFeed/MessageRow.h"
+#include "ViewKit/PaintedListAccessible.h"
 #include "ViewKit/RowKeys.h"
 
 #include <QtGui/QFocusEvent>
@@ -23,6 +24,8 @@ void ChatFeedView::focusInEvent(QFocusEvent* event)
     if (m_keys && (!m_keyMessage || !m_visibleRows.contains(*m_keyMessage)))
         if (const auto idx = lastMessageOnScreen())
             m_keyMessage = m_items[*idx].messageId;
+    if (m_keys && m_keyMessage)
+        PaintedListAccessible::tellFocus(this, *m_keyMessage);
     viewport()->update();
 }
 
@@ -59,6 +62,7 @@ bool ChatFeedView::keyMessageKey(QKeyEvent* event)
             m_keyMessage = m_items[*idx].messageId;
         if (!m_keyMessage)
             return arrow ? false : true;
+        PaintedListAccessible::tellFocus(this, *m_keyMessage);
         if (arrow) {
             viewport()->update();
             return true;
@@ -90,6 +94,7 @@ void ChatFeedView::stepKeyMessage(int step)
         return;
     }
     m_keyMessage = m_items[*next].messageId;
+    PaintedListAccessible::tellFocus(this, *m_keyMessage);
     const double top = itemTop(*next);
     const double bottom = top + itemHeight(*next);
     const double shown = verticalScrollBar()->value();
