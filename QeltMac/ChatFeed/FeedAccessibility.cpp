@@ -5,6 +5,7 @@
 #include "ChatFeed/CallRecordBubble.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/MessageAttachments.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
@@ -213,12 +214,6 @@ void ChatFeedView::openMenuOf(const QString& messageId)
 
 namespace {
 
-QRect onScreen(const ChatFeedView* feed, const QRectF& viewportRect)
-{
-    const QRect local = viewportRect.toAlignedRect();
-    return QRect(feed->viewport()->mapToGlobal(local.topLeft()), local.size());
-}
-
 // One control of a painted bubble, found again in the feed each time it is asked.
 class FeedControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -256,7 +251,7 @@ public:
     QRect rect() const override
     {
         const auto c = find();
-        return c && m_feed ? onScreen(m_feed, c->rect) : QRect();
+        return c && m_feed ? onScreen(*m_feed, c->rect) : QRect();
     }
     QAccessible::Role role() const override
     {
@@ -373,14 +368,17 @@ public:
         const auto row = find();
         if (!row || !m_feed)
             return {};
-        return onScreen(m_feed, row->rect);
+        return onScreen(*m_feed, row->rect);
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
         s.selectable = true;
+        s.focusable = true;
         s.invisible = !find().has_value();
+        // The message the arrows are on (see ChatFeedView::keyMessage).
+        s.focused = m_feed && m_feed->hasFocus() && m_feed->keyMessage() == m_id;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -430,17 +428,37 @@ private:
     mutable QHash<QString, QAccessible::Id> m_controls;
 };
 
-class FeedAccessible : public QAccessibleWidget {
+// The feed's messages as the rows of a painted list.
+class FeedRows final : public PaintedListRows {
+public:
+    explicit FeedRows(ChatFeedView* feed) : m_feed(feed) {}
+    std::vector<PaintedListRow> accessibleRows() const override
+    {
+        std::vector<PaintedListRow> rows;
+        if (!m_feed)
+            return rows;
+        for (FeedAccessibleRow& row : m_feed->accessibleRows())
+            rows.push_back({std::move(row.messageId), row.rect, std::move(row.text)});
+        return rows;
+    }
+    void pressRow(const QString&) override {}
+    void showRowMenu(const QString& id) override
+    {
+        if (m_feed)
+            m_feed->openMenuOf(id);
+    }
+
+private:
+    QPointer<ChatFeedView> m_feed;
+};
+
+class FeedAccessible : public PaintedListAccessible {
 public:
     explicit FeedAccessible(ChatFeedView* feed)
-        : QAccessibleWidget(feed, QAccessible::List)
+        : PaintedListAccessible(feed, &m_rows)
         , m_feed(feed)
+        , m_rows(feed)
     {
-    }
-    ~FeedAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_rows))
-            QAccessible::deleteAccessibleInterface(id);
     }
     // With no message on screen the feed says what it shows in their place.
     QString text(QAccessible::Text t) const override
@@ -451,57 +469,16 @@ public:
             if (m_feed->showsEmptyState())
                 return ChatFeedView::emptyText;
         }
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return int(rows().size()) + QAccessibleWidget::childCount(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        const auto list = rows();
-        if (index < 0)
-            return nullptr;
-        if (std::size_t(index) >= list.size())
-            return QAccessibleWidget::child(index - int(list.size()));
-        return rowInterface(list[std::size_t(index)].messageId);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto list = rows();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (const auto it = m_rows.constFind(list[i].messageId);
-                it != m_rows.constEnd() && QAccessible::accessibleInterface(*it) == child)
-                return int(i);
-        const int base = QAccessibleWidget::indexOfChild(child);
-        return base < 0 ? -1 : base + int(list.size());
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        if (m_feed) {
-            const QPoint local = m_feed->viewport()->mapFromGlobal(QPoint(x, y));
-            for (const FeedAccessibleRow& row : rows())
-                if (row.rect.contains(local))
-                    return rowInterface(row.messageId);
-        }
-        return QAccessibleWidget::childAt(x, y);
+        return PaintedListAccessible::text(t);
     }
 
+protected:
+    // A message row holds its bubble's controls.
+    QAccessibleInterface* makeRow(const QString& id) const override { return new FeedRowAccessible(m_feed, id); }
+
 private:
-    std::vector<FeedAccessibleRow> rows() const
-    {
-        return m_feed ? m_feed->accessibleRows() : std::vector<FeedAccessibleRow>{};
-    }
-    QAccessibleInterface* rowInterface(const QString& id) const
-    {
-        if (const auto it = m_rows.constFind(id); it != m_rows.constEnd())
-            return QAccessible::accessibleInterface(*it);
-        // Rows that left the screen keep their interface while the feed lives; the set
-        // stays small as only rows on screen are ever asked for.
-        auto* row = new FeedRowAccessible(m_feed, id);
-        const QAccessible::Id registered = QAccessible::registerAccessibleInterface(row);
-        m_rows.insert(id, registered);
-        return row;
-    }
     QPointer<ChatFeedView> m_feed;
-    mutable QHash<QString, QAccessible::Id> m_rows;
+    FeedRows m_rows;
 };
 
 QAccessibleInterface* feedFactory(const QString& key, QObject* object)

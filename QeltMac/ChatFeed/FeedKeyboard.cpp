@@ -5,6 +5,8 @@
 #include "ChatFeed/ChatFeedView.h"
 
 #include "ChatFeed/MessageRow.h"
+#include "ViewKit/PaintedListAccessible.h"
+#include "ViewKit/RowKeys.h"
 
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
@@ -16,13 +18,14 @@ namespace qelt {
 void ChatFeedView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+    if (RowKeys::byKeyboard(event->reason()))
         m_keys = true;
     // The last message in view, where a reader's eyes are; the one chosen before while it still shows.
     if (m_keys && (!m_keyMessage || !m_visibleRows.contains(*m_keyMessage)))
         if (const auto idx = lastMessageOnScreen())
             m_keyMessage = m_items[*idx].messageId;
+    if (m_keys && m_keyMessage)
+        PaintedListAccessible::tellFocus(this, *m_keyMessage);
     viewport()->update();
 }
 
@@ -46,10 +49,9 @@ std::optional<std::size_t> ChatFeedView::lastMessageOnScreen() const
 
 bool ChatFeedView::keyMessageKey(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool menuKey = (event->key() == Qt::Key_Menu && mods == Qt::NoModifier)
-        || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
-    const bool arrow = (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && mods == Qt::NoModifier;
+    const RowKeys::Ask ask = RowKeys::ask(*event);
+    const bool menuKey = ask == RowKeys::Ask::menu;
+    const bool arrow = ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next;
     // After a click the arrows scroll, as they did; the menu key starts the keyboard's message.
     if (!menuKey && !(arrow && m_keys))
         return false;
@@ -60,13 +62,14 @@ bool ChatFeedView::keyMessageKey(QKeyEvent* event)
             m_keyMessage = m_items[*idx].messageId;
         if (!m_keyMessage)
             return arrow ? false : true;
+        PaintedListAccessible::tellFocus(this, *m_keyMessage);
         if (arrow) {
             viewport()->update();
             return true;
         }
     }
     if (arrow)
-        stepKeyMessage(event->key() == Qt::Key_Up ? -1 : 1);
+        stepKeyMessage(ask == RowKeys::Ask::previous ? -1 : 1);
     else
         openMenuOf(*m_keyMessage);
     return true;
@@ -91,6 +94,7 @@ void ChatFeedView::stepKeyMessage(int step)
         return;
     }
     m_keyMessage = m_items[*next].messageId;
+    PaintedListAccessible::tellFocus(this, *m_keyMessage);
     const double top = itemTop(*next);
     const double bottom = top + itemHeight(*next);
     const double shown = verticalScrollBar()->value();

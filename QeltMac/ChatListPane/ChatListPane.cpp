@@ -7,6 +7,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -22,8 +23,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QStyleOption>
-#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -80,15 +79,17 @@ ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, 
     buttons->addStretch(1);
     m_destructive = new TextButton(button, TextButtonLook::destructive, this);
     m_destructive->setObjectName(QStringLiteral("confirmDestructive"));
-    m_destructive->setAutoDefault(false);
     m_cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
     m_cancel->setObjectName(QStringLiteral("confirmCancel"));
-    m_cancel->setAutoDefault(false);
     buttons->addWidget(m_destructive);
     buttons->addWidget(m_cancel);
     column->addLayout(buttons);
     connect(m_destructive, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The keys start on the safe choice: Return or Space at once deletes nothing; the
+    // destructive button takes them (autoDefault) only once Tab brings the focus to it.
+    m_cancel->setDefault(true);
+    m_cancel->setFocus();
     setMinimumWidth(340);
 }
 
@@ -107,23 +108,6 @@ QLabel* makeLabel(const QString& text, KitTextStyle style, std::optional<QFont::
     label->setPalette(palette);
     return label;
 }
-
-// The «Ещё» button: the style's tool button without the arrow a button with a menu gets,
-// drawn so without a style sheet, whose style the start would make for this one button.
-class MoreButton final : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.features &= ~QStyleOptionToolButton::HasMenu;
-        painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    }
-};
 
 } // namespace
 
@@ -252,7 +236,7 @@ void ChatListPane::buildHeader()
                                m_mainHeader);
     m_newChat->setObjectName(QStringLiteral("chatListNewChat"));
     row->addWidget(m_newChat);
-    m_more = new MoreButton(m_mainHeader);
+    m_more = new KitToolButton(m_mainHeader);
     m_more->setObjectName(QStringLiteral("chatListMore"));
     m_more->setToolTip(QStringLiteral("Ещё"));
     m_more->setAccessibleName(QStringLiteral("Ещё"));

@@ -1,6 +1,7 @@
 #include "ChatMedia/ComposerEmojiMenu.h"
 
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitToolButton.h"
 
 #include "ChatMedia/ChatMediaController.h"
 
@@ -48,8 +49,7 @@ ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window
         large.setFamilies(QStringList{QStringLiteral("Noto Color Emoji")} + large.families());
         int index = 0;
         for (const QString& one : emoji()) {
-            auto* button = new QToolButton(this);
-            button->setAutoRaise(true);
+            auto* button = new KitToolButton(this);
             button->setText(one);
             button->setFont(large);
             button->setAccessibleName(one);
@@ -82,8 +82,7 @@ ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window
 
     auto* row = new QHBoxLayout;
     for (const ChatSticker116 sticker : allCases<ChatSticker116>) {
-        auto* button = new QToolButton(this);
-        button->setAutoRaise(true);
+        auto* button = new KitToolButton(this);
         button->setIcon(QIcon(QPixmap::fromImage(ChatStickers116::render(sticker))));
         button->setIconSize(QSize(kStickerSide, kStickerSide));
         button->setToolTip(stickerTip(sticker));

@@ -4,6 +4,7 @@
 #include "ChatListSync/ChatsTabLayout.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -121,13 +122,20 @@ void RowButton::leaveEvent(QEvent* event)
 
 void RowButton::paintEvent(QPaintEvent*)
 {
-    if (!m_hovered && !hasFocus() && !isDown())
+    const bool focusMark = RowKeys::showsFocus(*this);
+    if (!m_hovered && !isDown() && !focusMark)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ViewTheme::current().colors().hover);
-    painter.drawRoundedRect(QRectF(rect()), 9, 9);
+    if (m_hovered || isDown()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ViewTheme::current().colors().hover);
+        painter.drawRoundedRect(QRectF(rect()), 9, 9);
+    }
+    // The keyboard's focus is an outline of its own: a fill like the hover's told a
+    // keyboard user nothing once the pointer rested on another row.
+    if (focusMark)
+        RowKeys::paintFocus(painter, QRectF(rect()), 9);
 }
 
 SymbolView::SymbolView(QString symbol, QColor color, int side, QWidget* parent)

@@ -1,7 +1,8 @@
 #pragma once
 // The clickable rows of the search window and the new conversation sheets: a flat
-// button holding an avatar and one or two lines, with a hover background (also while
-// focused), pressed by Space or Return as a row of a list is.
+// button holding an avatar and one or two lines, with a hover background and the accent
+// outline while the keyboard's focus is on it, pressed by Space or Return as a row of a
+// list is.
 
 #include "ChatSearch/UserSearchResult.h"
 #include "Chats/ChatSummary.h"

@@ -258,6 +258,24 @@ static void paintCountButton(QPainter& painter, const QRectF& rect, const QStrin
     painter.restore();
 }
 
+QString FeedPostCardLayout::accessibleName(Date now, const QTimeZone& zone) const
+{
+    const Post& post = m_input.post;
+    QStringList parts{post.author.name(), FeedPresentation::relativeTime(post.createdAt, now, zone)};
+    const QString text = shownText().trimmed();
+    if (!text.isEmpty())
+        parts << text.left(2000);
+    if (!m_photos.empty())
+        parts << QStringLiteral("фото: %1").arg(m_photos.size());
+    if (post.reactionsCount > 0)
+        parts << QStringLiteral("нравится: %1").arg(post.reactionsCount);
+    if (post.isLiked())
+        parts << QStringLiteral("вам нравится");
+    if (post.commentsCount > 0)
+        parts << QStringLiteral("комментарии: %1").arg(post.commentsCount);
+    return parts.join(QStringLiteral(", "));
+}
+
 void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColors& colors, const ImageFor& image,
                                Date now, const ImageFor& photo) const
 {

@@ -23,6 +23,7 @@
 
 class QMenu;
 class QPainter;
+class QTimeZone;
 
 namespace qelt {
 
@@ -102,6 +103,9 @@ public:
     Hit hit(QPointF point) const;
     // The name's tooltip: empty without an author action.
     QString nameTooltip() const { return m_input.hasAuthorAction ? FeedCardTexts::openCard : QString(); }
+    // What a screen reader says of the card: "Анна Смирнова, 2 ч назад, Текст, фото: 2,
+    // нравится: 3, вам нравится, комментарии: 1" (counts only when there are any).
+    QString accessibleName(Date now, const QTimeZone& zone) const;
     // `image` gives the author's avatar, `photo` the collage's pictures (`image` without one).
     void paint(QPainter& painter, QPointF origin, const KitColors& colors, const ImageFor& image, Date now,
                const ImageFor& photo = {}) const;

@@ -1,11 +1,15 @@
 #include "FeedParts/FeedPostList.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimeZone>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -18,11 +22,28 @@ namespace qelt {
 
 namespace {
 constexpr double spinnerRow = 13 + 20;
+// What the keyboard's menu adds to a post's entries, held by its actions.
+const char* const keyActProperty = "qeltFeedKeyAct";
+enum class KeyAct { like = 1, reaction, author };
 }
+
+namespace {
+QAccessibleInterface* makeAccessible(QWidget* widget)
+{
+    auto* list = static_cast<FeedPostList*>(widget);
+    return new PaintedListAccessible(list, list);
+}
+} // namespace
 
 FeedPostList::FeedPostList(Actions actions, QWidget* parent)
     : PaintedColumn(Metrics{maxWidth, 20, 16, 16, 12}, parent), m_actions(std::move(actions))
 {
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::FeedPostList", makeAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
+    setAccessibleName(QStringLiteral("Записи"));
     viewport()->setMouseTracking(true);
     m_clock.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, [this] {
@@ -156,6 +177,8 @@ void FeedPostList::paintItem(QPainter& painter, int index, const QRectF& rect)
         return;
     it->layout->paint(painter, rect.topLeft(), colors, [this](const QUrl& url) { return image(url); }, Date::now(),
                       [this](const QUrl& url) { return photo(url); });
+    if (m_keys && hasFocus() && m_cards[index].post.id == m_keyPost)
+        RowKeys::paintFocus(painter, rect, 8);
 }
 
 void FeedPostList::shown(int, int last)
@@ -178,6 +201,10 @@ void FeedPostList::shown(int, int last)
 
 void FeedPostList::mousePressEvent(QMouseEvent* event)
 {
+    if (m_keys) {
+        m_keys = false;
+        viewport()->update();
+    }
     QPointF local;
     const int index = itemAt(event->position().toPoint(), &local);
     m_pressedId.clear();
@@ -345,6 +372,176 @@ bool FeedPostList::viewportEvent(QEvent* event)
         return true;
     }
     return PaintedColumn::viewportEvent(event);
+}
+
+std::unique_ptr<QMenu> FeedPostList::keyboardMenu(const QString& postId)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const int index = indexOf(postId);
+    if (index < 0)
+        return menu;
+    const FeedPostCardInput& card = m_cards[index];
+    if (m_actions.like) {
+        QAction* like = menu->addAction(FeedCardTexts::like);
+        like->setCheckable(true);
+        like->setChecked(card.post.isLiked());
+        like->setEnabled(!card.likeInFlight);
+        like->setProperty(keyActProperty, int(KeyAct::like));
+    }
+    if (card.hasReactions && m_actions.react) {
+        QMenu* reactions = menu->addMenu(QStringLiteral("Реакции"));
+        fillReactionsMenu(*reactions);
+        for (QAction* reaction : reactions->actions())
+            reaction->setProperty(keyActProperty, int(KeyAct::reaction));
+    }
+    if (card.hasAuthorAction && m_actions.author)
+        menu->addAction(FeedCardTexts::openCard)->setProperty(keyActProperty, int(KeyAct::author));
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    fillMenu(*menu, feedCardContextEntries(card));
+    return menu;
+}
+
+std::optional<QString> FeedPostList::keyPost() const
+{
+    if (!m_keys || indexOf(m_keyPost) < 0)
+        return std::nullopt;
+    return m_keyPost;
+}
+
+int FeedPostList::firstPostOnScreen() const
+{
+    const auto [first, last] = visibleRange();
+    // The first whose top shows; a tall card above it that fills the view otherwise.
+    for (int i = first; i <= last && i < int(m_cards.size()); ++i)
+        if (itemRect(i).top() >= 0)
+            return i;
+    return first < int(m_cards.size()) && last >= first ? first : -1;
+}
+
+void FeedPostList::focusInEvent(QFocusEvent* event)
+{
+    PaintedColumn::focusInEvent(event);
+    if (RowKeys::byKeyboard(event->reason()))
+        m_keys = true;
+    // The one chosen before while it still shows; the first on screen otherwise.
+    const int kept = indexOf(m_keyPost);
+    if (m_keys && (kept < 0 || kept < visibleRange().first || kept > visibleRange().second)) {
+        const int first = firstPostOnScreen();
+        m_keyPost = first < 0 ? QString() : m_cards[first].post.id;
+    }
+    if (m_keys)
+        PaintedListAccessible::tellFocus(this, m_keyPost);
+    viewport()->update();
+}
+
+void FeedPostList::focusOutEvent(QFocusEvent* event)
+{
+    PaintedColumn::focusOutEvent(event);
+    viewport()->update();
+}
+
+void FeedPostList::keyPressEvent(QKeyEvent* event)
+{
+    const RowKeys::Ask ask = RowKeys::ask(*event);
+    const bool step = ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next;
+    // After a click the arrows scroll, as they did; the other keys start the keyboard's post.
+    if (ask == RowKeys::Ask::none || (step && !m_keys))
+        return PaintedColumn::keyPressEvent(event);
+    m_keys = true;
+    if (indexOf(m_keyPost) < 0) {
+        const int first = firstPostOnScreen();
+        if (first < 0)
+            return PaintedColumn::keyPressEvent(event);
+        m_keyPost = m_cards[first].post.id;
+        PaintedListAccessible::tellFocus(this, m_keyPost);
+        viewport()->update();
+        // The first key shows where the keys are before it acts.
+        if (step)
+            return;
+    }
+    switch (ask) {
+    case RowKeys::Ask::previous: stepKeyPost(-1); break;
+    case RowKeys::Ask::next: stepKeyPost(1); break;
+    case RowKeys::Ask::open:
+        if (m_actions.comments)
+            m_actions.comments(m_keyPost);
+        break;
+    case RowKeys::Ask::menu: openKeyboardMenu(m_keyPost); break;
+    case RowKeys::Ask::none: break;
+    }
+}
+
+void FeedPostList::stepKeyPost(int step)
+{
+    const int next = indexOf(m_keyPost) + step;
+    if (next < 0 || next >= int(m_cards.size()))
+        return;
+    m_keyPost = m_cards[next].post.id;
+    ensureItemVisible(next, 8);
+    PaintedListAccessible::tellFocus(this, m_keyPost);
+    viewport()->update();
+}
+
+void FeedPostList::openKeyboardMenu(const QString& postId)
+{
+    const int index = indexOf(postId);
+    const FeedPostCardLayout* layout = layoutOf(postId);
+    if (index < 0 || !layout)
+        return;
+    ensureItemVisible(index, 8);
+    QMenu* menu = keyboardMenu(postId).release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Not run in a loop of its own: a screen reader's action opens it too.
+    connect(menu, &QMenu::triggered, this, [this, postId](QAction* chosen) {
+        switch (KeyAct(chosen->property(keyActProperty).toInt())) {
+        case KeyAct::like:
+            if (m_actions.like)
+                m_actions.like(postId);
+            return;
+        case KeyAct::reaction: {
+            const int value = chosen->data().toInt();
+            if (m_actions.react && value >= 0 && value < int(FeedReactions::allCases.size()))
+                m_actions.react(postId, FeedReactions::allCases[value]);
+            return;
+        }
+        case KeyAct::author:
+            if (m_actions.author)
+                m_actions.author(postId);
+            return;
+        }
+        if (m_actions.entry && chosen->data().isValid())
+            m_actions.entry(postId, FeedCardEntry(chosen->data().toInt()));
+    });
+    // Under the card's author line, where its own menu button is.
+    const QRectF card = itemRect(index);
+    const QPointF at = card.topLeft() + QPointF(layout->nameRect().left(), layout->avatarRect().bottom());
+    menu->popup(viewport()->mapToGlobal(at.toPoint()));
+}
+
+std::vector<PaintedListRow> FeedPostList::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows;
+    const auto [first, last] = visibleRange();
+    const Date now = Date::now();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (int i = std::max(0, first); i <= last && i < int(m_cards.size()); ++i) {
+        const QString& id = m_cards[i].post.id;
+        if (const FeedPostCardLayout* layout = layoutOf(id))
+            rows.push_back({id, itemRect(i), layout->accessibleName(now, zone), m_keys && id == m_keyPost});
+    }
+    return rows;
+}
+
+void FeedPostList::pressRow(const QString& postId)
+{
+    if (indexOf(postId) >= 0 && m_actions.comments)
+        m_actions.comments(postId);
+}
+
+void FeedPostList::showRowMenu(const QString& postId)
+{
+    openKeyboardMenu(postId);
 }
 
 void FeedPostList::restartClock()

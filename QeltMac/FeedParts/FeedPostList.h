@@ -7,6 +7,7 @@
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/MacPublicImage.h"
 #include "FeedParts/PaintedColumn.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -14,11 +15,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qelt {
 
-class FeedPostList final : public PaintedColumn {
+class FeedPostList final : public PaintedColumn, public PaintedListRows {
     Q_OBJECT
 public:
     static constexpr double maxWidth = 680;
@@ -52,6 +54,20 @@ public:
     std::unique_ptr<QMenu> contextMenu(const QString& postId);
     std::unique_ptr<QMenu> actionsMenu(const QString& postId);
     std::unique_ptr<QMenu> reactionsMenu(const QString& postId);
+    // The menu the menu key opens: what a click finds on the card (the like, its reactions,
+    // the author's card) before the context menu's entries.
+    std::unique_ptr<QMenu> keyboardMenu(const QString& postId);
+
+    // The post the keys act on while the keyboard is in use in the list (reached by Tab,
+    // or a key pressed in it): Up and Down step through the posts keeping the one chosen in
+    // view, Return or Space opens its comments, the menu key or Shift+F10 its menu; it is
+    // outlined in the accent until a click.
+    std::optional<QString> keyPost() const;
+
+    // The cards on screen as a screen reader reads them; pressing one opens its comments.
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& postId) override;
+    void showRowMenu(const QString& postId) override;
 
 protected:
     int itemCount() const override;
@@ -63,6 +79,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Cached {
@@ -76,6 +95,9 @@ private:
     QImage photo(const QUrl& url);
     void runMenu(QMenu& menu, const QPoint& globalPos, const QString& postId, bool reactions);
     void restartClock();
+    int firstPostOnScreen() const;
+    void stepKeyPost(int step);
+    void openKeyboardMenu(const QString& postId);
 
     Actions m_actions;
     std::vector<FeedPostCardInput> m_cards;
@@ -90,6 +112,8 @@ private:
     QString m_lastShownId;
     // Redraws the ages when the earliest of them changes.
     QTimer m_clock;
+    QString m_keyPost;
+    bool m_keys = false;
 };
 
 } // namespace qelt

@@ -73,6 +73,18 @@ void PaintedColumn::scrollToItem(int index, Anchor anchor)
     verticalScrollBar()->setValue(int(std::lround(value)));
 }
 
+void PaintedColumn::ensureItemVisible(int index, double margin)
+{
+    if (index < 0 || index >= count())
+        return;
+    const double shown = verticalScrollBar()->value(), height = viewport()->height();
+    const double top = m_tops[index] - margin, bottom = m_tops[index] + m_heights[index] + margin;
+    if (top < shown)
+        verticalScrollBar()->setValue(int(std::floor(top)));
+    else if (bottom > shown + height)
+        verticalScrollBar()->setValue(int(std::ceil(std::min(top, bottom - height))));
+}
+
 void PaintedColumn::relayout()
 {
     const int n = itemCount();

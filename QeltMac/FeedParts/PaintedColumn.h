@@ -29,6 +29,8 @@ public:
     std::pair<int, int> visibleRange() const;
     enum class Anchor { top, center, bottom };
     void scrollToItem(int index, Anchor anchor);
+    // Scrolls the least that shows the whole item (its top when it is taller than the view).
+    void ensureItemVisible(int index, double margin);
     // Lays every item out again at the current width (heights may change).
     void relayout();
 

@@ -1,13 +1,16 @@
 #include "MainView/SectionRail.h"
 
 #include "MainState/SectionRailRules.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
@@ -78,7 +81,8 @@ SectionButton::SectionButton(MainState::Section section, QWidget* parent)
     setFixedSize(kSide, kSide);
     setToolTip(title(section));
     setAccessibleName(title(section));
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop, which a click leaves where it was (the composer keeps the keys).
+    setFocusPolicy(Qt::TabFocus);
     setObjectName(QStringLiteral("rail.") + rawValue(section));
 }
 
@@ -176,6 +180,15 @@ void SectionButton::paintFace(QPainter& painter)
                     }
                     KitIcons::paint(p, symbolName(m_section), icon, ink);
                 });
+    if (RowKeys::showsFocus(*this))
+        RowKeys::paintFocus(painter, QRectF(geometry()), 10);
+}
+
+void SectionButton::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses it as Space does, as the rail's other buttons take it.
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 SectionRail::SectionRail(MainState& state, QWidget* parent)

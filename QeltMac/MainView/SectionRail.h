@@ -47,6 +47,7 @@ protected:
     // The rail draws the button (paintFace); an update still repaints the rail under it.
     void paintEvent(QPaintEvent*) override {}
     void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:

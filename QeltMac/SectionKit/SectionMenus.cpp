@@ -3,6 +3,7 @@
 #include "SectionKit/SectionStates.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAction>
@@ -110,6 +111,9 @@ void SectionMenuButton::paintEvent(QPaintEvent*)
         p.fillPath(plate, colors.hover);
     }
     KitIcons::paint(p, QStringLiteral("ellipsis"), QRectF(7, 7, 14, 14), colors.textSecondary);
+    // A Tab stop (a tool button's own policy): reached so, it shows where the keys are.
+    if (RowKeys::showsFocus(*this))
+        RowKeys::paintFocus(p, QRectF(rect()), 7);
 }
 
 QString SectionConfirm::id() const

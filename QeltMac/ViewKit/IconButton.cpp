@@ -169,19 +169,23 @@ void IconButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity);
+    // The square of its side, or the button where it is made smaller (the composer's emoji
+    // button, one line of text high): the plate, the icon and the ring stay inside it.
+    const QRectF face(0, 0, std::min<double>(kSide, width()), std::min<double>(kSide, height()));
     if (m_hovered) {
         p.setPen(Qt::NoPen);
         p.setBrush(colors.hover);
-        p.drawRoundedRect(QRectF(0, 0, kSide, kSide), 7, 7);
+        p.drawRoundedRect(face, 7, 7);
     }
     const double box = KitIcons::boxFor(m_size);
-    KitIcons::paint(p, m_systemImage, QRectF((kSide - box) / 2, (kSide - box) / 2, box, box),
+    KitIcons::paint(p, m_systemImage,
+                    QRectF(face.center().x() - box / 2, face.center().y() - box / 2, box, box),
                     withOpacity(m_symbolColor.value_or(colors.text), 0.85));
     // Reached by Tab: a ring says where the keys go; a click shows none, as Qt's styles do.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setPen(QPen(colors.primary, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(1, 1, kSide - 2, kSide - 2), 7, 7);
+        p.drawRoundedRect(face.adjusted(1, 1, -1, -1), 7, 7);
     }
 }
 

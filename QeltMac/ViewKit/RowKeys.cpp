@@ -30,7 +30,7 @@ public:
             if (watched != m_list)
                 return false;
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            if (RowKeys::byKeyboard(reason))
                 setKeyboard(true);
             // The view chooses its first row only on its first focus: a list refilled since
             // would take Return and the arrows with no row to act on.
@@ -44,15 +44,16 @@ public:
                 return false;
             setKeyboard(true);
             const auto* key = static_cast<QKeyEvent*>(event);
-            const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-            if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
-                && m_list->currentIndex().isValid()) {
+            if (!m_list->currentIndex().isValid())
+                return false;
+            const RowKeys::Ask ask = RowKeys::ask(*key);
+            // The view opens on Return itself; Space and Select are ours.
+            if (ask == RowKeys::Ask::open && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)) {
                 Q_EMIT m_list->activated(m_list->currentIndex());
                 return true;
             }
             // Shift+F10 as the menu key: the current row's menu, under it.
-            if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier
-                && m_list->currentIndex().isValid()) {
+            if (ask == RowKeys::Ask::menu && key->key() == Qt::Key_F10) {
                 const QPoint at =
                     m_list->viewport()->mapTo(m_list, m_list->visualRect(m_list->currentIndex()).center());
                 QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, m_list->mapToGlobal(at));
@@ -79,6 +80,30 @@ private:
 };
 
 } // namespace
+
+bool RowKeys::byKeyboard(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+RowKeys::Ask RowKeys::ask(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_F10 && mods == Qt::ShiftModifier)
+        return Ask::menu;
+    if (mods != Qt::NoModifier)
+        return Ask::none;
+    switch (event.key()) {
+    case Qt::Key_Up: return Ask::previous;
+    case Qt::Key_Down: return Ask::next;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select: return Ask::open;
+    case Qt::Key_Menu: return Ask::menu;
+    default: return Ask::none;
+    }
+}
 
 void RowKeys::install(QAbstractItemView* list)
 {

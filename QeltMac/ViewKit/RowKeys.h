@@ -5,7 +5,10 @@
 // keyboard is in use: since a key was pressed in the list or the focus came by Tab, until
 // the pointer presses in it. A pointer user sees the rows as before.
 
+#include <QtCore/qnamespace.h>
+
 class QAbstractItemView;
+class QKeyEvent;
 class QPainter;
 class QRectF;
 class QStyleOptionViewItem;
@@ -15,6 +18,14 @@ namespace qelt {
 
 struct RowKeys {
     static void install(QAbstractItemView* list);
+    // Whether the focus came by the keyboard (Tab, Shift+Tab, a shortcut), which starts
+    // the keyboard's use of a list.
+    static bool byKeyboard(Qt::FocusReason reason);
+    // What a plain key asks of a list of items acted on one at a time (painted lists of
+    // posts or messages too): step to the previous or next, open (Return, Enter, Space,
+    // Select) or the menu (the menu key, Shift+F10).
+    enum class Ask { none, previous, next, open, menu };
+    static Ask ask(const QKeyEvent& event);
     // Whether the row painted with `option` is the focused row of a list in keyboard use.
     static bool showsFocus(const QStyleOptionViewItem& option);
     // Whether a control shows its focus mark: it has the focus, which came by the keyboard

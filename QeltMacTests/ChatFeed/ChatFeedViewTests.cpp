@@ -10,6 +10,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -710,6 +711,37 @@ TEST(ChatFeedView, TabReachesTheLastMessageTheArrowsStepAndTheMenuKeyOpensItsMen
     EXPECT_TRUE(h.feed->keyMessage());
     EXPECT_EQ(menus.count(), 2);
     closeMenu();
+}
+
+TEST(ChatFeedView, AScreenReaderFindsTheMessageTheKeysAreOnFocused)
+{
+    Harness h(FeedSamples::history(40, kNow));
+    h.feed->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.feed.get()));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(h.feed.get());
+    ASSERT_TRUE(list);
+    // The one item marked focused, as the platform is asked it, where its row is drawn.
+    const auto focused = [&] {
+        std::vector<QAccessibleInterface*> found;
+        for (int i = 0; i < list->childCount(); ++i)
+            if (QAccessibleInterface* item = list->child(i);
+                item && item->role() == QAccessible::ListItem && item->state().focused)
+                found.push_back(item);
+        return found;
+    };
+    h.feed->clearFocus();
+    EXPECT_TRUE(focused().empty());
+    h.feed->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(h.feed->keyMessage());
+        const auto items = focused();
+        ASSERT_EQ(items.size(), 1u);
+        const auto row = h.feed->rowRect(*h.feed->keyMessage());
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(items[0]->rect().contains(h.feed->viewport()->mapToGlobal(row->center().toPoint())));
+        QTest::keyClick(h.feed.get(), Qt::Key_Up);
+    }
 }
 
 TEST(ChatFeedView, TypingBubbleAndHistoryMemoryStayBounded)

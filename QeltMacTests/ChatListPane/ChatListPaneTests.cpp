@@ -762,6 +762,33 @@ TEST_F(PaneFixture, TheMoreButtonLooksAsTheStyleSheetsButtonWithoutTheMenuArrow)
     EXPECT_FALSE(menuTitles(more->menu()).isEmpty());
 }
 
+TEST_F(PaneFixture, TheMoreButtonReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
+{
+    list.setChats(std::vector<ChatSummary>{chat("a", 1)});
+    makePane();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    QToolButton* more = pane->moreButton();
+    // Just inside the left edge, where the outline runs, and further in beside the symbol.
+    const auto pixels = [&] {
+        const QImage image = more->grab().toImage();
+        const int y = more->height() / 2;
+        return std::pair{image.pixelColor(QPoint(1, y) * image.devicePixelRatio()),
+                         image.pixelColor(QPoint(4, y) * image.devicePixelRatio())};
+    };
+    const auto [restEdge, restInside] = pixels();
+    QWidget* start = pane->findChild<QWidget*>(QStringLiteral("chatListNewChat"));
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != more; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), more);
+    const auto [focusEdge, focusInside] = pixels();
+    EXPECT_EQ(focusEdge, ViewTheme::current().colors().primary);
+    EXPECT_NE(restEdge, focusEdge);
+    EXPECT_EQ(focusInside, restInside);
+}
+
 TEST_F(PaneFixture, TheArchiveShortcutWorksWithFocusInATextField)
 {
     list.setChats(std::vector<ChatSummary>{chat("a", 1)});
@@ -857,6 +884,42 @@ TEST_F(PaneFixture, DeletingTheOpenChatAsksFirstAndClosesItBeforeTheRequest)
     state.open(ChatRoute::fromChat(open));
     pane->runMore(MoreItem::delete_, chat("other", 2));
     EXPECT_TRUE(state.openChat());
+}
+
+TEST_F(PaneFixture, TheDeleteQuestionsKeysGoToCancelFirstReturnAndSpaceDeleteNothing)
+{
+    ChatSummary open = chat("open", 1, QStringLiteral("direct"));
+    list.setChats(std::vector<ChatSummary>{open});
+    makePane();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        menuAction(pane->openRowMenu(0), "Удалить чат")->trigger();
+        ListConfirmDialog* dialog = pane->confirmDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        EXPECT_EQ(dialog->focusWidget(), dialog->cancelButton());
+        EXPECT_TRUE(dialog->cancelButton()->isDefault());
+        EXPECT_FALSE(dialog->destructiveButton()->isDefault());
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ASSERT_TRUE(eventually([&] { return !pane->confirming(); }));
+        EXPECT_TRUE(runner.actions.empty());
+    }
+    // Reached by Tab, the destructive button deletes by Return or Space.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        runner.actions.clear();
+        menuAction(pane->openRowMenu(0), "Удалить чат")->trigger();
+        ListConfirmDialog* dialog = pane->confirmDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->destructiveButton());
+        QTest::keyClick(dialog->destructiveButton(), key);
+        ASSERT_TRUE(eventually([&] { return runner.actions.size() == 1; }));
+        EXPECT_EQ(runner.actions[0], ListAction::ofMore(MoreItem::delete_, open));
+    }
 }
 
 TEST_F(PaneFixture, MarkAllReadTakesThePersonalChatsWithSomethingUnread)

@@ -19,6 +19,7 @@
 #include "ComposerBar/ComposerBar.h"
 #include "ContactShareButton/ContactShare.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -407,6 +408,38 @@ TEST_F(ChatPaneMedia, TheEmojiGridWritesAtTheCaret)
     EXPECT_FALSE(pane.emojiMenu()) << "the pick closes the menu";
     EXPECT_EQ(pane.composerState()->text(), u"a"_qs + ComposerEmojiMenu::emoji()[1] + u"b"_qs);
     EXPECT_FALSE(pane.media()->draft());
+}
+
+// The grid's emoji reached by Tab are outlined in the accent inside their bounds, not
+// raised as the one under the pointer is.
+TEST_F(ChatPaneMedia, TheEmojiGridShowsTheKeyboardsFocusAsAnOutline)
+{
+    SendingRoom room;
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    pane.resize(600, 500);
+    pane.show();
+    pane.composer()->emojiButton()->click();
+    ComposerEmojiMenu* menu = pane.emojiMenu();
+    ASSERT_TRUE(menu);
+    menu->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menu));
+    QAbstractButton* second = menu->emojiButtons()[1];
+    const auto pixels = [&] {
+        const QImage image = second->grab().toImage();
+        const int y = second->height() / 2;
+        return std::pair{image.pixelColor(QPoint(1, y) * image.devicePixelRatio()),
+                         image.pixelColor(QPoint(4, y) * image.devicePixelRatio())};
+    };
+    const auto [restEdge, restInside] = pixels();
+    menu->emojiButtons()[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu->emojiButtons()[0], Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), second);
+    const auto [focusEdge, focusInside] = pixels();
+    EXPECT_EQ(focusEdge, ViewTheme::current().colors().primary);
+    EXPECT_NE(focusEdge, restEdge);
+    EXPECT_EQ(focusInside, restInside);
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(pane.composerState()->text(), ComposerEmojiMenu::emoji()[1]);
 }
 
 } // namespace

@@ -301,6 +301,45 @@ TEST_F(GlobalSearchDialogTest, DownFromTheFieldReachesTheFirstFoundChatWhichShow
     EXPECT_EQ(leftEdgeOf(*rows, 0), unfocused);
 }
 
+TEST_F(GlobalSearchDialogTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineApartFromTheHoverFill)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    typeText(window->field(), u"да"_qs);
+    // Once every answer is in, the rows are made for the last time.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return hitIds(*window->hitRows()) == QStringList{u"m1"_qs} && find<QWidget>(u"personRow-u2"_qs);
+    }));
+    QTest::qWait(0);
+    auto* row = find<QAbstractButton>(u"personRow-u2"_qs);
+    ASSERT_NE(row, nullptr);
+    // Just inside the row's left edge, where the outline runs, and a little further in.
+    const auto pixels = [&] {
+        const QImage image = row->grab().toImage();
+        const int y = row->height() / 2;
+        return std::pair{image.pixelColor(QPoint(1, y) * image.devicePixelRatio()),
+                         image.pixelColor(QPoint(5, y) * image.devicePixelRatio())};
+    };
+    const auto [plainEdge, plainInside] = pixels();
+    const KitColors& colors = ViewTheme::current().colors();
+
+    window->field()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 20 && QApplication::focusWidget() != row; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), row);
+    const auto [focusedEdge, focusedInside] = pixels();
+    EXPECT_EQ(focusedEdge, colors.primary);
+    EXPECT_EQ(focusedInside, plainInside);
+
+    window->field()->setFocus(Qt::TabFocusReason);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(row, &enter);
+    const auto [hoveredEdge, hoveredInside] = pixels();
+    EXPECT_NE(hoveredEdge, colors.primary);
+    EXPECT_NE(hoveredInside, plainInside);
+    EXPECT_EQ(plainEdge, plainInside);
+}
+
 TEST_F(GlobalSearchDialogTest, ReturnOrSpaceOpensTheFocusedChatPersonOrMessage)
 {
     enum class Target { chat, person, message };

@@ -5,6 +5,8 @@
 
 #include "WallpaperFixture.h"
 
+#include "Harness/AccessibleTree.h"
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -56,6 +58,17 @@ TEST(WallpaperSettings, ThePickerListsTheFourBackgroundsInOrderAndStoresTheChoic
     EXPECT_EQ(b.view.preview()->height(), 160);
     EXPECT_EQ(b.view.preview()->width(), b.view.width());
     EXPECT_EQ(b.view.strengthSlider()->accessibleName(), u"Сила движения фона"_qs);
+}
+
+TEST(WallpaperSettings, AScreenReaderFindsEveryControlNamedInEachScene)
+{
+    Block b;
+    for (const ChatWallpaperChoice choice : {ChatWallpaperChoice::theme, ChatWallpaperChoice::autumnLandscape}) {
+        SCOPED_TRACE(int(choice));
+        b.pick(choice);
+        QApplication::processEvents();
+        expectReadable(&b.view);
+    }
 }
 
 TEST(WallpaperSettings, TheStrengthSliderStoresWholeValuesAndDrivesTheToggle)

@@ -358,6 +358,26 @@ TEST(ComposerBar, TabReachesEveryButtonWhichShowsItsFocusAndSpacePressesIt)
     EXPECT_EQ(b.attachments, 1);
 }
 
+TEST(ComposerBar, TheEmojiButtonsRingFitsTheButtonInsideTheField)
+{
+    FakeChatRoom room;
+    Bar b(room, true);
+    b.bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b.bar));
+    QAbstractButton* emoji = b.bar.emojiButton();
+    b.bar.textView()->setFocus();
+    QTest::keyClick(b.bar.textView(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), emoji);
+    // All four sides of the ring show, just inside the button's edges.
+    const QImage image = emoji->grab().toImage();
+    const int w = emoji->width(), h = emoji->height();
+    const QColor accent = ViewTheme::current().colors().primary;
+    for (const QPoint at : {QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, 1), QPoint(w / 2, h - 2)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        EXPECT_EQ(image.pixelColor(at * image.devicePixelRatio()), accent);
+    }
+}
+
 TEST(ComposerBar, AFocusRequestReachesTheTextOnlyWhileTheBarShows)
 {
     FakeChatRoom room;

@@ -142,6 +142,32 @@ TEST_F(FeedPaneTest, TabStopsOnlyWhereSomethingShowsTheFocus)
     EXPECT_TRUE(stops.contains(u"qelt::SocialPill"_qs)) << stops.join(u", "_qs).toStdString();
 }
 
+TEST_F(FeedPaneTest, TabReachesThePostsAndReturnOpensTheFirstPostsThreadWhoseFieldTakesTheKeys)
+{
+    FeedColumns& columns = show();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.data()));
+    FeedPostList* list = columns.list();
+    for (int i = 0; i < 16 && QApplication::focusWidget() != list; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pane.data(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_TRUE(list->keyPost());
+    const QString first = list->cards().front().post.id;
+    EXPECT_EQ(*list->keyPost(), first);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(columns.openPost(), std::optional<QString>(first));
+    ASSERT_NE(columns.comments(), nullptr);
+    // The keys go to the thread's field to write; coming back, they are on the same post.
+    ASSERT_NE(columns.commentsColumn(), nullptr);
+    EXPECT_TRUE(columns.commentsColumn()->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 16 && QApplication::focusWidget() != list; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->keyPost(), std::optional<QString>(first));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->keyPost(), std::optional<QString>(list->cards()[1].post.id));
+}
+
 TEST_F(FeedPaneTest, TheCommentsColumnSitsBesideThePostsFrom760AndAloneBelow)
 {
     struct Case {

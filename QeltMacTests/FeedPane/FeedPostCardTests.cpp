@@ -3,8 +3,13 @@
 #include "Channels/ChannelLinks.h"
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/FeedPostList.h"
+#include "Harness/AccessibleTree.h"
+#include "ViewKit/ViewTheme.h"
 
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +131,127 @@ TEST(FeedPostList, AsksForTheNextPageWhenTheLastCardShowsAndKeepsUnchangedLayout
     EXPECT_EQ(list.count(), count + 1);
     list.setLoadingMore(false);
     EXPECT_EQ(list.count(), count);
+}
+
+TEST(FeedPostList, TabReachesTheFirstPostTheArrowsStepReturnOpensCommentsAndTheMenuKeyLikes)
+{
+    QStringList commented, liked;
+    FeedPostList::Actions actions;
+    actions.comments = [&](const QString& id) { commented << id; };
+    actions.like = [&](const QString& id) { liked << id; };
+    actions.author = [](const QString&) {};
+    actions.entry = [](const QString&, FeedCardEntry) {};
+    FeedPostList list(actions);
+    list.resize(900, 400);
+    std::vector<FeedPostCardInput> cards;
+    for (int i = 0; i < 30; ++i) {
+        FeedPostCardInput card;
+        card.post = post();
+        card.post.id = QStringLiteral("p%1").arg(i);
+        card.hasAuthorAction = true;
+        card.canReport = true;
+        cards.push_back(card);
+    }
+    list.setCards(cards);
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    EXPECT_EQ(list.focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+
+    // Scrolled a little, the first card whose top shows is where the keys start.
+    list.verticalScrollBar()->setValue(int(list.cardRect(u"p2"_qs).top()) - 4);
+    list.clearFocus();
+    list.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(list.keyPost(), u"p2"_qs);
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(list.keyPost(), u"p1"_qs);
+    // Stepped into view again, and outlined in the accent.
+    EXPECT_GE(list.cardRect(u"p1"_qs).top(), 0);
+    const QRectF card = list.cardRect(u"p1"_qs);
+    const QImage image = list.viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(QPoint(int(card.left()) + 1, int(card.center().y())) * image.devicePixelRatio()),
+              ViewTheme::current().colors().primary);
+
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.keyPost(), u"p9"_qs);
+    const QRectF ninth = list.cardRect(u"p9"_qs);
+    EXPECT_GE(ninth.top(), 0);
+    EXPECT_LE(ninth.bottom(), list.viewport()->height());
+
+    QTest::keyClick(&list, Qt::Key_Return);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(commented, QStringList({u"p9"_qs, u"p9"_qs}));
+
+    // The menu key's menu offers what a click finds on the card before its context entries.
+    QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup);
+    QStringList titles;
+    for (QAction* action : popup->actions())
+        if (!action->isSeparator())
+            titles << action->text();
+    EXPECT_EQ(titles, QStringList({FeedCardTexts::like, FeedCardTexts::openCard, FeedCardTexts::copyText,
+                                   u"Комментарии"_qs, FeedCardTexts::report}));
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(liked, QStringList({u"p9"_qs}));
+
+    // A click ends it: the arrows scroll as before.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(list.keyPost());
+    const int scrolled = list.verticalScrollBar()->value();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_FALSE(list.keyPost());
+    EXPECT_GT(list.verticalScrollBar()->value(), scrolled);
+}
+
+TEST(FeedPostList, AScreenReaderReadsEachCardOnScreenFollowsTheKeysAndPressesIt)
+{
+    QStringList commented;
+    FeedPostList::Actions actions;
+    actions.comments = [&](const QString& id) { commented << id; };
+    FeedPostList list(actions);
+    list.resize(900, 800);
+    std::vector<FeedPostCardInput> cards;
+    for (int i = 0; i < 20; ++i) {
+        FeedPostCardInput card;
+        card.post = post(i == 0 ? R"([{"url": "/a.jpg"}, {"url": "/b.jpg"}])" : "null", "Едем на дачу");
+        card.post.id = QStringLiteral("p%1").arg(i);
+        card.post.reactionsCount = i == 0 ? 3 : 0;
+        card.post.commentsCount = i == 0 ? 1 : 0;
+        cards.push_back(card);
+    }
+    list.setCards(cards);
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    expectReadable(&list);
+
+    const auto [first, last] = list.visibleRange();
+    const QStringList names = accessibleNames(&list, QAccessible::ListItem);
+    ASSERT_EQ(names.size(), last - first + 1);
+    ASSERT_GE(names.size(), 2);
+    EXPECT_TRUE(names[0].startsWith(u"Анна"_qs)) << names[0].toStdString();
+    for (const QString& part : {u"Едем на дачу"_qs, u"фото: 2"_qs, u"нравится: 3"_qs, u"комментарии: 1"_qs})
+        EXPECT_TRUE(names[0].contains(part)) << names[0].toStdString();
+    EXPECT_FALSE(names[1].contains(u"нравится"_qs)) << names[1].toStdString();
+    // Each item lies where its card is drawn.
+    QAccessibleInterface* item = findAccessible(&list, QAccessible::ListItem, names[1]);
+    ASSERT_TRUE(item);
+    const QRect drawn = list.cardRect(u"p1"_qs).toAlignedRect();
+    EXPECT_EQ(item->rect(), QRect(list.viewport()->mapToGlobal(drawn.topLeft()), drawn.size()));
+
+    // The item the keys are on says so; its press opens the comments as Return does.
+    list.clearFocus();
+    list.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&list, Qt::Key_Down);
+    ASSERT_EQ(list.keyPost(), u"p1"_qs);
+    EXPECT_TRUE(item->state().focused);
+    EXPECT_FALSE(findAccessible(&list, QAccessible::ListItem, names[0])->state().focused);
+    ASSERT_TRUE(item->actionInterface());
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(commented, QStringList{u"p1"_qs});
 }
 
 TEST(FeedPostList, OffersReactionsOnlyWithAReactionAction)

@@ -288,15 +288,61 @@ TEST_F(MainViewTest, TheProfileReachedByTabRingsTheAvatarAndSpaceOpensIt)
     };
     const QColor accent = ViewTheme::current().colors().primary;
     EXPECT_NE(edge(), accent);
-    // Tab from a field after it, round to it, as a keyboard user comes.
+    // Tab from a field after it, round through the sections to it, as a keyboard user comes.
     auto* before = new QLineEdit(&view);
     before->show();
     before->setFocus(Qt::TabFocusReason);
     QTest::keyClick(before, Qt::Key_Tab);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != avatar; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), avatar);
     EXPECT_EQ(edge(), accent);
     QTest::keyClick(avatar, Qt::Key_Space);
     EXPECT_EQ(profile, 1);
+}
+
+TEST_F(MainViewTest, TabGoesDownTheRailsSectionsWhichShowTheFocusAndTakeReturnOrSpace)
+{
+    SectionRail* rail = view.rail();
+    rail->setProfileAvailable(true);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* before = new QLineEdit(&view);
+    before->show();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != rail->avatarButton(); ++i) {
+        stops.push_back(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    std::vector<QWidget*> sections;
+    for (const MainState::Section section : allCases<MainState::Section>)
+        sections.push_back(rail->button(section));
+    EXPECT_EQ(stops, sections);
+
+    // The focused section is outlined in the accent, drawn by the rail under it.
+    QAbstractButton* calls = rail->button(MainState::Section::calls);
+    const auto edge = [&] {
+        const QImage image = rail->grab().toImage();
+        return image.pixelColor(QPoint(calls->x() + 1, calls->y() + calls->height() / 2) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_NE(edge(), accent);
+    calls->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edge(), accent);
+    QTest::keyClick(calls, Qt::Key_Return);
+    EXPECT_EQ(state.section(), MainState::Section::calls);
+    QAbstractButton* feed = rail->button(MainState::Section::feed);
+    feed->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(feed, Qt::Key_Space);
+    EXPECT_EQ(state.section(), MainState::Section::feed);
+
+    // A click leaves the keys where they were.
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(calls, Qt::LeftButton);
+    EXPECT_EQ(state.section(), MainState::Section::calls);
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 TEST_F(MainViewTest, TheFilterPanelFollowsTheFlag)

@@ -11,6 +11,8 @@
 #include "Support/SharedTask.h"
 #include "MainState/MainState.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ViewTheme.h"
+#include <QtWidgets/QLineEdit>
 #include "ViewKit/KitSpinner.h"
 
 #include <QtGui/QAction>
@@ -120,6 +122,30 @@ TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
     sectionContextMenu(&bare, {});
     EXPECT_EQ(card.contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_NE(bare.contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST(SectionMenuButton, ReachedByTabItIsOutlinedInTheAccent)
+{
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    auto* field = new QLineEdit(&host);
+    row->addWidget(field);
+    auto* button = new SectionMenuButton(
+        {SectionMenuItem::make(QStringLiteral("Подробнее"), QStringLiteral("info.circle"), false, [] {})}, &host);
+    row->addWidget(button);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const auto edge = [&] {
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(QPoint(1, button->height() / 2) * image.devicePixelRatio());
+    };
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_NE(edge(), accent);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(edge(), accent);
 }
 
 TEST(SectionHeaderButtons, RefreshArchiveAndProposalsTwoApartAndCtrlRRefreshesInBothStates)

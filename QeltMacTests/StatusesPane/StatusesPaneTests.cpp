@@ -22,6 +22,7 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
+#include "Harness/AccessibleTree.h"
 #include "Harness/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,14 @@ TEST_F(StatusesPaneTest, BothColumnsFrom720AndOneBelowIt)
         EXPECT_EQ(pane->listColumn()->isVisible(), c.list);
         EXPECT_EQ(pane->detailColumn()->isVisible(), c.detail);
     }
+}
+
+TEST_F(StatusesPaneTest, AScreenReaderFindsEveryControlNamed)
+{
+    makePane();
+    load({status("s1", "sergey")});
+    QCoreApplication::processEvents();
+    test::expectReadable(pane.get());
 }
 
 TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)

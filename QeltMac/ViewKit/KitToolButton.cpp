@@ -1,0 +1,27 @@
+#include "ViewKit/KitToolButton.h"
+
+#include "ViewKit/RowKeys.h"
+
+#include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QStylePainter>
+
+namespace qelt {
+
+KitToolButton::KitToolButton(QWidget* parent) : QToolButton(parent)
+{
+    setAutoRaise(true);
+}
+
+void KitToolButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~QStyleOptionToolButton::HasMenu;
+    option.state &= ~QStyle::State_HasFocus;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    if (RowKeys::showsFocus(*this))
+        RowKeys::paintFocus(painter, QRectF(rect()), 7);
+}
+
+} // namespace qelt

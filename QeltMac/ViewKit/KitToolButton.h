@@ -1,0 +1,20 @@
+#pragma once
+// A flat tool button (auto-raised) drawn by the style, without the arrow a button with a
+// menu gets, whose keyboard focus is the accent outline inside its bounds: the style
+// raises a focused flat button as a hovered one, so the keys' place looked like the
+// pointer's. Drawn so without a style sheet, whose style the start would make for it.
+
+#include <QtWidgets/QToolButton>
+
+namespace qelt {
+
+class KitToolButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit KitToolButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace qelt
