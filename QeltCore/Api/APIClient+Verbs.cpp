@@ -85,10 +85,13 @@ auto getReadOn(APIClient& api, SerialQueue& parser, QString path, TaskContext ct
     -> QCoro::Task<std::invoke_result_t<Read&, const APIResponse&>>
 {
     const APIRequestSession session = api.sessionOf(ctx);
+    const std::weak_ptr<const bool> lifetime = api.lifetime();
     const APIResponse response =
         co_await api.send(makeRequest(HTTPMethod::Get, std::move(path), {}, std::nullopt), ctx.binding(session));
     auto parsing = awaitOnWorker(parser, [data = response, read = std::move(read)] { return read(data); });
     auto value = co_await std::move(parsing);
+    if (lifetime.expired())
+        throw CancellationError();
     api.checkpoint(session, ctx);
     co_return value;
 }
@@ -179,7 +182,11 @@ QCoro::Task<JSONValue> APIClient::remembering(QString key, Fetch fetch, TaskCont
     const APIRequestSession session = sessionOf(ctx);
     checkpoint(session, ctx);
 
+    const std::weak_ptr<const bool> lifetime = m_lifetime;
     const JSONValue value = co_await fetch(ctx.binding(session));
+    // Nothing is stored for a client gone meanwhile.
+    if (lifetime.expired())
+        throw CancellationError();
     const JSONValue stored = storedForm ? storedForm(value) : value;
 
     // Holding the identity steady while the entry is handed to the cache; the cache

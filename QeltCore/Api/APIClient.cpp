@@ -96,6 +96,13 @@ APIClient::APIClient(std::shared_ptr<const HTTPExchangePort> exchange, TokenStor
     m_broker = TokenBroker::make(m_tokens, m_exchange);
 }
 
+APIClient::~APIClient()
+{
+    // The handle first: a coroutine its cancellation resumes finds the client gone.
+    m_lifetime.reset();
+    m_ending.cancel();
+}
+
 // MARK: - Request sessions
 
 APIRequestSession APIClient::requestSession() const
@@ -179,7 +186,11 @@ QCoro::Task<bool> APIClient::refreshTokens(TaskContext ctx)
     const APIRequestSession session = sessionOf(ctx);
     if (!isCurrent(session))
         co_return false;
-    const bool refreshed = co_await m_broker->refresh(std::nullopt, session.authenticationRevision, false);
+    const std::weak_ptr<const bool> lifetime = m_lifetime;
+    const std::shared_ptr<TokenBroker> broker = m_broker;
+    const bool refreshed = co_await broker->refresh(std::nullopt, session.authenticationRevision, false);
+    if (lifetime.expired())
+        throw CancellationError();
     co_return refreshed && isCurrent(session);
 }
 
@@ -228,7 +239,23 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
     const bool sampled = request.authorized && !request.path.startsWith(QStringLiteral("/runtime/"));
     SampleRecording sample(sampled ? runtime : nullptr, scope);
 
+    // The client may go while the request waits: its end stops the exchange, and the
+    // request then ends as cancelled without touching the client again. The broker and
+    // the port stay for the calls still running on them.
+    const std::weak_ptr<const bool> lifetime = m_lifetime;
+    const std::shared_ptr<TokenBroker> broker = m_broker;
+    const std::shared_ptr<const HTTPExchangePort> port = m_exchange;
+    const CancelToken cancel;
+    const CancelToken::Registration byCaller = ctx.cancel.onCancel([cancel] { cancel.cancel(); });
+    const CancelToken::Registration byEnd = m_ending.onCancel([cancel] { cancel.cancel(); });
+    const auto ensureAlive = [&] {
+        if (lifetime.expired()) {
+            sample.set(Outcome::cancelled);
+            throw CancellationError();
+        }
+    };
     const auto checkpoint = [&] {
+        ensureAlive();
         if (ctx.isCancelled() || !sessionCheck(session, scope)) {
             sample.set(Outcome::cancelled);
             throw CancellationError();
@@ -236,7 +263,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
     };
     const auto exchange = [&](std::optional<QString> bearer) -> QCoro::Task<APIResponse> {
         try {
-            co_return co_await m_exchange->exchange(request, std::move(bearer), ctx.cancel);
+            co_return co_await port->exchange(request, std::move(bearer), cancel);
         } catch (...) {
             sample.set(runtimeOutcome(std::current_exception()));
             throw;
@@ -245,7 +272,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
     const auto readToken = [&]() -> QCoro::Task<std::optional<QString>> {
         std::optional<QString> token;
         try {
-            auto loading = m_broker->loadAccess();
+            auto loading = broker->loadAccess();
             token = co_await std::move(loading);
         } catch (...) {
             sample.set(Outcome::network);
@@ -265,8 +292,8 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
 
     if (!request.authorized) {
         // No session applies to a request without a bearer (sign-in and the like).
-        const APIResponse response = co_await m_exchange->exchange(request, std::nullopt, ctx.cancel);
-        if (ctx.isCancelled())
+        const APIResponse response = co_await port->exchange(request, std::nullopt, cancel);
+        if (lifetime.expired() || ctx.isCancelled())
             throw CancellationError();
         if (isSuccess(response.status()))
             co_return response;
@@ -277,13 +304,14 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
     const std::optional<QString> token = co_await readToken();
     checkpoint();
     const APIResponse first = co_await exchange(token);
+    ensureAlive();
     const qint64 status = first.status();
 
     if (ctx.isCancelled() || !sessionCheck(session, scope)) {
         // A late answer: the sign-in it belongs to has moved on. A ban or deletion
         // that this client itself just acted on still reaches its caller.
         JSONValue body = refusalBody(first);
-        if (AccountBlockRules::classify(status, body) && m_broker->wasRetired(session.authenticationRevision))
+        if (AccountBlockRules::classify(status, body) && broker->wasRetired(session.authenticationRevision))
             throw refused(status, std::move(body));
         sample.set(Outcome::cancelled);
         throw CancellationError();
@@ -294,10 +322,11 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
     if (status == 401 && !reason && !request.path.contains(QStringLiteral("/auth/refresh"))) {
         // One refresh (shared with every request refused with the same token), one retry.
         const auto refreshStart = Clock::now();
-        const bool refreshed = co_await m_broker->refresh(token, session.authenticationRevision, false);
+        const bool refreshed = co_await broker->refresh(token, session.authenticationRevision, false);
         ChatStageTiming{ChatStageTiming::Stage::authRefresh,
                         std::chrono::duration<double, std::milli>(Clock::now() - refreshStart).count(), 0}
             .log();
+        ensureAlive();
         if (!refreshed)
             throw refused(401, std::move(body));
         checkpoint();
@@ -308,7 +337,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
         JSONValue secondBody = refusalBody(second);
         if (const auto secondReason = AccountBlockRules::classify(second.status(), secondBody)) {
             checkpoint();
-            co_await m_broker->endSession(*secondReason, renewed, session.authenticationRevision);
+            co_await broker->endSession(*secondReason, renewed, session.authenticationRevision);
             throw refused(second.status(), std::move(secondBody));
         }
         if (isSuccess(second.status())) {
@@ -320,7 +349,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
 
     if (reason) {
         checkpoint();
-        co_await m_broker->endSession(*reason, token, session.authenticationRevision);
+        co_await broker->endSession(*reason, token, session.authenticationRevision);
         throw refused(status, std::move(body));
     }
     if (isSuccess(status)) {

@@ -9,6 +9,8 @@
 // under an older sign-in ends in CancellationError instead of being shown or
 // stored. The session travels in the TaskContext (bound, else the current one),
 // and every piece of REST work asks the same guard: holds() / checkpoint().
+// Destroying the client ends its pending requests with CancellationError; none of
+// its coroutines touches it once it is gone.
 // Main-thread only, like the broker.
 
 #include "Api/APIError.h"
@@ -52,6 +54,7 @@ public:
     // A client whose requests and refreshes go through the given port (must not be
     // null); its transport() has no address, so only the pipeline works.
     APIClient(std::shared_ptr<const HTTPExchangePort> exchange, TokenStore& tokens, JSONDiskCache& cache);
+    ~APIClient();
     APIClient(const APIClient&) = delete;
     APIClient& operator=(const APIClient&) = delete;
 
@@ -60,6 +63,9 @@ public:
     TokenBroker& broker() const { return *m_broker; }
     const HTTPTransport& transport() const { return m_transport; }
     RuntimeHooks071& runtimeHooks071() { return m_runtimeHooks071; }
+    // Expires with the client: a coroutine that awaits something other than the
+    // client's own calls (a worker, say) checks it before it touches the client again.
+    std::weak_ptr<const bool> lifetime() const { return m_lifetime; }
 
     // MARK: Request sessions
 
@@ -155,6 +161,9 @@ private:
     std::shared_ptr<TokenBroker> m_broker;
     TokenStore& m_tokens;
     JSONDiskCache& m_cache;
+    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
+    // Cancelled when the client goes: the exchanges still waiting for an answer stop.
+    CancelToken m_ending;
 };
 
 template<typename T>

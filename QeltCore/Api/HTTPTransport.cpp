@@ -5,6 +5,7 @@
 #include "Api/SecureAddress.h"
 #include "Support/Error.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
@@ -131,10 +132,34 @@ struct ReplyDeleter {
     }
 };
 
+// An exchange ends inside its reply's signal, and its frame may hold the last copy of a
+// session that owns its manager: deleted there, the manager would delete the reply under
+// its own signal. The sessions are let go on the event loop's next turn instead.
+class SessionRelease {
+public:
+    explicit SessionRelease(const HTTPTransport& transport)
+        : m_session(transport.session), m_upload(transport.uploadSession)
+    {
+    }
+    SessionRelease(const SessionRelease&) = delete;
+    SessionRelease& operator=(const SessionRelease&) = delete;
+    ~SessionRelease()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [session = std::move(m_session), upload = std::move(m_upload)] {}, Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<HTTPSession> m_session;
+    std::shared_ptr<HTTPSession> m_upload;
+};
+
 QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
                                   std::optional<QString> bearer,
                                   CancelToken cancel)
 {
+    const SessionRelease release(transport);
     if (cancel.isCancelled())
         throw CancellationError();
 

@@ -6,14 +6,18 @@
 #include "Harness/TestTask.h"
 
 #include "Api/APIClient.h"
+#include "Api/ParsedGet.h"
 #include "Cache/JSONDiskCache.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "Support/Error.h"
+#include "Support/SerialQueue.h"
 
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,67 @@ TEST_F(APIClientExchangeTest, ARememberedAnswerIsNeitherReturnedNorStoredOnceThe
         signIn(QStringLiteral("u1"), QStringLiteral("a1"), QStringLiteral("r1"));
         EXPECT_EQ(client->remembered(QStringLiteral("/feed")), std::nullopt);
     }
+}
+
+// A window or a test that ends its client while a request waits: the answer that comes
+// after must not resume into the client, and the caller hears of a cancelled request.
+TEST_F(APIClientExchangeTest, ARequestPendingWhenTheClientGoesEndsCancelled)
+{
+    using Start = std::function<QCoro::Task<JSONValue>(APIClient&)>;
+    struct Case {
+        const char* name;
+        QString held;
+        Start start;
+        // The client's end reaches the exchange itself (a refresh is the broker's own).
+        bool stopsTheExchange;
+    };
+    const Case cases[] = {
+        {"a get", QStringLiteral("/users/me"),
+         [](APIClient& api) { return api.get(QStringLiteral("/users/me")); }, true},
+        {"a remembered get", QStringLiteral("/feed"),
+         [](APIClient& api) { return api.get(QStringLiteral("/feed"), {}, true); }, true},
+        {"a request without a bearer", QStringLiteral("/auth/login"),
+         [](APIClient& api) {
+             return api.post(QStringLiteral("/auth/login"), JSONValue::object({{"login", "u1"}}), false);
+         },
+         true},
+        {"the retry after a refresh", QStringLiteral("/auth/refresh"),
+         [](APIClient& api) { return api.get(QStringLiteral("/users/me")); }, false},
+    };
+    answer = [](const APIRequest&, const std::optional<QString>& bearer) {
+        return bearer == std::optional<QString>(QStringLiteral("a1")) ? json(401, "{}") : json(200, R"({"id": 1})");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        signIn(QStringLiteral("u1"), QStringLiteral("a1"), QStringLiteral("r1"));
+        exchange->hold(c.held);
+        QCoro::Task<JSONValue> pending = c.start(*client);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->waiting() == 1; }, 5000));
+        const int cancelledBefore = exchange->cancelledWhileHeld();
+
+        client.reset();
+        EXPECT_EQ(exchange->cancelledWhileHeld() - cancelledBefore, c.stopsTheExchange ? 1 : 0);
+        exchange->release();
+        EXPECT_TRUE(endsCancelled(std::move(pending)));
+    }
+    cache->drain();
+    EXPECT_EQ(cache->read(APIClient::cacheKey(QStringLiteral("/feed"), {}), cache->scope()), std::nullopt);
+}
+
+TEST_F(APIClientExchangeTest, AnAnswerParsedAfterTheClientWentEndsCancelled)
+{
+    answer = [](const APIRequest&, const std::optional<QString>&) { return json(200, R"({"id": 1})"); };
+    SerialQueue parser(QStringLiteral("test parser"));
+    QSemaphore parserFree;
+    parser.submit([&] { parserFree.acquire(); });
+    QCoro::Task<JSONValue> parsing = getParsedOn(*client, parser, QStringLiteral("/users/me"));
+    // The answer is in and its parse waits behind the job above.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exchange->seen().empty(); }, 5000));
+    QTest::qWait(20);
+    client.reset();
+    parserFree.release();
+    EXPECT_TRUE(endsCancelled(std::move(parsing)));
 }
 
 TEST_F(APIClientExchangeTest, TheBrokerRefreshesThroughThePort)

@@ -279,6 +279,8 @@ TEST_F(APIClientTest, RefreshInsideARequestLogsItsStageTiming)
     server->expireToken(access);
     runTask(client->get(QStringLiteral("/users/me")));
     qInstallMessageHandler(previous);
+    // Back to the rules of the program: later tests read the category's default.
+    QLoggingCategory::setFilterRules(QString());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("stage=authRefresh ms="))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" count=0"))) << lines[0].toStdString();

@@ -6,9 +6,13 @@
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +386,53 @@ TEST_F(HTTPTransportTest, CancelFromAnotherThreadAndBeforeSending)
     server->clearRequests();
     EXPECT_TRUE(cancelled(APIRequest(HTTPMethod::Get, "/echo"), cancel));
     EXPECT_EQ(server->requests().size(), 0);
+}
+
+// The owner of the transport may go while a request runs, leaving the request the last
+// copy of a session that owns its manager: the manager must outlive the turn of the event
+// loop whose reply signal ends the request (deleted there, it deletes the reply under it).
+TEST_F(HTTPTransportTest, ARequestThatOutlivesItsTransportEndsBeforeTheManagerGoes)
+{
+    struct Case {
+        const char* name;
+        APIRequest request;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"answered", APIRequest(HTTPMethod::Get, "/echo"), false},
+        {"cancelled", APIRequest(HTTPMethod::Get, "/slow", {{"ms", "30000"}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTTPTransport own = HTTPTransport::make(server->baseURL());
+        const QPointer<QNetworkAccessManager> manager = own.session->manager();
+        // Asked on the turn after the reply's end, which the manager announces first.
+        auto aliveAfterTheEnd = std::make_shared<std::optional<bool>>();
+        QObject::connect(manager, &QNetworkAccessManager::finished, QCoreApplication::instance(),
+                         [aliveAfterTheEnd, manager] {
+                             QMetaObject::invokeMethod(
+                                 QCoreApplication::instance(),
+                                 [aliveAfterTheEnd, manager] { *aliveAfterTheEnd = !manager.isNull(); },
+                                 Qt::QueuedConnection);
+                         });
+        CancelToken cancel;
+        auto awaiting = [](QCoro::Task<APIResponse> task) -> QCoro::Task<void> {
+            try {
+                // Let go on its end, as a caller's temporary is: the request's frame then
+                // goes inside the reply's signal.
+                QCoro::Task<APIResponse> owned = std::move(task);
+                co_await std::move(owned);
+            } catch (...) {
+            }
+        };
+        QCoro::Task<void> ending = awaiting(own.send(c.request, std::nullopt, cancel));
+        own = HTTPTransport{};
+        if (c.cancel)
+            QTimer::singleShot(100, [cancel] { cancel.cancel(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return aliveAfterTheEnd->has_value(); }, 20000));
+        EXPECT_EQ(*aliveAfterTheEnd, std::optional<bool>(true));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manager.isNull(); }, 5000)) << "the manager is let go after";
+    }
 }
 
 TEST_F(HTTPTransportTest, FileUploadReportsGrowingProgressEndingAtTheFileSize)

@@ -11,6 +11,7 @@
 
 #include "api/media_stream_interface.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 
@@ -155,7 +156,12 @@ TEST(ParticipantStage, OneClickOpensTheSheetTwoFocusAndTheOwnTileHasNoSheet)
     rig.controls.participant.reset();
     rig.controls.calls.clear();
     QTest::mouseClick(rig.stage->cell(QStringLiteral("local")), Qt::LeftButton);
-    QTest::mouseDClick(rig.stage->cell(QStringLiteral("u2")), Qt::LeftButton);
+    QPointer<QWidget> doubled = rig.stage->cell(QStringLiteral("u2"));
+    QTest::mouseDClick(doubled, Qt::LeftButton);
+    // The double click ends with the button let go, as a hand's does: QTest holds it down
+    // after its double click, and every later move in the program would then drag.
+    if (doubled)
+        QTest::mouseRelease(doubled, Qt::LeftButton);
     EXPECT_EQ(rig.controls.focused, std::optional<QString>(QStringLiteral("u2")));
     // The double click changed the arrangement: the first guest is now in the strip.
     rig.controls.setFocusedId(std::nullopt);

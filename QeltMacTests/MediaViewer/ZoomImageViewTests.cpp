@@ -152,10 +152,14 @@ TEST_F(ZoomView, ATouchpadPansWithoutZoomingAndDragsPan)
 
 TEST_F(ZoomView, ADoubleClickZoomsToTrueSizeAndBackToFit)
 {
+    // Each double click ends with the button let go: QTest holds it down after its double
+    // click, and every later move in the program would then drag.
     QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(300, 300));
     EXPECT_NEAR(view.magnification(), 1.0, 1e-9);
     EXPECT_FALSE(view.atFit());
     QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(300, 300));
     EXPECT_NEAR(view.magnification(), 0.4, 1e-9);
     EXPECT_TRUE(view.atFit());
 }

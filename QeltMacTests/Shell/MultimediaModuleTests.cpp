@@ -96,7 +96,8 @@ TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThr
     const std::unique_ptr<SoundEffectPort> sound = ports.newSoundEffect();
     int changes = 0;
     sound->statusChanged = [&] { ++changes; };
-    sound->setSource(QUrl(QStringLiteral("file:///nonexistent/qelt-sound.wav")));
+    static int runs = 0;
+    sound->setSource(QUrl(QStringLiteral("file:///nonexistent/qelt-sound-%1.wav").arg(++runs)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sound->status() == SoundEffectPort::Status::error; }, 5000));
     EXPECT_GT(changes, 0);
     EXPECT_FALSE(sound->isPlaying());
