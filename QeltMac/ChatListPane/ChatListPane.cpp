@@ -202,10 +202,11 @@ void ChatListPane::buildHeader()
     auto* row = new QHBoxLayout(m_mainHeader);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(6);
-    m_title = new QToolButton(m_mainHeader);
+    auto* title = new KitToolButton(m_mainHeader);
+    title->setMenuArrow(true);
+    m_title = title;
     m_title->setObjectName(QStringLiteral("chatListTitle"));
     m_title->setText(QStringLiteral("Чаты"));
-    m_title->setAutoRaise(true);
     m_title->setPopupMode(QToolButton::InstantPopup);
     m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::title2, QFont::Bold));
     QPalette titlePalette = m_title->palette();

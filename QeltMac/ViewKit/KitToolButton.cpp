@@ -12,12 +12,19 @@ KitToolButton::KitToolButton(QWidget* parent) : QToolButton(parent)
     setAutoRaise(true);
 }
 
+void KitToolButton::setMenuArrow(bool shown)
+{
+    m_menuArrow = shown;
+    update();
+}
+
 void KitToolButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    option.features &= ~QStyleOptionToolButton::HasMenu;
+    if (!m_menuArrow)
+        option.features &= ~QStyleOptionToolButton::HasMenu;
     option.state &= ~QStyle::State_HasFocus;
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     if (RowKeys::showsFocus(*this))

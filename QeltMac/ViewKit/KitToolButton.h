@@ -1,6 +1,6 @@
 #pragma once
-// A flat tool button (auto-raised) drawn by the style, without the arrow a button with a
-// menu gets, whose keyboard focus is the accent outline inside its bounds: the style
+// A flat tool button (auto-raised) drawn by the style, by default without the arrow a
+// button with a menu gets, whose keyboard focus is the accent outline inside its bounds: the style
 // raises a focused flat button as a hovered one, so the keys' place looked like the
 // pointer's. Drawn so without a style sheet, whose style the start would make for it.
 
@@ -12,9 +12,14 @@ class KitToolButton : public QToolButton {
     Q_OBJECT
 public:
     explicit KitToolButton(QWidget* parent = nullptr);
+    // Whether a button with a menu keeps the style's arrow (off by default).
+    void setMenuArrow(bool shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_menuArrow = false;
 };
 
 } // namespace qelt

@@ -762,31 +762,34 @@ TEST_F(PaneFixture, TheMoreButtonLooksAsTheStyleSheetsButtonWithoutTheMenuArrow)
     EXPECT_FALSE(menuTitles(more->menu()).isEmpty());
 }
 
-TEST_F(PaneFixture, TheMoreButtonReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
+TEST_F(PaneFixture, TheHeadersToolButtonsReachedByTabAreOutlinedInTheAccentNotRaisedAsUnderThePointer)
 {
     list.setChats(std::vector<ChatSummary>{chat("a", 1)});
     makePane();
     pane->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
-    QToolButton* more = pane->moreButton();
-    // Just inside the left edge, where the outline runs, and further in beside the symbol.
-    const auto pixels = [&] {
-        const QImage image = more->grab().toImage();
-        const int y = more->height() / 2;
-        return std::pair{image.pixelColor(QPoint(1, y) * image.devicePixelRatio()),
-                         image.pixelColor(QPoint(4, y) * image.devicePixelRatio())};
-    };
-    const auto [restEdge, restInside] = pixels();
-    QWidget* start = pane->findChild<QWidget*>(QStringLiteral("chatListNewChat"));
-    ASSERT_NE(start, nullptr);
-    start->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 10 && QApplication::focusWidget() != more; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), more);
-    const auto [focusEdge, focusInside] = pixels();
-    EXPECT_EQ(focusEdge, ViewTheme::current().colors().primary);
-    EXPECT_NE(restEdge, focusEdge);
-    EXPECT_EQ(focusInside, restInside);
+    for (const char* name : {"chatListTitle", "chatListMore"}) {
+        SCOPED_TRACE(name);
+        auto* button = pane->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        // Just inside the left edge, where the outline runs, and inside the top edge clear of it.
+        const auto pixels = [&] {
+            const QImage image = button->grab().toImage();
+            return std::pair{image.pixelColor(QPoint(1, button->height() / 2) * image.devicePixelRatio()),
+                             image.pixelColor(QPoint(button->width() / 2, 3) * image.devicePixelRatio())};
+        };
+        const auto [restEdge, restInside] = pixels();
+        QWidget* start = pane->findChild<QWidget*>(QStringLiteral("chatListHeader"));
+        ASSERT_NE(start, nullptr);
+        start->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pane.get(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        const auto [focusEdge, focusInside] = pixels();
+        EXPECT_EQ(focusEdge, ViewTheme::current().colors().primary);
+        EXPECT_NE(restEdge, focusEdge);
+        EXPECT_EQ(focusInside, restInside);
+    }
 }
 
 TEST_F(PaneFixture, TheArchiveShortcutWorksWithFocusInATextField)
