@@ -230,6 +230,12 @@ public:
     // Whether live events are still being applied, and whether a list load is running.
     bool isApplyingEvents() const { return m_eventPumpRunning; }
     bool isRefreshing() const { return m_refreshTask.has_value(); }
+    // The run of the load running, as refreshRunEnded names it; a load dropped by a reset
+    // still ends later under its own run.
+    std::optional<quint64> refreshingRun() const
+    {
+        return m_refreshTask ? std::optional<quint64>(m_refreshTask->id) : std::nullopt;
+    }
 
     void applyChatUpdate(const JSONValue& data);
     void applyTyping(const ListTyping& entry);

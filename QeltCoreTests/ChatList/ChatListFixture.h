@@ -372,14 +372,17 @@ protected:
     }
     // The end of the load running, once the answer given lets it end. Not refresh(): a load
     // that has asked answers with the list from before the call, so refresh() asks once
-    // more, and nothing would answer that.
+    // more, and nothing would answer that. Only that run's end counts: a load dropped by a
+    // reset ends too, whenever its answer comes.
     void runningLoadEnds()
     {
-        if (!alice->store->isRefreshing())
+        const std::optional<quint64> running = alice->store->refreshingRun();
+        if (!running)
             return;
         bool ended = false;
         QObject listening;
-        QObject::connect(alice->store.get(), &ChatListStore::refreshRunEnded, &listening, [&] { ended = true; });
+        QObject::connect(alice->store.get(), &ChatListStore::refreshRunEnded, &listening,
+                         [&](quint64 run) { ended = ended || run == *running; });
         EXPECT_TRUE(waitUntil([&] { return ended; }));
     }
     // Starts the store and answers its first load with the list.

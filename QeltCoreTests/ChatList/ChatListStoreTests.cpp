@@ -266,16 +266,36 @@ TEST_F(ChatListStartTest, ResetEmptiesEverythingAndStopsTypingTimers)
     EXPECT_EQ(alice->push->resets, 1);
 }
 
+// The load dropped by the reset still ends once its answer comes, with nothing of it shown
+// or stored, and without ending the load asked since.
 TEST_F(ChatListStartTest, AListAnswerAskedBeforeResetIsNeverApplied)
 {
     runTask(alice->store->start());
     const auto call = listCall(0);
+    const std::optional<quint64> dropped = alice->store->refreshingRun();
+    ASSERT_TRUE(dropped);
     alice->store->reset();
-    exchange->answer(call, 200, encodedList({chatJSON(QStringLiteral("c1"), 3)}));
-    // A later load shows that the first one has ended without a trace.
     alice->store->refreshSoon();
+    const std::optional<quint64> later = alice->store->refreshingRun();
+    ASSERT_TRUE(later);
+    ASSERT_NE(*later, *dropped);
+    std::vector<quint64> ended;
+    QObject listening;
+    QObject::connect(alice->store.get(), &ChatListStore::refreshRunEnded, &listening,
+                     [&](quint64 run) { ended.push_back(run); });
+
+    exchange->answer(call, 200, encodedList({chatJSON(QStringLiteral("c1"), 3)}));
+    ASSERT_TRUE(waitUntil([&] { return !ended.empty(); }));
+    EXPECT_EQ(ended, std::vector<quint64>{*dropped});
+    EXPECT_FALSE(alice->store->chats());
+    EXPECT_EQ(alice->store->appBadgeCount(), std::nullopt);
+    EXPECT_TRUE(runTask(alice->db->chatRows().loadChats()).empty());
+    EXPECT_EQ(alice->store->refreshingRun(), later);
+
+    // The later load shows its own answer.
     answerList(1, {});
     runningLoadEnds();
+    EXPECT_EQ(ended, (std::vector<quint64>{*dropped, *later}));
     ASSERT_TRUE(alice->store->chats());
     EXPECT_TRUE(alice->store->chats()->empty());
     EXPECT_TRUE(runTask(alice->db->chatRows().loadChats()).empty());
