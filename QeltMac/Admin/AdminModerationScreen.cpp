@@ -7,6 +7,7 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 #include "ViewKit/WrappedLines.h"
@@ -223,7 +224,7 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->setPen(QPen(hover ? colors.inputBorder : colors.divider, 1));
     p->setBrush(hover ? colors.hover : colors.card);
     p->drawRoundedRect(box, 12, 12);
-    if ((option.state & QStyle::State_HasFocus) && AdminCardKeys::showsFocus(option.widget)) {
+    if (RowKeys::showsFocus(option)) {
         // The card the keys answer.
         p->setPen(QPen(colors.primary, 1.5));
         p->setBrush(Qt::NoBrush);

@@ -13,6 +13,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -416,7 +417,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QRectF box(8.5, 8.5, r.width() - 17, card.height - 17);
     PaintCache::drawRoundedBox(*p, box, 12, (option.state & QStyle::State_MouseOver) ? colors.hover : colors.card,
                                QPen(colors.divider, 1));
-    if ((option.state & QStyle::State_HasFocus) && AdminCardKeys::showsFocus(option.widget)) {
+    if (RowKeys::showsFocus(option)) {
         // The card the keys answer.
         p->setPen(QPen(colors.primary, 1.5));
         p->setBrush(Qt::NoBrush);

@@ -1,6 +1,7 @@
 #include "Admin/AdminShared.h"
 
 #include "ViewKit/IconButton.h"
+#include "ViewKit/RowKeys.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetrics>
@@ -37,8 +38,6 @@ IconButton* AdminRefreshButton::make(QWidget* page, std::function<QCoro::Task<vo
 
 namespace {
 
-constexpr char keyboardProperty[] = "qeltCardKeyboard";
-
 class CardKeys final : public QObject {
 public:
     CardKeys(QAbstractItemView* list, std::function<bool(int, AdminCardKeys::Key)> press)
@@ -55,7 +54,7 @@ protected:
         }
         if (watched == m_list && event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            if (RowKeys::byKeyboard(reason))
                 setKeyboard(true);
             return false;
         }
@@ -72,13 +71,7 @@ protected:
     }
 
 private:
-    void setKeyboard(bool keyboard)
-    {
-        if (m_list->property(keyboardProperty).toBool() == keyboard)
-            return;
-        m_list->setProperty(keyboardProperty, keyboard);
-        m_list->viewport()->update();
-    }
+    void setKeyboard(bool keyboard) { RowKeys::setKeyboardUse(m_list, keyboard); }
 
     QAbstractItemView* m_list;
     std::function<bool(int, AdminCardKeys::Key)> m_press;
@@ -104,11 +97,6 @@ void AdminCardKeys::install(QAbstractItemView* list, std::function<bool(int row,
     auto* keys = new CardKeys(list, std::move(press));
     list->installEventFilter(keys);
     list->viewport()->installEventFilter(keys);
-}
-
-bool AdminCardKeys::showsFocus(const QWidget* list)
-{
-    return list && list->property(keyboardProperty).toBool();
 }
 
 int adminTextHeight(const QFont& font, const QString& text, int width)

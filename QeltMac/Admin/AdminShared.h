@@ -26,7 +26,7 @@ struct AdminRefreshButton {
 
 // The keys of the focused card of an admin list, whose arrows move between the cards:
 // Return gives the card's at-once answer, Delete its removing one (which asks first).
-// The focused card is outlined only while the keyboard is in use.
+// The focused card is outlined only while the keyboard is in use (RowKeys::inKeyboardUse).
 struct AdminCardKeys {
     enum class Key { accept, remove };
     // `press` gets the focused row and answers whether the card took the key; a key it
@@ -34,9 +34,6 @@ struct AdminCardKeys {
     static void install(QAbstractItemView* list, std::function<bool(int row, Key key)> press);
     // The key's meaning on a card; none for another key or with a modifier.
     static std::optional<Key> meaning(int key, Qt::KeyboardModifiers modifiers);
-    // Whether the list's focused card shows its outline: since a key was pressed in the
-    // list or the focus came by Tab, until the pointer presses in it.
-    static bool showsFocus(const QWidget* list);
 };
 
 // The height of `text` wrapped at `width`.

@@ -68,13 +68,7 @@ public:
     }
 
 private:
-    void setKeyboard(bool keyboard)
-    {
-        if (m_list->property(keyboardProperty).toBool() == keyboard)
-            return;
-        m_list->setProperty(keyboardProperty, keyboard);
-        m_list->viewport()->update();
-    }
+    void setKeyboard(bool keyboard) { RowKeys::setKeyboardUse(m_list, keyboard); }
 
     QAbstractItemView* m_list;
 };
@@ -113,10 +107,22 @@ void RowKeys::install(QAbstractItemView* list)
     list->setFocusPolicy(Qt::StrongFocus);
 }
 
+void RowKeys::setKeyboardUse(QAbstractItemView* list, bool keyboard)
+{
+    if (list->property(keyboardProperty).toBool() == keyboard)
+        return;
+    list->setProperty(keyboardProperty, keyboard);
+    list->viewport()->update();
+}
+
+bool RowKeys::inKeyboardUse(const QWidget* list)
+{
+    return list && list->property(keyboardProperty).toBool();
+}
+
 bool RowKeys::showsFocus(const QStyleOptionViewItem& option)
 {
-    return (option.state & QStyle::State_HasFocus) && option.widget
-        && option.widget->property(keyboardProperty).toBool();
+    return (option.state & QStyle::State_HasFocus) && inKeyboardUse(option.widget);
 }
 
 bool RowKeys::showsFocus(const QWidget& widget)

@@ -26,6 +26,10 @@ struct RowKeys {
     // Select) or the menu (the menu key, Shift+F10).
     enum class Ask { none, previous, next, open, menu };
     static Ask ask(const QKeyEvent& event);
+    // A list's keyboard use, for lists with keys of their own: set when a key is pressed in
+    // it or the focus comes by the keyboard, cleared when the pointer presses in it.
+    static void setKeyboardUse(QAbstractItemView* list, bool keyboard);
+    static bool inKeyboardUse(const QWidget* list);
     // Whether the row painted with `option` is the focused row of a list in keyboard use.
     static bool showsFocus(const QStyleOptionViewItem& option);
     // Whether a control shows its focus mark: it has the focus, which came by the keyboard

@@ -13,6 +13,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 
 #include <QtCore/QTemporaryDir>
@@ -208,13 +209,13 @@ TEST_F(AdminModerationScreenTest, TheArrowsPassOverHeadersAndTheFocusedCardAppro
     EXPECT_EQ(list->currentIndex().row(), 3);
 
     // The focused card is outlined while the keys are in use, not after the pointer.
-    EXPECT_TRUE(AdminCardKeys::showsFocus(list));
+    EXPECT_TRUE(RowKeys::inKeyboardUse(list));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(AdminCardKeys::showsFocus(list));
+    EXPECT_FALSE(RowKeys::inKeyboardUse(list));
     list->setCurrentIndex(screen.model()->index(3));
 
     QTest::keyClick(list, Qt::Key_Delete);
-    EXPECT_TRUE(AdminCardKeys::showsFocus(list));
+    EXPECT_TRUE(RowKeys::inKeyboardUse(list));
     ASSERT_NE(screen.dialog(), nullptr);
     EXPECT_EQ(screen.dialog()->text(), "Мероприятие · Петровы\nКвест");
     screen.dialog()->reject();
