@@ -7,8 +7,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -28,8 +26,9 @@ using namespace qelt;
 namespace {
 
 constexpr int eventCount = 100000;
-// The source tree, from this file's own path (the build gives absolute paths).
-const QString sourceDir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
+// The source tree as the build knows it: this file's own path is relative to the build
+// folder when the compiler cache rewrites paths, so it told the tree only from there.
+const QString sourceDir = QStringLiteral(QELT_SOURCE_DIR);
 const QString testserver = sourceDir + QStringLiteral("/testserver");
 
 QCoreApplication& application()
