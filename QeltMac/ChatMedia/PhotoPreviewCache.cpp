@@ -4,12 +4,24 @@
 #include "Media/VideoTranscoder.h"
 #include "Media/WorkerJob.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
 
 namespace qelt {
 
 namespace {
+
+QThreadPool& decodePool();
+
+// A decode reads through Qt's image plugins, whose loader is a global of the library that
+// goes at the program's exit: one still running then crashed the exit. The application's end
+// drops the decodes still queued and waits for the running ones.
+void endDecodes()
+{
+    decodePool().clear();
+    decodePool().waitForDone();
+}
 
 // Shared by every sheet: three decodes at most run at once, whatever is picked.
 QThreadPool& decodePool()
@@ -18,6 +30,7 @@ QThreadPool& decodePool()
         auto* made = new QThreadPool;
         made->setObjectName(QStringLiteral("photo-preview"));
         made->setMaxThreadCount(PhotoPreviewCache::decodeThreads);
+        qAddPostRoutine(&endDecodes);
         return made;
     }();
     return *pool;

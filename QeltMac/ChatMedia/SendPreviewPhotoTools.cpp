@@ -3,6 +3,7 @@
 #include "ChatMedia/PhotoPreviewCache.h"
 #include "Media/PhotoEditorSession.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
@@ -208,8 +209,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
     QHBoxLayout* drawing = bar();
     for (std::size_t i = 0; i < PhotoEditorPalette::colors.size(); ++i) {
         const quint32 color = PhotoEditorPalette::colors[i];
-        auto* swatch = new QToolButton(this);
-        swatch->setAutoRaise(true);
+        auto* swatch = new KitToolButton(this);
         swatch->setIconSize(QSize(28, 28));
         swatch->setToolTip(PhotoEditorTexts::colorNames[i]);
         connect(swatch, &QToolButton::clicked, this, [this, color] { setBrushColor(color); });
@@ -222,8 +222,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
     drawing->addWidget(divider);
     for (std::size_t i = 0; i < PhotoEditorPalette::brushWidths.size(); ++i) {
         const double width = PhotoEditorPalette::brushWidths[i];
-        auto* button = new QToolButton(this);
-        button->setAutoRaise(true);
+        auto* button = new KitToolButton(this);
         button->setIconSize(QSize(30, 30));
         button->setToolTip(PhotoEditorTexts::brushNames[i]);
         connect(button, &QToolButton::clicked, this, [this, width] { setBrushWidth(width); });

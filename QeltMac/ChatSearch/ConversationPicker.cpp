@@ -7,6 +7,7 @@
 #include "ChatSearch/SearchRows.h"
 #include "ChatSearch/ShareRanking.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -360,10 +361,9 @@ void ConversationPicker::rebuild()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         for (const auto& section : all) {
-            auto* letter = new QToolButton(letters);
+            auto* letter = new KitToolButton(letters);
             letter->setText(section.id);
             letter->setObjectName(QStringLiteral("rail-") + section.id);
-            letter->setAutoRaise(true);
             letter->setFont(theme.styleFont(KitTextStyle::caption, QFont::Bold));
             letter->setFixedSize(20, 22);
             const QString id = section.id;

@@ -7,6 +7,7 @@
 #include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QLabel>
@@ -25,11 +26,10 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    m_header = new QToolButton(this);
+    m_header = new KitToolButton(this);
     m_header->setObjectName(QStringLiteral("contactsSectionHeader"));
     m_header->setText(title);
     m_header->setCheckable(true);
-    m_header->setAutoRaise(true);
     m_header->setArrowType(Qt::RightArrow);
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setCursor(Qt::PointingHandCursor);

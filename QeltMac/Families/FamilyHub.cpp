@@ -12,6 +12,7 @@
 #include "Values/Trimming.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -557,12 +558,11 @@ SubgroupsView::SubgroupsView(std::shared_ptr<FamiliesContext> context, QString f
 {
     QWidget* trailing = nullptr;
     if (canCreate) {
-        m_create = new QToolButton;
+        m_create = new KitToolButton;
         m_create->setText(QStringLiteral("Подгруппа"));
         m_create->setToolTip(QStringLiteral("Новая подгруппа"));
         m_create->setAccessibleName(QStringLiteral("Новая подгруппа"));
         m_create->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_create->setAutoRaise(true);
         connect(m_create, &QToolButton::clicked, this, [this] { askTitle(); });
         trailing = m_create;
     }

@@ -4,6 +4,7 @@
 #include "Feed/FeedTexts.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimer>
@@ -132,8 +133,7 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     quote->addWidget(m_replyName);
     quote->addWidget(m_replyText);
     strip->addLayout(quote, 1);
-    auto* cancel = new QToolButton(m_strip);
-    cancel->setAutoRaise(true);
+    auto* cancel = new KitToolButton(m_strip);
     cancel->setText(QStringLiteral("✕"));
     cancel->setToolTip(FeedTexts::cancel);
     connect(cancel, &QToolButton::clicked, this, [this] {

@@ -13,6 +13,13 @@ static void initChatSoundResources()
 
 namespace qelt {
 
+namespace {
+
+// A sound that failed to load this often stays silent for the process.
+constexpr int maxFailures = 2;
+
+} // namespace
+
 ChatSoundEffects::ChatSoundEffects(QObject* parent, MultimediaModule::Loader load)
     : QObject(parent)
     , m_load(std::move(load))
@@ -45,7 +52,17 @@ QUrl ChatSoundEffects::source(MessageSoundChoice choice)
 SoundEffectPort* ChatSoundEffects::loaded(const QUrl& source) const
 {
     const auto it = m_cache.find(source.path());
-    return it == m_cache.end() ? nullptr : it->second.get();
+    return it == m_cache.end() ? nullptr : it->second.effect.get();
+}
+
+QUrl ChatSoundEffects::attempt(const QUrl& source, int failures)
+{
+    if (failures == 0)
+        return source;
+    // The resource reader takes the path alone.
+    QUrl again = source;
+    again.setQuery(QStringLiteral("try=%1").arg(failures + 1));
+    return again;
 }
 
 void ChatSoundEffects::playFrom(const QUrl& url)
@@ -70,28 +87,31 @@ void ChatSoundEffects::playFrom(const QUrl& url)
 
 void ChatSoundEffects::playNow(const QUrl& url)
 {
-    SoundEffectPort* effect = loaded(url);
-    if (!effect) {
+    Kept& kept = m_cache[url.path()];
+    if (!kept.effect) {
+        if (kept.failures >= maxFailures)
+            return;
         std::shared_ptr<SoundEffectPort> made = m_ports->newSoundEffect();
         if (!made)
             return;
-        made->setSource(url);
-        // Loading ends later; a failure forgets the sound so that the next play tries again.
+        // Loading ends later; a failure lets the sound go, to be tried once more at the next play.
         const QString key = url.path();
         SoundEffectPort* raw = made.get();
         made->statusChanged = [this, key, raw] {
             const auto it = m_cache.find(key);
-            if (raw->status() == SoundEffectPort::Status::error && it != m_cache.end() && it->second.get() == raw) {
-                // Let go after its own signal has returned.
-                QTimer::singleShot(0, this, [gone = it->second] { Q_UNUSED(gone); });
-                m_cache.erase(it);
-            }
+            if (raw->status() != SoundEffectPort::Status::error || it == m_cache.end() || it->second.effect.get() != raw)
+                return;
+            ++it->second.failures;
+            // Let go after its own signal has returned.
+            QTimer::singleShot(0, this, [gone = std::move(it->second.effect)] { Q_UNUSED(gone); });
         };
-        m_cache[key] = made;
-        effect = raw;
+        kept.effect = made;
+        made->setSource(attempt(url, kept.failures));
+        if (!kept.effect)
+            return;
     }
-    effect->stop();
-    effect->play();
+    kept.effect->stop();
+    kept.effect->play();
 }
 
 void ChatSoundEffects::play(ChatSound kind)

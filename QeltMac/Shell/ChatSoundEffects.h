@@ -2,7 +2,8 @@
 // The chat sounds and the chosen message sounds as the application plays them: WAV
 // resources through the multimedia module's sound effects, each loaded on first use and
 // kept; a sound still playing starts again from its beginning, so one never overlaps
-// itself. A sound that cannot be loaded is silent and is tried again next time. The first
+// itself. A sound that cannot be loaded is silent, tried once more at its next play and
+// silent for the process if that fails too; the others play on. The first
 // sound loads the module on a worker and plays once it is there; sounds asked meanwhile
 // wait for it. Without the module the sounds are silent and error() says why.
 
@@ -34,6 +35,10 @@ public:
     // The kept sound of the resource; none before its first play or after it failed.
     SoundEffectPort* loaded(ChatSound sound) const { return loaded(source(sound)); }
     SoundEffectPort* loaded(const QUrl& source) const;
+    // The address the try after `failures` failed loads of `source` reads it from: the
+    // multimedia module keeps a failed load of an address and never reports on it again,
+    // so a retry on that address would stay loading for good.
+    static QUrl attempt(const QUrl& source, int failures);
     // Why the sounds are silent: the module's error, once known.
     const QString& error() const { return m_error; }
 
@@ -44,7 +49,11 @@ private:
     const MultimediaModule::Loader m_load;
     MultimediaPorts* m_ports = nullptr;
     QString m_error;
-    std::map<QString, std::shared_ptr<SoundEffectPort>> m_cache;
+    struct Kept {
+        std::shared_ptr<SoundEffectPort> effect;
+        int failures = 0;
+    };
+    std::map<QString, Kept> m_cache;
 };
 
 } // namespace qelt

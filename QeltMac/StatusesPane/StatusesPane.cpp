@@ -14,6 +14,7 @@
 #include "Support/SharedTask.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
@@ -216,8 +217,7 @@ QWidget* StatusesPane::makeListColumn()
                                        self->startRefresh();
                                },
                                trailing);
-    m_publishMenu = new QToolButton(trailing);
-    m_publishMenu->setAutoRaise(true);
+    m_publishMenu = new KitToolButton(trailing);
     m_publishMenu->setFixedSize(30, 30);
     m_publishMenu->setIconSize(QSize(18, 18));
     m_publishMenu->setToolTip(StatusesPaneTexts::publish);

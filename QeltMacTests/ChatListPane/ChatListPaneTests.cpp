@@ -13,6 +13,7 @@
 #include "ListPaneFakes.h"
 #include "../ViewKit/FakeAvatarDecorations.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/FocusByTab.h"
 #include "Harness/KitButtons.h"
 
 #include <QtCore/QScopeGuard>
@@ -772,23 +773,7 @@ TEST_F(PaneFixture, TheHeadersToolButtonsReachedByTabAreOutlinedInTheAccentNotRa
         SCOPED_TRACE(name);
         auto* button = pane->findChild<QToolButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr);
-        // Just inside the left edge, where the outline runs, and inside the top edge clear of it.
-        const auto pixels = [&] {
-            const QImage image = button->grab().toImage();
-            return std::pair{image.pixelColor(QPoint(1, button->height() / 2) * image.devicePixelRatio()),
-                             image.pixelColor(QPoint(button->width() / 2, 3) * image.devicePixelRatio())};
-        };
-        const auto [restEdge, restInside] = pixels();
-        QWidget* start = pane->findChild<QWidget*>(QStringLiteral("chatListHeader"));
-        ASSERT_NE(start, nullptr);
-        start->setFocus(Qt::TabFocusReason);
-        for (int i = 0; i < 10 && QApplication::focusWidget() != button; ++i)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pane.get(), Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), button);
-        const auto [focusEdge, focusInside] = pixels();
-        EXPECT_EQ(focusEdge, ViewTheme::current().colors().primary);
-        EXPECT_NE(restEdge, focusEdge);
-        EXPECT_EQ(focusInside, restInside);
+        EXPECT_TRUE(test::outlinedOnceTabbedTo(button, ViewTheme::current().colors().primary));
     }
 }
 

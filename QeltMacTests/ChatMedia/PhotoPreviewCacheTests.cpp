@@ -3,6 +3,7 @@
 #include "Harness/SignalWait.h"
 
 #include <QtCore/QMutex>
+#include <QtCore/QProcess>
 #include <QtCore/QSemaphore>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -223,4 +224,31 @@ TEST(PhotoPreviewCache, ThirtyPhotosHoldAtMostFourStageImagesAndDecodeThreeAtATi
     ASSERT_TRUE(settle(cache, [&] { return cache.hasPreview(1); }));
     EXPECT_EQ(cache.stageDecodes(), before + 1);
     EXPECT_EQ(cache.heldPreviews(), 1u);
+}
+
+// A program that quits while photos decode ends cleanly: its application object's end waits
+// for the decodes running and drops those queued, so that none runs on into the exit, where
+// one crashed in Qt's image plugins.
+TEST(PhotoPreviewCache, AProgramThatQuitsWhilePhotosDecodeEndsOnlyTheRunningDecodesAndExitsCleanly)
+{
+    for (const int photos : {1, PhotoPreviewCache::decodeThreads + 2}) {
+        SCOPED_TRACE(std::to_string(photos) + " photos");
+        QProcess child;
+        child.setProgram(QStringLiteral(QELT_DECODE_QUIT_LAUNCH));
+        child.setArguments({QString::number(photos)});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
+        const bool ended = child.waitForFinished(30'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "the program hung at exit";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        const QByteArray running = QByteArray::number(std::min(photos, PhotoPreviewCache::decodeThreads));
+        EXPECT_EQ(child.readAllStandardOutput().trimmed(), running + ' ' + running)
+            << "decodes begun, and ended before the application object went";
+    }
 }

@@ -9,6 +9,7 @@
 #include "ChatMedia/SendPreviewPhotoTools.h"
 #include "ChatMedia/SendPreviewStrip.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/FocusByTab.h"
 #include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
 #include "Media/TempMedia.h"
@@ -17,6 +18,7 @@
 #include "VideoKit/LocalVideoPlayer.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 #include "VideoKit/MediaPlayer.h"
 
 #include <QtCore/QFile>
@@ -365,6 +367,28 @@ TEST_F(SendPreview, ACropDragRepaintsNoBrushButtonAndABrushChangeRepaintsThem)
     const std::vector<qint64> after = icons();
     for (std::size_t i = 0; i < after.size(); ++i)
         EXPECT_NE(after[i], before[i]) << i;
+}
+
+TEST_F(SendPreview, TheBrushsSwatchesAndWidthsReachedByTabAreOutlinedInTheAccentNotRaisedAsUnderThePointer)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    sheet()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet()));
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->startDrawing();
+    QStringList names(PhotoEditorTexts::colorNames.begin(), PhotoEditorTexts::colorNames.end());
+    names.append(QStringList(PhotoEditorTexts::brushNames.begin(), PhotoEditorTexts::brushNames.end()));
+    int seen = 0;
+    for (QToolButton* button : tools->findChildren<QToolButton*>()) {
+        if (!names.contains(button->toolTip()))
+            continue;
+        SCOPED_TRACE(button->toolTip().toStdString());
+        ++seen;
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_TRUE(outlinedOnceTabbedTo(button, ViewTheme::current().colors().primary));
+    }
+    EXPECT_EQ(seen, names.size());
 }
 
 TEST_F(SendPreview, StrokesDrawnOnTheStageLandOnTheirPhotoAndUndoTakesThemBackNewestFirst)

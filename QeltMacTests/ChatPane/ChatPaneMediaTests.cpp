@@ -14,6 +14,7 @@
 #include "ChatMedia/SendDraft.h"
 #include "ChatMedia/VoiceRecordingBar.h"
 #include "ChatPane/ChatPaneCommands.h"
+#include "Harness/FocusByTab.h"
 #include "Harness/SignalWait.h"
 #include "Media/VoiceRecorder.h"
 #include "ComposerBar/ComposerBar.h"
@@ -424,20 +425,8 @@ TEST_F(ChatPaneMedia, TheEmojiGridShowsTheKeyboardsFocusAsAnOutline)
     menu->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(menu));
     QAbstractButton* second = menu->emojiButtons()[1];
-    const auto pixels = [&] {
-        const QImage image = second->grab().toImage();
-        const int y = second->height() / 2;
-        return std::pair{image.pixelColor(QPoint(1, y) * image.devicePixelRatio()),
-                         image.pixelColor(QPoint(4, y) * image.devicePixelRatio())};
-    };
-    const auto [restEdge, restInside] = pixels();
-    menu->emojiButtons()[0]->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(menu->emojiButtons()[0], Qt::Key_Tab);
+    EXPECT_TRUE(test::outlinedOnceTabbedTo(second, ViewTheme::current().colors().primary));
     ASSERT_EQ(QApplication::focusWidget(), second);
-    const auto [focusEdge, focusInside] = pixels();
-    EXPECT_EQ(focusEdge, ViewTheme::current().colors().primary);
-    EXPECT_NE(focusEdge, restEdge);
-    EXPECT_EQ(focusInside, restInside);
     QTest::keyClick(second, Qt::Key_Space);
     EXPECT_EQ(pane.composerState()->text(), ComposerEmojiMenu::emoji()[1]);
 }

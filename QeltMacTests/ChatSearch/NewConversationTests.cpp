@@ -7,6 +7,8 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+#include "Harness/FocusByTab.h"
 #include "Harness/KitButtons.h"
 
 #include <QtWidgets/QApplication>
@@ -215,6 +217,22 @@ TEST_F(PickerTest, TheRailShowsWithTwoSectionsAndScrollsToTheLetter)
 
     typeText(picker.field(), u"яна 1"_qs);
     EXPECT_FALSE(picker.rail()->isVisible());
+}
+
+TEST_F(PickerTest, TheRailsLettersReachedByTabAreOutlinedInTheAccentNotRaisedAsUnderThePointer)
+{
+    NewChatStore store(false, *client, *chats);
+    ConversationPicker picker(context(), store, done);
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    ASSERT_TRUE(picker.rail()->isVisible());
+    for (const QString& name : {u"rail-А"_qs, u"rail-О"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        auto* letter = picker.findChild<QToolButton*>(name);
+        ASSERT_NE(letter, nullptr);
+        EXPECT_TRUE(outlinedOnceTabbedTo(letter, ViewTheme::current().colors().primary));
+    }
 }
 
 TEST_F(PickerTest, TheFrequentPeopleShowOnlyWhileNothingIsTyped)

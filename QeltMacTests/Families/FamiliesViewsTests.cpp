@@ -5,6 +5,7 @@
 
 #include "Events/CommunityFixture.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/FocusByTab.h"
 #include "Harness/TextInk.h"
 
 #include "Api/APIError.h"
@@ -23,6 +24,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -360,6 +362,19 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
     EXPECT_EQ(account.opened.back().chatId, "s9");
     view.created(std::nullopt);
     EXPECT_FALSE(view.isCreating());
+}
+
+TEST(FamilyHubTest, TheSubgroupsCreateButtonReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
+{
+    Account account;
+    account.setChats({chat("s1", "Дача", "group", "f1")});
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"), [] {});
+    SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    view.resize(480, 600);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    EXPECT_TRUE(test::outlinedOnceTabbedTo(view.createButton(), ViewTheme::current().colors().primary));
 }
 
 TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)

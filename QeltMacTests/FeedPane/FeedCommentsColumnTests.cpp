@@ -3,13 +3,16 @@
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/CommentList.h"
 #include "FeedParts/FeedCommentsColumn.h"
+#include "Harness/FocusByTab.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +240,19 @@ TEST_F(CommentsColumnTest, ReplyStripFollowsTheStore)
     EXPECT_TRUE(column->input()->replyStrip()->isVisibleTo(column));
     EXPECT_EQ(column->input()->replyName()->text(), comment("c1").author.name());
     thread->cancelReply();
+    EXPECT_FALSE(column->input()->replyStrip()->isVisibleTo(column));
+}
+
+TEST_F(CommentsColumnTest, TheReplyStripsCancelReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
+{
+    open();
+    column->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(column.data()));
+    column->startReply(comment("c1"));
+    auto* cancel = column->input()->replyStrip()->findChild<QToolButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(outlinedOnceTabbedTo(cancel, ViewTheme::current().colors().primary));
+    QTest::keyClick(cancel, Qt::Key_Space);
     EXPECT_FALSE(column->input()->replyStrip()->isVisibleTo(column));
 }
 

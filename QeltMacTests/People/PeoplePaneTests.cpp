@@ -6,9 +6,11 @@
 #include "Contacts/PhoneBook.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/ContactNamesRig.h"
+#include "Harness/FocusByTab.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SocialPaneParts.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
@@ -179,6 +181,19 @@ TEST_F(PeoplePaneTest, APhoneBookContactOpensItsCardOutsideTheResults)
     EXPECT_TRUE(section->expanded()) << "the section stays open";
     for (const PeopleRow& row : p->rows()->rows())
         EXPECT_FALSE(p->rows()->index(&row - p->rows()->rows().data()).data(PeopleRowModel::selectedRole).toBool());
+}
+
+TEST_F(PeoplePaneTest, TheContactsHeaderReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
+{
+    contacts.setStore(&rig.store);
+    auto p = pane(900);
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
+    MacContactsButton* section = p->contactsSection();
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(test::outlinedOnceTabbedTo(section->header(), ViewTheme::current().colors().primary));
+    QTest::keyClick(section->header(), Qt::Key_Space);
+    EXPECT_TRUE(section->expanded()) << "the keys open it as a click does";
 }
 
 TEST_F(PeoplePaneTest, TheContactsSectionTellsWhyNothingIsListed)

@@ -6,9 +6,11 @@
 #include "HeldMultimediaModule.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace qelt {
@@ -22,6 +24,120 @@ const MultimediaModule::Loaded& missingModule()
 
 // The program's module, loaded at once on the test's thread.
 const MultimediaModule::Loaded& sharedAtOnce() { return MultimediaModule::module().shared(); }
+
+// Sounds over a module whose loads of the chosen addresses fail as Qt Multimedia's do: the
+// failure is told once the load has run, and a later sound on an address that already
+// failed stays loading, never told anything.
+class FailingLoads final : public MultimediaPorts {
+public:
+    class Sound final : public SoundEffectPort {
+    public:
+        explicit Sound(FailingLoads& module) : m_module(module) {}
+        void setSource(const QUrl& source) override
+        {
+            m_source = source;
+            m_status = Status::loading;
+            m_module.sources << source.toString();
+            if (!m_module.failing.count(source.path()))
+                return setStatus(Status::ready);
+            if (!m_module.failed.insert(source).second)
+                return;
+            QTimer::singleShot(0, &m_timers, [this] { setStatus(Status::error); });
+        }
+        QUrl source() const override { return m_source; }
+        void setLoopCount(int) override {}
+        void setOutput(const std::optional<QString>&) override {}
+        void play() override
+        {
+            if (m_status == Status::ready)
+                m_module.played << m_source.fileName();
+        }
+        void stop() override {}
+        bool isPlaying() const override { return false; }
+        Status status() const override { return m_status; }
+
+    private:
+        void setStatus(Status status)
+        {
+            m_status = status;
+            if (statusChanged)
+                statusChanged();
+        }
+        FailingLoads& m_module;
+        QUrl m_source;
+        Status m_status = Status::none;
+        QObject m_timers;
+    };
+
+    // The paths whose loads fail.
+    std::set<QString> failing;
+    // Every address a sound was given, and the sounds played.
+    QStringList sources;
+    QStringList played;
+
+    MultimediaModule::Loader loader()
+    {
+        m_loaded.ports = this;
+        return [this]() -> const MultimediaModule::Loaded& { return m_loaded; };
+    }
+    void loadBackend() override {}
+    bool hasAudioInput() override { return false; }
+    std::unique_ptr<SoundEffectPort> newSoundEffect() override { return std::make_unique<Sound>(*this); }
+    std::unique_ptr<AudioCapturePort> newAudioCapture() override { return nullptr; }
+    std::unique_ptr<AudioPlaybackPort> newAudioPlayback() override { return nullptr; }
+    std::unique_ptr<MediaPlayerPort> newMediaPlayer() override { return nullptr; }
+    std::unique_ptr<CameraPort> newCamera() override { return nullptr; }
+
+private:
+    std::set<QUrl> failed;
+    MultimediaModule::Loaded m_loaded;
+};
+
+// A sound whose load fails is silent alone: the next play tries it once more on an address
+// the module has not failed yet, and after that it stays silent without a sound left loading,
+// however often it is asked; the other sounds play as ever.
+TEST(ChatSoundEffects, ASoundThatFailsToLoadIsTriedOnceMoreThenSilentNeverLeftLoading)
+{
+    FailingLoads module;
+    const QUrl sent = ChatSoundEffects::source(ChatSound::sent);
+    module.failing.insert(sent.path());
+    ChatSoundEffects effects(nullptr, module.loader());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        effects.play(ChatSound::sent);
+        ASSERT_NE(effects.loaded(ChatSound::sent), nullptr) << "loading";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return effects.loaded(ChatSound::sent) == nullptr; }, 2000))
+            << "the load never ended";
+    }
+    for (int i = 0; i < 3; ++i)
+        effects.play(ChatSound::sent);
+    EXPECT_EQ(effects.loaded(ChatSound::sent), nullptr);
+    ASSERT_EQ(module.sources.size(), 2) << module.sources.join(u' ').toStdString();
+    EXPECT_EQ(module.sources[0], sent.toString());
+    EXPECT_NE(module.sources[1], module.sources[0]);
+    EXPECT_TRUE(module.played.isEmpty());
+
+    effects.play(ChatSound::received);
+    ASSERT_NE(effects.loaded(ChatSound::received), nullptr);
+    EXPECT_EQ(module.played, QStringList{ChatSoundEffects::source(ChatSound::received).fileName()});
+}
+
+// The retry's address is another to the module, whose failed loads are kept by address, and
+// still reads the same resource.
+TEST(ChatSoundEffects, TheRetrysAddressLoadsTheSameSoundThroughTheModule)
+{
+    const MultimediaModule::Loaded& module = sharedAtOnce();
+    ASSERT_TRUE(module.ports) << module.error.toStdString();
+    for (ChatSound sound : allCases<ChatSound>) {
+        SCOPED_TRACE(rawValue(sound).toStdString());
+        const QUrl again = ChatSoundEffects::attempt(ChatSoundEffects::source(sound), 1);
+        EXPECT_NE(again, ChatSoundEffects::source(sound));
+        const std::unique_ptr<SoundEffectPort> effect = module.ports->newSoundEffect();
+        effect->setSource(again);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return effect->status() != SoundEffectPort::Status::loading; }, 5000));
+        EXPECT_EQ(effect->status(), SoundEffectPort::Status::ready);
+    }
+}
 
 TEST(ChatSoundEffects, EachSoundIsAPlayableWaveResourceKeptAfterItsFirstPlay)
 {

@@ -11,6 +11,7 @@
 #include "StatusesPane/StatusRows.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
@@ -23,6 +24,7 @@
 #include <QtWidgets/QToolButton>
 
 #include "Harness/AccessibleTree.h"
+#include "Harness/FocusByTab.h"
 #include "Harness/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,15 @@ TEST_F(StatusesPaneTest, AScreenReaderFindsEveryControlNamed)
     load({status("s1", "sergey")});
     QCoreApplication::processEvents();
     test::expectReadable(pane.get());
+}
+
+TEST_F(StatusesPaneTest, ThePublishButtonReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
+{
+    makePane();
+    load({status("s1", "sergey")});
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    EXPECT_TRUE(test::outlinedOnceTabbedTo(pane->publishMenuButton(), ViewTheme::current().colors().primary));
 }
 
 TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)
