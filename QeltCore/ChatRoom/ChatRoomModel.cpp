@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <utility>
 
@@ -46,6 +47,49 @@ std::optional<QString> lastSentBy(const std::vector<ChatMessage>& messages, cons
             if (it->senderId == me->id)
                 return it->id;
     return std::nullopt;
+}
+
+// Whether two lists of ids have one in common, without a set of either. A burst into the
+// open chat leaves thousands of messages waiting on the list's writes while the database
+// catches up, and each change of the window asks this of its few new rows: a set of either
+// side cost more than the rest of taking the change. The shorter side is marked by a
+// cheap fingerprint of each id (its length and last characters) in a small bitmap; an id
+// of the longer side whose mark is unset is in neither, the rest are compared in full.
+quint64 idFingerprint(const QString& id)
+{
+    const qsizetype size = id.size();
+    const QChar* chars = id.constData();
+    quint64 print = quint64(size);
+    for (qsizetype i = std::max<qsizetype>(0, size - 4); i < size; ++i)
+        print = (print << 16 | chars[i].unicode()) * 0x9E3779B97F4A7C15ull;
+    return print;
+}
+
+// A fingerprint's place in the bitmap: its top bits, which every character moved.
+size_t markOf(quint64 print, size_t bits) { return size_t(print >> 52) % bits; }
+
+bool shareAnId(const std::vector<const QString*>& a, const std::vector<const QString*>& b)
+{
+    const std::vector<const QString*>& few = a.size() <= b.size() ? a : b;
+    const std::vector<const QString*>& many = a.size() <= b.size() ? b : a;
+    constexpr size_t markBits = 4096;
+    std::bitset<markBits> marked;
+    std::vector<std::pair<quint64, const QString*>> prints;
+    prints.reserve(few.size());
+    for (const QString* id : few) {
+        const quint64 print = idFingerprint(*id);
+        prints.emplace_back(print, id);
+        marked.set(markOf(print, markBits));
+    }
+    for (const QString* id : many) {
+        const quint64 print = idFingerprint(*id);
+        if (!marked.test(markOf(print, markBits)))
+            continue;
+        for (const auto& [known, knownId] : prints)
+            if (known == print && *knownId == *id)
+                return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -381,25 +425,19 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     // A change read after the list's write of a message waiting on it is taken after the
     // message, shown from that write (takeListWrites asks again). A change read before the
     // write names none of them and goes first, as it came.
-    // Only the messages not taken yet wait; whichever side is smaller goes into the set (a
-    // burst into the open chat leaves hundreds waiting, and this runs for each change).
+    // Only the messages not taken yet wait.
     const QStringList& inserted = m_observedWindow->inserted;
     if (m_takingListWrites && m_listWritesTaken < m_listWrites.size() && !inserted.isEmpty()) {
-        const auto waiting = m_listWrites.cbegin() + std::ptrdiff_t(m_listWritesTaken);
-        if (size_t(inserted.size()) <= size_t(m_listWrites.cend() - waiting)) {
-            const QSet<QString> named(inserted.cbegin(), inserted.cend());
-            for (auto write = waiting; write != m_listWrites.cend(); ++write)
-                if (named.contains(write->message.id))
-                    co_return;
-        } else {
-            QSet<QString> ids;
-            ids.reserve(qsizetype(m_listWrites.cend() - waiting));
-            for (auto write = waiting; write != m_listWrites.cend(); ++write)
-                ids.insert(write->message.id);
-            for (const QString& id : inserted)
-                if (ids.contains(id))
-                    co_return;
-        }
+        std::vector<const QString*> named;
+        named.reserve(size_t(inserted.size()));
+        for (const QString& id : inserted)
+            named.push_back(&id);
+        std::vector<const QString*> waiting;
+        waiting.reserve(m_listWrites.size() - m_listWritesTaken);
+        for (auto write = m_listWrites.cbegin() + std::ptrdiff_t(m_listWritesTaken); write != m_listWrites.cend(); ++write)
+            waiting.push_back(&write->message.id);
+        if (shareAnId(named, waiting))
+            co_return;
     }
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
