@@ -441,7 +441,7 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     }
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
-    m_liveStoreGeneration = change->window->generation;
+    m_liveStoreGeneration = change->kept->generation;
     if (!isCurrentSession()) {
         // The next change follows from a window not taken.
         m_agreedWindow.reset();
@@ -449,7 +449,7 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     }
     if (takeWindowChange(*change))
         co_return;
-    auto applying = applyStoredWindow(*change->window);
+    auto applying = applyStoredWindow(change->window());
     co_await std::move(applying);
 }
 
@@ -531,7 +531,8 @@ bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
 
 bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
 {
-    const CachedWindow120& window = *change.window;
+    const CachedWindow120& window = *change.kept;
+    const WindowChange120::Rows& held = *change.rows;
     // What the reload rules decide on (hidden, another account) goes the whole way; so
     // does a change before the first reload.
     if (change.bookkeeping || !m_windowState || window.hidden || window.generation != m_storeGeneration
@@ -547,9 +548,9 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
     // The named rows as the window holds them, oldest first; new rows are the newest, so
     // the walk starts at the end.
     std::vector<const ChatMessage*> rows;
-    for (auto it = window.messages.rbegin(); it != window.messages.rend() && rows.size() < size_t(named.size()); ++it)
-        if (named.contains(it->id))
-            rows.push_back(&*it);
+    for (auto it = held.rbegin(); it != held.rend() && rows.size() < size_t(named.size()); ++it)
+        if (named.contains((*it)->id))
+            rows.push_back(it->get());
     if (rows.size() != size_t(named.size()))
         return false;
     std::reverse(rows.begin(), rows.end());
@@ -566,7 +567,7 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
         if (!followed) {
             dropped.clear();
             unshown.clear();
-            if (!walkGapWindow(window, named, dropped, unshown))
+            if (!walkGapWindow(window, held, named, dropped, unshown))
                 return false;
         }
     } else {
@@ -576,7 +577,8 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
             // them; any other row gone takes the reload.
             const ChatMessage* oldest = nullptr;
             int serverCount = 0;
-            for (const ChatMessage& message : window.messages) {
+            for (const std::shared_ptr<const ChatMessage>& row : held) {
+                const ChatMessage& message = *row;
                 if (message.isLocal())
                     continue;
                 if (!oldest)
@@ -679,13 +681,14 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
     return true;
 }
 
-bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const QSet<QString>& named,
-                                  std::vector<size_t>& dropped, QSet<QString>& unshown)
+bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const WindowChange120::Rows& rows,
+                                  const QSet<QString>& named, std::vector<size_t>& dropped, QSet<QString>& unshown)
 {
     m_agreedWindow.reset();
     AgreedWindow agreed;
-    agreed.rows.reserve(qsizetype(window.messages.size()));
-    for (const ChatMessage& message : window.messages) {
+    agreed.rows.reserve(qsizetype(rows.size()));
+    for (const std::shared_ptr<const ChatMessage>& row : rows) {
+        const ChatMessage& message = *row;
         if (message.isLocal())
             return false;
         if (m_deletedLiveIds.contains(message.id))
@@ -704,7 +707,8 @@ bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const QSet<QStr
     // The shown rows the window holds, marked by their place (a long chat's window is
     // up to a thousand rows).
     std::vector<bool> held(m_messages.size(), false);
-    for (const ChatMessage& message : window.messages) {
+    for (const std::shared_ptr<const ChatMessage>& row : rows) {
+        const ChatMessage& message = *row;
         if (m_deletedLiveIds.contains(message.id))
             continue;
         const std::optional<size_t> at = m_messages.indexOf(message.id);
@@ -747,7 +751,7 @@ std::optional<bool> ChatRoomModel::followGapWindow(const WindowChange120& change
     // gap came in first or the last such left: the visible range then admits, or no longer).
     if (!m_agreedWindow || !m_messages.touched() || m_messages.hasRepeats())
         return std::nullopt;
-    const CachedWindow120& window = *change.window;
+    const CachedWindow120& window = *change.kept;
     const Date boundary = *window.boundary;
     AgreedWindow& agreed = *m_agreedWindow;
     for (const QString& id : change.removed) {
