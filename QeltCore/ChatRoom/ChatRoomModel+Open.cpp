@@ -32,7 +32,8 @@ void ChatRoomModel::open()
         if (!self)
             return;
         if (std::optional<WindowChange120>& pending = self->m_observedWindow) {
-            pending->window = change.window;
+            pending->kept = change.kept;
+            pending->rows = change.rows;
             pending->inserted += change.inserted;
             pending->changed += change.changed;
             pending->removed += change.removed;

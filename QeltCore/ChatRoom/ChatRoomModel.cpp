@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <utility>
 
@@ -46,6 +47,49 @@ std::optional<QString> lastSentBy(const std::vector<ChatMessage>& messages, cons
             if (it->senderId == me->id)
                 return it->id;
     return std::nullopt;
+}
+
+// Whether two lists of ids have one in common, without a set of either. A burst into the
+// open chat leaves thousands of messages waiting on the list's writes while the database
+// catches up, and each change of the window asks this of its few new rows: a set of either
+// side cost more than the rest of taking the change. The shorter side is marked by a
+// cheap fingerprint of each id (its length and last characters) in a small bitmap; an id
+// of the longer side whose mark is unset is in neither, the rest are compared in full.
+quint64 idFingerprint(const QString& id)
+{
+    const qsizetype size = id.size();
+    const QChar* chars = id.constData();
+    quint64 print = quint64(size);
+    for (qsizetype i = std::max<qsizetype>(0, size - 4); i < size; ++i)
+        print = (print << 16 | chars[i].unicode()) * 0x9E3779B97F4A7C15ull;
+    return print;
+}
+
+// A fingerprint's place in the bitmap: its top bits, which every character moved.
+size_t markOf(quint64 print, size_t bits) { return size_t(print >> 52) % bits; }
+
+bool shareAnId(const std::vector<const QString*>& a, const std::vector<const QString*>& b)
+{
+    const std::vector<const QString*>& few = a.size() <= b.size() ? a : b;
+    const std::vector<const QString*>& many = a.size() <= b.size() ? b : a;
+    constexpr size_t markBits = 4096;
+    std::bitset<markBits> marked;
+    std::vector<std::pair<quint64, const QString*>> prints;
+    prints.reserve(few.size());
+    for (const QString* id : few) {
+        const quint64 print = idFingerprint(*id);
+        prints.emplace_back(print, id);
+        marked.set(markOf(print, markBits));
+    }
+    for (const QString* id : many) {
+        const quint64 print = idFingerprint(*id);
+        if (!marked.test(markOf(print, markBits)))
+            continue;
+        for (const auto& [known, knownId] : prints)
+            if (known == print && *knownId == *id)
+                return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -381,29 +425,23 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     // A change read after the list's write of a message waiting on it is taken after the
     // message, shown from that write (takeListWrites asks again). A change read before the
     // write names none of them and goes first, as it came.
-    // Only the messages not taken yet wait; whichever side is smaller goes into the set (a
-    // burst into the open chat leaves hundreds waiting, and this runs for each change).
+    // Only the messages not taken yet wait.
     const QStringList& inserted = m_observedWindow->inserted;
     if (m_takingListWrites && m_listWritesTaken < m_listWrites.size() && !inserted.isEmpty()) {
-        const auto waiting = m_listWrites.cbegin() + std::ptrdiff_t(m_listWritesTaken);
-        if (size_t(inserted.size()) <= size_t(m_listWrites.cend() - waiting)) {
-            const QSet<QString> named(inserted.cbegin(), inserted.cend());
-            for (auto write = waiting; write != m_listWrites.cend(); ++write)
-                if (named.contains(write->message.id))
-                    co_return;
-        } else {
-            QSet<QString> ids;
-            ids.reserve(qsizetype(m_listWrites.cend() - waiting));
-            for (auto write = waiting; write != m_listWrites.cend(); ++write)
-                ids.insert(write->message.id);
-            for (const QString& id : inserted)
-                if (ids.contains(id))
-                    co_return;
-        }
+        std::vector<const QString*> named;
+        named.reserve(size_t(inserted.size()));
+        for (const QString& id : inserted)
+            named.push_back(&id);
+        std::vector<const QString*> waiting;
+        waiting.reserve(m_listWrites.size() - m_listWritesTaken);
+        for (auto write = m_listWrites.cbegin() + std::ptrdiff_t(m_listWritesTaken); write != m_listWrites.cend(); ++write)
+            waiting.push_back(&write->message.id);
+        if (shareAnId(named, waiting))
+            co_return;
     }
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
-    m_liveStoreGeneration = change->window->generation;
+    m_liveStoreGeneration = change->kept->generation;
     if (!isCurrentSession()) {
         // The next change follows from a window not taken.
         m_agreedWindow.reset();
@@ -411,7 +449,7 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     }
     if (takeWindowChange(*change))
         co_return;
-    auto applying = applyStoredWindow(*change->window);
+    auto applying = applyStoredWindow(change->window());
     co_await std::move(applying);
 }
 
@@ -493,7 +531,8 @@ bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
 
 bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
 {
-    const CachedWindow120& window = *change.window;
+    const CachedWindow120& window = *change.kept;
+    const WindowChange120::Rows& held = *change.rows;
     // What the reload rules decide on (hidden, another account) goes the whole way; so
     // does a change before the first reload.
     if (change.bookkeeping || !m_windowState || window.hidden || window.generation != m_storeGeneration
@@ -509,9 +548,9 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
     // The named rows as the window holds them, oldest first; new rows are the newest, so
     // the walk starts at the end.
     std::vector<const ChatMessage*> rows;
-    for (auto it = window.messages.rbegin(); it != window.messages.rend() && rows.size() < size_t(named.size()); ++it)
-        if (named.contains(it->id))
-            rows.push_back(&*it);
+    for (auto it = held.rbegin(); it != held.rend() && rows.size() < size_t(named.size()); ++it)
+        if (named.contains((*it)->id))
+            rows.push_back(it->get());
     if (rows.size() != size_t(named.size()))
         return false;
     std::reverse(rows.begin(), rows.end());
@@ -528,7 +567,7 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
         if (!followed) {
             dropped.clear();
             unshown.clear();
-            if (!walkGapWindow(window, named, dropped, unshown))
+            if (!walkGapWindow(window, held, named, dropped, unshown))
                 return false;
         }
     } else {
@@ -538,7 +577,8 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
             // them; any other row gone takes the reload.
             const ChatMessage* oldest = nullptr;
             int serverCount = 0;
-            for (const ChatMessage& message : window.messages) {
+            for (const std::shared_ptr<const ChatMessage>& row : held) {
+                const ChatMessage& message = *row;
                 if (message.isLocal())
                     continue;
                 if (!oldest)
@@ -641,13 +681,14 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
     return true;
 }
 
-bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const QSet<QString>& named,
-                                  std::vector<size_t>& dropped, QSet<QString>& unshown)
+bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const WindowChange120::Rows& rows,
+                                  const QSet<QString>& named, std::vector<size_t>& dropped, QSet<QString>& unshown)
 {
     m_agreedWindow.reset();
     AgreedWindow agreed;
-    agreed.rows.reserve(qsizetype(window.messages.size()));
-    for (const ChatMessage& message : window.messages) {
+    agreed.rows.reserve(qsizetype(rows.size()));
+    for (const std::shared_ptr<const ChatMessage>& row : rows) {
+        const ChatMessage& message = *row;
         if (message.isLocal())
             return false;
         if (m_deletedLiveIds.contains(message.id))
@@ -666,7 +707,8 @@ bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const QSet<QStr
     // The shown rows the window holds, marked by their place (a long chat's window is
     // up to a thousand rows).
     std::vector<bool> held(m_messages.size(), false);
-    for (const ChatMessage& message : window.messages) {
+    for (const std::shared_ptr<const ChatMessage>& row : rows) {
+        const ChatMessage& message = *row;
         if (m_deletedLiveIds.contains(message.id))
             continue;
         const std::optional<size_t> at = m_messages.indexOf(message.id);
@@ -709,7 +751,7 @@ std::optional<bool> ChatRoomModel::followGapWindow(const WindowChange120& change
     // gap came in first or the last such left: the visible range then admits, or no longer).
     if (!m_agreedWindow || !m_messages.touched() || m_messages.hasRepeats())
         return std::nullopt;
-    const CachedWindow120& window = *change.window;
+    const CachedWindow120& window = *change.kept;
     const Date boundary = *window.boundary;
     AgreedWindow& agreed = *m_agreedWindow;
     for (const QString& id : change.removed) {

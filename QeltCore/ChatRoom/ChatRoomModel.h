@@ -390,8 +390,8 @@ protected:
     // whole window and the shown list, and notes the window as the one they agree with;
     // the second looks only at the rows the change names or removes and those touched
     // since the last change taken, and is unknown (none) where that cannot tell.
-    bool walkGapWindow(const CachedWindow120& window, const QSet<QString>& named, std::vector<size_t>& dropped,
-                       QSet<QString>& unshown);
+    bool walkGapWindow(const CachedWindow120& window, const WindowChange120::Rows& rows, const QSet<QString>& named,
+                       std::vector<size_t>& dropped, QSet<QString>& unshown);
     std::optional<bool> followGapWindow(const WindowChange120& change, const QSet<QString>& named,
                                         const std::vector<const ChatMessage*>& rows, std::vector<size_t>& dropped,
                                         QSet<QString>& unshown);

@@ -472,6 +472,28 @@ void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool 
 
 } // namespace
 
+CachedWindow120 WindowChange120::window() const
+{
+    CachedWindow120 out = kept ? *kept : CachedWindow120{};
+    if (rows) {
+        out.messages.reserve(rows->size());
+        for (const std::shared_ptr<const ChatMessage>& row : *rows)
+            out.messages.push_back(*row);
+    }
+    return out;
+}
+
+void WindowChange120::setWindow(CachedWindow120 window)
+{
+    auto shared = std::make_shared<Rows>();
+    shared->reserve(window.messages.size());
+    for (ChatMessage& message : window.messages)
+        shared->push_back(std::make_shared<const ChatMessage>(std::move(message)));
+    window.messages.clear();
+    kept = std::make_shared<const CachedWindow120>(std::move(window));
+    rows = std::move(shared);
+}
+
 Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
                                                         std::function<void(const WindowChange120&)> onValue)
 {
@@ -498,10 +520,11 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
                 return memo->last;
 
             auto window = std::make_shared<Window>();
-            window->messages.reserve(memo->order.size());
+            auto rows = std::make_shared<WindowChange120::Rows>();
+            rows->reserve(memo->order.size());
             for (const auto& entry : memo->order)
-                if (const std::shared_ptr<const ChatMessage>& message = memo->rows.value(entry.second).message)
-                    window->messages.push_back(*message);
+                if (const auto row = memo->rows.constFind(entry.second); row != memo->rows.cend() && row->message)
+                    rows->push_back(row->message);
             if (moved) {
                 window->owner = owner;
                 window->boundary =
@@ -527,7 +550,7 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
                 window->generation = ChatStore::storedGeneration(db).value_or(-1);
             } else {
                 // What the window is kept with stayed as it was read.
-                const Window& before = *memo->last.window;
+                const Window& before = *memo->last.kept;
                 window->owner = before.owner;
                 window->boundary = before.boundary;
                 window->floor = before.floor;
@@ -536,7 +559,8 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
                 window->clearedAt = before.clearedAt;
                 window->generation = before.generation;
             }
-            change.window = std::move(window);
+            change.kept = std::move(window);
+            change.rows = std::move(rows);
             change.bookkeeping = moved;
             change.revision = memo->last.revision + 1;
             memo->read = true;

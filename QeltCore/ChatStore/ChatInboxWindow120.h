@@ -62,7 +62,14 @@ struct CachedWindow120 {
 // whether what the window is kept with (account row, gap, visible range, inbox flags)
 // moved. The first value names every row as come in.
 struct WindowChange120 {
-    std::shared_ptr<const CachedWindow120> window;
+    using Rows = std::vector<std::shared_ptr<const ChatMessage>>;
+    // What the window is kept with (its messages left empty), and its rows oldest first,
+    // pending ones included. Each row is the observation's own decoded copy, shared and
+    // not copied: a burst into an open chat changes its window once per write, and a
+    // copy of every row for each change, let go on the observing thread, cost both
+    // threads more than the rest of the change.
+    std::shared_ptr<const CachedWindow120> kept;
+    std::shared_ptr<const Rows> rows;
     QStringList inserted;
     QStringList changed;
     QStringList removed;
@@ -70,6 +77,11 @@ struct WindowChange120 {
     // Moves with every change: two values are equal when they are the same change.
     quint64 revision = 0;
     friend bool operator==(const WindowChange120& a, const WindowChange120& b) { return a.revision == b.revision; }
+
+    // The window as one value, its messages copied out of the rows.
+    CachedWindow120 window() const;
+    // The change's window from one value.
+    void setWindow(CachedWindow120 window);
 };
 
 class ChatInboxWindow120 {

@@ -253,7 +253,7 @@ void BM_TakeWindowChangeUnderAGap(benchmark::State& state)
             change.removed << held.messages.front().id;
             held.messages.erase(held.messages.begin());
         }
-        change.window = std::make_shared<const CachedWindow120>(held);
+        change.setWindow(held);
         auto at = Clock::now();
         if (!room.takeWindowChange(change)) {
             ++reloads;

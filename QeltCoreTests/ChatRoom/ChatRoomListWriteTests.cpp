@@ -665,7 +665,7 @@ TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLoses
         runTask(store->inbox().cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat), 60s);
     ASSERT_TRUE(holding);
     WindowChange120 change;
-    change.window = std::make_shared<const CachedWindow120>(*holding);
+    change.setWindow(*holding);
     QSet<QString> before;
     for (const ChatMessage& m : late->messages)
         before.insert(m.id);

@@ -135,7 +135,7 @@ TEST_F(RoomWindowTest, ChangesToALongWindowUnderAGapShowWhatAReloadOfTheWindowSh
         // mark comes with its row.
         if (pick(3) == 0 || (change.inserted.isEmpty() && change.changed.isEmpty() && change.removed.isEmpty()))
             continue;
-        change.window = std::make_shared<const CachedWindow120>(window);
+        change.setWindow(window);
         change.bookkeeping = false;
         ++delivered;
         if (taking.takeWindowChange(change))

@@ -533,16 +533,16 @@ TEST_F(InboxTest, TheWindowChangesNameTheRowsThatCameChangedAndLeft)
     EXPECT_EQ(seen[1].changed, QStringList{"s1"});
     EXPECT_EQ(seen[1].removed, QStringList{"s2"});
     EXPECT_FALSE(seen[1].bookkeeping);
-    ASSERT_EQ(seen[1].window->messages.size(), 2u);
-    EXPECT_EQ(seen[1].window->messages[0].text, u"правка");
-    EXPECT_EQ(seen[1].window->messages[1].id, u"s3");
+    ASSERT_EQ(seen[1].window().messages.size(), 2u);
+    EXPECT_EQ(seen[1].window().messages[0].text, u"правка");
+    EXPECT_EQ(seen[1].window().messages[1].id, u"s3");
 
     runTask(store->messageRows().deleteMessages(chat, at(11)));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen[2].removed, QStringList{"s1"});
     EXPECT_TRUE(seen[2].bookkeeping); // the clear moved the inbox row
-    ASSERT_EQ(seen[2].window->messages.size(), 1u);
-    EXPECT_EQ(seen[2].window->messages[0].id, u"s3");
+    ASSERT_EQ(seen[2].window().messages.size(), 1u);
+    EXPECT_EQ(seen[2].window().messages[0].id, u"s3");
 }
 
 // A row that does not decode stays out of the window, though its writes are named; what
@@ -555,26 +555,26 @@ TEST_F(InboxTest, TheWindowChangesLeaveOutARowThatDoesNotDecodeAndFollowTheBookk
     Observation observation =
         store->inbox().observeWindowChanges120(chat, [&](const WindowChange120& c) { seen.push_back(c); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
-    ASSERT_EQ(seen[0].window->messages.size(), 1u);
-    EXPECT_EQ(seen[0].window->messages[0].id, u"s1");
+    ASSERT_EQ(seen[0].window().messages.size(), 1u);
+    EXPECT_EQ(seen[0].window().messages[0].id, u"s1");
 
     // Other stored bytes that do not decode either: the row is named, the window the same.
     exec(*store, QStringLiteral("UPDATE message SET data = x'5b5d' WHERE id = 'bad'"));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1].changed, QStringList{"bad"});
     EXPECT_FALSE(seen[1].bookkeeping);
-    EXPECT_EQ(seen[1].window->messages, seen[0].window->messages);
+    EXPECT_EQ(seen[1].window().messages, seen[0].window().messages);
 
     // The bookkeeping alone changes the window.
     runTask(store->messageRows().deleteMessages(chat, at(5)));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
     EXPECT_TRUE(seen[2].bookkeeping);
     EXPECT_TRUE(seen[2].inserted.isEmpty() && seen[2].changed.isEmpty() && seen[2].removed.isEmpty());
-    EXPECT_TRUE(seen[2].window->clearedAt);
-    EXPECT_EQ(seen[2].window->messages, seen[0].window->messages);
+    EXPECT_TRUE(seen[2].kept->clearedAt);
+    EXPECT_EQ(seen[2].window().messages, seen[0].window().messages);
     setGap(3);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
-    EXPECT_EQ(seen[3].window->boundary, at(3));
+    EXPECT_EQ(seen[3].kept->boundary, at(3));
 }
 
 // The window follows the rows its writes journaled: after each write it is what a new
@@ -627,7 +627,7 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
          true, std::nullopt, true},
         {"one commit of rows that tie where the full window is cut",
          [&] {
-             const double oldest = seen.back().window->messages.front().createdAt.microsecondsSinceEpoch / 1e6;
+             const double oldest = seen.back().window().messages.front().createdAt.microsecondsSinceEpoch / 1e6;
              put(std::vector{message("c1", 3950), message("c2", oldest)});
          },
          true, std::nullopt},
@@ -650,7 +650,7 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const size_t before = seen.size();
-        const std::shared_ptr<const Window> previous = seen.back().window;
+        const Window previous = seen.back().window();
         step.write();
         store->queue().drain();
         if (step.delivers) {
@@ -660,8 +660,8 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
         EXPECT_EQ(seen.size(), before + (step.delivers ? 1 : 0));
         const std::optional<Window> read = runTask(store->inbox().cachedWindow120(chat, ChatStore::keepPerChat));
         ASSERT_TRUE(read);
-        ASSERT_EQ(seen.back().window->messages.size(), read->messages.size());
-        EXPECT_TRUE(*seen.back().window == *read);
+        ASSERT_EQ(seen.back().window().messages.size(), read->messages.size());
+        EXPECT_TRUE(seen.back().window() == *read);
         if (step.lists) {
             EXPECT_EQ(seen.back().inserted, (*step.lists)[0]);
             EXPECT_EQ(seen.back().changed, (*step.lists)[1]);
@@ -669,7 +669,7 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
         }
         if (step.namesAsARead) {
             QSet<QString> was, is;
-            for (const ChatMessage& m : previous->messages)
+            for (const ChatMessage& m : previous.messages)
                 was.insert(m.id);
             QStringList came, left;
             for (const ChatMessage& m : read->messages) {
@@ -677,17 +677,17 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
                 if (!was.contains(m.id))
                     came << m.id;
             }
-            for (const ChatMessage& m : previous->messages)
+            for (const ChatMessage& m : previous.messages)
                 if (!is.contains(m.id))
                     left << m.id;
             EXPECT_EQ(seen.back().inserted, came);
             EXPECT_EQ(seen.back().removed, left);
         }
     }
-    EXPECT_EQ(seen.back().window->messages.back().id, u"n2");
-    EXPECT_EQ(seen.back().window->messages.back().text, u"вторая");
+    EXPECT_EQ(seen.back().window().messages.back().id, u"n2");
+    EXPECT_EQ(seen.back().window().messages.back().text, u"вторая");
     const auto shown = [&](const char* id) {
-        for (const ChatMessage& m : seen.back().window->messages)
+        for (const ChatMessage& m : seen.back().window().messages)
             if (m.id == QLatin1String(id))
                 return m.text.value_or(QString());
         return QStringLiteral("(none)");

@@ -709,19 +709,19 @@ TEST(LiveBurst, AnOpenWindowShowsTheBurstsRowsAsStored)
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     const auto shows = [&](const char* id) {
         return waitUntil([&] {
-            const auto& shown = seen.back().window->messages;
+            const std::vector<ChatMessage> shown = seen.back().window().messages;
             return std::any_of(shown.cbegin(), shown.cend(), [id](const ChatMessage& m) { return m.id == QLatin1String(id); });
         });
     };
     const auto textOf = [&](const char* id) {
-        for (const ChatMessage& m : seen.back().window->messages)
+        for (const ChatMessage& m : seen.back().window().messages)
             if (m.id == QLatin1String(id))
                 return m.text.value_or(QString());
         return QStringLiteral("(none)");
     };
     const auto asRead = [&] {
         const std::optional<CachedWindow120> read = runTask(store.db->inbox().cachedWindow120(a, ChatStore::keepPerChat));
-        return read && seen.back().window->messages == read->messages;
+        return read && seen.back().window().messages == read->messages;
     };
 
     ChatMessage named = message(QStringLiteral("a9"), a, 90);
