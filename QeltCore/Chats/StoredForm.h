@@ -150,8 +150,25 @@ public:
 
 private:
     // Writes the separator and the key, and answers where its value of at most
-    // `valueBytes` goes, with room for the closing brace after it.
-    char* member(const char* key, std::size_t size, qsizetype valueBytes);
+    // `valueBytes` goes, with room for the closing brace after it. Inline, so that the
+    // key's copy is one of a known size: a record writes thirty of them.
+    char* member(const char* key, std::size_t size, qsizetype valueBytes)
+    {
+        const qsizetype used = m_end - m_out.constData();
+        const qsizetype needed = used + qsizetype(size) + 4 + valueBytes + 1;
+        if (needed > m_out.size()) [[unlikely]]
+            grow(needed);
+        char* p = m_end;
+        if (used > 1)
+            *p++ = ',';
+        *p++ = '"';
+        std::memcpy(p, key, size);
+        p += size;
+        *p++ = '"';
+        *p++ = ':';
+        return p;
+    }
+    void grow(qsizetype needed);
 
     QByteArray m_out; // its size is the room; what is written ends at m_end
     char* m_end;

@@ -3,9 +3,14 @@
 #include "Values/JSONValue.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qelt {
 
@@ -52,54 +57,94 @@ inline char* writeEscape(char* p, unsigned c)
 
 } // namespace
 
-// Written straight from UTF-16: texts are most of what is encoded.
+// Written straight from UTF-16: texts are most of what is encoded. Runs of ASCII that
+// need no escape (ids, addresses, keys) go eight units at a time; a character past ASCII
+// is written with those that follow it, up to the next ASCII one.
 char* JSONText::writeString(char* p, QStringView text)
 {
-    const qsizetype n = text.size();
-    *p++ = '"';
     const char16_t* s = text.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80) {
-            if (c >= 0x20 && c != '"' && c != '\\') {
-                *p++ = char(c);
+    const char16_t* const end = s + text.size();
+    *p++ = '"';
+    while (s < end) {
+#if defined(__SSE2__)
+        if (end - s >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i ascii =
+                _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+            const __m128i escaped = _mm_or_si128(_mm_cmplt_epi16(units, _mm_set1_epi16(0x20)),
+                                                 _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                                              _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'))));
+            const auto plain = unsigned(_mm_movemask_epi8(_mm_andnot_si128(escaped, ascii)));
+            // Eight bytes fit: the room counts six for each unit left.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(units, units));
+            const int run = std::countr_one(plain) / 2;
+            p += run;
+            s += run;
+            if (run == 8)
                 continue;
-            }
-            p = writeEscape(p, c);
-        } else if (c < 0x800) {
-            *p++ = char(0xC0 | (c >> 6));
-            *p++ = char(0x80 | (c & 0x3F));
-        } else if (c < 0xD800 || c > 0xDFFF) {
-            *p++ = char(0xE0 | (c >> 12));
-            *p++ = char(0x80 | ((c >> 6) & 0x3F));
-            *p++ = char(0x80 | (c & 0x3F));
-        } else if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            const char32_t code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
-            ++i;
-            *p++ = char(0xF0 | (code >> 18));
-            *p++ = char(0x80 | ((code >> 12) & 0x3F));
-            *p++ = char(0x80 | ((code >> 6) & 0x3F));
-            *p++ = char(0x80 | (code & 0x3F));
-        } else {
-            *p++ = '?';
         }
+#endif
+        do {
+            const char16_t c = *s++;
+            if (c < 0x80) {
+                if (c >= 0x20 && c != '"' && c != '\\')
+                    *p++ = char(c);
+                else
+                    p = writeEscape(p, c);
+                break;
+            }
+            if (c < 0x800) {
+                *p++ = char(0xC0 | (c >> 6));
+                *p++ = char(0x80 | (c & 0x3F));
+            } else if (c < 0xD800 || c > 0xDFFF) {
+                *p++ = char(0xE0 | (c >> 12));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
+            } else if (c <= 0xDBFF && s < end && *s >= 0xDC00 && *s <= 0xDFFF) {
+                const char32_t code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(*s) - 0xDC00);
+                ++s;
+                *p++ = char(0xF0 | (code >> 18));
+                *p++ = char(0x80 | ((code >> 12) & 0x3F));
+                *p++ = char(0x80 | ((code >> 6) & 0x3F));
+                *p++ = char(0x80 | (code & 0x3F));
+            } else {
+                *p++ = '?';
+            }
+        } while (s < end && *s >= 0x80);
     }
     *p++ = '"';
     return p;
 }
 
 // The bytes of a character past ASCII are written as they are: valid UTF-8 is what
-// writeString makes of the same text.
+// writeString makes of the same text. Bytes that need no escape go sixteen at a time.
 char* JSONText::writeUTF8String(char* p, std::string_view utf8)
 {
+    const char* s = utf8.data();
+    const char* const end = s + utf8.size();
     *p++ = '"';
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c >= 0x80 || (c >= 0x20 && c != '"' && c != '\\')) {
-            *p++ = char(c);
-            continue;
+    while (s < end) {
+#if defined(__SSE2__)
+        if (end - s >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+            const __m128i escaped = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+            // Sixteen bytes fit: the room counts six for each byte left.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+            const auto marks = unsigned(_mm_movemask_epi8(escaped));
+            const int run = marks == 0 ? 16 : std::countr_zero(marks);
+            p += run;
+            s += run;
+            if (run == 16)
+                continue;
         }
-        p = writeEscape(p, c);
+#endif
+        const auto c = static_cast<unsigned char>(*s++);
+        if (c >= 0x80 || (c >= 0x20 && c != '"' && c != '\\'))
+            *p++ = char(c);
+        else
+            p = writeEscape(p, c);
     }
     *p++ = '"';
     return p;
@@ -129,33 +174,37 @@ char* JSONText::writeInteger(char* out, qint64 value)
     return std::to_chars(out, out + maxNumberBytes, value).ptr;
 }
 
+qsizetype JSONText::stringRoom(QStringView text)
+{
+    if (text.size() <= 256)
+        return maxStringBytes(text.size());
+    // Three bytes a unit, six for a control character.
+    const char16_t* s = text.utf16();
+    const qsizetype controls = std::count_if(s, s + text.size(), [](char16_t c) { return c < 0x20; });
+    return 3 * text.size() + 3 * controls + 2;
+}
+
+qsizetype JSONText::utf8StringRoom(std::string_view utf8)
+{
+    if (utf8.size() <= 256)
+        return maxUTF8StringBytes(qsizetype(utf8.size()));
+    // One byte a byte, two for a quote or a backslash, six for a control character.
+    qsizetype extra = 0;
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        extra += c < 0x20 ? 5 : (c == '"' || c == '\\' ? 1 : 0);
+    }
+    return qsizetype(utf8.size()) + extra + 2;
+}
+
 void JSONText::appendString(QByteArray& out, QStringView text)
 {
-    qsizetype bound = maxStringBytes(text.size());
-    if (text.size() > 256) {
-        // Counted for a long text, so that the bytes do not keep several times their size
-        // as spare capacity: three bytes a unit, six for a control character.
-        const char16_t* s = text.utf16();
-        const qsizetype controls = std::count_if(s, s + text.size(), [](char16_t c) { return c < 0x20; });
-        bound = 3 * text.size() + 3 * controls + 2;
-    }
-    appendWritten(out, bound, [text](char* at) { return writeString(at, text); });
+    appendWritten(out, stringRoom(text), [text](char* at) { return writeString(at, text); });
 }
 
 void JSONText::appendUTF8String(QByteArray& out, std::string_view utf8)
 {
-    qsizetype bound = maxUTF8StringBytes(qsizetype(utf8.size()));
-    if (utf8.size() > 256) {
-        // Counted for a long text, as appendString counts: one byte a byte, two for a
-        // quote or a backslash, six for a control character.
-        qsizetype extra = 0;
-        for (const char byte : utf8) {
-            const auto c = static_cast<unsigned char>(byte);
-            extra += c < 0x20 ? 5 : (c == '"' || c == '\\' ? 1 : 0);
-        }
-        bound = qsizetype(utf8.size()) + extra + 2;
-    }
-    appendWritten(out, bound, [utf8](char* at) { return writeUTF8String(at, utf8); });
+    appendWritten(out, utf8StringRoom(utf8), [utf8](char* at) { return writeUTF8String(at, utf8); });
 }
 
 void JSONText::appendDouble(QByteArray& out, double value)

@@ -24,6 +24,10 @@ constexpr qsizetype maxUTF8StringBytes(qsizetype bytes)
     return 6 * bytes + 2;
 }
 char* writeUTF8String(char* out, std::string_view utf8);
+// The room the two need for a given text: the bound above, or for a long text its count,
+// so that its bytes do not keep several times their size as spare room.
+qsizetype stringRoom(QStringView text);
+qsizetype utf8StringRoom(std::string_view utf8);
 
 constexpr qsizetype maxNumberBytes = 32;
 // The shortest text that reads back to the same double (and back as a double).

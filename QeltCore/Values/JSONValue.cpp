@@ -813,55 +813,98 @@ const JSONValue& JSONValue::operator[](qsizetype index) const
 
 // MARK: - Writing
 
-void JSONValue::encodeInto(QByteArray& out, const JSONValue& value)
+namespace {
+
+// The encoder's bytes: room is made ahead of each write, at least doubling, and the bytes
+// are cut to what was written once at the end. Appending to the array piece by piece
+// resized it twice for every text and called out for every comma.
+class EncodedBytes {
+public:
+    explicit EncodedBytes(QByteArray& bytes) : m_bytes(bytes), m_used(bytes.size()) {}
+    // At least `bound` bytes of room at the end of what was written.
+    char* room(qsizetype bound)
+    {
+        if (m_used + bound > m_bytes.size())
+            m_bytes.resize(std::max(m_used + bound, 2 * m_bytes.size() + 256));
+        return m_bytes.data() + m_used;
+    }
+    void wrote(const char* end) { m_used = end - m_bytes.constData(); }
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    void finish() { m_bytes.truncate(m_used); }
+
+private:
+    QByteArray& m_bytes;
+    qsizetype m_used;
+};
+
+} // namespace
+
+void JSONValue::encodeInto(QByteArray& bytes, const JSONValue& root)
 {
-    switch (value.kind()) {
-    case JSONValue::Kind::Null:
-        out.append("null", 4);
-        return;
-    case JSONValue::Kind::Bool:
-        JSONText::appendBool(out, *value.boolValue());
-        return;
-    case JSONValue::Kind::Int:
-        JSONText::appendInteger(out, *value.intValue());
-        return;
-    case JSONValue::Kind::Double:
-        JSONText::appendDouble(out, *value.doubleValue());
-        return;
-    case JSONValue::Kind::String:
-        // A text of a document is written from its bytes, made or not.
-        if (value.m_lazy)
-            JSONText::appendUTF8String(out, std::string_view(value.m_text->bytes(), value.m_text->size));
-        else
-            JSONText::appendString(out, value.m_string);
-        return;
-    case JSONValue::Kind::Array: {
-        out.append('[');
-        bool first = true;
-        for (const JSONValue& item : *value.array()) {
-            if (!first)
-                out.append(',');
-            first = false;
-            encodeInto(out, item);
+    EncodedBytes out(bytes);
+    const auto text = [&out](QStringView value) {
+        out.wrote(JSONText::writeString(out.room(JSONText::stringRoom(value)), value));
+    };
+    const auto write = [&](const auto& self, const JSONValue& value) -> void {
+        switch (value.kind()) {
+        case JSONValue::Kind::Null: {
+            char* at = out.room(4);
+            std::memcpy(at, "null", 4);
+            out.wrote(at + 4);
+            return;
         }
-        out.append(']');
-        return;
-    }
-    case JSONValue::Kind::Object: {
-        out.append('{');
-        bool first = true;
-        for (const auto& [key, item] : *value.object()) {
-            if (!first)
-                out.append(',');
-            first = false;
-            JSONText::appendString(out, key);
-            out.append(':');
-            encodeInto(out, item);
+        case JSONValue::Kind::Bool:
+            out.wrote(JSONText::writeBool(out.room(5), value.m_int != 0));
+            return;
+        case JSONValue::Kind::Int:
+            out.wrote(JSONText::writeInteger(out.room(JSONText::maxNumberBytes), value.m_int));
+            return;
+        case JSONValue::Kind::Double:
+            out.wrote(JSONText::writeDouble(out.room(JSONText::maxNumberBytes), value.m_double));
+            return;
+        case JSONValue::Kind::String:
+            // A text of a document is written from its bytes, made or not.
+            if (value.m_lazy) {
+                const std::string_view utf8(value.m_text->bytes(), value.m_text->size);
+                out.wrote(JSONText::writeUTF8String(out.room(JSONText::utf8StringRoom(utf8)), utf8));
+            } else {
+                text(value.m_string);
+            }
+            return;
+        case JSONValue::Kind::Array: {
+            out.put('[');
+            bool first = true;
+            for (const JSONValue& item : *value.array()) {
+                if (!first)
+                    out.put(',');
+                first = false;
+                self(self, item);
+            }
+            out.put(']');
+            return;
         }
-        out.append('}');
-        return;
-    }
-    }
+        case JSONValue::Kind::Object: {
+            out.put('{');
+            bool first = true;
+            for (const auto& [key, item] : *value.object()) {
+                if (!first)
+                    out.put(',');
+                first = false;
+                text(key);
+                out.put(':');
+                self(self, item);
+            }
+            out.put('}');
+            return;
+        }
+        }
+    };
+    write(write, root);
+    out.finish();
 }
 
 QByteArray JSONValue::encoded() const

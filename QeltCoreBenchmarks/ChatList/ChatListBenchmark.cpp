@@ -85,6 +85,8 @@ std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
 
 constexpr int listSize = 5000;
 const int eventCount = qEnvironmentVariableIntValue("QELT_BENCH_EVENTS") > 0 ? qEnvironmentVariableIntValue("QELT_BENCH_EVENTS") : 10000;
+// Fewer under valgrind, whose counts do not vary.
+const int mergeCount = qEnvironmentVariableIntValue("QELT_BENCH_MERGES") > 0 ? qEnvironmentVariableIntValue("QELT_BENCH_MERGES") : 15;
 
 class Events final : public QObject, public SocketEventSource {
     Q_OBJECT
@@ -312,48 +314,125 @@ Fixture& fixture()
     return rows;
 }
 
+// One step timed a few times, in clock and CPU time (of the calling thread), half of the
+// passes before the step it is the baseline of and half after: the median of them. The
+// host's speed moves in phases of seconds (the same decode takes 21 or 40 ms), and passes
+// on one side alone can all fall in another phase than the step.
+template<std::size_t perSide> struct BaselinePasses {
+    std::array<double, 2 * perSide> clock{};
+    std::array<double, 2 * perSide> cpu{};
+    std::size_t taken = 0;
+
+    template<class Pass> void run(Pass&& pass)
+    {
+        for (std::size_t p = 0; p < perSide && taken < 2 * perSide; ++p, ++taken) {
+            const auto at = Clock::now();
+            const double cpuAt = threadCPUms();
+            pass();
+            clock[taken] = msSince(at);
+            cpu[taken] = threadCPUms() - cpuAt;
+        }
+    }
+    static double median(std::array<double, 2 * perSide> values)
+    {
+        std::sort(values.begin(), values.end());
+        return (values[perSide - 1] + values[perSide]) / 2;
+    }
+    double clockMs() const { return median(clock); }
+    double cpuMs() const { return median(cpu); }
+};
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// The CPU time of every thread of the process so far.
+double processCPUms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Each figure is the median over the iterations, each iteration's ratio against its own
+// baseline: a merge that meets a slow phase of the host meets it beside its baseline.
+// Beside the clock, the CPU time: the merge's on every thread (its own workers, and what
+// it left running: the answer's file being written, the earlier list let go), against
+// the decode's, which runs on one.
 void BM_MergeServerList(benchmark::State& state)
 {
     Fixture& f = fixture();
     f.exchange->list = serverList(0);
     test::runTask(f.store->refresh()); // the stored list of 5,000
-    double merge = 0, decode = 0, encode = 0;
+    std::vector<double> merge, mergeCPU, mergeGUI, decode, decodeCPU, encode, ratio, cpuRatio, guiRatio, encodeRatio;
     int variant = 1;
     for (auto _ : state) {
         f.exchange->list = serverList(variant++);
-        f.settleDisk();
-        auto start = Clock::now();
-        mergeServerList(f);
-        merge += msSince(start);
+        // What the merge leaves running beside it would share the machine with the
+        // baseline, and what the step before left with the merge.
+        const auto settle = [&f] {
+            f.settleDisk();
+            ChatListCache::decoder().drain();
+        };
+        settle();
+        BaselinePasses<2> baseline;
+        std::vector<ChatSummary> rows;
+        const auto decodePass = [&] {
+            rows = decodeServerList(f.exchange->list);
+            benchmark::DoNotOptimize(rows);
+        };
+        baseline.run(decodePass);
 
-        // What the merge left running beside it (the answer's file being written, the
-        // earlier list let go on the list's worker) would share the machine with the
-        // baseline.
-        f.settleDisk();
-        ChatListCache::decoder().drain();
-        start = Clock::now();
-        std::vector<ChatSummary> rows = decodeServerList(f.exchange->list);
-        benchmark::DoNotOptimize(rows);
-        decode += msSince(start);
+        const double cpuAt = processCPUms();
+        const double guiAt = threadCPUms();
+        const auto start = Clock::now();
+        mergeServerList(f);
+        const double mergeMs = msSince(start);
+        const double guiMs = threadCPUms() - guiAt;
+        settle();
+        const double cpuMs = processCPUms() - cpuAt;
+        if (!f.store->chats() || f.store->chats()->size() != size_t(listSize))
+            state.SkipWithError("the merged list was not published");
+
+        baseline.run(decodePass);
 
         // What a list whose every row changed cannot save without: each row's stored form.
-        start = Clock::now();
+        const auto encodeStart = Clock::now();
         std::vector<QByteArray> encoded;
         encoded.reserve(rows.size());
         for (const ChatSummary& row : rows)
             encoded.push_back(row.storedEncoded());
         benchmark::DoNotOptimize(encoded);
-        encode += msSince(start);
-        if (!f.store->chats() || f.store->chats()->size() != size_t(listSize))
-            state.SkipWithError("the merged list was not published");
+        const double encodeMs = msSince(encodeStart);
+
+        merge.push_back(mergeMs);
+        mergeCPU.push_back(cpuMs);
+        mergeGUI.push_back(guiMs);
+        decode.push_back(baseline.clockMs());
+        decodeCPU.push_back(baseline.cpuMs());
+        encode.push_back(encodeMs);
+        ratio.push_back(mergeMs / baseline.clockMs());
+        cpuRatio.push_back(cpuMs / baseline.cpuMs());
+        guiRatio.push_back(guiMs / baseline.cpuMs());
+        encodeRatio.push_back(encodeMs / baseline.clockMs());
     }
-    state.counters["merge_ms"] = merge / double(state.iterations());
-    state.counters["decode_ms"] = decode / double(state.iterations());
-    state.counters["ratio"] = merge / decode;
-    state.counters["encode_only_ms"] = encode / double(state.iterations());
-    state.counters["encode_only_ratio"] = encode / decode;
+    state.counters["merge_ms"] = medianOf(merge);
+    state.counters["decode_ms"] = medianOf(decode);
+    state.counters["ratio"] = medianOf(ratio);
+    state.counters["merge_cpu_ms"] = medianOf(mergeCPU);
+    state.counters["decode_cpu_ms"] = medianOf(decodeCPU);
+    state.counters["cpu_ratio"] = medianOf(cpuRatio);
+    state.counters["gui_cpu_ms"] = medianOf(mergeGUI);
+    state.counters["gui_cpu_ratio"] = medianOf(guiRatio);
+    state.counters["encode_only_ms"] = medianOf(encode);
+    state.counters["encode_only_ratio"] = medianOf(encodeRatio);
 }
-BENCHMARK(BM_MergeServerList)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MergeServerList)->Unit(benchmark::kMillisecond)->Iterations(mergeCount)->UseRealTime();
 
 // The frames delivered as the socket service delivers them to the router (each plain
 // event's packet unread, copied out of the Engine.IO frame), until the events are in the
@@ -382,34 +461,20 @@ BENCHMARK(BM_MergeServerList)->Unit(benchmark::kMillisecond)->Iterations(5)->Use
 }
 
 // The decode baseline of one apply, in clock and CPU time: the median of passes run half
-// before the apply and half after it. The host's speed moves in phases of seconds (the
-// same decode takes 21 or 40 ms), and passes on one side alone can all fall in another
-// phase than the apply.
+// before the apply and half after it.
 struct DecodeBaseline {
-    static constexpr size_t passesPerSide = 3;
-    std::array<double, 2 * passesPerSide> clock{};
-    std::array<double, 2 * passesPerSide> cpu{};
-    size_t taken = 0;
+    BaselinePasses<3> passes;
     std::vector<ChatMessage> messages;
 
     void run(const std::vector<QByteArray>& frames)
     {
-        for (size_t p = 0; p < passesPerSide; ++p, ++taken) {
-            const auto at = Clock::now();
-            const double cpuAt = threadCPUms();
+        passes.run([&] {
             messages = decodeEvents(frames);
             benchmark::DoNotOptimize(messages);
-            clock[taken] = msSince(at);
-            cpu[taken] = threadCPUms() - cpuAt;
-        }
+        });
     }
-    static double median(std::array<double, 2 * passesPerSide> values)
-    {
-        std::sort(values.begin(), values.end());
-        return (values[passesPerSide - 1] + values[passesPerSide]) / 2;
-    }
-    double clockMs() const { return median(clock); }
-    double cpuMs() const { return median(cpu); }
+    double clockMs() const { return passes.clockMs(); }
+    double cpuMs() const { return passes.cpuMs(); }
 };
 
 void BM_ApplyMessageNewEvents(benchmark::State& state)

@@ -1172,6 +1172,51 @@ TEST(JSONValueEncoding, CompactTextWithEscapes)
     }
 }
 
+// Plain ASCII is written in blocks: a character that needs an escape or is past ASCII is
+// written the same at every place in a text, at the edges of the blocks and in their tails.
+TEST(JSONValueEncoding, EveryCharacterIsWrittenTheSameAtEveryPlaceInAText)
+{
+    struct Case {
+        QString unit;
+        QByteArray written;
+        bool inDocuments; // a lone surrogate cannot come from a document
+    };
+    const Case cases[] = {
+        {QStringLiteral("\""), "\\\"", true},
+        {QStringLiteral("\\"), "\\\\", true},
+        {QStringLiteral("\n"), "\\n", true},
+        {QString(QChar(0x01)), "\\u0001", true},
+        {QString(QChar(0x1f)), "\\u001f", true},
+        {QString(QChar(0x7f)), "\x7f", true},
+        {QString(QChar(0x80)), "\xc2\x80", true},
+        {QStringLiteral("я"), "\xd1\x8f", true},
+        {QString(QChar(0x2028)), "\xe2\x80\xa8", true},
+        {QString::fromUtf16(u"\U0001F600"), "\xf0\x9f\x98\x80", true},
+        {QString(QChar(0xD800)), "?", false},
+        {QString(QChar(0xDC00)), "?", false},
+    };
+    for (const Case& c : cases) {
+        for (int length = 0; length <= 40; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                const QString before = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD").left(at);
+                const QString after = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ9876543210abcd").left(length - at);
+                const QString text = before + c.unit + after;
+                const QByteArray expected = "\"" + before.toLatin1() + c.written + after.toLatin1() + "\"";
+                ASSERT_EQ(JSONValue(text).encoded(), expected) << text.toStdString();
+                if (c.inDocuments) {
+                    ASSERT_EQ(JSONValue::fromData(expected).encoded(), expected) << text.toStdString();
+                }
+            }
+        }
+    }
+    // Runs of letters past ASCII with plain text between them, long enough for blocks.
+    const QString mixed = QStringLiteral("Последнее сообщение 12345678 \"в кавычках\"\tи дальше ещё немного текста");
+    QByteArray expected = mixed.toUtf8();
+    expected.replace("\"", "\\\"").replace("\t", "\\t");
+    EXPECT_EQ(JSONValue(mixed).encoded(), "\"" + expected + "\"");
+    EXPECT_EQ(JSONValue::fromData("\"" + expected + "\"").encoded(), "\"" + expected + "\"");
+}
+
 TEST(JSONValueEncoding, RoundTripsThroughBytes)
 {
     const JSONValue value = JSONValue::object({

@@ -170,14 +170,6 @@ MainView::MainView(MainState& state, QWidget* parent)
     connect(&state, &MainState::showChatFiltersChanged, this, &MainView::showChatFilters);
 }
 
-bool MainView::event(QEvent* event)
-{
-    // Before its first showing lays it out: what is built then is what shows.
-    if (event->type() == QEvent::Polish)
-        built();
-    return QWidget::event(event);
-}
-
 const MainView& MainView::built() const
 {
     auto* self = const_cast<MainView*>(this);
@@ -294,7 +286,17 @@ QString MainView::detailKey() const
 void MainView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    rebuild();
+    if (m_built) {
+        rebuild();
+        return;
+    }
+    // The first size comes as the view first shows, from the layout of its window: what is
+    // built now is built for that width, and is what shows. Built when polished, as the
+    // stack of a hidden window made it its page, it was built for a widget's first width
+    // (the list alone) and built again as the split once the window showed.
+    built();
+    // The row was laid out without the content: the content takes its place before it shows.
+    m_row->activate();
 }
 
 void MainView::paintEvent(QPaintEvent*)

@@ -73,7 +73,6 @@ public:
     static bool splits(int contentWidth) { return contentWidth >= kSplitWidth; }
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -89,8 +88,9 @@ private:
     int contentWidth() const;
 
     MainState& m_state;
-    // Nothing is built before the view is first polished: the factories installed while
-    // the window is made would each build a page only to replace it.
+    // Nothing is built before the view first has its size (or a test asks for what it
+    // shows): the factories installed while the window is made would each build a page only
+    // to replace it, and the width decides between the list alone and the split.
     bool m_built = false;
     SectionRail* m_rail = nullptr;
     QHBoxLayout* m_row = nullptr;

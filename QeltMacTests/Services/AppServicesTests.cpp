@@ -59,6 +59,7 @@
 #include "Harness/KitButtons.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -1259,6 +1260,54 @@ TEST_F(AppServicesTest, TheFirstPageIsReadyWithTheSignInOrWithTheChatListsChats)
     QCoreApplication::processEvents();
     EXPECT_EQ(mainReady, 1);
     EXPECT_EQ(signInReady, 1);
+}
+
+// The main page of a signed-in start is put together once, for the width the window gives
+// it: in a wide window, as the list beside the chat, not as the list alone first and then
+// moved beside the chat a moment later.
+TEST_F(AppServicesTest, TheMainPageIsBuiltOnceForTheWidthOfTheWindowItShowsIn)
+{
+    MainState state;
+    build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+    // As the application's window holds it.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new RootView(*services, state, {}, &window);
+    column->addWidget(view);
+    window.resize(MainWindow::kDefaultSize);
+    // What the main view puts into itself, from its making on.
+    struct Added final : QObject {
+        std::vector<QPointer<QObject>> widgets;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildAdded && qobject_cast<MainView*>(watched))
+                if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+                    widgets.emplace_back(child);
+            return false;
+        }
+    } added;
+    QCoreApplication::instance()->installEventFilter(&added);
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view->page() == RootPage::main; }));
+    auto* main = view->findChild<MainView*>();
+    ASSERT_NE(main, nullptr);
+    const SectionRail* rail = main->rail();
+    window.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&added);
+    ASSERT_TRUE(main->isVisible());
+    ASSERT_NE(main->splitter(), nullptr);
+    // Its rail and the divider beside it, then the content: the split, in it the list.
+    std::vector<QObject*> content;
+    for (const QPointer<QObject>& widget : added.widgets)
+        if (widget != rail && widget->objectName() != u"railDivider")
+            content.push_back(widget.data());
+    ASSERT_EQ(content.size(), 1u);
+    EXPECT_EQ(content.front(), main->splitter());
+    EXPECT_EQ(main->chatList()->parentWidget(), main->splitter());
+    EXPECT_GE(main->chatList()->width(), MainView::kListMin);
 }
 
 // A sign-in that is not read in time shows the waiting page after the longest wait.
