@@ -403,6 +403,25 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
         return end;
     SenderNameMemo& memo = SenderNameMemo::of(db);
     const auto chatOf = [&](const RunRow& row) -> const QByteArray& { return chats[row.event - begin]; };
+    // A chat's later rows of an upsert below only repeat what its first one wrote: the
+    // inbox keeps the first anchor (the window is needed from then on) and the gap the
+    // first boundary (a chat's newest only grows through the run), and a token is as
+    // fresh as another. Each chat is sent once, where its first row was.
+    const auto firstOfEachChat = [&](const std::vector<RunRow>& all) {
+        std::vector<RunRow> firsts;
+        firsts.reserve(all.size());
+        QSet<QString> met;
+        met.reserve(qsizetype(run.size()));
+        for (const RunRow& row : all) {
+            const QString& chatId = events[row.event].chatId;
+            if (!met.contains(chatId)) {
+                met.insert(chatId);
+                firsts.push_back(row);
+            }
+        }
+        return firsts;
+    };
+    const std::vector<RunRow> inboxRows = firstOfEachChat(rows);
 
     // A chat shown again drops its reply sources under a renewed scope, as
     // invalidateInboxWindow120 decides; the others keep theirs.
@@ -419,26 +438,27 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
                        return at + 1;
                    });
     // The inbox window of each chat needs a load and shows the chat.
-    writeChunks<3>(db, rows.size(),
+    writeChunks<3>(db, inboxRows.size(),
                    u"INSERT INTO historyInbox120 (chatId, revision, anchor, needsWindow, stamp, verifiedAt, hidden) VALUES ",
                    u"(?, ?, ?, 1, NULL, NULL, 0)",
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision, anchor = CASE WHEN needsWindow = 0 "
                    u"THEN excluded.anchor ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = 0",
                    [&](Statement& s, int at, size_t k) {
-                       s.bindText(at, chatOf(rows[k]));
+                       s.bindText(at, chatOf(inboxRows[k]));
                        s.bindText(at + 1, FreshToken::utf8());
-                       s.bind(at + 2, rows[k].newest);
+                       s.bind(at + 2, inboxRows[k].newest);
                        return at + 3;
                    });
     if (!gaps.empty()) {
         // A gap opens below each message newer than its chat's stored rows, and the
         // visible window takes it in (or is made) as lowerHistoryGap and projectEvent do.
-        writeChunks<4>(db, gaps.size(), u"INSERT INTO historyGap (chatId, boundary, ticket) VALUES ", u"(?, ?, ?)",
+        const std::vector<RunRow> gapRows = firstOfEachChat(gaps);
+        writeChunks<4>(db, gapRows.size(), u"INSERT INTO historyGap (chatId, boundary, ticket) VALUES ", u"(?, ?, ?)",
                        u" ON CONFLICT(chatId) DO UPDATE SET boundary = MIN(boundary, excluded.boundary), "
                        u"ticket = excluded.ticket",
                        [&](Statement& s, int at, size_t k) {
-                           s.bindText(at, chatOf(gaps[k]));
-                           s.bind(at + 1, StoredTime::seconds1970(StoredTime::from1970(*gaps[k].newest).value()));
+                           s.bindText(at, chatOf(gapRows[k]));
+                           s.bind(at + 1, StoredTime::seconds1970(StoredTime::from1970(*gapRows[k].newest).value()));
                            s.bindText(at + 2, FreshToken::utf8());
                            return at + 3;
                        });
