@@ -8,6 +8,8 @@
 #include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
+#include "Database/DatabaseError.h"
+
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
@@ -15,6 +17,8 @@
 #include <cstddef>
 #include <array>
 #include <string>
+
+#include <sqlite3.h>
 
 namespace qelt {
 
@@ -49,6 +53,9 @@ const QString rollback = QStringLiteral("ROLLBACK TO liveEvent");
 const QString beginBurst = QStringLiteral("SAVEPOINT liveBurst");
 const QString releaseBurst = QStringLiteral("RELEASE liveBurst");
 const QString rollbackBurst = QStringLiteral("ROLLBACK TO liveBurst");
+const QString beginRun = QStringLiteral("SAVEPOINT liveRun");
+const QString releaseRun = QStringLiteral("RELEASE liveRun");
+const QString rollbackRun = QStringLiteral("ROLLBACK TO liveRun");
 
 // --- new messages, written together ---
 //
@@ -237,10 +244,10 @@ private:
 // the chat's visible window, if any, with its ceiling. (The oldest time only a new
 // window needs; it is read where one is made.) A chat already known, or met earlier in
 // the run (whose state the run brings forward itself), needs only the look for its
-// message's id.
+// message's id, and that only when `lookUpIds`.
 std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin,
                                 size_t end, const std::vector<QByteArray>& chats, const std::vector<QByteArray>& ids,
-                                KnownChats& known)
+                                KnownChats& known, bool lookUpIds)
 {
     std::vector<RunState> states(end - begin);
     std::vector<size_t> read, looked;
@@ -286,6 +293,8 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::
                 state.ceiling = s.optionalReal(6);
             }
         });
+    if (!lookUpIds)
+        looked.clear();
     forChunks<8>(
         db, looked.size(), u"WITH v(k, id) AS (VALUES ", u"(?, ?)",
         u") SELECT v.k, EXISTS (SELECT 1 FROM message WHERE id = v.id) FROM v",
@@ -325,12 +334,43 @@ struct RunChat {
 
 } // namespace
 
-// The run [begin, end) of new messages (see runEnd) projected together; answers where
-// the events projected end: before the first whose id is already stored, which the
-// caller projects alone. Each written event's outcome is set here.
+// Live messages are new nearly always: the run is written without a look for each id,
+// under a savepoint of its own, and the primary key finds an id already stored (a replay
+// after a reconnect). The run is then undone and written again after the look-ups, as
+// is the rest of the burst, whose replays are told apart without a failed write each.
 size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
                                               size_t end, std::vector<LiveOutcome1851>& outcomes,
-                                              std::vector<size_t>& stored)
+                                              std::vector<size_t>& stored, bool& lookUpIds)
+{
+    if (lookUpIds)
+        return writeNewMessages1851(db, events, begin, end, outcomes, stored, true);
+    const size_t storedBefore = stored.size();
+    savepoint(db, beginRun);
+    try {
+        const size_t projected = writeNewMessages1851(db, events, begin, end, outcomes, stored, false);
+        savepoint(db, releaseRun);
+        return projected;
+    } catch (const DatabaseError& error) {
+        if (error.extendedCode() != SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw;
+        savepoint(db, rollbackRun);
+        savepoint(db, releaseRun);
+    }
+    stored.resize(storedBefore);
+    for (size_t i = begin; i < end; ++i)
+        outcomes[i] = {};
+    lookUpIds = true;
+    return writeNewMessages1851(db, events, begin, end, outcomes, stored, true);
+}
+
+// The run [begin, end) of new messages (see runEnd) projected together; answers where
+// the events projected end: before the first whose id is already stored, which the
+// caller projects alone. Each written event's outcome is set here. Without `lookUpIds`
+// an id found stored by the insert fails it, before anything outside the database
+// takes in the run.
+size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
+                                            size_t end, std::vector<LiveOutcome1851>& outcomes,
+                                            std::vector<size_t>& stored, bool lookUpIds)
 {
     // Each chat id and message id is bound to several statements: converted once.
     std::vector<QByteArray> chats, ids;
@@ -341,7 +381,7 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
         ids.push_back(events[i].projection.message.id.toUtf8());
     }
     KnownChats& known = KnownChats::of(db);
-    const std::vector<RunState> states = runStates(db, events, begin, end, chats, ids, known);
+    const std::vector<RunState> states = runStates(db, events, begin, end, chats, ids, known, lookUpIds);
     const size_t read = end;
     for (size_t i = begin; i < read; ++i) {
         if (states[i - begin].stored) {
@@ -509,29 +549,36 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
         s.run();
         db.journaledStatement(MessageSQL::table);
     };
-    forChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
-                   u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
-                       const ChatMessage& m = events[rows[k].event].projection.message;
-                       const QByteArray data = StoredMessageRow::encodedMessage(m);
-                       StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created,
-                                                           data, std::make_shared<const ChatMessage>(m));
-                       s.bindText(at, ids[rows[k].event - begin]);
-                       s.bindText(at + 1, chatOf(rows[k]));
-                       s.bind(at + 2, rows[k].created);
-                       s.bind(at + 3, data);
-                       // A row without a name names no sender; one with a name is read
-                       // as the lookup reads it.
-                       std::optional<std::pair<QString, QString>> named;
-                       if (!m.senderName.isEmpty()) {
-                           std::optional<ChatMessage> stored = StoredMessageRow::readsBackAsIs(m)
-                               ? std::optional(m)
-                               : StoredMessageRow::decodedMessageIfValid(data);
-                           if (stored && !stored->senderName.isEmpty())
-                               named.emplace(std::move(stored->senderId), std::move(stored->senderName));
-                       }
-                       memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(named));
-                       return at + 4;
-                   }, journaledRun);
+    // The names are noted once every row is in: an insert that finds an id stored
+    // leaves nothing noted.
+    std::vector<std::optional<std::pair<QString, QString>>> names(rows.size());
+    const auto bindRow = [&](Statement& s, int at, size_t k) {
+        const ChatMessage& m = events[rows[k].event].projection.message;
+        const QByteArray data = StoredMessageRow::encodedMessage(m);
+        StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created, data,
+                                            std::make_shared<const ChatMessage>(m));
+        s.bindText(at, ids[rows[k].event - begin]);
+        s.bindText(at + 1, chatOf(rows[k]));
+        s.bind(at + 2, rows[k].created);
+        s.bind(at + 3, data);
+        // A row without a name names no sender; one with a name is read as the lookup
+        // reads it.
+        if (!m.senderName.isEmpty()) {
+            std::optional<ChatMessage> stored =
+                StoredMessageRow::readsBackAsIs(m) ? std::optional(m) : StoredMessageRow::decodedMessageIfValid(data);
+            if (stored && !stored->senderName.isEmpty())
+                names[k].emplace(std::move(stored->senderId), std::move(stored->senderName));
+        }
+        return at + 4;
+    };
+    if (lookUpIds)
+        forChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
+                     u"(?, ?, ?, 0, ?)", u"", bindRow, journaledRun);
+    else
+        forChunks<10>(db, rows.size(), u"INSERT INTO message (id, chatId, createdAt, pending, data) VALUES ",
+                      u"(?, ?, ?, 0, ?)", u"", bindRow, journaledRun);
+    for (size_t k = 0; k < rows.size(); ++k)
+        memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(names[k]));
     // What the next runs read of these chats, as the writes above left it.
     if (known.noting()) {
         for (auto chat = run.cbegin(); chat != run.cend(); ++chat) {
@@ -594,6 +641,7 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
         std::vector<size_t> storedAhead;
         size_t nextStored = 0;
         size_t readTo = 0;
+        bool lookUpIds = false;
         // The whole burst under one savepoint first: a savepoint per event costs more
         // than the statements of most events. Should an event fail, the burst goes back
         // to where it began and runs again with one savepoint per event, so that the
@@ -618,7 +666,8 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
                                                                        : readTo;
                 if (const size_t end = foundStored ? i : runEnd(events, i, limit); end > i) {
                     std::vector<size_t> found;
-                    const size_t projected = projectNewMessages1851(db, events, i, end, burst.outcomes, found);
+                    const size_t projected =
+                        projectNewMessages1851(db, events, i, end, burst.outcomes, found, lookUpIds);
                     // What this read found replaces what an earlier one knew of the same events.
                     found.insert(found.end(), storedAhead.begin() + std::ptrdiff_t(nextStored), storedAhead.end());
                     storedAhead = std::move(found);
