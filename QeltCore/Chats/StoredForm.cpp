@@ -331,23 +331,11 @@ StoredTextWriter::StoredTextWriter()
     *m_end++ = '{';
 }
 
-char* StoredTextWriter::member(const char* key, std::size_t size, qsizetype valueBytes)
+void StoredTextWriter::grow(qsizetype needed)
 {
     const qsizetype used = m_end - m_out.constData();
-    const qsizetype needed = used + qsizetype(size) + 4 + valueBytes + 1;
-    if (needed > m_out.size()) {
-        m_out.resize(std::max(needed, 2 * m_out.size()));
-        m_end = m_out.data() + used;
-    }
-    char* p = m_end;
-    if (used > 1)
-        *p++ = ',';
-    *p++ = '"';
-    std::memcpy(p, key, size);
-    p += size;
-    *p++ = '"';
-    *p++ = ':';
-    return p;
+    m_out.resize(std::max(needed, 2 * m_out.size()));
+    m_end = m_out.data() + used;
 }
 
 QByteArray StoredTextWriter::bytes() &&
