@@ -500,8 +500,8 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
             auto window = std::make_shared<Window>();
             window->messages.reserve(memo->order.size());
             for (const auto& entry : memo->order)
-                if (const std::shared_ptr<const ChatMessage>& message = memo->rows.value(entry.second).message)
-                    window->messages.push_back(*message);
+                if (const auto row = memo->rows.constFind(entry.second); row != memo->rows.cend() && row->message)
+                    window->messages.push_back(*row->message);
             if (moved) {
                 window->owner = owner;
                 window->boundary =

@@ -138,9 +138,14 @@ bool joinsRun(const ChatLiveEvents::LiveEvent1851& event)
 size_t runEnd(const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin, size_t limit)
 {
     QSet<QString> ids;
+    // Room for a usual run; a run may end at its next event.
+    ids.reserve(qsizetype(std::min<size_t>(limit - begin, 256)));
     size_t end = begin;
-    while (end < limit && joinsRun(events[end]) && !ids.contains(events[end].projection.message.id)) {
+    while (end < limit && joinsRun(events[end])) {
+        const qsizetype known = ids.size();
         ids.insert(events[end].projection.message.id);
+        if (ids.size() == known)
+            break; // an id the run has already
         ++end;
     }
     return end;
@@ -330,6 +335,9 @@ struct RunRow {
 struct RunChat {
     RunState state;
     std::optional<double> low;
+    // Whether the chat's first row went to the inbox and the gap upserts.
+    bool inInbox = false;
+    bool inGaps = false;
 };
 
 } // namespace
@@ -394,6 +402,12 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     std::vector<RunRow> raised; // windows reaching the newest row, taking the message in
     std::vector<RunRow> made;   // chats without a window, given one
     std::vector<RunRow> shown;  // chats that were hidden, shown again by their message
+    // A chat's later rows of the inbox and gap upserts would only repeat what its first
+    // one wrote: the inbox keeps the first anchor (the window is needed from then on) and
+    // the gap the first boundary (a chat's newest only grows through the run), and a
+    // token is as fresh as another. Each chat is sent once, where its first row was.
+    std::vector<RunRow> inboxRows;
+    std::vector<RunRow> gapRows;
     rows.reserve(end - begin);
     // One UPDATE ... FROM takes one of a chat's rows only: each raised window once, from
     // the newest row its first message found to its last message.
@@ -414,8 +428,16 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
             continue;
         const bool gap = state.newest && created > *state.newest;
         rows.push_back({i, created, state.newest, state.oldestKnown, state.oldest, chat->low});
+        if (!chat->inInbox) {
+            chat->inInbox = true;
+            inboxRows.push_back(rows.back());
+        }
         if (gap) {
             gaps.push_back(rows.back());
+            if (!chat->inGaps) {
+                chat->inGaps = true;
+                gapRows.push_back(rows.back());
+            }
             if (!state.window) {
                 made.push_back(rows.back());
                 state.window = true;
@@ -443,25 +465,6 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
         return end;
     SenderNameMemo& memo = SenderNameMemo::of(db);
     const auto chatOf = [&](const RunRow& row) -> const QByteArray& { return chats[row.event - begin]; };
-    // A chat's later rows of an upsert below only repeat what its first one wrote: the
-    // inbox keeps the first anchor (the window is needed from then on) and the gap the
-    // first boundary (a chat's newest only grows through the run), and a token is as
-    // fresh as another. Each chat is sent once, where its first row was.
-    const auto firstOfEachChat = [&](const std::vector<RunRow>& all) {
-        std::vector<RunRow> firsts;
-        firsts.reserve(all.size());
-        QSet<QString> met;
-        met.reserve(qsizetype(run.size()));
-        for (const RunRow& row : all) {
-            const QString& chatId = events[row.event].chatId;
-            if (!met.contains(chatId)) {
-                met.insert(chatId);
-                firsts.push_back(row);
-            }
-        }
-        return firsts;
-    };
-    const std::vector<RunRow> inboxRows = firstOfEachChat(rows);
 
     // A chat shown again drops its reply sources under a renewed scope, as
     // invalidateInboxWindow120 decides; the others keep theirs.
@@ -492,7 +495,6 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     if (!gaps.empty()) {
         // A gap opens below each message newer than its chat's stored rows, and the
         // visible window takes it in (or is made) as lowerHistoryGap and projectEvent do.
-        const std::vector<RunRow> gapRows = firstOfEachChat(gaps);
         writeChunks<4>(db, gapRows.size(), u"INSERT INTO historyGap (chatId, boundary, ticket) VALUES ", u"(?, ?, ?)",
                        u" ON CONFLICT(chatId) DO UPDATE SET boundary = MIN(boundary, excluded.boundary), "
                        u"ticket = excluded.ticket",
