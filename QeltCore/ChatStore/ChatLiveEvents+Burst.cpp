@@ -245,11 +245,11 @@ private:
 };
 
 // What projectEvent reads of each event of the run: the chat's clear mark and inbox
-// flag, its newest server row time, whether a row of the message's id is stored, and
-// the chat's visible window, if any, with its ceiling. (The oldest time only a new
-// window needs; it is read where one is made.) A chat already known, or met earlier in
-// the run (whose state the run brings forward itself), needs only the look for its
-// message's id, and that only when `lookUpIds`.
+// flag, its newest server row time, whether a row of the message's id is stored (only
+// when `lookUpIds`), and the chat's visible window, if any, with its ceiling. (The
+// oldest time only a new window needs; it is read where one is made.) A chat already
+// known, or met earlier in the run (whose state the run brings forward itself), needs
+// only the look for its message's id.
 std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin,
                                 size_t end, const std::vector<QByteArray>& chats, const std::vector<QByteArray>& ids,
                                 KnownChats& known, bool lookUpIds)
@@ -273,31 +273,49 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::
             read.push_back(row);
         }
     }
-    forChunks<0>(
-        db, read.size(), u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
-        u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
-        u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
-        u"EXISTS (SELECT 1 FROM message WHERE id = v.id), w.chatId IS NOT NULL, w.ceiling FROM v "
-        u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
-        [&](Statement& s, int at, size_t k) {
-            const size_t row = read[k];
-            s.bind(at, qint64(row));
-            s.bindText(at + 1, chats[row]);
-            s.bindText(at + 2, ids[row]);
-            return at + 3;
-        },
-        [&](Statement& s) {
-            while (s.step()) {
-                RunState& state = states.at(size_t(s.int64(0)));
-                state.cleared = s.optionalReal(1);
-                state.hidden = s.int64(2) != 0;
-                state.newest = s.optionalReal(3);
-                state.oldestKnown = !state.newest;
-                state.stored = s.int64(4) != 0;
-                state.window = s.int64(5) != 0;
-                state.ceiling = s.optionalReal(6);
-            }
-        });
+    const auto readRows = [&](Statement& s) {
+        while (s.step()) {
+            RunState& state = states.at(size_t(s.int64(0)));
+            state.cleared = s.optionalReal(1);
+            state.hidden = s.int64(2) != 0;
+            state.newest = s.optionalReal(3);
+            state.oldestKnown = !state.newest;
+            state.stored = s.int64(4) != 0;
+            state.window = s.int64(5) != 0;
+            state.ceiling = s.optionalReal(6);
+        }
+    };
+    if (lookUpIds) {
+        forChunks<0>(
+            db, read.size(), u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
+            u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
+            u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+            u"EXISTS (SELECT 1 FROM message WHERE id = v.id), w.chatId IS NOT NULL, w.ceiling FROM v "
+            u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
+            [&](Statement& s, int at, size_t k) {
+                const size_t row = read[k];
+                s.bind(at, qint64(row));
+                s.bindText(at + 1, chats[row]);
+                s.bindText(at + 2, ids[row]);
+                return at + 3;
+            },
+            readRows);
+    } else {
+        // The same without the look for the id, which the insert makes.
+        forChunks<11>(
+            db, read.size(), u"WITH v(k, chatId) AS (VALUES ", u"(?, ?)",
+            u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
+            u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+            u"0, w.chatId IS NOT NULL, w.ceiling FROM v "
+            u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
+            [&](Statement& s, int at, size_t k) {
+                const size_t row = read[k];
+                s.bind(at, qint64(row));
+                s.bindText(at + 1, chats[row]);
+                return at + 2;
+            },
+            readRows);
+    }
     if (!lookUpIds)
         looked.clear();
     forChunks<8>(
