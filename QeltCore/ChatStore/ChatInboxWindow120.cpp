@@ -408,7 +408,7 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
     const auto decoded = [&](const Written& row) {
         WindowRow out{row.stored, nullptr, row.createdAt};
         if (row.message && StoredMessageRow::readsBackAsIs(*row.message))
-            out.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*row.message, owner));
+            out.message = store.outbox().rebasedIfOwnPending(row.message, owner);
         else if (const std::optional<ChatMessage> message = StoredMessageRow::decodedMessageIfValid(row.stored))
             out.message = std::make_shared<const ChatMessage>(store.outbox().rebasedIfOwnPending(*message, owner));
         return out;

@@ -8,6 +8,8 @@
 #include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
 
+#include "Database/DatabaseError.h"
+
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
@@ -15,6 +17,8 @@
 #include <cstddef>
 #include <array>
 #include <string>
+
+#include <sqlite3.h>
 
 namespace qelt {
 
@@ -49,6 +53,9 @@ const QString rollback = QStringLiteral("ROLLBACK TO liveEvent");
 const QString beginBurst = QStringLiteral("SAVEPOINT liveBurst");
 const QString releaseBurst = QStringLiteral("RELEASE liveBurst");
 const QString rollbackBurst = QStringLiteral("ROLLBACK TO liveBurst");
+const QString beginRun = QStringLiteral("SAVEPOINT liveRun");
+const QString releaseRun = QStringLiteral("RELEASE liveRun");
+const QString rollbackRun = QStringLiteral("ROLLBACK TO liveRun");
 
 // --- new messages, written together ---
 //
@@ -131,9 +138,14 @@ bool joinsRun(const ChatLiveEvents::LiveEvent1851& event)
 size_t runEnd(const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin, size_t limit)
 {
     QSet<QString> ids;
+    // Room for a usual run; a run may end at its next event.
+    ids.reserve(qsizetype(std::min<size_t>(limit - begin, 256)));
     size_t end = begin;
-    while (end < limit && joinsRun(events[end]) && !ids.contains(events[end].projection.message.id)) {
+    while (end < limit && joinsRun(events[end])) {
+        const qsizetype known = ids.size();
         ids.insert(events[end].projection.message.id);
+        if (ids.size() == known)
+            break; // an id the run has already
         ++end;
     }
     return end;
@@ -233,14 +245,14 @@ private:
 };
 
 // What projectEvent reads of each event of the run: the chat's clear mark and inbox
-// flag, its newest server row time, whether a row of the message's id is stored, and
-// the chat's visible window, if any, with its ceiling. (The oldest time only a new
-// window needs; it is read where one is made.) A chat already known, or met earlier in
-// the run (whose state the run brings forward itself), needs only the look for its
-// message's id.
+// flag, its newest server row time, whether a row of the message's id is stored (only
+// when `lookUpIds`), and the chat's visible window, if any, with its ceiling. (The
+// oldest time only a new window needs; it is read where one is made.) A chat already
+// known, or met earlier in the run (whose state the run brings forward itself), needs
+// only the look for its message's id.
 std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t begin,
                                 size_t end, const std::vector<QByteArray>& chats, const std::vector<QByteArray>& ids,
-                                KnownChats& known)
+                                KnownChats& known, bool lookUpIds)
 {
     std::vector<RunState> states(end - begin);
     std::vector<size_t> read, looked;
@@ -261,31 +273,51 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::
             read.push_back(row);
         }
     }
-    forChunks<0>(
-        db, read.size(), u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
-        u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
-        u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
-        u"EXISTS (SELECT 1 FROM message WHERE id = v.id), w.chatId IS NOT NULL, w.ceiling FROM v "
-        u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
-        [&](Statement& s, int at, size_t k) {
-            const size_t row = read[k];
-            s.bind(at, qint64(row));
-            s.bindText(at + 1, chats[row]);
-            s.bindText(at + 2, ids[row]);
-            return at + 3;
-        },
-        [&](Statement& s) {
-            while (s.step()) {
-                RunState& state = states.at(size_t(s.int64(0)));
-                state.cleared = s.optionalReal(1);
-                state.hidden = s.int64(2) != 0;
-                state.newest = s.optionalReal(3);
-                state.oldestKnown = !state.newest;
-                state.stored = s.int64(4) != 0;
-                state.window = s.int64(5) != 0;
-                state.ceiling = s.optionalReal(6);
-            }
-        });
+    const auto readRows = [&](Statement& s) {
+        while (s.step()) {
+            RunState& state = states.at(size_t(s.int64(0)));
+            state.cleared = s.optionalReal(1);
+            state.hidden = s.int64(2) != 0;
+            state.newest = s.optionalReal(3);
+            state.oldestKnown = !state.newest;
+            state.stored = s.int64(4) != 0;
+            state.window = s.int64(5) != 0;
+            state.ceiling = s.optionalReal(6);
+        }
+    };
+    if (lookUpIds) {
+        forChunks<0>(
+            db, read.size(), u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
+            u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
+            u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+            u"EXISTS (SELECT 1 FROM message WHERE id = v.id), w.chatId IS NOT NULL, w.ceiling FROM v "
+            u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
+            [&](Statement& s, int at, size_t k) {
+                const size_t row = read[k];
+                s.bind(at, qint64(row));
+                s.bindText(at + 1, chats[row]);
+                s.bindText(at + 2, ids[row]);
+                return at + 3;
+            },
+            readRows);
+    } else {
+        // The same without the look for the id, which the insert makes.
+        forChunks<11>(
+            db, read.size(), u"WITH v(k, chatId) AS (VALUES ", u"(?, ?)",
+            u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
+            u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
+            u"0, w.chatId IS NOT NULL, w.ceiling FROM v "
+            u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
+            [&](Statement& s, int at, size_t k) {
+                const size_t row = read[k];
+                s.bind(at, qint64(row));
+                s.bindText(at + 1, chats[row]);
+                return at + 2;
+            },
+            readRows);
+    }
+    if (!lookUpIds)
+        looked.clear();
     forChunks<8>(
         db, looked.size(), u"WITH v(k, id) AS (VALUES ", u"(?, ?)",
         u") SELECT v.k, EXISTS (SELECT 1 FROM message WHERE id = v.id) FROM v",
@@ -321,16 +353,50 @@ struct RunRow {
 struct RunChat {
     RunState state;
     std::optional<double> low;
+    // Whether the chat's first row went to the inbox and the gap upserts.
+    bool inInbox = false;
+    bool inGaps = false;
 };
 
 } // namespace
 
-// The run [begin, end) of new messages (see runEnd) projected together; answers where
-// the events projected end: before the first whose id is already stored, which the
-// caller projects alone. Each written event's outcome is set here.
+// Live messages are new nearly always: the run is written without a look for each id,
+// under a savepoint of its own, and the primary key finds an id already stored (a replay
+// after a reconnect). The run is then undone and written again after the look-ups, as
+// is the rest of the burst, whose replays are told apart without a failed write each.
 size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
                                               size_t end, std::vector<LiveOutcome1851>& outcomes,
-                                              std::vector<size_t>& stored)
+                                              std::vector<size_t>& stored, bool& lookUpIds)
+{
+    if (lookUpIds)
+        return writeNewMessages1851(db, events, begin, end, outcomes, stored, true);
+    const size_t storedBefore = stored.size();
+    savepoint(db, beginRun);
+    try {
+        const size_t projected = writeNewMessages1851(db, events, begin, end, outcomes, stored, false);
+        savepoint(db, releaseRun);
+        return projected;
+    } catch (const DatabaseError& error) {
+        if (error.extendedCode() != SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw;
+        savepoint(db, rollbackRun);
+        savepoint(db, releaseRun);
+    }
+    stored.resize(storedBefore);
+    for (size_t i = begin; i < end; ++i)
+        outcomes[i] = {};
+    lookUpIds = true;
+    return writeNewMessages1851(db, events, begin, end, outcomes, stored, true);
+}
+
+// The run [begin, end) of new messages (see runEnd) projected together; answers where
+// the events projected end: before the first whose id is already stored, which the
+// caller projects alone. Each written event's outcome is set here. Without `lookUpIds`
+// an id found stored by the insert fails it, before anything outside the database
+// takes in the run.
+size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
+                                            size_t end, std::vector<LiveOutcome1851>& outcomes,
+                                            std::vector<size_t>& stored, bool lookUpIds)
 {
     // Each chat id and message id is bound to several statements: converted once.
     std::vector<QByteArray> chats, ids;
@@ -341,7 +407,7 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
         ids.push_back(events[i].projection.message.id.toUtf8());
     }
     KnownChats& known = KnownChats::of(db);
-    const std::vector<RunState> states = runStates(db, events, begin, end, chats, ids, known);
+    const std::vector<RunState> states = runStates(db, events, begin, end, chats, ids, known, lookUpIds);
     const size_t read = end;
     for (size_t i = begin; i < read; ++i) {
         if (states[i - begin].stored) {
@@ -354,6 +420,12 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
     std::vector<RunRow> raised; // windows reaching the newest row, taking the message in
     std::vector<RunRow> made;   // chats without a window, given one
     std::vector<RunRow> shown;  // chats that were hidden, shown again by their message
+    // A chat's later rows of the inbox and gap upserts would only repeat what its first
+    // one wrote: the inbox keeps the first anchor (the window is needed from then on) and
+    // the gap the first boundary (a chat's newest only grows through the run), and a
+    // token is as fresh as another. Each chat is sent once, where its first row was.
+    std::vector<RunRow> inboxRows;
+    std::vector<RunRow> gapRows;
     rows.reserve(end - begin);
     // One UPDATE ... FROM takes one of a chat's rows only: each raised window once, from
     // the newest row its first message found to its last message.
@@ -374,8 +446,16 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
             continue;
         const bool gap = state.newest && created > *state.newest;
         rows.push_back({i, created, state.newest, state.oldestKnown, state.oldest, chat->low});
+        if (!chat->inInbox) {
+            chat->inInbox = true;
+            inboxRows.push_back(rows.back());
+        }
         if (gap) {
             gaps.push_back(rows.back());
+            if (!chat->inGaps) {
+                chat->inGaps = true;
+                gapRows.push_back(rows.back());
+            }
             if (!state.window) {
                 made.push_back(rows.back());
                 state.window = true;
@@ -419,26 +499,26 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
                        return at + 1;
                    });
     // The inbox window of each chat needs a load and shows the chat.
-    writeChunks<3>(db, rows.size(),
+    writeChunks<3>(db, inboxRows.size(),
                    u"INSERT INTO historyInbox120 (chatId, revision, anchor, needsWindow, stamp, verifiedAt, hidden) VALUES ",
                    u"(?, ?, ?, 1, NULL, NULL, 0)",
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision, anchor = CASE WHEN needsWindow = 0 "
                    u"THEN excluded.anchor ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = 0",
                    [&](Statement& s, int at, size_t k) {
-                       s.bindText(at, chatOf(rows[k]));
+                       s.bindText(at, chatOf(inboxRows[k]));
                        s.bindText(at + 1, FreshToken::utf8());
-                       s.bind(at + 2, rows[k].newest);
+                       s.bind(at + 2, inboxRows[k].newest);
                        return at + 3;
                    });
     if (!gaps.empty()) {
         // A gap opens below each message newer than its chat's stored rows, and the
         // visible window takes it in (or is made) as lowerHistoryGap and projectEvent do.
-        writeChunks<4>(db, gaps.size(), u"INSERT INTO historyGap (chatId, boundary, ticket) VALUES ", u"(?, ?, ?)",
+        writeChunks<4>(db, gapRows.size(), u"INSERT INTO historyGap (chatId, boundary, ticket) VALUES ", u"(?, ?, ?)",
                        u" ON CONFLICT(chatId) DO UPDATE SET boundary = MIN(boundary, excluded.boundary), "
                        u"ticket = excluded.ticket",
                        [&](Statement& s, int at, size_t k) {
-                           s.bindText(at, chatOf(gaps[k]));
-                           s.bind(at + 1, StoredTime::seconds1970(StoredTime::from1970(*gaps[k].newest).value()));
+                           s.bindText(at, chatOf(gapRows[k]));
+                           s.bind(at + 1, StoredTime::seconds1970(StoredTime::from1970(*gapRows[k].newest).value()));
                            s.bindText(at + 2, FreshToken::utf8());
                            return at + 3;
                        });
@@ -489,29 +569,36 @@ size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<Li
         s.run();
         db.journaledStatement(MessageSQL::table);
     };
-    forChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
-                   u"(?, ?, ?, 0, ?)", u"", [&](Statement& s, int at, size_t k) {
-                       const ChatMessage& m = events[rows[k].event].projection.message;
-                       const QByteArray data = StoredMessageRow::encodedMessage(m);
-                       StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created,
-                                                           data, std::make_shared<const ChatMessage>(m));
-                       s.bindText(at, ids[rows[k].event - begin]);
-                       s.bindText(at + 1, chatOf(rows[k]));
-                       s.bind(at + 2, rows[k].created);
-                       s.bind(at + 3, data);
-                       // A row without a name names no sender; one with a name is read
-                       // as the lookup reads it.
-                       std::optional<std::pair<QString, QString>> named;
-                       if (!m.senderName.isEmpty()) {
-                           std::optional<ChatMessage> stored = StoredMessageRow::readsBackAsIs(m)
-                               ? std::optional(m)
-                               : StoredMessageRow::decodedMessageIfValid(data);
-                           if (stored && !stored->senderName.isEmpty())
-                               named.emplace(std::move(stored->senderId), std::move(stored->senderName));
-                       }
-                       memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(named));
-                       return at + 4;
-                   }, journaledRun);
+    // The names are noted once every row is in: an insert that finds an id stored
+    // leaves nothing noted.
+    std::vector<std::optional<std::pair<QString, QString>>> names(rows.size());
+    const auto bindRow = [&](Statement& s, int at, size_t k) {
+        const ChatMessage& m = events[rows[k].event].projection.message;
+        const QByteArray data = StoredMessageRow::encodedMessage(m);
+        StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created, data,
+                                            std::make_shared<const ChatMessage>(m));
+        s.bindText(at, ids[rows[k].event - begin]);
+        s.bindText(at + 1, chatOf(rows[k]));
+        s.bind(at + 2, rows[k].created);
+        s.bind(at + 3, data);
+        // A row without a name names no sender; one with a name is read as the lookup
+        // reads it.
+        if (!m.senderName.isEmpty()) {
+            std::optional<ChatMessage> stored =
+                StoredMessageRow::readsBackAsIs(m) ? std::optional(m) : StoredMessageRow::decodedMessageIfValid(data);
+            if (stored && !stored->senderName.isEmpty())
+                names[k].emplace(std::move(stored->senderId), std::move(stored->senderName));
+        }
+        return at + 4;
+    };
+    if (lookUpIds)
+        forChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
+                     u"(?, ?, ?, 0, ?)", u"", bindRow, journaledRun);
+    else
+        forChunks<10>(db, rows.size(), u"INSERT INTO message (id, chatId, createdAt, pending, data) VALUES ",
+                      u"(?, ?, ?, 0, ?)", u"", bindRow, journaledRun);
+    for (size_t k = 0; k < rows.size(); ++k)
+        memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(names[k]));
     // What the next runs read of these chats, as the writes above left it.
     if (known.noting()) {
         for (auto chat = run.cbegin(); chat != run.cend(); ++chat) {
@@ -574,6 +661,7 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
         std::vector<size_t> storedAhead;
         size_t nextStored = 0;
         size_t readTo = 0;
+        bool lookUpIds = false;
         // The whole burst under one savepoint first: a savepoint per event costs more
         // than the statements of most events. Should an event fail, the burst goes back
         // to where it began and runs again with one savepoint per event, so that the
@@ -598,7 +686,8 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
                                                                        : readTo;
                 if (const size_t end = foundStored ? i : runEnd(events, i, limit); end > i) {
                     std::vector<size_t> found;
-                    const size_t projected = projectNewMessages1851(db, events, i, end, burst.outcomes, found);
+                    const size_t projected =
+                        projectNewMessages1851(db, events, i, end, burst.outcomes, found, lookUpIds);
                     // What this read found replaces what an earlier one knew of the same events.
                     found.insert(found.end(), storedAhead.begin() + std::ptrdiff_t(nextStored), storedAhead.end());
                     storedAhead = std::move(found);

@@ -74,8 +74,14 @@ private:
     // ids, that name no pending message, projected with statements of many rows each;
     // answers the end of those projected (a stored id stops them), their outcomes set,
     // and adds to `stored` the events of [begin, end) whose ids the read found stored.
+    // Unless `lookUpIds`, the ids are not looked up first: the insert finds a stored one,
+    // the run is then undone and written again with the look-ups, which the rest of the
+    // burst keeps (`lookUpIds` is set).
     size_t projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
-                                  std::vector<LiveOutcome1851>& outcomes, std::vector<size_t>& stored);
+                                  std::vector<LiveOutcome1851>& outcomes, std::vector<size_t>& stored,
+                                  bool& lookUpIds);
+    size_t writeNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
+                                std::vector<LiveOutcome1851>& outcomes, std::vector<size_t>& stored, bool lookUpIds);
 
     ChatStore& m_store;
 };

@@ -167,14 +167,29 @@ private:
 
 } // namespace
 
+namespace {
+bool ownPending(const ChatMessage& message, const std::optional<QString>& owner)
+{
+    return owner && !owner->isEmpty() && message.senderId == *owner && message.isPending();
+}
+} // namespace
+
 ChatMessage ChatOutboxFolder::rebasedIfOwnPending(const ChatMessage& message, const std::optional<QString>& owner) const
 {
-    if (!owner || owner->isEmpty() || message.senderId != *owner || !message.isPending())
+    if (!ownPending(message, owner))
         return message;
     ChatMessage out = message;
     for (Attachment& attachment : out.attachments)
         attachment = rebasedOutboxAttachment(attachment);
     return out;
+}
+
+std::shared_ptr<const ChatMessage> ChatOutboxFolder::rebasedIfOwnPending(std::shared_ptr<const ChatMessage> message,
+                                                                         const std::optional<QString>& owner) const
+{
+    if (!ownPending(*message, owner))
+        return message;
+    return std::make_shared<const ChatMessage>(rebasedIfOwnPending(*message, owner));
 }
 
 // A stored address names the app's data container by its id. When the app comes back

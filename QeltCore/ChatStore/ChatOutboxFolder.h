@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 
 #include <mutex>
+#include <memory>
 #include <optional>
 
 namespace qelt {
@@ -53,6 +54,9 @@ public:
     // An own pending message with outbox addresses of an older app container moved to
     // the current outbox folder; every other message as it is.
     ChatMessage rebasedIfOwnPending(const ChatMessage& message, const std::optional<QString>& owner) const;
+    // The same for a shared message: itself unless it is rebased.
+    std::shared_ptr<const ChatMessage> rebasedIfOwnPending(std::shared_ptr<const ChatMessage> message,
+                                                           const std::optional<QString>& owner) const;
     Attachment rebasedOutboxAttachment(const Attachment& attachment) const;
 
 private:

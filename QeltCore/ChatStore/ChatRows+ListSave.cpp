@@ -176,4 +176,40 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
     co_return std::move(result.value);
 }
 
+QCoro::Task<bool> ChatRows::updateChats(std::vector<ChatSummary> chats, Expected expected)
+{
+    auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) {
+        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
+            return std::make_pair(false, false);
+        // While the table is as the last save left it, a row it holds is written through
+        // its rowid, which spares the lookup of its id, and what the save left follows
+        // the row; else each row is found by its id.
+        const bool lastSaveHolds = savedChats.connection == db.id() && savedChats.serial
+            && *savedChats.serial == db.writeSerial(chatTable);
+        // Until the writes stand, what the last save left is not whole.
+        savedChats.serial.reset();
+        Statement byId = db.statement(QStringLiteral("UPDATE chat SET data = ? WHERE id = ?"));
+        Statement byRowid = db.statement(QStringLiteral("UPDATE chat SET data = ? WHERE rowid = ?"));
+        for (const ChatSummary& chat : chats) {
+            QByteArray encoded = chat.storedEncoded();
+            const auto at = lastSaveHolds ? savedChats.positions.constFind(chat.id) : savedChats.positions.cend();
+            if (at == savedChats.positions.cend()) {
+                byId.reset();
+                byId.bindAll(encoded, chat.id).run();
+                continue;
+            }
+            byRowid.reset();
+            byRowid.bindAll(encoded, savedChats.rowids[*at]).run();
+            savedChats.rows[*at] = chat;
+            savedChats.encoded[*at] = std::move(encoded);
+        }
+        if (lastSaveHolds)
+            savedChats.serial = db.writeSerial(chatTable);
+        return std::make_pair(true, true);
+    };
+    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
+    const ChatStore::Guarded<bool> result = co_await std::move(writing);
+    co_return result.applied;
+}
+
 } // namespace qelt

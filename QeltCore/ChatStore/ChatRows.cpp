@@ -186,23 +186,6 @@ QCoro::Task<bool> ChatRows::saveChat(QString chatId, std::optional<ChatSummary> 
     co_return result.applied;
 }
 
-QCoro::Task<bool> ChatRows::updateChats(std::vector<ChatSummary> chats, Expected expected)
-{
-    auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) {
-        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
-            return std::make_pair(false, false);
-        Statement update = db.statement(QStringLiteral("UPDATE chat SET data = ? WHERE id = ?"));
-        for (const ChatSummary& chat : chats) {
-            update.reset();
-            update.bindAll(encodedChat(chat), chat.id).run();
-        }
-        return std::make_pair(true, true);
-    };
-    auto writing = m_store.guardedWrite<bool>(std::move(expected), std::move(body));
-    const ChatStore::Guarded<bool> result = co_await std::move(writing);
-    co_return result.applied;
-}
-
 QCoro::Task<std::optional<ChatRows::FavoritesChange>>
 ChatRows::setFavorites(QStringList chatIds, std::optional<bool> favorite, std::function<void(ChatSummary&)> change,
                        Expected expected)

@@ -2,6 +2,7 @@
 
 #include <QtCore/QRandomGenerator>
 
+#include <array>
 #include <cstring>
 
 namespace qelt::FreshToken {
@@ -24,12 +25,13 @@ void writeToken(Char* out)
     bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);
     bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);
     static constexpr char digits[] = "0123456789abcdef";
+    // Each byte's place is fixed (8-4-4-4-12 digits): the loop unrolls without a test.
+    static constexpr std::array<uchar, sizeof(bytes)> at = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     for (size_t i = 0; i < sizeof(bytes); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            *out++ = Char('-');
-        *out++ = Char(digits[bytes[i] >> 4]);
-        *out++ = Char(digits[bytes[i] & 0x0F]);
+        out[at[i]] = Char(digits[bytes[i] >> 4]);
+        out[at[i] + 1] = Char(digits[bytes[i] & 0x0F]);
     }
+    out[8] = out[13] = out[18] = out[23] = Char('-');
 }
 
 } // namespace

@@ -110,7 +110,7 @@ public:
     StoredTextWriter();
     template<std::size_t N> StoredTextWriter& text(const char (&key)[N], const QString& value)
     {
-        char* p = member(key, N - 1, JSONText::maxStringBytes(value.size()));
+        char* p = member(key, JSONText::maxStringBytes(value.size()));
         m_end = JSONText::writeString(p, value);
         return *this;
     }
@@ -120,12 +120,12 @@ public:
     }
     template<std::size_t N> StoredTextWriter& flag(const char (&key)[N], bool value)
     {
-        m_end = JSONText::writeBool(member(key, N - 1, 5), value);
+        m_end = JSONText::writeBool(member(key, 5), value);
         return *this;
     }
     template<std::size_t N> StoredTextWriter& integer(const char (&key)[N], qint64 value)
     {
-        m_end = JSONText::writeInteger(member(key, N - 1, JSONText::maxNumberBytes), value);
+        m_end = JSONText::writeInteger(member(key, JSONText::maxNumberBytes), value);
         return *this;
     }
     template<std::size_t N> StoredTextWriter& integer(const char (&key)[N], const std::optional<qint64>& value)
@@ -135,7 +135,7 @@ public:
     // A value the value model encoded already (an array, an object).
     template<std::size_t N> StoredTextWriter& encoded(const char (&key)[N], QByteArrayView value)
     {
-        char* p = member(key, N - 1, value.size());
+        char* p = member(key, value.size());
         std::memcpy(p, value.data(), std::size_t(value.size()));
         m_end = p + value.size();
         return *this;
@@ -143,21 +143,21 @@ public:
     template<std::size_t N> StoredTextWriter& date(const char (&key)[N], const std::optional<Date>& value)
     {
         if (value)
-            m_end = JSONText::writeDouble(member(key, N - 1, JSONText::maxNumberBytes), StoredDate::seconds(*value));
+            m_end = JSONText::writeDouble(member(key, JSONText::maxNumberBytes), StoredDate::seconds(*value));
         return *this;
     }
     QByteArray bytes() &&;
 
 private:
     // Writes the separator and the key, and answers where its value of at most
-    // `valueBytes` goes, with room for the closing brace after it. Inline, so that the
-    // key's copy is one of a known size: a record writes thirty of them.
-    char* member(const char* key, std::size_t size, qsizetype valueBytes)
+    // `valueBytes` goes, with room for the closing brace after it. Inline, the key's
+    // copy has its size known: a record is some thirty members.
+    template<std::size_t N> char* member(const char (&key)[N], qsizetype valueBytes)
     {
+        constexpr std::size_t size = N - 1;
         const qsizetype used = m_end - m_out.constData();
-        const qsizetype needed = used + qsizetype(size) + 4 + valueBytes + 1;
-        if (needed > m_out.size()) [[unlikely]]
-            grow(needed);
+        if (used + qsizetype(size) + 4 + valueBytes + 1 > m_out.size())
+            grow(used + qsizetype(size) + 4 + valueBytes + 1);
         char* p = m_end;
         if (used > 1)
             *p++ = ',';
@@ -168,6 +168,7 @@ private:
         *p++ = ':';
         return p;
     }
+    // Room for `needed` bytes in all, what is written kept.
     void grow(qsizetype needed);
 
     QByteArray m_out; // its size is the room; what is written ends at m_end

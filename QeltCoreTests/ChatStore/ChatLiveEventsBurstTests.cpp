@@ -698,7 +698,8 @@ TEST(LiveBurst, MessagesOfOneChatInABurstEachFindWhatTheEarlierOnesLeft)
 
 // An open chat's window takes each row a burst wrote as it is stored: a message the
 // stored form cannot hold as it is and a named one as a new read of the chat shows them,
-// and a message that the same burst writes and then edits as edited.
+// and a message that the same burst writes and then edits as edited; and a burst whose
+// run is written again after its insert found an id stored (a replay among new ones).
 TEST(LiveBurst, AnOpenWindowShowsTheBurstsRowsAsStored)
 {
     Store store;
@@ -742,6 +743,33 @@ TEST(LiveBurst, AnOpenWindowShowsTheBurstsRowsAsStored)
     ASSERT_TRUE(shows("b9"));
     EXPECT_TRUE(asRead());
     EXPECT_EQ(textOf("b9"), u"вторая");
+
+    // a is known from the bursts before: only the insert tells that a1 is stored.
+    const std::vector<ChatLiveEvents::LiveEvent1851> replay = {
+        {Event::incoming(message(QStringLiteral("c1"), a, 100)), a},
+        {Event::incoming(changed(message(QStringLiteral("a1"), a, 10), QStringLiteral("again"))), a},
+        {Event::incoming(message(QStringLiteral("c2"), a, 110)), a},
+        {Event::incoming(message(QStringLiteral("d1"), QStringLiteral("d"), 120)), QStringLiteral("d")},
+    };
+    Store single;
+    for (const ChatLiveEvents::LiveEvent1851& e : std::vector<ChatLiveEvents::LiveEvent1851>{
+             {Event::incoming(changed(message(QStringLiteral("a7"), a, 70), QStringLiteral("первая"))), a},
+             {Event::incoming(changed(message(QStringLiteral("a8"), a, 80), QStringLiteral("x") + QChar(0xDC00))), a},
+             {Event::incoming(named), a},
+             {Event::incoming(changed(message(QStringLiteral("b9"), a, 95), QStringLiteral("первая"))), a},
+             {Event::edit(changed(message(QStringLiteral("b9"), a, 95), QStringLiteral("вторая"))), a}})
+        runTask(single.live().project1851(e.projection, e.chatId, single.generation, me));
+    std::vector<bool> answers;
+    for (const ChatLiveEvents::LiveEvent1851& e : replay)
+        answers.push_back(runTask(single.live().project1851(e.projection, e.chatId, single.generation, me)));
+    const ChatLiveEvents::LiveBurst1851 result = runTask(store.live().projectBurst1851(replay, me));
+    ASSERT_EQ(result.outcomes.size(), answers.size());
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "event " << i;
+    ASSERT_TRUE(shows("c2"));
+    EXPECT_TRUE(asRead());
+    EXPECT_EQ(textOf("a1"), u"again");
+    EXPECT_EQ(single.dump(), store.dump());
 }
 
 // A burst that brings back messages already stored (a replay after a reconnect), alone or

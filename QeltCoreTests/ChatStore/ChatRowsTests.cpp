@@ -228,6 +228,51 @@ TEST(ChangedChatRows, ASaveAfterAnotherWriteOfTheTableLeavesWhatTheFullRewriteLe
     }
 }
 
+// The rows that took live messages, written between two saves, are what the next save
+// compares the list with: it writes back a row they changed and leaves one they wrote
+// as the list has it, as the full rewrite does.
+TEST(ChangedChatRows, ASaveAfterUpdatedRowsLeavesWhatTheFullRewriteLeaves)
+{
+    struct Case {
+        const char* name;
+        std::vector<ChatSummary> updated;
+        std::vector<ChatSummary> next;
+    };
+    const std::vector<ChatSummary> list = {chat("a"), chat("b", 1), chat("c")};
+    const Case cases[] = {
+        {"the list as saved before", {chat("b", 4), chat("gone", 2)}, list},
+        {"the list as updated", {chat("b", 4), chat("c", 5)}, {chat("a"), chat("b", 4), chat("c", 5)}},
+        {"updated twice, then moved", {chat("a", 3), chat("a", 6)}, {chat("c"), chat("a", 3), chat("b", 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        auto full = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("a"))));
+        auto changed = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("b"))));
+        const auto dump = [](ChatStore& s) {
+            return runTask(s.queue().read([](Database& db) {
+                QStringList out;
+                Statement st = db.statement(QStringLiteral("SELECT id, position, hex(data) FROM chat ORDER BY id"));
+                while (st.step())
+                    out << st.text(0) + u'|' + st.text(1) + u'|' + st.text(2);
+                return out;
+            }));
+        };
+        const Expected account(0, QStringLiteral("u"));
+        for (ChatStore* s : {full.get(), changed.get()})
+            ASSERT_TRUE(runTask(s->prepareAccount(QStringLiteral("u"))));
+        ASSERT_TRUE(runTask(full->chatRows().saveChats(list, account)));
+        ASSERT_TRUE(runTask(changed->chatRows().saveChangedChats(list, account)));
+        for (ChatStore* s : {full.get(), changed.get()})
+            ASSERT_TRUE(runTask(s->chatRows().updateChats(c.updated, account)));
+        EXPECT_EQ(dump(*full), dump(*changed));
+        ASSERT_TRUE(runTask(full->chatRows().saveChats(c.next, account)));
+        ASSERT_TRUE(runTask(changed->chatRows().saveChangedChats(c.next, account)));
+        EXPECT_EQ(dump(*full), dump(*changed));
+        EXPECT_EQ(runTask(changed->chatRows().loadChats()), c.next);
+    }
+}
+
 TEST_F(ChatRowsTest, MarkingAChatReadKeepsItsPlaceOrAppendsTheFallback)
 {
     runTask(store->chatRows().saveChats({chat("a", 2), chat("b", 5)}));

@@ -412,10 +412,12 @@ TEST(ChatMessageStored, FailuresNameTheMember)
 TEST(ChatMessageStored, WrittenBytesAreThoseOfTheStoredValue)
 {
     // Messages of every shape: each optional member there or not, texts that need escapes
-    // and a lone surrogate, dates far out, attachments, reactions, a reply snapshot, a call.
+    // and a lone surrogate, one longer than the writer's first room, dates far out,
+    // attachments, reactions, a reply snapshot, a call.
     const QString texts[] = {QString(), QStringLiteral("m1"), QStringLiteral("Привет 🌿"),
                              QStringLiteral("\"кавычки\" и \\ слеш\n\t\x01\x1f конец"),
-                             QString(QChar(0xD83D)) + QStringLiteral("лишь половина"), QStringLiteral("local_1_2")};
+                             QString(QChar(0xD83D)) + QStringLiteral("лишь половина"), QStringLiteral("local_1_2"),
+                             QString(700, QChar(0x0416))};
     const Date dates[] = {Date{0}, Date{-1}, Date{StoredDate::referenceMicroseconds}, Date{1'709'622'489'123'457},
                           Date{4'102'444'800'999'999}};
     Attachment voice;
