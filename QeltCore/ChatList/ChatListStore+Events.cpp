@@ -99,28 +99,25 @@ struct ChatListStore::MessageBurst {
         const auto* created = std::get_if<MessageEvent::Created>(&value.value);
         const auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
         const std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
-        // Initialised from the reader's answer, not assigned to: one move of the message fewer.
-        std::optional<ChatMessage> message =
-            readers && decoded ? readers->admittedCore(event.data, *decoded, *chatId) : std::nullopt;
-        if (!message)
+        // The router's message is read where it is; the one copy of it is the write's own.
+        if (!readers || !decoded || !readers->admitsCore(event.data, *decoded, *chatId))
             return ignore(Ignored::unread);
         if (created)
-            heard.last = ChatLastMessage::digest(*message, me);
+            heard.last = ChatLastMessage::digest(*decoded, me);
         makeRoom(live);
         heard.live = qsizetype(live.size());
-        live.emplace_back(InPlace{*message, bool(created)}, *chatId);
+        live.emplace_back(InPlace{*decoded, bool(created)}, *chatId);
     }
 
 private:
-    // A projection made in its element's place: the element's member is initialised
-    // from the factory's result itself, not moved from a projection made before it.
+    // A projection made in its element's place: the element's member is copied from the
+    // router's message itself, not moved from a copy or a projection made before it.
     struct InPlace {
-        ChatMessage& message;
+        const ChatMessage& message;
         bool created;
         operator SocketProjection1851() const
         {
-            return created ? SocketProjection1851::incoming(std::move(message))
-                           : SocketProjection1851::edit(std::move(message));
+            return created ? SocketProjection1851::incoming(message) : SocketProjection1851::edit(message);
         }
     };
 };

@@ -369,7 +369,8 @@ bool ChatRoomModel::awaitListWrite(const SocketEvent& event, const MessageEvent&
         takeListWrite(message, write->await_resume(), me ? std::optional<QString>(me->id) : std::nullopt, true);
         return true;
     }
-    m_listWrites.push_back(ListWrite{message, std::move(*write)});
+    // Copied once, into its place in the line.
+    m_listWrites.emplace_back(message, std::move(*write));
     if (!std::exchange(m_takingListWrites, true))
         trackOwn(&ChatRoomModel::takeListWrites);
     return true;

@@ -19,9 +19,9 @@ struct SocketProjection1851 {
     // A message handed over is moved once, into the member: a live burst makes one
     // projection for each of its hundreds of messages. One kept by the caller is copied.
     static SocketProjection1851 incoming(ChatMessage&& message) { return {Kind::incoming, std::move(message)}; }
-    static SocketProjection1851 incoming(const ChatMessage& message) { return incoming(ChatMessage(message)); }
+    static SocketProjection1851 incoming(const ChatMessage& message) { return {Kind::incoming, message}; }
     static SocketProjection1851 edit(ChatMessage&& message) { return {Kind::edit, std::move(message)}; }
-    static SocketProjection1851 edit(const ChatMessage& message) { return edit(ChatMessage(message)); }
+    static SocketProjection1851 edit(const ChatMessage& message) { return {Kind::edit, message}; }
     static SocketProjection1851 deleted(QString messageId)
     {
         SocketProjection1851 p(Kind::deleted, {});
@@ -51,6 +51,12 @@ private:
     SocketProjection1851(Kind kind, ChatMessage&& message)
         : kind(kind)
         , message(std::move(message))
+    {
+    }
+    // Copied straight into the member, with no message in between to move and let go.
+    SocketProjection1851(Kind kind, const ChatMessage& message)
+        : kind(kind)
+        , message(message)
     {
     }
 };

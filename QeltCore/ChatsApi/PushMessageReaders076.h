@@ -33,6 +33,12 @@ public:
     // without decoding it again.
     virtual std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
                                                     const QString& chatId) const = 0;
+    // Whether that reading admits it, the message left where it is: a live burst copies
+    // each admitted message once, into its write. A reader that can tell without a copy says so.
+    virtual bool admitsCore(const JSONValue& json, const ChatMessage& decoded, const QString& chatId) const
+    {
+        return admittedCore(json, decoded, chatId).has_value();
+    }
     // One full message that describes exactly the asked one.
     virtual std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId,
                                                const QString& messageId) const = 0;

@@ -120,14 +120,21 @@ bool isLocalFileAddress(const QString& url)
     return QUrl(url.trimmed()).scheme().compare(u"file", Qt::CaseInsensitive) == 0;
 }
 
+bool admits(const ChatMessage& message, const QString& chatId)
+{
+    if (message.status != ChatMessage::Status::sent || message.chatId != chatId)
+        return false;
+    for (const Attachment& attachment : message.attachments) {
+        if (attachment.url.isEmpty() || isLocalFileAddress(attachment.url))
+            return false;
+    }
+    return true;
+}
+
 std::optional<ChatMessage> admitted(std::optional<ChatMessage> message, const QString& chatId)
 {
-    if (!message || message->status != ChatMessage::Status::sent || message->chatId != chatId)
+    if (!message || !admits(*message, chatId))
         return std::nullopt;
-    for (const Attachment& attachment : message->attachments) {
-        if (attachment.url.isEmpty() || isLocalFileAddress(attachment.url))
-            return std::nullopt;
-    }
     return message;
 }
 
@@ -231,6 +238,11 @@ std::optional<ChatMessage> StrictMessageReaders::admittedCore(const JSONValue& j
     if (!fitsBeforeDecoding(json, chatId))
         return std::nullopt;
     return admitted(std::move(decoded), chatId);
+}
+
+bool StrictMessageReaders::admitsCore(const JSONValue& json, const ChatMessage& decoded, const QString& chatId) const
+{
+    return fitsBeforeDecoding(json, chatId) && admits(decoded, chatId);
 }
 
 std::optional<ChatMessage> StrictMessageReaders::decoded(const JSONValue& json, const QString& chatId,

@@ -17,6 +17,7 @@ public:
     std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override;
     std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
                                             const QString& chatId) const override;
+    bool admitsCore(const JSONValue& json, const ChatMessage& decoded, const QString& chatId) const override;
     // The same, its id is the asked one, and every member it carries has the exact
     // type of a server message (sender, status, reply, reactions, attachments).
     std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId,

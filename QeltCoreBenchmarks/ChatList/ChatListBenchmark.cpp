@@ -170,6 +170,10 @@ public:
             return std::nullopt;
         return decoded;
     }
+    bool admitsCore(const JSONValue& json, const ChatMessage&, const QString& chatId) const override
+    {
+        return json[u"chatId"].stringValue() == chatId;
+    }
     std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
     {
         return decodedCore(json, chatId);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qelt;
 
 namespace {
@@ -44,6 +46,7 @@ TEST_P(StrictMessageCase, AdmitsOnlyWhatTheRulesAdmit)
     EXPECT_EQ(readers.decoded(json, chat, message).has_value(), c.full) << c.name;
     if (const std::optional<ChatMessage> fromJSON = ChatMessage::fromJSON(json, Date::now()); fromJSON) {
         EXPECT_EQ(readers.admittedCore(json, *fromJSON, chat).has_value(), c.core) << c.name;
+        EXPECT_EQ(readers.admitsCore(json, *fromJSON, chat), c.core) << c.name;
     }
 }
 
@@ -112,6 +115,40 @@ TEST(StrictMessageReaders, TakesACallRecordUnderAttachments)
     const JSONValue notAnObject(serverMessage().setting(QStringLiteral("type"), "call")
                                     .setting(QStringLiteral("attachments"), parsed(R"({"call":"k1"})")));
     EXPECT_FALSE(StrictMessageReaders().decodedCore(notAnObject, chat));
+}
+
+// The message already decoded is held to the rules too, not only its JSON: the live
+// burst writes the decoded one.
+TEST(StrictMessageReaders, AdmitsADecodedMessageOnlyWhenItKeepsTheRules)
+{
+    const JSONValue json(serverMessage());
+    const std::optional<ChatMessage> decoded = ChatMessage::fromJSON(json, Date::now());
+    ASSERT_TRUE(decoded);
+    const struct {
+        const char* name;
+        std::function<void(ChatMessage&)> change;
+        bool admitted;
+    } cases[] = {
+        {"as decoded", [](ChatMessage&) {}, true},
+        {"another chat", [](ChatMessage& m) { m.chatId = QStringLiteral("c2"); }, false},
+        {"still sending", [](ChatMessage& m) { m.status = ChatMessage::Status::sending; }, false},
+        {"attachment without url", [](ChatMessage& m) { m.attachments.push_back(Attachment{}); }, false},
+        {"local file attachment",
+         [](ChatMessage& m) {
+             Attachment a;
+             a.url = QStringLiteral("file:///etc/passwd");
+             m.attachments.push_back(a);
+         },
+         false},
+    };
+    const StrictMessageReaders readers;
+    for (const auto& c : cases) {
+        ChatMessage changed = *decoded;
+        c.change(changed);
+        EXPECT_EQ(readers.admitsCore(json, changed, chat), c.admitted) << c.name;
+        EXPECT_EQ(readers.admittedCore(json, changed, chat).has_value(), c.admitted) << c.name;
+    }
+    EXPECT_FALSE(readers.admitsCore(json, *decoded, QStringLiteral("c2")));
 }
 
 TEST(StrictMessageReaders, FullReaderWantsTheAskedMessage)
