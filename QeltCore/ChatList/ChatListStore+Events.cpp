@@ -483,11 +483,14 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 if (!self)
                     co_return;
                 if (client().isCurrent(session)) {
+                    // Only a message the write stored is counted in its row: a replay of
+                    // one stored already is not, though the inbox may still take it.
                     std::vector<ChatLastMessage::Digest*> digests(heard.size(), nullptr);
                     for (size_t i = 0; i < heard.size(); ++i) {
                         MessageBurst::Event& event = heard[i];
                         if (event.last && event.live >= 0 && size_t(event.live) < stored->outcomes.size()
-                            && stored->outcomes[size_t(event.live)].applied)
+                            && stored->outcomes[size_t(event.live)].applied
+                            && stored->outcomes[size_t(event.live)].wrote)
                             digests[i] = &*event.last;
                     }
                     took = takeLiveMessages(digests, stored->generation, session);

@@ -478,6 +478,7 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
             state.oldest = state.oldest ? std::min(*state.oldest, created) : created;
         chat->low = chat->low ? std::min(*chat->low, created) : created;
         outcomes[i].applied = true;
+        outcomes[i].wrote = true;
     }
     if (rows.empty())
         return end;
@@ -640,6 +641,7 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
                 match = pendingMatch(m_store, db, event.chatId, p.message, owner);
             const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
             burst.outcomes[i].applied = result.first;
+            burst.outcomes[i].wrote = result.second;
             if (match)
                 burst.outcomes[i].accepted = std::make_unique<ChatMessage>(std::move(*match));
             return result.second;

@@ -48,6 +48,9 @@ public:
     struct LiveOutcome1851 {
         // What project1851 would answer for the event.
         bool applied = false;
+        // Whether it changed the stored rows: a new message stored already as it is (a
+        // replay) may still be applied, for the inbox's window, and wrote nothing.
+        bool wrote = false;
         // The pending local message a new one answered, read before it was stored; held
         // apart, so that a burst's outcomes stay small where the main thread reads them.
         std::unique_ptr<ChatMessage> accepted;

@@ -214,6 +214,59 @@ TEST_F(ChatListEventsTest, AReadOfRowsThatTookTheirMessagesInPlaceClearsThemInTh
     }
 }
 
+// A replayed message is never counted. The row's own last message again is not taken
+// at all, and no published change counts it; one the database holds already while the row
+// shows an older last message (the server's list lagged) is not taken either: the write
+// stored nothing, and the load the event asks for brings the row up to date.
+TEST_F(ChatListEventsTest, AReplayedMessageDoesNotRaiseTheUnreadCount)
+{
+    const auto shown = [&](const QString& id) {
+        for (const ChatSummary& c : *alice->store->chats())
+            if (c.id == id)
+                return c;
+        return ChatSummary{};
+    };
+    const QString at = iso(30);
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("u2"), at));
+    settle();
+    ASSERT_EQ(shown(QStringLiteral("c1")).lastMessageId, u"r1");
+    std::vector<int> counts;
+    QObject context;
+    QObject::connect(alice->store.get(), &ChatListStore::chatsChanged, &context, [&] {
+        if (alice->store->chats())
+            counts.push_back(shown(QStringLiteral("c1")).unread);
+    });
+    for (const bool rowLags : {false, true}) {
+        SCOPED_TRACE(rowLags ? "the row shows an older last message" : "the row shows the message");
+        if (rowLags) {
+            // The server's list names an older last message of c1.
+            lastList = encodedList(
+                {JSONValue(chatJSON(QStringLiteral("c1"), 1)
+                               .object()
+                               ->setting(QStringLiteral("lastMessage"),
+                                         messageJSON(QStringLiteral("r0"), QString(), QStringLiteral("u2"), iso(60)))),
+                 chatJSON(QStringLiteral("c2"))});
+            alice->store->refreshSoon();
+            settle();
+            ASSERT_EQ(shown(QStringLiteral("c1")).lastMessageId, u"r0");
+        }
+        const ChatSummary before = shown(QStringLiteral("c1"));
+        counts.clear();
+        send(QStringLiteral("message:new"), messageJSON(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("u2"), at));
+        ASSERT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents(); }));
+        // The write's answer is in, and the load it asks for not answered yet.
+        EXPECT_EQ(shown(QStringLiteral("c1")), before)
+            << shown(QStringLiteral("c1")).lastMessageId.value_or(QString()).toStdString() << " "
+            << shown(QStringLiteral("c1")).unread << " " << before.unread;
+        if (!rowLags) {
+            for (const int count : counts)
+                EXPECT_LE(count, before.unread);
+        }
+        settle();
+        EXPECT_EQ(stored(QStringLiteral("c1")).size(), 1u);
+    }
+}
+
 // A burst of events of a chat the list does not name asks for one load of the list,
 // after the last of them.
 TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)
