@@ -1,9 +1,9 @@
 #include "ChatMedia/PhotoPreviewCache.h"
 
+#include "Harness/QuitLaunch.h"
 #include "Harness/SignalWait.h"
 
 #include <QtCore/QMutex>
-#include <QtCore/QProcess>
 #include <QtCore/QSemaphore>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -233,22 +233,11 @@ TEST(PhotoPreviewCache, AProgramThatQuitsWhilePhotosDecodeEndsOnlyTheRunningDeco
 {
     for (const int photos : {1, PhotoPreviewCache::decodeThreads + 2}) {
         SCOPED_TRACE(std::to_string(photos) + " photos");
-        QProcess child;
-        child.setProgram(QStringLiteral(QELT_DECODE_QUIT_LAUNCH));
-        child.setArguments({QString::number(photos)});
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start();
-        ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
-        const bool ended = child.waitForFinished(30'000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        ASSERT_TRUE(ended) << "the program hung at exit";
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
+        const std::optional<QByteArray> said =
+            test::runToACleanExit(QStringLiteral(QELT_DECODE_QUIT_LAUNCH), {QString::number(photos)}, 30'000);
+        ASSERT_TRUE(said);
         const QByteArray running = QByteArray::number(std::min(photos, PhotoPreviewCache::decodeThreads));
-        EXPECT_EQ(child.readAllStandardOutput().trimmed(), running + ' ' + running)
+        EXPECT_EQ(said->trimmed(), running + ' ' + running)
             << "decodes begun, and ended before the application object went";
     }
 }

@@ -6,8 +6,9 @@
 #include "Shell/MultimediaModule.h"
 #include "Shell/ProgramModule.h"
 
+#include "Harness/QuitLaunch.h"
+
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
@@ -113,22 +114,11 @@ TEST(MultimediaModule, AProgramThatQuitsWhileTheBackendLoadsEndsWithStatusZero)
     int quitDuringTheLoad = 0;
     for (const int after : {0, 0, 10, 20, 40}) {
         SCOPED_TRACE("quits after " + std::to_string(after) + " ms");
-        QProcess child;
-        child.setProgram(QStringLiteral(QELT_MULTIMEDIA_QUIT_LAUNCH));
-        child.setArguments({QString::number(after)});
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start();
-        ASSERT_TRUE(child.waitForStarted(10'000)) << child.errorString().toStdString();
         // The first load of a fresh cache also builds GStreamer's registry.
-        const bool ended = child.waitForFinished(60'000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        ASSERT_TRUE(ended) << "the program hung at exit";
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
-        const QByteArray said = child.readAllStandardOutput().trimmed();
+        const std::optional<QByteArray> printed =
+            test::runToACleanExit(QStringLiteral(QELT_MULTIMEDIA_QUIT_LAUNCH), {QString::number(after)}, 60'000);
+        ASSERT_TRUE(printed);
+        const QByteArray said = printed->trimmed();
         EXPECT_TRUE(said == "loading" || said == "loaded") << said.constData();
         quitDuringTheLoad += said == "loading" ? 1 : 0;
     }
