@@ -70,7 +70,7 @@ qint64 ChatDayKeys::key(Date date)
     return m_key;
 }
 
-std::vector<ChatDaySection> ChatDays::sections(const std::vector<ChatMessage>& messages,
+std::vector<ChatDaySection> ChatDays::sections(std::span<const ChatMessage> messages,
                                                const QTimeZone& timeZone)
 {
     std::vector<ChatDaySection> result;
@@ -78,7 +78,7 @@ std::vector<ChatDaySection> ChatDays::sections(const std::vector<ChatMessage>& m
     return result;
 }
 
-std::vector<qint64> ChatDays::dayKeys(const std::vector<ChatMessage>& messages, const QTimeZone& timeZone)
+std::vector<qint64> ChatDays::dayKeys(std::span<const ChatMessage> messages, const QTimeZone& timeZone)
 {
     std::vector<qint64> days;
     days.reserve(messages.size());
@@ -88,7 +88,7 @@ std::vector<qint64> ChatDays::dayKeys(const std::vector<ChatMessage>& messages, 
     return days;
 }
 
-void ChatDays::extendSections(std::vector<ChatDaySection>& sections, const std::vector<ChatMessage>& messages,
+void ChatDays::extendSections(std::vector<ChatDaySection>& sections, std::span<const ChatMessage> messages,
                               const std::vector<qint64>& days, size_t from)
 {
     // The sections of each day so far, counted when a section first opens.

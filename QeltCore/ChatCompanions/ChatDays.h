@@ -11,6 +11,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 
+#include <span>
 #include <vector>
 
 namespace qelt {
@@ -58,13 +59,13 @@ struct ChatDays {
     static qint64 dayKey(Date date, const QTimeZone& timeZone);
     // Runs of consecutive messages of one day, in list order; a day that the list
     // returns to gets a further section rather than being regrouped.
-    static std::vector<ChatDaySection> sections(const std::vector<ChatMessage>& messages,
+    static std::vector<ChatDaySection> sections(std::span<const ChatMessage> messages,
                                                 const QTimeZone& timeZone);
     // Each message's day key, in list order.
-    static std::vector<qint64> dayKeys(const std::vector<ChatMessage>& messages, const QTimeZone& timeZone);
+    static std::vector<qint64> dayKeys(std::span<const ChatMessage> messages, const QTimeZone& timeZone);
     // Goes on with the sections of a list's first `from` messages (those `sections` holds,
     // as `sections()` cut them) over the rest of the list; `days` are the list's day keys.
-    static void extendSections(std::vector<ChatDaySection>& sections, const std::vector<ChatMessage>& messages,
+    static void extendSections(std::vector<ChatDaySection>& sections, std::span<const ChatMessage> messages,
                                const std::vector<qint64>& days, size_t from);
 
     ChatDays() = delete;

@@ -21,13 +21,13 @@ bool ChatSeries::sameSeries(const ChatMessage& a, const ChatMessage& b, const QT
     return joins(a, ChatDays::dayKey(a.createdAt, timeZone), b, ChatDays::dayKey(b.createdAt, timeZone));
 }
 
-QHash<QString, ChatSeriesPosition> ChatSeries::positions(const std::vector<ChatMessage>& messages,
+QHash<QString, ChatSeriesPosition> ChatSeries::positions(std::span<const ChatMessage> messages,
                                                          const QTimeZone& timeZone)
 {
     return positions(messages, ChatDays::dayKeys(messages, timeZone));
 }
 
-QHash<QString, ChatSeriesPosition> ChatSeries::positions(const std::vector<ChatMessage>& messages,
+QHash<QString, ChatSeriesPosition> ChatSeries::positions(std::span<const ChatMessage> messages,
                                                          const std::vector<qint64>& days)
 {
     QHash<QString, ChatSeriesPosition> result;
@@ -37,7 +37,7 @@ QHash<QString, ChatSeriesPosition> ChatSeries::positions(const std::vector<ChatM
     return result;
 }
 
-ChatSeriesPosition ChatSeries::positionAt(const std::vector<ChatMessage>& messages, const std::vector<qint64>& days,
+ChatSeriesPosition ChatSeries::positionAt(std::span<const ChatMessage> messages, const std::vector<qint64>& days,
                                           size_t i)
 {
     const ChatMessage& m = messages[i];

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
 
+#include <span>
 #include <vector>
 
 namespace qelt {
@@ -37,13 +38,13 @@ struct ChatSeries {
     static bool sameSeries(const ChatMessage& a, const ChatMessage& b, const QTimeZone& timeZone);
     // Each message's place in its series, by id; of two messages with one id the later
     // one's place is kept.
-    static QHash<QString, ChatSeriesPosition> positions(const std::vector<ChatMessage>& messages,
+    static QHash<QString, ChatSeriesPosition> positions(std::span<const ChatMessage> messages,
                                                         const QTimeZone& timeZone);
     // The same from the messages' day keys (`ChatDays::dayKeys`).
-    static QHash<QString, ChatSeriesPosition> positions(const std::vector<ChatMessage>& messages,
+    static QHash<QString, ChatSeriesPosition> positions(std::span<const ChatMessage> messages,
                                                         const std::vector<qint64>& days);
     // The place of the message at `i` alone, from the messages' day keys.
-    static ChatSeriesPosition positionAt(const std::vector<ChatMessage>& messages, const std::vector<qint64>& days,
+    static ChatSeriesPosition positionAt(std::span<const ChatMessage> messages, const std::vector<qint64>& days,
                                          size_t i);
     static double gapAbove(const ChatSeriesPosition& position);
     // Attachments only of the kinds "image" and "video", at least one of them.

@@ -27,6 +27,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qelt {
@@ -56,7 +57,8 @@ public:
 
     // --- published state ---
     // The window: server messages oldest first, then this device's unsent ones.
-    virtual const std::vector<ChatMessage>& messages() const = 0;
+    // Valid until the window next changes.
+    virtual std::span<const ChatMessage> messages() const = 0;
     // Raised on every real change of the window.
     virtual quint64 revision() const = 0;
     virtual bool hasMoreOlder() const = 0;

@@ -64,7 +64,7 @@ QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, 
                 auto loading = m_persistQueue->load(store, chatId);
                 const std::vector<ChatMessage> stored = co_await std::move(loading);
                 ensureCurrent();
-                std::vector<ChatMessage> next = m_messages;
+                std::vector<ChatMessage> next = m_messages.copy();
                 bool any = false;
                 for (const ChatMessage& m : stored) {
                     if (candidates.contains(m.id) && !m_deletedLiveIds.contains(m.id)) {

@@ -233,7 +233,7 @@ QCoro::Task<void> ChatRoomModel::load()
         co_await std::move(learning);
         if (!self)
             co_return;
-        std::vector<ChatMessage> shown = m_messages;
+        std::vector<ChatMessage> shown = m_messages.copy();
         for (const ChatMessage& m : base) {
             if (!hasMessage(m.id) && !m_deletedLiveIds.contains(m.id))
                 shown.push_back(m);
@@ -429,7 +429,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
         if (!self)
             throw CancellationError();
     }
-    auto learning = learnAccepted(m_messages);
+    auto learning = learnAccepted(m_messages.copy());
     co_await std::move(learning);
     if (!self)
         throw CancellationError();
@@ -489,7 +489,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     co_await std::move(completing);
 }
 
-std::vector<ChatMessage> ChatRoomModel::mergeLatestPage(const std::vector<ChatMessage>& current,
+std::vector<ChatMessage> ChatRoomModel::mergeLatestPage(std::span<const ChatMessage> current,
                                                         const std::vector<ChatMessage>& page) const
 {
     QSet<QString> answered;
@@ -704,7 +704,7 @@ QCoro::Task<void> ChatRoomModel::retryPending(bool manual)
             continue;
         // The user's text goes again as written: notes live apart from it. A refusal
         // sentence an earlier version appended comes off by the outbox's one rule.
-        std::vector<ChatMessage> next = m_messages;
+        std::vector<ChatMessage> next = m_messages.copy();
         ChatMessage& again = next[size_t(*index)];
         again.text = OutboxNotes::postedText(again);
         again.localFailureNote.reset();
@@ -751,7 +751,7 @@ QCoro::Task<void> ChatRoomModel::drainOutbox()
                 freshOnes.push_back(m);
         }
         if (!freshOnes.empty() && !m_isClosed) {
-            std::vector<ChatMessage> next = m_messages;
+            std::vector<ChatMessage> next = m_messages.copy();
             next.insert(next.end(), freshOnes.begin(), freshOnes.end());
             publish(next, ChatScrollIntent::followBottom());
         }

@@ -100,7 +100,7 @@ QCoro::Task<void> ChatRoomModel::applyListened(MessageEvent::Listened listened)
     if (!now)
         co_return;
     markLive(*id);
-    std::vector<ChatMessage> next = m_messages;
+    std::vector<ChatMessage> next = m_messages.copy();
     next[size_t(*now)] = result->message;
     publish(next);
 }

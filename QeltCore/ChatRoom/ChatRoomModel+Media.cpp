@@ -126,7 +126,7 @@ QCoro::Task<void> ChatRoomModel::queueAttachments(std::vector<Attachment> attach
         persistWindow();
         co_return;
     }
-    std::vector<ChatMessage> candidates = m_messages;
+    std::vector<ChatMessage> candidates = m_messages.copy();
     candidates.push_back(local);
     publish(candidates, ChatScrollIntent::bottom());
     persistWindow();
@@ -304,7 +304,7 @@ QCoro::Task<void> ChatRoomModel::sendMedia(std::vector<OutgoingMedia> media)
         persistWindow();
         co_return;
     }
-    std::vector<ChatMessage> candidates = m_messages;
+    std::vector<ChatMessage> candidates = m_messages.copy();
     candidates.insert(candidates.end(), batch.begin(), batch.end());
     publish(candidates, ChatScrollIntent::bottom());
     persistWindow();
@@ -332,7 +332,7 @@ void ChatRoomModel::markFailed(const QSet<QString>& ids)
 {
     if (m_isClosed)
         return;
-    std::vector<ChatMessage> next = m_messages;
+    std::vector<ChatMessage> next = m_messages.copy();
     for (ChatMessage& m : next) {
         if (ids.contains(m.id) && m.status == ChatMessage::Status::sending)
             m.status = ChatMessage::Status::failed;

@@ -115,7 +115,7 @@ QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)
     // The run's sample is reported under the scope it started in.
     const JSONDiskCache::Scope scope = m_deps.api->frame.sessionScope();
     // After a push-target window the window set aside is the base of the newest page.
-    std::vector<ChatMessage> base = m_historyBeforePush ? *m_historyBeforePush : m_messages;
+    std::vector<ChatMessage> base = m_historyBeforePush ? *m_historyBeforePush : m_messages.copy();
     std::exception_ptr failure;
     try {
         auto syncing = syncLatestPage(std::move(base), startedAt);
@@ -296,7 +296,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
         if (!index)
             co_return;
         markLive(parsed->id);
-        std::vector<ChatMessage> next = m_messages;
+        std::vector<ChatMessage> next = m_messages.copy();
         next[size_t(*index)] = result->message;
         publish(next);
         co_return;
@@ -317,7 +317,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
         if (!now)
             co_return;
         markLive(*id);
-        std::vector<ChatMessage> next = m_messages;
+        std::vector<ChatMessage> next = m_messages.copy();
         next[size_t(*now)] = result->message;
         publish(next);
         co_return;
@@ -495,7 +495,7 @@ void ChatRoomModel::showLiveMessage(ChatMessage message, const std::optional<QSt
     if (m_ownerId && message.senderId == *m_ownerId && message.clientId) {
         if (const auto index = indexOfMessage(*message.clientId)) {
             if (m_messages[size_t(*index)].senderId == message.senderId) {
-                std::vector<ChatMessage> next = m_messages;
+                std::vector<ChatMessage> next = m_messages.copy();
                 next[size_t(*index)] = message;
                 publish(next);
                 return;
@@ -521,7 +521,7 @@ void ChatRoomModel::showLiveMessage(ChatMessage message, const std::optional<QSt
             return;
         }
         if (!insertShown(message)) {
-            std::vector<ChatMessage> next = m_messages;
+            std::vector<ChatMessage> next = m_messages.copy();
             next.push_back(std::move(message));
             publish(next, ChatScrollIntent::followBottom());
         }

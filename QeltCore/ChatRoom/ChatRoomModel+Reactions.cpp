@@ -45,7 +45,7 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
     if (!m_isClosed) {
         if (const auto index = indexOfMessage(message.id)) {
             markLive(message.id);
-            std::vector<ChatMessage> next = m_messages;
+            std::vector<ChatMessage> next = m_messages.copy();
             next[size_t(*index)].reactions = reactions;
             publish(next);
         }

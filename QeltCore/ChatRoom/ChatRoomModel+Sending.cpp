@@ -76,7 +76,7 @@ bool ChatRoomModel::send(const QString& text)
     }
     local = ChatMessage::make(std::move(local));
 
-    std::vector<ChatMessage> candidates = m_messages;
+    std::vector<ChatMessage> candidates = m_messages.copy();
     candidates.push_back(local);
     publish(candidates, ChatScrollIntent::bottom());
     persistWindow();
@@ -97,7 +97,7 @@ void ChatRoomModel::persistWindow(QStringList removed)
     if (!isCurrentSession())
         return;
     m_hideCachedOlderThanPage = false;
-    m_persistQueue->save(*m_deps.store, m_config.chatId, m_messages, std::move(removed), false);
+    m_persistQueue->save(*m_deps.store, m_config.chatId, m_messages.copy(), std::move(removed), false);
 }
 
 QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
@@ -187,7 +187,7 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
         // The attachment's file vanished.
         if (!m_isClosed) {
             if (const auto index = indexOfMessage(localId)) {
-                std::vector<ChatMessage> next = m_messages;
+                std::vector<ChatMessage> next = m_messages.copy();
                 next[size_t(*index)].status = ChatMessage::Status::failed;
                 next[size_t(*index)].localFailureNote = OutboxNotes::lostFileText;
                 publish(next);
@@ -225,7 +225,7 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
         co_await std::move(writing);
     } else {
         if (const auto index = indexOfMessage(localId)) {
-            std::vector<ChatMessage> next = m_messages;
+            std::vector<ChatMessage> next = m_messages.copy();
             next[size_t(*index)].status = ChatMessage::Status::failed;
             next[size_t(*index)].localFailureNote = note;
             publish(next);
@@ -256,7 +256,7 @@ QCoro::Task<void> ChatRoomModel::submitEdit(ChatMessage message, QString text)
         // it, and written through the lane behind every earlier save.
         if (!m_isClosed) {
             if (const auto index = indexOfMessage(edited.id)) {
-                std::vector<ChatMessage> next = m_messages;
+                std::vector<ChatMessage> next = m_messages.copy();
                 next[size_t(*index)] = edited;
                 publish(next);
             }

@@ -40,7 +40,7 @@ bool serverBefore(const ChatMessage& a, const ChatMessage& b)
 }
 
 // The id of the newest of `messages` the user sent, if any.
-std::optional<QString> lastSentBy(const std::vector<ChatMessage>& messages, const std::optional<User>& me)
+std::optional<QString> lastSentBy(std::span<const ChatMessage> messages, const std::optional<User>& me)
 {
     if (me)
         for (auto it = messages.rbegin(); it != messages.rend(); ++it)
@@ -281,7 +281,7 @@ void ChatRoomModel::publish(const std::vector<ChatMessage>& candidates, std::opt
 
     const std::optional<QString> lastMine = lastSentBy(kept, m_deps.me ? m_deps.me() : std::nullopt);
 
-    const bool changed = kept != m_messages.rows();
+    const bool changed = !std::ranges::equal(kept, m_messages.rows());
     if (changed) {
         m_messages.assign(std::move(kept), true);
         // The selection keeps only messages still shown.

@@ -105,7 +105,7 @@ public:
     bool openedAtMessage() const override { return m_config.highlightMessageId.has_value(); }
 
     // --- the port: state and operations ---
-    const std::vector<ChatMessage>& messages() const override { return m_messages.rows(); }
+    std::span<const ChatMessage> messages() const override { return m_messages.rows(); }
     quint64 revision() const override { return m_revision; }
     bool hasMoreOlder() const override { return m_hasMoreOlder; }
     bool loadingLatest() const override { return m_loadingLatest; }
@@ -432,7 +432,7 @@ protected:
     void prunePins(const std::vector<ChatMessage>& window);
     // The window with a newest page merged in: older cached messages only under a full
     // page, live ones newer than the page, then pending local ones.
-    std::vector<ChatMessage> mergeLatestPage(const std::vector<ChatMessage>& current,
+    std::vector<ChatMessage> mergeLatestPage(std::span<const ChatMessage> current,
                                              const std::vector<ChatMessage>& page) const;
     // Fetches older pages until the page meets the cached messages below it.
     QCoro::Task<std::vector<ChatMessage>> fillGapBelowLatest(std::vector<ChatMessage> page, std::optional<Date> floor,

@@ -19,8 +19,8 @@ bool ShownMessages::before(const ChatMessage& a, const ChatMessage& b)
 
 void ShownMessages::indexAll() const
 {
-    for (; m_indexed < m_rows.size(); ++m_indexed) {
-        const QString& key = m_rows[m_indexed].id;
+    for (; m_indexed < size(); ++m_indexed) {
+        const QString& key = (*this)[m_indexed].id;
         if (!m_at.contains(key))
             m_at.insert(key, m_indexed + m_base);
     }
@@ -38,7 +38,7 @@ std::optional<size_t> ShownMessages::indexOf(const QString& id) const
 bool ShownMessages::hasRepeats() const
 {
     indexAll();
-    return size_t(m_at.size()) != m_rows.size();
+    return size_t(m_at.size()) != size();
 }
 
 void ShownMessages::startJournal() { m_touched.emplace(); }
@@ -48,21 +48,21 @@ void ShownMessages::touch(const QString& id)
     if (!m_touched)
         return;
     m_touched->insert(id);
-    if (size_t(m_touched->size()) > m_rows.size() + 64)
+    if (size_t(m_touched->size()) > size() + 64)
         m_touched.reset();
 }
 
 bool ShownMessages::isSorted() const
 {
     if (!m_sorted)
-        m_sorted = std::is_sorted(m_rows.begin(), m_rows.end(), &ShownMessages::before);
+        m_sorted = std::is_sorted(begin(), end(), &ShownMessages::before);
     return *m_sorted;
 }
 
 void ShownMessages::forgetFrom(size_t at)
 {
     for (size_t i = at; i < m_indexed; ++i) {
-        const auto it = m_at.find(m_rows[i].id);
+        const auto it = m_at.find((*this)[i].id);
         if (it != m_at.end() && *it - m_base >= at)
             m_at.erase(it);
     }
@@ -72,12 +72,13 @@ void ShownMessages::forgetFrom(size_t at)
 bool ShownMessages::fitsAt(size_t at, const ChatMessage& message, bool replacing) const
 {
     const size_t next = replacing ? at + 1 : at;
-    return (at == 0 || !before(message, m_rows[at - 1])) && (next >= m_rows.size() || !before(m_rows[next], message));
+    return (at == 0 || !before(message, (*this)[at - 1])) && (next >= size() || !before((*this)[next], message));
 }
 
 void ShownMessages::assign(std::vector<ChatMessage> rows, bool sorted)
 {
     m_rows = std::move(rows);
+    m_head = 0;
     m_at.clear();
     m_indexed = 0;
     m_base = 0;
@@ -87,7 +88,7 @@ void ShownMessages::assign(std::vector<ChatMessage> rows, bool sorted)
 
 void ShownMessages::push_back(ChatMessage message)
 {
-    if (m_sorted == true && !fitsAt(m_rows.size(), message, false))
+    if (m_sorted == true && !fitsAt(size(), message, false))
         m_sorted = false;
     touch(message.id);
     m_rows.push_back(std::move(message));
@@ -99,7 +100,7 @@ void ShownMessages::insert(size_t at, ChatMessage message)
         m_sorted = false;
     forgetFrom(at);
     touch(message.id);
-    m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::move(message));
+    m_rows.insert(m_rows.begin() + std::ptrdiff_t(m_head + at), std::move(message));
 }
 
 void ShownMessages::replace(size_t at, ChatMessage message)
@@ -109,12 +110,13 @@ void ShownMessages::replace(size_t at, ChatMessage message)
         m_sorted = fitsAt(at, message, true);
     else
         m_sorted.reset();
-    if (message.id != m_rows[at].id) {
+    ChatMessage& row = m_rows[m_head + at];
+    if (message.id != row.id) {
         forgetFrom(at);
-        touch(m_rows[at].id);
+        touch(row.id);
     }
     touch(message.id);
-    m_rows[at] = std::move(message);
+    row = std::move(message);
 }
 
 void ShownMessages::remove(const std::vector<size_t>& places)
@@ -125,26 +127,39 @@ void ShownMessages::remove(const std::vector<size_t>& places)
     if (m_sorted == false)
         m_sorted.reset();
     for (const size_t i : places)
-        touch(m_rows[i].id);
-    // The oldest leaving (a full window's old end, a change after a burst) keeps the places
-    // of the rest, each one back by as many through the base, not found again, while no
-    // id is there twice (else a later copy's place would have to be found).
-    if (places.back() + 1 == places.size() && !hasRepeats()) {
-        for (size_t i = 0; i < places.size(); ++i)
-            m_at.remove(m_rows[i].id);
-        m_base += places.size();
-        m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(places.size()));
-        m_indexed = m_rows.size();
+        touch((*this)[i].id);
+    // The oldest leaving (a full window's old end, a change after a burst) move the head
+    // past them and keep the places of the rest, each one back by as many through the
+    // base, not found again, while no id is there twice (else a later copy's place would
+    // have to be found).
+    if (places.back() + 1 == places.size()) {
+        if (hasRepeats()) {
+            m_at.clear();
+            m_indexed = 0;
+            m_base = 0;
+        } else {
+            for (size_t i = 0; i < places.size(); ++i)
+                m_at.remove((*this)[i].id);
+            m_base += places.size();
+            m_indexed = size() - places.size();
+        }
+        m_head += places.size();
+        // Moving the rest down once the dead head outgrows them costs each departure
+        // no more than one move of its own.
+        if (m_head > size()) {
+            m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(m_head));
+            m_head = 0;
+        }
         return;
     }
     forgetFrom(places.front());
-    size_t next = 0, kept = places.front();
-    for (size_t i = places.front(); i < m_rows.size(); ++i) {
+    size_t next = 0, kept = m_head + places.front();
+    for (size_t i = places.front(); i < size(); ++i) {
         if (next < places.size() && places[next] == i) {
             ++next;
             continue;
         }
-        m_rows[kept++] = std::move(m_rows[i]);
+        m_rows[kept++] = std::move(m_rows[m_head + i]);
     }
     m_rows.resize(kept);
 }

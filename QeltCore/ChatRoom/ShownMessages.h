@@ -5,7 +5,7 @@
 // once per message; each answer is kept up to date by every change instead of a walk
 // of the whole list.
 //
-// Reading goes through the list itself (`rows()`, or the list's own const members);
+// Reading goes through a view of the list (`rows()`, or the list's own const members);
 // every change goes through the members below, so the index cannot fall behind. The
 // same members keep a journal of the ids they touched, for a caller that checked the
 // list once and must look again only where it changed since.
@@ -17,29 +17,34 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qelt {
 
 class ShownMessages {
 public:
-    using const_iterator = std::vector<ChatMessage>::const_iterator;
-    using const_reverse_iterator = std::vector<ChatMessage>::const_reverse_iterator;
+    using Rows = std::span<const ChatMessage>;
+    using const_iterator = Rows::iterator;
+    using const_reverse_iterator = Rows::reverse_iterator;
 
     // The order a publication shows: server messages by time, then id; pending copies after them.
     static bool before(const ChatMessage& a, const ChatMessage& b);
 
-    const std::vector<ChatMessage>& rows() const { return m_rows; }
-    operator const std::vector<ChatMessage>&() const { return m_rows; }
-    size_t size() const { return m_rows.size(); }
-    bool empty() const { return m_rows.empty(); }
-    const ChatMessage& operator[](size_t i) const { return m_rows[i]; }
-    const ChatMessage& front() const { return m_rows.front(); }
+    // Valid until the next change.
+    Rows rows() const { return Rows(m_rows).subspan(m_head); }
+    operator Rows() const { return rows(); }
+    // A list of its own, for a caller that goes on to change it.
+    std::vector<ChatMessage> copy() const { return {begin(), end()}; }
+    size_t size() const { return m_rows.size() - m_head; }
+    bool empty() const { return size() == 0; }
+    const ChatMessage& operator[](size_t i) const { return m_rows[m_head + i]; }
+    const ChatMessage& front() const { return m_rows[m_head]; }
     const ChatMessage& back() const { return m_rows.back(); }
-    const_iterator begin() const { return m_rows.begin(); }
-    const_iterator end() const { return m_rows.end(); }
-    const_reverse_iterator rbegin() const { return m_rows.rbegin(); }
-    const_reverse_iterator rend() const { return m_rows.rend(); }
+    const_iterator begin() const { return rows().begin(); }
+    const_iterator end() const { return rows().end(); }
+    const_reverse_iterator rbegin() const { return rows().rbegin(); }
+    const_reverse_iterator rend() const { return rows().rend(); }
 
     // The place of the first message of this id.
     std::optional<size_t> indexOf(const QString& id) const;
@@ -74,7 +79,10 @@ private:
     // Whether a message put at `at` (or in place of the one there) stands in order with its neighbours.
     bool fitsAt(size_t at, const ChatMessage& message, bool replacing) const;
 
+    // The shown messages are m_rows from m_head on: the oldest leaving move the head
+    // instead of every other message, and the dead head goes once it outgrows the rest.
     std::vector<ChatMessage> m_rows;
+    size_t m_head = 0;
     // The first place of each id among the first m_indexed rows, plus m_base; the rest
     // are indexed when next asked, so that appending costs nothing until a look-up. The
     // oldest rows leaving move m_base instead of every other entry.

@@ -49,7 +49,7 @@ QString urlOf(const VoiceIdentity& identity)
 
 } // namespace
 
-std::vector<ChatMessage> VoiceChain::rowsOfChat(const std::vector<ChatMessage>& messages, const QString& chatId)
+std::vector<ChatMessage> VoiceChain::rowsOfChat(std::span<const ChatMessage> messages, const QString& chatId)
 {
     std::vector<ChatMessage> rows;
     for (const ChatMessage& message : messages) {
@@ -59,7 +59,7 @@ std::vector<ChatMessage> VoiceChain::rowsOfChat(const std::vector<ChatMessage>& 
     return rows;
 }
 
-std::optional<VoiceChain::Item> VoiceChain::begin(const VoiceIdentity& identity, const std::vector<ChatMessage>& messages)
+std::optional<VoiceChain::Item> VoiceChain::begin(const VoiceIdentity& identity, std::span<const ChatMessage> messages)
 {
     ++m_token;
     m_current.reset();
@@ -93,7 +93,7 @@ void VoiceChain::cancel()
     m_visited.clear();
 }
 
-void VoiceChain::refresh(const std::vector<ChatMessage>& messages)
+void VoiceChain::refresh(std::span<const ChatMessage> messages)
 {
     if (!m_current)
         return;

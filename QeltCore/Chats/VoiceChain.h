@@ -8,6 +8,7 @@
 #include "Chats/VoicePlayback.h"
 
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -40,17 +41,17 @@ public:
     using Advance = std::variant<Play, Unavailable, End>;
 
     // The messages of one chat, in the given order.
-    static std::vector<ChatMessage> rowsOfChat(const std::vector<ChatMessage>& messages, const QString& chatId);
+    static std::vector<ChatMessage> rowsOfChat(std::span<const ChatMessage> messages, const QString& chatId);
 
     const std::optional<Item>& current() const { return m_current; }
     qint64 token() const { return m_token; }
     const std::vector<ChatMessage>& rows() const { return m_rows; }
 
     // Stands on a sent message's voice attachment of that chat; none otherwise.
-    std::optional<Item> begin(const VoiceIdentity& identity, const std::vector<ChatMessage>& messages);
+    std::optional<Item> begin(const VoiceIdentity& identity, std::span<const ChatMessage> messages);
     void cancel();
     // Messages gone from the chat keep their place as "unavailable" rows.
-    void refresh(const std::vector<ChatMessage>& messages);
+    void refresh(std::span<const ChatMessage> messages);
     std::optional<Item> didStart(qint64 token);
     // Reports of the attempt before no longer match.
     void suspend() { ++m_token; }

@@ -106,7 +106,7 @@ void VoicePlaybackCoordinator069::close()
 
 std::optional<VoicePlaybackItem069> VoicePlaybackCoordinator069::begin(const VoiceIdentity& identity,
                                                                        const ChatRoute& route,
-                                                                       const std::vector<ChatMessage>& messages)
+                                                                       std::span<const ChatMessage> messages)
 {
     const QString url = identity.attachmentURL.value_or(QString());
     if (!accountIs(identity.accountId) || route.chatId != identity.chatId || identity.messageId.isEmpty()
@@ -144,7 +144,7 @@ std::optional<VoicePlaybackItem069> VoicePlaybackCoordinator069::begin(const Voi
 }
 
 void VoicePlaybackCoordinator069::refresh(const QString& accountId, const QString& chatId,
-                                          const std::vector<ChatMessage>& messages)
+                                          std::span<const ChatMessage> messages)
 {
     if (!accountIs(accountId) || !m_snapshot || m_snapshot->item.identity.chatId != chatId)
         return;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qelt {
@@ -70,8 +71,8 @@ public:
     void close();
     // The item the player loads, or none when the message cannot play here.
     std::optional<Item> begin(const VoiceIdentity& identity, const ChatRoute& route,
-                              const std::vector<ChatMessage>& messages);
-    void refresh(const QString& accountId, const QString& chatId, const std::vector<ChatMessage>& messages);
+                              std::span<const ChatMessage> messages);
+    void refresh(const QString& accountId, const QString& chatId, std::span<const ChatMessage> messages);
     // The item on its first sound only.
     std::optional<Item> didStart(qint64 token);
     void pause();

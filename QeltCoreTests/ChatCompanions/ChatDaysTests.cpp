@@ -83,7 +83,7 @@ TEST(ChatDays, NoMessagesNoSections)
 
 TEST(ChatDays, OneMessageOneSection)
 {
-    const auto sections = ChatDays::sections({message("a", utc(2024, 5, 9, 8))}, QTimeZone::utc());
+    const auto sections = ChatDays::sections(std::vector<ChatMessage>{message("a", utc(2024, 5, 9, 8))}, QTimeZone::utc());
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0], (ChatDaySection{{20240509, 0}, utc(2024, 5, 9, 8), {"a"}}));
 }

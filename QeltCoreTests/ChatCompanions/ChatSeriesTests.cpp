@@ -64,15 +64,15 @@ TEST(ChatSeries, ACallRecordStandsAloneAndSplitsItsNeighbours)
 TEST(ChatSeries, EmptySendersAreSingles)
 {
     const Date d = utc(2024, 5, 1, 10);
-    const auto positions = ChatSeries::positions({message("a", d, ""), message("b", d, "")}, QTimeZone::utc());
+    const auto positions = ChatSeries::positions(std::vector<ChatMessage>{message("a", d, ""), message("b", d, "")}, QTimeZone::utc());
     EXPECT_EQ(positions["a"], ChatSeriesPosition::single);
     EXPECT_EQ(positions["b"], ChatSeriesPosition::single);
 }
 
 TEST(ChatSeries, OneOrNoMessages)
 {
-    EXPECT_TRUE(ChatSeries::positions({}, QTimeZone::utc()).isEmpty());
-    const auto positions = ChatSeries::positions({message("a", utc(2024, 5, 1))}, QTimeZone::utc());
+    EXPECT_TRUE(ChatSeries::positions(std::vector<ChatMessage>{}, QTimeZone::utc()).isEmpty());
+    const auto positions = ChatSeries::positions(std::vector<ChatMessage>{message("a", utc(2024, 5, 1))}, QTimeZone::utc());
     EXPECT_EQ(positions["a"], ChatSeriesPosition::single);
 }
 
@@ -80,7 +80,7 @@ TEST(ChatSeries, ARepeatedIdKeepsTheLaterPosition)
 {
     const Date d = utc(2024, 5, 1, 10);
     const auto positions = ChatSeries::positions(
-        {message("x", d, "u1"), message("y", d, "u1"), message("x", d, "u2")}, QTimeZone::utc());
+        std::vector<ChatMessage>{message("x", d, "u1"), message("y", d, "u1"), message("x", d, "u2")}, QTimeZone::utc());
     EXPECT_EQ(positions.size(), 2);
     EXPECT_EQ(positions["x"], ChatSeriesPosition::single);
     EXPECT_EQ(positions["y"], last);

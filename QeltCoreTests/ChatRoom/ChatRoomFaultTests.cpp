@@ -5,6 +5,7 @@
 #include "ChatRoom/RoomFixture.h"
 #include "ChatStore/ChatPendingRows.h"
 
+#include <span>
 #include <functional>
 
 namespace qelt::test {
@@ -42,7 +43,7 @@ protected:
         };
     }
     // Every id once, server messages in time order.
-    static void expectClean(const std::vector<ChatMessage>& window)
+    static void expectClean(std::span<const ChatMessage> window)
     {
         QSet<QString> ids;
         for (size_t i = 0; i < window.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "ChatStore/MessageSQL.h"
 #include "SocketRouting/SocketEventRouter.h"
 
+#include <span>
 #include <QtCore/QDateTime>
 
 #include <algorithm>
@@ -184,7 +185,7 @@ protected:
         runTask(persist.flush(), 60s);
         return store->queue().roundTrips() - before;
     }
-    static int count(const std::vector<ChatMessage>& messages, const QString& id)
+    static int count(std::span<const ChatMessage> messages, const QString& id)
     {
         return int(std::count_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == id; }));
     }
@@ -733,7 +734,7 @@ class RoomListWriteOrderTest : public RoomListWriteTest,
 protected:
     static QDateTime liveAt(qint64 ms) { return QDateTime::fromMSecsSinceEpoch((t0 + 100) * 1000 + ms, Qt::UTC); }
 
-    QStringList idsOf(const std::vector<ChatMessage>& messages) const
+    QStringList idsOf(std::span<const ChatMessage> messages) const
     {
         QStringList out;
         for (const ChatMessage& m : messages)
@@ -743,7 +744,7 @@ protected:
     // What the chat shows against what a reload of its window shows, and the time order.
     void expectAsAReload(test::TestRoom& room, const char* where)
     {
-        const std::vector<ChatMessage> shown = room.messages();
+        const std::vector<ChatMessage> shown(room.messages().begin(), room.messages().end());
         for (size_t i = 1; i < shown.size(); ++i) {
             if (shown[i - 1].isLocal() || shown[i].isLocal())
                 continue;
@@ -851,7 +852,7 @@ TEST_P(RoomListWriteOrderTest, EveryLiveMessageIsShownOnceInTimeOrderAsAReloadSh
     waitQuiet(room);
     // Each live message once, an edited one with its new text, none deleted; the user's
     // own once, sent.
-    const std::vector<ChatMessage> shown = room.messages();
+    const std::vector<ChatMessage> shown(room.messages().begin(), room.messages().end());
     const std::string all = idsOf(shown).join(u',').toStdString();
     std::set<QString> live;
     int mine = 0;

@@ -7,6 +7,7 @@
 
 #include "ChatsApi/OutboxNotes.h"
 
+#include <span>
 #include <QtCore/QJsonDocument>
 
 namespace qelt::test {
@@ -14,14 +15,14 @@ namespace {
 
 class RoomLoadingTest : public SignedInRoomTest {
 protected:
-    static std::vector<QString> idsOf(const std::vector<ChatMessage>& list)
+    static std::vector<QString> idsOf(std::span<const ChatMessage> list)
     {
         std::vector<QString> out;
         for (const ChatMessage& m : list)
             out.push_back(m.id);
         return out;
     }
-    static bool ordered(const std::vector<ChatMessage>& list)
+    static bool ordered(std::span<const ChatMessage> list)
     {
         QSet<QString> seen;
         for (size_t i = 0; i < list.size(); ++i) {
@@ -124,7 +125,7 @@ TEST_F(RoomLoadingTest, AFullPageAboveTheStoredHistoryFetchesBackUntilItMeetsIt)
     test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
-    const std::vector<ChatMessage>& shown = room.messages();
+    const std::span<const ChatMessage> shown = room.messages();
     EXPECT_TRUE(ordered(shown));
     // The page, the pages below it back to the stored ones, and those.
     EXPECT_EQ(shown.size(), 130u);

@@ -416,7 +416,7 @@ TEST_F(RoomMediaTest, TheLocalBatchIsOneMillisecondApartAndOnlyTheFirstRepliesBe
     std::optional<std::vector<ChatMessage>> firstWindow;
     QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] {
         if (!firstWindow)
-            firstWindow = room.messages();
+            firstWindow.emplace(room.messages().begin(), room.messages().end());
     });
     OutgoingMedia a;
     a.files = {photo(file(QStringLiteral("a.jpg")), std::nullopt)};

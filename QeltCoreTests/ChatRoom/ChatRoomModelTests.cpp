@@ -7,10 +7,12 @@
 
 #include "Api/APIError.h"
 
+#include <span>
+
 namespace qelt::test {
 namespace {
 
-std::vector<QString> ids(const std::vector<ChatMessage>& messages)
+std::vector<QString> ids(std::span<const ChatMessage> messages)
 {
     std::vector<QString> out;
     for (const ChatMessage& m : messages)

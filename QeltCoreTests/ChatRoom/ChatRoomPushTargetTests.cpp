@@ -9,6 +9,8 @@
 #include "ChatCompanions/ChatReplySourceLoader122.h"
 #include "ChatCompanions/RunningGroupCalls.h"
 
+#include <span>
+
 namespace qelt::test {
 namespace {
 
@@ -43,14 +45,14 @@ protected:
         runTask(store->prepareAccount(QStringLiteral("u1")));
         runTask(store->messageRows().saveMessages(QStringLiteral("c1"), messages, {}, false, runTask(store->sessionGeneration())));
     }
-    static std::vector<QString> idsOf(const std::vector<ChatMessage>& messages)
+    static std::vector<QString> idsOf(std::span<const ChatMessage> messages)
     {
         std::vector<QString> out;
         for (const ChatMessage& m : messages)
             out.push_back(m.id);
         return out;
     }
-    static bool ordered(const std::vector<ChatMessage>& messages)
+    static bool ordered(std::span<const ChatMessage> messages)
     {
         for (size_t i = 1; i < messages.size(); ++i) {
             if (messages[i].createdAt < messages[i - 1].createdAt)
@@ -187,7 +189,7 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
 
     runTask(room.syncFromServer(true));
     runTask(room.settle());
-    const std::vector<ChatMessage>& shown = room.messages();
+    const std::span<const ChatMessage> shown = room.messages();
     EXPECT_TRUE(ordered(shown));
     EXPECT_EQ(shown.size(), 129u);
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ChatMessage& m) { return m.id == "s5"; }), 0);

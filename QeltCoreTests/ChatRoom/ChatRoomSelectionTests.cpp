@@ -148,7 +148,7 @@ TEST_F(RoomSelectionTest, TheClosingToastCountsWhatTheServerDeleted)
         seed(c.own, start, QStringLiteral("u1"));
         test::TestRoom& room = loaded();
         RoomSignals seen(room);
-        std::vector<ChatMessage> own = room.messages();
+        std::vector<ChatMessage> own(room.messages().begin(), room.messages().end());
         std::erase_if(own, [&](const ChatMessage& m) { return m.createdAt.microsecondsSinceEpoch < start * 1'000'000; });
         ASSERT_EQ(int(own.size()), c.own);
         for (int i = 0; i < c.refused; ++i)
@@ -202,7 +202,7 @@ TEST_F(RoomSelectionTest, ASecondRunWaitsAndAStoppedRunDoesNotBlockLaterOnes)
     test::TestRoom& room = loaded();
     server->control("POST", QStringLiteral("/api/__roommedia/latency"), QJsonObject{{"method", "DELETE"}, {"ms", 200}});
     selectAll(room);
-    const std::vector<ChatMessage> chosen = room.messages();
+    const std::vector<ChatMessage> chosen(room.messages().begin(), room.messages().end());
     auto first = room.deleteSelected();
     EXPECT_TRUE(room.deleting());
     for (const ChatMessage& m : chosen)
@@ -339,7 +339,7 @@ TEST_F(RoomSelectionTest, ForwardingTheSelectionSendsInOrderAndClosesWithOneToas
     runTask(room.forwardSelected(summary(QStringLiteral("g1"))));
     EXPECT_TRUE(toasts(seen).empty());
 
-    std::vector<ChatMessage> chosen = room.messages();
+    std::vector<ChatMessage> chosen(room.messages().begin(), room.messages().end());
     chosen[0].forwardedFrom = QStringLiteral("Первый автор");
     room.publish(chosen);
     selectAll(room);
@@ -400,7 +400,7 @@ TEST_F(RoomSelectionTest, ABatchSendsEachPairOnceEvenWhenRunAgain)
     seed(2, t0, QStringLiteral("u2"));
     test::TestRoom& room = loaded();
     EXPECT_FALSE(room.forwardBatch({}));
-    std::vector<ChatMessage> items = room.messages();
+    std::vector<ChatMessage> items(room.messages().begin(), room.messages().end());
     items.push_back(items.front()); // a repeat is dropped
     std::unique_ptr<RecipientBatch> batch = room.forwardBatch(items);
     ASSERT_TRUE(batch);
@@ -418,7 +418,7 @@ TEST_F(RoomSelectionTest, ABatchSendsEachPairOnceEvenWhenRunAgain)
     room.close();
     EXPECT_FALSE(runTask(batch->run({QStringLiteral("g1")})));
     EXPECT_EQ(batch->error(), RecipientBatch::unavailableText);
-    EXPECT_FALSE(room.forwardBatch(room.messages()));
+    EXPECT_FALSE(room.forwardBatch({room.messages().begin(), room.messages().end()}));
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 
 #include "ChatsApi/OutboxNotes.h"
 
+#include <span>
+
 namespace qelt::test {
 namespace {
 
 class RoomSendingTest : public SignedInRoomTest {
 protected:
-    static const ChatMessage* find(const std::vector<ChatMessage>& list, const QString& id)
+    static const ChatMessage* find(std::span<const ChatMessage> list, const QString& id)
     {
         for (const ChatMessage& m : list) {
             if (m.id == id)

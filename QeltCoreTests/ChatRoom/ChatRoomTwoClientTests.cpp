@@ -11,6 +11,7 @@
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
 
+#include <span>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -41,7 +42,7 @@ protected:
         alice.reset();
         boris.reset();
     }
-    static bool clean(const std::vector<ChatMessage>& window)
+    static bool clean(std::span<const ChatMessage> window)
     {
         QSet<QString> ids;
         for (size_t i = 0; i < window.size(); ++i) {

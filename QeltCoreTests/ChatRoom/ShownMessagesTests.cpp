@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <span>
+#include <vector>
 
 namespace qelt::test {
 namespace {
@@ -26,7 +28,7 @@ ChatMessage message(const QString& id, qint64 ms)
 // What the list answers, checked against a walk of it for every id it holds and more.
 void expectAnswersOfAWalk(const ShownMessages& shown, const QStringList& asked)
 {
-    const std::vector<ChatMessage>& rows = shown.rows();
+    const std::span<const ChatMessage> rows = shown.rows();
     for (const QString& id : asked) {
         const auto walked = std::find_if(rows.begin(), rows.end(), [&](const ChatMessage& m) { return m.id == id; });
         const std::optional<size_t> expected =
@@ -221,6 +223,148 @@ TEST(ShownMessages, RandomChangesLeaveTheAnswersOfAWalk)
             ASSERT_EQ(shown.isSorted(), std::is_sorted(shown.begin(), shown.end(), &ShownMessages::before));
     }
     expectAnswersOfAWalk(shown, ids);
+}
+
+// The list against a plain vector given the same changes, the oldest leaving most often
+// so that the rows stand far from the start of their store and are moved down now and
+// then: the same messages in the same order, each id found where the vector has it first,
+// the same order flag and repeats, and the journal names what the vector saw change.
+TEST(ShownMessages, ChangesAfterTheOldestLeftMatchAPlainVector)
+{
+    std::mt19937 random(851);
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    QStringList ids;
+    for (int i = 0; i < 48; ++i)
+        ids.push_back(QStringLiteral("m%1").arg(i));
+    ids.push_back(QStringLiteral("local_3"));
+    qint64 clock = 0;
+    // Mostly later than the rest, as live messages come; now and then one from the past.
+    const auto any = [&] { return message(ids[pick(int(ids.size()))], pick(8) ? (clock += pick(3)) : pick(int(clock) + 1)); };
+
+    ShownMessages shown;
+    std::vector<ChatMessage> model;
+    QSet<QString> touched;
+    const auto expectTheModel = [&](int step) {
+        ASSERT_TRUE(std::ranges::equal(shown.rows(), model)) << "step " << step;
+        ASSERT_TRUE(std::ranges::equal(std::vector<ChatMessage>(shown.rbegin(), shown.rend()),
+                                       std::vector<ChatMessage>(model.rbegin(), model.rend())));
+        ASSERT_EQ(shown.size(), model.size());
+        if (!model.empty()) {
+            ASSERT_EQ(shown.front(), model.front());
+            ASSERT_EQ(shown.back(), model.back());
+        }
+        for (const QString& id : ids) {
+            const auto first = std::find_if(model.begin(), model.end(), [&](const ChatMessage& m) { return m.id == id; });
+            ASSERT_EQ(shown.indexOf(id), first == model.end() ? std::nullopt : std::optional<size_t>(size_t(first - model.begin())))
+                << "step " << step << " " << id.toStdString();
+        }
+        ASSERT_EQ(shown.isSorted(), std::is_sorted(model.begin(), model.end(), &ShownMessages::before)) << "step " << step;
+        QSet<QString> distinct;
+        for (const ChatMessage& m : model)
+            distinct.insert(m.id);
+        ASSERT_EQ(shown.hasRepeats(), size_t(distinct.size()) != model.size()) << "step " << step;
+        ASSERT_EQ(shown.touched(), std::optional<QSet<QString>>(touched)) << "step " << step;
+    };
+
+    shown.startJournal();
+    for (int step = 0; step < 6000; ++step) {
+        const size_t size = model.size();
+        const int kind = pick(10);
+        if (kind < 3 || size == 0) {
+            ChatMessage m = any();
+            touched.insert(m.id);
+            model.push_back(m);
+            shown.push_back(std::move(m));
+        } else if (kind < 6) {
+            // The oldest leaving: one, a few, or all but a few.
+            const size_t leaving = pick(3) ? size_t(pick(int(std::min<size_t>(size, 4))) + 1) : size - size_t(pick(int(size)));
+            std::vector<size_t> places(leaving);
+            std::iota(places.begin(), places.end(), size_t(0));
+            for (size_t i = 0; i < leaving; ++i)
+                touched.insert(model[i].id);
+            model.erase(model.begin(), model.begin() + std::ptrdiff_t(leaving));
+            shown.remove(places);
+        } else if (kind == 6) {
+            const size_t at = size_t(pick(int(size) + 1));
+            ChatMessage m = any();
+            touched.insert(m.id);
+            model.insert(model.begin() + std::ptrdiff_t(at), m);
+            shown.insert(at, std::move(m));
+        } else if (kind == 7) {
+            const size_t at = size_t(pick(int(size)));
+            ChatMessage m = pick(2) ? model[at] : any();
+            m.text = QStringLiteral("edited %1").arg(step);
+            touched.insert(model[at].id);
+            touched.insert(m.id);
+            model[at] = m;
+            shown.replace(at, std::move(m));
+        } else if (kind == 8) {
+            std::vector<size_t> places;
+            for (size_t i = 0; i < size; ++i)
+                if (pick(5) == 0)
+                    places.push_back(i);
+            for (auto it = places.rbegin(); it != places.rend(); ++it) {
+                touched.insert(model[*it].id);
+                model.erase(model.begin() + std::ptrdiff_t(*it));
+            }
+            shown.remove(places);
+        } else if (pick(20) == 0) {
+            std::vector<ChatMessage> rows;
+            for (int i = pick(40); i > 0; --i)
+                rows.push_back(any());
+            std::stable_sort(rows.begin(), rows.end(), &ShownMessages::before);
+            model = rows;
+            shown.assign(std::move(rows), true);
+            shown.startJournal();
+            touched.clear();
+        }
+        // Looked up now and then, so that changes meet a half-made index too.
+        if (pick(4) == 0)
+            expectTheModel(step);
+        else
+            ASSERT_TRUE(std::ranges::equal(shown.rows(), model)) << "step " << step;
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    expectTheModel(-1);
+}
+
+// A fixed turn of the same: the rows kept after the oldest left take inserts, look-ups
+// and an edit in place, then most of them leave and the rest are moved down.
+TEST(ShownMessages, TheRowsKeptAfterTheOldestLeftTakeEveryChange)
+{
+    ShownMessages shown;
+    std::vector<ChatMessage> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.push_back(message(QStringLiteral("m%1").arg(i), 10 * i));
+    shown.assign(rows, true);
+    const QStringList ids{"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "x", "y", "z"};
+    const auto expectIds = [&](const QStringList& expected) {
+        QStringList now;
+        for (const ChatMessage& m : shown)
+            now.push_back(m.id);
+        EXPECT_EQ(now, expected);
+        expectAnswersOfAWalk(shown, ids);
+    };
+
+    shown.remove({0, 1, 2});
+    expectIds({"m3", "m4", "m5", "m6", "m7", "m8", "m9"});
+    EXPECT_EQ(shown[0].id, "m3");
+    shown.insert(0, message("x", 25));
+    shown.insert(3, message("y", 45));
+    expectIds({"x", "m3", "m4", "y", "m5", "m6", "m7", "m8", "m9"});
+    EXPECT_EQ(shown.indexOf("m5"), 4u);
+    shown.replace(1, message("z", 30));
+    expectIds({"x", "z", "m4", "y", "m5", "m6", "m7", "m8", "m9"});
+    EXPECT_TRUE(shown.isSorted());
+    shown.remove({0, 1, 2, 3, 4, 5}); // more gone from the front than stay
+    expectIds({"m7", "m8", "m9"});
+    shown.push_back(message("x", 100));
+    shown.insert(1, message("y", 75));
+    expectIds({"m7", "y", "m8", "m9", "x"});
+    EXPECT_EQ(shown.rows().size(), 5u);
+    EXPECT_EQ(&shown.rows().front(), &shown.front());
+    EXPECT_EQ(shown.copy(), (std::vector<ChatMessage>(shown.begin(), shown.end())));
 }
 
 } // namespace

@@ -106,9 +106,9 @@ TEST(VoiceChain, TheNextMessageGoneUnsentOrBlankIsUnavailable)
     for (const Row& r : rows) {
         const ChatMessage first = message("a", 1, {file("audio", "/uploads/a")});
         VoiceChain chain;
-        ASSERT_TRUE(chain.begin(voice("a", "/uploads/a"), {first, r.next}));
+        ASSERT_TRUE(chain.begin(voice("a", "/uploads/a"), std::vector<ChatMessage>{first, r.next}));
         if (r.deleted) {
-            chain.refresh({first});
+            chain.refresh(std::vector<ChatMessage>{first});
             ASSERT_EQ(chain.rows().size(), 2u) << r.name;
             EXPECT_EQ(chain.rows()[1].type, QStringLiteral("unavailable")) << r.name;
             EXPECT_TRUE(chain.rows()[1].attachments.empty()) << r.name;

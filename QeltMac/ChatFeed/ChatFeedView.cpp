@@ -400,7 +400,7 @@ void ChatFeedView::rebuildRows(bool messagesOnly)
         return;
     if (!messagesOnly)
         ++m_inputsEpoch;
-    const std::vector<ChatMessage>& messages = m_room->messages();
+    const std::span<const ChatMessage> messages = m_room->messages();
     if (messagesOnly && rebuildTail(messages))
         return;
     m_index.clear();
@@ -446,7 +446,7 @@ void ChatFeedView::rebuildRows(bool messagesOnly)
     // Kept for a window of the size a chat opens and reloads with: a longer history (one
     // paged far back) is built whole at every change, and its copy is not held.
     if (messages.size() <= maxBuiltMessages)
-        m_built = messages;
+        m_built.assign(messages.begin(), messages.end());
     else
         m_built = {};
     dropFinishedRings();
@@ -454,7 +454,7 @@ void ChatFeedView::rebuildRows(bool messagesOnly)
     applyGeometry(anchor);
 }
 
-bool ChatFeedView::rebuildTail(const std::vector<ChatMessage>& messages)
+bool ChatFeedView::rebuildTail(std::span<const ChatMessage> messages)
 {
     const std::size_t before = m_built.size(), count = messages.size();
     // Distinct ids (each row found by its id alone), under the same older row.

@@ -285,7 +285,7 @@ private:
     // edited or gone): builds again only the rows from the last message kept, which its
     // new neighbour may move into or out of its series, and the rows losing or taking the
     // delivery word. False, having changed nothing, for any other change.
-    bool rebuildTail(const std::vector<ChatMessage>& messages);
+    bool rebuildTail(std::span<const ChatMessage> messages);
     // The row's key and height are checked again at the next look at them.
     void recheckRow(const QString& messageId);
     // Whether the row's key, made under the current epoch, still holds for the message.

@@ -41,7 +41,7 @@ public:
         return facts.menu ? facts.menu(message) : std::nullopt;
     }
 
-    const std::vector<ChatMessage>& messages() const override { return m_messages; }
+    std::span<const ChatMessage> messages() const override { return m_messages; }
     quint64 revision() const override { return m_revision; }
     bool hasMoreOlder() const override { return m_hasMoreOlder; }
     bool loadingLatest() const override { return m_loadingLatest; }

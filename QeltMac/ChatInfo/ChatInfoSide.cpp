@@ -89,7 +89,8 @@ void ChatInfoSide::setOpen(bool open)
     if (open) {
         const std::optional<PeerPresence> presence = m_room ? m_room->peerPresence() : std::nullopt;
         m_store = new ChatInfoStore(m_route, m_dependencies ? m_dependencies() : ChatInfoDependencies{}, presence, this);
-        m_store->reloadMessages(m_room ? m_room->messages() : std::vector<ChatMessage>{});
+        const std::span<const ChatMessage> shown = m_room ? m_room->messages() : std::span<const ChatMessage>{};
+        m_store->reloadMessages({shown.begin(), shown.end()});
         m_store->reloadStarred();
         m_loaded = false;
         m_loads = 0;
@@ -186,8 +187,10 @@ void ChatInfoSide::scheduleReload()
     m_reloadPending = true;
     QTimer::singleShot(0, this, [this] {
         m_reloadPending = false;
-        if (m_store)
-            m_store->reloadMessages(m_room ? m_room->messages() : std::vector<ChatMessage>{});
+        if (m_store) {
+            const std::span<const ChatMessage> shown = m_room ? m_room->messages() : std::span<const ChatMessage>{};
+            m_store->reloadMessages({shown.begin(), shown.end()});
+        }
     });
 }
 

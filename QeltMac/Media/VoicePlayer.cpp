@@ -124,7 +124,7 @@ void VoicePlayer::setFailedKey(std::optional<QString> key)
     Q_EMIT changed();
 }
 
-void VoicePlayer::toggle(const VoiceIdentity& identity, const ChatRoute& route, const std::vector<ChatMessage>& messages)
+void VoicePlayer::toggle(const VoiceIdentity& identity, const ChatRoute& route, std::span<const ChatMessage> messages)
 {
     const auto& snapshot = m_coordinator.snapshot();
     if (snapshot && snapshot->item.identity == identity) {
@@ -142,7 +142,7 @@ void VoicePlayer::toggle(const VoiceIdentity& identity, const ChatRoute& route, 
 }
 
 void VoicePlayer::seek(const VoiceIdentity& identity, double fraction, const ChatRoute& route,
-                       const std::vector<ChatMessage>& messages)
+                       std::span<const ChatMessage> messages)
 {
     const double f = VoicePlaybackRules::fraction(fraction);
     const auto& snapshot = m_coordinator.snapshot();
@@ -160,7 +160,7 @@ void VoicePlayer::seek(const VoiceIdentity& identity, double fraction, const Cha
         m_output->seek(m_coordinator.snapshot()->positionMs);
 }
 
-void VoicePlayer::refresh(const QString& accountId, const QString& chatId, const std::vector<ChatMessage>& messages)
+void VoicePlayer::refresh(const QString& accountId, const QString& chatId, std::span<const ChatMessage> messages)
 {
     m_coordinator.refresh(accountId, chatId, messages);
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace qelt {
 
@@ -49,11 +50,11 @@ public:
 
     void setAccount(const std::optional<QString>& accountId);
     // Plays the message's voice attachment, or pauses it when it is the one playing.
-    void toggle(const VoiceIdentity& identity, const ChatRoute& route, const std::vector<ChatMessage>& messages);
+    void toggle(const VoiceIdentity& identity, const ChatRoute& route, std::span<const ChatMessage> messages);
     // Moves the playing message; another message starts at that fraction.
     void seek(const VoiceIdentity& identity, double fraction, const ChatRoute& route,
-              const std::vector<ChatMessage>& messages);
-    void refresh(const QString& accountId, const QString& chatId, const std::vector<ChatMessage>& messages);
+              std::span<const ChatMessage> messages);
+    void refresh(const QString& accountId, const QString& chatId, std::span<const ChatMessage> messages);
     void pause();
     void resume();
     void setSpeed(VoicePlaybackSpeed speed);

@@ -158,7 +158,7 @@ bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pic
 }
 
 // The hits of a word of the conversation, newest first, with one more page to come.
-qelt::MessageSearchPage samplePage(const std::vector<qelt::ChatMessage>& messages, const QString& word)
+qelt::MessageSearchPage samplePage(std::span<const qelt::ChatMessage> messages, const QString& word)
 {
     qelt::MessageSearchPage page;
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {

@@ -6,6 +6,7 @@
 #include "ViewKit/UserAvatar.h"
 #include "../ViewKit/FakeAvatarDecorations.h"
 
+#include <span>
 #include <QtCore/QScopeGuard>
 
 #include <QtCore/QCoreApplication>
@@ -104,7 +105,7 @@ TEST(ChatFeedView, OpensAtTheBottomAndStaysThereWhenARowGrowsLate)
     EXPECT_FALSE(h.feed->jumpButton()->isVisible());
     // Far fewer rows are laid out than the chat holds.
     EXPECT_LT(h.feed->measuredRowCount(), 60);
-    auto messages = h.room.messages();
+    std::vector<ChatMessage> messages(h.room.messages().begin(), h.room.messages().end());
     messages.back().text = QString(2000, u'ж');
     h.room.setMessages(messages);
     settle();
@@ -224,7 +225,7 @@ TEST(ChatFeedView, AChangeAtTheEndShowsEveryRowAsABuildOfTheWholeListDoes)
     };
     const auto messages = [&](std::function<void(std::vector<ChatMessage>&)> edit) {
         return [edit](FixedChatRoom& room) {
-            std::vector<ChatMessage> m = room.messages();
+            std::vector<ChatMessage> m(room.messages().begin(), room.messages().end());
             edit(m);
             room.setMessages(std::move(m));
         };
@@ -300,7 +301,7 @@ TEST(ChatFeedView, AChangeAtTheEndShowsEveryRowAsABuildOfTheWholeListDoes)
             changed.feed->refreshRows();
             settle();
             const Shown whole = shown(changed);
-            Harness fresh(changed.room.messages(), [&](test::FeedSetup& setup) {
+            Harness fresh({changed.room.messages().begin(), changed.room.messages().end()}, [&](test::FeedSetup& setup) {
                 tune(setup);
                 setup.view.now = [] { return kNow; };
             });
@@ -330,7 +331,7 @@ TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
     h.bar()->setValue(h.bar()->maximum());
     settle();
     EXPECT_TRUE(h.feed->isAtBottom());
-    auto messages = h.room.messages();
+    std::vector<ChatMessage> messages(h.room.messages().begin(), h.room.messages().end());
     messages.push_back(text(u"new1"_qs, FeedSamples::peer, u"Новое"_qs, kNow));
     h.room.setMessages(messages);
     Q_EMIT h.room.scrollRequested(ChatScrollIntent::followBottom());
@@ -472,7 +473,7 @@ TEST(ChatFeedView, AMessageRequestCentresTheRowAndEndsThePin)
     ASSERT_TRUE(rect);
     EXPECT_NEAR(rect->center().y(), h.feed->viewport()->height() / 2.0, 1);
     // Growth elsewhere no longer pulls the list down.
-    auto messages = h.room.messages();
+    std::vector<ChatMessage> messages(h.room.messages().begin(), h.room.messages().end());
     messages.push_back(text(u"late"_qs, FeedSamples::peer, u"Позже"_qs, kNow));
     h.room.setMessages(messages);
     settle();
@@ -660,7 +661,7 @@ TEST(ChatFeedView, TabReachesTheLastMessageTheArrowsStepAndTheMenuKeyOpensItsMen
     });
     h.feed->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.feed.get()));
-    const std::vector<ChatMessage>& messages = h.room.messages();
+    const std::span<const ChatMessage> messages = h.room.messages();
     const QString last = messages.back().id, before = messages[messages.size() - 2].id;
     QSignalSpy menus(h.feed.get(), &ChatFeedView::menuRequested);
     const auto closeMenu = [] {
@@ -834,7 +835,7 @@ TEST(ChatOpeningAnchor, OnlyTheUsersOwnNavigationInThisWindowEndsThePin)
     feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum() / 2);
     settle();
     const int reading = feed->verticalScrollBar()->value();
-    auto messages = room.messages();
+    std::vector<ChatMessage> messages(room.messages().begin(), room.messages().end());
     messages.push_back(text(u"x"_qs, FeedSamples::peer, u"Новое"_qs, kNow));
     room.setMessages(messages);
     settle();
@@ -861,7 +862,7 @@ TEST(ChatOpeningAnchor, AHiddenListReadsNoKeysAndPinsAgainWhenShown)
         EXPECT_TRUE(anchor->isObserving());
     }
     // Shown again it still keeps the bottom.
-    auto messages = room.messages();
+    std::vector<ChatMessage> messages(room.messages().begin(), room.messages().end());
     messages.push_back(text(u"x"_qs, FeedSamples::peer, u"Новое"_qs, kNow));
     room.setMessages(messages);
     settle();

@@ -1028,7 +1028,7 @@ TEST(ChatFeedView, EachRowOnScreenIsAListItemNamedByItsContent)
         EXPECT_EQ(list->child(i), row);
     }
     // Only the newest own message carries its delivery word.
-    auto messages = feed.room.messages();
+    std::vector<ChatMessage> messages(feed.room.messages().begin(), feed.room.messages().end());
     ChatMessage newer = mine;
     newer.id = u"d"_qs;
     newer.editedAt.reset();

@@ -26,7 +26,7 @@ public:
         return menu ? menu(message) : std::nullopt;
     }
 
-    const std::vector<ChatMessage>& messages() const override { return m_messages; }
+    std::span<const ChatMessage> messages() const override { return m_messages; }
     quint64 revision() const override { return m_revision; }
     bool hasMoreOlder() const override { return false; }
     bool loadingLatest() const override { return false; }

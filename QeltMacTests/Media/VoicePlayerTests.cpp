@@ -385,7 +385,7 @@ TEST(VoicePlayer, ASeekToTheEndPlaysNoNextMessageAndAnotherChatsMessageNothing)
     ChatMessage foreign = message("x1", 10, first);
     foreign.chatId = QStringLiteral("c9");
     const VoiceIdentity foreignVoice{QStringLiteral("other"), QStringLiteral("c9"), QStringLiteral("x1"), first};
-    f.player.toggle(foreignVoice, elsewhere, {foreign});
+    f.player.toggle(foreignVoice, elsewhere, std::vector<ChatMessage>{foreign});
     EXPECT_FALSE(f.player.nowPlaying());
 
     // Seeking a message that is not loaded starts it there; at the end the chain stops.
