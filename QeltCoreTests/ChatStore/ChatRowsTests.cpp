@@ -105,6 +105,22 @@ TEST_F(ChatRowsTest, TheGuardedListSaveShowsTheListedChatsInboxAgain)
     EXPECT_TRUE(runTask(store->chatRows().saveChats({chat("a")}, Expected(1, std::nullopt))));
 }
 
+namespace {
+
+// The chat table's rows, for comparing two databases.
+QStringList chatTable(ChatStore& store)
+{
+    return runTask(store.queue().read([](Database& db) {
+        QStringList out;
+        Statement st = db.statement(QStringLiteral("SELECT id, position, hex(data) FROM chat ORDER BY id"));
+        while (st.step())
+            out << st.text(0) + u'|' + st.text(1) + u'|' + st.text(2);
+        return out;
+    }));
+}
+
+} // namespace
+
 // The save that writes only changed rows leaves the table and the inbox flags as the
 // full rewrite does, list after list.
 TEST(ChangedChatRows, EachSaveLeavesWhatTheFullRewriteLeaves)
@@ -206,15 +222,6 @@ TEST(ChangedChatRows, ASaveAfterAnotherWriteOfTheTableLeavesWhatTheFullRewriteLe
         QTemporaryDir dir;
         auto full = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("a"))));
         auto changed = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("b"))));
-        const auto dump = [](ChatStore& s) {
-            return runTask(s.queue().read([](Database& db) {
-                QStringList out;
-                Statement st = db.statement(QStringLiteral("SELECT id, position, hex(data) FROM chat ORDER BY id"));
-                while (st.step())
-                    out << st.text(0) + u'|' + st.text(1) + u'|' + st.text(2);
-                return out;
-            }));
-        };
         for (ChatStore* s : {full.get(), changed.get()})
             ASSERT_TRUE(runTask(s->prepareAccount(QStringLiteral("u"))));
         ASSERT_TRUE(runTask(full->chatRows().saveChats(list, Expected(0, QStringLiteral("u")))));
@@ -223,7 +230,7 @@ TEST(ChangedChatRows, ASaveAfterAnotherWriteOfTheTableLeavesWhatTheFullRewriteLe
             runTask(s->queue().write(c.write));
         ASSERT_TRUE(runTask(full->chatRows().saveChats(list, Expected(0, QStringLiteral("u")))));
         ASSERT_TRUE(runTask(changed->chatRows().saveChangedChats(list, Expected(0, QStringLiteral("u")))));
-        EXPECT_EQ(dump(*full), dump(*changed));
+        EXPECT_EQ(chatTable(*full), chatTable(*changed));
         EXPECT_EQ(idsOf(runTask(changed->chatRows().loadChats())), (QStringList{"a", "b", "c"}));
     }
 }
@@ -249,15 +256,6 @@ TEST(ChangedChatRows, ASaveAfterUpdatedRowsLeavesWhatTheFullRewriteLeaves)
         QTemporaryDir dir;
         auto full = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("a"))));
         auto changed = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("b"))));
-        const auto dump = [](ChatStore& s) {
-            return runTask(s.queue().read([](Database& db) {
-                QStringList out;
-                Statement st = db.statement(QStringLiteral("SELECT id, position, hex(data) FROM chat ORDER BY id"));
-                while (st.step())
-                    out << st.text(0) + u'|' + st.text(1) + u'|' + st.text(2);
-                return out;
-            }));
-        };
         const Expected account(0, QStringLiteral("u"));
         for (ChatStore* s : {full.get(), changed.get()})
             ASSERT_TRUE(runTask(s->prepareAccount(QStringLiteral("u"))));
@@ -265,10 +263,10 @@ TEST(ChangedChatRows, ASaveAfterUpdatedRowsLeavesWhatTheFullRewriteLeaves)
         ASSERT_TRUE(runTask(changed->chatRows().saveChangedChats(list, account)));
         for (ChatStore* s : {full.get(), changed.get()})
             ASSERT_TRUE(runTask(s->chatRows().updateChats(c.updated, account)));
-        EXPECT_EQ(dump(*full), dump(*changed));
+        EXPECT_EQ(chatTable(*full), chatTable(*changed));
         ASSERT_TRUE(runTask(full->chatRows().saveChats(c.next, account)));
         ASSERT_TRUE(runTask(changed->chatRows().saveChangedChats(c.next, account)));
-        EXPECT_EQ(dump(*full), dump(*changed));
+        EXPECT_EQ(chatTable(*full), chatTable(*changed));
         EXPECT_EQ(runTask(changed->chatRows().loadChats()), c.next);
     }
 }
