@@ -82,10 +82,11 @@ void forEachListedChannel(const std::vector<ListChannel>& channels, ChatFilter f
     QSet<QString> seen;
     seen.reserve(qsizetype(channels.size()));
     for (const ListChannel& channel : channels) {
-        if (seen.contains(channel.id))
-            continue;
+        // One hash per channel: the insert tells whether it was there.
+        const qsizetype before = seen.size();
         seen.insert(channel.id);
-        add(channel);
+        if (seen.size() != before)
+            add(channel);
     }
 }
 
