@@ -17,6 +17,23 @@ constexpr int padding = 10, spacing = 6, rowSpacing = 2, arrowSide = 34;
 
 CalendarMonth::Day firstSupported() { return CalendarMonth::first.firstDay(); }
 CalendarMonth::Day lastSupported() { return CalendarMonth::last.lastDay(); }
+
+// Centred in the box as drawText(box, Qt::AlignCenter) centres a line; laid out again only
+// when the text or the painter's font changed.
+template<typename Header>
+void drawCentered(QPainter& painter, const QRect& box, Header& header, const QString& text)
+{
+    if (header.text != text || header.font != painter.font() || header.laidOut.text().isEmpty()) {
+        header.text = text;
+        header.font = painter.font();
+        header.laidOut = QStaticText(text);
+        header.laidOut.setTextFormat(Qt::PlainText);
+        header.laidOut.prepare(QTransform(), header.font);
+    }
+    const QSizeF size = header.laidOut.size();
+    painter.drawStaticText(QPointF(box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2),
+                           header.laidOut);
+}
 } // namespace
 
 MonthCalendarView::MonthCalendarView(CalendarMonth month, CalendarMonth::Day today, QWidget* parent)
@@ -253,18 +270,18 @@ void MonthCalendarView::paintEvent(QPaintEvent*)
     painter.setFont(theme.sizeFont(16, QFont::DemiBold));
     const QRect title(padding + arrowSide + spacing, padding, width() - 2 * (padding + arrowSide + spacing),
                       arrowSide);
-    painter.drawText(title, Qt::AlignCenter,
-                     RuDateFormat::format(CalendarMonth::Day::fromYearMonthDay(m_month.year, m_month.month, 1), u"yMMMM"));
+    drawCentered(painter, title, m_title,
+                 RuDateFormat::format(CalendarMonth::Day::fromYearMonthDay(m_month.year, m_month.month, 1), u"yMMMM"));
     const QFont footnote = theme.styleFont(KitTextStyle::footnote);
     painter.setFont(footnote);
     painter.setPen(colors.textSecondary);
     const QRect grid = gridRect();
     const int columnWidth = (grid.width() - 6 * rowSpacing) / 7;
     const int weekdayTop = padding + arrowSide + spacing;
+    const int weekdayHeight = QFontMetrics(footnote).height();
     for (int i = 1; i <= 7; ++i)
-        painter.drawText(QRect(grid.left() + (i - 1) * (columnWidth + rowSpacing), weekdayTop, columnWidth,
-                               QFontMetrics(footnote).height()),
-                         Qt::AlignCenter, RuDateFormat::shortWeekdays[size_t(i % 7)].toString());
+        drawCentered(painter, QRect(grid.left() + (i - 1) * (columnWidth + rowSpacing), weekdayTop, columnWidth, weekdayHeight),
+                     m_weekdays[size_t(i - 1)], RuDateFormat::shortWeekdays[size_t(i % 7)].toString());
     painter.save();
     painter.setClipRect(grid);
     if (isSliding() && !m_from.isNull() && !m_to.isNull()) {

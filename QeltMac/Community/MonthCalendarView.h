@@ -12,8 +12,10 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPixmap>
+#include <QtGui/QStaticText>
 #include <QtWidgets/QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -94,6 +96,14 @@ private:
     QPushButton* m_todayButton = nullptr;
     QVariantAnimation m_slide;
     QPixmap m_from, m_to;
+    // The header's texts, laid out once: a slide repaints them every frame.
+    struct HeaderText {
+        QString text;
+        QFont font;
+        QStaticText laidOut;
+    };
+    HeaderText m_title;
+    std::array<HeaderText, 7> m_weekdays;
     bool m_forward = true;
 };
 
