@@ -92,6 +92,15 @@ struct ChatSummary {
         return a.unread == b.unread && a.lastAt == b.lastAt && a.markedUnread == b.markedUnread && a.muted == b.muted
             && a.pinnedAt == b.pinnedAt && a.membersCount == b.membersCount && a.archived == b.archived && a == b;
     }
+    // The same, but for what the stored form does not keep: equal rows store the same bytes.
+    static bool sameStored(const ChatSummary& a, const ChatSummary& b)
+    {
+        if (a.peerHasStory114 == b.peerHasStory114)
+            return same(a, b);
+        ChatSummary flagged = a;
+        flagged.peerHasStory114 = b.peerHasStory114;
+        return same(flagged, b);
+    }
 };
 
 } // namespace qelt
