@@ -60,7 +60,8 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
             // Each row is encoded once, and only when it may differ from its stored form;
             // the stored rows are compared with their encodings without copying them, and
             // only the rows that differ are written: an existing row in place, a new one
-            // inserted.
+            // inserted. Rows told apart from the saved ones by their fields are encoded as
+            // they are written, one after another into the same buffer.
             std::vector<QByteArray> encoded(chats.size());
             // 0: not stored, 1: stored and different, 2: stored as it is. A stored row is
             // updated through its rowid, which spares the lookup of its id.
@@ -70,29 +71,17 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
             if (samePlaces) {
                 for (std::size_t i = 0; i < chats.size(); ++i) {
                     rowids[i] = savedChats.rowids[i];
-                    if (ChatSummary::sameStored(savedChats.rows[i], chats[i])) {
-                        state[i] = 2;
-                        continue;
-                    }
-                    encoded[i] = chats[i].storedEncoded();
-                    state[i] = 1;
+                    state[i] = ChatSummary::sameStored(savedChats.rows[i], chats[i]) ? 2 : 1;
                 }
             } else if (lastSaveHolds) {
                 // The table is as the last save left it: the list is compared with that.
                 for (std::size_t i = 0; i < chats.size(); ++i) {
                     const auto at = savedChats.positions.constFind(chats[i].id);
-                    if (at == savedChats.positions.cend()) {
-                        encoded[i] = chats[i].storedEncoded();
+                    if (at == savedChats.positions.cend())
                         continue;
-                    }
                     const std::size_t stored = *at;
                     rowids[i] = savedChats.rowids[stored];
-                    if (stored == i && ChatSummary::sameStored(savedChats.rows[stored], chats[i])) {
-                        state[i] = 2;
-                        continue;
-                    }
-                    encoded[i] = chats[i].storedEncoded();
-                    state[i] = 1;
+                    state[i] = stored == i && ChatSummary::sameStored(savedChats.rows[stored], chats[i]) ? 2 : 1;
                 }
                 for (const ChatSummary& row : savedChats.rows)
                     if (!positions.contains(row.id))
@@ -125,14 +114,19 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
             {
                 Statement update = db.statement(QStringLiteral("UPDATE chat SET position = ?, data = ? WHERE rowid = ?"));
                 Statement insert = db.statement(QStringLiteral("INSERT INTO chat (id, position, data) VALUES (?, ?, ?)"));
+                // Free again once the statement that bound it has been reset.
+                QByteArray buffer;
                 for (std::size_t i = 0; i < chats.size(); ++i) {
                     if (state[i] == 2)
                         continue;
+                    if (encoded[i].isNull())
+                        buffer = chats[i].storedEncoded(std::move(buffer));
+                    const QByteArray& data = encoded[i].isNull() ? buffer : encoded[i];
                     Statement& write = state[i] == 1 ? update : insert;
                     if (state[i] == 1)
-                        write.bindAll(qint64(i), encoded[i], rowids[i]);
+                        write.bindAll(qint64(i), data, rowids[i]);
                     else
-                        write.bindAll(chats[i].id, qint64(i), encoded[i]);
+                        write.bindAll(chats[i].id, qint64(i), data);
                     write.run();
                     write.reset();
                     if (state[i] == 0)

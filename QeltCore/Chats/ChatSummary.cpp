@@ -229,9 +229,9 @@ JSONValue ChatSummary::stored() const
     return std::move(out).value();
 }
 
-QByteArray ChatSummary::storedEncoded() const
+QByteArray ChatSummary::storedEncoded(QByteArray buffer) const
 {
-    StoredTextWriter out;
+    StoredTextWriter out(std::move(buffer));
     out.flagIfSet("archived", archived)
         .date("archivedAt", archivedAt)
         .text("avatarURL", avatarURL)

@@ -65,8 +65,9 @@ struct ChatSummary {
     // kept. Reading normalises, and throws DecodingError when "id" is missing or a
     // present member has the wrong kind.
     JSONValue stored() const;
-    // The same bytes as stored().encoded(), written straight from the fields.
-    QByteArray storedEncoded() const;
+    // The same bytes as stored().encoded(), written straight from the fields; into the
+    // room of the given buffer, when it is held by the caller alone.
+    QByteArray storedEncoded(QByteArray buffer = QByteArray()) const;
     static ChatSummary fromStored(const JSONValue& stored);
 
     bool isDirect() const { return type == u"direct"; }

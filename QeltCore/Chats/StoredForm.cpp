@@ -338,6 +338,14 @@ StoredTextWriter::StoredTextWriter()
     *m_end++ = '{';
 }
 
+StoredTextWriter::StoredTextWriter(QByteArray buffer)
+    : m_out(std::move(buffer))
+{
+    m_out.resize(std::max<qsizetype>(m_out.capacity(), 1024));
+    m_end = m_out.data();
+    *m_end++ = '{';
+}
+
 void StoredTextWriter::grow(qsizetype needed)
 {
     const qsizetype used = m_end - m_out.constData();

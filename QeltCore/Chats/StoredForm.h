@@ -110,6 +110,9 @@ private:
 class StoredTextWriter {
 public:
     StoredTextWriter();
+    // Writes into the room of a buffer held by the caller alone (one that encodes many
+    // records in turn keeps one), instead of a fresh one.
+    explicit StoredTextWriter(QByteArray buffer);
     template<std::size_t N> StoredTextWriter& text(const char (&key)[N], const QString& value)
     {
         char* p = member(key, JSONText::maxStringBytes(value.size()));

@@ -498,11 +498,14 @@ TEST(ChatSummaryStored, WrittenBytesAreThoseOfTheStoredValue)
     const auto text = [&] { return shapes.maybe(texts); };
     const auto date = [&] { return shapes.maybe(dates); };
     const auto flag = [&] { return shapes.flag(); };
+    // One buffer for every row in turn, as a save of many rows encodes them: a row after a
+    // longer one, and one longer than the buffer's first room, leave nothing of the others.
+    QByteArray buffer;
     for (int i = 0; i < 400; ++i) {
         ChatSummary chat;
         chat.id = text().value_or(QStringLiteral("c"));
         chat.type = random() % 2 ? QStringLiteral("direct") : pick(texts);
-        chat.title = text();
+        chat.title = i % 50 == 7 ? std::optional<QString>(QString(900, QChar(0x0436))) : text();
         chat.avatarURL = text();
         chat.readOnly = flag();
         chat.isSystemAccount = flag();
@@ -534,6 +537,8 @@ TEST(ChatSummaryStored, WrittenBytesAreThoseOfTheStoredValue)
         chat.clearedAt = date();
         chat.peerBlocked = flag();
         ASSERT_EQ(chat.storedEncoded().toStdString(), chat.stored().encoded().toStdString()) << i;
+        buffer = chat.storedEncoded(std::move(buffer));
+        ASSERT_EQ(buffer.toStdString(), chat.stored().encoded().toStdString()) << i;
     }
 }
 
