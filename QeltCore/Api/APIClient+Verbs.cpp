@@ -103,14 +103,16 @@ QCoro::Task<JSONValue> getParsedOn(APIClient& api, SerialQueue& parser, QString 
     return getReadOn(api, parser, std::move(path), std::move(ctx), [](const APIResponse& data) { return bodyOf(data); });
 }
 
-QCoro::Task<std::pair<JSONValue, JSONValue>> getParsedOn(APIClient& api, SerialQueue& parser, QString path,
-                                                         APIClient::StoredForm alsoMade, TaskContext ctx)
+QCoro::Task<ParsedAnswer> getParsedOn(APIClient& api, SerialQueue& parser, QString path, StoredChange storedForm,
+                                      TaskContext ctx)
 {
     return getReadOn(api, parser, std::move(path), std::move(ctx),
-                     [alsoMade = std::move(alsoMade)](const APIResponse& data) {
-                         JSONValue value = bodyOf(data);
-                         JSONValue made = alsoMade(value);
-                         return std::pair(std::move(value), std::move(made));
+                     [storedForm = std::move(storedForm)](const APIResponse& data) {
+                         ParsedAnswer answer;
+                         answer.value = bodyOf(data);
+                         answer.stored = storedForm(answer.value);
+                         answer.body = data.data();
+                         return answer;
                      });
 }
 
@@ -177,7 +179,8 @@ QCoro::Task<JSONValue> APIClient::get(QString path, Query query, bool remember, 
     co_return co_await remembering(key, std::move(fetch), std::move(ctx));
 }
 
-QCoro::Task<JSONValue> APIClient::remembering(QString key, Fetch fetch, TaskContext ctx, StoredForm storedForm)
+QCoro::Task<JSONValue> APIClient::remembering(QString key, Fetch fetch, TaskContext ctx, StoredForm storedForm,
+                                              StoredText storedText)
 {
     const APIRequestSession session = sessionOf(ctx);
     checkpoint(session, ctx);
@@ -188,12 +191,13 @@ QCoro::Task<JSONValue> APIClient::remembering(QString key, Fetch fetch, TaskCont
     if (lifetime.expired())
         throw CancellationError();
     const JSONValue stored = storedForm ? storedForm(value) : value;
+    QByteArray text = storedText ? storedText() : QByteArray();
 
     // Holding the identity steady while the entry is handed to the cache; the cache
     // acquires the commit again right before it writes the file, so a sign-out in
     // between still stops the write.
     const auto lease = commitLease(session, ctx);
-    m_cache.store(key, stored, session.scope.user, session.scope.generation, commitCapture(session));
+    m_cache.store(key, stored, session.scope.user, session.scope.generation, commitCapture(session), std::move(text));
     co_return value;
 }
 

@@ -46,6 +46,10 @@ public:
     using Fetch = std::function<QCoro::Task<JSONValue>(TaskContext ctx)>;
     // What of an answer `remembering` stores; empty stores the answer as it is.
     using StoredForm = std::function<JSONValue(const JSONValue& answer)>;
+    // The JSON text of the stored form when the caller has it already (an answer stored
+    // as it came has its body): the cache writes it instead of encoding the stored form
+    // again. Empty: the cache encodes it.
+    using StoredText = std::function<QByteArray()>;
 
     // The store and the cache must outlive the client. Without a session the client
     // makes its usual pair (60 s, and 1800 s for file uploads); a given session
@@ -146,7 +150,8 @@ public:
     // remembers its answer (in its stored form, when one is given) under the key
     // while that sign-in is still current; CancellationError, nothing stored, when
     // it is not. The caller gets the whole answer.
-    QCoro::Task<JSONValue> remembering(QString key, Fetch fetch, TaskContext ctx = {}, StoredForm storedForm = {});
+    QCoro::Task<JSONValue> remembering(QString key, Fetch fetch, TaskContext ctx = {}, StoredForm storedForm = {},
+                                       StoredText storedText = {});
     // The remembered answer of a GET for the current sign-in, if any.
     std::optional<JSONValue> remembered(const QString& path, const Query& query = {}, const TaskContext& ctx = {});
 

@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace qelt {
@@ -17,9 +19,16 @@ class SerialQueue;
 // parsed after the sign-in ended (or the task was cancelled) is dropped with
 // CancellationError.
 QCoro::Task<JSONValue> getParsedOn(APIClient& api, SerialQueue& parser, QString path, TaskContext ctx = {});
-// The same, with a form of the value made from it on the parser's thread as well (for
-// a long answer whose stored form differs): the value, then that form.
-QCoro::Task<std::pair<JSONValue, JSONValue>> getParsedOn(APIClient& api, SerialQueue& parser, QString path,
-                                                         APIClient::StoredForm alsoMade, TaskContext ctx = {});
+// The same, with the value's stored form made from it on the parser's thread as well
+// (for a long answer whose stored form may differ: none when it is the value itself),
+// and the answer's body, which is the text of a value stored as it came.
+struct ParsedAnswer {
+    JSONValue value;
+    std::optional<JSONValue> stored;
+    QByteArray body;
+};
+using StoredChange = std::function<std::optional<JSONValue>(const JSONValue& value)>;
+QCoro::Task<ParsedAnswer> getParsedOn(APIClient& api, SerialQueue& parser, QString path, StoredChange storedForm,
+                                      TaskContext ctx = {});
 
 } // namespace qelt

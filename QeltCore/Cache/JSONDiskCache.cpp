@@ -494,7 +494,8 @@ void JSONDiskCache::write(const QString& key, const JSONValue& value, const std:
 }
 
 void JSONDiskCache::store(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
-                          std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit)
+                          std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit,
+                          QByteArray text)
 {
     DiskWrite write;
     {
@@ -508,7 +509,7 @@ void JSONDiskCache::store(const QString& key, const JSONValue& value, const std:
         const quint64 version = bumpLocked(file);
         write = DiskWrite{.value = value, .file = file, .commit = std::move(commit), .generation = m_sessionGeneration,
                           .owner = *owner, .version = version, .updateMemoryAfter = false, .maxFiles = m_maxFiles,
-                          .key = key};
+                          .key = key, .text = std::move(text)};
     }
     submitDiskWrite(std::move(write));
 }
@@ -590,6 +591,11 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     QByteArray data;
     bool encoded = false;
     const auto encode = [&] {
+        if (!write.text.isEmpty()) {
+            data = write.text;
+            encoded = true;
+            return true;
+        }
         try {
             data = write.value.encoded();
             encoded = true;

@@ -105,8 +105,11 @@ public:
                std::optional<quint64> generation);
     // The shared body of the writes. The commit, when given, is acquired on the
     // queue right before the file is written; when it cannot be had, nothing is written.
+    // A text, when given, must be the value's JSON text (the body it was parsed from, say):
+    // the file then holds it, and the value is not encoded again.
     void store(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
-               std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit = std::nullopt);
+               std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit = std::nullopt,
+               QByteArray text = {});
     void remove(const QString& key);
     // False when a scope is given and is no longer current.
     bool removeEntry(const QString& key, const std::optional<Scope>& scope = std::nullopt);
@@ -158,6 +161,7 @@ private:
         bool updateMemoryAfter = false;
         int maxFiles = 0;
         QString key;
+        QByteArray text; // the value's JSON text, when the writer had it
     };
     // A file as this queue last saved it.
     struct SavedFile {

@@ -7,14 +7,14 @@ namespace qelt {
 namespace {
 
 // The chat table as the last save on this worker left it, while nothing has written the
-// table since (the write serial tells): the next save compares the list with it instead
-// of reading and encoding every row. One database per worker thread; the connection's
-// id tells databases apart.
+// table since (the write serial tells): the next save compares the list with its rows
+// instead of reading and encoding every row. A row whose stored fields differ from its
+// saved one is written without its bytes being compared with the stored ones: they
+// differ. One database per worker thread; the connection's id tells databases apart.
 struct SavedChats {
     quint64 connection = 0;
     std::optional<std::pair<quint64, qint64>> serial;
     std::vector<ChatSummary> rows; // by position
-    std::vector<QByteArray> encoded;
     std::vector<qint64> rowids;
     QHash<QString, std::size_t> positions;
 };
@@ -60,7 +60,8 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
             // Each row is encoded once, and only when it may differ from its stored form;
             // the stored rows are compared with their encodings without copying them, and
             // only the rows that differ are written: an existing row in place, a new one
-            // inserted.
+            // inserted. Rows told apart from the saved ones by their fields are encoded as
+            // they are written, one after another into the same buffer.
             std::vector<QByteArray> encoded(chats.size());
             // 0: not stored, 1: stored and different, 2: stored as it is. A stored row is
             // updated through its rowid, which spares the lookup of its id.
@@ -70,30 +71,17 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
             if (samePlaces) {
                 for (std::size_t i = 0; i < chats.size(); ++i) {
                     rowids[i] = savedChats.rowids[i];
-                    if (ChatSummary::same(savedChats.rows[i], chats[i])) {
-                        state[i] = 2;
-                        continue;
-                    }
-                    encoded[i] = chats[i].storedEncoded();
-                    state[i] = encoded[i] == savedChats.encoded[i] ? 2 : 1;
+                    state[i] = ChatSummary::sameStored(savedChats.rows[i], chats[i]) ? 2 : 1;
                 }
             } else if (lastSaveHolds) {
                 // The table is as the last save left it: the list is compared with that.
                 for (std::size_t i = 0; i < chats.size(); ++i) {
                     const auto at = savedChats.positions.constFind(chats[i].id);
-                    if (at == savedChats.positions.cend()) {
-                        encoded[i] = chats[i].storedEncoded();
+                    if (at == savedChats.positions.cend())
                         continue;
-                    }
                     const std::size_t stored = *at;
                     rowids[i] = savedChats.rowids[stored];
-                    if (stored == i && ChatSummary::same(savedChats.rows[stored], chats[i])) {
-                        encoded[i] = savedChats.encoded[stored];
-                        state[i] = 2;
-                        continue;
-                    }
-                    encoded[i] = chats[i].storedEncoded();
-                    state[i] = stored == i && encoded[i] == savedChats.encoded[stored] ? 2 : 1;
+                    state[i] = stored == i && ChatSummary::sameStored(savedChats.rows[stored], chats[i]) ? 2 : 1;
                 }
                 for (const ChatSummary& row : savedChats.rows)
                     if (!positions.contains(row.id))
@@ -126,14 +114,19 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
             {
                 Statement update = db.statement(QStringLiteral("UPDATE chat SET position = ?, data = ? WHERE rowid = ?"));
                 Statement insert = db.statement(QStringLiteral("INSERT INTO chat (id, position, data) VALUES (?, ?, ?)"));
+                // Free again once the statement that bound it has been reset.
+                QByteArray buffer;
                 for (std::size_t i = 0; i < chats.size(); ++i) {
                     if (state[i] == 2)
                         continue;
+                    if (encoded[i].isNull())
+                        buffer = chats[i].storedEncoded(std::move(buffer));
+                    const QByteArray& data = encoded[i].isNull() ? buffer : encoded[i];
                     Statement& write = state[i] == 1 ? update : insert;
                     if (state[i] == 1)
-                        write.bindAll(qint64(i), encoded[i], rowids[i]);
+                        write.bindAll(qint64(i), data, rowids[i]);
                     else
-                        write.bindAll(chats[i].id, qint64(i), encoded[i]);
+                        write.bindAll(chats[i].id, qint64(i), data);
                     write.run();
                     write.reset();
                     if (state[i] == 0)
@@ -145,15 +138,12 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
             if (samePlaces) {
                 // Only the rows written change what the last save left.
                 for (std::size_t i = 0; i < chats.size(); ++i)
-                    if (state[i] == 1) {
+                    if (state[i] == 1)
                         savedChats.rows[i] = chats[i];
-                        savedChats.encoded[i] = std::move(encoded[i]);
-                    }
                 savedChats.positions = std::move(positions);
                 savedChats.serial = db.writeSerial(chatTable);
             } else {
-                savedChats = {db.id(), db.writeSerial(chatTable), chats, std::move(encoded), std::move(rowids),
-                              std::move(positions)};
+                savedChats = {db.id(), db.writeSerial(chatTable), chats, std::move(rowids), std::move(positions)};
             }
         }
         // The table holds exactly the list now: every chat of it shows its inbox.
@@ -201,7 +191,6 @@ QCoro::Task<bool> ChatRows::updateChats(std::vector<ChatSummary> chats, Expected
             byRowid.reset();
             byRowid.bindAll(encoded, savedChats.rowids[*at]).run();
             savedChats.rows[*at] = chat;
-            savedChats.encoded[*at] = std::move(encoded);
         }
         if (lastSaveHolds)
             savedChats.serial = db.writeSerial(chatTable);

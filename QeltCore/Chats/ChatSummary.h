@@ -65,8 +65,9 @@ struct ChatSummary {
     // kept. Reading normalises, and throws DecodingError when "id" is missing or a
     // present member has the wrong kind.
     JSONValue stored() const;
-    // The same bytes as stored().encoded(), written straight from the fields.
-    QByteArray storedEncoded() const;
+    // The same bytes as stored().encoded(), written straight from the fields; into the
+    // room of the given buffer, when it is held by the caller alone.
+    QByteArray storedEncoded(QByteArray buffer = QByteArray()) const;
     static ChatSummary fromStored(const JSONValue& stored);
 
     bool isDirect() const { return type == u"direct"; }
@@ -91,6 +92,15 @@ struct ChatSummary {
     {
         return a.unread == b.unread && a.lastAt == b.lastAt && a.markedUnread == b.markedUnread && a.muted == b.muted
             && a.pinnedAt == b.pinnedAt && a.membersCount == b.membersCount && a.archived == b.archived && a == b;
+    }
+    // The same, but for what the stored form does not keep: equal rows store the same bytes.
+    static bool sameStored(const ChatSummary& a, const ChatSummary& b)
+    {
+        if (a.peerHasStory114 == b.peerHasStory114)
+            return same(a, b);
+        ChatSummary flagged = a;
+        flagged.peerHasStory114 = b.peerHasStory114;
+        return same(flagged, b);
     }
 };
 

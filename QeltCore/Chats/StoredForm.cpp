@@ -291,6 +291,13 @@ StoredWriter& StoredWriter::set(const QString& key, JSONValue value)
     return *this;
 }
 
+StoredWriter& StoredWriter::setFlagIfSet(const QString& key, bool value)
+{
+    if (value)
+        m_members.emplace_back(key, JSONValue(true));
+    return *this;
+}
+
 StoredWriter& StoredWriter::setText(const QString& key, const std::optional<QString>& value)
 {
     if (value)
@@ -328,6 +335,14 @@ StoredTextWriter::StoredTextWriter()
     : m_out(1024, Qt::Uninitialized)
     , m_end(m_out.data())
 {
+    *m_end++ = '{';
+}
+
+StoredTextWriter::StoredTextWriter(QByteArray buffer)
+    : m_out(std::move(buffer))
+{
+    m_out.resize(std::max<qsizetype>(m_out.capacity(), 1024));
+    m_end = m_out.data();
     *m_end++ = '{';
 }
 

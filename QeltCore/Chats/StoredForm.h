@@ -91,6 +91,8 @@ public:
     // Room for the members of the largest record, so that building one never regrows.
     StoredWriter() { m_members.reserve(32); }
     StoredWriter& set(const QString& key, JSONValue value);
+    // A flag written only when set: its reader takes a missing one for false.
+    StoredWriter& setFlagIfSet(const QString& key, bool value);
     StoredWriter& setText(const QString& key, const std::optional<QString>& value);
     StoredWriter& setInteger(const QString& key, const std::optional<qint64>& value);
     StoredWriter& setDate(const QString& key, const std::optional<Date>& value);
@@ -108,6 +110,9 @@ private:
 class StoredTextWriter {
 public:
     StoredTextWriter();
+    // Writes into the room of a buffer held by the caller alone (one that encodes many
+    // records in turn keeps one), instead of a fresh one.
+    explicit StoredTextWriter(QByteArray buffer);
     template<std::size_t N> StoredTextWriter& text(const char (&key)[N], const QString& value)
     {
         char* p = member(key, JSONText::maxStringBytes(value.size()));
@@ -122,6 +127,10 @@ public:
     {
         m_end = JSONText::writeBool(member(key, 5), value);
         return *this;
+    }
+    template<std::size_t N> StoredTextWriter& flagIfSet(const char (&key)[N], bool value)
+    {
+        return value ? flag(key, true) : *this;
     }
     template<std::size_t N> StoredTextWriter& integer(const char (&key)[N], qint64 value)
     {

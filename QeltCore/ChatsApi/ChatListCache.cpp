@@ -4,26 +4,45 @@
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 namespace qelt {
 
-JSONValue ChatListCache::trimmed(const JSONValue& value)
+namespace {
+
+bool flagged(const JSONValue& item)
+{
+    const JSONObject* chat = item.object();
+    return chat && chat->contains(u"peerHasStory114");
+}
+
+// The list without its story flags; none when no chat holds one, and the list is its
+// own stored form.
+std::optional<JSONValue> trimmedIfFlagged(const JSONValue& value)
 {
     const JSONArray* items = value.array();
     if (!items)
-        return value;
+        return std::nullopt;
+    const auto first = std::find_if(items->begin(), items->end(), flagged);
+    if (first == items->end())
+        return std::nullopt;
     JSONArray out;
     out.reserve(items->size());
-    for (const JSONValue& item : *items) {
-        if (const JSONObject* chat = item.object(); chat && chat->contains(u"peerHasStory114"))
-            out.emplace_back(chat->removing(u"peerHasStory114"));
+    out.insert(out.end(), items->begin(), first);
+    for (auto item = first; item != items->end(); ++item) {
+        if (flagged(*item))
+            out.emplace_back(item->object()->removing(u"peerHasStory114"));
         else
-            out.push_back(item);
+            out.push_back(*item);
     }
     return JSONValue(std::move(out));
 }
+
+} // namespace
+
+JSONValue ChatListCache::trimmed(const JSONValue& value) { return trimmedIfFlagged(value).value_or(value); }
 
 SerialQueue& ChatListCache::decoder()
 {
@@ -34,15 +53,16 @@ SerialQueue& ChatListCache::decoder()
 namespace {
 
 // The answer parsed, and its trimmed form made beside it on the decoder: trimming reads
-// every chat of a long list.
-QCoro::Task<JSONValue> parsedAndTrimmed(APIClient* api, std::shared_ptr<std::optional<JSONValue>> trimmed,
+// every chat of a long list. An answer without flags is stored as it came, its body
+// written as it is instead of the list being encoded again.
+QCoro::Task<JSONValue> parsedAndTrimmed(APIClient* api, std::shared_ptr<std::optional<ParsedAnswer>> made,
                                         TaskContext ctx)
 {
-    auto parsing = getParsedOn(*api, ChatListCache::decoder(), ChatListCache::key, &ChatListCache::trimmed,
-                               std::move(ctx));
-    std::pair<JSONValue, JSONValue> values = co_await std::move(parsing);
-    *trimmed = std::move(values.second);
-    co_return std::move(values.first);
+    auto parsing = getParsedOn(*api, ChatListCache::decoder(), ChatListCache::key, &trimmedIfFlagged, std::move(ctx));
+    ParsedAnswer answer = co_await std::move(parsing);
+    JSONValue value = answer.value;
+    *made = std::move(answer);
+    co_return value;
 }
 
 } // namespace
@@ -50,11 +70,14 @@ QCoro::Task<JSONValue> parsedAndTrimmed(APIClient* api, std::shared_ptr<std::opt
 QCoro::Task<JSONValue> ChatListCache::fetch(TaskContext ctx)
 {
     APIClient* api = &m_frame.api();
-    auto made = std::make_shared<std::optional<JSONValue>>();
+    auto made = std::make_shared<std::optional<ParsedAnswer>>();
     APIClient::Fetch get = [api, made](TaskContext bound) { return parsedAndTrimmed(api, made, std::move(bound)); };
-    APIClient::StoredForm stored = [made](const JSONValue& answer) { return *made ? **made : trimmed(answer); };
+    APIClient::StoredForm stored = [made](const JSONValue& answer) {
+        return *made ? (*made)->stored.value_or(answer) : trimmed(answer);
+    };
+    APIClient::StoredText text = [made] { return *made && !(*made)->stored ? (*made)->body : QByteArray(); };
     co_return co_await api->remembering(APIClient::cacheKey(key, {}), std::move(get), std::move(ctx),
-                                        std::move(stored));
+                                        std::move(stored), std::move(text));
 }
 
 std::optional<JSONValue> ChatListCache::remembered(const TaskContext& ctx)
@@ -67,15 +90,15 @@ std::optional<JSONValue> ChatListCache::remembered(const TaskContext& ctx)
         cache.readSnapshot(APIClient::cacheKey(key, {}), session.scope);
     if (!snapshot)
         return std::nullopt;
-    JSONValue list = trimmed(snapshot->value);
+    std::optional<JSONValue> list = trimmedIfFlagged(snapshot->value);
     try {
         const auto lease = m_frame.leaseFor(session, ctx);
-        if (!(list == snapshot->value))
-            cache.writeSnapshot(list, *snapshot, m_frame.commitFor(session));
+        if (list)
+            cache.writeSnapshot(*list, *snapshot, m_frame.commitFor(session));
     } catch (const CancellationError&) {
         return std::nullopt;
     }
-    return list;
+    return list ? std::move(list) : snapshot->value;
 }
 
 } // namespace qelt

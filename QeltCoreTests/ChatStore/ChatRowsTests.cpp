@@ -196,6 +196,53 @@ TEST(ChangedChatRows, EachSaveLeavesWhatTheFullRewriteLeaves)
     }
 }
 
+// A save writes the rows whose stored fields changed, at the same places or moved, and
+// no statement for a row that differs only in what is not stored: a write would move the
+// table's serial, and the live bursts would read their chats' states again.
+TEST(ChangedChatRows, OnlyRowsWhoseStoredFieldsChangedAreWritten)
+{
+    QTemporaryDir dir;
+    auto store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("a"))));
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u"))));
+    const Expected account(0, QStringLiteral("u"));
+    const auto serial = [&] {
+        return runTask(store->queue().read([](Database& db) { return db.writeSerial(QStringLiteral("chat")); }));
+    };
+    const auto with = [](ChatSummary c, const std::function<void(ChatSummary&)>& change) {
+        change(c);
+        return c;
+    };
+    const auto storied = [&](ChatSummary c) { return with(std::move(c), [](ChatSummary& r) { r.peerHasStory114 = true; }); };
+    const auto named = [&](ChatSummary c) {
+        return with(std::move(c), [](ChatSummary& r) { r.lastSenderName = QStringLiteral("Анна"); });
+    };
+    struct Case {
+        const char* name;
+        std::vector<ChatSummary> list;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"the first save", {chat("a"), chat("b", 1)}, true},
+        {"the same list", {chat("a"), chat("b", 1)}, false},
+        {"the story flag alone", {chat("a"), storied(chat("b", 1))}, false},
+        {"the story flag gone again", {chat("a"), chat("b", 1)}, false},
+        {"a sender name", {chat("a"), named(chat("b", 1))}, true},
+        {"a count", {chat("a"), named(chat("b", 2))}, true},
+        {"a chat added, the story flag of another", {storied(chat("a")), named(chat("b", 2)), chat("c")}, true},
+        {"after it, the story flag alone", {chat("a"), named(chat("b", 2)), chat("c")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = serial();
+        ASSERT_TRUE(runTask(store->chatRows().saveChangedChats(c.list, account)));
+        EXPECT_EQ(serial() != before, c.writes);
+        std::vector<ChatSummary> stored = c.list;
+        for (ChatSummary& row : stored)
+            row.peerHasStory114 = false;
+        EXPECT_EQ(runTask(store->chatRows().loadChats()), stored);
+    }
+}
+
 // A save compares the list with what the last one left only while nothing else has
 // written the table: after any other write (or one rolled back) it reads the table again.
 TEST(ChangedChatRows, ASaveAfterAnotherWriteOfTheTableLeavesWhatTheFullRewriteLeaves)

@@ -383,13 +383,41 @@ TEST(ChatSummaryStored, RoundTripKeepsEveryFieldButTheStory)
     expected.peerHasStory114 = false;
     EXPECT_EQ(roundTrip(chat), expected);
     EXPECT_FALSE(chat.stored().find(u"peerHasStory114"));
-    EXPECT_EQ(chat.stored().object()->size(), 31u);
+    // Every field but the two unset flags.
+    EXPECT_EQ(chat.stored().object()->size(), 29u);
 
     ChatSummary minimal;
     minimal.id = QStringLiteral("m");
     EXPECT_EQ(roundTrip(minimal), minimal);
-    // Optionals are left out, Booleans and integers always written.
-    EXPECT_EQ(minimal.stored().object()->size(), 15u);
+    // Optionals and unset flags are left out; the id, the type and the integers always written.
+    EXPECT_EQ(minimal.stored().object()->size(), 4u);
+}
+
+// A row keeps only the flags that are set; one written when every flag was stored reads
+// as the same chat, unset flags false, and so does one without them.
+TEST(ChatSummaryStored, UnsetFlagsAreLeftOutAndReadAsUnsetFromEitherForm)
+{
+    const char* flags[] = {"archived", "isPrivate", "isSystemAccount", "lastCallMissed", "lastCallVideo",
+                           "lastListened", "markedUnread", "muted", "peerBlocked", "peerHasStatus", "readOnly"};
+    ChatSummary chat;
+    chat.id = QStringLiteral("c1");
+    chat.muted = true;
+    chat.lastListened = true;
+    const JSONValue stored = chat.stored();
+    for (const char* flag : flags) {
+        const bool set = QByteArrayView(flag) == "muted" || QByteArrayView(flag) == "lastListened";
+        EXPECT_EQ(stored.find(QString::fromLatin1(flag)) != nullptr, set) << flag;
+    }
+    EXPECT_EQ(ChatSummary::fromStored(JSONValue::fromData(chat.storedEncoded())), chat);
+
+    // The form that wrote every flag.
+    JSONObject everyFlag = *stored.object();
+    for (const char* flag : flags)
+        if (!everyFlag.contains(QString::fromLatin1(flag)))
+            everyFlag = everyFlag.setting(QString::fromLatin1(flag), false);
+    EXPECT_EQ(ChatSummary::fromStored(JSONValue(everyFlag)), chat);
+    EXPECT_EQ(ChatSummary::fromStored(parse(R"({"id": "c1", "muted": true, "lastListened": true, "unread": 0,
+        "membersCount": 0, "type": "group", "archived": false, "readOnly": false})")), chat);
 }
 
 TEST(ChatSummaryStored, ReadingFallsBackAndNormalises)
@@ -470,11 +498,14 @@ TEST(ChatSummaryStored, WrittenBytesAreThoseOfTheStoredValue)
     const auto text = [&] { return shapes.maybe(texts); };
     const auto date = [&] { return shapes.maybe(dates); };
     const auto flag = [&] { return shapes.flag(); };
+    // One buffer for every row in turn, as a save of many rows encodes them: a row after a
+    // longer one, and one longer than the buffer's first room, leave nothing of the others.
+    QByteArray buffer;
     for (int i = 0; i < 400; ++i) {
         ChatSummary chat;
         chat.id = text().value_or(QStringLiteral("c"));
         chat.type = random() % 2 ? QStringLiteral("direct") : pick(texts);
-        chat.title = text();
+        chat.title = i % 50 == 7 ? std::optional<QString>(QString(900, QChar(0x0436))) : text();
         chat.avatarURL = text();
         chat.readOnly = flag();
         chat.isSystemAccount = flag();
@@ -506,6 +537,8 @@ TEST(ChatSummaryStored, WrittenBytesAreThoseOfTheStoredValue)
         chat.clearedAt = date();
         chat.peerBlocked = flag();
         ASSERT_EQ(chat.storedEncoded().toStdString(), chat.stored().encoded().toStdString()) << i;
+        buffer = chat.storedEncoded(std::move(buffer));
+        ASSERT_EQ(buffer.toStdString(), chat.stored().encoded().toStdString()) << i;
     }
 }
 

@@ -220,3 +220,38 @@ TEST_F(ChatListDecodeTest, EachAnswerDecodesAsItsRecordsDoAlone)
         EXPECT_EQ(runTask(chats.list.myChats()), alone);
     }
 }
+
+// A list without story flags is stored as its answer came, the body's own text on disk;
+// a list with one is stored trimmed. Either file reads back as the remembered list.
+TEST_F(ChatListDecodeTest, TheStoredListIsTheAnswersTextUnlessAFlagWasTrimmed)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool trimmed;
+    };
+    const Case cases[] = {
+        {"spaced, escaped and out of order", "[ {\"title\": \"\\u0421\xd0\xb5\xd0\xbc\xd1\x8c\xd1\x8f\", \"id\" : \"c1\", "
+                                             "\"unread\": 1.0, \"lastMessage\": {\"text\": \"a\\nb\"}},\n \"x\" ]",
+         false},
+        {"with a flag", "[{\"id\": \"c1\", \"unread\": 2}, {\"peerHasStory114\": true, \"id\": \"c2\"}]", true},
+        {"after a list with a flag", "[{\"id\":\"c1\"}]", false},
+    };
+    const QString file = root.filePath(QStringLiteral("cache")) + u'/' + JSONDiskCache::fileName(QStringLiteral("u1"))
+        + u'/' + JSONDiskCache::fileName(ChatListCache::key) + QStringLiteral(".json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exchange->body = c.body;
+        const JSONValue stored = ChatListCache::trimmed(JSONValue::fromData(c.body));
+        ASSERT_NO_THROW(runTask(chats.list.myChats()));
+        cache.drain();
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), c.trimmed ? stored.encoded() : c.body);
+        EXPECT_EQ(cache.read(ChatListCache::key), std::optional<JSONValue>(stored));
+        JSONDiskCache relaunched(root.filePath(QStringLiteral("cache")));
+        relaunched.setUser(QStringLiteral("u1"));
+        relaunched.whenLoaded().waitForFinished();
+        EXPECT_EQ(relaunched.read(ChatListCache::key), std::optional<JSONValue>(stored));
+    }
+}
