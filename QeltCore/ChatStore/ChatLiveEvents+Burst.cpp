@@ -1,6 +1,7 @@
 #include "ChatStore/ChatLiveEvents.h"
 
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/EncodedAhead.h"
 #include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <array>
+#include <optional>
 #include <string>
 
 #include <sqlite3.h>
@@ -65,6 +67,9 @@ const QString rollbackRun = QStringLiteral("ROLLBACK TO liveRun");
 // message, and its writes made table by table with rows of many events per statement,
 // each table's rows in the events' order, which leaves the database as the events one
 // by one do.
+
+// The fewest rows whose stored forms the helper encodes ahead of their run.
+constexpr size_t encodedAheadFrom = 16;
 
 // The rows of one multi-row statement at most; the texts of the sizes below are cached.
 constexpr std::array<qsizetype, 4> chunkSizes{64, 16, 4, 1};
@@ -482,6 +487,13 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     }
     if (rows.empty())
         return end;
+    // The rows' stored forms are encoded on the helper while the statements before the
+    // messages' own run here, when there are enough of them to be worth its wake.
+    std::optional<EncodedAhead> forms;
+    if (rows.size() >= encodedAheadFrom)
+        forms.emplace(*m_encoder, rows.size(), [&events, &rows](size_t k) {
+            return StoredMessageRow::encodedMessage(events[rows[k].event].projection.message);
+        });
     SenderNameMemo& memo = SenderNameMemo::of(db);
     const auto chatOf = [&](const RunRow& row) -> const QByteArray& { return chats[row.event - begin]; };
 
@@ -584,7 +596,7 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     std::vector<std::optional<std::pair<QString, QString>>> names(rows.size());
     const auto bindRow = [&](Statement& s, int at, size_t k) {
         const ChatMessage& m = events[rows[k].event].projection.message;
-        const QByteArray data = StoredMessageRow::encodedMessage(m);
+        const QByteArray data = forms ? forms->take(k) : StoredMessageRow::encodedMessage(m);
         StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created, data,
                                             std::make_shared<const ChatMessage>(m));
         s.bindText(at, ids[rows[k].event - begin]);
