@@ -68,9 +68,6 @@ const QString rollbackRun = QStringLiteral("ROLLBACK TO liveRun");
 // each table's rows in the events' order, which leaves the database as the events one
 // by one do.
 
-// The fewest rows whose stored forms the helper encodes ahead of their run.
-constexpr size_t encodedAheadFrom = 16;
-
 // The rows of one multi-row statement at most; the texts of the sizes below are cached.
 constexpr std::array<qsizetype, 4> chunkSizes{64, 16, 4, 1};
 
@@ -490,8 +487,8 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     // The rows' stored forms are encoded on the helper while the statements before the
     // messages' own run here, when there are enough of them to be worth its wake.
     std::optional<EncodedAhead> forms;
-    if (rows.size() >= encodedAheadFrom)
-        forms.emplace(*m_encoder, rows.size(), [&events, &rows](size_t k) {
+    if (rows.size() >= EncodedAhead::worthFrom)
+        forms.emplace(m_store.encoder(), rows.size(), [&events, &rows](size_t k) {
             return StoredMessageRow::encodedMessage(events[rows[k].event].projection.message);
         });
     SenderNameMemo& memo = SenderNameMemo::of(db);

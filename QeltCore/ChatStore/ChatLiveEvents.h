@@ -7,7 +7,6 @@
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/SocketProjection1851.h"
-#include "Support/SerialQueue.h"
 
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
@@ -23,10 +22,7 @@ namespace qelt {
 class ChatLiveEvents {
 public:
     // The store outlives it (it is the store's own part).
-    explicit ChatLiveEvents(ChatStore& store)
-        : m_store(store), m_encoder(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.chats-encode")))
-    {
-    }
+    explicit ChatLiveEvents(ChatStore& store) : m_store(store) {}
     ChatLiveEvents(const ChatLiveEvents&) = delete;
     ChatLiveEvents& operator=(const ChatLiveEvents&) = delete;
 
@@ -91,9 +87,6 @@ private:
                                 std::vector<LiveOutcome1851>& outcomes, std::vector<size_t>& stored, bool lookUpIds);
 
     ChatStore& m_store;
-    // Encodes a long run's stored forms beside the database's worker; its thread starts
-    // with the first such run. The store drains its worker before its parts go.
-    std::unique_ptr<SerialQueue> m_encoder;
 };
 
 } // namespace qelt

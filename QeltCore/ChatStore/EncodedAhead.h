@@ -17,6 +17,8 @@ namespace qelt {
 class EncodedAhead {
 public:
     using Encode = std::function<QByteArray(size_t)>;
+    // The fewest forms worth the helper's wake; fewer the worker encodes as it binds them.
+    static constexpr size_t worthFrom = 16;
     // Begins encode(0), encode(1), ... encode(count - 1) on the helper, in that order.
     // `encode` is called from both threads and must stay callable until this object goes.
     EncodedAhead(SerialQueue& helper, size_t count, Encode encode);
