@@ -501,6 +501,12 @@ void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool 
 
 } // namespace
 
+std::vector<QString> ChatInboxWindow120::followedChats() const
+{
+    const std::lock_guard lock(m_followed->mutex);
+    return {m_followed->observations.keyBegin(), m_followed->observations.keyEnd()};
+}
+
 CachedWindow120 WindowChange120::window() const
 {
     CachedWindow120 out = kept ? *kept : CachedWindow120{};
@@ -530,7 +536,24 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
                                          QStringLiteral("historyGap"), QStringLiteral("historyVisible076"),
                                          QStringLiteral("historyInbox120")};
     auto memo = std::make_shared<WindowMemo>();
-    std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo](Database& db) {
+    // The chat is followed until the reader goes, on whichever thread that is.
+    struct Following {
+        std::shared_ptr<Followed> followed;
+        QString chatId;
+        ~Following()
+        {
+            const std::lock_guard lock(followed->mutex);
+            if (--followed->observations[chatId] <= 0)
+                followed->observations.remove(chatId);
+        }
+    };
+    {
+        const std::lock_guard lock(m_followed->mutex);
+        ++m_followed->observations[chatId];
+    }
+    auto following = std::make_shared<const Following>(m_followed, chatId);
+    std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo,
+                                                        following = std::move(following)](Database& db) {
         try {
             QByteArray bookkeeping = windowBookkeeping(db, chatId);
             const bool moved = !memo->read || bookkeeping != memo->bookkeeping;

@@ -591,11 +591,18 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     // The names are noted once every row is in: an insert that finds an id stored
     // leaves nothing noted.
     std::vector<std::optional<std::pair<QString, QString>>> names(rows.size());
+    // Only an observed window takes a journaled row's message as it is; the other chats'
+    // rows go without a copy of theirs.
+    const std::vector<QString> followed = m_store.inbox().followedChats();
     const auto bindRow = [&](Statement& s, int at, size_t k) {
         const ChatMessage& m = events[rows[k].event].projection.message;
         const QByteArray data = forms ? forms->take(k) : StoredMessageRow::encodedMessage(m);
-        StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created, data,
-                                            std::make_shared<const ChatMessage>(m));
+        const QString& chatId = events[rows[k].event].chatId;
+        StoredMessageRow::journalMessageRow(
+            db, m.id, chatId, rows[k].created, data,
+            std::find(followed.cbegin(), followed.cend(), chatId) != followed.cend()
+                ? std::make_shared<const ChatMessage>(m)
+                : nullptr);
         s.bindText(at, ids[rows[k].event - begin]);
         s.bindText(at + 1, chatOf(rows[k]));
         s.bind(at + 2, rows[k].created);
