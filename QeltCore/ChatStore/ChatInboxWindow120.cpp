@@ -329,6 +329,14 @@ struct WindowRow {
     double createdAt = 0;
 };
 
+// A row in the window's order, with the message its row decoded to (the same as in the
+// rows by id), so that each change lists the window's messages without a lookup of each.
+struct PlacedRow {
+    double createdAt = 0;
+    QString id;
+    std::shared_ptr<const ChatMessage> message;
+};
+
 // What the observation read last; touched on the worker only.
 struct WindowMemo {
     bool read = false;
@@ -336,7 +344,7 @@ struct WindowMemo {
     std::optional<QString> owner;
     QHash<QString, WindowRow> rows;
     // The window's rows by their stored time, oldest first, as the window reads them.
-    std::vector<std::pair<double, QString>> order;
+    std::vector<PlacedRow> order;
     WindowChange120 last;
 };
 
@@ -383,24 +391,25 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
                      [](const Written* a, const Written* b) { return a->createdAt < b->createdAt; });
     // All of them placed first and the oldest let go at once: one at a time, a burst into
     // a full window moved the whole window down once per row. A tie in time where the
-    // window is cut cannot be told apart by the journal.
-    std::vector<std::pair<double, QString>> order = memo.order;
+    // window is cut cannot be told apart by the journal. The order is changed in place:
+    // when this answers false the window is read again, order and all.
+    std::vector<PlacedRow>& order = memo.order;
     QSet<QString> came;
     QStringList left;
     const size_t keep = size_t(ChatStore::keepPerChat);
+    const auto byTime = [](double t, const PlacedRow& e) { return t < e.createdAt; };
     for (const Written* row : incoming) {
-        const auto at = std::upper_bound(order.begin(), order.end(), row->createdAt,
-                                         [](double t, const std::pair<double, QString>& e) { return t < e.first; });
-        order.insert(at, {row->createdAt, row->id});
+        order.insert(std::upper_bound(order.begin(), order.end(), row->createdAt, byTime),
+                     PlacedRow{row->createdAt, row->id, nullptr});
         came.insert(row->id);
     }
     if (order.size() > keep) {
         const size_t cut = order.size() - keep;
-        if (order[cut - 1].first == order[cut].first)
+        if (order[cut - 1].createdAt == order[cut].createdAt)
             return false;
         for (size_t i = 0; i < cut; ++i)
-            if (!came.remove(order[i].second))
-                left.push_back(std::move(order[i].second));
+            if (!came.remove(order[i].id))
+                left.push_back(std::move(order[i].id));
         order.erase(order.begin(), order.begin() + qsizetype(cut));
     }
     // A row whose writer had the message in hand is not decoded again where the message
@@ -414,7 +423,17 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
         return out;
     };
     for (const auto& [id, row] : rewritten) {
-        memo.rows.insert(id, decoded(*row));
+        WindowRow now = decoded(*row);
+        // Its place, among the rows of its time (which did not move).
+        for (auto at = std::lower_bound(order.begin(), order.end(), row->createdAt,
+                                        [](const PlacedRow& e, double t) { return e.createdAt < t; });
+             at != order.end() && at->createdAt == row->createdAt; ++at) {
+            if (at->id == id) {
+                at->message = now.message;
+                break;
+            }
+        }
+        memo.rows.insert(id, std::move(now));
         change.changed.push_back(id);
     }
     for (const Written* row : incoming) {
@@ -423,10 +442,19 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
         memo.rows.insert(row->id, decoded(*row));
         change.inserted.push_back(row->id);
     }
+    // The rows that came in take their messages: they are the placed ones without one
+    // that came (a row that did not decode has none either).
+    if (!came.isEmpty()) {
+        for (PlacedRow& placed : order) {
+            if (placed.message || !came.contains(placed.id))
+                continue;
+            if (const auto row = memo.rows.constFind(placed.id); row != memo.rows.cend())
+                placed.message = row->message;
+        }
+    }
     for (const QString& id : left)
         memo.rows.remove(id);
     change.removed = std::move(left);
-    memo.order = std::move(order);
     return true;
 }
 
@@ -435,7 +463,7 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
 void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool ownerMoved,
                     const std::optional<QString>& owner, const ChatStore& store, WindowChange120& change)
 {
-    std::vector<std::pair<double, QString>> order;
+    std::vector<PlacedRow> order;
     QHash<QString, WindowRow> rows;
     {
         Statement s = db.statement(MessageSQL::windowRows);
@@ -446,10 +474,10 @@ void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool 
             const double createdAt = s.optionalReal(2).value_or(0);
             const auto before = memo.rows.constFind(id);
             const bool known = before != memo.rows.cend();
-            order.emplace_back(createdAt, id);
             if (known && !ownerMoved && before->stored == bytes) {
                 WindowRow kept = *before;
                 kept.createdAt = createdAt;
+                order.push_back({createdAt, id, kept.message});
                 rows.insert(id, std::move(kept));
                 continue;
             }
@@ -460,6 +488,7 @@ void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool 
                 change.inserted.push_back(id);
             else if (before->stored != bytes)
                 change.changed.push_back(id);
+            order.push_back({createdAt, id, row.message});
             rows.insert(id, std::move(row));
         }
     }
@@ -471,6 +500,12 @@ void readWindowRows(Database& db, const QString& chatId, WindowMemo& memo, bool 
 }
 
 } // namespace
+
+std::vector<QString> ChatInboxWindow120::followedChats() const
+{
+    const std::lock_guard lock(m_followed->mutex);
+    return {m_followed->observations.keyBegin(), m_followed->observations.keyEnd()};
+}
 
 CachedWindow120 WindowChange120::window() const
 {
@@ -501,7 +536,24 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
                                          QStringLiteral("historyGap"), QStringLiteral("historyVisible076"),
                                          QStringLiteral("historyInbox120")};
     auto memo = std::make_shared<WindowMemo>();
-    std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo](Database& db) {
+    // The chat is followed until the reader goes, on whichever thread that is.
+    struct Following {
+        std::shared_ptr<Followed> followed;
+        QString chatId;
+        ~Following()
+        {
+            const std::lock_guard lock(followed->mutex);
+            if (--followed->observations[chatId] <= 0)
+                followed->observations.remove(chatId);
+        }
+    };
+    {
+        const std::lock_guard lock(m_followed->mutex);
+        ++m_followed->observations[chatId];
+    }
+    auto following = std::make_shared<const Following>(m_followed, chatId);
+    std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo,
+                                                        following = std::move(following)](Database& db) {
         try {
             QByteArray bookkeeping = windowBookkeeping(db, chatId);
             const bool moved = !memo->read || bookkeeping != memo->bookkeeping;
@@ -522,9 +574,9 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
             auto window = std::make_shared<Window>();
             auto rows = std::make_shared<WindowChange120::Rows>();
             rows->reserve(memo->order.size());
-            for (const auto& entry : memo->order)
-                if (const auto row = memo->rows.constFind(entry.second); row != memo->rows.cend() && row->message)
-                    rows->push_back(row->message);
+            for (const PlacedRow& placed : memo->order)
+                if (placed.message)
+                    rows->push_back(placed.message);
             if (moved) {
                 window->owner = owner;
                 window->boundary =

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -150,9 +151,19 @@ public:
     // is one (at once, asynchronously, the first). Only the rows that came in or changed
     // are decoded; the others are the copies decoded before.
     Observation observeWindowChanges120(QString chatId, std::function<void(const WindowChange120&)> onValue);
+    // The chats whose windows are observed now, from the call that observes one until its
+    // observation has gone: a write hands on its messages beside their journaled rows for
+    // these chats only (the others' rows no window takes). Any thread.
+    std::vector<QString> followedChats() const;
 
 private:
     ChatStore& m_store;
+    struct Followed {
+        mutable std::mutex mutex;
+        QHash<QString, int> observations; // by chat
+    };
+    // Shared with the observations' readers, which may go after the store.
+    std::shared_ptr<Followed> m_followed = std::make_shared<Followed>();
 };
 
 } // namespace qelt

@@ -1,6 +1,7 @@
 #include "ChatStore/ChatLiveEvents.h"
 
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/EncodedAhead.h"
 #include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <array>
+#include <optional>
 #include <string>
 
 #include <sqlite3.h>
@@ -482,12 +484,25 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     }
     if (rows.empty())
         return end;
+    // The rows' stored forms are encoded on the helper while the statements before the
+    // messages' own run here, when there are enough of them to be worth its wake.
+    std::optional<EncodedAhead> forms;
+    if (rows.size() >= EncodedAhead::worthFrom)
+        forms.emplace(m_store.encoder(), rows.size(), [&events, &rows](size_t k) {
+            return StoredMessageRow::encodedMessage(events[rows[k].event].projection.message);
+        });
     SenderNameMemo& memo = SenderNameMemo::of(db);
     const auto chatOf = [&](const RunRow& row) -> const QByteArray& { return chats[row.event - begin]; };
 
+    // The run's writes are each OR FAIL: a failing statement keeps the rows it wrote
+    // before, and the run's (or the burst's) savepoint undoes them with the rest. Under
+    // the default ABORT every statement of many rows opened a statement journal of its
+    // own, and each page it touched that the transaction had touched already was copied
+    // into it once more.
+    //
     // A chat shown again drops its reply sources under a renewed scope, as
     // invalidateInboxWindow120 decides; the others keep theirs.
-    writeChunks<1>(db, shown.size(), u"INSERT INTO replyScope122 VALUES ", u"(?, ?)",
+    writeChunks<1>(db, shown.size(), u"INSERT OR FAIL INTO replyScope122 VALUES ", u"(?, ?)",
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision",
                    [&](Statement& s, int at, size_t k) {
                        s.bindText(at, chatOf(shown[k]));
@@ -501,7 +516,8 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
                    });
     // The inbox window of each chat needs a load and shows the chat.
     writeChunks<3>(db, inboxRows.size(),
-                   u"INSERT INTO historyInbox120 (chatId, revision, anchor, needsWindow, stamp, verifiedAt, hidden) VALUES ",
+                   u"INSERT OR FAIL INTO historyInbox120 "
+                   u"(chatId, revision, anchor, needsWindow, stamp, verifiedAt, hidden) VALUES ",
                    u"(?, ?, ?, 1, NULL, NULL, 0)",
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision, anchor = CASE WHEN needsWindow = 0 "
                    u"THEN excluded.anchor ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = 0",
@@ -514,7 +530,8 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     if (!gaps.empty()) {
         // A gap opens below each message newer than its chat's stored rows, and the
         // visible window takes it in (or is made) as lowerHistoryGap and projectEvent do.
-        writeChunks<4>(db, gapRows.size(), u"INSERT INTO historyGap (chatId, boundary, ticket) VALUES ", u"(?, ?, ?)",
+        writeChunks<4>(db, gapRows.size(), u"INSERT OR FAIL INTO historyGap (chatId, boundary, ticket) VALUES ",
+                       u"(?, ?, ?)",
                        u" ON CONFLICT(chatId) DO UPDATE SET boundary = MIN(boundary, excluded.boundary), "
                        u"ticket = excluded.ticket",
                        [&](Statement& s, int at, size_t k) {
@@ -527,8 +544,8 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
         // read above told which windows rise and which chats have none, so that only
         // their rows are sent (each statement keeps its own condition as well).
         writeChunks<5>(db, raised.size(), u"WITH v(chatId, newest, created) AS (VALUES ", u"(?, ?, ?)",
-                       u") UPDATE historyVisible076 SET ceiling = v.created FROM v WHERE historyVisible076.chatId = "
-                       u"v.chatId AND historyVisible076.ceiling >= v.newest",
+                       u") UPDATE OR FAIL historyVisible076 SET ceiling = v.created FROM v "
+                       u"WHERE historyVisible076.chatId = v.chatId AND historyVisible076.ceiling >= v.newest",
                        [&](Statement& s, int at, size_t k) {
                            s.bindText(at, chatOf(raised[k]));
                            s.bind(at + 1, *raised[k].newest);
@@ -540,7 +557,8 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
         const bool floorsKnown =
             std::all_of(made.cbegin(), made.cend(), [](const RunRow& row) { return row.oldestKnown; });
         if (floorsKnown) {
-            writeChunks<9>(db, made.size(), u"INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ",
+            writeChunks<9>(db, made.size(),
+                           u"INSERT OR FAIL INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ",
                            u"(?, ?, ?, ?)", u" ON CONFLICT(chatId) DO NOTHING", [&](Statement& s, int at, size_t k) {
                                s.bindText(at, chatOf(made[k]));
                                s.bindText(at + 1, FreshToken::utf8());
@@ -551,9 +569,9 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
         } else {
             // The floor is also below the run's earlier messages of the chat, not stored yet.
             writeChunks<6>(db, made.size(), u"WITH v(chatId, admission, ceiling, low) AS (VALUES ", u"(?, ?, ?, ?)",
-                           u") INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) SELECT v.chatId, "
-                           u"v.admission, (SELECT MIN(t) FROM (SELECT MIN(createdAt) AS t FROM message WHERE chatId = "
-                           u"v.chatId AND +pending = 0 UNION ALL SELECT v.low)), "
+                           u") INSERT OR FAIL INTO historyVisible076 (chatId, admission, floor, ceiling) "
+                           u"SELECT v.chatId, v.admission, (SELECT MIN(t) FROM (SELECT MIN(createdAt) AS t "
+                           u"FROM message WHERE chatId = v.chatId AND +pending = 0 UNION ALL SELECT v.low)), "
                            u"v.ceiling FROM v WHERE true ON CONFLICT(chatId) DO NOTHING",
                            [&](Statement& s, int at, size_t k) {
                                s.bindText(at, chatOf(made[k]));
@@ -573,11 +591,18 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     // The names are noted once every row is in: an insert that finds an id stored
     // leaves nothing noted.
     std::vector<std::optional<std::pair<QString, QString>>> names(rows.size());
+    // Only an observed window takes a journaled row's message as it is; the other chats'
+    // rows go without a copy of theirs.
+    const std::vector<QString> followed = m_store.inbox().followedChats();
     const auto bindRow = [&](Statement& s, int at, size_t k) {
         const ChatMessage& m = events[rows[k].event].projection.message;
-        const QByteArray data = StoredMessageRow::encodedMessage(m);
-        StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created, data,
-                                            std::make_shared<const ChatMessage>(m));
+        const QByteArray data = forms ? forms->take(k) : StoredMessageRow::encodedMessage(m);
+        const QString& chatId = events[rows[k].event].chatId;
+        StoredMessageRow::journalMessageRow(
+            db, m.id, chatId, rows[k].created, data,
+            std::find(followed.cbegin(), followed.cend(), chatId) != followed.cend()
+                ? std::make_shared<const ChatMessage>(m)
+                : nullptr);
         s.bindText(at, ids[rows[k].event - begin]);
         s.bindText(at + 1, chatOf(rows[k]));
         s.bind(at + 2, rows[k].created);
@@ -596,7 +621,7 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
         forChunks<7>(db, rows.size(), u"INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES ",
                      u"(?, ?, ?, 0, ?)", u"", bindRow, journaledRun);
     else
-        forChunks<10>(db, rows.size(), u"INSERT INTO message (id, chatId, createdAt, pending, data) VALUES ",
+        forChunks<10>(db, rows.size(), u"INSERT OR FAIL INTO message (id, chatId, createdAt, pending, data) VALUES ",
                       u"(?, ?, ?, 0, ?)", u"", bindRow, journaledRun);
     for (size_t k = 0; k < rows.size(); ++k)
         memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(names[k]));

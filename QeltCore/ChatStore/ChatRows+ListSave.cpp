@@ -1,4 +1,5 @@
 #include "ChatStore/ChatRows.h"
+#include "ChatStore/EncodedAhead.h"
 
 #include <sqlite3.h>
 
@@ -180,8 +181,13 @@ QCoro::Task<bool> ChatRows::updateChats(std::vector<ChatSummary> chats, Expected
         savedChats.serial.reset();
         Statement byId = db.statement(QStringLiteral("UPDATE chat SET data = ? WHERE id = ?"));
         Statement byRowid = db.statement(QStringLiteral("UPDATE chat SET data = ? WHERE rowid = ?"));
-        for (const ChatSummary& chat : chats) {
-            QByteArray encoded = chat.storedEncoded();
+        // The later rows' stored forms are encoded on the helper while the first are written.
+        std::optional<EncodedAhead> forms;
+        if (chats.size() >= EncodedAhead::worthFrom)
+            forms.emplace(m_store.encoder(), chats.size(), [&chats](size_t i) { return chats[i].storedEncoded(); });
+        for (size_t i = 0; i < chats.size(); ++i) {
+            const ChatSummary& chat = chats[i];
+            QByteArray encoded = forms ? forms->take(i) : chat.storedEncoded();
             const auto at = lastSaveHolds ? savedChats.positions.constFind(chat.id) : savedChats.positions.cend();
             if (at == savedChats.positions.cend()) {
                 byId.reset();

@@ -14,6 +14,7 @@
 #include "ChatStore/ChatStoreSchema.h"
 #include "ChatStore/PrivateFiles.h"
 #include "Support/AppPaths.h"
+#include "Support/SerialQueue.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -107,6 +108,7 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_inbox(std::make_unique<ChatInboxWindow120>(*this))
     , m_messageRows(std::make_unique<ChatMessageRows>(*this))
     , m_liveEvents(std::make_unique<ChatLiveEvents>(*this))
+    , m_encoder(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.chats-encode")))
 {
 }
 

@@ -213,6 +213,9 @@ public:
     // The live message events written as they come, alone or in bursts (ChatLiveEvents),
     // over this database.
     ChatLiveEvents& liveEvents() { return *m_liveEvents; }
+    // Encodes the stored forms of a long write beside the worker (EncodedAhead); its
+    // thread starts with the first such write.
+    SerialQueue& encoder() { return *m_encoder; }
     // A claim or wipe failed half way: no account to write under until the next one.
     bool accountUncertain() const { return m_accountUncertain.load(); }
     // How many claims and wipes have been asked for so far, counted when asked: a write
@@ -244,6 +247,7 @@ private:
     std::unique_ptr<ChatInboxWindow120> m_inbox;
     std::unique_ptr<ChatMessageRows> m_messageRows;
     std::unique_ptr<ChatLiveEvents> m_liveEvents;
+    std::unique_ptr<SerialQueue> m_encoder;
 };
 
 } // namespace qelt

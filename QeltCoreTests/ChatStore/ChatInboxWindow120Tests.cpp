@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -694,4 +696,28 @@ TEST_F(InboxTest, TheWindowTracksItsWritesAsAReadOfTheChatShowsThem)
     };
     EXPECT_EQ(shown("s1"), u"x?");
     EXPECT_EQ(shown("s2"), u"вторая");
+}
+
+// A chat is followed from the call that observes its window until every observation of
+// it has gone: the live writes copy the messages beside their rows for these chats only.
+TEST_F(InboxTest, AChatIsFollowedWhileAnObservationOfItsWindowLasts)
+{
+    const auto followed = [this] {
+        std::vector<QString> chats = store->inbox().followedChats();
+        std::sort(chats.begin(), chats.end());
+        return chats;
+    };
+    EXPECT_TRUE(followed().empty());
+    const auto ignore = [](const WindowChange120&) {};
+    auto first = std::make_unique<Observation>(store->inbox().observeWindowChanges120(QStringLiteral("a"), ignore));
+    auto second = std::make_unique<Observation>(store->inbox().observeWindowChanges120(QStringLiteral("a"), ignore));
+    auto other = std::make_unique<Observation>(store->inbox().observeWindowChanges120(QStringLiteral("b"), ignore));
+    EXPECT_EQ(followed(), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    first.reset();
+    store->queue().drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(followed(), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    second.reset();
+    other.reset();
+    EXPECT_TRUE(waitUntil([&] { return followed().empty(); }));
 }

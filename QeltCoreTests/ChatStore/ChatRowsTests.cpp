@@ -318,6 +318,46 @@ TEST(ChangedChatRows, ASaveAfterUpdatedRowsLeavesWhatTheFullRewriteLeaves)
     }
 }
 
+// Rows enough that their stored forms are encoded ahead of their writes, one chat twice
+// and one not in the list, each through the last save's rowids and by id: the table is
+// as the same rows written one call each leave it.
+TEST(ChangedChatRows, ManyUpdatedRowsAreWrittenAsEachAlone)
+{
+    std::vector<ChatSummary> list;
+    for (int i = 0; i < 40; ++i)
+        list.push_back(chat(QStringLiteral("c%1").arg(i)));
+    std::vector<ChatSummary> updated;
+    for (int i = 39; i >= 0; --i) {
+        ChatSummary c = chat(QStringLiteral("c%1").arg(i), i + 1);
+        c.title = QStringLiteral("Чат %1").arg(i);
+        updated.push_back(std::move(c));
+    }
+    updated.push_back(chat(QStringLiteral("c7"), 70));
+    updated.push_back(chat(QStringLiteral("gone"), 1));
+    for (const bool lastSaveHolds : {true, false}) {
+        SCOPED_TRACE(lastSaveHolds ? "through the rowids" : "by id");
+        QTemporaryDir dir;
+        auto together = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("a"))));
+        auto alone = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("b"))));
+        const Expected account(0, QStringLiteral("u"));
+        for (ChatStore* s : {together.get(), alone.get()}) {
+            ASSERT_TRUE(runTask(s->prepareAccount(QStringLiteral("u"))));
+            ASSERT_TRUE(runTask(s->chatRows().saveChangedChats(list, account)));
+            if (!lastSaveHolds)
+                runTask(s->queue().write(
+                    [](Database& db) { db.execute(QStringLiteral("UPDATE chat SET position = position")); }));
+        }
+        ASSERT_TRUE(runTask(together->chatRows().updateChats(updated, account)));
+        for (const ChatSummary& c : updated)
+            ASSERT_TRUE(runTask(alone->chatRows().updateChats({c}, account)));
+        EXPECT_EQ(chatTable(*together), chatTable(*alone));
+        const std::vector<ChatSummary> stored = runTask(together->chatRows().loadChats());
+        ASSERT_EQ(stored.size(), list.size());
+        EXPECT_EQ(stored[7].unread, 70);
+        EXPECT_EQ(stored[8].title, QStringLiteral("Чат 8"));
+    }
+}
+
 TEST_F(ChatRowsTest, MarkingAChatReadKeepsItsPlaceOrAppendsTheFallback)
 {
     runTask(store->chatRows().saveChats({chat("a", 2), chat("b", 5)}));
