@@ -371,6 +371,7 @@ bool ChatRoomModel::awaitListWrite(const SocketEvent& event, const MessageEvent&
     }
     // Copied once, into its place in the line.
     m_listWrites.emplace_back(message, std::move(*write));
+    m_listWritePrints.push_back(idFingerprint(message.id));
     if (!std::exchange(m_takingListWrites, true))
         trackOwn(&ChatRoomModel::takeListWrites);
     return true;
@@ -393,6 +394,7 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
         }
         if (m_isClosed) {
             m_listWrites.clear();
+            m_listWritePrints.clear();
             m_listWritesTaken = 0;
             break;
         }
@@ -406,6 +408,7 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
         ListWrite next = std::move(m_listWrites[m_listWritesTaken]);
         if (++m_listWritesTaken == m_listWrites.size()) {
             m_listWrites.clear();
+            m_listWritePrints.clear();
             m_listWritesTaken = 0;
         }
         takeListWrite(std::move(next.message), next.write.await_resume(), myId, current);

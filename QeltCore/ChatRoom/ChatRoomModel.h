@@ -632,6 +632,11 @@ private:
     // Those before m_listWritesTaken are taken; emptied once all are, keeping its room (a
     // queue of messages this size would allocate each one apart).
     std::vector<ListWrite> m_listWrites;
+    // The fingerprints of those messages' ids, in the same order: a change of the window
+    // asks whether it names one still waiting, and reading thousands of ids again for each
+    // change cost more than taking it.
+    std::vector<quint64> m_listWritePrints;
+    static quint64 idFingerprint(const QString& id);
     size_t m_listWritesTaken = 0;
     bool m_takingListWrites = false;
     bool m_hideCachedOlderThanPage = false;
