@@ -98,28 +98,17 @@ struct ChatListStore::MessageBurst {
         }
         const auto* created = std::get_if<MessageEvent::Created>(&value.value);
         const auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
-        const std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
-        // The router's message is read where it is; the one copy of it is the write's own.
+        const MessageEvent::Decoded& decoded = created ? created->message : edited->message;
+        // The router's message is read where it is, and the write shares it.
         if (!readers || !decoded || !readers->admitsCore(event.data, *decoded, *chatId))
             return ignore(Ignored::unread);
         if (created)
             heard.last = ChatLastMessage::digest(*decoded, me);
         makeRoom(live);
         heard.live = qsizetype(live.size());
-        live.emplace_back(InPlace{*decoded, bool(created)}, *chatId);
+        live.push_back(ChatLiveEvents::LiveEvent1851{
+            created ? SocketProjection1851::incoming(decoded) : SocketProjection1851::edit(decoded), *chatId});
     }
-
-private:
-    // A projection made in its element's place: the element's member is copied from the
-    // router's message itself, not moved from a copy or a projection made before it.
-    struct InPlace {
-        const ChatMessage& message;
-        bool created;
-        operator SocketProjection1851() const
-        {
-            return created ? SocketProjection1851::incoming(message) : SocketProjection1851::edit(message);
-        }
-    };
 };
 
 void ChatListStore::MessageBurstDeleter::operator()(MessageBurst* burst) const { delete burst; }
@@ -246,7 +235,7 @@ void ChatListStore::enqueueMessage(const SocketEvent& event, const MessageEvent&
     if (heard.created && heard.live >= 0) {
         const SocketProjection1851& projected = burst.live.back().projection;
         heard.serial = ++m_liveSerial;
-        m_lastLive = LastLive{burst.live.back().chatId, projected.message.id, heard.serial};
+        m_lastLive = LastLive{burst.live.back().chatId, projected.message().id, heard.serial};
     }
     if (!m_eventPumpRunning)
         pumpEventWork();

@@ -438,7 +438,7 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
         const std::span<const quint64> waiting = std::span<const quint64>(m_listWritePrints).subspan(m_listWritesTaken);
         if (shareAnId(
                 named, [&inserted](size_t k) -> const QString& { return inserted[qsizetype(k)]; }, waiting,
-                [this](size_t i) -> const QString& { return m_listWrites[m_listWritesTaken + i].message.id; }))
+                [this](size_t i) -> const QString& { return m_listWrites[m_listWritesTaken + i].message->id; }))
             co_return;
     }
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);

@@ -626,7 +626,7 @@ private:
     // New messages of the chat waiting on the list's writes of them, in the order they
     // came, and whether the one task taking them runs.
     struct ListWrite {
-        ChatMessage message;
+        MessageEvent::Decoded message;
         LiveWriteWait write;
     };
     // Those before m_listWritesTaken are taken; emptied once all are, keeping its room (a

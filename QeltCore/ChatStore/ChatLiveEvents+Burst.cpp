@@ -128,7 +128,7 @@ void writeChunks(Database& db, size_t count, QStringView head, QStringView row, 
 bool joinsRun(const ChatLiveEvents::LiveEvent1851& event)
 {
     const SocketProjection1851& p = event.projection;
-    const ChatMessage& m = p.message;
+    const ChatMessage& m = p.message();
     return p.kind == SocketProjection1851::Kind::incoming && !m.clientId && m.chatId == event.chatId && !m.isLocal()
         && m.status == ChatMessage::Status::sent;
 }
@@ -143,7 +143,7 @@ size_t runEnd(const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t b
     size_t end = begin;
     while (end < limit && joinsRun(events[end])) {
         const qsizetype known = ids.size();
-        ids.insert(events[end].projection.message.id);
+        ids.insert(events[end].projection.message().id);
         if (ids.size() == known)
             break; // an id the run has already
         ++end;
@@ -404,7 +404,7 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     ids.reserve(end - begin);
     for (size_t i = begin; i < end; ++i) {
         chats.push_back(events[i].chatId.toUtf8());
-        ids.push_back(events[i].projection.message.id.toUtf8());
+        ids.push_back(events[i].projection.message().id.toUtf8());
     }
     KnownChats& known = KnownChats::of(db);
     const std::vector<RunState> states = runStates(db, events, begin, end, chats, ids, known, lookUpIds);
@@ -441,7 +441,7 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
         if (m_store.accountUncertain())
             continue;
         RunState& state = chat->state;
-        const double created = StoredTime::seconds1970(events[i].projection.message.createdAt);
+        const double created = StoredTime::seconds1970(events[i].projection.message().createdAt);
         if (state.cleared && created <= *state.cleared)
             continue;
         const bool gap = state.newest && created > *state.newest;
@@ -574,10 +574,12 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     // leaves nothing noted.
     std::vector<std::optional<std::pair<QString, QString>>> names(rows.size());
     const auto bindRow = [&](Statement& s, int at, size_t k) {
-        const ChatMessage& m = events[rows[k].event].projection.message;
+        const SocketProjection1851& projection = events[rows[k].event].projection;
+        const ChatMessage& m = projection.message();
         const QByteArray data = StoredMessageRow::encodedMessage(m);
+        // The journal keeps the event's own message, shared.
         StoredMessageRow::journalMessageRow(db, m.id, events[rows[k].event].chatId, rows[k].created, data,
-                                            std::make_shared<const ChatMessage>(m));
+                                            projection.sharedMessage());
         s.bindText(at, ids[rows[k].event - begin]);
         s.bindText(at + 1, chatOf(rows[k]));
         s.bind(at + 2, rows[k].created);
@@ -637,8 +639,8 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
             const LiveEvent1851& event = events[i];
             std::optional<ChatMessage> match;
             const SocketProjection1851& p = event.projection;
-            if (p.kind == SocketProjection1851::Kind::incoming && p.message.clientId)
-                match = pendingMatch(m_store, db, event.chatId, p.message, owner);
+            if (p.kind == SocketProjection1851::Kind::incoming && p.message().clientId)
+                match = pendingMatch(m_store, db, event.chatId, p.message(), owner);
             const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
             burst.outcomes[i].applied = result.first;
             burst.outcomes[i].wrote = result.second;

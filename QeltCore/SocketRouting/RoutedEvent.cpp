@@ -106,14 +106,17 @@ std::optional<ChatMessage> decoded(const JSONValue& data, const LiveMessageDecod
     return decode ? decode(data) : ChatMessage::fromJSON(data, Date::now());
 }
 
-// A new or edited message, made in place: the decoded message is large, and moved once.
+// A new or edited message, made in place: the decoded message is large, and moved once
+// into its share.
 template<typename Kind>
 RoutedEvent::Value decodedMessage(const JSONValue& data, const LiveMessageDecoder& decode)
 {
     RoutedEvent::Value value(std::in_place_type<MessageEvent>);
     MessageEvent& event = std::get<MessageEvent>(value);
     event.chatId = text(data, u"chatId");
-    event.value.emplace<Kind>().message = decoded(data, decode);
+    Kind& kind = event.value.emplace<Kind>();
+    if (std::optional<ChatMessage> message = decoded(data, decode))
+        kind.message = std::make_shared<const ChatMessage>(std::move(*message));
     return value;
 }
 
