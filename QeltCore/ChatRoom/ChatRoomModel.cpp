@@ -1146,7 +1146,7 @@ bool ChatRoomModel::markLive(const QString& id)
     }
     m_liveOrder.push_back(id);
     if (m_agreedWindow)
-        m_agreedWindow->markedLive.insert(id);
+        m_agreedWindow->markedLive.push_back(id);
     return true;
 }
 

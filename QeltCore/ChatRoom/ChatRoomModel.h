@@ -664,7 +664,10 @@ private:
         QHash<QString, Date> rows;
         qsizetype beyondGap = 0;
         bool admitsByRange = false; // some row newer than the gap: the visible range admits
-        QSet<QString> markedLive;
+        // Each once: an id is marked live only the first time (the live ids trimmed drop
+        // the agreed window). Only walked, so a list: a set cost a second hash of every
+        // live message's id.
+        std::vector<QString> markedLive;
     };
     std::optional<AgreedWindow> m_agreedWindow;
     // The router of its own when the dependencies bring none.
