@@ -73,7 +73,7 @@ struct ChatListStore::MessageBurst {
         makeRoom(events);
         Event& heard = events.emplace_back();
         // The router's reading of the member, taken when it is text (it renders a number too).
-        if (event.data[u"chatId"].kind() == JSONValue::Kind::String)
+        if (value.chatIdIsString)
             heard.chatId = value.chatId;
         heard.created = std::holds_alternative<MessageEvent::Created>(value.value);
         const auto ignore = [&](Ignored why) {
@@ -249,17 +249,26 @@ std::optional<LiveWriteWait> ChatListStore::liveWrite(const QString& chatId, con
         return std::nullopt;
     if (m_lastLive->answer)
         return LiveWriteWait::answered(*m_lastLive->answer);
-    std::shared_ptr<LiveWriteWait::State>& waiting = m_liveWrites[m_lastLive->serial];
-    if (!waiting)
-        waiting = std::make_shared<LiveWriteWait::State>();
-    return LiveWriteWait(waiting);
+    // The last live message has the newest serial of all.
+    if (m_liveWrites.empty() || m_liveWrites.back().first != m_lastLive->serial)
+        m_liveWrites.emplace_back(m_lastLive->serial, std::make_shared<LiveWriteWait::State>());
+    return LiveWriteWait(m_liveWrites.back().second);
 }
 
 void ChatListStore::answerLiveWrite(quint64 serial, LiveMessageWrite write, std::vector<std::coroutine_handle<>>& resumed)
 {
-    const std::shared_ptr<LiveWriteWait::State> waiting = m_liveWrites.take(serial);
-    if (waiting)
-        LiveWriteWait::answer(*waiting, write, resumed);
+    if (m_liveWrites.empty() || serial < m_liveWrites.front().first)
+        return;
+    auto at = m_liveWrites.begin();
+    if (at->first != serial) {
+        at = std::lower_bound(m_liveWrites.begin(), m_liveWrites.end(), serial,
+                              [](const auto& waiting, quint64 s) { return waiting.first < s; });
+        if (at == m_liveWrites.end() || at->first != serial)
+            return;
+    }
+    const std::shared_ptr<LiveWriteWait::State> waiting = std::move(at->second);
+    m_liveWrites.erase(at);
+    LiveWriteWait::answer(*waiting, write, resumed);
 }
 
 ChatListStore::EventWork ChatListStore::takeMessageBurst()
@@ -516,7 +525,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         const LiveMessageWrite write{bool(written[i]), written[i] ? writtenGeneration : -1};
         if (m_lastLive && m_lastLive->serial == serial)
             m_lastLive->answer = write;
-        if (!m_liveWrites.isEmpty())
+        if (!m_liveWrites.empty())
             answerLiveWrite(serial, write, resumed);
     }
     // The open chats take the written messages now, in the turn their rows did: posted,

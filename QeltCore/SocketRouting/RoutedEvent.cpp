@@ -91,9 +91,19 @@ std::optional<QString> text(const JSONValue& data, QStringView key)
     return value ? value->stringValue() : std::nullopt;
 }
 
+// The chat id of a message event and whether it is a string, read in one look.
+void readChatId(const JSONValue& data, MessageEvent& event)
+{
+    const JSONValue* value = data.find(u"chatId");
+    event.chatId = value ? value->stringValue() : std::nullopt;
+    event.chatIdIsString = value && value->kind() == JSONValue::Kind::String;
+}
+
 MessageEvent message(const JSONValue& data, MessageEvent::Value value)
 {
-    return MessageEvent{text(data, u"chatId"), std::move(value)};
+    MessageEvent event{std::nullopt, std::move(value), false};
+    readChatId(data, event);
+    return event;
 }
 
 ChatEvent chat(const JSONValue& data, ChatEvent::Kind kind)
@@ -113,7 +123,7 @@ RoutedEvent::Value decodedMessage(const JSONValue& data, const LiveMessageDecode
 {
     RoutedEvent::Value value(std::in_place_type<MessageEvent>);
     MessageEvent& event = std::get<MessageEvent>(value);
-    event.chatId = text(data, u"chatId");
+    readChatId(data, event);
     Kind& kind = event.value.emplace<Kind>();
     if (std::optional<ChatMessage> message = decoded(data, decode))
         kind.message = std::make_shared<const ChatMessage>(std::move(*message));

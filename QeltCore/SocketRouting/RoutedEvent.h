@@ -75,6 +75,9 @@ struct MessageEvent {
 
     std::optional<QString> chatId;
     Value value;
+    // Whether "chatId" is a JSON string, not a number read as text: a store that takes only
+    // a chat named so asks this of every message of a burst.
+    bool chatIdIsString = false;
     friend bool operator==(const MessageEvent&, const MessageEvent&) = default;
 };
 
