@@ -73,7 +73,7 @@ struct ChatListStore::MessageBurst {
         makeRoom(events);
         Event& heard = events.emplace_back();
         // The router's reading of the member, taken when it is text (it renders a number too).
-        if (event.data[u"chatId"].kind() == JSONValue::Kind::String)
+        if (value.chatIdIsString)
             heard.chatId = value.chatId;
         heard.created = std::holds_alternative<MessageEvent::Created>(value.value);
         const auto ignore = [&](Ignored why) {
@@ -98,28 +98,17 @@ struct ChatListStore::MessageBurst {
         }
         const auto* created = std::get_if<MessageEvent::Created>(&value.value);
         const auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
-        const std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
-        // The router's message is read where it is; the one copy of it is the write's own.
+        const MessageEvent::Decoded& decoded = created ? created->message : edited->message;
+        // The router's message is read where it is, and the write shares it.
         if (!readers || !decoded || !readers->admitsCore(event.data, *decoded, *chatId))
             return ignore(Ignored::unread);
         if (created)
             heard.last = ChatLastMessage::digest(*decoded, me);
         makeRoom(live);
         heard.live = qsizetype(live.size());
-        live.emplace_back(InPlace{*decoded, bool(created)}, *chatId);
+        live.push_back(ChatLiveEvents::LiveEvent1851{
+            created ? SocketProjection1851::incoming(decoded) : SocketProjection1851::edit(decoded), *chatId});
     }
-
-private:
-    // A projection made in its element's place: the element's member is copied from the
-    // router's message itself, not moved from a copy or a projection made before it.
-    struct InPlace {
-        const ChatMessage& message;
-        bool created;
-        operator SocketProjection1851() const
-        {
-            return created ? SocketProjection1851::incoming(message) : SocketProjection1851::edit(message);
-        }
-    };
 };
 
 void ChatListStore::MessageBurstDeleter::operator()(MessageBurst* burst) const { delete burst; }
@@ -246,7 +235,7 @@ void ChatListStore::enqueueMessage(const SocketEvent& event, const MessageEvent&
     if (heard.created && heard.live >= 0) {
         const SocketProjection1851& projected = burst.live.back().projection;
         heard.serial = ++m_liveSerial;
-        m_lastLive = LastLive{burst.live.back().chatId, projected.message.id, heard.serial};
+        m_lastLive = LastLive{burst.live.back().chatId, projected.message().id, heard.serial};
     }
     if (!m_eventPumpRunning)
         pumpEventWork();
@@ -260,17 +249,26 @@ std::optional<LiveWriteWait> ChatListStore::liveWrite(const QString& chatId, con
         return std::nullopt;
     if (m_lastLive->answer)
         return LiveWriteWait::answered(*m_lastLive->answer);
-    std::shared_ptr<LiveWriteWait::State>& waiting = m_liveWrites[m_lastLive->serial];
-    if (!waiting)
-        waiting = std::make_shared<LiveWriteWait::State>();
-    return LiveWriteWait(waiting);
+    // The last live message has the newest serial of all.
+    if (m_liveWrites.empty() || m_liveWrites.back().first != m_lastLive->serial)
+        m_liveWrites.emplace_back(m_lastLive->serial, std::make_shared<LiveWriteWait::State>());
+    return LiveWriteWait(m_liveWrites.back().second);
 }
 
 void ChatListStore::answerLiveWrite(quint64 serial, LiveMessageWrite write, std::vector<std::coroutine_handle<>>& resumed)
 {
-    const std::shared_ptr<LiveWriteWait::State> waiting = m_liveWrites.take(serial);
-    if (waiting)
-        LiveWriteWait::answer(*waiting, write, resumed);
+    if (m_liveWrites.empty() || serial < m_liveWrites.front().first)
+        return;
+    auto at = m_liveWrites.begin();
+    if (at->first != serial) {
+        at = std::lower_bound(m_liveWrites.begin(), m_liveWrites.end(), serial,
+                              [](const auto& waiting, quint64 s) { return waiting.first < s; });
+        if (at == m_liveWrites.end() || at->first != serial)
+            return;
+    }
+    const std::shared_ptr<LiveWriteWait::State> waiting = std::move(at->second);
+    m_liveWrites.erase(at);
+    LiveWriteWait::answer(*waiting, write, resumed);
 }
 
 ChatListStore::EventWork ChatListStore::takeMessageBurst()
@@ -527,7 +525,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         const LiveMessageWrite write{bool(written[i]), written[i] ? writtenGeneration : -1};
         if (m_lastLive && m_lastLive->serial == serial)
             m_lastLive->answer = write;
-        if (!m_liveWrites.isEmpty())
+        if (!m_liveWrites.empty())
             answerLiveWrite(serial, write, resumed);
     }
     // The open chats take the written messages now, in the turn their rows did: posted,

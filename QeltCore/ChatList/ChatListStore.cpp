@@ -107,7 +107,7 @@ ChatListStore::~ChatListStore()
         QObject::disconnect(c);
     // An open chat still waiting for a write writes the message itself.
     std::vector<std::coroutine_handle<>> resumed;
-    for (const auto& waiting : std::as_const(m_liveWrites))
+    for (const auto& [serial, waiting] : m_liveWrites)
         LiveWriteWait::answer(*waiting, LiveMessageWrite{}, resumed);
     LiveWriteWait::resumeLater(std::move(resumed));
 }

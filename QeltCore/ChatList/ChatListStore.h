@@ -455,7 +455,10 @@ private:
     };
     std::optional<LastLive> m_lastLive;
     quint64 m_liveSerial = 0;
-    QHash<quint64, std::shared_ptr<LiveWriteWait::State>> m_liveWrites;
+    // Oldest first: serials only grow, and a burst answers its events in their order, so
+    // the answer of each is at the front or waited for by nobody, with no look-up for
+    // every message of the burst.
+    std::deque<std::pair<quint64, std::shared_ptr<LiveWriteWait::State>>> m_liveWrites;
     void answerLiveWrite(quint64 serial, LiveMessageWrite write, std::vector<std::coroutine_handle<>>& resumed);
     std::optional<APIRequestSession> m_refreshAfterEvents;
 };

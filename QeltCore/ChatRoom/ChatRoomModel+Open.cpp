@@ -260,7 +260,7 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
     if (auto* created = std::get_if<MessageEvent::Created>(&value)) {
         if (!created->message)
             co_return;
-        auto storing = storeLiveMessage(std::move(*created->message));
+        auto storing = storeLiveMessage(*created->message);
         co_await std::move(storing);
         co_return;
     }
@@ -285,10 +285,10 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
         co_return;
     }
     if (const auto* edited = std::get_if<MessageEvent::Edited>(&value)) {
-        const std::optional<ChatMessage>& parsed = edited->message;
+        const MessageEvent::Decoded parsed = edited->message;
         if (!parsed || !hasMessage(parsed->id))
             co_return;
-        auto projecting = projectLive(SocketProjection1851::edit(*parsed));
+        auto projecting = projectLive(SocketProjection1851::edit(parsed));
         const auto result = co_await std::move(projecting);
         if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
             co_return;
@@ -369,8 +369,9 @@ bool ChatRoomModel::awaitListWrite(const SocketEvent& event, const MessageEvent&
         takeListWrite(message, write->await_resume(), me ? std::optional<QString>(me->id) : std::nullopt, true);
         return true;
     }
-    // Copied once, into its place in the line.
-    m_listWrites.emplace_back(message, std::move(*write));
+    // Shared with the router until it is taken, then copied once into the shown list.
+    m_listWrites.emplace_back(created->message, std::move(*write));
+    m_listWritePrints.push_back(idFingerprint(message.id));
     if (!std::exchange(m_takingListWrites, true))
         trackOwn(&ChatRoomModel::takeListWrites);
     return true;
@@ -393,6 +394,7 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
         }
         if (m_isClosed) {
             m_listWrites.clear();
+            m_listWritePrints.clear();
             m_listWritesTaken = 0;
             break;
         }
@@ -406,9 +408,10 @@ QCoro::Task<void> ChatRoomModel::takeListWrites()
         ListWrite next = std::move(m_listWrites[m_listWritesTaken]);
         if (++m_listWritesTaken == m_listWrites.size()) {
             m_listWrites.clear();
+            m_listWritePrints.clear();
             m_listWritesTaken = 0;
         }
-        takeListWrite(std::move(next.message), next.write.await_resume(), myId, current);
+        takeListWrite(*next.message, next.write.await_resume(), myId, current);
     }
     if (!self)
         co_return;

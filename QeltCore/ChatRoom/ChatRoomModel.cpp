@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
+#include <span>
 #include <utility>
 
 namespace qelt {
@@ -52,10 +53,41 @@ std::optional<QString> lastSentBy(std::span<const ChatMessage> messages, const s
 // Whether two lists of ids have one in common, without a set of either. A burst into the
 // open chat leaves thousands of messages waiting on the list's writes while the database
 // catches up, and each change of the window asks this of its few new rows: a set of either
-// side cost more than the rest of taking the change. The shorter side is marked by a
-// cheap fingerprint of each id (its length and last characters) in a small bitmap; an id
-// of the longer side whose mark is unset is in neither, the rest are compared in full.
-quint64 idFingerprint(const QString& id)
+// side cost more than the rest of taking the change. Each side comes as a cheap fingerprint
+// of each id (its length and last characters) and the id at each place; the shorter side's
+// fingerprints are marked in a small bitmap, an id of the longer side whose mark is unset is
+// in neither, the rest are compared in full.
+size_t markOf(quint64 print, size_t bits) { return size_t(print >> 52) % bits; }
+
+template<typename FewId, typename ManyId>
+bool shareAPrint(std::span<const quint64> few, FewId fewId, std::span<const quint64> many, ManyId manyId)
+{
+    constexpr size_t markBits = 4096;
+    std::bitset<markBits> marked;
+    for (const quint64 print : few)
+        marked.set(markOf(print, markBits));
+    for (size_t i = 0; i < many.size(); ++i) {
+        if (!marked.test(markOf(many[i], markBits)))
+            continue;
+        for (size_t k = 0; k < few.size(); ++k)
+            if (few[k] == many[i] && fewId(k) == manyId(i))
+                return true;
+    }
+    return false;
+}
+
+template<typename NamedId, typename WaitingId>
+bool shareAnId(std::span<const quint64> named, NamedId namedId, std::span<const quint64> waiting, WaitingId waitingId)
+{
+    return named.size() <= waiting.size() ? shareAPrint(named, namedId, waiting, waitingId)
+                                          : shareAPrint(waiting, waitingId, named, namedId);
+}
+
+} // namespace
+
+// The length and last characters of an id, mixed: its place in a bitmap is the top bits,
+// which every character moved.
+quint64 ChatRoomModel::idFingerprint(const QString& id)
 {
     const qsizetype size = id.size();
     const QChar* chars = id.constData();
@@ -64,35 +96,6 @@ quint64 idFingerprint(const QString& id)
         print = (print << 16 | chars[i].unicode()) * 0x9E3779B97F4A7C15ull;
     return print;
 }
-
-// A fingerprint's place in the bitmap: its top bits, which every character moved.
-size_t markOf(quint64 print, size_t bits) { return size_t(print >> 52) % bits; }
-
-bool shareAnId(const std::vector<const QString*>& a, const std::vector<const QString*>& b)
-{
-    const std::vector<const QString*>& few = a.size() <= b.size() ? a : b;
-    const std::vector<const QString*>& many = a.size() <= b.size() ? b : a;
-    constexpr size_t markBits = 4096;
-    std::bitset<markBits> marked;
-    std::vector<std::pair<quint64, const QString*>> prints;
-    prints.reserve(few.size());
-    for (const QString* id : few) {
-        const quint64 print = idFingerprint(*id);
-        prints.emplace_back(print, id);
-        marked.set(markOf(print, markBits));
-    }
-    for (const QString* id : many) {
-        const quint64 print = idFingerprint(*id);
-        if (!marked.test(markOf(print, markBits)))
-            continue;
-        for (const auto& [known, knownId] : prints)
-            if (known == print && *knownId == *id)
-                return true;
-    }
-    return false;
-}
-
-} // namespace
 
 const std::array<QString, 6> ChatPaneRoom::quickEmojis{
     QString::fromUtf8("\u2764\uFE0F"), QString::fromUtf8("\U0001F44D"), QString::fromUtf8("\U0001F602"),
@@ -428,15 +431,14 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     // Only the messages not taken yet wait.
     const QStringList& inserted = m_observedWindow->inserted;
     if (m_takingListWrites && m_listWritesTaken < m_listWrites.size() && !inserted.isEmpty()) {
-        std::vector<const QString*> named;
+        std::vector<quint64> named;
         named.reserve(size_t(inserted.size()));
         for (const QString& id : inserted)
-            named.push_back(&id);
-        std::vector<const QString*> waiting;
-        waiting.reserve(m_listWrites.size() - m_listWritesTaken);
-        for (auto write = m_listWrites.cbegin() + std::ptrdiff_t(m_listWritesTaken); write != m_listWrites.cend(); ++write)
-            waiting.push_back(&write->message.id);
-        if (shareAnId(named, waiting))
+            named.push_back(idFingerprint(id));
+        const std::span<const quint64> waiting = std::span<const quint64>(m_listWritePrints).subspan(m_listWritesTaken);
+        if (shareAnId(
+                named, [&inserted](size_t k) -> const QString& { return inserted[qsizetype(k)]; }, waiting,
+                [this](size_t i) -> const QString& { return m_listWrites[m_listWritesTaken + i].message->id; }))
             co_return;
     }
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
@@ -1144,7 +1146,7 @@ bool ChatRoomModel::markLive(const QString& id)
     }
     m_liveOrder.push_back(id);
     if (m_agreedWindow)
-        m_agreedWindow->markedLive.insert(id);
+        m_agreedWindow->markedLive.push_back(id);
     return true;
 }
 

@@ -626,12 +626,17 @@ private:
     // New messages of the chat waiting on the list's writes of them, in the order they
     // came, and whether the one task taking them runs.
     struct ListWrite {
-        ChatMessage message;
+        MessageEvent::Decoded message;
         LiveWriteWait write;
     };
     // Those before m_listWritesTaken are taken; emptied once all are, keeping its room (a
     // queue of messages this size would allocate each one apart).
     std::vector<ListWrite> m_listWrites;
+    // The fingerprints of those messages' ids, in the same order: a change of the window
+    // asks whether it names one still waiting, and reading thousands of ids again for each
+    // change cost more than taking it.
+    std::vector<quint64> m_listWritePrints;
+    static quint64 idFingerprint(const QString& id);
     size_t m_listWritesTaken = 0;
     bool m_takingListWrites = false;
     bool m_hideCachedOlderThanPage = false;
@@ -659,7 +664,10 @@ private:
         QHash<QString, Date> rows;
         qsizetype beyondGap = 0;
         bool admitsByRange = false; // some row newer than the gap: the visible range admits
-        QSet<QString> markedLive;
+        // Each once: an id is marked live only the first time (the live ids trimmed drop
+        // the agreed window). Only walked, so a list: a set cost a second hash of every
+        // live message's id.
+        std::vector<QString> markedLive;
     };
     std::optional<AgreedWindow> m_agreedWindow;
     // The router of its own when the dependencies bring none.

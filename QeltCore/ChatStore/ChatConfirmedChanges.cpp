@@ -89,7 +89,7 @@ ChatConfirmedChanges::storeServerMessage(SocketProjection1851 event, QString cha
             db.execute(MessageSQL::removed, id, chatId);
             return {Result{Result::Kind::deleted, {}}, true};
         }
-        const ChatMessage& m = event.message;
+        const ChatMessage& m = event.message();
         if (m.id.isEmpty() || m.isLocal() || m.chatId != chatId)
             return {std::nullopt, false};
         const std::optional<ChatMessage> stored = storedCopy(db, m.id);

@@ -130,7 +130,7 @@ void writeChunks(Database& db, size_t count, QStringView head, QStringView row, 
 bool joinsRun(const ChatLiveEvents::LiveEvent1851& event)
 {
     const SocketProjection1851& p = event.projection;
-    const ChatMessage& m = p.message;
+    const ChatMessage& m = p.message();
     return p.kind == SocketProjection1851::Kind::incoming && !m.clientId && m.chatId == event.chatId && !m.isLocal()
         && m.status == ChatMessage::Status::sent;
 }
@@ -145,7 +145,7 @@ size_t runEnd(const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t b
     size_t end = begin;
     while (end < limit && joinsRun(events[end])) {
         const qsizetype known = ids.size();
-        ids.insert(events[end].projection.message.id);
+        ids.insert(events[end].projection.message().id);
         if (ids.size() == known)
             break; // an id the run has already
         ++end;
@@ -406,7 +406,7 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     ids.reserve(end - begin);
     for (size_t i = begin; i < end; ++i) {
         chats.push_back(events[i].chatId.toUtf8());
-        ids.push_back(events[i].projection.message.id.toUtf8());
+        ids.push_back(events[i].projection.message().id.toUtf8());
     }
     KnownChats& known = KnownChats::of(db);
     const std::vector<RunState> states = runStates(db, events, begin, end, chats, ids, known, lookUpIds);
@@ -443,7 +443,7 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
         if (m_store.accountUncertain())
             continue;
         RunState& state = chat->state;
-        const double created = StoredTime::seconds1970(events[i].projection.message.createdAt);
+        const double created = StoredTime::seconds1970(events[i].projection.message().createdAt);
         if (state.cleared && created <= *state.cleared)
             continue;
         const bool gap = state.newest && created > *state.newest;
@@ -489,7 +489,7 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     std::optional<EncodedAhead> forms;
     if (rows.size() >= EncodedAhead::worthFrom)
         forms.emplace(m_store.encoder(), rows.size(), [&events, &rows](size_t k) {
-            return StoredMessageRow::encodedMessage(events[rows[k].event].projection.message);
+            return StoredMessageRow::encodedMessage(events[rows[k].event].projection.message());
         });
     SenderNameMemo& memo = SenderNameMemo::of(db);
     const auto chatOf = [&](const RunRow& row) -> const QByteArray& { return chats[row.event - begin]; };
@@ -595,14 +595,15 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     // rows go without a copy of theirs.
     const std::vector<QString> followed = m_store.inbox().followedChats();
     const auto bindRow = [&](Statement& s, int at, size_t k) {
-        const ChatMessage& m = events[rows[k].event].projection.message;
+        const SocketProjection1851& projection = events[rows[k].event].projection;
+        const ChatMessage& m = projection.message();
         const QByteArray data = forms ? forms->take(k) : StoredMessageRow::encodedMessage(m);
         const QString& chatId = events[rows[k].event].chatId;
+        // The journal keeps the event's own message, shared, for an observed window only.
         StoredMessageRow::journalMessageRow(
             db, m.id, chatId, rows[k].created, data,
-            std::find(followed.cbegin(), followed.cend(), chatId) != followed.cend()
-                ? std::make_shared<const ChatMessage>(m)
-                : nullptr);
+            std::find(followed.cbegin(), followed.cend(), chatId) != followed.cend() ? projection.sharedMessage()
+                                                                                    : nullptr);
         s.bindText(at, ids[rows[k].event - begin]);
         s.bindText(at + 1, chatOf(rows[k]));
         s.bind(at + 2, rows[k].created);
@@ -662,8 +663,8 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
             const LiveEvent1851& event = events[i];
             std::optional<ChatMessage> match;
             const SocketProjection1851& p = event.projection;
-            if (p.kind == SocketProjection1851::Kind::incoming && p.message.clientId)
-                match = pendingMatch(m_store, db, event.chatId, p.message, owner);
+            if (p.kind == SocketProjection1851::Kind::incoming && p.message().clientId)
+                match = pendingMatch(m_store, db, event.chatId, p.message(), owner);
             const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
             burst.outcomes[i].applied = result.first;
             burst.outcomes[i].wrote = result.second;

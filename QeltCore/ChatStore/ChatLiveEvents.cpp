@@ -95,7 +95,7 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
         break;
     }
 
-    const ChatMessage& m = projection.message;
+    const ChatMessage& m = projection.message();
     const bool incoming = projection.kind == Kind::incoming;
     if (m.chatId != chatId || m.isLocal() || m.status != ChatMessage::Status::sent)
         return {false, false};

@@ -91,9 +91,19 @@ std::optional<QString> text(const JSONValue& data, QStringView key)
     return value ? value->stringValue() : std::nullopt;
 }
 
+// The chat id of a message event and whether it is a string, read in one look.
+void readChatId(const JSONValue& data, MessageEvent& event)
+{
+    const JSONValue* value = data.find(u"chatId");
+    event.chatId = value ? value->stringValue() : std::nullopt;
+    event.chatIdIsString = value && value->kind() == JSONValue::Kind::String;
+}
+
 MessageEvent message(const JSONValue& data, MessageEvent::Value value)
 {
-    return MessageEvent{text(data, u"chatId"), std::move(value)};
+    MessageEvent event{std::nullopt, std::move(value), false};
+    readChatId(data, event);
+    return event;
 }
 
 ChatEvent chat(const JSONValue& data, ChatEvent::Kind kind)
@@ -106,14 +116,17 @@ std::optional<ChatMessage> decoded(const JSONValue& data, const LiveMessageDecod
     return decode ? decode(data) : ChatMessage::fromJSON(data, Date::now());
 }
 
-// A new or edited message, made in place: the decoded message is large, and moved once.
+// A new or edited message, made in place: the decoded message is large, and moved once
+// into its share.
 template<typename Kind>
 RoutedEvent::Value decodedMessage(const JSONValue& data, const LiveMessageDecoder& decode)
 {
     RoutedEvent::Value value(std::in_place_type<MessageEvent>);
     MessageEvent& event = std::get<MessageEvent>(value);
-    event.chatId = text(data, u"chatId");
-    event.value.emplace<Kind>().message = decoded(data, decode);
+    readChatId(data, event);
+    Kind& kind = event.value.emplace<Kind>();
+    if (std::optional<ChatMessage> message = decoded(data, decode))
+        kind.message = std::make_shared<const ChatMessage>(std::move(*message));
     return value;
 }
 

@@ -14,6 +14,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -33,15 +34,21 @@ struct ConnectionEvent {
 
 // "message:*". The chat id is the payload's "chatId" read as text (absent when missing).
 struct MessageEvent {
-    // "message:new": the message as decoded once (absent when it did not read).
+    // A message as decoded once, shared by every subscriber that keeps it (the list's
+    // write, an open chat's line): a burst is thousands of them, and a copy of each for
+    // each of them cost the main thread more than reading it. Absent when it did not read.
+    using Decoded = std::shared_ptr<const ChatMessage>;
+    // Two readings are alike when both are absent or their messages are equal.
+    static bool sameMessage(const Decoded& a, const Decoded& b) { return a == b || (a && b && *a == *b); }
+    // "message:new".
     struct Created {
-        std::optional<ChatMessage> message;
-        friend bool operator==(const Created&, const Created&) = default;
+        Decoded message;
+        friend bool operator==(const Created& a, const Created& b) { return sameMessage(a.message, b.message); }
     };
     // "message:edited": the server's copy after the edit.
     struct Edited {
-        std::optional<ChatMessage> message;
-        friend bool operator==(const Edited&, const Edited&) = default;
+        Decoded message;
+        friend bool operator==(const Edited& a, const Edited& b) { return sameMessage(a.message, b.message); }
     };
     struct Deleted {
         std::optional<QString> id;
@@ -68,6 +75,9 @@ struct MessageEvent {
 
     std::optional<QString> chatId;
     Value value;
+    // Whether "chatId" is a JSON string, not a number read as text: a store that takes only
+    // a chat named so asks this of every message of a burst.
+    bool chatIdIsString = false;
     friend bool operator==(const MessageEvent&, const MessageEvent&) = default;
 };
 

@@ -663,6 +663,30 @@ TEST_F(ChatListEventsTest, MalformedPayloadsAreIgnored)
     EXPECT_TRUE(alice->store->avatarUpdates().value(QStringLiteral("c1")).avatarURL != QStringLiteral("7"));
 }
 
+// Only a chat id sent as text names a chat to write into: the router reads a number as
+// its digits too, and the list does not take that for the chat of the same name.
+TEST_F(ChatListEventsTest, ANewMessageIsWrittenOnlyUnderAChatIdSentAsText)
+{
+    struct Case {
+        const char* chatId;
+        bool written;
+    };
+    const Case cases[] = {{"5", false}, {"\"5\"", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chatId);
+        const QString id = QStringLiteral("n%1").arg(++n);
+        send(QStringLiteral("message:new"),
+             JSONValue::fromData(QStringLiteral(R"({"id":"%1","chatId":%2,"senderId":"u2","createdAt":"%3",)"
+                                                R"("type":"text","text":"т","attachments":[]})")
+                                     .arg(id, QLatin1String(c.chatId), iso())
+                                     .toUtf8()));
+        settle();
+        const std::vector<ChatMessage> rows = stored(QStringLiteral("5"));
+        EXPECT_EQ(std::any_of(rows.begin(), rows.end(), [&](const ChatMessage& m) { return m.id == id; }), c.written);
+    }
+}
+
 TEST_F(ChatListEventsTest, AChatUpdateWithAnAvatarFollowsIt)
 {
     const size_t calls = listCalls();
