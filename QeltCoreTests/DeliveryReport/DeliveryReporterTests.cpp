@@ -5,6 +5,8 @@
 #include "DeliveryReport/DeliveryReporter.h"
 #include "SocketRouting/SocketEventRouter.h"
 
+#include <thread>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -127,6 +129,35 @@ TEST_F(DeliveryReport, AMarkOfASignInThatEndedBeforeItWasSentIsDropped)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(server->requests(path).size(), 1u);
+}
+
+// A mark waits for what was posted to the main thread before its first turn, as the
+// database's worker posts the answer of the message's write: that runs first (here it
+// ends the sign-in, so the mark is dropped).
+TEST_F(DeliveryReport, AMarkIsSentAfterWhatWasPostedBehindItsEvent)
+{
+    const QString chat = makeGroup();
+    FakeEvents events;
+    SocketEventRouter router(events);
+    DeliveryReporter reporter(alice->chats, router, [] {});
+    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
+    const QByteArray other = QStringLiteral(R"({"chatId":"%1","id":"m1","senderId":"u2"})").arg(chat).toUtf8();
+
+    events.send(QStringLiteral("message:new"), other.constData(), alice->client.requestSession());
+    std::thread worker([&] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                alice->tokens.clear();
+                alice->cache.setUser(std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
+    worker.join();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(server->requests(path).size(), 0u);
 }
 
 // What reaches the reporter is the router's decoded message; a payload the strict decoder
