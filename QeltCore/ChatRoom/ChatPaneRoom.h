@@ -182,6 +182,9 @@ Q_SIGNALS:
     void callOngoingChanged();
     void scrollRequested(const qelt::ChatScrollIntent& intent);
     void effect(const qelt::ChatRoomEffect& effect);
+    // A live message the room shows once its write answers, newer than those shown and the
+    // only one waiting: a view may lay out its row meanwhile. The rest of a burst are not told.
+    void liveMessageComing(const qelt::ChatMessage& message);
 };
 
 } // namespace qelt

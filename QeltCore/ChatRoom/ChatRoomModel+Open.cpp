@@ -369,11 +369,15 @@ bool ChatRoomModel::awaitListWrite(const SocketEvent& event, const MessageEvent&
         takeListWrite(message, write->await_resume(), me ? std::optional<QString>(me->id) : std::nullopt, true);
         return true;
     }
+    const bool alone = m_listWritesTaken == m_listWrites.size();
     // Shared with the router until it is taken, then copied once into the shown list.
     m_listWrites.emplace_back(created->message, std::move(*write));
     m_listWritePrints.push_back(idFingerprint(message.id));
     if (!std::exchange(m_takingListWrites, true))
         trackOwn(&ChatRoomModel::takeListWrites);
+    // Told while the write is under way, which the main thread would otherwise only wait for.
+    if (alone && !m_messages.empty() && ShownMessages::before(m_messages.back(), message))
+        Q_EMIT liveMessageComing(message);
     return true;
 }
 

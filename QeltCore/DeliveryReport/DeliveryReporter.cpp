@@ -6,6 +6,7 @@
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
 namespace qelt {
@@ -48,16 +49,27 @@ DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std
         if (!target)
             return;
         // The receipt's request is built on this thread: sent once the event has reached
-        // the list and the open chat, it no longer holds up the message's write and showing.
-        const APIRequestSession session = m_api.frame.api().requestSession();
-        QMetaObject::invokeMethod(
-            this,
-            [this, session, target = *target] {
-                if (m_api.frame.api().isCurrent(session))
-                    report(target.chatId, target.messageId);
-            },
-            Qt::QueuedConnection);
+        // the list and the open chat, and from a timer started after that, so that it comes
+        // after what the turns between ran first: the answer of the message's write when it
+        // came meanwhile, and the paint of the message it asked for. It holds up neither.
+        // The receipts of a burst wait together, in their order.
+        m_waiting.push_back(Waiting{m_api.frame.api().requestSession(), *target});
+        if (m_waiting.size() == 1)
+            QMetaObject::invokeMethod(
+                this, [this] { QTimer::singleShot(0, this, [this] { sendWaiting(); }); }, Qt::QueuedConnection);
     });
+}
+
+void DeliveryReporter::sendWaiting()
+{
+    const std::vector<Waiting> waiting = std::exchange(m_waiting, {});
+    QPointer<DeliveryReporter> self(this);
+    for (const Waiting& receipt : waiting) {
+        if (!self)
+            return;
+        if (m_api.frame.api().isCurrent(receipt.session))
+            report(receipt.target.chatId, receipt.target.messageId);
+    }
 }
 
 void DeliveryReporter::notePush(const JSONValue& payload)

@@ -10,6 +10,8 @@
 #include "SocketRouting/RoutedEvent.h"
 #include "Values/JSONValue.h"
 
+#include "Api/APIRequestSession.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 #include <QtCore/QString>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qelt {
 
@@ -52,6 +55,14 @@ public:
     static std::optional<Target> fromPush(const JSONValue& payload);
 
 private:
+    // The socket messages' receipts not sent yet, in their order, under their sign-ins.
+    struct Waiting {
+        APIRequestSession session;
+        Target target;
+    };
+    void sendWaiting();
+
+    std::vector<Waiting> m_waiting;
     ChatsAPI& m_api;
     std::function<void()> m_onMissing;
     std::function<std::optional<QString>()> m_myId = [] { return std::optional<QString>(); };

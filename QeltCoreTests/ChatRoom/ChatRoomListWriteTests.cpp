@@ -607,6 +607,46 @@ TEST_P(RoomListWriteBurstTest, MessagesWaitingOnTheListsWritesAreOneTaskOfTheCha
     EXPECT_EQ(sounds, 4);
 }
 
+// While the list's writes are under way the views are told of the first message waiting
+// alone, newer than those shown, so that its row can be laid out meanwhile: of a burst
+// only that one, and none into a chat showing nothing to follow.
+TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesIsToldAhead)
+{
+    const bool loaded = GetParam();
+    test::TestRoom& room = openRoomWithHistory(loaded);
+    QStringList told;
+    QObject::connect(&room, &ChatPaneRoom::liveMessageComing, &room,
+                     [&](const ChatMessage& message) { told << message.id; });
+    Gate database;
+    auto holding = store->queue().run(database.hold());
+    deliverBurst();
+    EXPECT_EQ(told, loaded ? QStringList{QStringLiteral("live1")} : QStringList()) << told.join(u',').toStdString();
+    database.open();
+    runTask(std::move(holding), 60s);
+    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+                          60s));
+    runTask(room.settle(), 60s);
+    EXPECT_EQ(told.size(), loaded ? 1 : 0);
+
+    // A message older than the newest shown is not told: it does not go at the end.
+    told.clear();
+    Gate again;
+    auto holdingAgain = store->queue().run(again.hold());
+    socket.deliver(QStringLiteral("message:new"),
+                   messageJSON(QStringLiteral("late"), QStringLiteral("u2"), QStringLiteral("c1"),
+                               QDateTime::fromSecsSinceEpoch(t0 + 100, Qt::UTC)),
+                   client->requestSession());
+    socket.deliver(QStringLiteral("message:new"),
+                   messageJSON(QStringLiteral("next"), QStringLiteral("u2"), QStringLiteral("c1"),
+                               QDateTime::fromSecsSinceEpoch(t0 + 200, Qt::UTC)),
+                   client->requestSession());
+    EXPECT_TRUE(told.isEmpty()) << told.join(u',').toStdString();
+    again.open();
+    runTask(std::move(holdingAgain), 60s);
+    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("next")) && room.inFlightCount() == 0 && listIdle(); },
+                          60s));
+}
+
 TEST_P(RoomListWriteBurstTest, AChatClosedWhileItsMessagesWaitOnTheListsWritesShowsNoneOfThem)
 {
     const bool loaded = GetParam();

@@ -5,6 +5,8 @@
 #include "DeliveryReport/DeliveryReporter.h"
 #include "SocketRouting/SocketEventRouter.h"
 
+#include <thread>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -127,6 +129,73 @@ TEST_F(DeliveryReport, AMarkOfASignInThatEndedBeforeItWasSentIsDropped)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(server->requests(path).size(), 1u);
+}
+
+// A mark waits for what was posted to the main thread before its first turn, as the
+// database's worker posts the answer of the message's write: that runs first (here it
+// ends the sign-in, so the mark is dropped).
+TEST_F(DeliveryReport, AMarkIsSentAfterWhatWasPostedBehindItsEvent)
+{
+    const QString chat = makeGroup();
+    FakeEvents events;
+    SocketEventRouter router(events);
+    DeliveryReporter reporter(alice->chats, router, [] {});
+    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
+    const QByteArray other = QStringLiteral(R"({"chatId":"%1","id":"m1","senderId":"u2"})").arg(chat).toUtf8();
+
+    events.send(QStringLiteral("message:new"), other.constData(), alice->client.requestSession());
+    std::thread worker([&] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                alice->tokens.clear();
+                alice->cache.setUser(std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
+    worker.join();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(server->requests(path).size(), 0u);
+}
+
+// The marks of messages that came together wait together: each is sent once, and only
+// under the sign-in its message came in.
+TEST_F(DeliveryReport, TheMarksOfMessagesThatCameTogetherAreEachSentOnce)
+{
+    const QString chat = makeGroup();
+    FakeEvents events;
+    SocketEventRouter router(events);
+    DeliveryReporter reporter(alice->chats, router, [] {});
+    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    const APIRequestSession current = alice->client.requestSession();
+    APIRequestSession earlier = current;
+    earlier.scope.generation += 1;
+    const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
+    const auto send = [&](const char* id, const APIRequestSession& session) {
+        const QByteArray json = QStringLiteral(R"({"chatId":"%1","id":"%2","senderId":"u2"})").arg(chat, id).toUtf8();
+        events.send(QStringLiteral("message:new"), json.constData(), session);
+    };
+    send("a", current);
+    send("b", earlier);
+    send("c", current);
+    const auto marked = [&] {
+        QStringList ids;
+        for (const QJsonValue& entry : server->control("GET", QStringLiteral("/api/__chats/log"))["log"].toArray())
+            if (entry[QStringLiteral("path")].toString() == path)
+                ids << QJsonDocument::fromJson(entry[QStringLiteral("body")].toString().toUtf8())
+                           .object()[QStringLiteral("messageId")]
+                           .toString();
+        return ids;
+    };
+    for (int i = 0; i < 200 && marked().size() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A mark sent after these reaches the server after them: nothing else was on its way.
+    runTask(reporter.report(chat, QStringLiteral("probe")));
+    QStringList seen = marked();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("probe")}));
 }
 
 // What reaches the reporter is the router's decoded message; a payload the strict decoder

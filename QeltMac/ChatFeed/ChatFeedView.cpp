@@ -288,6 +288,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     if (FeedContactCards* cards = m_options.contactCards)
         connect(cards, &FeedContactCards::changed, this, [this] {
             m_layouts.clear();
+            m_prepared.reset();
             m_heights.clear();
             rebuild();
         });
@@ -296,12 +297,14 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         m_style = FeedStyle::from(ViewTheme::current());
         m_style.seeThrough = m_options.seeThrough;
         m_layouts.clear();
+        m_prepared.reset();
         m_heights.clear();
         rebuild();
     });
 
     if (m_room) {
         connect(m_room, &ChatPaneRoom::messagesChanged, this, &ChatFeedView::rebuildMessages);
+        connect(m_room, &ChatPaneRoom::liveMessageComing, this, &ChatFeedView::prepareLiveRow);
         // The older row and the typing row are rows of their own: the messages' rows keep.
         connect(m_room, &ChatPaneRoom::hasMoreOlderChanged, this, &ChatFeedView::rebuildMessages);
         connect(m_room, &ChatPaneRoom::typersChanged, this, &ChatFeedView::rebuildMessages);
@@ -760,12 +763,12 @@ ChatDelivery ChatFeedView::deliveryOf(const ChatMessage& m) const
     return m_room ? m_room->delivery(m) : chatDelivery(m, std::nullopt, std::nullopt);
 }
 
-MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
+MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatSeriesPosition> position) const
 {
     MessageRowInput in;
     const bool reported = m_options.isReported && m_options.isReported(m.id);
     in.message = reported ? reportedPlaceholder(m) : m;
-    in.position = m_positions.value(m.id, ChatSeriesPosition::single);
+    in.position = position ? *position : m_positions.value(m.id, ChatSeriesPosition::single);
     in.mine = m_facts.myId && m.senderId == *m_facts.myId;
     in.groupLayout = m_facts.groupLayout;
     in.showsDeliveryWord = m_lastMineId && *m_lastMineId == m.id;
@@ -904,7 +907,16 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     const MessageRowInput in = rowInput(*m);
     const quint64 key = contentKey(in);
     if (!row.layout || row.key != key || row.width != width) {
-        row.layout = std::make_shared<MessageRowLayout>(in, m_style, width, row.layout.get());
+        std::shared_ptr<MessageRowLayout> prepared;
+        if (m_prepared && m_prepared->id == item.messageId) {
+            if (m_prepared->key == key && m_prepared->width == width)
+                prepared = std::move(m_prepared->layout);
+            else if (!row.layout)
+                row.layout = std::move(m_prepared->layout);
+            m_prepared.reset();
+        }
+        row.layout = prepared ? std::move(prepared)
+                              : std::make_shared<MessageRowLayout>(in, m_style, width, row.layout.get());
         row.key = key;
         row.width = width;
     }
@@ -912,6 +924,36 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     m_heights.insert(item.messageId, {key, width, row.layout->height(), m_generation, *m, in.position,
                                       in.showsDeliveryWord, in.delivery, m_inputsEpoch});
     return row.layout.get();
+}
+
+// The new message's row as it will show once the room takes the message after the one
+// shown last, laid out and drawn now, while the main thread would only wait for its write.
+void ChatFeedView::prepareLiveRow(const ChatMessage& message)
+{
+    m_prepared.reset();
+    // Only where the row will show at once: at the bottom of a feed on screen.
+    if (m_detached || !m_room || !isVisible() || !m_atBottom || m_index.contains(message.id))
+        return;
+    const std::span<const ChatMessage> shown = m_room->messages();
+    if (shown.empty())
+        return;
+    // Its place in its series beside the message that will stand before it, and the
+    // delivery word it takes when it is the user's.
+    ChatDayKeys keys(m_facts.zone);
+    const std::vector<ChatMessage> pair{shown.back(), message};
+    const std::vector<qint64> days{keys.key(pair[0].createdAt), keys.key(pair[1].createdAt)};
+    MessageRowInput in = rowInput(message, ChatSeries::positionAt(pair, days, 1));
+    in.showsDeliveryWord = in.mine;
+    const double width = rowWidth();
+    auto layout = std::make_shared<MessageRowLayout>(in, m_style, width);
+    if (m_paintedOnce)
+        layout->preparePicture(MessageRowState{}, m_style, viewport()->devicePixelRatioF());
+    m_prepared = Prepared{message.id, contentKey(in), width, std::move(layout)};
+}
+
+const MessageRowLayout* ChatFeedView::preparedRow(const QString& messageId) const
+{
+    return m_prepared && m_prepared->id == messageId ? m_prepared->layout.get() : nullptr;
 }
 
 bool ChatFeedView::keyHolds(const Measured& known, const ChatMessage& message) const

@@ -172,6 +172,9 @@ public:
     FeedBubbleOverlay* bubbleOverlay(const QString& chatId);
     // The layout of a row, made when missing.
     const MessageRowLayout* rowLayout(const QString& messageId);
+    // The row of a live message laid out ahead, before the room shows the message; none
+    // once taken or given up.
+    const MessageRowLayout* preparedRow(const QString& messageId) const;
     std::vector<ItemKind> itemKinds() const;
     // The message rows on screen, top to bottom, with what assistive technology reads.
     std::vector<FeedAccessibleRow> accessibleRows();
@@ -316,11 +319,13 @@ private:
     std::optional<std::size_t> itemAt(double contentY) const;
     std::optional<std::size_t> indexOfMessage(const QString& id) const;
     const ChatMessage* message(const QString& id) const;
-    MessageRowInput rowInput(const ChatMessage& message) const;
+    // At the message's place in its series, or at `position` for one not built yet.
+    MessageRowInput rowInput(const ChatMessage& message, std::optional<ChatSeriesPosition> position = std::nullopt) const;
     quint64 contentKey(const MessageRowInput& input) const;
     double estimate(const Item& item) const;
     double measure(std::size_t index);
     const MessageRowLayout* layoutFor(std::size_t index);
+    void prepareLiveRow(const ChatMessage& message);
     // The senders' avatars of the rows in `area` of the viewport, with their circles;
     // their decorations over the painted rows.
     std::vector<RowAvatarDecorations::OnScreen> senderAvatars(const QRect& area);
@@ -367,6 +372,16 @@ private:
     std::optional<std::size_t> m_lastMineIndex;
     bool m_builtOlder = false;
     QHash<QString, Row> m_layouts;
+    // The row of a live message laid out and drawn while its write was under way, as it
+    // would show at the end: taken by the row once the message shows, when made of the
+    // same input, or lending it its text otherwise.
+    struct Prepared {
+        QString id;
+        quint64 key = 0;
+        double width = 0;
+        std::shared_ptr<MessageRowLayout> layout;
+    };
+    std::optional<Prepared> m_prepared;
     QHash<QString, Measured> m_heights;
     // Senders' photos by address, and the addresses asked for (a failed one stays asked).
     QHash<QString, QImage> m_photos;

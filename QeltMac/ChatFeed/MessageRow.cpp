@@ -664,26 +664,7 @@ void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, con
     const QRectF bounds = contentBounds();
     if (bounds.height() > maxPictureHeight || (m_picture.isNull() && !makePicture))
         return paint(painter, origin, state, style);
-    // Over the feed's plain background the picture carries that background, so that
-    // copying it is a plain copy rather than a blend; under a highlight, reaching past
-    // the row (onto a neighbour's pixels) or over a wallpaper, it stays transparent.
-    const QRect pictureRect = bounds.toAlignedRect();
-    const bool opaque = !state.highlighted && !state.selected && pictureRect.top() >= 0
-        && pictureRect.bottom() + 1 <= m_height && style.colors.background.alpha() == 255 && !style.seeThrough;
-    const QColor backdrop = opaque ? style.colors.background : QColor(Qt::transparent);
-    if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio)
-        || m_pictureBackdrop != backdrop) {
-        const QSize size = (QSizeF(pictureRect.size()) * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
-        m_picture = QPixmap(size);
-        m_picture.setDevicePixelRatio(devicePixelRatio);
-        m_picture.fill(backdrop);
-        m_pictureBackdrop = backdrop;
-        m_pictureRect = QRectF(pictureRect);
-        QPainter p(&m_picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-m_pictureRect.topLeft());
-        paintContent(p, style);
-    }
+    keepPicture(state, style, devicePixelRatio);
     painter.save();
     painter.translate(origin);
     if (state.highlighted || state.selected) {
@@ -703,6 +684,37 @@ void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, con
         paintOverlay(painter, state, style);
     }
     painter.restore();
+}
+
+void MessageRowLayout::preparePicture(const MessageRowState& state, const FeedStyle& style,
+                                      qreal devicePixelRatio) const
+{
+    if (contentBounds().height() <= maxPictureHeight)
+        keepPicture(state, style, devicePixelRatio);
+}
+
+void MessageRowLayout::keepPicture(const MessageRowState& state, const FeedStyle& style, qreal devicePixelRatio) const
+{
+    // Over the feed's plain background the picture carries that background, so that
+    // copying it is a plain copy rather than a blend; under a highlight, reaching past
+    // the row (onto a neighbour's pixels) or over a wallpaper, it stays transparent.
+    const QRect pictureRect = contentBounds().toAlignedRect();
+    const bool opaque = !state.highlighted && !state.selected && pictureRect.top() >= 0
+        && pictureRect.bottom() + 1 <= m_height && style.colors.background.alpha() == 255 && !style.seeThrough;
+    const QColor backdrop = opaque ? style.colors.background : QColor(Qt::transparent);
+    if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio)
+        || m_pictureBackdrop != backdrop) {
+        const QSize size = (QSizeF(pictureRect.size()) * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
+        m_picture = QPixmap(size);
+        m_picture.setDevicePixelRatio(devicePixelRatio);
+        m_picture.fill(backdrop);
+        m_pictureBackdrop = backdrop;
+        m_pictureRect = QRectF(pictureRect);
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-m_pictureRect.topLeft());
+        paintContent(p, style);
+    }
 }
 
 std::vector<QRectF> MessageRowLayout::inRow(std::vector<QRectF> rects) const

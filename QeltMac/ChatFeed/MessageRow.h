@@ -196,6 +196,9 @@ public:
     // and copied so. The feed need not fill its background there first.
     std::optional<QRect> opaqueCover(const QPointF& origin, const MessageRowState& state, const FeedStyle& style,
                                      qreal devicePixelRatio) const;
+    // Draws the picture paintCached keeps for `state` before the row is first painted;
+    // nothing for a row that is painted directly.
+    void preparePicture(const MessageRowState& state, const FeedStyle& style, qreal devicePixelRatio) const;
     bool hasCachedPicture() const { return !m_picture.isNull(); }
     // Changes whenever the kept picture is made again.
     qint64 pictureKey() const { return m_picture.cacheKey(); }
@@ -210,6 +213,8 @@ public:
 
 private:
     void paintContent(QPainter& painter, const FeedStyle& style) const;
+    // Draws the kept picture again unless the one kept suits `state` and the device.
+    void keepPicture(const MessageRowState& state, const FeedStyle& style, qreal devicePixelRatio) const;
     void paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const;
     QRectF contentBounds() const;
     // What tints file tiles and play marks.

@@ -321,6 +321,99 @@ TEST(ChatFeedView, AChangeAtTheEndShowsEveryRowAsABuildOfTheWholeListDoes)
         }
 }
 
+// The row of a live message laid out and drawn while its write is under way is the one
+// shown once the message comes as it was told, and otherwise lends what still holds: the
+// feed shows what a feed told nothing ahead shows.
+TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
+{
+    const auto at = [](qint64 minutes) { return Date::fromMicroseconds(kNow.microsecondsSinceEpoch + minutes * 60'000'000); };
+    const QString& me = FeedSamples::me;
+    const QString& peer = FeedSamples::peer;
+    std::vector<ChatMessage> start;
+    // The peer's last, which the live message of the peer goes on.
+    for (int i = 0; i < 14; ++i)
+        start.push_back(text(QStringLiteral("h%1").arg(i), i % 4 < 2 ? peer : me, QStringLiteral("Сообщение %1").arg(i),
+                             at(-qint64(14 - i) * 10)));
+    const ChatMessage live = text(u"live"_qs, peer, u"Живое сообщение, пришло только что"_qs, at(-1));
+    const auto append = [](FixedChatRoom& room, const ChatMessage& m) {
+        std::vector<ChatMessage> next(room.messages().begin(), room.messages().end());
+        next.push_back(m);
+        room.setMessages(std::move(next));
+    };
+    struct Case {
+        const char* name;
+        // What happens between the row's layout and the message's showing.
+        std::function<void(Harness&)> meanwhile;
+        bool taken;    // the row shown is the one laid out ahead
+        bool textLent; // else its text is
+    };
+    const Case cases[] = {
+        {"as it was told", [](Harness&) {}, true, true},
+        // Its place in its series moved: it no longer follows the peer's row.
+        {"after a message of the user's", [&](Harness& h) { append(h.room, text(u"mine"_qs, me, u"Моё"_qs, at(-2))); },
+         false, true},
+        {"in a narrower feed", [](Harness& h) { h.feed->resize(420, 500); }, false, false},
+    };
+    const auto picture = [](Harness& h) {
+        QImage image(h.feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        // Twice: a row's first paint keeps no picture of it.
+        for (int pass = 0; pass < 2; ++pass) {
+            image.fill(Qt::cyan);
+            h.feed->viewport()->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        return image;
+    };
+    for (const bool group : {false, true})
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (group ? ", a group" : "");
+            const auto tune = [group](test::FeedSetup& setup) {
+                setup.room.groupLayout = group;
+                setup.view.now = [] { return kNow; };
+            };
+            Harness h(start, tune), told(start, tune);
+            picture(h);
+            picture(told);
+            Q_EMIT told.room.liveMessageComing(live);
+            const MessageRowLayout* ahead = told.feed->preparedRow(live.id);
+            ASSERT_TRUE(ahead) << name;
+            EXPECT_TRUE(ahead->hasCachedPicture()) << name;
+            const auto* aheadText = ahead->textBlock().layout();
+            for (Harness* feed : {&h, &told}) {
+                c.meanwhile(*feed);
+                settle();
+                append(feed->room, live);
+                settle();
+            }
+            const MessageRowLayout* shown = told.feed->rowLayout(live.id);
+            ASSERT_TRUE(shown) << name;
+            EXPECT_EQ(shown == ahead, c.taken) << name;
+            EXPECT_EQ(shown->textBlock().layout() == aheadText, c.textLent) << name;
+            EXPECT_FALSE(told.feed->preparedRow(live.id)) << name;
+            EXPECT_EQ(told.feed->rowRect(live.id), h.feed->rowRect(live.id)) << name;
+            EXPECT_EQ(told.feed->contentHeight(), h.feed->contentHeight()) << name;
+            EXPECT_EQ(told.bar()->value(), h.bar()->value()) << name;
+            EXPECT_TRUE(picture(told) == picture(h)) << name;
+        }
+}
+
+// Nothing is laid out ahead for a message the feed shows already, nor while the reader
+// is away from the bottom, where the row would not show.
+TEST(ChatFeedView, NoRowIsLaidOutAheadWhereItWouldNotShowAtOnce)
+{
+    Harness h(FeedSamples::history(120, kNow));
+    const ChatMessage shown = h.room.messages().back();
+    Q_EMIT h.room.liveMessageComing(shown);
+    EXPECT_FALSE(h.feed->preparedRow(shown.id));
+    ChatMessage live = shown;
+    live.id = u"live"_qs;
+    live.createdAt = Date::fromMicroseconds(shown.createdAt.microsecondsSinceEpoch + 1'000'000);
+    h.wheelUp();
+    h.wheelUp();
+    ASSERT_FALSE(h.feed->isAtBottom());
+    Q_EMIT h.room.liveMessageComing(live);
+    EXPECT_FALSE(h.feed->preparedRow(live.id));
+}
+
 TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
 {
     Harness h(FeedSamples::history(200, kNow));
