@@ -2,7 +2,9 @@
 
 #include "Shell/MultimediaModule.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QIODevice>
+#include <QtCore/QTimer>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioFormat>
 #include <QtMultimedia/QAudioInput>
@@ -22,6 +24,7 @@
 #include <QtMultimedia/QVideoSink>
 
 #include <algorithm>
+#include <chrono>
 
 #include <dlfcn.h>
 
@@ -187,71 +190,105 @@ private:
     std::optional<QString> m_error;
 };
 
+// The Qt player with its outputs, apart from its port: one let go while its file still loads
+// outlives the port until the load ends. Taken down mid-load (its pipeline set to NULL while
+// it prerolls) its decoder's threads were seen crashing in GStreamer; once loaded, its end is
+// plain. It is muted and nobody hears from it meanwhile; the application's end takes any left.
+class PlayerCore final : public QObject {
+public:
+    PlayerCore() { player.setAudioOutput(&audio); }
+
+    // Ends now, or once the load ends (at the latest after `patience`).
+    void end()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || player.mediaStatus() != QMediaPlayer::LoadingMedia) {
+            delete this;
+            return;
+        }
+        setParent(app);
+        audio.setMuted(true);
+        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status != QMediaPlayer::LoadingMedia)
+                deleteLater();
+        });
+        QTimer::singleShot(patience, this, [this] { deleteLater(); });
+    }
+
+    static constexpr std::chrono::seconds patience{5};
+    QMediaPlayer player{this};
+    QAudioOutput audio{this};
+    QVideoSink sink{this};
+};
+
 class MediaPlayer final : public MediaPlayerPort {
 public:
     MediaPlayer()
     {
-        m_player.setAudioOutput(&m_audio);
-        QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player,
-                         [this](QMediaPlayer::PlaybackState state) {
-                             if (m_events.stateChanged)
-                                 m_events.stateChanged(State(state));
-                         });
-        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
-                         [this](QMediaPlayer::MediaStatus status) {
-                             if (m_events.statusChanged)
-                                 m_events.statusChanged(Status(status));
-                         });
-        QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 ms) {
+        QMediaPlayer* player = &m_core->player;
+        QObject* context = m_context.get();
+        QObject::connect(player, &QMediaPlayer::playbackStateChanged, context, [this](QMediaPlayer::PlaybackState state) {
+            if (m_events.stateChanged)
+                m_events.stateChanged(State(state));
+        });
+        QObject::connect(player, &QMediaPlayer::mediaStatusChanged, context, [this](QMediaPlayer::MediaStatus status) {
+            if (m_events.statusChanged)
+                m_events.statusChanged(Status(status));
+        });
+        QObject::connect(player, &QMediaPlayer::positionChanged, context, [this](qint64 ms) {
             if (m_events.positionChanged)
                 m_events.positionChanged(ms);
         });
-        QObject::connect(&m_player, &QMediaPlayer::durationChanged, &m_player, [this](qint64 ms) {
+        QObject::connect(player, &QMediaPlayer::durationChanged, context, [this](qint64 ms) {
             if (m_events.durationChanged)
                 m_events.durationChanged(ms);
         });
-        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
+        QObject::connect(player, &QMediaPlayer::errorOccurred, context,
                          [this](QMediaPlayer::Error error, const QString& text) {
                              if (m_events.failed)
                                  m_events.failed(int(error), text);
                          });
-        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, &m_sink, [this](const QVideoFrame& frame) {
+        // Sent from the backend's streaming thread, taken on this one.
+        QObject::connect(&m_core->sink, &QVideoSink::videoFrameChanged, context, [this](const QVideoFrame& frame) {
             if (m_framesWanted && frame.isValid() && m_events.frame)
                 m_events.frame(frame.toImage());
         });
     }
     ~MediaPlayer() override
     {
-        m_events = {};
-        m_player.setVideoSink(nullptr);
+        // The connections and the frames on their way go with their context.
+        m_context.reset();
+        m_core.release()->end();
     }
 
     void listen(Events events) override { m_events = std::move(events); }
-    void setSource(const QUrl& source) override { m_player.setSource(source); }
-    void play() override { m_player.play(); }
-    void pause() override { m_player.pause(); }
-    void stop() override { m_player.stop(); }
-    void setPosition(qint64 ms) override { m_player.setPosition(ms); }
-    qint64 position() const override { return m_player.position(); }
-    qint64 duration() const override { return m_player.duration(); }
-    State state() const override { return State(m_player.playbackState()); }
-    Status status() const override { return Status(m_player.mediaStatus()); }
-    void setMuted(bool muted) override { m_audio.setMuted(muted); }
+    void setSource(const QUrl& source) override { m_core->player.setSource(source); }
+    void play() override { m_core->player.play(); }
+    void pause() override { m_core->player.pause(); }
+    void stop() override { m_core->player.stop(); }
+    void setPosition(qint64 ms) override { m_core->player.setPosition(ms); }
+    qint64 position() const override { return m_core->player.position(); }
+    qint64 duration() const override { return m_core->player.duration(); }
+    State state() const override { return State(m_core->player.playbackState()); }
+    Status status() const override { return Status(m_core->player.mediaStatus()); }
+    void setMuted(bool muted) override { m_core->audio.setMuted(muted); }
     void setFramesWanted(bool wanted) override
     {
-        if (m_framesWanted == wanted)
-            return;
         m_framesWanted = wanted;
-        // Without a sink the backend converts no frames.
-        m_player.setVideoSink(wanted ? &m_sink : nullptr);
+        // The sink, once there, stays for the player's life: the backend swaps it for its own
+        // by stopping it, which is the same end mid-load. Frames not wanted go unconverted.
+        if (wanted && !m_sinkAttached) {
+            m_sinkAttached = true;
+            m_core->player.setVideoSink(&m_core->sink);
+        }
     }
 
 private:
-    QMediaPlayer m_player;
-    QAudioOutput m_audio;
-    QVideoSink m_sink;
+    std::unique_ptr<PlayerCore> m_core = std::make_unique<PlayerCore>();
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
     Events m_events;
     bool m_framesWanted = false;
+    bool m_sinkAttached = false;
 };
 
 static_assert(int(QMediaPlayer::StoppedState) == int(MediaPlayerPort::State::stopped)

@@ -1,13 +1,17 @@
 // The multimedia module as the program loads it: the real one beside the program makes
 // every port, a missing one is refused with a Russian reason, and a wait for the module on
 // a worker answers on the main thread, never after its context has gone, and a program that
-// quits during the backend's load still ends.
+// quits during the backend's load still ends. Its player, let go while its file loads, ends
+// once the load does.
 
 #include "Shell/MultimediaModule.h"
 #include "Shell/ProgramModule.h"
 
 #include "Harness/QuitLaunch.h"
+#include "Harness/TempHome.h"
+#include "../Media/VideoFixture.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <set>
 
 using namespace qelt;
@@ -158,4 +163,58 @@ TEST(MultimediaBackend, TheMainThreadsFirstPortsMapNoLibraryOnceTheModuleIsLoade
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     EXPECT_TRUE(added.isEmpty()) << added.join(QStringLiteral(", ")).toStdString();
     output->stop();
+}
+
+namespace {
+
+// The backend's players alive in this process, the ended ones still held included.
+int livePlayers()
+{
+    int count = 0;
+    for (QObject* object : QCoreApplication::instance()->findChildren<QObject*>())
+        count += object->inherits("QMediaPlayer") ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A player let go while its file still loads keeps its pipeline, muted, until the load ends and
+// only then ends it: taken down mid-load, the decoder's threads crashed in GStreamer now and
+// then. One with nothing loading ends at once.
+TEST(MultimediaModule, APlayerLetGoWhileItsFileLoadsEndsOnlyOnceTheLoadEnds)
+{
+    const MultimediaModule::Loaded* loaded = nullptr;
+    QObject context;
+    MultimediaModule::withBackend().whenLoaded(&context,
+                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
+    // The first load of a fresh cache also builds GStreamer's registry.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
+    test::TempHome home;
+    const QString path = home.path() + QStringLiteral("/clip.mp4");
+    test::makeTestVideo(path, {320, 240, 30, 0.3, false, 0});
+    const QUrl clip = QUrl::fromLocalFile(path);
+
+    enum class Before { nothing, loading, loaded };
+    for (const Before before : {Before::nothing, Before::loading, Before::loaded}) {
+        SCOPED_TRACE(int(before));
+        ASSERT_EQ(livePlayers(), 0);
+        std::unique_ptr<MediaPlayerPort> player = loaded->ports->newMediaPlayer();
+        player->setFramesWanted(true);
+        if (before != Before::nothing)
+            player->setSource(clip);
+        if (before == Before::loaded) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player->status() == MediaPlayerPort::Status::loaded; }, 10'000));
+        }
+        if (before == Before::loading) {
+            ASSERT_EQ(player->status(), MediaPlayerPort::Status::loading);
+        }
+        player.reset();
+        if (before == Before::loading) {
+            EXPECT_EQ(livePlayers(), 1) << "ended while its file loaded";
+            EXPECT_TRUE(QTest::qWaitFor([] { return livePlayers() == 0; }, 10'000)) << "kept after its load";
+        } else {
+            EXPECT_EQ(livePlayers(), 0);
+        }
+    }
 }
