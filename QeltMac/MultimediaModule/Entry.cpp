@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QIODevice>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioFormat>
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -192,8 +195,8 @@ private:
 
 // The Qt player with its outputs, apart from its port: one let go while its file still loads
 // outlives the port until the load ends. Taken down mid-load (its pipeline set to NULL while
-// it prerolls) its decoder's threads were seen crashing in GStreamer; once loaded, its end is
-// plain. It is muted and nobody hears from it meanwhile; the application's end takes any left.
+// it prerolls) its decoder's threads now and then crashed in GStreamer; once loaded, its end
+// is plain. Muted meanwhile, and nobody hears from it; the application's end takes any left.
 class PlayerCore final : public QObject {
 public:
     PlayerCore() { player.setAudioOutput(&audio); }
@@ -213,12 +216,32 @@ public:
                 deleteLater();
         });
         QTimer::singleShot(patience, this, [this] { deleteLater(); });
+        static const bool atQuit = [] {
+            qAddPostRoutine(&endHeld);
+            return true;
+        }();
+        Q_UNUSED(atQuit);
+        std::erase_if(held(), [](const QPointer<PlayerCore>& gone) { return gone.isNull(); });
+        held().emplace_back(this);
     }
 
     static constexpr std::chrono::seconds patience{5};
     QMediaPlayer player{this};
     QAudioOutput audio{this};
     QVideoSink sink{this};
+
+private:
+    static std::vector<QPointer<PlayerCore>>& held()
+    {
+        static std::vector<QPointer<PlayerCore>> cores;
+        return cores;
+    }
+    // While the application object is still whole.
+    static void endHeld()
+    {
+        for (const QPointer<PlayerCore>& core : std::exchange(held(), {}))
+            delete core.data();
+    }
 };
 
 class MediaPlayer final : public MediaPlayerPort {
