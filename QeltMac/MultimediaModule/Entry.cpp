@@ -3,6 +3,8 @@
 #include "Shell/MultimediaModule.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QIODevice>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -193,28 +195,32 @@ private:
     std::optional<QString> m_error;
 };
 
-// The Qt player with its outputs, apart from its port: one let go while its file still loads
-// outlives the port until the load ends. Taken down mid-load (its pipeline set to NULL while
-// it prerolls) its decoder's threads now and then crashed in GStreamer; once loaded, its end
-// is plain. Muted meanwhile, and nobody hears from it; the application's end takes any left.
+// The Qt player with its outputs, apart from its port: one let go while its decoder still works
+// through the file outlives the port until it is done. Taken down mid-load (its pipeline set to
+// NULL while it prerolls) or while its decoder drained the last frames of a short file, the
+// decoder's threads now and then crashed in GStreamer. Muted meanwhile, and nobody hears from
+// it; the application's end takes any left.
 class PlayerCore final : public QObject {
 public:
     PlayerCore() { player.setAudioOutput(&audio); }
 
-    // Ends now, or once the load ends (at the latest after `patience`).
+    // Ends now, or once the decoder is done (at the latest after `patience`).
     void end()
     {
         QCoreApplication* app = QCoreApplication::instance();
-        if (!app || player.mediaStatus() != QMediaPlayer::LoadingMedia) {
+        if (!app || !decoding()) {
             delete this;
             return;
         }
         setParent(app);
         audio.setMuted(true);
-        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status != QMediaPlayer::LoadingMedia)
+        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus) {
+            if (!decoding())
                 deleteLater();
+            else
+                playOut();
         });
+        playOut();
         QTimer::singleShot(patience, this, [this] { deleteLater(); });
         static const bool atQuit = [] {
             qAddPostRoutine(&endHeld);
@@ -231,14 +237,43 @@ public:
     QVideoSink sink{this};
 
 private:
+    // Loading, or loaded with no more than the decoder takes in at once left to play: the
+    // decoder then holds the file's end and drains it as the paused sink lets it.
+    bool decoding() const
+    {
+        switch (player.mediaStatus()) {
+        case QMediaPlayer::LoadingMedia: return true;
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferingMedia:
+        case QMediaPlayer::BufferedMedia:
+            return player.duration() > 0 && player.duration() - player.position() <= shortRest.count();
+        default: return false;
+        }
+    }
+    // A loaded file's short rest is played to its end, so that the drain finishes.
+    void playOut()
+    {
+        if (player.mediaStatus() != QMediaPlayer::LoadingMedia && player.playbackState() != QMediaPlayer::PlayingState)
+            player.play();
+    }
+    static constexpr std::chrono::milliseconds shortRest{2000};
     static std::vector<QPointer<PlayerCore>>& held()
     {
         static std::vector<QPointer<PlayerCore>> cores;
         return cores;
     }
-    // While the application object is still whole.
+    // While the application object is still whole: the decoders still at work finish first,
+    // as at any other end, within the patience.
     static void endHeld()
     {
+        const QDeadlineTimer deadline(patience);
+        const auto working = [] {
+            return std::any_of(held().begin(), held().end(), [](const QPointer<PlayerCore>& core) {
+                return core && core->decoding();
+            });
+        };
+        while (working() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         for (const QPointer<PlayerCore>& core : std::exchange(held(), {}))
             delete core.data();
     }
