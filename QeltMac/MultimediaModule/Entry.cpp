@@ -2,7 +2,12 @@
 
 #include "Shell/MultimediaModule.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QIODevice>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioFormat>
 #include <QtMultimedia/QAudioInput>
@@ -22,6 +27,9 @@
 #include <QtMultimedia/QVideoSink>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -187,71 +195,158 @@ private:
     std::optional<QString> m_error;
 };
 
+// The Qt player with its outputs, apart from its port: one let go while its decoder still works
+// through the file outlives the port until it is done. Taken down mid-load (its pipeline set to
+// NULL while it prerolls) or while its decoder drained the last frames of a short file, the
+// decoder's threads now and then crashed in GStreamer. Muted meanwhile, and nobody hears from
+// it; the application's end takes any left.
+class PlayerCore final : public QObject {
+public:
+    PlayerCore() { player.setAudioOutput(&audio); }
+
+    // Ends now, or once the decoder is done (at the latest after `patience`).
+    void end()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || !decoding()) {
+            delete this;
+            return;
+        }
+        setParent(app);
+        audio.setMuted(true);
+        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus) {
+            if (!decoding())
+                deleteLater();
+            else
+                playOut();
+        });
+        playOut();
+        QTimer::singleShot(patience, this, [this] { deleteLater(); });
+        static const bool atQuit = [] {
+            qAddPostRoutine(&endHeld);
+            return true;
+        }();
+        Q_UNUSED(atQuit);
+        std::erase_if(held(), [](const QPointer<PlayerCore>& gone) { return gone.isNull(); });
+        held().emplace_back(this);
+    }
+
+    static constexpr std::chrono::seconds patience{5};
+    QMediaPlayer player{this};
+    QAudioOutput audio{this};
+    QVideoSink sink{this};
+
+private:
+    // Loading, or loaded with no more than the decoder takes in at once left to play: the
+    // decoder then holds the file's end and drains it as the paused sink lets it.
+    bool decoding() const
+    {
+        switch (player.mediaStatus()) {
+        case QMediaPlayer::LoadingMedia: return true;
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferingMedia:
+        case QMediaPlayer::BufferedMedia:
+            return player.duration() > 0 && player.duration() - player.position() <= shortRest.count();
+        default: return false;
+        }
+    }
+    // A loaded file's short rest is played to its end, so that the drain finishes.
+    void playOut()
+    {
+        if (player.mediaStatus() != QMediaPlayer::LoadingMedia && player.playbackState() != QMediaPlayer::PlayingState)
+            player.play();
+    }
+    static constexpr std::chrono::milliseconds shortRest{2000};
+    static std::vector<QPointer<PlayerCore>>& held()
+    {
+        static std::vector<QPointer<PlayerCore>> cores;
+        return cores;
+    }
+    // While the application object is still whole: the decoders still at work finish first,
+    // as at any other end, within the patience.
+    static void endHeld()
+    {
+        const QDeadlineTimer deadline(patience);
+        const auto working = [] {
+            return std::any_of(held().begin(), held().end(), [](const QPointer<PlayerCore>& core) {
+                return core && core->decoding();
+            });
+        };
+        while (working() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (const QPointer<PlayerCore>& core : std::exchange(held(), {}))
+            delete core.data();
+    }
+};
+
 class MediaPlayer final : public MediaPlayerPort {
 public:
     MediaPlayer()
     {
-        m_player.setAudioOutput(&m_audio);
-        QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player,
-                         [this](QMediaPlayer::PlaybackState state) {
-                             if (m_events.stateChanged)
-                                 m_events.stateChanged(State(state));
-                         });
-        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
-                         [this](QMediaPlayer::MediaStatus status) {
-                             if (m_events.statusChanged)
-                                 m_events.statusChanged(Status(status));
-                         });
-        QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 ms) {
+        QMediaPlayer* player = &m_core->player;
+        QObject* context = m_context.get();
+        QObject::connect(player, &QMediaPlayer::playbackStateChanged, context, [this](QMediaPlayer::PlaybackState state) {
+            if (m_events.stateChanged)
+                m_events.stateChanged(State(state));
+        });
+        QObject::connect(player, &QMediaPlayer::mediaStatusChanged, context, [this](QMediaPlayer::MediaStatus status) {
+            if (m_events.statusChanged)
+                m_events.statusChanged(Status(status));
+        });
+        QObject::connect(player, &QMediaPlayer::positionChanged, context, [this](qint64 ms) {
             if (m_events.positionChanged)
                 m_events.positionChanged(ms);
         });
-        QObject::connect(&m_player, &QMediaPlayer::durationChanged, &m_player, [this](qint64 ms) {
+        QObject::connect(player, &QMediaPlayer::durationChanged, context, [this](qint64 ms) {
             if (m_events.durationChanged)
                 m_events.durationChanged(ms);
         });
-        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
+        QObject::connect(player, &QMediaPlayer::errorOccurred, context,
                          [this](QMediaPlayer::Error error, const QString& text) {
                              if (m_events.failed)
                                  m_events.failed(int(error), text);
                          });
-        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, &m_sink, [this](const QVideoFrame& frame) {
+        // Sent from the backend's streaming thread, taken on this one.
+        QObject::connect(&m_core->sink, &QVideoSink::videoFrameChanged, context, [this](const QVideoFrame& frame) {
             if (m_framesWanted && frame.isValid() && m_events.frame)
                 m_events.frame(frame.toImage());
         });
     }
     ~MediaPlayer() override
     {
-        m_events = {};
-        m_player.setVideoSink(nullptr);
+        // The connections and the frames on their way go with their context.
+        m_context.reset();
+        m_core.release()->end();
     }
 
     void listen(Events events) override { m_events = std::move(events); }
-    void setSource(const QUrl& source) override { m_player.setSource(source); }
-    void play() override { m_player.play(); }
-    void pause() override { m_player.pause(); }
-    void stop() override { m_player.stop(); }
-    void setPosition(qint64 ms) override { m_player.setPosition(ms); }
-    qint64 position() const override { return m_player.position(); }
-    qint64 duration() const override { return m_player.duration(); }
-    State state() const override { return State(m_player.playbackState()); }
-    Status status() const override { return Status(m_player.mediaStatus()); }
-    void setMuted(bool muted) override { m_audio.setMuted(muted); }
+    void setSource(const QUrl& source) override { m_core->player.setSource(source); }
+    void play() override { m_core->player.play(); }
+    void pause() override { m_core->player.pause(); }
+    void stop() override { m_core->player.stop(); }
+    void setPosition(qint64 ms) override { m_core->player.setPosition(ms); }
+    qint64 position() const override { return m_core->player.position(); }
+    qint64 duration() const override { return m_core->player.duration(); }
+    State state() const override { return State(m_core->player.playbackState()); }
+    Status status() const override { return Status(m_core->player.mediaStatus()); }
+    void setMuted(bool muted) override { m_core->audio.setMuted(muted); }
     void setFramesWanted(bool wanted) override
     {
-        if (m_framesWanted == wanted)
-            return;
         m_framesWanted = wanted;
-        // Without a sink the backend converts no frames.
-        m_player.setVideoSink(wanted ? &m_sink : nullptr);
+        // The sink, once there, stays for the player's life: the backend swaps it for its own
+        // by stopping it, which is the same end mid-load. Frames not wanted go unconverted.
+        if (wanted && !m_sinkAttached) {
+            m_sinkAttached = true;
+            m_core->player.setVideoSink(&m_core->sink);
+        }
     }
 
 private:
-    QMediaPlayer m_player;
-    QAudioOutput m_audio;
-    QVideoSink m_sink;
+    std::unique_ptr<PlayerCore> m_core = std::make_unique<PlayerCore>();
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
     Events m_events;
     bool m_framesWanted = false;
+    bool m_sinkAttached = false;
 };
 
 static_assert(int(QMediaPlayer::StoppedState) == int(MediaPlayerPort::State::stopped)

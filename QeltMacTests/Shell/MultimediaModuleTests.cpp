@@ -1,13 +1,17 @@
 // The multimedia module as the program loads it: the real one beside the program makes
 // every port, a missing one is refused with a Russian reason, and a wait for the module on
 // a worker answers on the main thread, never after its context has gone, and a program that
-// quits during the backend's load still ends.
+// quits during the backend's load still ends. Its player, let go while its decoder still
+// works through the file, ends once the decoder is done.
 
 #include "Shell/MultimediaModule.h"
 #include "Shell/ProgramModule.h"
 
 #include "Harness/QuitLaunch.h"
+#include "Harness/TempHome.h"
+#include "../Media/VideoFixture.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <set>
 
 using namespace qelt;
@@ -158,4 +163,73 @@ TEST(MultimediaBackend, TheMainThreadsFirstPortsMapNoLibraryOnceTheModuleIsLoade
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     EXPECT_TRUE(added.isEmpty()) << added.join(QStringLiteral(", ")).toStdString();
     output->stop();
+}
+
+namespace {
+
+// The backend's players alive in this process, the ended ones still held included.
+int livePlayers()
+{
+    int count = 0;
+    for (QObject* object : QCoreApplication::instance()->findChildren<QObject*>())
+        count += object->inherits("QMediaPlayer") ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A player let go while its decoder still works through the file keeps its pipeline, muted,
+// until the decoder is done, and only then ends it: taken down mid-load, or while the decoder
+// drained the last frames of a short file, the decoder's threads crashed in GStreamer now and
+// then. A short file's rest is played out to its end; one with nothing loading or a long rest
+// ends at once.
+TEST(MultimediaModule, APlayerLetGoWhileItsDecoderWorksEndsOnlyOnceItIsDone)
+{
+    const MultimediaModule::Loaded* loaded = nullptr;
+    QObject context;
+    MultimediaModule::withBackend().whenLoaded(&context,
+                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
+    // The first load of a fresh cache also builds GStreamer's registry.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
+    test::TempHome home;
+    const auto video = [&](const QString& name, double seconds) {
+        const QString path = home.path() + QStringLiteral("/") + name;
+        test::makeTestVideo(path, {320, 240, 30, seconds, false, 0});
+        return QUrl::fromLocalFile(path);
+    };
+    const QUrl shortClip = video(QStringLiteral("short.mp4"), 0.3);
+    const QUrl longClip = video(QStringLiteral("long.mp4"), 4.0);
+
+    enum class Before { nothing, loading, loaded };
+    const struct {
+        const char* what;
+        Before before;
+        QUrl source;
+        bool kept;
+    } cases[] = {
+        {"nothing asked", Before::nothing, {}, false},
+        {"still loading", Before::loading, shortClip, true},
+        {"loaded, its whole rest with the decoder", Before::loaded, shortClip, true},
+        {"loaded, a long rest", Before::loaded, longClip, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(livePlayers(), 0);
+        std::unique_ptr<MediaPlayerPort> player = loaded->ports->newMediaPlayer();
+        player->setFramesWanted(true);
+        if (c.before != Before::nothing)
+            player->setSource(c.source);
+        if (c.before == Before::loaded) {
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return player->status() == MediaPlayerPort::Status::loaded && player->duration() > 0;
+            }, 10'000));
+        }
+        if (c.before == Before::loading) {
+            ASSERT_EQ(player->status(), MediaPlayerPort::Status::loading);
+        }
+        player.reset();
+        EXPECT_EQ(livePlayers(), c.kept ? 1 : 0);
+        EXPECT_TRUE(QTest::qWaitFor([] { return livePlayers() == 0; }, 10'000)) << "kept after its decoder was done";
+    }
 }
