@@ -41,7 +41,19 @@ bool ShownMessages::hasRepeats() const
     return size_t(m_at.size()) != size();
 }
 
-void ShownMessages::startJournal() { m_touched.emplace(); }
+void ShownMessages::startJournal()
+{
+    // Sized as the last one ended: between two changes of a burst about as many come.
+    m_touched.emplace();
+    m_touched->reserve(qsizetype(m_lastJournalSize));
+}
+
+void ShownMessages::stopJournal()
+{
+    if (m_touched)
+        m_lastJournalSize = size_t(m_touched->size());
+    m_touched.reset();
+}
 
 void ShownMessages::touch(const QString& id)
 {
