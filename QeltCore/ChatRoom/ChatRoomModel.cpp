@@ -541,6 +541,8 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
         || (window.owner && window.owner != m_ownerId))
         return false;
     QSet<QString> named;
+    // A burst's change names a hundred ids or more: sized once, not rehashed as it grows.
+    named.reserve(change.inserted.size() + change.changed.size());
     for (const QString& id : change.inserted)
         named.insert(id);
     for (const QString& id : change.changed)

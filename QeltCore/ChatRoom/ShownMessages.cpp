@@ -19,10 +19,12 @@ bool ShownMessages::before(const ChatMessage& a, const ChatMessage& b)
 
 void ShownMessages::indexAll() const
 {
+    // One look-up per row: a repeated id keeps its first place.
     for (; m_indexed < size(); ++m_indexed) {
-        const QString& key = (*this)[m_indexed].id;
-        if (!m_at.contains(key))
-            m_at.insert(key, m_indexed + m_base);
+        const qsizetype before = m_at.size();
+        size_t& at = m_at[(*this)[m_indexed].id];
+        if (m_at.size() != before)
+            at = m_indexed + m_base;
     }
 }
 
@@ -41,7 +43,19 @@ bool ShownMessages::hasRepeats() const
     return size_t(m_at.size()) != size();
 }
 
-void ShownMessages::startJournal() { m_touched.emplace(); }
+void ShownMessages::startJournal()
+{
+    // Sized as the last one ended: between two changes of a burst about as many come.
+    m_touched.emplace();
+    m_touched->reserve(qsizetype(m_lastJournalSize));
+}
+
+void ShownMessages::stopJournal()
+{
+    if (m_touched)
+        m_lastJournalSize = size_t(m_touched->size());
+    m_touched.reset();
+}
 
 void ShownMessages::touch(const QString& id)
 {

@@ -58,7 +58,7 @@ public:
     // kept, until the whole list is assigned or more are touched than it holds (a walk
     // of the list then costs no more than looking at each).
     void startJournal();
-    void stopJournal() { m_touched.reset(); }
+    void stopJournal();
     // The ids touched since startJournal; none once the journal stopped, or before it started.
     const std::optional<QSet<QString>>& touched() const { return m_touched; }
 
@@ -92,6 +92,8 @@ private:
     // Known in order, known out of order, or to be found out when asked.
     mutable std::optional<bool> m_sorted = true;
     std::optional<QSet<QString>> m_touched;
+    // How many the last journal held when stopped, to size the next.
+    size_t m_lastJournalSize = 0;
 };
 
 } // namespace qelt
