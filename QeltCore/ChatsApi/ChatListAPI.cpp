@@ -38,6 +38,8 @@ struct LastListDecode {
     // text of its id.
     Chat* find(const JSONValue& item, std::size_t at)
     {
+        if (chats.empty())
+            return nullptr;
         if (at < chats.size()) {
             const JSONValue* was = chats[at].json.find(u"id", oldIdAt);
             const JSONValue* is = item.find(u"id", newIdAt);
