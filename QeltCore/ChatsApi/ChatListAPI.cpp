@@ -16,12 +16,11 @@ namespace qelt {
 namespace {
 
 // The records of the last list this worker decoded for a frame and cache scope, in the
-// answer's order, with what each decoded to.
+// answer's order, each with what it decoded to (records that decode to no chat are not kept).
 struct LastListDecode {
     struct Chat {
-        QString id;
         JSONValue json;
-        std::optional<ChatSummary> chat;
+        ChatSummary chat;
     };
     const ChatsFrame* frame = nullptr;
     JSONDiskCache::Scope scope;
@@ -29,20 +28,34 @@ struct LastListDecode {
     // By id; made only when a chat is not where it stood in the last answer.
     QHash<QString, std::size_t> places;
     bool placesMade = false;
+    // Where the records, of one shape, hold their id: the last place it was found at.
+    std::size_t oldIdAt = 0;
+    std::size_t newIdAt = 0;
 
-    // The record of the chat of this id that stood at `at` or anywhere else. A record
+    // The record of the chat of the item's id that stood at `at` or anywhere else. A record
     // equal to a later one decodes as it does: which of a repeated id is found is all one.
-    Chat* find(const QString& id, std::size_t at)
+    // The ids are compared as the records hold them, so that a chat in its place costs no
+    // text of its id.
+    Chat* find(const JSONValue& item, std::size_t at)
     {
-        if (at < chats.size() && chats[at].id == id)
-            return &chats[at];
+        if (chats.empty())
+            return nullptr;
+        if (at < chats.size()) {
+            const JSONValue* was = chats[at].json.find(u"id", oldIdAt);
+            const JSONValue* is = item.find(u"id", newIdAt);
+            if (was && is && *was == *is)
+                return &chats[at];
+        }
+        const std::optional<QString> id = item[u"id"].stringValue();
+        if (!id)
+            return nullptr;
         if (!placesMade) {
             placesMade = true;
             places.reserve(qsizetype(chats.size()));
             for (std::size_t i = 0; i < chats.size(); ++i)
-                places.insert(chats[i].id, i);
+                places.insert(chats[i].chat.id, i);
         }
-        const auto found = places.constFind(id);
+        const auto found = places.constFind(*id);
         return found == places.cend() ? nullptr : &chats[*found];
     }
 };
@@ -73,15 +86,9 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
         std::vector<ChatSummary> decoded;
         decoded.reserve(items->size());
         for (const JSONValue& item : *items) {
-            std::optional<QString> id = item[u"id"].stringValue();
-            if (!id) {
-                if (auto chat = ChatSummary::fromJSON(item))
-                    decoded.push_back(std::move(*chat));
-                continue;
-            }
             // A record taken from the last answer moves into this one's; a repeat of its
-            // id then finds it taken and decodes.
-            LastListDecode::Chat* known = last.find(*id, seen.size());
+            // id then finds it taken (its record null, unlike any chat's) and decodes.
+            LastListDecode::Chat* known = item.object() ? last.find(item, seen.size()) : nullptr;
             std::optional<ChatSummary> chat;
             if (known && known->json == item) {
                 chat = std::move(known->chat);
@@ -89,9 +96,10 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
             } else {
                 chat = ChatSummary::fromJSON(item);
             }
-            if (chat)
-                decoded.push_back(*chat);
-            seen.push_back({std::move(*id), item, std::move(chat)});
+            if (!chat)
+                continue;
+            decoded.push_back(*chat);
+            seen.emplace_back(item, std::move(*chat));
         }
         std::vector<LastListDecode::Chat> earlier = std::exchange(last.chats, std::move(seen));
         last.places.clear();

@@ -209,6 +209,10 @@ TEST_F(ChatListDecodeTest, EachAnswerDecodesAsItsRecordsDoAlone)
         {chat("b", "Работа", "три", 1), chat("c", "Дом", "x", 0)},
         {},
         {chat("b", "Работа", "три", 1)},
+        // an id of another kind in the same place, and a null record before a chat as it was
+        {JSONValue::object({{QStringLiteral("id"), 7}, {QStringLiteral("title"), "Число"}})},
+        {JSONValue::object({{QStringLiteral("id"), "7"}, {QStringLiteral("title"), "Текст"}})},
+        {JSONValue(), JSONValue::object({{QStringLiteral("id"), "7"}, {QStringLiteral("title"), "Текст"}})},
     };
     for (std::size_t i = 0; i < answers.size(); ++i) {
         SCOPED_TRACE(i);
