@@ -77,6 +77,18 @@ TEST(DeliveryTargets, OnlyOthersMessagesWithBothIdsAreMarked)
 
 class DeliveryReport : public ChatsTest {};
 
+// A reporter over a router of its own events, with u1 signed in.
+struct Reporting {
+    FakeEvents events;
+    SocketEventRouter router{events};
+    DeliveryReporter reporter;
+
+    explicit Reporting(ChatsAPI& chats) : reporter(chats, router, [] {})
+    {
+        reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    }
+};
+
 TEST_F(DeliveryReport, OthersSocketMessagesAreMarkedAndAnUnknownChatReloadsTheList)
 {
     const QString chat = makeGroup();
@@ -115,10 +127,9 @@ TEST_F(DeliveryReport, OthersSocketMessagesAreMarkedAndAnUnknownChatReloadsTheLi
 TEST_F(DeliveryReport, AMarkOfASignInThatEndedBeforeItWasSentIsDropped)
 {
     const QString chat = makeGroup();
-    FakeEvents events;
-    SocketEventRouter router(events);
-    DeliveryReporter reporter(alice->chats, router, [] {});
-    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    Reporting reporting(alice->chats);
+    FakeEvents& events = reporting.events;
+    DeliveryReporter& reporter = reporting.reporter;
     const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
     const QByteArray other = QStringLiteral(R"({"chatId":"%1","id":"m1","senderId":"u2"})").arg(chat).toUtf8();
 
@@ -137,10 +148,8 @@ TEST_F(DeliveryReport, AMarkOfASignInThatEndedBeforeItWasSentIsDropped)
 TEST_F(DeliveryReport, AMarkIsSentAfterWhatWasPostedBehindItsEvent)
 {
     const QString chat = makeGroup();
-    FakeEvents events;
-    SocketEventRouter router(events);
-    DeliveryReporter reporter(alice->chats, router, [] {});
-    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    Reporting reporting(alice->chats);
+    FakeEvents& events = reporting.events;
     const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
     const QByteArray other = QStringLiteral(R"({"chatId":"%1","id":"m1","senderId":"u2"})").arg(chat).toUtf8();
 
@@ -165,10 +174,9 @@ TEST_F(DeliveryReport, AMarkIsSentAfterWhatWasPostedBehindItsEvent)
 TEST_F(DeliveryReport, TheMarksOfMessagesThatCameTogetherAreEachSentOnce)
 {
     const QString chat = makeGroup();
-    FakeEvents events;
-    SocketEventRouter router(events);
-    DeliveryReporter reporter(alice->chats, router, [] {});
-    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    Reporting reporting(alice->chats);
+    FakeEvents& events = reporting.events;
+    DeliveryReporter& reporter = reporting.reporter;
     const APIRequestSession current = alice->client.requestSession();
     APIRequestSession earlier = current;
     earlier.scope.generation += 1;
@@ -204,10 +212,9 @@ TEST_F(DeliveryReport, TheMarksOfMessagesThatCameTogetherAreEachSentOnce)
 TEST_F(DeliveryReport, EveryMessageTheLenientReadAcceptsIsMarkedThroughTheRouter)
 {
     const QString chat = makeGroup();
-    FakeEvents events;
-    SocketEventRouter router(events);
-    DeliveryReporter reporter(alice->chats, router, [] {});
-    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    Reporting reporting(alice->chats);
+    FakeEvents& events = reporting.events;
+    DeliveryReporter& reporter = reporting.reporter;
     const APIRequestSession current = alice->client.requestSession();
     APIRequestSession earlier = current;
     earlier.scope.generation += 1;
