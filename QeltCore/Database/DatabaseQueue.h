@@ -12,14 +12,11 @@
 // expression twice, which corrupts what it captured.
 
 #include "Database/Database.h"
+#include "Support/AwaitOnWorker.h"
 #include "Support/SerialQueue.h"
-#include "Support/WorkOutcome.h"
 
-#include <QtCore/QFuture>
 #include <QtCore/QObject>
-#include <QtCore/QPromise>
 #include <QtCore/QSet>
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <atomic>
@@ -206,22 +203,13 @@ private:
     QCoro::Task<R> submitAwaitable(J job)
     {
         m_roundTrips.fetch_add(1, std::memory_order_relaxed);
-        auto promise = std::make_shared<QPromise<std::shared_ptr<WorkOutcome<R>>>>();
-        QFuture<std::shared_ptr<WorkOutcome<R>>> future = promise->future();
-        promise->start();
         // The queue outlives its jobs: its worker runs every job before it stops.
-        m_worker.submit([this, promise, job = std::move(job)]() mutable {
-            auto out = std::make_shared<WorkOutcome<R>>();
-            auto onQueue = [this, &job]() -> R { return job(*this); };
-            out->run(onQueue);
-            // The caller goes on while the observations read what the job committed: they
-            // deliver after its answer, and the worker's next job still waits for them.
-            promise->addResult(out);
-            promise->finish();
-            afterJob();
-        });
-        const std::shared_ptr<WorkOutcome<R>> out = co_await future;
-        co_return out->take();
+        auto onQueue = [this, job = std::move(job)]() mutable -> R { return job(*this); };
+        // The caller goes on while the observations read what the job committed: they
+        // deliver after its answer, and the worker's next job still waits for them.
+        auto observe = [this] { afterJob(); };
+        OnWorker<R, decltype(onQueue), decltype(observe)> trip(m_worker, std::move(onQueue), std::move(observe));
+        co_return co_await std::move(trip);
     }
 
     template<typename F>

@@ -332,6 +332,29 @@ TEST(DatabaseTest, AWritersAnswerComesBeforeItsObserversReadAndTheNextAccessAfte
     EXPECT_EQ(seen, (std::vector<qint64>{0, 1}));
 }
 
+// On the writer's thread, the observers of a write deliver once the writer has gone on
+// with its answer, even when both are waiting for the same turn of the loop.
+TEST(DatabaseTest, ObservationsOfAWriteDeliverAfterTheWriterHasItsAnswer)
+{
+    auto queue = memoryQueue();
+    bool answered = false;
+    std::vector<bool> answeredAtDelivery;
+    Observation observation = queue->observe<qint64>(
+        {QStringLiteral("t")},
+        [](Database& db) { return db.scalarInt64(QStringLiteral("SELECT count(*) FROM t")).value_or(-1); },
+        [&](const qint64&) { answeredAtDelivery.push_back(answered); });
+    ASSERT_TRUE(waitUntil([&] { return answeredAtDelivery.size() == 1; }));
+    auto writing = [](DatabaseQueue& queue, bool& answered) -> QCoro::Task<void> {
+        auto write = queue.write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('a', 1)")); });
+        co_await std::move(write);
+        answered = true;
+    }(*queue, answered);
+    // The answer and the new value are both posted before the loop turns.
+    queue->drain();
+    ASSERT_TRUE(waitUntil([&] { return answeredAtDelivery.size() == 2; }));
+    EXPECT_TRUE(answeredAtDelivery[1]);
+}
+
 TEST(DatabaseTest, AFailedObservationReadIsRetriedAtTheNextChange)
 {
     auto queue = memoryQueue();
