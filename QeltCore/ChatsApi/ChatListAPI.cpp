@@ -21,9 +21,6 @@ struct LastListDecode {
     struct Chat {
         JSONValue json;
         ChatSummary chat;
-        // Moved into a chat of the answer being decoded. Its record stays until the
-        // records are let go, off the list's way.
-        bool taken = false;
     };
     const ChatsFrame* frame = nullptr;
     JSONDiskCache::Scope scope;
@@ -90,13 +87,13 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
         std::vector<ChatSummary> decoded;
         decoded.reserve(items->size());
         for (const JSONValue& item : *items) {
-            // A chat taken from the last answer moves into this one's; a repeat of its id
-            // then finds it taken and decodes.
+            // A record taken from the last answer moves into this one's; a repeat of its
+            // id then finds it taken (its record null, unlike any chat's) and decodes.
             LastListDecode::Chat* known = item.object() ? last.find(item, seen.size()) : nullptr;
             std::optional<ChatSummary> chat;
-            if (known && !known->taken && ChatSummary::readChangedMembers(known->chat, known->json, item)) {
+            if (known && ChatSummary::readChangedMembers(known->chat, known->json, item)) {
                 chat = std::move(known->chat);
-                known->taken = true;
+                known->json = JSONValue();
             } else {
                 chat = ChatSummary::fromJSON(item);
             }
