@@ -198,23 +198,24 @@ bool ChatSummary::readChangedMembers(ChatSummary& chat, const JSONValue& earlier
     const JSONObject* is = json.object();
     if (!was || !is || was->size() != is->size())
         return false;
-    // The members are sorted by key, each key once: the same keys stand at the same places.
-    bool unread = false;
-    bool lastMessage = false;
+    // The members are sorted by key, each key once: the same keys stand at the same places,
+    // and a member found here is the one a look-up of its key finds.
+    const JSONValue* unread = nullptr;
+    const JSONValue* lastMessage = nullptr;
     for (auto a = was->begin(), b = is->begin(); a != was->end(); ++a, ++b) {
         if (a->first != b->first)
             return false;
         if (a->second == b->second)
             continue;
         if (a->first == u"unread")
-            unread = true;
+            unread = &b->second;
         else if (a->first == u"lastMessage")
-            lastMessage = true;
+            lastMessage = &b->second;
         else
             return false;
     }
     if (unread)
-        chat.unread = json["unread"].intValue().value_or(0);
+        chat.unread = unread->intValue().value_or(0);
     if (lastMessage) {
         // Every field readLastMessage may set, as a fresh chat has it.
         const ChatSummary blank;
@@ -228,7 +229,7 @@ bool ChatSummary::readChangedMembers(ChatSummary& chat, const JSONValue& earlier
         chat.lastDurationMs = blank.lastDurationMs;
         chat.lastListened = blank.lastListened;
         chat.lastStatus = blank.lastStatus;
-        readLastMessage(chat, json["lastMessage"]);
+        readLastMessage(chat, *lastMessage);
     }
     return true;
 }
