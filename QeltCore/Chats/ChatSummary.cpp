@@ -192,6 +192,48 @@ std::optional<ChatSummary> ChatSummary::fromJSON(const JSONValue& json)
     return chat;
 }
 
+bool ChatSummary::readChangedMembers(ChatSummary& chat, const JSONValue& earlier, const JSONValue& json)
+{
+    const JSONObject* was = earlier.object();
+    const JSONObject* is = json.object();
+    if (!was || !is || was->size() != is->size())
+        return false;
+    // The members are sorted by key, each key once: the same keys stand at the same places,
+    // and a member found here is the one a look-up of its key finds.
+    const JSONValue* unread = nullptr;
+    const JSONValue* lastMessage = nullptr;
+    for (auto a = was->begin(), b = is->begin(); a != was->end(); ++a, ++b) {
+        if (a->first != b->first)
+            return false;
+        if (a->second == b->second)
+            continue;
+        if (a->first == u"unread")
+            unread = &b->second;
+        else if (a->first == u"lastMessage")
+            lastMessage = &b->second;
+        else
+            return false;
+    }
+    if (unread)
+        chat.unread = unread->intValue().value_or(0);
+    if (lastMessage) {
+        // Every field readLastMessage may set, as a fresh chat has it.
+        const ChatSummary blank;
+        chat.lastMessageId = blank.lastMessageId;
+        chat.lastText = blank.lastText;
+        chat.lastAt = blank.lastAt;
+        chat.lastSenderId = blank.lastSenderId;
+        chat.lastCallMissed = blank.lastCallMissed;
+        chat.lastCallVideo = blank.lastCallVideo;
+        chat.lastKind = blank.lastKind;
+        chat.lastDurationMs = blank.lastDurationMs;
+        chat.lastListened = blank.lastListened;
+        chat.lastStatus = blank.lastStatus;
+        readLastMessage(chat, *lastMessage);
+    }
+    return true;
+}
+
 JSONValue ChatSummary::stored() const
 {
     StoredWriter out;

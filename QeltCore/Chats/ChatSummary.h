@@ -54,11 +54,18 @@ struct ChatSummary {
     // A chat of the server's list; none unless the value is an object whose "id" has a
     // non-empty text form. Every other member degrades to its default.
     static std::optional<ChatSummary> fromJSON(const JSONValue& json);
+    // Makes `chat`, what fromJSON made of the record `earlier`, what it makes of `json`
+    // when the two records differ in no member but "unread" and "lastMessage" (what a
+    // refresh of the list mostly changes): only those are read again. False, `chat` left
+    // as it was, when another member differs or either is not an object.
+    static bool readChangedMembers(ChatSummary& chat, const JSONValue& earlier, const JSONValue& json);
     // The memberwise form: the given fields after the normalisation step.
     static ChatSummary make(ChatSummary fields);
 
     // The system account's chat is read-only with its fixed title and avatar, and only a
-    // direct chat with an unblocked, non-system peer shows a story.
+    // direct chat with an unblocked, non-system peer shows a story. It reads and sets
+    // none of the fields of the last message nor the unread count, which
+    // readChangedMembers reads again without it.
     void normalise();
 
     // The database and share-snapshot form, keyed by field name; peerHasStory114 is not

@@ -1,6 +1,7 @@
 #include "Chats/StoredForm.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -36,6 +37,27 @@ double StoredDate::seconds(Date date)
 {
     const qint64 sinceReference = date.microsecondsSinceEpoch - referenceMicroseconds;
     return static_cast<double>(sinceReference) / 1e6;
+}
+
+char* StoredDate::writeSeconds(char* out, Date date)
+{
+    constexpr qint64 perSecond = 1'000'000;
+    constexpr qint64 limit = (qint64(1) << 32) * perSecond;
+    const qint64 micros = date.microsecondsSinceEpoch - referenceMicroseconds;
+    if (micros <= -limit || micros >= limit || micros % perSecond == 0 || (micros > -perSecond && micros < perSecond))
+        return JSONText::writeDouble(out, seconds(date));
+    const qint64 magnitude = micros < 0 ? -micros : micros;
+    if (micros < 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + JSONText::maxNumberBytes, magnitude / perSecond).ptr;
+    *out++ = '.';
+    qint64 fraction = magnitude % perSecond;
+    int digits = 6;
+    for (; fraction % 10 == 0; fraction /= 10)
+        --digits;
+    for (int i = digits - 1; i >= 0; --i, fraction /= 10)
+        out[i] = char('0' + fraction % 10);
+    return out + digits;
 }
 
 JSONValue StoredDate::json(Date date)

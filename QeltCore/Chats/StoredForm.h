@@ -29,6 +29,13 @@ inline constexpr qint64 referenceMicroseconds = 978'307'200'000'000;
 // microsecond there); whole seconds come back exactly much further out.
 JSONValue json(Date date);
 double seconds(Date date);
+// The text JSONText::writeDouble makes of seconds(date), written from the microseconds
+// themselves when the date has a fraction of a second and lies between one second and
+// 2^32 seconds from the reference: there the double's shortest form is the fixed digits
+// of the seconds and their fraction, trailing zeros cut (any decimal with fewer digits
+// lies a millionth of a second or more away, more than the double's step). Other dates
+// go through the double.
+char* writeSeconds(char* out, Date date);
 // None for a number that lies outside the microsecond range of a date.
 std::optional<Date> fromSeconds(double seconds);
 
@@ -152,7 +159,7 @@ public:
     template<std::size_t N> StoredTextWriter& date(const char (&key)[N], const std::optional<Date>& value)
     {
         if (value)
-            m_end = JSONText::writeDouble(member(key, JSONText::maxNumberBytes), StoredDate::seconds(*value));
+            m_end = StoredDate::writeSeconds(member(key, JSONText::maxNumberBytes), *value);
         return *this;
     }
     QByteArray bytes() &&;

@@ -73,8 +73,9 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
         const JSONArray* items = answer.array();
         if (!items)
             return std::nullopt;
-        // A chat's record decodes as it did in the last answer when it is the same:
-        // between two loads most chats do not change.
+        // A chat's record decodes as it did in the last answer when it is the same, and
+        // only its count and last message are read again when only they changed: between
+        // two loads most chats do not change, and most of the rest only in those.
         thread_local LastListDecode last;
         if (last.frame != frame || !(last.scope == before)) {
             last.chats.clear();
@@ -90,7 +91,7 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
             // id then finds it taken (its record null, unlike any chat's) and decodes.
             LastListDecode::Chat* known = item.object() ? last.find(item, seen.size()) : nullptr;
             std::optional<ChatSummary> chat;
-            if (known && known->json == item) {
+            if (known && ChatSummary::readChangedMembers(known->chat, known->json, item)) {
                 chat = std::move(known->chat);
                 known->json = JSONValue();
             } else {

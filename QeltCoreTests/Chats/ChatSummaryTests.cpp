@@ -276,6 +276,56 @@ TEST(ChatSummaryJSON, LastStatusAndSender)
     EXPECT_FALSE(read(R"({"id":1,"lastMessage":{"text":"a","id":""}})").lastMessageId.has_value());
 }
 
+// A chat read again from its earlier record's chat is what the record decodes to alone,
+// whatever its last message was (every field of it set, or none) and whatever it is now;
+// a change in any other member, a member more or less, or a record that is no object is
+// refused and leaves the chat as it was.
+TEST(ChatSummaryJSON, ReadingTheChangedMembersAgainGivesWhatTheRecordDecodesTo)
+{
+    const char* full = R"({"id": "m1", "text": "", "createdAt": "2024-05-01T10:00:00Z", "senderId": "u2",
+        "status": "read", "attachments": [{"kind": "audio", "durationMs": 3000, "listenedBy": ["u3"]},
+        {"kind": "image"}], "call": {"status": "missed", "video": true}})";
+    const auto record = [](const char* unread, const char* lastMessage, const char* rest = "") {
+        return parse(("{\"id\": \"c\", \"type\": \"direct\", \"peerId\": \"u2\", \"title\": \"Семья\", \"unread\": "
+                      + QByteArray(unread) + ", \"lastMessage\": " + lastMessage + rest + "}")
+                         .constData());
+    };
+    struct Case {
+        const char* name;
+        JSONValue earlier;
+        JSONValue json;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the same record", record("1", full), record("1", full), true},
+        {"the count alone", record("1", full), record("4", full), true},
+        {"the count of another kind", record("1", full), record("2.0", full), true},
+        {"the count unreadable", record("1", full), record("\"x\"", full), true},
+        {"every field of the last message unset", record("1", full), record("1", R"({"id": "m2"})"), true},
+        {"a last message that is not an object", record("1", full), record("1", "null"), true},
+        {"every field of it set", record("0", R"({"text": "a"})"), record("3", full), true},
+        {"a plain text after a call",
+         record("0", full), record("0", R"({"id": "m3", "text": "Привет", "senderId": "u1", "status": "sent"})"), true},
+        {"the title too", record("1", full), record("1", full, R"(, "title": "Дом")"), false},
+        {"a member more", record("1", full), record("1", full, R"(, "muted": true)"), false},
+        {"a member less", record("1", full, R"(, "muted": false)"), record("1", full), false},
+        {"the peer, which the system account's rules read", record("1", full),
+         parse(R"({"id": "c", "type": "direct", "peerId": "system", "title": "Семья", "unread": 1})"), false},
+        {"an earlier record taken", JSONValue(), record("1", full), false},
+        {"a record that is not an object", record("1", full), JSONValue("c"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ChatSummary> before = ChatSummary::fromJSON(c.earlier);
+        ChatSummary chat = before.value_or(ChatSummary{});
+        ASSERT_EQ(ChatSummary::readChangedMembers(chat, c.earlier, c.json), c.read);
+        if (c.read)
+            EXPECT_EQ(std::optional<ChatSummary>(chat), ChatSummary::fromJSON(c.json));
+        else
+            EXPECT_EQ(chat, before.value_or(ChatSummary{}));
+    }
+}
+
 TEST(ChatSummaryJSON, SystemAccountIsNormalisedWhateverTheServerSays)
 {
     const ChatSummary chat = read(R"({"id": "s", "type": "direct", "peerId": "vamo-system", "title": "Fake",
