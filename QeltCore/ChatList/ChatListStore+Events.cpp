@@ -370,12 +370,9 @@ QCoro::Task<void> ChatListStore::onConnected(APIRequestSession session)
     if (!client().isCurrent(session))
         co_return;
     pushSync076().reconnect();
-    const quint64 epoch = m_sessionRevision;
-    auto reading = publishedOrStoredChats();
-    std::vector<ChatSummary> chats = co_await std::move(reading);
-    if (!self || m_sessionRevision != epoch || !client().isCurrent(session))
+    auto warming = warmInboxOverList(session);
+    if (!co_await std::move(warming) || !self)
         co_return;
-    inbox120().warm(std::move(chats), std::nullopt);
     refreshAfterEvent(session);
 }
 

@@ -75,13 +75,8 @@ QCoro::Task<bool> ChatListStore::preloadMessage120(PushTarget076 target, QString
 
 QCoro::Task<void> ChatListStore::warmInbox120()
 {
-    QPointer<ChatListStore> self(this);
-    const quint64 epoch = m_sessionRevision;
-    auto reading = publishedOrStoredChats();
-    std::vector<ChatSummary> chats = co_await std::move(reading);
-    if (!self || self->m_sessionRevision != epoch)
-        co_return;
-    inbox120().warm(std::move(chats), std::nullopt);
+    auto warming = warmInboxOverList(std::nullopt);
+    co_await std::move(warming);
 }
 
 } // namespace qelt

@@ -281,11 +281,23 @@ ChatInboxSync120& ChatListStore::inbox120()
     return *m_inbox120;
 }
 
-QCoro::Task<std::vector<ChatSummary>> ChatListStore::publishedOrStoredChats()
+QCoro::Task<bool> ChatListStore::warmInboxOverList(std::optional<APIRequestSession> session)
 {
-    if (m_chats)
-        co_return std::vector<ChatSummary>(*m_chats);
-    co_return co_await m_store.chatRows().loadChats();
+    // The warm copies only the chats it keeps: a copy of the list first was one of every row.
+    if (m_chats) {
+        if (session && !client().isCurrent(*session))
+            co_return false;
+        inbox120().warm(*m_chats, std::nullopt);
+        co_return true;
+    }
+    QPointer<ChatListStore> self(this);
+    const quint64 epoch = m_sessionRevision;
+    auto reading = m_store.chatRows().loadChats();
+    const std::vector<ChatSummary> stored = co_await std::move(reading);
+    if (!self || self->m_sessionRevision != epoch || (session && !self->client().isCurrent(*session)))
+        co_return false;
+    inbox120().warm(stored, std::nullopt);
+    co_return true;
 }
 
 // MARK: Start and reset

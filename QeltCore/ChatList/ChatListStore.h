@@ -373,7 +373,10 @@ private:
     void onNewMessageTyping(const SocketEvent& event, const MessageEvent& value);
     void clearTyping(const QString& chatId);
 
-    QCoro::Task<std::vector<ChatSummary>> publishedOrStoredChats();
+    // Warms the inbox over the published list, read in place, else over the stored rows;
+    // false when the read of those ended in another sign-in, or with `session` no longer
+    // current.
+    QCoro::Task<bool> warmInboxOverList(std::optional<APIRequestSession> session);
 
     ChatsAPI& m_api;
     ChatStore& m_store;

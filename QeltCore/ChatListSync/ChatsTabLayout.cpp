@@ -18,28 +18,37 @@ ChatRoute ChatsTabLayout::FamilyPill::route() const { return ChatListRoutes::fam
 
 ChatsTabLayout ChatsTabLayout::fromChats(const std::vector<ChatSummary>& chats)
 {
+    ChatsTabLayout layout;
+    layout.families = familiesOf(chats);
+    for (const ChatSummary& chat : chats) {
+        if (!isFamilyChat(chat) && !chat.systemKey && !isSubgroup(chat))
+            layout.personal.push_back(chat);
+    }
+    return layout;
+}
+
+std::vector<ChatsTabLayout::FamilyPill> ChatsTabLayout::familiesOf(const std::vector<ChatSummary>& chats)
+{
     QHash<QString, qint64> subgroupUnread;
     for (const ChatSummary& chat : chats) {
         if (isSubgroup(chat))
             subgroupUnread[*chat.familyId] += chat.unread;
     }
-    ChatsTabLayout layout;
+    std::vector<FamilyPill> families;
     for (const ChatSummary& chat : chats) {
         if (isFamilyChat(chat)) {
             const qint64 extra = chat.familyId ? subgroupUnread.value(*chat.familyId) : 0;
-            layout.families.push_back({chat, chat.title.value_or(QStringLiteral("Фамилия")), chat.unread + extra});
-        } else if (!chat.systemKey && !isSubgroup(chat)) {
-            layout.personal.push_back(chat);
+            families.push_back({chat, chat.title.value_or(QStringLiteral("Фамилия")), chat.unread + extra});
         }
     }
-    return layout;
+    return families;
 }
 
 ChatsFamilyMenuModel115 ChatsFamilyMenuModel115::fromChats(const std::optional<std::vector<ChatSummary>>& chats)
 {
     if (!chats)
         return {};
-    return {ChatsTabLayout::fromChats(*chats).families};
+    return {ChatsTabLayout::familiesOf(*chats)};
 }
 
 std::optional<ChatsTabLayout::FamilyPill> ChatsFamilyMenuModel115::item(const QString& chatID) const

@@ -28,6 +28,8 @@ struct ChatsTabLayout {
     std::vector<ChatSummary> personal;
 
     static ChatsTabLayout fromChats(const std::vector<ChatSummary>& chats);
+    // The families of fromChats alone, without a copy of the personal chats.
+    static std::vector<FamilyPill> familiesOf(const std::vector<ChatSummary>& chats);
 
     friend bool operator==(const ChatsTabLayout&, const ChatsTabLayout&) = default;
 };

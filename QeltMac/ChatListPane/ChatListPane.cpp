@@ -466,7 +466,7 @@ void ChatListPane::flushChatOrder()
     m_orderEdits.clear();
     std::vector<ChatSummary>& order = m_context.state->visibleChatOrder;
     if (qsizetype(order.size()) != m_orderEditsFrom) {
-        order = visibleOrder(); // written by someone else meanwhile (a sign-out)
+        refillVisibleOrder(order); // written by someone else meanwhile (a sign-out)
         return;
     }
     for (OrderEdit& e : edits) {
@@ -720,13 +720,13 @@ void ChatListPane::selectOpenRow()
         selection->clearSelection();
 }
 
-std::vector<ChatSummary> ChatListPane::visibleOrder() const
+void ChatListPane::refillVisibleOrder(std::vector<ChatSummary>& order) const
 {
-    std::vector<ChatSummary> order;
+    order.clear();
+    order.reserve(std::size_t(m_chatRows));
     for (int i = 0; i < m_model->rowCount(); ++i)
         if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat)
             order.push_back(row->chat);
-    return order;
 }
 
 void ChatListPane::updateContent()
@@ -752,7 +752,7 @@ void ChatListPane::showEvent(QShowEvent* event)
     ++m_showing;
     m_orderEdits.clear();
     if (m_context.state)
-        m_context.state->visibleChatOrder = visibleOrder();
+        refillVisibleOrder(m_context.state->visibleChatOrder);
     if (m_context.channels) {
         m_context.channels->setVisible(true);
         m_context.channels->refreshSoon();

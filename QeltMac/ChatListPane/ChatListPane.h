@@ -164,7 +164,9 @@ private:
     // The open row selected and every row painted again (the open one changed).
     void markOpenRow();
     void selectOpenRow();
-    std::vector<ChatSummary> visibleOrder() const;
+    // The chats of the rows, in their order, written over the given order in the room it
+    // already has: a start shows the pane over an order of its whole list just made.
+    void refillVisibleOrder(std::vector<ChatSummary>& order) const;
     void fillTitleMenu();
     void fillMoreMenu();
     void chooseMenuEntry(const HeaderMenuEntry& entry);

@@ -493,10 +493,12 @@ std::vector<HeaderMenuEntry> ChatListMenus::titleMenu(const std::optional<std::v
     std::vector<HeaderMenuEntry> entries;
     for (ChatFilter filter : allCases<ChatFilter>)
         entries.push_back({HeaderMenuEntry::Kind::filter, filter, std::nullopt, qelt::title(filter), true});
-    const ChatsTabLayout layout = ChatsTabLayout::fromChats(chats.value_or(std::vector<ChatSummary>{}));
-    if (!layout.families.empty()) {
+    // The families alone: the menu is filled with every list the pane takes.
+    const std::vector<ChatsTabLayout::FamilyPill> families =
+        chats ? ChatsTabLayout::familiesOf(*chats) : std::vector<ChatsTabLayout::FamilyPill>();
+    if (!families.empty()) {
         entries.push_back({});
-        for (const ChatsTabLayout::FamilyPill& pill : layout.families)
+        for (const ChatsTabLayout::FamilyPill& pill : families)
             entries.push_back({HeaderMenuEntry::Kind::family, ChatFilter::all, pill.chat, pill.title, true});
     }
     return entries;
