@@ -505,19 +505,20 @@ void layOutLine(QTextLayout& layout)
 }
 
 // A letter and the ellipsis after it, laid out as a cut text ends: their glyphs, with
-// each one's place from the letter's first glyph (the ellipsis last, in its own font).
-// Kept per font and letter: a row's lines end in few of them.
+// each one's place from the letter's first glyph (the ellipsis last, from the first font,
+// which has one). Kept per font and letter: a row's lines end in few of them.
 struct Ending {
     QList<quint32> glyphs;
     QList<qreal> xs;
-    QRawFont ellipsisFont;
 };
 
 const Ending& endingOf(const QFont& font, const QString& letter)
 {
-    // Per thread, as the fonts' engines are.
-    thread_local QHash<std::pair<QFont, QString>, Ending> kept;
-    auto found = kept.constFind({font, letter});
+    // By the font's description: a font kept past the application would let its engines go
+    // after the font system has ended.
+    thread_local QHash<QString, Ending> kept;
+    const QString key = font.key() + u'|' + letter;
+    auto found = kept.constFind(key);
     if (found != kept.constEnd())
         return *found;
     if (kept.size() >= 256)
@@ -529,11 +530,10 @@ const Ending& endingOf(const QFont& font, const QString& letter)
     for (const QGlyphRun& run : end.lineAt(0).glyphRuns()) {
         ending.glyphs += run.glyphIndexes();
         positions += run.positions();
-        ending.ellipsisFont = run.rawFont();
     }
     for (const QPointF& at : positions)
         ending.xs << at.x() - positions.front().x();
-    return *kept.insert({font, letter}, std::move(ending));
+    return *kept.insert(key, std::move(ending));
 }
 
 // `text`, a line that does not fit `width`, cut where QFontMetricsF::elidedText cuts it,
@@ -589,7 +589,8 @@ std::optional<RowLine> cutOnce(const QString& text, const QFont& font, double wi
     // The last letter before the ellipsis, as the cut text ends.
     const int letter = pos > 0 ? layout.previousCursorPosition(pos) : 0;
     const Ending& ending = endingOf(font, text.mid(letter, pos - letter));
-    if (ending.glyphs.isEmpty())
+    // The ellipsis drawn is the first font's own.
+    if (ending.glyphs.isEmpty() || ending.glyphs.back() != ellipsisGlyph.front())
         return std::nullopt;
     const qsizetype letterGlyphs = ending.glyphs.size() - 1;
     // The letter's glyphs at the end of the kept glyphs, the same as before the ellipsis.
@@ -610,7 +611,6 @@ std::optional<RowLine> cutOnce(const QString& text, const QFont& font, double wi
     double ascent = first.ascent();
     for (const QGlyphRun& run : kept)
         ascent = std::max(ascent, run.rawFont().ascent());
-    ascent = std::max(ascent, ending.ellipsisFont.ascent());
     const double drop = ascent - line.ascent();
     for (QGlyphRun& run : kept) {
         QList<QPointF> positions = run.positions();
@@ -619,13 +619,13 @@ std::optional<RowLine> cutOnce(const QString& text, const QFont& font, double wi
         run.setPositions(positions);
     }
     const QPointF ellipsisAt((letterGlyphs > 0 ? keptPositions[from].x() : 0.0) + ending.xs.back(), ascent);
-    if (!kept.isEmpty() && kept.back().rawFont() == ending.ellipsisFont) {
+    if (!kept.isEmpty() && kept.back().rawFont() == first) {
         QGlyphRun& last = kept.back();
         last.setGlyphIndexes(last.glyphIndexes() << ending.glyphs.back());
         last.setPositions(last.positions() << ellipsisAt);
     } else {
         QGlyphRun run;
-        run.setRawFont(ending.ellipsisFont);
+        run.setRawFont(first);
         run.setGlyphIndexes({ending.glyphs.back()});
         run.setPositions({ellipsisAt});
         kept << run;
