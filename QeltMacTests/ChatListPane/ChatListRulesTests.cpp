@@ -484,8 +484,9 @@ TEST(ChatRowDelegate, ACutLineDrawsThePixelsOfTheElidedTextLaidOutAlone)
     const ViewTheme& theme = ViewTheme::current();
     const std::vector<QFont> fonts{theme.styleFont(KitTextStyle::callout),
                                    theme.styleFont(KitTextStyle::callout, QFont::Bold)};
-    const auto drawn = [](const QFont& font, const QPointF& at, const std::function<void(QPainter&)>& draw) {
-        QImage image(360, 48, QImage::Format_ARGB32_Premultiplied);
+    const auto drawn = [](const QFont& font, double ratio, const std::function<void(QPainter&)>& draw) {
+        QImage image(int(360 * ratio), int(48 * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
         image.fill(Qt::white);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -495,7 +496,6 @@ TEST(ChatRowDelegate, ACutLineDrawsThePixelsOfTheElidedTextLaidOutAlone)
         p.setPen(QColor(40, 40, 60));
         draw(p);
         p.end();
-        Q_UNUSED(at);
         return image;
     };
     for (const QFont& font : fonts) {
@@ -509,12 +509,15 @@ TEST(ChatRowDelegate, ACutLineDrawsThePixelsOfTheElidedTextLaidOutAlone)
                 ASSERT_EQ(line.text(), elided);
                 QStaticText alone(elided);
                 alone.setTextFormat(Qt::PlainText);
-                for (const QPointF at : {QPointF(0, 0), QPointF(61.5, 7.25), QPointF(3.171875, 11.5078125)}) {
-                    SCOPED_TRACE(at.x());
-                    const QImage before = drawn(font, at, [&](QPainter& p) { p.drawStaticText(at, alone); });
-                    const QImage after = drawn(font, at, [&](QPainter& p) { line.draw(p, at); });
-                    EXPECT_TRUE(before == after);
-                }
+                // On a screen of twice the pixels too.
+                for (const double ratio : {1.0, 2.0})
+                    for (const QPointF at : {QPointF(0, 0), QPointF(61.5, 7.25), QPointF(3.171875, 11.5078125)}) {
+                        SCOPED_TRACE(at.x());
+                        SCOPED_TRACE(ratio);
+                        const QImage before = drawn(font, ratio, [&](QPainter& p) { p.drawStaticText(at, alone); });
+                        const QImage after = drawn(font, ratio, [&](QPainter& p) { line.draw(p, at); });
+                        EXPECT_TRUE(before == after);
+                    }
             }
         }
     }
