@@ -63,7 +63,7 @@ public:
     virtual quint64 revision() const = 0;
     // A mark of the window as messages() gives it now, and how many of its first messages
     // still stand as they did at a mark: a view built then looks again only after them.
-    // At most that many; 0 when not known.
+    // Perhaps fewer than stood (0 when not known), never more.
     virtual quint64 messagesMark() const { return 0; }
     virtual size_t messagesKeptSince(quint64 mark) const
     {

@@ -64,8 +64,8 @@ public:
     const std::optional<QSet<QString>>& touched() const { return m_touched; }
 
     // Every change counts. A reader that saw the list at one count asks how many of its
-    // first messages have stood as they were since: it looks again only after them. At
-    // most that many (none once too many changes went by); never more.
+    // first messages have stood as they were since: it looks again only after them. The
+    // answer may be fewer than stood (none once too many changes went by), never more.
     quint64 changes() const { return m_changes; }
     size_t keptSince(quint64 changes) const;
 
