@@ -61,6 +61,15 @@ public:
     virtual std::span<const ChatMessage> messages() const = 0;
     // Raised on every real change of the window.
     virtual quint64 revision() const = 0;
+    // A mark of the window as messages() gives it now, and how many of its first messages
+    // still stand as they did at a mark: a view built then looks again only after them.
+    // Perhaps fewer than stood (0 when not known), never more.
+    virtual quint64 messagesMark() const { return 0; }
+    virtual size_t messagesKeptSince(quint64 mark) const
+    {
+        Q_UNUSED(mark);
+        return 0;
+    }
     virtual bool hasMoreOlder() const = 0;
     virtual bool loadingLatest() const = 0;
     virtual bool loadingOlder() const = 0;

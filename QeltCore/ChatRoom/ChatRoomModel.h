@@ -107,6 +107,8 @@ public:
     // --- the port: state and operations ---
     std::span<const ChatMessage> messages() const override { return m_messages.rows(); }
     quint64 revision() const override { return m_revision; }
+    quint64 messagesMark() const override { return m_messages.changes(); }
+    size_t messagesKeptSince(quint64 mark) const override { return m_messages.keptSince(mark); }
     bool hasMoreOlder() const override { return m_hasMoreOlder; }
     bool loadingLatest() const override { return m_loadingLatest; }
     bool loadingOlder() const override { return m_loadingOlder; }

@@ -66,6 +66,22 @@ void ShownMessages::touch(const QString& id)
         m_touched.reset();
 }
 
+void ShownMessages::changedFrom(size_t at)
+{
+    ++m_changes;
+    m_changedFrom[m_changes % keptChanges] = at;
+}
+
+size_t ShownMessages::keptSince(quint64 changes) const
+{
+    if (changes > m_changes || m_changes - changes > keptChanges)
+        return 0;
+    size_t kept = size();
+    for (quint64 n = changes + 1; n <= m_changes; ++n)
+        kept = std::min(kept, m_changedFrom[n % keptChanges]);
+    return kept;
+}
+
 bool ShownMessages::isSorted() const
 {
     if (!m_sorted)
@@ -98,6 +114,7 @@ void ShownMessages::assign(std::vector<ChatMessage> rows, bool sorted)
     m_base = 0;
     m_sorted = sorted ? std::optional<bool>(true) : std::nullopt;
     m_touched.reset();
+    changedFrom(0);
 }
 
 void ShownMessages::push_back(ChatMessage message)
@@ -105,6 +122,7 @@ void ShownMessages::push_back(ChatMessage message)
     if (m_sorted == true && !fitsAt(size(), message, false))
         m_sorted = false;
     touch(message.id);
+    changedFrom(size());
     m_rows.push_back(std::move(message));
 }
 
@@ -114,6 +132,7 @@ void ShownMessages::insert(size_t at, ChatMessage message)
         m_sorted = false;
     forgetFrom(at);
     touch(message.id);
+    changedFrom(at);
     m_rows.insert(m_rows.begin() + std::ptrdiff_t(m_head + at), std::move(message));
 }
 
@@ -130,6 +149,7 @@ void ShownMessages::replace(size_t at, ChatMessage message)
         touch(row.id);
     }
     touch(message.id);
+    changedFrom(at);
     row = std::move(message);
 }
 
@@ -142,6 +162,7 @@ void ShownMessages::remove(const std::vector<size_t>& places)
         m_sorted.reset();
     for (const size_t i : places)
         touch((*this)[i].id);
+    changedFrom(places.front());
     // The oldest leaving (a full window's old end, a change after a burst) move the head
     // past them and keep the places of the rest, each one back by as many through the
     // base, not found again, while no id is there twice (else a later copy's place would

@@ -16,6 +16,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -62,6 +63,12 @@ public:
     // The ids touched since startJournal; none once the journal stopped, or before it started.
     const std::optional<QSet<QString>>& touched() const { return m_touched; }
 
+    // Every change counts. A reader that saw the list at one count asks how many of its
+    // first messages have stood as they were since: it looks again only after them. The
+    // answer may be fewer than stood (none once too many changes went by), never more.
+    quint64 changes() const { return m_changes; }
+    size_t keptSince(quint64 changes) const;
+
     // The whole list at once; `sorted` when the caller has just sorted it.
     void assign(std::vector<ChatMessage> rows, bool sorted);
     void push_back(ChatMessage message);
@@ -72,6 +79,8 @@ public:
 
 private:
     void touch(const QString& id);
+    // A change that leaves the messages before `at` as they were.
+    void changedFrom(size_t at);
     // Every row indexed.
     void indexAll() const;
     // The places from `at` on are about to change: their entries go, to be found again.
@@ -94,6 +103,11 @@ private:
     std::optional<QSet<QString>> m_touched;
     // How many the last journal held when stopped, to size the next.
     size_t m_lastJournalSize = 0;
+    // The place before which each of the last changes left every message alone, change
+    // n at n % keptChanges; a reader further back than those is told nothing kept.
+    static constexpr size_t keptChanges = 64;
+    std::array<size_t, keptChanges> m_changedFrom{};
+    quint64 m_changes = 0;
 };
 
 } // namespace qelt

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <span>
@@ -365,6 +366,137 @@ TEST(ShownMessages, TheRowsKeptAfterTheOldestLeftTakeEveryChange)
     EXPECT_EQ(shown.rows().size(), 5u);
     EXPECT_EQ(&shown.rows().front(), &shown.front());
     EXPECT_EQ(shown.copy(), (std::vector<ChatMessage>(shown.begin(), shown.end())));
+}
+
+// A reader that looked at the list at some mark is told how many of the first messages
+// stood since: all of them after appends, those before the first place any other change
+// touched, none after the whole list was assigned or too many changes went by.
+TEST(ShownMessages, AReaderIsToldHowManyOfTheFirstMessagesStoodSinceItLooked)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShownMessages&)> change;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"nothing", [](ShownMessages&) {}, 5},
+        {"one appended", [](ShownMessages& s) { s.push_back(message("f", 60)); }, 5},
+        {"a burst appended", [](ShownMessages& s) {
+             for (int i = 0; i < 40; ++i)
+                 s.push_back(message(QStringLiteral("n%1").arg(i), 60 + i));
+         }, 5},
+        {"one placed among them", [](ShownMessages& s) { s.insert(2, message("x", 25)); }, 2},
+        {"the last edited", [](ShownMessages& s) { s.replace(4, message("e", 41)); }, 4},
+        {"an older one edited, then one appended", [](ShownMessages& s) {
+             s.replace(1, message("b", 21));
+             s.push_back(message("f", 60));
+         }, 1},
+        {"one appended, then an older one removed", [](ShownMessages& s) {
+             s.push_back(message("f", 60));
+             s.remove({2});
+         }, 2},
+        {"the last two removed", [](ShownMessages& s) { s.remove({3, 4}); }, 3},
+        {"the oldest leaving", [](ShownMessages& s) { s.remove({0, 1}); }, 0},
+        {"the same messages assigned again", [](ShownMessages& s) { s.assign(s.copy(), true); }, 0},
+        {"more changes than are kept", [](ShownMessages& s) {
+             for (int i = 0; i < 100; ++i)
+                 s.push_back(message(QStringLiteral("n%1").arg(i), 60 + i));
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        ShownMessages shown;
+        shown.assign({message("a", 10), message("b", 20), message("c", 30), message("d", 40), message("e", 50)}, true);
+        shown.push_back(message("z", 55));
+        shown.remove({5});
+        const quint64 mark = shown.changes();
+        c.change(shown);
+        EXPECT_EQ(shown.keptSince(mark), c.kept) << c.name;
+        // A reader that looked just now is told every message stood; one from a mark the
+        // list never had, none.
+        EXPECT_EQ(shown.keptSince(shown.changes()), shown.size()) << c.name;
+        EXPECT_EQ(shown.keptSince(shown.changes() + 1), 0u) << c.name;
+    }
+}
+
+// Over random changes, the messages a reader is told stood since any earlier mark are
+// the ones it saw there, and after appends alone it is told all it saw.
+TEST(ShownMessages, RandomChangesNeverCountAChangedMessageAsKept)
+{
+    std::mt19937 random(2027);
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    qint64 clock = 0;
+    int next = 0;
+    const auto fresh = [&] { return message(QStringLiteral("m%1").arg(next++), clock += 1 + pick(3)); };
+    ShownMessages shown;
+    struct Seen {
+        quint64 mark;
+        std::vector<ChatMessage> rows;
+        bool appendsSince = true;
+    };
+    std::vector<Seen> seen;
+    for (int step = 0; step < 3000; ++step) {
+        const size_t size = shown.size();
+        const quint64 before = shown.changes();
+        const int kind = pick(8);
+        switch (kind) {
+        case 0:
+        case 1:
+        case 2:
+            shown.push_back(fresh());
+            break;
+        case 3:
+            if (size > 0)
+                shown.insert(size_t(pick(int(size))), fresh());
+            break;
+        case 4:
+            if (size > 0) {
+                const size_t at = size_t(pick(int(size)));
+                ChatMessage edited = shown[at];
+                edited.text = QStringLiteral("edit %1").arg(step);
+                shown.replace(at, edited);
+            }
+            break;
+        case 5:
+            if (size > 0) {
+                std::vector<size_t> places;
+                const bool oldest = pick(2) == 0;
+                for (size_t i = 0; i < size; ++i)
+                    if (oldest ? i < 3 : pick(5) == 0)
+                        places.push_back(i);
+                shown.remove(places);
+            }
+            break;
+        case 6:
+            if (pick(10) == 0) {
+                std::vector<ChatMessage> rows = shown.copy();
+                rows.resize(rows.size() / 2);
+                shown.assign(std::move(rows), true);
+            }
+            break;
+        default:
+            break;
+        }
+        const bool appended = kind <= 2 || shown.changes() == before;
+        for (Seen& s : seen) {
+            s.appendsSince = s.appendsSince && appended;
+            const std::span<const ChatMessage> rows = shown.rows();
+            const size_t kept = shown.keptSince(s.mark);
+            ASSERT_LE(kept, std::min(rows.size(), s.rows.size())) << "step " << step;
+            ASSERT_TRUE(std::equal(rows.begin(), rows.begin() + std::ptrdiff_t(kept), s.rows.begin())) << "step " << step;
+            if (s.appendsSince && shown.changes() - s.mark <= 64) {
+                ASSERT_EQ(kept, s.rows.size()) << "step " << step;
+            }
+        }
+        if (shown.size() > 60) {
+            shown.remove({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+            for (Seen& s : seen)
+                s.appendsSince = false;
+        }
+        if (pick(4) == 0)
+            seen.push_back({shown.changes(), shown.copy()});
+        if (seen.size() > 40)
+            seen.erase(seen.begin());
+    }
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "ChatFeed/BubbleLayout.h"
 
+#include "ChatFeed/FeedText.h"
+#include "ViewKit/PaintCache.h"
+
+#include <QtGui/QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,6 +56,49 @@ QPainterPath BubbleShape::path(const QRectF& rect) const
     p.arcTo(QRectF(minX, minY, 2 * r, 2 * r), 180, -90);
     p.closeSubpath();
     return p;
+}
+
+namespace {
+
+struct BubbleLook {
+    bool mine, tail;
+    QRgb ring, fill, backdrop;
+    friend bool operator==(const BubbleLook&, const BubbleLook&) = default;
+};
+
+size_t qHash(const BubbleLook& look, size_t seed = 0)
+{
+    return qHashMulti(seed, look.mine, look.tail, look.ring, look.fill, look.backdrop);
+}
+
+} // namespace
+
+void BubbleShape::paint(QPainter& painter, const QRectF& rect, const QColor& ring, const QColor& fill,
+                        const QColor& backdrop, std::optional<QColor> under) const
+{
+    const auto fillPaths = [&](QPainter& p, const QRectF& r) {
+        feedFillWithBorder(p, path(r), path(r.adjusted(0.5, 0.5, -0.5, -0.5)), ring, fill, backdrop);
+    };
+    // The plate's pixels are those of filling the paths in place only over one colour
+    // that is opaque or none, with the painter drawing plainly and antialiased.
+    if (under && (under->alpha() == 255 || under->alpha() == 0) && painter.opacity() == 1.0
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+        && painter.testRenderHint(QPainter::Antialiasing)) {
+        // Each corner's arc reaches its radius in from the side, and the inner outline's
+        // half a point further.
+        const double tl = radius + 0.5, br = bottomRightRadius() + 0.5, bl = bottomLeftRadius() + 0.5;
+        const qreal corners[4] = {std::max(tl, bl), tl, std::max(tl, br), std::max(br, bl)};
+        // Two sides, tails or none, a few colours per theme.
+        static PaintCache::KeptPlates<BubbleLook> plates(64);
+        const QColor middle = feedOver(fill, backdrop);
+        if (plates.draw(painter, rect, corners, BubbleLook{mine, tail, ring.rgba(), fill.rgba(), backdrop.rgba()}, middle,
+                        *under, [&](QPainter& p, const QRectF& r) {
+                            p.setRenderHint(QPainter::Antialiasing);
+                            fillPaths(p, r);
+                        }))
+            return;
+    }
+    fillPaths(painter, rect);
 }
 
 } // namespace qelt

@@ -6,11 +6,14 @@
 
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
+#include <QtGui/QColor>
 #include <QtGui/QPainterPath>
 
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace qelt {
 
@@ -41,6 +44,12 @@ struct BubbleShape {
     // Clockwise from the top edge, in a space whose y grows downward; the radii are
     // never reduced for a small rectangle.
     QPainterPath path(const QRectF& rect) const;
+    // The bubble's 0.5-point border in `ring` and its inside in `fill`, each over `backdrop`
+    // (the gap between the outline and the same outline 0.5 inside is the border). `under`:
+    // the one colour the device holds where the bubble goes, when it is known (a kept
+    // picture's), which lets it come from a kept plate with the same pixels.
+    void paint(QPainter& painter, const QRectF& rect, const QColor& ring, const QColor& fill, const QColor& backdrop,
+               std::optional<QColor> under = std::nullopt) const;
 };
 
 } // namespace qelt

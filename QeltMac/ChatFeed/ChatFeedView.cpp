@@ -452,6 +452,7 @@ void ChatFeedView::rebuildRows(bool messagesOnly)
         m_built.assign(messages.begin(), messages.end());
     else
         m_built = {};
+    m_builtMark = m_room->messagesMark();
     dropFinishedRings();
 
     applyGeometry(anchor);
@@ -464,9 +465,11 @@ bool ChatFeedView::rebuildTail(std::span<const ChatMessage> messages)
     if (before == 0 || count == 0 || std::size_t(m_index.size()) != before
         || (m_room->hasMoreOlder() && !messages.empty()) != m_builtOlder)
         return false;
-    // The messages as they were built, up to the first one that changed, moved or left.
-    std::size_t same = 0;
-    for (const std::size_t common = std::min(before, count); same < common && m_built[same] == messages[same];)
+    // The messages as they were built, up to the first one that changed, moved or left:
+    // those the room says stood since are not compared again.
+    const std::size_t common = std::min(before, count);
+    std::size_t same = std::min(common, m_room->messagesKeptSince(m_builtMark));
+    while (same < common && m_built[same] == messages[same])
         ++same;
     if (same == 0)
         return false;
@@ -572,6 +575,7 @@ bool ChatFeedView::rebuildTail(std::span<const ChatMessage> messages)
     m_items.push_back({ItemKind::bottom, {}, 0});
     if (m_built.size() > maxBuiltMessages)
         m_built = {};
+    m_builtMark = m_room->messagesMark();
     dropFinishedRings();
 
     applyGeometry(anchor, from);

@@ -366,8 +366,10 @@ private:
     std::vector<ChatDaySection> m_sections;
     std::optional<QString> m_lastMineId;
     // What the rows were last built from: the messages, their day keys, the place of the
-    // user's last one, and whether the older row led them.
+    // user's last one, and whether the older row led them; the room's mark of its messages
+    // then, to be told how many of them have stood since.
     std::vector<ChatMessage> m_built;
+    quint64 m_builtMark = 0;
     std::vector<qint64> m_builtDays;
     std::optional<std::size_t> m_lastMineIndex;
     bool m_builtOlder = false;

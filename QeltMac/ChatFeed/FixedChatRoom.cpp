@@ -1,5 +1,8 @@
 #include "ChatFeed/FixedChatRoom.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace qelt {
 
 bool FixedChatRoom::sendText(const QString& text)
@@ -64,7 +67,12 @@ void FixedChatRoom::updateReplySourceDemand(const QSet<QString>& visibleRowIds, 
 
 void FixedChatRoom::setMessages(std::vector<ChatMessage> messages)
 {
-    m_messages = std::move(messages);
+    const auto kept = std::ranges::mismatch(m_messages.rows(), messages).in1 - m_messages.begin();
+    std::vector<size_t> leaving(m_messages.size() - size_t(kept));
+    std::iota(leaving.begin(), leaving.end(), size_t(kept));
+    m_messages.remove(leaving);
+    for (auto it = messages.begin() + kept; it != messages.end(); ++it)
+        m_messages.push_back(std::move(*it));
     ++m_revision;
     Q_EMIT messagesChanged();
 }

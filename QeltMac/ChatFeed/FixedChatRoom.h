@@ -3,6 +3,7 @@
 // the view tests show the feed with it. It records what the feed asks of it.
 
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ChatRoom/ShownMessages.h"
 
 #include <functional>
 
@@ -41,8 +42,10 @@ public:
         return facts.menu ? facts.menu(message) : std::nullopt;
     }
 
-    std::span<const ChatMessage> messages() const override { return m_messages; }
+    std::span<const ChatMessage> messages() const override { return m_messages.rows(); }
     quint64 revision() const override { return m_revision; }
+    quint64 messagesMark() const override { return m_messages.changes(); }
+    size_t messagesKeptSince(quint64 mark) const override { return m_messages.keptSince(mark); }
     bool hasMoreOlder() const override { return m_hasMoreOlder; }
     bool loadingLatest() const override { return m_loadingLatest; }
     bool loadingOlder() const override { return m_loadingOlder; }
@@ -68,6 +71,8 @@ public:
     void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active) override;
 
     // --- set from outside ---
+    // The messages kept from the start stay; the rest are taken out and the new ones put
+    // after them, as a room's change of the end of its window does.
     void setMessages(std::vector<ChatMessage> messages);
     void setHasMoreOlder(bool value);
     void setLoadingLatest(bool value);
@@ -96,7 +101,7 @@ public:
     QStringList toggled;
 
 private:
-    std::vector<ChatMessage> m_messages;
+    ShownMessages m_messages;
     quint64 m_revision = 0;
     bool m_hasMoreOlder = false;
     bool m_loadingLatest = false;

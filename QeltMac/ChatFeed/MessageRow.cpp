@@ -713,7 +713,7 @@ void MessageRowLayout::keepPicture(const MessageRowState& state, const FeedStyle
         QPainter p(&m_picture);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(-m_pictureRect.topLeft());
-        paintContent(p, style);
+        paintContent(p, style, backdrop);
     }
 }
 
@@ -765,7 +765,7 @@ void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& st
     FeedGlyphs::chevronDown(painter, b.adjusted(6, 6, -6, -6), c.text, 1.8);
 }
 
-void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) const
+void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style, std::optional<QColor> under) const
 {
     const KitColors& c = style.colors;
     if (m_avatar && !m_avatarPhoto.isNull()) {
@@ -789,11 +789,7 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) c
     if (m_call) {
         m_call->paint(painter, m_bubble.topLeft(), style);
     } else {
-        const BubbleShape outline{m_mine, m_tail};
-        // The 0.5-point border is the gap between the outline and the same outline 0.5 inside.
-        const QColor backdrop = c.background;
-        feedFillWithBorder(painter, outline.path(m_bubble), outline.path(m_bubble.adjusted(0.5, 0.5, -0.5, -0.5)),
-                           m_colors.outline, m_colors.fill, backdrop);
+        BubbleShape{m_mine, m_tail}.paint(painter, m_bubble, m_colors.outline, m_colors.fill, c.background, under);
         if (m_senderRect && !m_sender.isEmpty())
             m_sender.draw(painter, m_senderRect->topLeft(), m_senderColor);
         if (m_forwardRect) {

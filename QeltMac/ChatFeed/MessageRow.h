@@ -212,7 +212,8 @@ public:
     static constexpr double maxPictureHeight = 900;
 
 private:
-    void paintContent(QPainter& painter, const FeedStyle& style) const;
+    // `under`: the one colour the device holds under the row, when known (its picture's).
+    void paintContent(QPainter& painter, const FeedStyle& style, std::optional<QColor> under = std::nullopt) const;
     // Draws the kept picture again unless the one kept suits `state` and the device.
     void keepPicture(const MessageRowState& state, const FeedStyle& style, qreal devicePixelRatio) const;
     void paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const;

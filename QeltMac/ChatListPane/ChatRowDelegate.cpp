@@ -21,6 +21,8 @@
 #include <QtCore/QTimerEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QListView>
 
 #include <cmath>
@@ -473,9 +475,177 @@ std::optional<QString> elisionSpan(const QString& text, double lineHeight, doubl
     return std::nullopt;
 }
 
+// A text the cut below takes: plain left-to-right characters, none of them a format
+// character (a joiner, a direction mark), which the elision keeps or counts apart.
+bool cutsInOneLayout(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!plainChar(c) || !keepsLeftToRight(c) || c.category() == QChar::Other_Format)
+            return false;
+    }
+    return true;
+}
+
+// In 64ths of a pixel, as the layout and the elision measure.
+int fixed(double value)
+{
+    return qRound(value * 64);
+}
+
+// A line laid out as QStaticText lays out plain text.
+void layOutLine(QTextLayout& layout)
+{
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(8388607); // the layout's widest
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+}
+
+// A letter and the ellipsis after it, laid out as a cut text ends: their glyphs, with
+// each one's place from the letter's first glyph (the ellipsis last, from the first font,
+// which has one). Kept per font and letter: a row's lines end in few of them.
+struct Ending {
+    QList<quint32> glyphs;
+    QList<qreal> xs;
+};
+
+const Ending& endingOf(const QFont& font, const QString& letter)
+{
+    // By the font's description: a font kept past the application would let its engines go
+    // after the font system has ended.
+    thread_local QHash<QString, Ending> kept;
+    const QString key = font.key() + u'|' + letter;
+    auto found = kept.constFind(key);
+    if (found != kept.constEnd())
+        return *found;
+    if (kept.size() >= 256)
+        kept.clear();
+    QTextLayout end(letter + QChar(0x2026), font);
+    layOutLine(end);
+    Ending ending;
+    QList<QPointF> positions;
+    for (const QGlyphRun& run : end.lineAt(0).glyphRuns()) {
+        ending.glyphs += run.glyphIndexes();
+        positions += run.positions();
+    }
+    for (const QPointF& at : positions)
+        ending.xs << at.x() - positions.front().x();
+    return *kept.insert(key, std::move(ending));
+}
+
+// `text`, a line that does not fit `width`, cut where QFontMetricsF::elidedText cuts it,
+// from one layout of the whole: its glyphs up to the cut, then the ellipsis placed as the
+// layout of the cut text places it (after its last letter as laid out with the ellipsis,
+// for a kerning pair between them). None where the layout cannot tell that cut or those
+// glyphs (the font has no ellipsis of its own, a ligature spans the cut, the letter's
+// glyphs change before the ellipsis), and when the whole fits.
+std::optional<RowLine> cutOnce(const QString& text, const QFont& font, double width)
+{
+    QTextLayout layout(text, font);
+    layOutLine(layout);
+    const QTextLine line = layout.lineAt(0);
+    const int n = int(text.size());
+    // The elision measures the advances, not the ink the line's width covers.
+    if (layout.lineCount() != 1 || fixed(line.cursorToX(n)) <= fixed(width))
+        return std::nullopt;
+    // The elision's ellipsis is the first font's, measured alone.
+    const QRawFont first = QRawFont::fromFont(font);
+    const QChar ellipsis(0x2026);
+    if (!first.supportsCharacter(ellipsis))
+        return std::nullopt;
+    const QList<quint32> ellipsisGlyph = first.glyphIndexesForString(QString(ellipsis));
+    const QList<QPointF> ellipsisAdvance = first.advancesForGlyphIndexes(ellipsisGlyph);
+    if (ellipsisAdvance.size() != 1)
+        return std::nullopt;
+    const int available = fixed(width) - fixed(ellipsisAdvance[0].x());
+    if (available < 0)
+        return std::nullopt;
+    // The elision keeps whole letters while their sum stays under the width left.
+    const auto x = [&](int at) { return fixed(line.cursorToX(at)); };
+    int pos = line.xToCursor(available / 64.0, QTextLine::CursorOnCharacter);
+    if (pos >= n || !layout.isValidCursorPosition(pos))
+        pos = layout.previousCursorPosition(std::min(pos, n));
+    while (pos > 0 && x(pos) >= available)
+        pos = layout.previousCursorPosition(pos);
+    for (int next = layout.nextCursorPosition(pos); next < n && x(next) < available;
+         next = layout.nextCursorPosition(pos))
+        pos = next;
+
+    QList<QGlyphRun> kept = pos > 0 ? line.glyphRuns(0, pos) : QList<QGlyphRun>();
+    if (pos > 0) {
+        // A glyph of both sides is a ligature across the cut.
+        const QList<QGlyphRun> rest = line.glyphRuns(pos, n - pos);
+        if (kept.isEmpty() || rest.isEmpty() || rest.front().glyphIndexes().isEmpty())
+            return std::nullopt;
+        const QGlyphRun& last = kept.back();
+        const QGlyphRun& after = rest.front();
+        if (last.glyphIndexes().back() == after.glyphIndexes().front()
+            && last.positions().back() == after.positions().front())
+            return std::nullopt;
+    }
+    // The last letter before the ellipsis, as the cut text ends.
+    const int letter = pos > 0 ? layout.previousCursorPosition(pos) : 0;
+    const Ending& ending = endingOf(font, text.mid(letter, pos - letter));
+    // The ellipsis drawn is the first font's own.
+    if (ending.glyphs.isEmpty() || ending.glyphs.back() != ellipsisGlyph.front())
+        return std::nullopt;
+    const qsizetype letterGlyphs = ending.glyphs.size() - 1;
+    // The letter's glyphs at the end of the kept glyphs, the same as before the ellipsis.
+    QList<quint32> keptGlyphs;
+    QList<QPointF> keptPositions;
+    for (const QGlyphRun& run : kept) {
+        keptGlyphs += run.glyphIndexes();
+        keptPositions += run.positions();
+    }
+    if (keptGlyphs.size() < letterGlyphs)
+        return std::nullopt;
+    const qsizetype from = keptGlyphs.size() - letterGlyphs;
+    for (qsizetype i = 0; i < letterGlyphs; ++i) {
+        if (keptGlyphs[from + i] != ending.glyphs[i] || keptPositions[from + i].x() - keptPositions[from].x() != ending.xs[i])
+            return std::nullopt;
+    }
+    // The cut text's baseline: its line is as tall as the fonts of what it keeps.
+    double ascent = first.ascent();
+    for (const QGlyphRun& run : kept)
+        ascent = std::max(ascent, run.rawFont().ascent());
+    const double drop = ascent - line.ascent();
+    for (QGlyphRun& run : kept) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& point : positions)
+            point.ry() += drop;
+        run.setPositions(positions);
+    }
+    const QPointF ellipsisAt((letterGlyphs > 0 ? keptPositions[from].x() : 0.0) + ending.xs.back(), ascent);
+    if (!kept.isEmpty() && kept.back().rawFont() == first) {
+        QGlyphRun& last = kept.back();
+        last.setGlyphIndexes(last.glyphIndexes() << ending.glyphs.back());
+        last.setPositions(last.positions() << ellipsisAt);
+    } else {
+        QGlyphRun run;
+        run.setRawFont(first);
+        run.setGlyphIndexes({ending.glyphs.back()});
+        run.setPositions({ellipsisAt});
+        kept << run;
+    }
+    return RowLine(text.left(pos) + ellipsis, std::move(kept));
+}
+
 } // namespace
 
-QStaticText ChatRowDelegate::cutLine(const QString& text, const QFont& font, double width)
+void RowLine::draw(QPainter& p, const QPointF& topLeft) const
+{
+    if (m_glyphs.isEmpty()) {
+        p.drawStaticText(topLeft, m_whole);
+        return;
+    }
+    for (const QGlyphRun& run : m_glyphs)
+        p.drawGlyphRun(topLeft, run);
+}
+
+RowLine ChatRowDelegate::cutLine(const QString& text, const QFont& font, double width)
 {
     const QFontMetricsF metrics(font);
     // A text that looks as if it fits (the font's own average width is dearer to ask than
@@ -486,16 +656,22 @@ QStaticText ChatRowDelegate::cutLine(const QString& text, const QFont& font, dou
         whole.prepare(QTransform(), font);
         // As the elision compares, in 64ths of a pixel.
         if (qRound(whole.size().width() * 64) <= qRound(width * 64))
-            return whole;
+            return RowLine(whole);
     }
     // A long message's beginning is cut where the whole would be, once it proves too long
     // itself (a beginning that fits is left as the elision leaves it, whole).
     if (const std::optional<QString> span = elisionSpan(text, metrics.height(), width)) {
-        QString cut = metrics.elidedText(*span, Qt::ElideRight, width);
-        if (cut != *span)
-            return staticText(cut);
+        if (cutsInOneLayout(*span)) {
+            if (std::optional<RowLine> cut = cutOnce(*span, font, width))
+                return std::move(*cut);
+        } else if (QString cut = metrics.elidedText(*span, Qt::ElideRight, width); cut != *span) {
+            return RowLine(staticText(cut));
+        }
+    } else if (!text.isEmpty() && !text.back().isSpace() && cutsInOneLayout(text)) {
+        if (std::optional<RowLine> cut = cutOnce(text, font, width))
+            return std::move(*cut);
     }
-    return staticText(metrics.elidedText(text, Qt::ElideRight, width));
+    return RowLine(staticText(metrics.elidedText(text, Qt::ElideRight, width)));
 }
 
 const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& chat, double width) const
@@ -628,14 +804,14 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     }
     p.setFont(l.name);
     p.setPen(colors.text);
-    p.drawStaticText(QPointF(left, top), t.nameText);
+    t.nameText.draw(p, QPointF(left, top));
 
     // Second line: the marks and counter at the right, then the preview or typing.
     paintMarks(p, right, lineCenter, t.favorite, chat.muted, chat.pinned(), t.badge, !t.badge && chat.markedUnread);
     if (t.typing) {
         p.setFont(l.typing);
         p.setPen(kitColor(l.rowColors.typing));
-        p.drawStaticText(QPointF(left, lineTop), t.lineText);
+        t.lineText.draw(p, QPointF(left, lineTop));
         return;
     }
     const ChatPreview& preview = *t.preview;
@@ -664,7 +840,7 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
         x += side + 3;
     }
     p.setPen(preview.alert ? kitColor(l.rowColors.alert) : unread ? colors.text : l.meta);
-    p.drawStaticText(QPointF(x, lineTop), t.lineText);
+    t.lineText.draw(p, QPointF(x, lineTop));
 }
 
 void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const

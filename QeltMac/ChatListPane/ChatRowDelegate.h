@@ -19,6 +19,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QFont>
+#include <QtGui/QGlyphRun>
 #include <QtGui/QImage>
 #include <QtGui/QStaticText>
 #include <QtWidgets/QListView>
@@ -66,6 +67,25 @@ private:
     int m_changedTo = -1;
 };
 
+// A row's line as it is drawn: laid out whole, or the glyphs of its cut beginning and the
+// ellipsis, placed as the layout of the cut text would place them.
+class RowLine {
+public:
+    RowLine() = default;
+    explicit RowLine(QStaticText whole) : m_whole(std::move(whole)) {}
+    RowLine(QString shown, QList<QGlyphRun> glyphs) : m_shown(std::move(shown)), m_glyphs(std::move(glyphs)) {}
+
+    // What it shows.
+    QString text() const { return m_glyphs.isEmpty() ? m_whole.text() : m_shown; }
+    // With its top left at `topLeft`, in the painter's pen (and font, when laid out whole).
+    void draw(QPainter& p, const QPointF& topLeft) const;
+
+private:
+    QStaticText m_whole;
+    QString m_shown;
+    QList<QGlyphRun> m_glyphs;
+};
+
 class ChatRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -100,8 +120,9 @@ public:
 
     // `text` cut to `width` as QFontMetricsF::elidedText cuts it, laid out for `font`. A
     // line that plainly fits is shaped once, for its layout, not a second time to be
-    // measured.
-    static QStaticText cutLine(const QString& text, const QFont& font, double width);
+    // measured; so is a plain left-to-right line that does not, whose cut beginning is
+    // drawn from the layout that measured it.
+    static RowLine cutLine(const QString& text, const QFont& font, double width);
 
     // How many avatar photos it keeps; addresses asked at most once each until forgotten.
     static constexpr int kPhotoLimit = RowPictures::kPhotoLimit;
@@ -150,7 +171,8 @@ private:
         double prefixWidth = 0;
         std::optional<ChatPreview> preview;
         std::optional<Badge> badge;
-        QStaticText nameText, stampText, prefixText, lineText;
+        QStaticText stampText, prefixText;
+        RowLine nameText, lineText;
     };
     const ChatTexts& chatTexts(const ChatSummary& chat, double width) const;
 

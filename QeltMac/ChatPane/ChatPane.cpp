@@ -20,6 +20,8 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QFocusEvent>
@@ -31,6 +33,42 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
+
+namespace {
+
+// Runs the calls posted to it at the event loop's lowest priority: after the paint that
+// the turn posting them asked for, which Qt posts at that priority before them.
+class AfterPaint final : public QObject {
+public:
+    static void post(std::function<void()> call)
+    {
+        static AfterPaint* runner = new AfterPaint(qApp);
+        QCoreApplication::postEvent(runner, new Call(std::move(call)), Qt::LowEventPriority);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != Call::kind())
+            return QObject::event(event);
+        static_cast<Call*>(event)->call();
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+    struct Call final : QEvent {
+        explicit Call(std::function<void()> c) : QEvent(kind()), call(std::move(c)) {}
+        static QEvent::Type kind()
+        {
+            static const auto type = QEvent::Type(QEvent::registerEventType());
+            return type;
+        }
+        std::function<void()> call;
+    };
+};
+
+} // namespace
 
 QString ChatDrafts::key(const std::optional<QString>& accountId, const QString& chatId)
 {
@@ -592,8 +630,10 @@ void ChatPane::handleEffect(const ChatRoomEffect& effect)
         if (m_links.playSound)
             m_links.playSound(sound->sound);
     } else if (const auto* incoming = effect.as<ChatRoomEffect::IncomingSound>()) {
+        // The message's row and bubble are painted first: the sound is not what the eye
+        // waits for. It plays even if the pane closes meanwhile.
         if (m_links.playIncomingSound)
-            m_links.playIncomingSound(incoming->messageId);
+            AfterPaint::post([play = m_links.playIncomingSound, id = incoming->messageId] { play(id); });
     }
 }
 

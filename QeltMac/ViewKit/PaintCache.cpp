@@ -45,27 +45,19 @@ struct BoxLook {
     QRgb fill;
     QRgb outline;
     qreal outlineWidth;
-    // Where the box's edges fall within their first pixels, left, top, right, bottom.
-    qreal offsets[4];
-    qreal dpr;
-    friend bool operator==(const BoxLook& a, const BoxLook& b)
-    {
-        return a.radius == b.radius && a.fill == b.fill && a.outline == b.outline && a.outlineWidth == b.outlineWidth
-            && std::equal(std::begin(a.offsets), std::end(a.offsets), std::begin(b.offsets)) && a.dpr == b.dpr;
-    }
+    friend bool operator==(const BoxLook&, const BoxLook&) = default;
 };
 
 size_t qHash(const BoxLook& look, size_t seed = 0)
 {
-    return qHashMulti(seed, look.radius, look.fill, look.outline, look.outlineWidth, look.offsets[0], look.offsets[1],
-                      look.offsets[2], look.offsets[3], look.dpr);
+    return qHashMulti(seed, look.radius, look.fill, look.outline, look.outlineWidth);
 }
 
-// Whether the plate's middle pixels are the fill as a fill of it paints them.
-bool middleIsFill(const QImage& plate, int x, int y, int pixels, const QColor& fill)
+// Whether the plate's middle pixels are the fill as a fill of it over `under` paints them.
+bool middleIsFill(const QImage& plate, int x, int y, int pixels, const QColor& fill, const QColor& under)
 {
     QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
-    one.fill(Qt::transparent);
+    one.fill(under);
     {
         QPainter p(&one);
         p.fillRect(QRect(0, 0, 1, 1), fill);
@@ -80,62 +72,64 @@ bool middleIsFill(const QImage& plate, int x, int y, int pixels, const QColor& f
 
 } // namespace
 
-void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QPen& outline)
+std::optional<PlateCut> PlateCut::of(const QRectF& box, const qreal (&corners)[4])
 {
-    const qreal half = outline.style() == Qt::NoPen ? 0 : outline.widthF() / 2;
-    const QRectF outer = box.adjusted(-half, -half, half, half);
-    const int left = int(std::floor(outer.left())), top = int(std::floor(outer.top()));
-    const int right = int(std::ceil(outer.right())), bottom = int(std::ceil(outer.bottom()));
-    BoxLook look{radius,
-                 fill.rgba(),
-                 outline.style() == Qt::NoPen ? 0u : outline.color().rgba(),
-                 outline.style() == Qt::NoPen ? 0.0 : outline.widthF(),
-                 {box.left() - left, box.top() - top, right - box.right(), bottom - box.bottom()},
-                 pixelRatio(painter)};
-    const int corner[4] = {int(std::ceil(look.offsets[0] + radius)), int(std::ceil(look.offsets[1] + radius)),
-                           int(std::ceil(look.offsets[2] + radius)), int(std::ceil(look.offsets[3] + radius))};
-    const int width = right - left, height = bottom - top;
-    if (width < corner[0] + corner[2] + 1 || height < corner[1] + corner[3] + 1 || painter.transform().isScaling()) {
-        painter.save();
-        painter.setPen(outline);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(box, radius, radius);
-        painter.restore();
-        return;
+    PlateCut cut;
+    cut.left = int(std::floor(box.left()));
+    cut.top = int(std::floor(box.top()));
+    cut.right = int(std::ceil(box.right()));
+    cut.bottom = int(std::ceil(box.bottom()));
+    const qreal offsets[4] = {box.left() - cut.left, box.top() - cut.top, cut.right - box.right(),
+                              cut.bottom - box.bottom()};
+    for (int i = 0; i < 4; ++i) {
+        cut.offsets[i] = offsets[i];
+        cut.corner[i] = int(std::ceil(offsets[i] + corners[i]));
     }
-    struct Plate {
-        QImage image;
-        bool middleIsFill = false;
-    };
-    static QHash<BoxLook, Plate> images;
-    auto found = images.constFind(look);
-    if (found == images.constEnd()) {
-        // A few looks per theme: a new theme or scale starts again.
-        if (images.size() >= 64)
-            images.clear();
-        const QSizeF plate(corner[0] + 1 + corner[2], corner[1] + 1 + corner[3]);
-        QImage image = render(plate, look.dpr, [&](QPainter& p) {
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(outline);
-            p.setBrush(fill);
-            p.drawRoundedRect(QRectF(look.offsets[0], look.offsets[1], plate.width() - look.offsets[0] - look.offsets[2],
-                                     plate.height() - look.offsets[1] - look.offsets[3]),
-                              radius, radius);
-        });
-        const bool middle = middleIsFill(image, int(std::round(corner[0] * look.dpr)),
-                                         int(std::round(corner[1] * look.dpr)), int(std::ceil(look.dpr)), fill);
-        found = images.insert(look, Plate{image, middle});
-    }
-    const QImage& image = found->image;
-    const qreal dpr = look.dpr;
+    if (cut.right - cut.left < cut.corner[0] + cut.corner[2] + 1 || cut.bottom - cut.top < cut.corner[1] + cut.corner[3] + 1)
+        return std::nullopt;
+    return cut;
+}
+
+QSizeF PlateCut::plateSize() const
+{
+    return QSizeF(corner[0] + 1 + corner[2], corner[1] + 1 + corner[3]);
+}
+
+QRectF PlateCut::boxOnPlate() const
+{
+    const QSizeF plate = plateSize();
+    return QRectF(offsets[0], offsets[1], plate.width() - offsets[0] - offsets[2],
+                  plate.height() - offsets[1] - offsets[3]);
+}
+
+Plate makePlate(const PlateCut& cut, qreal dpr, const QColor& under, const QColor& middle,
+                const std::function<void(QPainter&, const QRectF&)>& paint)
+{
+    QImage image = render(cut.plateSize(), dpr, [&](QPainter& p) {
+        if (under.alpha() > 0) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(QRectF(QPointF(0, 0), cut.plateSize()), under);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        paint(p, cut.boxOnPlate());
+    });
+    const bool filled = middleIsFill(image, int(std::round(cut.corner[0] * dpr)), int(std::round(cut.corner[1] * dpr)),
+                                     int(std::ceil(dpr)), middle, under);
+    return Plate{std::move(image), filled};
+}
+
+void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const QColor& middle)
+{
+    const QImage& image = plate.image;
+    const qreal dpr = image.devicePixelRatio();
     // Columns and rows of the plate and of the target: corner, the one stretched, corner.
-    const int sx[4] = {0, corner[0], corner[0] + 1, corner[0] + 1 + corner[2]};
-    const int sy[4] = {0, corner[1], corner[1] + 1, corner[1] + 1 + corner[3]};
-    const int tx[4] = {left, left + corner[0], right - corner[2], right};
-    const int ty[4] = {top, top + corner[1], bottom - corner[3], bottom};
+    const int sx[4] = {0, cut.corner[0], cut.corner[0] + 1, cut.corner[0] + 1 + cut.corner[2]};
+    const int sy[4] = {0, cut.corner[1], cut.corner[1] + 1, cut.corner[1] + 1 + cut.corner[3]};
+    const int tx[4] = {cut.left, cut.left + cut.corner[0], cut.right - cut.corner[2], cut.right};
+    const int ty[4] = {cut.top, cut.top + cut.corner[1], cut.bottom - cut.corner[3], cut.bottom};
     // The middle is the fill alone: filled, not stretched from its one pixel, which costs
     // several times as much per pixel for the same pixels.
-    const bool middleFilled = found->middleIsFill && painter.opacity() == 1.0
+    const bool middleFilled = plate.middleIsFill && painter.opacity() == 1.0
                               && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -143,8 +137,8 @@ void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QC
         for (int column = 0; column < 3; ++column) {
             const QRectF target(tx[column], ty[row], tx[column + 1] - tx[column], ty[row + 1] - ty[row]);
             if (row == 1 && column == 1 && middleFilled) {
-                if (fill.alpha() > 0)
-                    painter.fillRect(target, fill);
+                if (middle.alpha() > 0)
+                    painter.fillRect(target, middle);
                 continue;
             }
             const QRectF source(sx[column] * dpr, sy[row] * dpr, (sx[column + 1] - sx[column]) * dpr,
@@ -153,6 +147,31 @@ void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QC
         }
     }
     painter.restore();
+}
+
+void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QPen& outline)
+{
+    const qreal half = outline.style() == Qt::NoPen ? 0 : outline.widthF() / 2;
+    const QRectF outer = box.adjusted(-half, -half, half, half);
+    const BoxLook look{radius, fill.rgba(), outline.style() == Qt::NoPen ? 0u : outline.color().rgba(),
+                       outline.style() == Qt::NoPen ? 0.0 : outline.widthF()};
+    // Each corner reaches the radius in from the box, the outline's half past it.
+    const qreal corners[4] = {half + radius, half + radius, half + radius, half + radius};
+    // A few looks per theme: a new theme or scale starts again.
+    static KeptPlates<BoxLook> plates(64);
+    const bool drawn = plates.draw(painter, outer, corners, look, fill, Qt::transparent, [&](QPainter& p, const QRectF& on) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(outline);
+        p.setBrush(fill);
+        p.drawRoundedRect(on.adjusted(half, half, -half, -half), radius, radius);
+    });
+    if (!drawn) {
+        painter.save();
+        painter.setPen(outline);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box, radius, radius);
+        painter.restore();
+    }
 }
 
 QImage render(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint)

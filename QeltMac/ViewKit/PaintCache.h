@@ -13,6 +13,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTransform>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -40,6 +41,84 @@ void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QC
 
 // `paint` drawn into a new transparent image of `size` at the pixel ratio `dpr`.
 QImage render(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint);
+
+// How a plate of a box is cut: the box's whole pixels, its corners' widths and heights
+// (each side's up to where the shape is straight), and where its edges fall within their
+// first pixels (left, top, right, bottom).
+struct PlateCut {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int corner[4] = {};
+    qreal offsets[4] = {};
+    // None for a box too small for its corners and a stretched column and row between them.
+    static std::optional<PlateCut> of(const QRectF& box, const qreal (&corners)[4]);
+    // The plate: its corners and one column and row between them.
+    QSizeF plateSize() const;
+    // The box as it lies on the plate.
+    QRectF boxOnPlate() const;
+};
+// The plate of `cut` at `dpr` over `under`: `paint` draws the shape into the box given;
+// and whether its middle pixel is `middle` as a fill of it over `under` paints it.
+struct Plate {
+    QImage image;
+    bool middleIsFill = false;
+};
+Plate makePlate(const PlateCut& cut, qreal dpr, const QColor& under, const QColor& middle,
+                const std::function<void(QPainter&, const QRectF&)>& paint);
+// The plate drawn over the cut's box: corners as they are, the column and row between
+// them stretched, the middle filled with `middle` where the plate says that is its pixel.
+void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const QColor& middle);
+
+// Shapes that are straight between their corners (a rounded box, a bubble), drawn from
+// an image of their corners kept per facts (a value with `==` and `qHash`, everything the
+// shape's pixels depend on but its size), the place of its edges within a pixel and the
+// pixel ratio: the straight sides are stretched from the image's centre row and column
+// and the middle is filled. The image is drawn over `under`, the one colour the device
+// holds where the shape goes (transparent, or an opaque colour), so that its copy has the
+// pixels of drawing the shape in place. The painter's transform is expected to move by
+// whole pixels. At most `limit` images are kept; reaching it lets all go.
+template <typename Facts>
+class KeptPlates {
+public:
+    explicit KeptPlates(qsizetype limit) : m_limit(limit) {}
+
+    // `corners`: how far from each side of `box` (left, top, right, bottom) the shape is
+    // not straight. False, having drawn nothing, for a box too small for its corners or
+    // a painter that scales.
+    template <typename Paint>
+    bool draw(QPainter& painter, const QRectF& box, const qreal (&corners)[4], const Facts& facts,
+              const QColor& middle, const QColor& under, Paint&& paint)
+    {
+        const std::optional<PlateCut> cut = PlateCut::of(box, corners);
+        if (!cut || painter.transform().isScaling())
+            return false;
+        Key key{facts, {cut->offsets[0], cut->offsets[1], cut->offsets[2], cut->offsets[3]}, under.rgba(),
+                pixelRatio(painter)};
+        auto found = m_plates.constFind(key);
+        if (found == m_plates.constEnd()) {
+            if (m_plates.size() >= m_limit)
+                m_plates.clear();
+            found = m_plates.insert(key, makePlate(*cut, key.dpr, under, middle, paint));
+        }
+        drawPlate(painter, *cut, *found, middle);
+        return true;
+    }
+    qsizetype count() const { return m_plates.size(); }
+
+private:
+    struct Key {
+        Facts facts;
+        std::array<qreal, 4> offsets;
+        QRgb under;
+        qreal dpr;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.facts, k.offsets[0], k.offsets[1], k.offsets[2], k.offsets[3], k.under, k.dpr);
+        }
+    };
+    QHash<Key, Plate> m_plates;
+    qsizetype m_limit;
+};
 
 // One widget's own last drawing, kept with the facts it was drawn from (a value with
 // `==`, everything the drawing depends on) and the pixel ratio: a paint that finds the

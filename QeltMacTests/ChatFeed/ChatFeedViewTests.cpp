@@ -256,6 +256,31 @@ TEST(ChatFeedView, AChangeAtTheEndShowsEveryRowAsABuildOfTheWholeListDoes)
         // Of two rows of one id the later one's place counts.
         {"an id shown again", messages([&](auto& m) { m.push_back(text(u"h22"_qs, peer, u"Снова"_qs, at(-5))); })},
         {"one in the middle edited", messages([&](auto& m) { m[12].text = QString(300, u'ж'); })},
+        // Earlier rows changed in the same change as an append, or in the change before it.
+        {"one in the middle edited as one comes", messages([&](auto& m) {
+             m[12].text = QString(300, u'ж');
+             m.push_back(text(u"p3"_qs, peer, u"Ну?"_qs, at(-5)));
+         })},
+        {"one in the middle removed as one comes", messages([&](auto& m) {
+             m.erase(m.begin() + 5);
+             m.push_back(text(u"m2"_qs, me, u"Тоже"_qs, at(-5)));
+         })},
+        {"one in the middle edited, then one coming", [&](FixedChatRoom& room) {
+             messages([&](auto& m) { m[12].text = QString(300, u'ж'); })(room);
+             messages([&](auto& m) { m.push_back(text(u"p3"_qs, peer, u"Ну?"_qs, at(-5))); })(room);
+         }},
+        // A window moved on: the oldest gone, new ones after; or its start kept and the rest new.
+        {"the window moved on", messages([&](auto& m) {
+             m.erase(m.begin(), m.begin() + 3);
+             m.push_back(text(u"p3"_qs, peer, u"Ну?"_qs, at(-5)));
+             m.push_back(text(u"m2"_qs, me, u"Тоже"_qs, at(-4)));
+         })},
+        {"the window replaced after its start", messages([&](auto& m) {
+             m.resize(10);
+             for (int i = 0; i < 6; ++i)
+                 m.push_back(text(QStringLiteral("r%1").arg(i), i % 2 ? me : peer, QStringLiteral("Другое %1").arg(i),
+                                  at(-qint64(12 - i) * 100)));
+         })},
         {"the typing bubble", [&](FixedChatRoom& room) { room.setTypers({ChatTyper::make(u"u-anna"_qs, u"Анна"_qs)}); }},
         {"older history", [&](FixedChatRoom& room) { room.setHasMoreOlder(true); }},
     };

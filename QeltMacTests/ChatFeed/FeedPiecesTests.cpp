@@ -5,8 +5,13 @@
 #include "ChatFeed/DeliveryTicks.h"
 #include "ChatFeed/ReactionsRow.h"
 #include "ChatFeed/ReplyQuote.h"
+#include "ChatFeed/MessageRow.h"
+#include "ChatFeed/FeedText.h"
+#include "ChatFeed/FeedStyle.h"
 #include "Chats/TickColors.h"
 #include "Values/JSONValue.h"
+
+#include <QtGui/QPainter>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,69 @@ TEST(BubbleShape, TheSharpCornerIsOnTheSendersSideAtTheEndOfASeries)
         EXPECT_FALSE(p.contains(QPointF(3, 0.5)));
         EXPECT_FALSE(p.contains(QPointF(97, 0.5)));
     }
+}
+
+// A bubble drawn from its kept plate over the colour a picture holds has the pixels of
+// its two outlines filled in place, for every size and place within a pixel, both sides,
+// with and without the tail, selected (over nothing) or not, in both themes, on a screen
+// of one and of two pixels a point; one too small for its corners is filled as before.
+TEST(BubbleShape, ABubbleFromItsPlateHasThePixelsOfItsOutlinesFilledInPlace)
+{
+    const QRectF boxes[] = {
+        {10, 8, 60, 34},            // whole points
+        {10.3, 8.7, 61.45, 35.2},   // every edge within a pixel
+        {3.5, 0.25, 200.75, 120.5}, // a long message
+        {7.9, 4.1, 29.3, 31.9},     // just past its corners
+        {140.6, 20.2, 90.15, 33.7}, // on the right, as the user's own
+        {5, 5, 20, 20},             // too small: filled as before
+    };
+    const auto picture = [](qreal dpr, const QColor& under, const std::function<void(QPainter&)>& paint) {
+        QImage image(QSize(240, 130) * int(dpr), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(under);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+        return image;
+    };
+    int compared = 0;
+    for (const FeedStyle& style : {FeedStyle::light(), FeedStyle::dark()})
+        for (const bool mine : {false, true})
+            for (const bool tail : {false, true})
+                for (const bool selected : {false, true})
+                    for (const qreal dpr : {1.0, 2.0})
+                        for (const QRectF& box : boxes) {
+                            const MessageBubbleColors colors = MessageRowRules::colors(style.colors, mine, false);
+                            const QColor backdrop = style.colors.background;
+                            const QColor under = selected ? QColor(Qt::transparent) : backdrop;
+                            const BubbleShape shape{mine, tail};
+                            const QImage plate = picture(dpr, under, [&](QPainter& p) {
+                                shape.paint(p, box, colors.outline, colors.fill, backdrop, under);
+                            });
+                            const QImage filled = picture(dpr, under, [&](QPainter& p) {
+                                feedFillWithBorder(p, shape.path(box), shape.path(box.adjusted(0.5, 0.5, -0.5, -0.5)),
+                                                   colors.outline, colors.fill, backdrop);
+                            });
+                            int wrong = 0;
+                            for (int y = 0; y < plate.height(); ++y)
+                                for (int x = 0; x < plate.width(); ++x)
+                                    wrong += plate.pixel(x, y) != filled.pixel(x, y);
+                            EXPECT_EQ(wrong, 0) << (style.isDark() ? "dark" : "light") << " mine " << mine << " tail "
+                                                << tail << " selected " << selected << " dpr " << dpr << " at "
+                                                << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+                            ++compared;
+                        }
+    EXPECT_EQ(compared, 2 * 2 * 2 * 2 * 2 * 6);
+    // The plate is what drew them: told of another colour than the picture holds, its
+    // corners bring that colour.
+    const FeedStyle style = FeedStyle::light();
+    const MessageBubbleColors colors = MessageRowRules::colors(style.colors, true, false);
+    const auto drawn = [&](const QColor& told) {
+        return picture(1, Qt::white, [&](QPainter& p) {
+            BubbleShape{true, true}.paint(p, boxes[2], colors.outline, colors.fill, style.colors.background, told);
+        });
+    };
+    EXPECT_NE(drawn(Qt::white), drawn(Qt::black));
 }
 
 TEST(DeliveryTicks, EachStateHasItsMarkSizeAndColour)

@@ -6,8 +6,13 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QStaticText>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -436,6 +441,84 @@ TEST(ChatRowDelegate, ALongMessageIsCutAsTheFontsElisionCutsItWhole)
         for (const double width : {4.0, 12.0, 40.0, 100.0, 157.3, 233.156, 300.0, 480.0}) {
             SCOPED_TRACE(width);
             EXPECT_EQ(ChatRowDelegate::cutLine(text, font, width).text(), metrics.elidedText(text, Qt::ElideRight, width));
+        }
+    }
+}
+
+// A cut line draws the pixels of the elided text laid out on its own, wherever it is
+// drawn: in each weight of the rows' line, across scripts, emoji kept or cut off, ligatures
+// and kerning at the cut, and texts the one layout leaves to the elision.
+TEST(ChatRowDelegate, ACutLineDrawsThePixelsOfTheElidedTextLaidOutAlone)
+{
+    const auto times = [](const QString& part, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += part;
+        return out;
+    };
+    const QStringList texts{
+        QStringLiteral("Привет"),
+        QStringLiteral("Живое сообщение номер 7, пришло только что"),
+        QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю"),
+        QStringLiteral("fine office affluent waffle fjord"),
+        QStringLiteral("Ёжик ﬁ 😀 é and more words after it"),
+        QStringLiteral("😀👍 Смотри, какое видео мы сняли вчера"),
+        QStringLiteral("Смотри, какое видео мы сняли вчера 😀👍"),
+        QStringLiteral("Привет, как дела у вас там? 你好世界今天天气很好"),
+        QStringLiteral("你好世界 今天天气很好, и ещё несколько слов"),
+        // A fallback font taller than the row's, cut off or kept.
+        QStringLiteral("Привет, как дела у вас там? ༀ ༀ ༀ ༀ ༀ"),
+        QStringLiteral("ༀ Привет, как дела у вас там, друзья?"),
+        QStringLiteral("Т. Г. Ty. Yo. VA. ТТТ ГГГ УУУ \"Г\" 'Т'"),
+        // Letters a font kerns before a period, cut before another of them.
+        times(QStringLiteral("Т"), 40),
+        times(QStringLiteral("Г"), 40),
+        times(QStringLiteral("V"), 40),
+        times(QStringLiteral("r"), 60),
+        QStringLiteral("1234567890, 0987654321; 11:11 — 22.22"),
+        QStringLiteral("е́ каф́е ё̈ with marks in the middle of it"),
+        QStringLiteral("line\nbreak and then some more words here"),
+        QStringLiteral("mixed עברית and English words"),
+        times(QStringLiteral("Живое сообщение номер семь, пришло только что. "), 12),
+    };
+    const ViewTheme& theme = ViewTheme::current();
+    const std::vector<QFont> fonts{theme.styleFont(KitTextStyle::callout),
+                                   theme.styleFont(KitTextStyle::callout, QFont::Bold)};
+    const auto drawn = [](const QFont& font, double ratio, const std::function<void(QPainter&)>& draw) {
+        QImage image(int(360 * ratio), int(48 * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(5, 3);
+        p.setFont(font);
+        p.setPen(QColor(40, 40, 60));
+        draw(p);
+        p.end();
+        return image;
+    };
+    for (const QFont& font : fonts) {
+        const QFontMetricsF metrics(font);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.left(40).toStdString());
+            for (const double width : {6.0, 40.0, 100.0, 157.3, 233.156, 300.0}) {
+                SCOPED_TRACE(width);
+                const QString elided = metrics.elidedText(text, Qt::ElideRight, width);
+                const RowLine line = ChatRowDelegate::cutLine(text, font, width);
+                ASSERT_EQ(line.text(), elided);
+                QStaticText alone(elided);
+                alone.setTextFormat(Qt::PlainText);
+                // On a screen of twice the pixels too.
+                for (const double ratio : {1.0, 2.0})
+                    for (const QPointF at : {QPointF(0, 0), QPointF(61.5, 7.25), QPointF(3.171875, 11.5078125)}) {
+                        SCOPED_TRACE(at.x());
+                        SCOPED_TRACE(ratio);
+                        const QImage before = drawn(font, ratio, [&](QPainter& p) { p.drawStaticText(at, alone); });
+                        const QImage after = drawn(font, ratio, [&](QPainter& p) { line.draw(p, at); });
+                        EXPECT_TRUE(before == after);
+                    }
+            }
         }
     }
 }

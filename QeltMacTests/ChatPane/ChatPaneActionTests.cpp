@@ -269,11 +269,43 @@ TEST(ChatPaneEffects, EachEffectBecomesItsToastNavigationOrSound)
         SCOPED_TRACE(c.logged.toStdString());
         FakeChatRoom room;
         Pane p(room);
-        // As the room sends it.
+        // As the room sends it; an arriving message's sound comes a turn later.
         Q_EMIT room.effect(c.effect);
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(p.recorder.log, c.logged.isEmpty() ? QStringList() : QStringList{c.logged});
         EXPECT_EQ(p.pane->toastText(), c.toast);
     }
+}
+
+TEST(ChatPaneEffects, AnArrivingMessageSoundsOnceAfterThePaintItsTurnAskedFor)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    struct PaintLog final : QObject {
+        QStringList* log = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && (log->isEmpty() || log->back() != u"paint"_qs))
+                *log << u"paint"_qs;
+            return false;
+        }
+    } paints;
+    paints.log = &p.recorder.log;
+    QWidget* viewport = p.pane->feed()->viewport();
+    viewport->installEventFilter(&paints);
+    // The new message's bubble asks for a paint, then the room tells its sound.
+    viewport->update();
+    Q_EMIT room.effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{u"m5"_qs, u"c1"_qs, Date{1}}});
+    EXPECT_TRUE(p.recorder.log.isEmpty()) << "nothing before the event loop's turn";
+    QTest::qWait(50);
+    EXPECT_EQ(p.recorder.log, (QStringList{u"paint"_qs, u"incoming m5"_qs}));
+
+    // A pane closed before the turn still sounds its message, once.
+    Q_EMIT room.effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{u"m6"_qs, u"c1"_qs, Date{2}}});
+    viewport->removeEventFilter(&paints);
+    p.pane.reset();
+    QTest::qWait(50);
+    EXPECT_EQ(p.recorder.log, (QStringList{u"paint"_qs, u"incoming m5"_qs, u"incoming m6"_qs}));
 }
 
 TEST(ChatPaneHeader, TheTitleTogglesTheInfoPanelAndTheButtonsAskForSearchAndCalls)
