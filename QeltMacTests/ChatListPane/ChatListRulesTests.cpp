@@ -416,25 +416,19 @@ TEST(ChatRowDelegate, ALongMessageIsCutAsTheFontsElisionCutsItWhole)
 {
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::callout);
     const QFontMetricsF metrics(font);
-    const auto times = [](const QString& part, int n) {
-        QString out;
-        for (int i = 0; i < n; ++i)
-            out += part;
-        return out;
-    };
     const QStringList texts{
-        times(QStringLiteral("Живое сообщение номер семь, пришло только что. "), 20),
-        times(QStringLiteral("fine office affluent waffle "), 30),
-        times(QStringLiteral("iiii llll "), 60),
-        times(QStringLiteral("WWWW MMMM "), 40),
-        times(QStringLiteral("你好世界 今天天气很好 "), 30),
-        times(QStringLiteral("😀👍 👨‍👩‍👧 🇷🇺 "), 40),
-        times(QStringLiteral("е́ каф́е ё̈ "), 50),
-        times(QStringLiteral("word "), 80) + QStringLiteral("שלום"),
-        QStringLiteral("short head, then ") + times(QStringLiteral("עברית "), 40),
-        times(QStringLiteral("first line "), 30) + QStringLiteral("\nsecond line"),
-        QStringLiteral("Строка\nс переносом ") + times(QStringLiteral("и ещё "), 40),
-        times(QStringLiteral("x"), 600),
+        QStringLiteral("Живое сообщение номер семь, пришло только что. ").repeated(20),
+        QStringLiteral("fine office affluent waffle ").repeated(30),
+        QStringLiteral("iiii llll ").repeated(60),
+        QStringLiteral("WWWW MMMM ").repeated(40),
+        QStringLiteral("你好世界 今天天气很好 ").repeated(30),
+        QStringLiteral("😀👍 👨‍👩‍👧 🇷🇺 ").repeated(40),
+        QStringLiteral("е́ каф́е ё̈ ").repeated(50),
+        QStringLiteral("word ").repeated(80) + QStringLiteral("שלום"),
+        QStringLiteral("short head, then ") + QStringLiteral("עברית ").repeated(40),
+        QStringLiteral("first line ").repeated(30) + QStringLiteral("\nsecond line"),
+        QStringLiteral("Строка\nс переносом ") + QStringLiteral("и ещё ").repeated(40),
+        QStringLiteral("x").repeated(600),
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(text.left(40).toStdString());
@@ -450,12 +444,6 @@ TEST(ChatRowDelegate, ALongMessageIsCutAsTheFontsElisionCutsItWhole)
 // and kerning at the cut, and texts the one layout leaves to the elision.
 TEST(ChatRowDelegate, ACutLineDrawsThePixelsOfTheElidedTextLaidOutAlone)
 {
-    const auto times = [](const QString& part, int n) {
-        QString out;
-        for (int i = 0; i < n; ++i)
-            out += part;
-        return out;
-    };
     const QStringList texts{
         QStringLiteral("Привет"),
         QStringLiteral("Живое сообщение номер 7, пришло только что"),
@@ -471,15 +459,15 @@ TEST(ChatRowDelegate, ACutLineDrawsThePixelsOfTheElidedTextLaidOutAlone)
         QStringLiteral("ༀ Привет, как дела у вас там, друзья?"),
         QStringLiteral("Т. Г. Ty. Yo. VA. ТТТ ГГГ УУУ \"Г\" 'Т'"),
         // Letters a font kerns before a period, cut before another of them.
-        times(QStringLiteral("Т"), 40),
-        times(QStringLiteral("Г"), 40),
-        times(QStringLiteral("V"), 40),
-        times(QStringLiteral("r"), 60),
+        QStringLiteral("Т").repeated(40),
+        QStringLiteral("Г").repeated(40),
+        QStringLiteral("V").repeated(40),
+        QStringLiteral("r").repeated(60),
         QStringLiteral("1234567890, 0987654321; 11:11 — 22.22"),
         QStringLiteral("е́ каф́е ё̈ with marks in the middle of it"),
         QStringLiteral("line\nbreak and then some more words here"),
         QStringLiteral("mixed עברית and English words"),
-        times(QStringLiteral("Живое сообщение номер семь, пришло только что. "), 12),
+        QStringLiteral("Живое сообщение номер семь, пришло только что. ").repeated(12),
     };
     const ViewTheme& theme = ViewTheme::current();
     const std::vector<QFont> fonts{theme.styleFont(KitTextStyle::callout),
