@@ -12,7 +12,11 @@
 // before it shows (floor_one_us, floor_one_ratio); and an access doing nothing, the trip
 // alone (empty_trip_us), split into the worker's start after the posting
 // (empty_trip_wake_us) and the awaiting code's going on after the access ended
-// (empty_trip_return_us). Needs Node.js; skipped without it.
+// (empty_trip_return_us). The path is split into the time until both views hold the
+// message (shown_us) and their painting of it (views_paint_us), beside the views'
+// painting of the same row and bubble again at once, nothing changed (views_repaint_us:
+// the window's machinery and the kept drawings without the new text's shaping), and the
+// bare side's decoding alone (bare_decode_us). Needs Node.js; skipped without it.
 // The program's main is the image pipeline benchmark's.
 
 #include "ChatPaneServerFixture.h"
@@ -129,7 +133,8 @@ std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
 // A function of its own, so that its instructions can be counted (valgrind
 // --tool=callgrind --toggle-collect of it).
 [[gnu::noinline]] bool deliverAndShow(SignedInApp& app, const APIRequestSession& session, const QByteArray& frame,
-                                      const std::function<bool()>& shows, const std::function<void()>& paint)
+                                      const std::function<bool()>& shows, const std::function<void()>& paint,
+                                      Clock::time_point& shownAt)
 {
     // As the socket service hands a plain event to the router: its packet unread.
     Q_EMIT app.services->socket().frames(SocketFrame{"2" + frame, session});
@@ -137,6 +142,7 @@ std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
     bool shown = false;
     while (!(shown = shows()) && Clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    shownAt = Clock::now();
     if (shown)
         paint();
     return shown;
@@ -246,26 +252,38 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
     };
     PairedSamples samples;
+    std::vector<double> shownTimes, viewPaints, bareDecodes, repaints;
     std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios, emptyTrips, tripWakes, tripReturns;
     int i = 0;
     for (auto _ : state) {
         const QByteArray frame = frameOf(i++, base);
         expected = QStringLiteral("live-%1").arg(i - 1);
 
+        Clock::time_point shownAt;
         const Clock::time_point a = Clock::now();
-        const bool shown = deliverAndShow(*app, *socketSession, frame, shows, paint);
+        const bool shown = deliverAndShow(*app, *socketSession, frame, shows, paint, shownAt);
         const Clock::time_point b = Clock::now();
         if (!shown) {
             state.SkipWithError("the row and the bubble did not show the message");
             break;
         }
 
+        Clock::time_point decoded = b;
         if (std::optional<std::pair<QString, JSONValue>> event = eventOf(frame))
-            if (std::optional<ChatMessage> message = ChatMessage::fromJSON(event->second, Date::now()))
+            if (std::optional<ChatMessage> message = ChatMessage::fromJSON(event->second, Date::now())) {
+                decoded = Clock::now();
                 paintBare(*message, rowImage, bubbleImage);
+            }
         const Clock::time_point c = Clock::now();
         benchmark::DoNotOptimize(rowImage.constBits());
         samples.add(a, b, c);
+        shownTimes.push_back(bench::seconds(a, shownAt) * 1e6);
+        viewPaints.push_back(bench::seconds(shownAt, b) * 1e6);
+        bareDecodes.push_back(bench::seconds(b, decoded) * 1e6);
+        // The views' painting of the same row and bubble again, nothing changed since.
+        const Clock::time_point r = Clock::now();
+        paint();
+        repaints.push_back(bench::seconds(r, Clock::now()) * 1e6);
 
         // The floor of a path that stores the message before showing it: one write of
         // a message row and one read, each a trip to the database's worker and back.
@@ -321,6 +339,10 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     state.counters["floor_ratio"] = bench::median(floorRatios);
     state.counters["floor_one_us"] = bench::median(oneTripFloors);
     state.counters["floor_one_ratio"] = bench::median(oneTripRatios);
+    state.counters["shown_us"] = bench::median(shownTimes);
+    state.counters["views_paint_us"] = bench::median(viewPaints);
+    state.counters["views_repaint_us"] = bench::median(repaints);
+    state.counters["bare_decode_us"] = bench::median(bareDecodes);
     state.counters["empty_trip_us"] = bench::median(emptyTrips);
     state.counters["empty_trip_wake_us"] = bench::median(tripWakes);
     state.counters["empty_trip_return_us"] = bench::median(tripReturns);
