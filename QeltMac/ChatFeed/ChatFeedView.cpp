@@ -521,10 +521,9 @@ bool ChatFeedView::rebuildTail(std::span<const ChatMessage> messages)
     m_sections.resize(section + 1);
     m_sections.back().messageIds.resize(qsizetype(same - start));
 
-    ChatDayKeys keys(m_facts.zone);
     for (std::size_t i = same; i < count; ++i) {
         m_built.push_back(messages[i]);
-        m_builtDays.push_back(keys.key(messages[i].createdAt));
+        m_builtDays.push_back(m_dayKeys.key(messages[i].createdAt));
         m_index.insert(messages[i].id, qsizetype(i));
     }
     ChatDays::extendSections(m_sections, messages, m_builtDays, same);
@@ -780,7 +779,7 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
     in.videoCards = m_options.videoCards;
     in.contactCards = m_options.contactCards;
     in.senderName = m_options.senderName ? m_options.senderName(m) : m.senderName;
-    in.timeText = MessageRowRules::timeText(m.createdAt, m_facts.zone);
+    in.timeText = timeText(m.createdAt);
     in.searchQuery = m_searchQuery;
     in.myId = m_facts.myId;
     if (in.groupLayout && !in.mine && in.position.end && !reported)
@@ -809,6 +808,18 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
         }
     }
     return in;
+}
+
+QString ChatFeedView::timeText(Date createdAt) const
+{
+    if (const auto known = m_timeTexts.constFind(createdAt.microsecondsSinceEpoch); known != m_timeTexts.constEnd())
+        return *known;
+    // About a long history's worth; started again past it.
+    if (m_timeTexts.size() >= 4096)
+        m_timeTexts.clear();
+    const QString text = MessageRowRules::timeText(createdAt, m_facts.zone);
+    m_timeTexts.insert(createdAt.microsecondsSinceEpoch, text);
+    return text;
 }
 
 quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
@@ -943,9 +954,8 @@ void ChatFeedView::prepareLiveRow(const ChatMessage& message)
         return;
     // Its place in its series beside the message that will stand before it, and the
     // delivery word it takes when it is the user's.
-    ChatDayKeys keys(m_facts.zone);
     const std::vector<ChatMessage> pair{shown.back(), message};
-    const std::vector<qint64> days{keys.key(pair[0].createdAt), keys.key(pair[1].createdAt)};
+    const std::vector<qint64> days{m_dayKeys.key(pair[0].createdAt), m_dayKeys.key(pair[1].createdAt)};
     MessageRowInput in = rowInput(message, ChatSeries::positionAt(pair, days, 1));
     in.showsDeliveryWord = in.mine;
     const double width = rowWidth();

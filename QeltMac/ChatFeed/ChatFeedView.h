@@ -347,6 +347,11 @@ private:
     QPointer<ChatPaneRoom> m_room;
     ChatFeedOptions m_options;
     RoomFacts m_facts;
+    // The day of the last date asked and the times shown, in the facts' zone: a new
+    // message asks both several times on its way to the screen.
+    ChatDayKeys m_dayKeys{m_facts.zone};
+    QString timeText(Date createdAt) const;
+    mutable QHash<qint64, QString> m_timeTexts;
     FeedStyle m_style;
     ChatOpeningAnchor* m_anchor = nullptr;
     QAbstractButton* m_jump = nullptr;

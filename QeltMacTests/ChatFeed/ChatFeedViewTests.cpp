@@ -682,6 +682,40 @@ TEST(ChatFeedView, TimesAndDayChipsUseTheFeedsOneZone)
     EXPECT_EQ(utc.feed->dayChipLabels(), QStringList{u"Вчера"_qs});
 }
 
+TEST(ChatFeedView, ArrivingAndMovedMessagesShowTheirOwnTimesAndDays)
+{
+    const auto at = [](int minutes) {
+        return Date::fromMicroseconds(kNow.microsecondsSinceEpoch + qint64(minutes) * 60'000'000);
+    };
+    Harness h({text(u"a"_qs, FeedSamples::peer, u"Вчерашнее"_qs, at(-24 * 60))});
+    struct Step {
+        ChatMessage message; // appended, or put in place of the last one of its id
+        const char* time;
+        QStringList days;
+    };
+    const Step steps[] = {
+        {text(u"b"_qs, FeedSamples::peer, u"Сегодняшнее"_qs, at(-5)), "11:55", {u"Вчера"_qs, u"Сегодня"_qs}},
+        {text(u"b"_qs, FeedSamples::peer, u"Сегодняшнее"_qs, at(-3)), "11:57", {u"Вчера"_qs, u"Сегодня"_qs}},
+        {text(u"c"_qs, FeedSamples::peer, u"Задержалось"_qs, at(-24 * 60 + 1)), "12:01",
+         {u"Вчера"_qs, u"Сегодня"_qs, u"Вчера"_qs}},
+        {text(u"d"_qs, FeedSamples::peer, u"Только что"_qs, at(0)), "12:00",
+         {u"Вчера"_qs, u"Сегодня"_qs, u"Вчера"_qs, u"Сегодня"_qs}},
+    };
+    for (const Step& step : steps) {
+        std::vector<ChatMessage> next(h.room.messages().begin(), h.room.messages().end());
+        if (next.back().id == step.message.id)
+            next.back() = step.message;
+        else
+            next.push_back(step.message);
+        h.room.setMessages(std::move(next));
+        settle();
+        const MessageRowLayout* row = h.feed->rowLayout(step.message.id);
+        ASSERT_TRUE(row) << step.time;
+        EXPECT_EQ(row->timeText(), QString::fromLatin1(step.time));
+        EXPECT_EQ(h.feed->dayChipLabels(), step.days) << step.time;
+    }
+}
+
 TEST(ChatFeedView, HoverButtonSelectionClicksAndReactionChips)
 {
     auto messages = FeedSamples::conversation(kNow);
