@@ -708,18 +708,24 @@ void ChatFeedView::applyGeometry(const ScrollAnchor& anchor, std::size_t from)
     }
     updateScrollRange();
     const bool pinned = m_anchor->isEnabled() && !m_anchor->userNavigated();
+    const quint64 scrolls = m_scrollPasses;
     if (pinned || anchor.atBottom) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     } else if (!anchor.key.isEmpty()) {
         if (const auto idx = m_itemOfMessage.constFind(anchor.key); idx != m_itemOfMessage.constEnd())
             verticalScrollBar()->setValue(int(std::lround(itemTop(*idx) - anchor.delta)));
     }
-    measureVisible();
+    // A scroll that moved measured the rows it brought on screen and reported them, and
+    // nothing has moved since.
+    const bool scrolled = m_scrollPasses != scrolls;
+    if (!scrolled)
+        measureVisible();
     m_anchor->scheduleAnchor();
     m_jump->setVisible(!m_atBottom);
     updateSpinner();
     viewport()->update();
-    report();
+    if (!scrolled)
+        report();
 }
 
 double ChatFeedView::rowWidth() const
@@ -1258,6 +1264,7 @@ void ChatFeedView::afterScroll()
         return;
     measureVisible();
     report();
+    ++m_scrollPasses;
     refreshHover();
     viewport()->update();
 }

@@ -528,6 +528,8 @@ private:
     std::optional<std::size_t> lastMessageOnScreen() const;
     void paintKeyMark(QPainter& painter);
     bool m_inRelayout = false;
+    // Scrolls whose rows were measured and reported.
+    quint64 m_scrollPasses = 0;
     bool m_paintedOnce = false;
     bool m_animatingToBottom = false;
     void refreshHover();

@@ -598,6 +598,66 @@ TEST(ChatFeedView, AMessageRequestCentresTheRowAndEndsThePin)
     EXPECT_NEAR(h.feed->rowRect(u"h150"_qs)->center().y(), h.feed->viewport()->height() / 2.0, 1);
 }
 
+// In the turn of the change: whether the rows scrolled with it (a message at the bottom,
+// a last row grown) or stood (the reader away from the bottom).
+TEST(ChatFeedView, AfterAChangeOfTheRowsTheReportNamesThoseOnScreen)
+{
+    const auto onScreen = [](Harness& h) {
+        QSet<QString> ids;
+        for (const auto& m : h.room.messages())
+            if (const auto r = h.feed->rowRect(m.id); r && r->bottom() > 0 && r->top() < h.feed->viewport()->height())
+                ids.insert(m.id);
+        return ids;
+    };
+    const QString lines = u"Длинное сообщение\n"_qs.repeated(6);
+    using Edit = std::function<void(std::vector<ChatMessage>&, const QSet<QString>& shown)>;
+    struct Case {
+        const char* name;
+        bool awayFromBottom;
+        bool scrolls;
+        Edit edit;
+    };
+    const Case cases[] = {
+        {"a message at the bottom", false, true,
+         [](auto& m, auto&) { m.push_back(text(u"new"_qs, FeedSamples::peer, u"Новое"_qs, kNow)); }},
+        {"the last row grown", false, true, [&](auto& m, auto&) { m.back().text = lines; }},
+        {"two messages at the bottom", false, true,
+         [](auto& m, auto&) {
+             m.push_back(text(u"new1"_qs, FeedSamples::peer, u"Новое"_qs, kNow));
+             m.push_back(text(u"new2"_qs, FeedSamples::me, u"И ещё"_qs, kNow));
+         }},
+        {"a message below the reader", true, false,
+         [](auto& m, auto&) { m.push_back(text(u"new"_qs, FeedSamples::peer, u"Новое"_qs, kNow)); }},
+        {"a row above the reader grown", true, true, [&](auto& m, auto&) { m[m.size() - 60].text = lines; }},
+        // As a message sent takes the server's id: the rows stand, one of them is another.
+        {"a row on screen taking a new id", true, false,
+         [&](auto& m, const QSet<QString>& shown) {
+             for (std::size_t i = m.size(); i-- > 0;)
+                 if (shown.contains(m[i].id)) {
+                     m[i - 1].id = u"renamed"_qs;
+                     return;
+                 }
+         }},
+    };
+    for (const Case& c : cases) {
+        Harness h(FeedSamples::history(100, kNow));
+        if (c.awayFromBottom) {
+            h.wheelUp();
+            h.wheelUp();
+            ASSERT_FALSE(h.feed->isAtBottom()) << c.name;
+        }
+        const int before = h.bar()->value();
+        const QSet<QString> shown = onScreen(h);
+        std::vector<ChatMessage> next(h.room.messages().begin(), h.room.messages().end());
+        c.edit(next, shown);
+        h.room.setMessages(std::move(next));
+        ASSERT_FALSE(h.room.reports.empty()) << c.name;
+        EXPECT_EQ(h.room.reports.back(), (FixedChatRoom::ViewportReport{onScreen(h), true})) << c.name;
+        EXPECT_EQ(h.bar()->value() != before, c.scrolls) << c.name;
+        EXPECT_EQ(h.feed->isAtBottom(), !c.awayFromBottom) << c.name;
+    }
+}
+
 TEST(ChatFeedView, ReportsExactlyTheRowsOnScreenAndHidingAndClosing)
 {
     Harness h(FeedSamples::history(100, kNow));
