@@ -1271,13 +1271,14 @@ void ChatFeedView::afterScroll()
 
 void ChatFeedView::refreshHover()
 {
-    // A wheel turn moves the rows under a still pointer, and no move event says so.
-    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    // A wheel turn moves the rows under a still pointer, and no move event says so. The
+    // pointer is looked for only over the rows: a scroll of a feed not under it needs none.
     std::optional<QString> hovered;
-    if (viewport()->underMouse() && viewport()->rect().contains(at))
-        if (const auto idx = itemAt(verticalScrollBar()->value() + at.y()))
-            if (m_items[*idx].kind == ItemKind::message)
-                hovered = m_items[*idx].messageId;
+    if (viewport()->underMouse())
+        if (const QPoint at = viewport()->mapFromGlobal(QCursor::pos()); viewport()->rect().contains(at))
+            if (const auto idx = itemAt(verticalScrollBar()->value() + at.y()))
+                if (m_items[*idx].kind == ItemKind::message)
+                    hovered = m_items[*idx].messageId;
     // The file row under the pointer is found again by the next move.
     if (hovered != m_hovered)
         m_hoveredFile.reset();

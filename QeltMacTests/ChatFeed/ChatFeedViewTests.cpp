@@ -826,6 +826,31 @@ TEST(ChatFeedView, HoverButtonSelectionClicksAndReactionChips)
     EXPECT_EQ(h.room.toggled, QStringList{u"m5"_qs});
 }
 
+// A wheel turn moves the rows under a still pointer; a scroll with the pointer off the
+// rows leaves none hovered.
+TEST(ChatFeedView, AScrollUnderAStillPointerHoversTheRowNowUnderIt)
+{
+    Harness h(FeedSamples::history(120, kNow));
+    const QPoint at(h.feed->viewport()->width() / 2, h.feed->viewport()->height() / 2);
+    QTest::mouseMove(h.feed->viewport(), at + QPoint(0, 1));
+    QTest::mouseMove(h.feed->viewport(), at);
+    settle();
+    const std::optional<QString> first = h.feed->hoveredMessage();
+    ASSERT_TRUE(first);
+    h.wheelUp();
+    const std::optional<QString> after = h.feed->hoveredMessage();
+    ASSERT_TRUE(after);
+    EXPECT_NE(*after, *first);
+    const auto rect = h.feed->rowRect(*after);
+    ASSERT_TRUE(rect);
+    EXPECT_TRUE(rect->contains(at));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(h.feed->viewport(), &leave);
+    h.wheelUp();
+    EXPECT_FALSE(h.feed->hoveredMessage());
+}
+
 TEST(ChatFeedView, TheMenuFollowsTheRoomsPlanAndIsEmptyForAReportedMessage)
 {
     Harness h(FeedSamples::conversation(kNow), [](test::FeedSetup& s) {
