@@ -525,7 +525,8 @@ bool ChatListPane::applyChange(const ChatListChange& change)
 
     const std::optional<QString> openId =
         m_context.state->openChat() ? std::optional(m_context.state->openChat()->chatId) : std::nullopt;
-    bool touchesOpen = false;
+    // Whether the open chat's row was taken out, put in or moved: its selection is set again.
+    bool movesOpen = false;
     auto firstRow = [this] {
         const ChatListRow* first = m_model->row(0);
         return first && first->kind == ChatListRow::Kind::archive ? 1 : 0;
@@ -554,7 +555,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
     bool fits = true;
     for (const QString& id : change.removed) {
         const ChatTrack t = m_tracks.take(id);
-        touchesOpen = touchesOpen || id == openId;
+        movesOpen = movesOpen || id == openId;
         forget(t);
         const int at = takeOut(id, t);
         if (t.listed && at < 0) {
@@ -568,7 +569,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
     }
     for (size_t k = 0; fits && k < touched.size(); ++k) {
         const ChatSummary& chat = chats->at(size_t(touched[k]));
-        touchesOpen = touchesOpen || chat.id == openId;
+        const bool open = chat.id == openId;
         const auto found = m_tracks.find(chat.id);
         const bool known = found != m_tracks.end();
         const ChatTrack before = known ? *found : ChatTrack{};
@@ -590,6 +591,8 @@ bool ChatListPane::applyChange(const ChatListChange& change)
             fits = false;
             break;
         }
+        if (open && (from < 0 || !after.listed))
+            movesOpen = true;
         if (from >= 0 && !after.listed) {
             edit(OrderEdit::Kind::erase, chatIndexAt(from), 0, nullptr);
             m_model->removeRowAt(from);
@@ -610,6 +613,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
         int to = m_model->insertionPoint(key, firstRow());
         if (to > from)
             --to;
+        movesOpen = movesOpen || (open && to != from);
         const int fromChat = chatIndexAt(from);
         m_model->moveRowTo(from, to);
         const int toChat = fromChat + (to - from) - nonChatsBetween(from, to);
@@ -636,7 +640,8 @@ bool ChatListPane::applyChange(const ChatListChange& change)
     // The open chat's row looks as before apart from what it announced itself: only the
     // selection follows it, which a row taken out and put back loses. Every row painted
     // again for each new message of the open chat cost more than the row's own change.
-    if (touchesOpen)
+    // A row changed in place keeps its selection, which is not set again.
+    if (movesOpen)
         selectOpenRow();
     m_content = m_model->rowCount() == 0 ? ListContent::empty : ListContent::list;
     updateContent();

@@ -1383,5 +1383,34 @@ TEST_F(PaneFixture, ARowDrawnAgainAfterItsContactIsRenamedShowsTheNewName)
     EXPECT_EQ(again, fresh);
 }
 
+TEST_F(PaneFixture, TheOpenChatsRowStaysTheSelectionWhateverChangesItOrMovesAroundIt)
+{
+    const auto at = [this](qint64 minutes) { return Date::fromMilliseconds(now.milliseconds() - minutes * 60'000); };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<ChatSummary>&)> change;
+        QString selected;
+    } cases[] = {
+        {"a new message in the open chat's row in place", [&](auto& c) { c[0].lastText = "новое", c[0].lastAt = at(0), ++c[0].unread; }, "chat:a"},
+        {"a new message moving the open chat's row up", [&](auto& c) { c[1].lastAt = at(0), c[1].lastText = "новое"; }, "chat:b"},
+        {"a new message moving another row above it", [&](auto& c) { c[2].lastAt = at(0); }, "chat:a"},
+        {"another row's new message in place", [&](auto& c) { c[1].lastText = "новое"; }, "chat:a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ChatSummary> chats{chat("a", 1), chat("b", 2), chat("c", 3)};
+        list.setChats(chats);
+        makePane();
+        state.open(ChatRoute::fromChat(c.selected == u"chat:b" ? chats[1] : chats[0]));
+        c.change(chats);
+        list.setChats(chats);
+        QItemSelectionModel* selection = pane->listView()->selectionModel();
+        ASSERT_EQ(selection->selectedRows().size(), 1);
+        EXPECT_EQ(rowIds().value(selection->selectedRows().front().row()), c.selected);
+        state.setOpenChat(std::nullopt);
+        pane.reset();
+    }
+}
+
 } // namespace
 } // namespace qelt
