@@ -707,6 +707,7 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     t.stamp = stamp;
     t.width = width;
     t.name = name;
+    t.avatarKey = name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g');
 
     const double left = ChatRowMetrics::kPadX + ChatRowMetrics::kAvatarFrame + ChatRowMetrics::kSpacing;
     const double right = width - ChatRowMetrics::kPadX;
@@ -784,8 +785,7 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     const AvatarNames names = AvatarNames::from(t.name);
     const UserAvatarInput avatar = chatAvatarInput({names.lastName, names.firstName, chat.avatarURL, chat.isDirect(),
                                                     ChatRowMetrics::kAvatarRadius, chat.peerId});
-    paintAvatar(p, avatarFrame, avatar,
-                t.name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g'),
+    paintAvatar(p, avatarFrame, avatar, t.avatarKey,
                 avatarLook(chat, m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{}));
 
     const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;

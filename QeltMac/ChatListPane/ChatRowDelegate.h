@@ -165,6 +165,8 @@ private:
         QString stamp;
         double width = 0;
         QString name;
+        // What the avatar's drawn look is kept under.
+        QString avatarKey;
         QString prefix;
         QString text;
         double stampWidth = 0;

@@ -44,9 +44,11 @@ void RowPictures::paintIcon(QPainter& p, const QString& symbol, const QRectF& bo
 
 const AvatarLook& RowPictures::lookOf(const UserAvatarInput& input, const QString& key) const
 {
-    auto found = m_avatars.constFind(key);
+    // Whatever the screen: dpr 0.
+    const AvatarKey lookKey{key, input.radius, 0};
+    auto found = m_avatars.constFind(lookKey);
     if (found == m_avatars.constEnd())
-        found = m_avatars.insert(key, UserAvatar::look(input, ViewTheme::current().colors().palette));
+        found = m_avatars.insert(lookKey, UserAvatar::look(input, ViewTheme::current().colors().palette));
     return *found;
 }
 
@@ -65,7 +67,7 @@ void RowPictures::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatar
         return;
     }
     // The disc with its initials or symbol is drawn once per look, size and screen.
-    const QString drawnKey = key + u'|' + QString::number(r, 'f', 2) + u'|' + QString::number(dpr);
+    AvatarKey drawnKey{key, r, dpr};
     auto drawn = m_drawnAvatars.constFind(drawnKey);
     if (drawn == m_drawnAvatars.constEnd()) {
         // Bounded: the rows on screen and those just scrolled past.
@@ -80,7 +82,7 @@ void RowPictures::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatar
         ip.setRenderHint(QPainter::Antialiasing);
         paintLook(ip, QRectF(0, 0, 2 * r, 2 * r), look);
         ip.end();
-        drawn = m_drawnAvatars.insert(drawnKey, image);
+        drawn = m_drawnAvatars.insert(std::move(drawnKey), image);
     }
     p.drawImage(circle.topLeft(), *drawn);
 }

@@ -50,9 +50,18 @@ private:
     void paintDecorated(QPainter& p, const QRectF& circle, const UserAvatarInput& input, const QString& key,
                         const AvatarDecorationLook& decoration, double dpr) const;
 
+    // A look by its key and radius (its initials' size follows the radius), and a drawn
+    // disc by those and the pixel ratio: a repaint formats no key.
+    struct AvatarKey {
+        QString key;
+        double radius;
+        double dpr;
+        friend bool operator==(const AvatarKey&, const AvatarKey&) = default;
+        friend size_t qHash(const AvatarKey& k, size_t seed = 0) { return qHashMulti(seed, k.key, k.radius, k.dpr); }
+    };
     mutable QHash<QString, QImage> m_icons;
-    mutable QHash<QString, AvatarLook> m_avatars;
-    mutable QHash<QString, QImage> m_drawnAvatars;
+    mutable QHash<AvatarKey, AvatarLook> m_avatars;
+    mutable QHash<AvatarKey, QImage> m_drawnAvatars;
     mutable QHash<QString, QImage> m_decoratedAvatars;
     mutable RoundPhotos m_photos;
 };

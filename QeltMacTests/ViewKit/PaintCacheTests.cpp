@@ -3,6 +3,7 @@
 // image those of drawing it there.
 
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/RowPictures.h"
 #include "ViewKit/ViewTheme.h"
 
 #include "Appearance/Palette.h"
@@ -177,6 +178,36 @@ TEST(PaintCache, AKeptDrawingBlittedHasThePixelsOfDrawingItThere)
     // One image per look, size, place within a pixel and ratio: the two counters of one
     // palette and ratio, placed alike within their pixels, share theirs.
     EXPECT_EQ(kept.count(), qsizetype(cases.size() - 4));
+}
+
+TEST(RowPictures, AKeptAvatarDiscHasThePixelsOfOneDrawnAfreshAtEachSizeAndPixelRatio)
+{
+    UserAvatarInput input;
+    input.firstName = QStringLiteral("Анна");
+    input.lastName = QStringLiteral("Петрова");
+    input.colorUserID = QStringLiteral("u1");
+    const QString key = QStringLiteral("Анна Петрова|u1|d");
+    const auto paint = [&](const RowPictures& pictures, double radius, qreal dpr) {
+        QImage image(QSize(64, 64) * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        UserAvatarInput sized = input;
+        sized.radius = radius;
+        pictures.paintAvatar(p, QRectF(6, 6, 52, 52), sized, key);
+        return image;
+    };
+    // One set of pictures, the same look's key at every size and ratio: each is served its own disc.
+    RowPictures kept;
+    for (int round = 0; round < 2; ++round) {
+        for (const double radius : {24.0, 24.004, 17.5}) {
+            for (const qreal dpr : {1.0, 2.0, 1.25}) {
+                SCOPED_TRACE(QStringLiteral("radius %1, dpr %2, round %3").arg(radius).arg(dpr).arg(round).toStdString());
+                const RowPictures fresh;
+                EXPECT_TRUE(paint(kept, radius, dpr) == paint(fresh, radius, dpr));
+            }
+        }
+    }
 }
 
 } // namespace
