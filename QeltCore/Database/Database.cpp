@@ -210,6 +210,7 @@ Database::Database(const QString& path, Options options)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_set_authorizer(m_db, &Database::authorize, this);
     sqlite3_rollback_hook(m_db, &Database::rolledBack, this);
+    sqlite3_commit_hook(m_db, &Database::committing, this);
 }
 
 Database::~Database()
@@ -279,6 +280,14 @@ void Database::rolledBack(void* self)
     db->m_journaled.clear();
     db->m_journalTorn = false;
     ++db->m_rollbacks;
+    db->m_dataVersion.reset();
+}
+
+int Database::committing(void* self)
+{
+    // The write lock goes with the commit: others may commit from here on.
+    static_cast<Database*>(self)->m_dataVersion.reset();
+    return 0; // let the commit go on
 }
 
 TableWrites& Database::tableWrites(const QString& table)
@@ -312,10 +321,17 @@ void Database::noteWrites(StatementWrites& writes)
 std::pair<quint64, qint64> Database::writeSerial(const QString& table)
 {
     // Both counts only grow, so their sum moves with either. data_version changes when
-    // another connection has committed since this one last looked.
-    const qint64 others = scalarInt64(QStringLiteral("PRAGMA data_version")).value_or(-1);
+    // another connection has committed since this one last looked; none can while this
+    // one holds the write lock, so a write transaction reads it once.
+    const bool writing = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+    std::optional<qint64> others = writing ? m_dataVersion : std::nullopt;
+    if (!others) {
+        others = scalarInt64(QStringLiteral("PRAGMA data_version")).value_or(-1);
+        if (writing)
+            m_dataVersion = others;
+    }
     const auto known = m_tables.constFind(table);
-    return {(known == m_tables.cend() ? 0 : (*known)->count) + m_rollbacks, others};
+    return {(known == m_tables.cend() ? 0 : (*known)->count) + m_rollbacks, *others};
 }
 
 void Database::noteStepEnded()

@@ -241,6 +241,7 @@ private:
     [[noreturn]] void fail(int rc, const QString& sql) const;
     static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
     static void rolledBack(void* self);
+    static int committing(void* self);
 
     QString m_path;
     Options m_options;
@@ -265,6 +266,8 @@ private:
     QHash<QString, std::shared_ptr<const JournaledRows>> m_takenJournals;
     quint64 m_id = 0;
     quint64 m_rollbacks = 0;
+    // PRAGMA data_version as read in the write transaction still open, if it was.
+    std::optional<qint64> m_dataVersion;
 };
 
 // One transaction; rolls back when it goes without commit(), an exception included.

@@ -601,3 +601,65 @@ TEST(DatabaseTest, AJournalTellsACommitsRowsOnlyWhenItTellsThemAll)
                   QStringList{"next"});
     }
 }
+
+// A write serial tells another connection's commit, whatever this one did before it:
+// what a write transaction read of the others holds only until that transaction ends.
+TEST(DatabaseTest, AWriteSerialMovesWithAnotherConnectionsCommitAfterAnyTransaction)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("serial.sqlite"));
+    Database mine(path, Database::Options{});
+    mine.execute(QStringLiteral("PRAGMA journal_mode = WAL; CREATE TABLE t (id TEXT PRIMARY KEY, v INTEGER)"));
+    Database other(path, Database::Options{});
+    const QString t = QStringLiteral("t");
+    using Job = std::function<void(Database&)>;
+    const struct {
+        const char* name;
+        Job job;
+    } cases[] = {
+        {"no transaction", [](Database&) {}},
+        {"a write committed",
+         [&](Database& db) {
+             Transaction transaction(db);
+             db.execute(QStringLiteral("INSERT OR REPLACE INTO t (id, v) VALUES ('a', 1)"));
+             db.writeSerial(t);
+             transaction.commit();
+         }},
+        {"a write rolled back",
+         [&](Database& db) {
+             Transaction transaction(db);
+             db.execute(QStringLiteral("INSERT OR REPLACE INTO t (id, v) VALUES ('b', 1)"));
+             db.writeSerial(t);
+         }},
+        {"a write transaction that wrote nothing",
+         [&](Database& db) {
+             Transaction transaction(db);
+             db.writeSerial(t);
+             transaction.commit();
+         }},
+        {"a read",
+         [&](Database& db) {
+             Transaction transaction(db, Transaction::Kind::deferred);
+             db.scalarInt64(QStringLiteral("SELECT count(*) FROM t"));
+             db.writeSerial(t);
+             transaction.commit();
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = mine.writeSerial(t).second;
+        c.job(mine);
+        other.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, 2)"), QStringLiteral("other-%1").arg(++n));
+        {
+            Transaction transaction(mine);
+            const std::pair<quint64, qint64> inside = mine.writeSerial(t);
+            EXPECT_NE(inside.second, before);
+            // Read again in the same write transaction, it stays while nothing is written.
+            EXPECT_EQ(mine.writeSerial(t), inside);
+            transaction.commit();
+        }
+        EXPECT_NE(mine.writeSerial(t).second, before);
+    }
+}
