@@ -368,21 +368,29 @@ struct RunChat {
 // is the rest of the burst, whose replays are told apart without a failed write each.
 size_t ChatLiveEvents::projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin,
                                               size_t end, std::vector<LiveOutcome1851>& outcomes,
-                                              std::vector<size_t>& stored, bool& lookUpIds)
+                                              std::vector<size_t>& stored, bool& lookUpIds, bool burstUntouched)
 {
     if (lookUpIds)
         return writeNewMessages1851(db, events, begin, end, outcomes, stored, true);
     const size_t storedBefore = stored.size();
-    savepoint(db, beginRun);
+    // A run that opens the burst is undone by going back to the burst's savepoint, which
+    // nothing was written under yet: a live message is most often such a run alone.
+    if (!burstUntouched)
+        savepoint(db, beginRun);
     try {
         const size_t projected = writeNewMessages1851(db, events, begin, end, outcomes, stored, false);
-        savepoint(db, releaseRun);
+        if (!burstUntouched)
+            savepoint(db, releaseRun);
         return projected;
     } catch (const DatabaseError& error) {
         if (error.extendedCode() != SQLITE_CONSTRAINT_PRIMARYKEY)
             throw;
-        savepoint(db, rollbackRun);
-        savepoint(db, releaseRun);
+        if (burstUntouched) {
+            savepoint(db, rollbackBurst);
+        } else {
+            savepoint(db, rollbackRun);
+            savepoint(db, releaseRun);
+        }
     }
     stored.resize(storedBefore);
     for (size_t i = begin; i < end; ++i)
@@ -690,6 +698,8 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
         size_t nextStored = 0;
         size_t readTo = 0;
         bool lookUpIds = false;
+        // Whether anything was projected under the burst's savepoint yet.
+        bool touched = false;
         // The whole burst under one savepoint first: a savepoint per event costs more
         // than the statements of most events. Should an event fail, the burst goes back
         // to where it began and runs again with one savepoint per event, so that the
@@ -715,7 +725,8 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
                 if (const size_t end = foundStored ? i : runEnd(events, i, limit); end > i) {
                     std::vector<size_t> found;
                     const size_t projected =
-                        projectNewMessages1851(db, events, i, end, burst.outcomes, found, lookUpIds);
+                        projectNewMessages1851(db, events, i, end, burst.outcomes, found, lookUpIds, !touched);
+                    touched = true;
                     // What this read found replaces what an earlier one knew of the same events.
                     found.insert(found.end(), storedAhead.begin() + std::ptrdiff_t(nextStored), storedAhead.end());
                     storedAhead = std::move(found);
@@ -730,6 +741,7 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
                 }
                 allNoted = false;
                 known.stop();
+                touched = true;
                 wrote = project(i) || wrote;
                 ++i;
             }

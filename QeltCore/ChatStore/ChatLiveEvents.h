@@ -79,10 +79,11 @@ private:
     // and adds to `stored` the events of [begin, end) whose ids the read found stored.
     // Unless `lookUpIds`, the ids are not looked up first: the insert finds a stored one,
     // the run is then undone and written again with the look-ups, which the rest of the
-    // burst keeps (`lookUpIds` is set).
+    // burst keeps (`lookUpIds` is set). `burstUntouched`: nothing was written under the
+    // burst's savepoint before this run, which then undoes it.
     size_t projectNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
                                   std::vector<LiveOutcome1851>& outcomes, std::vector<size_t>& stored,
-                                  bool& lookUpIds);
+                                  bool& lookUpIds, bool burstUntouched);
     size_t writeNewMessages1851(Database& db, const std::vector<LiveEvent1851>& events, size_t begin, size_t end,
                                 std::vector<LiveOutcome1851>& outcomes, std::vector<size_t>& stored, bool lookUpIds);
 

@@ -827,3 +827,43 @@ TEST(LiveBurst, ABurstOfMessagesAlreadyStoredReadsEachOnce)
         EXPECT_LT(double(read[1]), 6.0 * double(read[0])) << read[0] << " rows for 60, " << read[1] << " for 240";
     }
 }
+
+// A burst whose first run meets a message already stored undoes what that run wrote
+// before the insert found it, and writes the run again as the events one by one do.
+TEST(LiveBurst, AStoredMessageInTheBurstsFirstRunIsUndoneAndWrittenAsAlone)
+{
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), d = QStringLiteral("d");
+    const struct {
+        const char* name;
+        std::vector<ChatLiveEvents::LiveEvent1851> events;
+    } cases[] = {
+        {"alone", {{Event::incoming(message(QStringLiteral("a2"), a, 20)), a}}},
+        {"first of the run", {{Event::incoming(message(QStringLiteral("a1"), a, 10)), a},
+                              {Event::incoming(message(QStringLiteral("d1"), d, 80)), d}}},
+        {"after new ones of its run", {{Event::incoming(message(QStringLiteral("d1"), d, 80)), d},
+                                       {Event::incoming(message(QStringLiteral("b2"), b, 70)), b},
+                                       {Event::incoming(message(QStringLiteral("a1"), a, 10)), a},
+                                       {Event::incoming(message(QStringLiteral("a7"), a, 90)), a}}},
+        {"followed by another event", {{Event::incoming(message(QStringLiteral("a2"), a, 20)), a},
+                                       {Event::deleted(QStringLiteral("a1")), a},
+                                       {Event::incoming(message(QStringLiteral("d1"), d, 80)), d}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store single;
+        Store burst;
+        std::vector<bool> answers;
+        for (const ChatLiveEvents::LiveEvent1851& e : c.events)
+            answers.push_back(runTask(single.live().project1851(e.projection, e.chatId, single.generation, me)));
+        const ChatLiveEvents::LiveBurst1851 result = runTask(burst.live().projectBurst1851(c.events, me));
+        ASSERT_EQ(result.outcomes.size(), c.events.size());
+        for (size_t i = 0; i < c.events.size(); ++i)
+            EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "event " << i;
+        EXPECT_EQ(single.dump(), burst.dump());
+        // The next burst still writes under a savepoint of its own.
+        const std::vector<ChatLiveEvents::LiveEvent1851> next{{Event::incoming(message(QStringLiteral("n1"), b, 95)), b}};
+        runTask(single.live().project1851(next[0].projection, next[0].chatId, single.generation, me));
+        EXPECT_TRUE(runTask(burst.live().projectBurst1851(next, me)).outcomes[0].applied);
+        EXPECT_EQ(single.dump(), burst.dump());
+    }
+}
