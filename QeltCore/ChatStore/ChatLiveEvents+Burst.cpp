@@ -661,9 +661,10 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
         // No other access runs inside this one, and no event writes the account row: the
         // generation and owner read here are those every event of the burst is checked
         // against, as a single projection would check them.
-        const qint64 generation = ChatStore::storedGeneration(db).value_or(-1);
+        const ChatStore::StoredAccount account = ChatStore::storedAccount(db);
+        const qint64 generation = account.generation.value_or(-1);
         burst.generation = generation;
-        const std::optional<QString> owner = ChatStore::storedOwner(db);
+        const std::optional<QString>& owner = account.owner;
         const bool accountPasses = generation >= 0 && owner && e.owner && *owner == *e.owner;
         // One event: its outcome, and whether it wrote. An event that writes nothing
         // has written nothing before it says so.

@@ -233,6 +233,14 @@ std::optional<qint64> ChatStore::storedGeneration(Database& db)
     return db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession"));
 }
 
+ChatStore::StoredAccount ChatStore::storedAccount(Database& db)
+{
+    Statement s = db.statement(QStringLiteral("SELECT generation, owner FROM chatSession"));
+    if (!s.step())
+        return {};
+    return {s.optionalInt64(0), s.optionalText(1)};
+}
+
 bool ChatStore::generationMatches(Database& db, qint64 expected)
 {
     const std::optional<qint64> stored = storedGeneration(db);

@@ -82,6 +82,12 @@ public:
     // The stored generation; none without an account row. Inside the caller's access;
     // errors pass to it.
     static std::optional<qint64> storedGeneration(Database& db);
+    // Both, read in one statement.
+    struct StoredAccount {
+        std::optional<qint64> generation;
+        std::optional<QString> owner;
+    };
+    static StoredAccount storedAccount(Database& db);
 
     // Claims the database for the owner, wiping it first when it holds another
     // owner's data. An absent or empty owner changes nothing. The read of the stored
