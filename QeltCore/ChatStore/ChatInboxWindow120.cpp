@@ -246,29 +246,67 @@ QCoro::Task<bool> ChatInboxWindow120::isInboxWindowFresh120(QString chatId, Date
     });
 }
 
-CachedWindow120 ChatInboxWindow120::cachedWindow120(Database& db, const QString& chatId, int limit) const
+namespace {
+
+// What a window is kept with, as stored: the owner, the gap, the visible range, the inbox
+// flags and the generation (its messages left empty); and the same as bytes, each value
+// with its length (-1 when absent), which tell whether any of them moved.
+struct Bookkeeping {
+    Window kept;
+    QByteArray bytes;
+};
+
+Bookkeeping windowBookkeeping(Database& db, const QString& chatId)
 {
-    Window w;
-    w.owner = ChatStore::storedOwner(db);
-    w.messages = m_store.messageRows().messagesWindow(db, chatId, limit, w.owner);
-    w.boundary = dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
+    Bookkeeping out;
+    auto add = [&out](const QByteArray& part, bool present = true) {
+        const qint64 size = present ? part.size() : -1;
+        out.bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+        out.bytes.append(part);
+    };
+    auto addText = [&add](const std::optional<QString>& text) { add(text ? text->toUtf8() : QByteArray(), bool(text)); };
+    auto addReal = [&add](const std::optional<double>& value) {
+        add(value ? QByteArray(reinterpret_cast<const char*>(&*value), sizeof(double)) : QByteArray(), bool(value));
+    };
+    const ChatStore::StoredAccount account = ChatStore::storedAccount(db);
+    out.kept.owner = account.owner;
+    addText(account.owner);
+    const std::optional<double> boundary =
+        db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId);
+    out.kept.boundary = dateOf(boundary);
+    addReal(boundary);
     {
         Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
         s.bind(1, chatId);
-        if (s.step()) {
-            w.floor = dateOf(s.optionalReal(0));
-            w.ceiling = dateOf(s.optionalReal(1));
-        }
+        const bool row = s.step();
+        const std::optional<double> floor = row ? s.optionalReal(0) : std::nullopt;
+        const std::optional<double> ceiling = row ? s.optionalReal(1) : std::nullopt;
+        out.kept.floor = dateOf(floor);
+        out.kept.ceiling = dateOf(ceiling);
+        addReal(floor);
+        addReal(ceiling);
     }
     {
         Statement s = db.statement(QStringLiteral("SELECT hidden, cleared FROM historyInbox120 WHERE chatId = ?"));
         s.bind(1, chatId);
-        if (s.step()) {
-            w.hidden = s.int64(0) != 0;
-            w.clearedAt = dateOf(s.optionalReal(1));
-        }
+        const bool row = s.step();
+        const std::optional<double> cleared = row ? s.optionalReal(1) : std::nullopt;
+        out.kept.hidden = row && s.int64(0) != 0;
+        out.kept.clearedAt = dateOf(cleared);
+        addReal(row ? std::optional<double>(double(s.int64(0))) : std::nullopt);
+        addReal(cleared);
     }
-    w.generation = ChatStore::storedGeneration(db).value_or(-1);
+    out.kept.generation = account.generation.value_or(-1);
+    addReal(account.generation ? std::optional<double>(double(*account.generation)) : std::nullopt);
+    return out;
+}
+
+} // namespace
+
+CachedWindow120 ChatInboxWindow120::cachedWindow120(Database& db, const QString& chatId, int limit) const
+{
+    Window w = windowBookkeeping(db, chatId).kept;
+    w.messages = m_store.messageRows().messagesWindow(db, chatId, limit, w.owner);
     return w;
 }
 
@@ -285,41 +323,6 @@ QCoro::Task<std::optional<CachedWindow120>> ChatInboxWindow120::cachedWindow120(
 }
 
 namespace {
-
-// What a window is kept with, as stored: the owner, the gap, the visible range, the inbox
-// flags and the generation, each with its length (-1 when absent).
-QByteArray windowBookkeeping(Database& db, const QString& chatId)
-{
-    QByteArray out;
-    auto add = [&out](const QByteArray& part, bool present = true) {
-        const qint64 size = present ? part.size() : -1;
-        out.append(reinterpret_cast<const char*>(&size), sizeof size);
-        out.append(part);
-    };
-    auto addText = [&add](const std::optional<QString>& text) { add(text ? text->toUtf8() : QByteArray(), bool(text)); };
-    auto addReal = [&add](const std::optional<double>& value) {
-        add(value ? QByteArray(reinterpret_cast<const char*>(&*value), sizeof(double)) : QByteArray(), bool(value));
-    };
-    addText(ChatStore::storedOwner(db));
-    addReal(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
-    {
-        Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
-        s.bind(1, chatId);
-        const bool row = s.step();
-        addReal(row ? s.optionalReal(0) : std::nullopt);
-        addReal(row ? s.optionalReal(1) : std::nullopt);
-    }
-    {
-        Statement s = db.statement(QStringLiteral("SELECT hidden, cleared FROM historyInbox120 WHERE chatId = ?"));
-        s.bind(1, chatId);
-        const bool row = s.step();
-        addReal(row ? std::optional<double>(double(s.int64(0))) : std::nullopt);
-        addReal(row ? s.optionalReal(1) : std::nullopt);
-    }
-    const std::optional<qint64> generation = ChatStore::storedGeneration(db);
-    addReal(generation ? std::optional<double>(double(*generation)) : std::nullopt);
-    return out;
-}
 
 // A row of the window as last read: its stored form, its time as stored and what it
 // decoded to (none when it did not decode, and it is then left out of the window).
@@ -555,9 +558,9 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
     std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo,
                                                         following = std::move(following)](Database& db) {
         try {
-            QByteArray bookkeeping = windowBookkeeping(db, chatId);
-            const bool moved = !memo->read || bookkeeping != memo->bookkeeping;
-            const std::optional<QString> owner = moved ? ChatStore::storedOwner(db) : memo->owner;
+            Bookkeeping bookkeeping = windowBookkeeping(db, chatId);
+            const bool moved = !memo->read || bookkeeping.bytes != memo->bookkeeping;
+            const std::optional<QString> owner = bookkeeping.kept.owner;
             const bool ownerMoved = !memo->read || owner != memo->owner;
             WindowChange120 change;
             // The rows the committed writes journaled, when they journaled all they wrote;
@@ -571,52 +574,23 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
                 && change.removed.isEmpty())
                 return memo->last;
 
-            auto window = std::make_shared<Window>();
+            std::shared_ptr<const Window> window;
             auto rows = std::make_shared<WindowChange120::Rows>();
             rows->reserve(memo->order.size());
             for (const PlacedRow& placed : memo->order)
                 if (placed.message)
                     rows->push_back(placed.message);
-            if (moved) {
-                window->owner = owner;
-                window->boundary =
-                    dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
-                {
-                    Statement s =
-                        db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
-                    s.bind(1, chatId);
-                    if (s.step()) {
-                        window->floor = dateOf(s.optionalReal(0));
-                        window->ceiling = dateOf(s.optionalReal(1));
-                    }
-                }
-                {
-                    Statement s =
-                        db.statement(QStringLiteral("SELECT hidden, cleared FROM historyInbox120 WHERE chatId = ?"));
-                    s.bind(1, chatId);
-                    if (s.step()) {
-                        window->hidden = s.int64(0) != 0;
-                        window->clearedAt = dateOf(s.optionalReal(1));
-                    }
-                }
-                window->generation = ChatStore::storedGeneration(db).value_or(-1);
-            } else {
-                // What the window is kept with stayed as it was read.
-                const Window& before = *memo->last.kept;
-                window->owner = before.owner;
-                window->boundary = before.boundary;
-                window->floor = before.floor;
-                window->ceiling = before.ceiling;
-                window->hidden = before.hidden;
-                window->clearedAt = before.clearedAt;
-                window->generation = before.generation;
-            }
+            // What the window is kept with, as just read, or as it stayed.
+            if (moved)
+                window = std::make_shared<const Window>(std::move(bookkeeping.kept));
+            else
+                window = memo->last.kept;
             change.kept = std::move(window);
             change.rows = std::move(rows);
             change.bookkeeping = moved;
             change.revision = memo->last.revision + 1;
             memo->read = true;
-            memo->bookkeeping = std::move(bookkeeping);
+            memo->bookkeeping = std::move(bookkeeping.bytes);
             memo->owner = owner;
             memo->last = change;
             return change;

@@ -721,3 +721,45 @@ TEST_F(InboxTest, AChatIsFollowedWhileAnObservationOfItsWindowLasts)
     other.reset();
     EXPECT_TRUE(waitUntil([&] { return followed().empty(); }));
 }
+
+// After each write of what the window is kept with, the observed window is kept with what
+// a read of the chat gives, and a write of a message alone leaves that as it was.
+TEST_F(InboxTest, TheObservedWindowIsKeptWithWhatEachWriteOfItsBookkeepingLeft)
+{
+    put(message(QStringLiteral("s1"), 10));
+    std::vector<WindowChange120> seen;
+    Observation observation =
+        store->inbox().observeWindowChanges120(chat, [&](const WindowChange120& c) { seen.push_back(c); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    const struct {
+        const char* name;
+        QString sql;
+        bool bookkeeping;
+    } cases[] = {
+        {"the gap", QStringLiteral("INSERT INTO historyGap VALUES ('c', 4.0, 'g')"), true},
+        {"the visible range",
+         QStringLiteral("INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES ('c', 'a', 5.0, 15.0)"),
+         true},
+        {"the ceiling alone", QStringLiteral("UPDATE historyVisible076 SET ceiling = 16.0"), true},
+        {"the inbox flags",
+         QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, needsWindow, hidden, cleared) "
+                        "VALUES ('c', 'r', 0, 1, 7.0)"),
+         true},
+        {"the clear mark alone", QStringLiteral("UPDATE historyInbox120 SET cleared = 8.0"), true},
+        {"a message", QStringLiteral("INSERT INTO message VALUES ('bad', 'c', 11, 0, x'7b7d')"), false},
+        {"the generation", QStringLiteral("UPDATE chatSession SET generation = generation + 1"), true},
+        {"the owner", QStringLiteral("UPDATE chatSession SET owner = 'someone else'"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = seen.size();
+        exec(*store, c.sql);
+        ASSERT_TRUE(waitUntil([&] { return seen.size() == before + 1; }));
+        const WindowChange120& change = seen.back();
+        EXPECT_EQ(change.bookkeeping, c.bookkeeping);
+        std::optional<Window> read = runTask(store->inbox().cachedWindow120(chat, 1));
+        ASSERT_TRUE(read && change.kept);
+        read->messages.clear();
+        EXPECT_EQ(*change.kept, *read);
+    }
+}
