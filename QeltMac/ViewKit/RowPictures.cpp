@@ -95,9 +95,9 @@ void RowPictures::paintDecorated(QPainter& p, const QRectF& circle, const UserAv
     const QPointF centre = circle.center();
     const QImage round = m_photos.photo(input.url, r, dpr);
     // The glow, the circle and the ring in one picture per look, photo, size and screen.
-    const QString drawnKey = key + u'|' + QString::number(r, 'f', 2) + u'|' + QString::number(dpr) + u'|'
-        + QString::number(int(decoration.glow) + 2 * int(decoration.ring) + 8 * int(decoration.ringGlow)) + u'|'
-        + QString::number(round.isNull() ? 0 : round.cacheKey());
+    DecoratedKey drawnKey{{key, r, dpr},
+                          int(decoration.glow) + 2 * int(decoration.ring) + 8 * int(decoration.ringGlow),
+                          round.isNull() ? 0 : round.cacheKey()};
     auto drawn = m_decoratedAvatars.constFind(drawnKey);
     if (drawn == m_decoratedAvatars.constEnd()) {
         if (m_decoratedAvatars.size() >= kDecoratedAvatarLimit)
@@ -113,7 +113,7 @@ void RowPictures::paintDecorated(QPainter& p, const QRectF& circle, const UserAv
                 paintLook(ip, box, lookOf(input, key));
             AvatarDecorationPainter::paintFront(ip, c, r, decoration, std::nullopt);
         });
-        drawn = m_decoratedAvatars.insert(drawnKey, image);
+        drawn = m_decoratedAvatars.insert(std::move(drawnKey), image);
     }
     p.drawImage(centre - QPointF(half, half), *drawn);
     if (decoration.sparkles)

@@ -59,10 +59,21 @@ private:
         friend bool operator==(const AvatarKey&, const AvatarKey&) = default;
         friend size_t qHash(const AvatarKey& k, size_t seed = 0) { return qHashMulti(seed, k.key, k.radius, k.dpr); }
     };
+    // A decorated disc by its drawn disc's key, the decoration's parts and the photo in it.
+    struct DecoratedKey {
+        AvatarKey disc;
+        int parts;
+        qint64 photo;
+        friend bool operator==(const DecoratedKey&, const DecoratedKey&) = default;
+        friend size_t qHash(const DecoratedKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, qHash(k.disc), k.parts, k.photo);
+        }
+    };
     mutable QHash<QString, QImage> m_icons;
     mutable QHash<AvatarKey, AvatarLook> m_avatars;
     mutable QHash<AvatarKey, QImage> m_drawnAvatars;
-    mutable QHash<QString, QImage> m_decoratedAvatars;
+    mutable QHash<DecoratedKey, QImage> m_decoratedAvatars;
     mutable RoundPhotos m_photos;
 };
 

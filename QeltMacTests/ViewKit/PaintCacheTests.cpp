@@ -180,31 +180,43 @@ TEST(PaintCache, AKeptDrawingBlittedHasThePixelsOfDrawingItThere)
     EXPECT_EQ(kept.count(), qsizetype(cases.size() - 4));
 }
 
-TEST(RowPictures, AKeptAvatarDiscHasThePixelsOfOneDrawnAfreshAtEachSizeAndPixelRatio)
+TEST(RowPictures, AKeptAvatarDiscPlainOrDecoratedHasThePixelsOfOneDrawnAfreshAtEachSizeAndPixelRatio)
 {
+    // Still, so that no sparkle follows the clock.
+    const AvatarDecorationLook decorated = AvatarDecorationLook::of({true, AvatarStoryState115::unseen}, true);
+    ASSERT_FALSE(decorated.isBare());
     UserAvatarInput input;
     input.firstName = QStringLiteral("Анна");
     input.lastName = QStringLiteral("Петрова");
     input.colorUserID = QStringLiteral("u1");
     const QString key = QStringLiteral("Анна Петрова|u1|d");
-    const auto paint = [&](const RowPictures& pictures, double radius, qreal dpr) {
+    const auto paint = [&](const RowPictures& pictures, double radius, qreal dpr, const AvatarDecorationLook& look) {
         QImage image(QSize(64, 64) * dpr, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::white);
         QPainter p(&image);
         UserAvatarInput sized = input;
         sized.radius = radius;
-        pictures.paintAvatar(p, QRectF(6, 6, 52, 52), sized, key);
+        pictures.paintAvatar(p, QRectF(6, 6, 52, 52), sized, key, look);
         return image;
     };
-    // One set of pictures, the same look's key at every size and ratio: each is served its own disc.
+    // One set of pictures, the same look's key at every size and ratio, with its decoration
+    // and without: each is served its own disc.
     RowPictures kept;
     for (int round = 0; round < 2; ++round) {
-        for (const double radius : {24.0, 24.004, 17.5}) {
-            for (const qreal dpr : {1.0, 2.0, 1.25}) {
-                SCOPED_TRACE(QStringLiteral("radius %1, dpr %2, round %3").arg(radius).arg(dpr).arg(round).toStdString());
-                const RowPictures fresh;
-                EXPECT_TRUE(paint(kept, radius, dpr) == paint(fresh, radius, dpr));
+        for (const bool decorate : {false, true}) {
+            const AvatarDecorationLook look = decorate ? decorated : AvatarDecorationLook{};
+            for (const double radius : {24.0, 24.004, 17.5}) {
+                for (const qreal dpr : {1.0, 2.0, 1.25}) {
+                    SCOPED_TRACE(QStringLiteral("radius %1, dpr %2, decorated %3, round %4")
+                                     .arg(radius)
+                                     .arg(dpr)
+                                     .arg(decorate)
+                                     .arg(round)
+                                     .toStdString());
+                    const RowPictures fresh;
+                    EXPECT_TRUE(paint(kept, radius, dpr, look) == paint(fresh, radius, dpr, look));
+                }
             }
         }
     }
