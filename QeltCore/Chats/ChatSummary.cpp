@@ -11,6 +11,18 @@ namespace {
 
 void readLastMessage(ChatSummary& chat, const JSONValue& message)
 {
+    // Every field read here starts as a fresh chat has it: a chat read before reads its
+    // new last message alone.
+    static const ChatSummary blank;
+    chat.lastText = blank.lastText;
+    chat.lastAt = blank.lastAt;
+    chat.lastSenderId = blank.lastSenderId;
+    chat.lastCallMissed = blank.lastCallMissed;
+    chat.lastCallVideo = blank.lastCallVideo;
+    chat.lastKind = blank.lastKind;
+    chat.lastDurationMs = blank.lastDurationMs;
+    chat.lastListened = blank.lastListened;
+    chat.lastStatus = blank.lastStatus;
     chat.lastMessageId = message["id"].nonEmptyString();
 
     // A "preview" that is there but empty still hides "text".
@@ -216,21 +228,8 @@ bool ChatSummary::readChangedMembers(ChatSummary& chat, const JSONValue& earlier
     }
     if (unread)
         chat.unread = unread->intValue().value_or(0);
-    if (lastMessage) {
-        // Every field readLastMessage may set, as a fresh chat has it.
-        const ChatSummary blank;
-        chat.lastMessageId = blank.lastMessageId;
-        chat.lastText = blank.lastText;
-        chat.lastAt = blank.lastAt;
-        chat.lastSenderId = blank.lastSenderId;
-        chat.lastCallMissed = blank.lastCallMissed;
-        chat.lastCallVideo = blank.lastCallVideo;
-        chat.lastKind = blank.lastKind;
-        chat.lastDurationMs = blank.lastDurationMs;
-        chat.lastListened = blank.lastListened;
-        chat.lastStatus = blank.lastStatus;
+    if (lastMessage)
         readLastMessage(chat, *lastMessage);
-    }
     return true;
 }
 
