@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace qelt::PaintCache {
@@ -40,6 +41,16 @@ void draw(QPainter& painter, const QPointF& at, const QString& key, const QSizeF
 
 namespace {
 
+// How many device pixels of a straight side one copy of a plate's repeated column or row covers.
+constexpr int sideRun = 256;
+
+// Whether the painter puts logical pixels on whole device pixels, unscaled.
+bool movesByWholePixels(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
+}
+
 struct BoxLook {
     qreal radius;
     QRgb fill;
@@ -67,6 +78,16 @@ bool middleIsFill(const QImage& plate, int x, int y, int pixels, const QColor& f
         for (int column = x; column < x + pixels && column < plate.width(); ++column)
             if (reinterpret_cast<const QRgb*>(plate.constScanLine(row))[column] != filled)
                 return false;
+    return true;
+}
+
+bool opaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(line, line + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return false;
+    }
     return true;
 }
 
@@ -115,7 +136,25 @@ Plate makePlate(const PlateCut& cut, qreal dpr, const QColor& under, const QColo
     });
     const bool filled = middleIsFill(image, int(std::round(cut.corner[0] * dpr)), int(std::round(cut.corner[1] * dpr)),
                                      int(std::ceil(dpr)), middle, under);
-    return Plate{std::move(image), filled};
+    // Over an opaque colour the plate is opaque: as an image without alpha its copies are
+    // plain copies instead of blends, with the same pixels.
+    if (under.alpha() == 255 && opaque(image))
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    Plate plate{std::move(image), filled, {}, {}};
+    if (dpr == 1.0) {
+        const QImage& from = plate.image;
+        const int column = cut.corner[0], row = cut.corner[1];
+        plate.across = QImage(sideRun, from.height(), from.format());
+        for (int y = 0; y < from.height(); ++y) {
+            const QRgb pixel = reinterpret_cast<const QRgb*>(from.constScanLine(y))[column];
+            auto* line = reinterpret_cast<QRgb*>(plate.across.scanLine(y));
+            std::fill(line, line + sideRun, pixel);
+        }
+        plate.down = QImage(from.width(), sideRun, from.format());
+        for (int y = 0; y < sideRun; ++y)
+            std::memcpy(plate.down.scanLine(y), from.constScanLine(row), std::size_t(from.width()) * sizeof(QRgb));
+    }
+    return plate;
 }
 
 void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const QColor& middle)
@@ -131,6 +170,7 @@ void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const
     // several times as much per pixel for the same pixels.
     const bool middleFilled = plate.middleIsFill && painter.opacity() == 1.0
                               && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const bool copies = !plate.across.isNull() && !plate.down.isNull() && movesByWholePixels(painter);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (int row = 0; row < 3; ++row) {
@@ -139,6 +179,20 @@ void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const
             if (row == 1 && column == 1 && middleFilled) {
                 if (middle.alpha() > 0)
                     painter.fillRect(target, middle);
+                continue;
+            }
+            // A straight side: every column (or row) of it is the plate's middle one. (A
+            // side one pixel thin is a one-pixel source, which the engine fills with.)
+            if (copies && row != 1 && column == 1 && sy[row + 1] - sy[row] > 1) {
+                for (int x = tx[1]; x < tx[2]; x += sideRun)
+                    painter.drawImage(QPointF(x, ty[row]), plate.across,
+                                      QRectF(0, sy[row], std::min(sideRun, tx[2] - x), sy[row + 1] - sy[row]));
+                continue;
+            }
+            if (copies && row == 1 && column != 1 && sx[column + 1] - sx[column] > 1) {
+                for (int y = ty[1]; y < ty[2]; y += sideRun)
+                    painter.drawImage(QPointF(tx[column], y), plate.down,
+                                      QRectF(sx[column], 0, sx[column + 1] - sx[column], std::min(sideRun, ty[2] - y)));
                 continue;
             }
             const QRectF source(sx[column] * dpr, sy[row] * dpr, (sx[column + 1] - sx[column]) * dpr,

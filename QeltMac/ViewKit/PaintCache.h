@@ -57,15 +57,20 @@ struct PlateCut {
     QRectF boxOnPlate() const;
 };
 // The plate of `cut` at `dpr` over `under`: `paint` draws the shape into the box given;
-// and whether its middle pixel is `middle` as a fill of it over `under` paints it.
+// and whether its middle pixel is `middle` as a fill of it over `under` paints it. At a
+// ratio of 1 it also keeps its middle column repeated across (`across`) and its middle
+// row repeated down (`down`): a straight side copied from them has the pixels of the one
+// column or row stretched, at a fraction of the cost of the scaling blit.
 struct Plate {
     QImage image;
     bool middleIsFill = false;
+    QImage across, down;
 };
 Plate makePlate(const PlateCut& cut, qreal dpr, const QColor& under, const QColor& middle,
                 const std::function<void(QPainter&, const QRectF&)>& paint);
 // The plate drawn over the cut's box: corners as they are, the column and row between
-// them stretched, the middle filled with `middle` where the plate says that is its pixel.
+// them stretched (copied from the repeated ones where the painter moves by whole device
+// pixels), the middle filled with `middle` where the plate says that is its pixel.
 void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const QColor& middle);
 
 // Shapes that are straight between their corners (a rounded box, a bubble), drawn from

@@ -92,6 +92,82 @@ TEST(PaintCache, ARoundedBoxOfStretchedCornersHasThePixelsOfThePaintersBox)
     }
 }
 
+// A plate's straight sides copied from its repeated middle column and row against the
+// same plate with its one middle column and row stretched over them, piece by piece as the
+// engine scales them: the same pixels, over an opaque picture (whose sides the copies
+// replace) and over a transparent one (where they blend), for sides longer than one copy,
+// at whole-pixel moves of the painter and at a ratio of 2 (which stretches).
+TEST(PaintCache, APlatesStraightSidesCopiedHaveThePixelsOfTheSidesStretched)
+{
+    struct Case {
+        QRectF box;
+        QColor under, fill, ring;
+        QImage::Format format;
+        qreal dpr;
+        QPoint moved;
+    };
+    const QColor paper(243, 244, 246), bubble(255, 255, 255), mine(0, 122, 255), ring(0, 122, 255, 46);
+    const Case cases[] = {
+        {QRectF(10, 4, 300, 41), paper, bubble, ring, QImage::Format_RGB32, 1, {0, 0}},
+        {QRectF(10, 4, 300, 41), paper, bubble, ring, QImage::Format_ARGB32_Premultiplied, 1, {3, 7}},
+        {QRectF(12.5, 6.5, 620, 333.25), paper, mine, QColor(Qt::transparent), QImage::Format_RGB32, 1, {0, 0}},
+        {QRectF(12.5, 6.5, 620, 333.25), Qt::transparent, QColor(60, 130, 240, 46), ring,
+         QImage::Format_ARGB32_Premultiplied, 1, {-2, 1}},
+        {QRectF(10, 4, 300, 41), paper, bubble, ring, QImage::Format_ARGB32_Premultiplied, 2, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3,%4 over %5, dpr %6")
+                         .arg(c.box.width()).arg(c.box.height()).arg(c.box.x()).arg(c.box.y())
+                         .arg(c.under.name(QColor::HexArgb)).arg(c.dpr).toStdString());
+        const qreal corners[4] = {12.5, 12.5, 12.5, 12.5};
+        const std::optional<PaintCache::PlateCut> cut = PaintCache::PlateCut::of(c.box, corners);
+        ASSERT_TRUE(cut);
+        const PaintCache::Plate plate =
+            PaintCache::makePlate(*cut, c.dpr, c.under, c.fill, [&](QPainter& p, const QRectF& on) {
+                p.setRenderHint(QPainter::Antialiasing);
+                QPainterPath outer, inner;
+                outer.addRoundedRect(on, 12, 12);
+                inner.addRoundedRect(on.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+                p.fillPath(outer, c.ring);
+                p.fillPath(inner, c.fill);
+            });
+        const auto picture = [&] {
+            QImage image(QSize(660, 360) * c.dpr, c.format);
+            image.setDevicePixelRatio(c.dpr);
+            image.fill(c.under.alpha() == 255 ? c.under : QColor(Qt::transparent));
+            return image;
+        };
+        QImage copied = picture(), stretched = picture();
+        {
+            QPainter p(&copied);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(c.moved);
+            PaintCache::drawPlate(p, *cut, plate, c.fill);
+        }
+        {
+            QPainter p(&stretched);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(c.moved);
+            const int sx[4] = {0, cut->corner[0], cut->corner[0] + 1, cut->corner[0] + 1 + cut->corner[2]};
+            const int sy[4] = {0, cut->corner[1], cut->corner[1] + 1, cut->corner[1] + 1 + cut->corner[3]};
+            const int tx[4] = {cut->left, cut->left + cut->corner[0], cut->right - cut->corner[2], cut->right};
+            const int ty[4] = {cut->top, cut->top + cut->corner[1], cut->bottom - cut->corner[3], cut->bottom};
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 3; ++column) {
+                    const QRectF target(tx[column], ty[row], tx[column + 1] - tx[column], ty[row + 1] - ty[row]);
+                    if (row == 1 && column == 1 && plate.middleIsFill) {
+                        p.fillRect(target, c.fill);
+                        continue;
+                    }
+                    p.drawImage(target, plate.image,
+                                QRectF(sx[column] * c.dpr, sy[row] * c.dpr, (sx[column + 1] - sx[column]) * c.dpr,
+                                       (sy[row + 1] - sy[row]) * c.dpr));
+                }
+        }
+        EXPECT_EQ(largestDifference(copied, stretched), 0);
+    }
+}
+
 // What a kept drawing of the test is drawn from.
 struct Look {
     QString text; // none for a row's plate
