@@ -2,6 +2,7 @@
 
 #include "ViewKit/WrappedLines.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -123,6 +124,88 @@ QList<QRectF> FeedTextBlock::rangeRects(int from, int to) const
 QString FeedTextBlock::text() const
 {
     return m_layout ? m_layout->text() : QString();
+}
+
+namespace {
+
+// What the painter's text drawing reads as more than text: such a line is left to it.
+bool plainLine(const QString& text)
+{
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+        return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == u'&' || c == QChar(0x9c) || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    });
+}
+
+struct LineKey {
+    QString text;
+    QFont font;
+    friend bool operator==(const LineKey&, const LineKey&) = default;
+    friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font); }
+};
+
+} // namespace
+
+FeedLine::FeedLine(const QString& text, const QFont& font)
+    : m_text(text)
+    , m_font(font)
+    , m_width(feedTextWidth(text, font))
+    , m_rightToLeft(text.isRightToLeft())
+{
+    if (!plainLine(text) || font.underline() || font.overline() || font.strikeOut())
+        return;
+    // Laid out as the painter lays out a line it is given without wrapping.
+    m_layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    m_layout->setTextOption(option);
+    m_layout->setCacheEnabled(true);
+    m_layout->beginLayout();
+    QTextLine line = m_layout->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    const bool one = !m_layout->createLine().isValid();
+    m_layout->endLayout();
+    if (!one)
+        m_layout.reset();
+}
+
+std::shared_ptr<const FeedLine> FeedLine::of(const QString& text, const QFont& font)
+{
+    // A few hundred times and marks; started again past them.
+    static QHash<LineKey, std::shared_ptr<const FeedLine>> lines;
+    LineKey key{text, font};
+    if (const auto known = lines.constFind(key); known != lines.constEnd())
+        return *known;
+    if (lines.size() >= 512)
+        lines.clear();
+    auto line = std::make_shared<const FeedLine>(text, font);
+    lines.insert(std::move(key), line);
+    return line;
+}
+
+void FeedLine::draw(QPainter& painter, const QRectF& rect) const
+{
+    // Laid out left to right, as the painter lays it out when it is told so or finds so.
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    if (m_layout && (direction == Qt::LeftToRight || (direction == Qt::LayoutDirectionAuto && !m_rightToLeft))) {
+        // Where the painter puts a line centred in a rectangle: its ascent and descent
+        // (not the rounded height) centred, from the rectangle's left.
+        const QTextLine line = m_layout->lineAt(0);
+        const double height = line.ascent() + line.descent();
+        const QPointF at(rect.x(), rect.y() + (rect.height() - height) / 2);
+        // A line reaching out of the rectangle the painter would clip.
+        if (rect.contains(QRectF(at, QSizeF(line.naturalTextWidth(), height)))) {
+            line.draw(&painter, at);
+            return;
+        }
+    }
+    const QFont before = painter.font();
+    painter.setFont(m_font);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    painter.setFont(before);
 }
 
 QColor feedOver(const QColor& top, const QColor& bottom)

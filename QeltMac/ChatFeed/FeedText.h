@@ -45,6 +45,29 @@ private:
     int m_lines = 0;
 };
 
+// A short text on one line, laid out once and kept by its text and font: the times and
+// words of every row's footer. Measured as feedTextWidth measures it and drawn as
+// painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text) draws it, without
+// shaping it again on every row. Main thread only.
+class FeedLine {
+public:
+    static std::shared_ptr<const FeedLine> of(const QString& text, const QFont& font);
+    FeedLine(const QString& text, const QFont& font);
+
+    const QString& text() const { return m_text; }
+    const QFont& font() const { return m_font; }
+    double width() const { return m_width; }
+    void draw(QPainter& painter, const QRectF& rect) const;
+
+private:
+    QString m_text;
+    QFont m_font;
+    double m_width = 0;
+    bool m_rightToLeft = false;
+    // None for a text the painter's own drawing treats specially (tabs, breaks, mnemonics).
+    std::unique_ptr<QTextLayout> m_layout;
+};
+
 // `top` composited over the opaque `bottom`. Translucent fills of large areas cost the
 // raster engine several times an opaque one, so the rows paint what a translucent
 // colour would look like on the surface below it.

@@ -219,7 +219,7 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
     QSizeF wordSize;
     if (input.showsDeliveryWord && input.mine) {
         m_deliveryWord = word(input.delivery);
-        wordSize = QSizeF(feedTextWidth(m_deliveryWord, style.caption), feedLineHeight(style.caption));
+        wordSize = QSizeF(FeedLine::of(m_deliveryWord, style.caption)->width(), feedLineHeight(style.caption));
         columnWidth = std::max(columnWidth, wordSize.width());
         columnHeight += columnSpacing + wordSize.height();
     }
@@ -282,11 +282,11 @@ FeedTextBlock MessageRowLayout::textBlock(TextMade made, const MessageRowLayout*
 
 double MessageRowLayout::timeWidth(const QFont& font, const MessageRowLayout* earlier)
 {
-    m_timeFont = font;
-    m_timeWidth = earlier && earlier->m_timeWidth >= 0 && earlier->m_time == m_time && earlier->m_timeFont == font
-        ? earlier->m_timeWidth
-        : feedTextWidth(m_time, font);
-    return m_timeWidth;
+    m_timeLine = earlier && earlier->m_timeLine && earlier->m_timeLine->text() == m_time
+            && earlier->m_timeLine->font() == font
+        ? earlier->m_timeLine
+        : FeedLine::of(m_time, font);
+    return m_timeLine->width();
 }
 
 void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax,
@@ -383,7 +383,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     double footerWidth = timeWidth(style.caption2, earlier);
     double footerHeight = feedLineHeight(style.caption2);
     if (m_edited)
-        footerWidth += feedTextWidth(editedText, style.caption2Italic) + footerSpacing;
+        footerWidth += FeedLine::of(editedText, style.caption2Italic)->width() + footerSpacing;
     if (input.mine) {
         m_ticks = input.delivery;
         const QSizeF ticks = DeliveryTicks::size(input.delivery);
@@ -822,27 +822,23 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style, s
             x -= footerSpacing;
         }
         painter.setPen(footerInk);
-        painter.setFont(style.caption2);
         // Measured when the footer was laid out, in the same font.
-        const double tw =
-            m_timeWidth >= 0 && m_timeFont == style.caption2 ? m_timeWidth : feedTextWidth(m_time, style.caption2);
-        x -= tw;
-        painter.drawText(QRectF(x, m_footerRect.top(), tw + 1, m_footerRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         m_time);
+        const std::shared_ptr<const FeedLine> time = m_timeLine && m_timeLine->font() == style.caption2
+            ? m_timeLine
+            : FeedLine::of(m_time, style.caption2);
+        x -= time->width();
+        time->draw(painter, QRectF(x, m_footerRect.top(), time->width() + 1, m_footerRect.height()));
         if (m_edited) {
-            painter.setFont(style.caption2Italic);
-            const double ew = feedTextWidth(editedText, style.caption2Italic);
-            x -= footerSpacing + ew;
-            painter.drawText(QRectF(x, m_footerRect.top(), ew + 1, m_footerRect.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, editedText);
+            const std::shared_ptr<const FeedLine> edited = FeedLine::of(editedText, style.caption2Italic);
+            x -= footerSpacing + edited->width();
+            edited->draw(painter, QRectF(x, m_footerRect.top(), edited->width() + 1, m_footerRect.height()));
         }
     }
     if (!m_chips.empty())
         ReactionsRow::paint(painter, m_chips, m_chipsOrigin, style);
     if (m_deliveryWordRect) {
         painter.setPen(c.textSecondary);
-        painter.setFont(style.caption);
-        painter.drawText(*m_deliveryWordRect, Qt::AlignLeft | Qt::AlignVCenter, m_deliveryWord);
+        FeedLine::of(m_deliveryWord, style.caption)->draw(painter, *m_deliveryWordRect);
     }
 }
 

@@ -253,8 +253,7 @@ private:
     std::optional<CallRecordBubble> m_call;
     FeedTextBlock m_sender, m_text;
     std::optional<TextMade> m_textMade;
-    QFont m_timeFont;
-    double m_timeWidth = -1;
+    std::shared_ptr<const FeedLine> m_timeLine;
     std::optional<QRectF> m_senderRect, m_forwardRect, m_quoteRect, m_textRect;
     std::optional<ReplyQuote> m_quote;
     QList<QPair<qsizetype, qsizetype>> m_linkRanges;

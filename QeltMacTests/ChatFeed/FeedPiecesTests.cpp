@@ -278,6 +278,61 @@ TEST(FeedTextBlock, EachNewlineStartsALineAndKeepsItsPlace)
     }
 }
 
+// A kept line against the painter's own drawing of the same text in the same rectangle:
+// the same pixels and width, wherever the rectangle falls within a pixel, in either
+// pixel ratio and direction, and for the texts the painter treats as more than text (a
+// mnemonic, a tab, a break), lines it would clip and right-to-left ones.
+TEST(FeedLine, DrawsAndMeasuresALineAsThePainterDrawsItInItsRectangle)
+{
+    const FeedStyle style = FeedStyle::light();
+    struct Case {
+        QString text;
+        QFont font;
+        QRectF rect; // none: as wide as the text, one point wider, and its line high
+        Qt::LayoutDirection direction;
+    };
+    const QRectF fit;
+    const std::vector<Case> cases{
+        {u"09:05"_qs, style.caption2, fit, Qt::LayoutDirectionAuto},
+        {u"23:59"_qs, style.caption2, QRectF(10.37, 4.81, 40, 17.5), Qt::LayoutDirectionAuto},
+        {u"изменено"_qs, style.caption2Italic, fit, Qt::LeftToRight},
+        {u"Прочитано"_qs, style.caption, QRectF(0.5, 0.25, 90, 16), Qt::RightToLeft},
+        {u"Доставлено"_qs, style.caption, fit, Qt::LayoutDirectionAuto},
+        {u"مرحبا"_qs, style.caption, fit, Qt::LayoutDirectionAuto},
+        {u"мы & вы"_qs, style.caption, fit, Qt::LayoutDirectionAuto},
+        {u"раз\tдва"_qs, style.caption, fit, Qt::LayoutDirectionAuto},
+        {u"раз\nдва"_qs, style.caption, QRectF(2, 2, 80, 40), Qt::LayoutDirectionAuto},
+        {u"пробел "_qs, style.caption, fit, Qt::LayoutDirectionAuto},
+        {u"слишком длинно для места"_qs, style.caption, QRectF(3.5, 2, 40, 16), Qt::LayoutDirectionAuto},
+        {u"низко"_qs, style.caption, QRectF(3, 2.5, 60, 9), Qt::LayoutDirectionAuto},
+    };
+    for (const Case& c : cases)
+        for (const qreal dpr : {1.0, 2.0})
+            for (const QPointF moved : {QPointF(0, 0), QPointF(0.3, 0.55)}) {
+                SCOPED_TRACE(QStringLiteral("%1 dpr %2 moved %3").arg(c.text).arg(dpr).arg(moved.x()).toStdString());
+                const std::shared_ptr<const FeedLine> line = FeedLine::of(c.text, c.font);
+                EXPECT_EQ(line->width(), feedTextWidth(c.text, c.font));
+                EXPECT_EQ(FeedLine::of(c.text, c.font), line);
+                const QRectF rect = (c.rect.isNull() ? QRectF(6, 3, line->width() + 1, feedLineHeight(c.font)) : c.rect)
+                                        .translated(moved);
+                const auto shot = [&](bool kept) {
+                    QImage image(QSize(120, 48) * dpr, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    image.fill(QColor(0, 122, 255));
+                    QPainter p(&image);
+                    p.setLayoutDirection(c.direction);
+                    p.setPen(QColor(255, 255, 255, 166));
+                    p.setFont(c.font);
+                    if (kept)
+                        line->draw(p, rect);
+                    else
+                        p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, c.text);
+                    return image;
+                };
+                EXPECT_TRUE(shot(true) == shot(false));
+            }
+}
+
 TEST(ReactionsRow, OrderCountsAndTint)
 {
     const FeedStyle style = FeedStyle::light();
