@@ -697,6 +697,11 @@ void ChatFeedView::applyGeometry(const ScrollAnchor& anchor, std::size_t from)
             if (holds) {
                 h = known->height;
                 m_exact[i] = true;
+            } else if (const MessageRowLayout* row = m_prepared && m_prepared->id == it.messageId ? layoutFor(i) : nullptr) {
+                // The live row laid out while its write was awaited: its height is known, and
+                // an estimate would only move the range twice.
+                h = row->height();
+                m_exact[i] = true;
             } else {
                 h = estimate(it);
             }

@@ -421,6 +421,28 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
         }
 }
 
+// The live row laid out ahead brings its height: the feed's range moves once as its
+// message comes, not to an estimate of the row first and to its height after.
+TEST(ChatFeedView, ALiveRowLaidOutAheadMovesTheRangeOnceAsItsMessageComes)
+{
+    Harness h(FeedSamples::history(60, kNow));
+    QImage image(h.feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    h.feed->viewport()->render(&image);
+    ChatMessage live = text(u"live"_qs, FeedSamples::peer, u"Живое сообщение, пришло только что"_qs,
+                            Date::fromMicroseconds(h.room.messages().back().createdAt.microsecondsSinceEpoch + 1'000'000));
+    Q_EMIT h.room.liveMessageComing(live);
+    ASSERT_TRUE(h.feed->preparedRow(live.id));
+    int moves = 0;
+    QObject::connect(h.bar(), &QScrollBar::rangeChanged, [&moves] { ++moves; });
+    std::vector<ChatMessage> next(h.room.messages().begin(), h.room.messages().end());
+    next.push_back(live);
+    h.room.setMessages(std::move(next));
+    settle();
+    EXPECT_EQ(moves, 1);
+    ASSERT_TRUE(h.feed->rowRect(live.id));
+    EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
+}
+
 // Nothing is laid out ahead for a message the feed shows already, nor while the reader
 // is away from the bottom, where the row would not show.
 TEST(ChatFeedView, NoRowIsLaidOutAheadWhereItWouldNotShowAtOnce)
