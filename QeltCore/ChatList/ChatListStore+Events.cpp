@@ -439,6 +439,11 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             auto projecting =
                 m_store.liveEvents().projectBurst1851(std::move(events), *owner, client().commitCapture(session));
             answeredAtOnce = projecting.isReady();
+            // Told while the write is under way, which the main thread would otherwise only
+            // wait for. Of one new message, as a conversation brings them: a burst of many
+            // is shown as it is taken.
+            if (!answeredAtOnce && heard.size() == 1 && heard.front().last)
+                tellComingRow(*heard.front().last);
             stored = co_await std::move(projecting);
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "live message events were not stored:" << e.what();
@@ -544,6 +549,39 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         });
 }
 
+ChatListStore::LiveTake ChatListStore::takeLive(ChatSummary& row, ChatLastMessage::Digest&& digest,
+                                                const std::optional<QString>& me) const
+{
+    if (row.lastMessageId && row.lastMessageId == digest.lastMessageId)
+        return LiveTake::shown;
+    if (!digest.lastAt || (row.lastAt && *digest.lastAt < *row.lastAt))
+        return LiveTake::older;
+    ChatLastMessage::take(row, std::move(digest));
+    if (!row.isLastOwn(me))
+        ++row.unread;
+    // A read of the chat that saw this message still stands, as it does for a load.
+    if (const auto read = m_confirmedReads121.constFind(row.id); read != m_confirmedReads121.cend()
+        && read->tail.intent == readIntent121(row.id) && read->tail.stillHolds(row)) {
+        row.unread = 0;
+        row.markedUnread = false;
+    }
+    return LiveTake::taken;
+}
+
+void ChatListStore::tellComingRow(const ChatLastMessage::Digest& digest)
+{
+    const ChatSummary* shown = m_chats ? publishedRow(digest.id) : nullptr;
+    if (!shown)
+        return;
+    ChatSummary row = *shown;
+    const std::optional<QString> me = myId();
+    if (takeLive(row, ChatLastMessage::Digest(digest), me) != LiveTake::taken)
+        return;
+    if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
+        row.followReadState(*state, me);
+    Q_EMIT liveRowComing(row);
+}
+
 std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests,
                                                   qint64 generation, const APIRequestSession& session)
 {
@@ -571,25 +609,15 @@ std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<ChatLastMess
         if (!shown)
             continue;
         ChatSummary& row = *shown;
-        if (row.lastMessageId && row.lastMessageId == digest.lastMessageId) {
-            took[i] = true;
+        const LiveTake taken = takeLive(row, std::move(digest), me);
+        if (taken == LiveTake::older)
             continue;
-        }
-        if (!digest.lastAt || (row.lastAt && *digest.lastAt < *row.lastAt))
+        took[i] = true;
+        if (taken == LiveTake::shown)
             continue;
-        ChatLastMessage::take(row, std::move(digest));
-        if (!row.isLastOwn(me))
-            ++row.unread;
-        // A read of the chat that saw this message still stands, as it does for a load.
-        if (const auto read = m_confirmedReads121.constFind(row.id); read != m_confirmedReads121.cend()
-            && read->tail.intent == readIntent121(row.id) && read->tail.stillHolds(row)) {
-            row.unread = 0;
-            row.markedUnread = false;
-        }
         takes.push_back(Take{size_t(shown - m_chats->data()), row.lastStatus});
         if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
             row.followReadState(*state, me);
-        took[i] = true;
     }
     if (takes.empty())
         return took;

@@ -263,6 +263,10 @@ Q_SIGNALS:
     void refreshRunEnded(quint64 run);
     // start() has ended, whether it got to its load or not.
     void startEnded();
+    // The row a new message makes of its chat's published row once its write stores it,
+    // told while the write is under way (a view may lay it out meanwhile); the list
+    // publishes it only once the write is answered, and maybe not (refused, a load first).
+    void liveRowComing(const qelt::ChatSummary& row);
 
 private:
     struct ConfirmedRead {
@@ -365,6 +369,13 @@ private:
     // that a read made on a shown row finds the same row in the database.
     std::vector<bool> takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests, qint64 generation,
                                        const APIRequestSession& session);
+    // What a live message makes of its chat's row: its own message already, one older
+    // than the row's (both leave it), or taken, counted and read as a load would (its
+    // read state still to follow).
+    enum class LiveTake : quint8 { shown, older, taken };
+    LiveTake takeLive(ChatSummary& row, ChatLastMessage::Digest&& digest, const std::optional<QString>& me) const;
+    // liveRowComing for the new message whose write is under way, when it changes its row.
+    void tellComingRow(const ChatLastMessage::Digest& digest);
     QCoro::Task<void> storeTakenRows(std::vector<ChatSummary> rows, qint64 generation, std::optional<QString> owner,
                                      APIRequestSession session);
     QCoro::Task<void> onMembership(SocketEvent event, APIRequestSession session);

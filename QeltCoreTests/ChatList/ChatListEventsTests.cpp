@@ -267,6 +267,66 @@ TEST_F(ChatListEventsTest, AReplayedMessageDoesNotRaiseTheUnreadCount)
     }
 }
 
+// A new message written alone is told as its row will show it while the database still
+// writes it: the row then published is the one told. Nothing is told for a message that
+// leaves its row as it is (its own last message again, an older one, a chat the list does
+// not name), nor for messages that reach the database together.
+TEST_F(ChatListEventsTest, ANewMessageWrittenAloneIsToldAsItsRowWillShowItBeforeItsWriteIsAnswered)
+{
+    const auto shown = [&](const QString& id) {
+        for (const ChatSummary& c : *alice->store->chats())
+            if (c.id == id)
+                return c;
+        return ChatSummary{};
+    };
+    std::vector<ChatSummary> told;
+    QObject context;
+    QObject::connect(alice->store.get(), &ChatListStore::liveRowComing, &context,
+                     [&](const ChatSummary& row) { told.push_back(row); });
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QString, QString>> messages; // id, chat
+        QString sender;
+        qint64 secondsAgo;
+        std::optional<QString> toldChat;
+    };
+    const Case cases[] = {
+        {"another member's message", {{"k1", "c1"}}, "u2", 20, QStringLiteral("c1")},
+        {"the user's own message", {{"k2", "c2"}}, "u1", 20, QStringLiteral("c2")},
+        {"the row's own last message again", {{"k1", "c1"}}, "u2", 20, std::nullopt},
+        {"an older message", {{"k0", "c1"}}, "u2", 600, std::nullopt},
+        {"a chat the list does not name", {{"k9", "c9"}}, "u2", 20, std::nullopt},
+        // The first goes to the database alone; the two behind it wait there together.
+        {"three at once", {{"k3", "c1"}, {"k4", "c1"}, {"k5", "c2"}}, "u2", 10, QStringLiteral("c1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        const ChatSummary before = shown(c.messages.front().second);
+        WorkerHold hold;
+        auto holding = alice->db->queue().run(hold.hook());
+        hold.waitUntilHeld();
+        for (const auto& [id, chatId] : c.messages)
+            send(QStringLiteral("message:new"), messageJSON(id, chatId, c.sender, iso(c.secondsAgo)));
+        // Not shown yet: the write is still to be answered.
+        if (c.messages.front().second != u"c9") {
+            EXPECT_EQ(shown(c.messages.front().second), before);
+        }
+        const size_t toldWhileHeld = told.size();
+        EXPECT_TRUE(hold.release());
+        runTask(std::move(holding));
+        settle();
+        ASSERT_EQ(toldWhileHeld, c.toldChat ? 1u : 0u);
+        EXPECT_EQ(told.size(), toldWhileHeld);
+        if (c.toldChat && c.messages.size() == 1) {
+            EXPECT_EQ(told.front(), shown(*c.toldChat));
+            EXPECT_NE(told.front(), before);
+        } else if (c.toldChat) {
+            EXPECT_EQ(told.front().lastMessageId, c.messages.front().first);
+        }
+    }
+}
+
 // A burst of events of a chat the list does not name asks for one load of the list,
 // after the last of them.
 TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)
