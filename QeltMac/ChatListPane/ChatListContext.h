@@ -48,6 +48,9 @@ Q_SIGNALS:
     void chatsChanged();
     void favoritesChanged();
     void typingChanged();
+    // The row a new message will make of its chat, told while its write is under way;
+    // chatsChanged publishes it once the write is answered, or not at all.
+    void liveRowComing(const qelt::ChatSummary& row);
 };
 
 // One chat-list action: a read, pin or archive entry, a further action, or marking

@@ -135,6 +135,7 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
 
     if (m_context.list) {
         connect(m_context.list, &ChatListSource::chatsChanged, this, &ChatListPane::chatsChanged);
+        connect(m_context.list, &ChatListSource::liveRowComing, this, &ChatListPane::prepareLiveRow);
         connect(m_context.list, &ChatListSource::favoritesChanged, this, &ChatListPane::recompute);
         connect(m_context.list, &ChatListSource::typingChanged, m_model, &ChatListModel::touchAll);
     }
@@ -497,6 +498,43 @@ void ChatListPane::syncArchiveEntry()
         m_model->removeRowAt(0);
 }
 
+ChatListRowRef ChatListPane::trackedKey(const QString& id, const ChatTrack& track)
+{
+    ChatListRowRef ref;
+    ref.kind = ChatListRow::Kind::chat;
+    ref.idRef = &id;
+    ref.pinnedKey = track.pinned;
+    ref.timeKey = track.time;
+    return ref;
+}
+
+int ChatListPane::firstChatRow() const
+{
+    const ChatListRow* first = m_model->row(0);
+    return first && first->kind == ChatListRow::Kind::archive ? 1 : 0;
+}
+
+void ChatListPane::prepareLiveRow(const ChatSummary& chat)
+{
+    if (!m_list->isVisible() || !m_tracksValid || m_paneState.inArchive() || !m_context.state || !m_context.list)
+        return;
+    const auto found = m_tracks.constFind(chat.id);
+    if (found == m_tracks.cend() || !found->listed
+        || !ChatListRules::listsChat(chat, m_context.state->chatFilter(), m_context.list->favorites()))
+        return;
+    const int from = m_model->findRow(trackedKey(chat.id, *found), firstChatRow());
+    if (from < 0)
+        return;
+    // Where it will stand once moved, as applyChange places it: the rows are all alike.
+    int to = m_model->insertionPoint(ChatListRowRef::ofChat(chat), firstChatRow());
+    if (to > from)
+        --to;
+    const QRect rect = m_list->visualRect(m_model->index(to));
+    if (!rect.intersects(m_list->viewport()->rect()))
+        return;
+    m_delegate->prepareRow(chat, rect, m_list->viewport()->devicePixelRatioF());
+}
+
 bool ChatListPane::applyChange(const ChatListChange& change)
 {
     const auto& chats = m_context.list->chats();
@@ -527,18 +565,8 @@ bool ChatListPane::applyChange(const ChatListChange& change)
         m_context.state->openChat() ? std::optional(m_context.state->openChat()->chatId) : std::nullopt;
     // Whether the open chat's row was taken out, put in or moved: its selection is set again.
     bool movesOpen = false;
-    auto firstRow = [this] {
-        const ChatListRow* first = m_model->row(0);
-        return first && first->kind == ChatListRow::Kind::archive ? 1 : 0;
-    };
-    auto oldKey = [](const QString& id, const ChatTrack& t) {
-        ChatListRowRef ref;
-        ref.kind = ChatListRow::Kind::chat;
-        ref.idRef = &id;
-        ref.pinnedKey = t.pinned;
-        ref.timeKey = t.time;
-        return ref;
-    };
+    const auto firstRow = [this] { return firstChatRow(); };
+    const auto oldKey = &ChatListPane::trackedKey;
     auto forget = [&](const ChatTrack& t) {
         m_archived -= t.archived ? 1 : 0;
         m_archivedUnread -= t.archived && t.unread ? 1 : 0;

@@ -148,6 +148,9 @@ private:
     QWidget* emptyPage();
     void recompute();
     void chatsChanged();
+    // The row a new message will make of its chat, laid out while its write is under
+    // way: only where it will show at once, on screen.
+    void prepareLiveRow(const ChatSummary& chat);
     // Follows a change of the list row by row; false when it cannot (the archive,
     // another filter state, a change that names everything or does not fit the rows).
     bool applyChange(const ChatListChange& change);
@@ -199,6 +202,10 @@ private:
         qint64 time = 0;
     };
     QHash<QString, ChatTrack> m_tracks;
+    // Where the rows hold the tracked chat, as the rows' order sorts it.
+    static ChatListRowRef trackedKey(const QString& id, const ChatTrack& track);
+    // The first row that may be a chat's: the archive entry comes before them.
+    int firstChatRow() const;
     // The window's chat order is read only by the next and previous chat commands: a
     // change followed row by row edits it after the current turn, so that moving one
     // row of a long list does not wait for thousands of summaries to shift.

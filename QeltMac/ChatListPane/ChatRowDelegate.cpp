@@ -167,6 +167,7 @@ void ChatRowDelegate::invalidate()
     m_badgeSizes.clear();
     m_looks.reset();
     m_texts.clear();
+    m_prepared.reset();
     m_pictures.invalidate();
     m_stamps.clear();
     m_stampsUntil = 0;
@@ -325,28 +326,38 @@ void ChatRowDelegate::paintCapsule(QPainter& face, const QSizeF& size, const QCo
     face.restore();
 }
 
+QRectF ChatRowDelegate::badgeBox(double right, double centerY, const QSizeF& size)
+{
+    return {right - size.width(), centerY - size.height() / 2, size.width(), size.height()};
+}
+
+ChatRowDelegate::BadgeLook ChatRowDelegate::badgeLook(const Badge& badge) const
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    return BadgeLook{badge.text, looks().badge, colors.primary.rgba(), colors.onPrimary.rgba()};
+}
+
+void ChatRowDelegate::paintBadgeFace(QPainter& face, const Badge& badge) const
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    face.setRenderHint(QPainter::Antialiasing);
+    face.setRenderHint(QPainter::TextAntialiasing);
+    paintCapsule(face, badge.size, colors.primary);
+    face.setFont(looks().badge);
+    face.setPen(colors.onPrimary);
+    face.drawText(QRectF(QPointF(0, 0), badge.size), Qt::AlignCenter, badge.text);
+}
+
 // The marks and the counter from the right edge leftwards; answers their left edge.
 double ChatRowDelegate::paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
                                    const std::optional<Badge>& badge, bool dot) const
 {
-    const KitColors& colors = ViewTheme::current().colors();
     const Looks& l = looks();
     double x = right;
     if (badge) {
-        const QSizeF size = badge->size;
-        const QRectF box(x - size.width(), centerY - size.height() / 2, size.width(), size.height());
-        const QColor fill = colors.primary;
-        const QColor ink = colors.onPrimary;
-        m_badges.draw(p, box.topLeft(), size, BadgeLook{badge->text, l.badge, fill.rgba(), ink.rgba()},
-                      [&](QPainter& face) {
-                          const QRectF local(QPointF(0, 0), size);
-                          face.setRenderHint(QPainter::Antialiasing);
-                          face.setRenderHint(QPainter::TextAntialiasing);
-                          paintCapsule(face, size, fill);
-                          face.setFont(l.badge);
-                          face.setPen(ink);
-                          face.drawText(local, Qt::AlignCenter, badge->text);
-                      });
+        const QRectF box = badgeBox(x, centerY, badge->size);
+        m_badges.draw(p, box.topLeft(), box.size(), badgeLook(*badge),
+                      [&](QPainter& face) { paintBadgeFace(face, *badge); });
         x = box.left() - 5;
     } else if (dot) {
         p.setPen(Qt::NoPen);
@@ -674,27 +685,72 @@ RowLine ChatRowDelegate::cutLine(const QString& text, const QFont& font, double 
     return RowLine(staticText(metrics.elidedText(text, Qt::ElideRight, width)));
 }
 
+ChatRowDelegate::TextInputs ChatRowDelegate::textInputs(const ChatSummary& chat) const
+{
+    TextInputs in;
+    in.typing = m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
+    in.favorite = m_context.list && m_context.list->favorites().contains(chat.id);
+    in.stamp = stampText(chat);
+    // The name is asked each time: a contact renamed changes it while the chat stays.
+    in.name = ChatListRules::shownName(chat, m_context.contactName);
+    return in;
+}
+
+bool ChatRowDelegate::holds(const ChatTexts& t, const ChatSummary& chat, double width, const TextInputs& in)
+{
+    return t.width == width && t.favorite == in.favorite && t.typing == in.typing && t.stamp == in.stamp
+           && t.name == in.name && t.chat == chat;
+}
+
 const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& chat, double width) const
 {
-    const std::optional<QString> typing =
-        m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
-    const bool favorite = m_context.list && m_context.list->favorites().contains(chat.id);
-    const QString stamp = stampText(chat);
-    // The name is asked each time: a contact renamed changes it while the chat stays.
-    const QString name = ChatListRules::shownName(chat, m_context.contactName);
+    TextInputs in = textInputs(chat);
     auto found = m_texts.find(chat.id);
-    if (found != m_texts.end() && found->width == width && found->favorite == favorite && found->typing == typing
-        && found->stamp == stamp && found->name == name && found->chat == chat)
+    if (found != m_texts.end() && holds(*found, chat, width, in))
         return *found;
-    // The row's name and time as cut before, when only what follows them changed (a new
-    // message of the same minute changes the preview and the count alone).
-    std::optional<ChatTexts> before;
-    if (found != m_texts.end() && found->width == width && found->stamp == stamp
-        && found->chat.hasUnread() == chat.hasUnread())
-        before = *found;
+    std::optional<ChatTexts> t;
+    // Laid out before the row showed it, for exactly what it shows now.
+    if (m_prepared && m_prepared->chat.id == chat.id) {
+        if (holds(*m_prepared, chat, width, in))
+            t = std::move(*m_prepared);
+        m_prepared.reset();
+    }
+    if (!t)
+        t = layOutTexts(chat, width, std::move(in), found != m_texts.end() ? &*found : nullptr);
     // Bounded: the rows on screen and those just scrolled past.
     if (m_texts.size() > 400)
         m_texts.clear();
+    return *m_texts.insert(chat.id, std::move(*t));
+}
+
+void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qreal dpr)
+{
+    m_prepared.reset();
+    const QRectF box = rowBox(QRectF(rect));
+    const auto found = m_texts.constFind(chat.id);
+    m_prepared = layOutTexts(chat, box.width(), textInputs(chat), found != m_texts.constEnd() ? &*found : nullptr);
+    // The counter's face where the row will draw it: a count not drawn before.
+    if (const std::optional<Badge>& badge = m_prepared->badge) {
+        const ChatLines lines = chatLines(box);
+        const QRectF at = badgeBox(lines.right, lines.lineCenter, badge->size);
+        m_badges.keep(at.topLeft(), at.size(), dpr, badgeLook(*badge),
+                      [&](QPainter& face) { paintBadgeFace(face, *badge); });
+    }
+}
+
+ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const ChatSummary& chat, double width, TextInputs in,
+                                                        const ChatTexts* shown) const
+{
+    // The row's name and time as cut before, when only what follows them changed (a new
+    // message of the same minute changes the preview and the count alone).
+    const ChatTexts* before = shown && shown->width == width && shown->stamp == in.stamp
+                                      && shown->chat.hasUnread() == chat.hasUnread()
+                                  ? shown
+                                  : nullptr;
+    const std::optional<QString>& typing = in.typing;
+    const bool favorite = in.favorite;
+    const QString& stamp = in.stamp;
+    const QString& name = in.name;
 
     const ViewTheme& theme = ViewTheme::current();
     const double scale = theme.textScale();
@@ -748,8 +804,7 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     const QFont& lineFont = unread ? l.lineBold : l.line;
     if (typing) {
         t.lineText = cutLine(*typing, l.typing, end - left);
-        m_texts.insert(chat.id, t);
-        return *m_texts.find(chat.id);
+        return t;
     }
     t.preview = ChatPreview::of(chat, m_context.list ? m_context.list->myId() : std::nullopt, std::nullopt);
     double x = left;
@@ -766,8 +821,21 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
         x += KitIcons::boxFor(11 * scale) + 3;
     if (x < end)
         t.lineText = cutLine(t.preview->text, lineFont, end - x);
-    m_texts.insert(chat.id, t);
-    return *m_texts.find(chat.id);
+    return t;
+}
+
+ChatRowDelegate::ChatLines ChatRowDelegate::chatLines(const QRectF& box) const
+{
+    const Looks& l = looks();
+    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
+                                      -ChatRowMetrics::kPadY);
+    ChatLines lines;
+    lines.left = avatarFrameIn(box).right() + ChatRowMetrics::kSpacing;
+    lines.right = inner.right();
+    lines.top = inner.center().y() - (l.nameHeight + 3 + l.lineHeight) / 2;
+    lines.lineTop = lines.top + l.nameHeight + 3;
+    lines.lineCenter = lines.lineTop + l.lineHeight / 2;
+    return lines;
 }
 
 void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const
@@ -779,8 +847,6 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     const bool unread = chat.hasUnread();
     const ChatTexts& t = chatTexts(chat, box.width());
 
-    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
-                                      -ChatRowMetrics::kPadY);
     const QRectF avatarFrame = avatarFrameIn(box);
     const AvatarNames names = AvatarNames::from(t.name);
     const UserAvatarInput avatar = chatAvatarInput({names.lastName, names.firstName, chat.avatarURL, chat.isDirect(),
@@ -788,12 +854,8 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     paintAvatar(p, avatarFrame, avatar, t.avatarKey,
                 avatarLook(chat, m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{}));
 
-    const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
-    const double right = inner.right();
+    const auto [left, right, top, lineTop, lineCenter] = chatLines(box);
     const QFont& lineFont = unread ? l.lineBold : l.line;
-    const double top = inner.center().y() - (l.nameHeight + 3 + l.lineHeight) / 2;
-    const double lineTop = top + l.nameHeight + 3;
-    const double lineCenter = lineTop + l.lineHeight / 2;
 
     // Top line: the stamp keeps its full width, the name gives way.
     if (!t.stamp.isEmpty()) {

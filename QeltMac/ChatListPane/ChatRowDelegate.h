@@ -118,6 +118,15 @@ public:
     // Forgets what it keeps for painting: after a change of theme, text scale or day.
     void invalidate();
 
+    // Lays out the texts and draws the counter of `chat`'s row at `rect` on a device of
+    // pixel ratio `dpr`, before the row shows it (while the main thread would only wait
+    // for the write of its new message): the row's next paint takes them when it then
+    // shows exactly that chat at that width, and lays its row out itself otherwise. One
+    // row is kept prepared.
+    void prepareRow(const ChatSummary& chat, const QRect& rect, qreal dpr);
+    // Whether a prepared row waits to be taken, for tests.
+    bool hasPreparedRow() const { return m_prepared.has_value(); }
+
     // `text` cut to `width` as QFontMetricsF::elidedText cuts it, laid out for `font`. A
     // line that plainly fits is shaped once, for its layout, not a second time to be
     // measured; so is a plain left-to-right line that does not, whose cut beginning is
@@ -151,6 +160,18 @@ private:
     };
     double paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
                       const std::optional<Badge>& badge, bool dot) const;
+    // Where a counter's capsule goes whose right edge is `right`, centred on `centerY`.
+    static QRectF badgeBox(double right, double centerY, const QSizeF& size);
+    // The counter's face, as kept per look.
+    struct BadgeLook;
+    BadgeLook badgeLook(const Badge& badge) const;
+    void paintBadgeFace(QPainter& face, const Badge& badge) const;
+    // A chat row's columns and lines in its box: the texts' left and right edges, the top
+    // of the name and of the second line, and the second line's centre.
+    struct ChatLines {
+        double left = 0, right = 0, top = 0, lineTop = 0, lineCenter = 0;
+    };
+    ChatLines chatLines(const QRectF& box) const;
     void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover) const;
     void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const;
     void paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const;
@@ -177,6 +198,20 @@ private:
         RowLine nameText, lineText;
     };
     const ChatTexts& chatTexts(const ChatSummary& chat, double width) const;
+    // What a row's texts depend on besides its chat and width, read when it is painted.
+    struct TextInputs {
+        std::optional<QString> typing;
+        bool favorite = false;
+        QString stamp;
+        QString name;
+    };
+    TextInputs textInputs(const ChatSummary& chat) const;
+    static bool holds(const ChatTexts& texts, const ChatSummary& chat, double width, const TextInputs& in);
+    // The texts laid out for the chat; the name and time taken from `before` (the row's
+    // texts as shown) when only what follows them changed.
+    ChatTexts layOutTexts(const ChatSummary& chat, double width, TextInputs in, const ChatTexts* before) const;
+    // The next row's texts, laid out before it showed them.
+    mutable std::optional<ChatTexts> m_prepared;
 
     const ChatListContext& m_context;
     mutable QHash<QString, ChatTexts> m_texts;

@@ -22,6 +22,7 @@ StoreListSource::StoreListSource(ChatListStore& store, QObject* parent) : ChatLi
     connect(&store, &ChatListStore::chatsChanged, this, &ChatListSource::chatsChanged);
     connect(&store, &ChatListStore::favoritesChanged, this, &ChatListSource::favoritesChanged);
     connect(&store, &ChatListStore::typingChanged, this, &ChatListSource::typingChanged);
+    connect(&store, &ChatListStore::liveRowComing, this, &ChatListSource::liveRowComing);
 }
 
 const std::optional<std::vector<ChatSummary>>& StoreListSource::chats() const { return m_store.chats(); }

@@ -181,6 +181,14 @@ public:
         }
         const qreal dpr = pixelRatio(painter);
         const QPointF origin(std::floor(at.x() * dpr) / dpr, std::floor(at.y() * dpr) / dpr);
+        painter.drawImage(origin, keep(at, size, dpr, facts, paint));
+    }
+    // Draws `paint` into the image that draw() at `at` on a device of pixel ratio `dpr`
+    // blits, unless it is kept already: a drawing about to be needed, made beforehand.
+    template <typename Paint>
+    const QImage& keep(const QPointF& at, const QSizeF& size, qreal dpr, const Facts& facts, Paint&& paint)
+    {
+        const QPointF origin(std::floor(at.x() * dpr) / dpr, std::floor(at.y() * dpr) / dpr);
         // The place within a pixel to a 1024th, which no drawing tells apart, so that rows
         // placed alike share their image.
         const auto within = [](qreal d) { return std::round(d * 1024) / 1024; };
@@ -195,7 +203,7 @@ public:
                 paint(p);
             }));
         }
-        painter.drawImage(origin, *found);
+        return *found;
     }
     void clear() { m_images.clear(); }
     qsizetype count() const { return m_images.size(); }

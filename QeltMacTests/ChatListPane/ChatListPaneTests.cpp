@@ -1300,6 +1300,90 @@ TEST_F(PaneFixture, ARowDrawnAgainAfterAChangeLooksAsARowDrawnAfreshForIt)
     }
 }
 
+// A row laid out before the list takes its new message (while the message's write is
+// under way) shows what a pane made for the new list shows: what was prepared is taken
+// when the row then shows exactly the chat told, and dropped when it shows another. A row
+// that will not be on screen, or not listed, is not prepared.
+TEST_F(PaneFixture, ARowPreparedBeforeItsMessageLooksAsARowDrawnAfreshForIt)
+{
+    const Date at = now;
+    const auto newMessage = [&](ChatSummary c) {
+        c.lastText = QStringLiteral("Живое сообщение, пришло только что, и оно длиннее строки списка");
+        c.lastAt = at;
+        c.lastMessageId = QStringLiteral("live");
+        c.unread += 1;
+        return c;
+    };
+    struct Case {
+        const char* what;
+        int chat;
+        // What the list then publishes instead of the row told, if anything.
+        std::function<void(ChatSummary&)> instead;
+        bool prepares;
+        ChatFilter filter = ChatFilter::all;
+    };
+    const Case cases[] = {
+        {"the open chat's row as told", 2, nullptr, true},
+        {"another chat's row as told", 4, nullptr, true},
+        {"the row showing another message", 2, [](ChatSummary& c) { c.lastText = QStringLiteral("другое"); }, true},
+        {"the row showing another count", 2, [](ChatSummary& c) { c.unread += 1; }, true},
+        {"a row staying below the screen", 19, nullptr, false},
+        {"a row the filter does not list", 4, nullptr, false, ChatFilter::favorites},
+    };
+    const auto rowOf = [&](const QString& id) {
+        for (int i = 0; i < pane->model()->rowCount(); ++i)
+            if (pane->model()->row(i)->chat.id == id)
+                return i;
+        return -1;
+    };
+    const auto shot = [&](const QString& id) {
+        QCoreApplication::processEvents();
+        QListView* view = pane->listView();
+        return view->viewport()->grab(view->visualRect(pane->model()->index(rowOf(id)))).toImage();
+    };
+    // Without the scroll bar that twenty rows show, which comes and takes its width from
+    // the rows a while after the pane is shown.
+    const auto laidOut = [&] {
+        pane->listView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return QTest::qWaitForWindowExposed(pane.get());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ChatSummary> chats;
+        for (int i = 0; i < 20; ++i) {
+            chats.push_back(chat(QStringLiteral("c%1").arg(i), 10 * (i + 1)));
+            chats.back().unread = i % 3;
+        }
+        list.setFavorites({QStringLiteral("c2")});
+        state.setChatFilter(c.filter);
+        list.setChats(chats);
+        state.open(ChatRoute::fromChat(chats[2]));
+        makePane();
+        ASSERT_TRUE(laidOut());
+        shot(chats[0].id);
+
+        ChatSummary told = newMessage(chats[size_t(c.chat)]);
+        if (c.chat == 19)
+            told.lastAt = Date::fromMilliseconds(chats[18].lastAt->milliseconds() - 120'000);
+        Q_EMIT list.liveRowComing(told);
+        EXPECT_EQ(pane->delegate()->hasPreparedRow(), c.prepares);
+        if (!c.prepares)
+            continue;
+        ChatSummary published = told;
+        if (c.instead)
+            c.instead(published);
+        chats[size_t(c.chat)] = published;
+        list.setChats(chats);
+        const QImage again = shot(published.id);
+        EXPECT_FALSE(pane->delegate()->hasPreparedRow());
+        makePane();
+        ASSERT_TRUE(laidOut());
+        EXPECT_EQ(again, shot(published.id));
+    }
+    state.setChatFilter(ChatFilter::all);
+    list.setFavorites({});
+}
+
 // A row drawn again after the theme changed (its colours, its text scale) shows what a
 // pane made under the new theme shows: nothing kept from the earlier drawing (the texts,
 // the counter and its capsule, the plate) keeps the old look.
