@@ -189,6 +189,11 @@ public:
         return Observation(state, weak_from_this());
     }
 
+    // An access is on its way: the worker, asleep, wakes now to be awake when it comes
+    // (SerialQueue::expect). How many such tells it took (tests).
+    void expect() { m_worker.expect(); }
+    quint64 tellsTaken() const { return m_worker.tellsTaken(); }
+
     // Waits until every access submitted so far has run (tests and shutdown).
     void drain() { m_worker.drain(); }
 

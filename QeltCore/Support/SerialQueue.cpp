@@ -27,6 +27,7 @@ SerialQueue::~SerialQueue()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_attention.store(true, std::memory_order_release);
     }
     m_wake.notify_all();
     if (m_thread.joinable())
@@ -52,9 +53,41 @@ void SerialQueue::submit(std::function<void()> job)
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
+        m_expected = false;
+        m_attention.store(true, std::memory_order_release);
     }
     startThread();
+    // Cheap when the worker is awake: nobody waits on the condition.
     m_wake.notify_one();
+}
+
+void SerialQueue::expect(std::chrono::microseconds within)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || m_running || !m_jobs.empty() || m_expected || !m_thread.joinable())
+            return;
+        m_expected = true;
+        m_expectedWithin = within;
+    }
+    m_tellsTaken.fetch_add(1, std::memory_order_relaxed);
+    m_wake.notify_one();
+}
+
+void SerialQueue::awaitExpected(std::chrono::microseconds within)
+{
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (!m_attention.load(std::memory_order_acquire)) {
+        if (std::chrono::steady_clock::now() >= until) {
+            m_lapsed.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
 }
 
 void SerialQueue::drain()
@@ -76,14 +109,22 @@ void SerialQueue::run()
         qCWarning(lcQueue) << m_label << "could not take its priority";
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty() || m_expected; });
         if (m_jobs.empty()) {
             if (m_stopping)
                 return;
+            if (std::exchange(m_expected, false)) {
+                const auto within = m_expectedWithin;
+                lock.unlock();
+                awaitExpected(within);
+                lock.lock();
+            }
             continue;
         }
         auto job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        if (m_jobs.empty() && !m_stopping)
+            m_attention.store(false, std::memory_order_relaxed);
         m_running = true;
         lock.unlock();
         try {

@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -34,6 +35,16 @@ public:
     // A job that throws is logged and dropped; the queue goes on.
     void submit(std::function<void()> job);
 
+    // A job is on its way: a worker asleep wakes now and stays awake for it, for at most
+    // `within` from its wake, so that the job does not wait for the thread's wake (on a
+    // virtual machine longer than a short job itself). Nothing while the worker has jobs,
+    // is told already or has not started; the next job submitted is the one told of.
+    static constexpr std::chrono::microseconds expectedWithin{500};
+    void expect(std::chrono::microseconds within = expectedWithin);
+    // How many tells the worker took, and how many of those ended with no job (tests).
+    quint64 tellsTaken() const { return m_tellsTaken.load(std::memory_order_relaxed); }
+    quint64 expectationsLapsed() const { return m_lapsed.load(std::memory_order_relaxed); }
+
     // Blocks until every job submitted before this call has run. Must not be
     // called from a job of this queue.
     void drain();
@@ -43,6 +54,8 @@ public:
 private:
     void startThread();
     void run();
+    // Awake, without the mutex, until a job comes, the queue stops or the time is up.
+    void awaitExpected(std::chrono::microseconds within);
 
     QString m_label;
     std::mutex m_mutex;
@@ -51,6 +64,13 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_running = false;
     bool m_stopping = false;
+    // Told of a job that has not come yet.
+    bool m_expected = false;
+    std::chrono::microseconds m_expectedWithin{};
+    // Jobs wait or the queue stops: what an awake worker looks at instead of the mutex.
+    std::atomic<bool> m_attention = false;
+    std::atomic<quint64> m_tellsTaken = 0;
+    std::atomic<quint64> m_lapsed = 0;
     // The nice value the thread takes: its creator's, raised for utility queues.
     int m_niceness = 0;
     std::once_flag m_started;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -91,7 +92,107 @@ int threadsNamed(const QByteArray& name)
     return found;
 }
 
+// The state letter of the process's thread of that name ('R' running, 'S' asleep), or 0.
+char threadState(const QByteArray& name)
+{
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        // "tid (comm) S ...": the state follows the name's closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const qsizetype at = line.lastIndexOf(')');
+        return at >= 0 && at + 2 < line.size() ? line[at + 2] : 0;
+    }
+    return 0;
+}
+
+// Polls until the condition holds (another thread's counter or state), without sleeping:
+// a worker told of a job stays awake for it only briefly.
+template<typename F>
+bool eventually(F condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 } // namespace
+
+// Told of a job, the worker wakes and takes the jobs that follow as they come, in their
+// order, with no wake of its own; told while it has work, it takes no wake ahead.
+TEST(SerialQueue, AToldWorkerTakesTheJobsThatFollowInOrder)
+{
+    SerialQueue queue(QStringLiteral("qelt.told-queue"));
+    std::vector<int> order;
+    queue.submit([&] { order.push_back(0); });
+    queue.drain();
+    // Awake long enough that this thread's own pauses cannot outlast it.
+    queue.expect(std::chrono::seconds(30));
+    ASSERT_TRUE(eventually([] { return threadState("qelt.told-queue") == 'R'; }));
+    for (int i = 1; i <= 3; ++i)
+        queue.submit([&, i] { order.push_back(i); });
+    queue.drain();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(queue.expectationsLapsed(), 0u);
+    // Told while a job runs, or again before its job came, the worker takes no tell.
+    std::atomic<bool> release{false};
+    queue.submit([&] {
+        while (!release)
+            std::this_thread::yield();
+        order.push_back(4);
+    });
+    queue.expect();
+    queue.expect();
+    release = true;
+    queue.submit([&] { order.push_back(5); });
+    queue.drain();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(queue.tellsTaken(), 1u);
+}
+
+// A told worker given no job goes back to sleep: it spends nothing until the next job, which
+// still runs, and a failing job after a tell leaves the queue going.
+TEST(SerialQueue, AToldWorkerGivenNoJobGoesBackToSleep)
+{
+    SerialQueue queue(QStringLiteral("qelt.lapse-q"));
+    queue.submit([] {});
+    queue.drain();
+    queue.expect();
+    ASSERT_TRUE(eventually([&] { return queue.expectationsLapsed() == 1; }));
+    EXPECT_TRUE(eventually([] { return threadState("qelt.lapse-q") == 'S'; }));
+    EXPECT_EQ(queue.tellsTaken(), 1u);
+    int ran = 0;
+    queue.expect();
+    queue.submit([] { throw std::runtime_error("boom"); });
+    queue.submit([&] { ++ran; });
+    queue.drain();
+    EXPECT_EQ(ran, 1);
+}
+
+// Destroyed while told, awake or not yet, the queue has run its jobs and stops at once,
+// not when the time it would wait for the job runs out.
+TEST(SerialQueue, DestructionWhileToldStopsTheWorker)
+{
+    std::atomic<int> ran{0};
+    for (const bool awake : {false, true}) {
+        SerialQueue queue(QStringLiteral("qelt.told-queue"));
+        queue.submit([&] { ++ran; });
+        queue.drain();
+        queue.expect(std::chrono::seconds(60));
+        if (awake) {
+            ASSERT_TRUE(eventually([] { return threadState("qelt.told-queue") == 'R'; }));
+        }
+    }
+    EXPECT_EQ(ran.load(), 2);
+}
 
 // A queue made and not used has no thread; its first job starts the one thread, which the
 // job knows as the queue's own.
@@ -99,6 +200,8 @@ TEST(SerialQueue, TheThreadStartsWithTheFirstJob)
 {
     {
         SerialQueue idle(QStringLiteral("qelt.idle-queue"));
+        // Told of a job, a queue without a thread starts none either.
+        idle.expect();
         EXPECT_EQ(threadsNamed("qelt.idle-queue"), 0);
         EXPECT_FALSE(idle.isCurrentThread());
         idle.drain(); // nothing to wait for
