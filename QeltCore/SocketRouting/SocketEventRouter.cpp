@@ -106,6 +106,13 @@ void SocketEventRouter::takeFrame(const SocketFrame& frame)
     if (m_waiting.empty() && !m_turnTaken) {
         m_turnTaken = true;
         QMetaObject::invokeMethod(this, [this] { m_turnTaken = false; }, Qt::QueuedConnection);
+        // Told by the name's plain spelling alone: a name spelt otherwise only goes untold.
+        if (!m_messageFrameSubscribers.empty() && frame.packet.startsWith("2[\"message:")) {
+            const std::size_t count = m_messageFrameSubscribers.size();
+            for (std::size_t i = 0; i < count; ++i)
+                if (m_messageFrameSubscribers[i].context)
+                    m_messageFrameSubscribers[i].handler();
+        }
         if (std::optional<Read> read = m_reader->read(frame, m_reader->parserHere))
             deliver(read->event, read->value);
         return;
@@ -338,6 +345,12 @@ void SocketEventRouter::subscribeCallSignalling(QObject* context, Handler<CallEv
     if (!m_dispatching)
         std::erase_if(m_callSubscribers, [](const CallSubscriber& s) { return !s.context; });
     m_callSubscribers.push_back({context, std::move(handler)});
+}
+
+void SocketEventRouter::subscribeMessageFrames(QObject* context, std::function<void()> handler)
+{
+    std::erase_if(m_messageFrameSubscribers, [](const FrameSubscriber& s) { return !s.context; });
+    m_messageFrameSubscribers.push_back({context, std::move(handler)});
 }
 
 void SocketEventRouter::callSignalling(const SocketEvent& event, const CallEvent& value)

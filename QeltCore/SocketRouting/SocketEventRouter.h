@@ -56,6 +56,11 @@ public:
     // (where the router and the contexts live); one subscribed during an event waits for the next.
     void subscribeCallSignalling(QObject* context, Handler<CallEvent> handler);
 
+    // Each handler runs as a lone frame that names a message event begins to be read here,
+    // before the frame is read or anyone hears of it (it may still not read): a store that
+    // writes messages can ready its worker meanwhile. Runs until the context is destroyed.
+    void subscribeMessageFrames(QObject* context, std::function<void()> handler);
+
     // The families of the stores below the router, as their ports: each (re)connection of
     // the link, and each "settings:updated" body. They refer to the router.
     RoutedEvents connectedEvents();
@@ -124,6 +129,12 @@ private:
         Handler<CallEvent> handler;
     };
     void callSignalling(const SocketEvent& event, const CallEvent& value);
+
+    struct FrameSubscriber {
+        QPointer<QObject> context;
+        std::function<void()> handler;
+    };
+    std::vector<FrameSubscriber> m_messageFrameSubscribers;
 
     LiveMessageDecoder m_decode;
     // A deque: subscribing during an event moves none of the handlers running.

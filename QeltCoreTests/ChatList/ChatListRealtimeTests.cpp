@@ -79,6 +79,22 @@ TEST_F(ChatListRealtimeTest, AMessageOfAnotherMemberIsStoredAndListed)
     EXPECT_EQ(alice->store->appBadgeCount(), 1 + shown(QStringLiteral("sys-u1"))->unread);
 }
 
+// A message that comes alone has the database's worker told of its write as its frame comes;
+// nothing else the link carries tells it.
+TEST_F(ChatListRealtimeTest, ALoneMessageTellsTheDatabaseOfItsWriteAhead)
+{
+    alice->db->queue().drain();
+    const quint64 before = alice->db->queue().tellsTaken();
+    borisSocket->emitEvent(QStringLiteral("chat:typing"),
+                           JSONValue::object({{QStringLiteral("chatId"), chatId}, {QStringLiteral("typing"), true}}));
+    ASSERT_TRUE(waitUntil([&] { return alice->store->typing().contains(chatId); }));
+    EXPECT_EQ(alice->db->queue().tellsTaken(), before);
+    alice->db->queue().drain();
+    const ChatMessage sent = runTask(boris->chats->messages.send(chatId, QStringLiteral("Привет")));
+    ASSERT_TRUE(waitUntil([&] { return shown(chatId) && shown(chatId)->lastMessageId == sent.id; }));
+    EXPECT_EQ(alice->db->queue().tellsTaken(), before + 1);
+}
+
 TEST_F(ChatListRealtimeTest, AFileSentWithoutWordsIsTheRowsLastMessageWithItsTime)
 {
     const ChatMessage older = runTask(boris->chats->messages.send(chatId, QStringLiteral("Сначала слова")));

@@ -670,6 +670,40 @@ TEST(SocketEventRouterTest, AFrameAloneInItsTurnIsHandedOnAtOnceAndTheTurnsNextO
     EXPECT_FALSE(router.isReading());
 }
 
+// A lone frame of a message event tells the frame subscribers before it is read, and so
+// before its family hears of it; other frames, a burst's later ones and a subscriber whose
+// context has gone are not told.
+TEST(SocketEventRouterTest, ALoneMessageFrameIsToldBeforeItIsRead)
+{
+    FramingSource source;
+    SocketEventRouter router(source);
+    Arrivals arrivals(router);
+    std::vector<qint64> toldAfter; // how many events had been seen at each tell
+    auto context = std::make_unique<QObject>();
+    router.subscribeMessageFrames(context.get(), [&] { toldAfter.push_back(qint64(arrivals.seen.size())); });
+    const APIRequestSession session{{QStringLiteral("u1"), 3}, 5};
+    const auto message = [](const char* name, int n) {
+        return packet(name, R"({"n":)" + QByteArray::number(n) + R"(,"id":"m)" + QByteArray::number(n)
+                                + R"(","chatId":"c1","senderId":"u2","createdAt":"2026-01-01T10:00:00.000Z"})");
+    };
+    source.frame(message("message:new", 0), session);
+    EXPECT_EQ(toldAfter, std::vector<qint64>{0});
+    QCoreApplication::processEvents();
+    source.frame(packet("chat:read", R"({"n":1,"chatId":"c1"})"), session);
+    QCoreApplication::processEvents();
+    // Any event of the family is told of, not only a new message.
+    source.frame(message("message:deleted", 2), session);
+    source.frame(message("message:new", 3), session); // the turn's second frame
+    ASSERT_TRUE(waitUntil([&] { return !router.isReading(); }));
+    EXPECT_EQ(toldAfter, (std::vector<qint64>{0, 2}));
+    EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 1, 2, 3}));
+    context.reset();
+    QCoreApplication::processEvents();
+    source.frame(message("message:new", 4), session);
+    EXPECT_EQ(toldAfter.size(), 2u);
+    EXPECT_EQ(arrivals.seen.back(), 4);
+}
+
 // A handler that spins the event loop in the middle of a burst lets the later bursts be handed
 // on inside it, in order, and the event it holds stays whole until it returns.
 TEST(SocketEventRouterTest, AHandlerThatSpinsTheEventLoopKeepsItsEventWholeAndTheOrder)
