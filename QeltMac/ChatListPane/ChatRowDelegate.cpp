@@ -587,8 +587,9 @@ std::optional<RowLine> cutOnce(const QString& text, const QFont& font, double wi
 
     QList<QGlyphRun> kept = pos > 0 ? line.glyphRuns(0, pos) : QList<QGlyphRun>();
     if (pos > 0) {
-        // A glyph of both sides is a ligature across the cut.
-        const QList<QGlyphRun> rest = line.glyphRuns(pos, n - pos);
+        // A glyph of both sides is a ligature across the cut: the letter after the cut
+        // tells, not the rest of a long line.
+        const QList<QGlyphRun> rest = line.glyphRuns(pos, 1);
         if (kept.isEmpty() || rest.isEmpty() || rest.front().glyphIndexes().isEmpty())
             return std::nullopt;
         const QGlyphRun& last = kept.back();
