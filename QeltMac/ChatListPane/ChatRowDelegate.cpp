@@ -552,16 +552,19 @@ const Ending& endingOf(const QFont& font, const QString& letter)
 // layout of the cut text places it (after its last letter as laid out with the ellipsis,
 // for a kerning pair between them). None where the layout cannot tell that cut or those
 // glyphs (the font has no ellipsis of its own, a ligature spans the cut, the letter's
-// glyphs change before the ellipsis), and when the whole fits.
-std::optional<RowLine> cutOnce(const QString& text, const QFont& font, double width)
+// glyphs change before the ellipsis). When it fits after all, none; or, when `text` is
+// the whole line, its glyphs, which the elision leaves whole.
+std::optional<RowLine> cutOnce(const QString& text, const QFont& font, double width, bool whole)
 {
     QTextLayout layout(text, font);
     layOutLine(layout);
     const QTextLine line = layout.lineAt(0);
     const int n = int(text.size());
-    // The elision measures the advances, not the ink the line's width covers.
-    if (layout.lineCount() != 1 || fixed(line.cursorToX(n)) <= fixed(width))
+    if (layout.lineCount() != 1)
         return std::nullopt;
+    // The elision measures the advances, not the ink the line's width covers.
+    if (fixed(line.cursorToX(n)) <= fixed(width))
+        return whole ? std::optional<RowLine>(RowLine(text, line.glyphRuns())) : std::nullopt;
     // The elision's ellipsis is the first font's, measured alone.
     const QRawFont first = QRawFont::fromFont(font);
     const QChar ellipsis(0x2026);
@@ -674,13 +677,14 @@ RowLine ChatRowDelegate::cutLine(const QString& text, const QFont& font, double 
     // itself (a beginning that fits is left as the elision leaves it, whole).
     if (const std::optional<QString> span = elisionSpan(text, metrics.height(), width)) {
         if (cutsInOneLayout(*span)) {
-            if (std::optional<RowLine> cut = cutOnce(*span, font, width))
+            if (std::optional<RowLine> cut = cutOnce(*span, font, width, false))
                 return std::move(*cut);
         } else if (QString cut = metrics.elidedText(*span, Qt::ElideRight, width); cut != *span) {
             return RowLine(staticText(cut));
         }
     } else if (!text.isEmpty() && !text.back().isSpace() && cutsInOneLayout(text)) {
-        if (std::optional<RowLine> cut = cutOnce(text, font, width))
+        // A line that looked too long and fits after all is drawn from that layout too.
+        if (std::optional<RowLine> cut = cutOnce(text, font, width, true))
             return std::move(*cut);
     }
     return RowLine(staticText(metrics.elidedText(text, Qt::ElideRight, width)));

@@ -130,7 +130,7 @@ public:
     // `text` cut to `width` as QFontMetricsF::elidedText cuts it, laid out for `font`. A
     // line that plainly fits is shaped once, for its layout, not a second time to be
     // measured; so is a plain left-to-right line that does not, whose cut beginning is
-    // drawn from the layout that measured it.
+    // drawn from the layout that measured it, and one that looked too long but fits.
     static RowLine cutLine(const QString& text, const QFont& font, double width);
 
     // How many avatar photos it keeps; addresses asked at most once each until forgotten.

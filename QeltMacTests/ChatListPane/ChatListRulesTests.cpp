@@ -468,6 +468,9 @@ TEST(ChatRowDelegate, ACutLineDrawsThePixelsOfTheElidedTextLaidOutAlone)
         QStringLiteral("line\nbreak and then some more words here"),
         QStringLiteral("mixed עברית and English words"),
         QStringLiteral("Живое сообщение номер семь, пришло только что. ").repeated(12),
+        // Narrow letters, which look longer than they are.
+        QStringLiteral("illicit little lilies, filled in till mid-July"),
+        QStringLiteral("1111 llll iiii ffff jjjj"),
     };
     const ViewTheme& theme = ViewTheme::current();
     const std::vector<QFont> fonts{theme.styleFont(KitTextStyle::callout),
@@ -490,7 +493,9 @@ TEST(ChatRowDelegate, ACutLineDrawsThePixelsOfTheElidedTextLaidOutAlone)
         const QFontMetricsF metrics(font);
         for (const QString& text : texts) {
             SCOPED_TRACE(text.left(40).toStdString());
-            for (const double width : {6.0, 40.0, 100.0, 157.3, 233.156, 300.0}) {
+            // Also just as wide as the whole, and a little wider.
+            const double whole = metrics.horizontalAdvance(text);
+            for (const double width : {6.0, 40.0, 100.0, 157.3, 233.156, 300.0, whole, whole + 0.5}) {
                 SCOPED_TRACE(width);
                 const QString elided = metrics.elidedText(text, Qt::ElideRight, width);
                 const RowLine line = ChatRowDelegate::cutLine(text, font, width);
