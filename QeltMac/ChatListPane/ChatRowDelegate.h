@@ -207,9 +207,9 @@ private:
     };
     TextInputs textInputs(const ChatSummary& chat) const;
     static bool holds(const ChatTexts& texts, const ChatSummary& chat, double width, const TextInputs& in);
-    // The texts laid out for the chat; the name and time taken from `before` (the row's
+    // The texts laid out for the chat; the name and time taken from `shown` (the row's
     // texts as shown) when only what follows them changed.
-    ChatTexts layOutTexts(const ChatSummary& chat, double width, TextInputs in, const ChatTexts* before) const;
+    ChatTexts layOutTexts(const ChatSummary& chat, double width, TextInputs in, const ChatTexts* shown) const;
     // The next row's texts, laid out before it showed them.
     mutable std::optional<ChatTexts> m_prepared;
 
