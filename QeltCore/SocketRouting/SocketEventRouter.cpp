@@ -104,15 +104,15 @@ void SocketEventRouter::takeFrame(const SocketFrame& frame)
     // and the hop back. The frames after it in the same turn (one read of the socket) are
     // a burst, read on the worker while what came before is handed on.
     if (m_waiting.empty() && !m_turnTaken) {
-        m_turnTaken = true;
-        QMetaObject::invokeMethod(this, [this] { m_turnTaken = false; }, Qt::QueuedConnection);
-        // Told by the name's plain spelling alone: a name spelt otherwise only goes untold.
+        // Told first, by the name's plain spelling alone: a name spelt otherwise goes untold.
         if (!m_messageFrameSubscribers.empty() && frame.packet.startsWith("2[\"message:")) {
             const std::size_t count = m_messageFrameSubscribers.size();
             for (std::size_t i = 0; i < count; ++i)
                 if (m_messageFrameSubscribers[i].context)
                     m_messageFrameSubscribers[i].handler();
         }
+        m_turnTaken = true;
+        QMetaObject::invokeMethod(this, [this] { m_turnTaken = false; }, Qt::QueuedConnection);
         if (std::optional<Read> read = m_reader->read(frame, m_reader->parserHere))
             deliver(read->event, read->value);
         return;
