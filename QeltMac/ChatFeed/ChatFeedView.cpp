@@ -680,6 +680,9 @@ void ChatFeedView::applyGeometry(const ScrollAnchor& anchor, std::size_t from)
                     if (const auto row = m_layouts.find(it.messageId);
                         row != m_layouts.end() && row->layout && row->key == known->key && row->width == width)
                         row->generation = m_generation;
+                } else if (seriesEndAloneMoved(*known, *msg)) {
+                    // Its tail and avatar change, never its height: its row is made again
+                    // where it is next drawn.
                 } else {
                     const MessageRowInput in = rowInput(*msg);
                     holds = known->key == contentKey(in);
@@ -941,8 +944,17 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
                 row.layout = std::move(m_prepared->layout);
             m_prepared.reset();
         }
-        row.layout = prepared ? std::move(prepared)
-                              : std::make_shared<MessageRowLayout>(in, m_style, width, row.layout.get());
+        // A row whose series end alone moved (the message below it came or left) keeps its
+        // layout but for its tail and avatar.
+        const auto known = m_heights.constFind(item.messageId);
+        const bool endMoved = !prepared && row.layout && row.width == width && known != m_heights.constEnd()
+            && known->key == row.key && seriesEndAloneMoved(*known, *m);
+        if (prepared)
+            row.layout = std::move(prepared);
+        else if (endMoved)
+            row.layout = std::make_shared<MessageRowLayout>(row.layout->atSeriesEnd(in, m_style));
+        else
+            row.layout = std::make_shared<MessageRowLayout>(in, m_style, width, row.layout.get());
         row.key = key;
         row.width = width;
     }
@@ -984,6 +996,14 @@ const MessageRowLayout* ChatFeedView::preparedRow(const QString& messageId) cons
 bool ChatFeedView::keyHolds(const Measured& known, const ChatMessage& message) const
 {
     return known.epoch == m_inputsEpoch && known.position == m_positions.value(message.id, ChatSeriesPosition::single)
+           && known.deliveryWord == (m_lastMineId && *m_lastMineId == message.id) && known.message == message
+           && known.delivery == deliveryOf(message);
+}
+
+bool ChatFeedView::seriesEndAloneMoved(const Measured& known, const ChatMessage& message) const
+{
+    const ChatSeriesPosition now = m_positions.value(message.id, ChatSeriesPosition::single);
+    return known.epoch == m_inputsEpoch && known.position.start == now.start && known.position.end != now.end
            && known.deliveryWord == (m_lastMineId && *m_lastMineId == message.id) && known.message == message
            && known.delivery == deliveryOf(message);
 }

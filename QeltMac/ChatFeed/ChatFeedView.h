@@ -293,6 +293,8 @@ private:
     void recheckRow(const QString& messageId);
     // Whether the row's key, made under the current epoch, still holds for the message.
     bool keyHolds(const Measured& known, const ChatMessage& message) const;
+    // Whether all it holds but the end of the row's series does: a row whose height holds.
+    bool seriesEndAloneMoved(const Measured& known, const ChatMessage& message) const;
     ScrollAnchor captureAnchor() const;
     // The items from `from` on are placed again; those above kept their places and heights.
     void applyGeometry(const ScrollAnchor& anchor, std::size_t from = 0);

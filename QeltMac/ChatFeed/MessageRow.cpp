@@ -252,21 +252,41 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
     }
     if (avatarColumn) {
         m_avatar = QRectF(0, top + rowContent - avatarSide, avatarSide, avatarSide);
-        if (input.position.end) {
-            UserAvatarInput a;
-            a.url = m.senderAvatar;
-            a.firstName = m.senderName;
-            a.radius = avatarSide / 2;
-            a.userID = m.senderId;
-            const AvatarLook look = UserAvatar::look(a, style.colors.palette);
-            m_avatarInitials = look.initials;
-            m_avatarDisc = look.disc;
-            m_avatarGlyph = look.glyph;
-            if (!input.avatarPhoto.isNull())
-                m_avatarPhoto = input.avatarPhoto.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        }
+        if (input.position.end)
+            lookOfAvatar(input, style);
     }
     m_height = top + rowContent + 1;
+}
+
+void MessageRowLayout::lookOfAvatar(const MessageRowInput& input, const FeedStyle& style)
+{
+    const ChatMessage& m = input.message;
+    UserAvatarInput a;
+    a.url = m.senderAvatar;
+    a.firstName = m.senderName;
+    a.radius = avatarSide / 2;
+    a.userID = m.senderId;
+    const AvatarLook look = UserAvatar::look(a, style.colors.palette);
+    m_avatarInitials = look.initials;
+    m_avatarDisc = look.disc;
+    m_avatarGlyph = look.glyph;
+    if (!input.avatarPhoto.isNull())
+        m_avatarPhoto = input.avatarPhoto.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
+MessageRowLayout MessageRowLayout::atSeriesEnd(const MessageRowInput& input, const FeedStyle& style) const
+{
+    MessageRowLayout out(*this);
+    out.m_tail = input.position.end;
+    out.m_avatarInitials.clear();
+    out.m_avatarDisc = out.m_avatarGlyph = QColor();
+    out.m_avatarPhoto = QImage();
+    if (out.m_avatar && input.position.end)
+        out.lookOfAvatar(input, style);
+    out.m_picture = QPixmap();
+    out.m_pictureRect = QRectF();
+    out.m_pictureBackdrop = QColor();
+    return out;
 }
 
 FeedTextBlock MessageRowLayout::textBlock(TextMade made, const MessageRowLayout* earlier)

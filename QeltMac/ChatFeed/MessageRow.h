@@ -126,6 +126,10 @@ public:
     MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width,
                      const MessageRowLayout* earlier = nullptr);
 
+    // The same row made of the same input but for the end of its series (the message
+    // below it came or left): nothing moves, its bubble's tail and its avatar change.
+    MessageRowLayout atSeriesEnd(const MessageRowInput& input, const FeedStyle& style) const;
+
     double height() const { return m_height; }
     double width() const { return m_width; }
     // Rectangles relative to the row's top left; the row spans the feed's padded width.
@@ -225,6 +229,8 @@ private:
 
     void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax,
                       const MessageRowLayout* earlier);
+    // The last row of a series shows its sender's avatar.
+    void lookOfAvatar(const MessageRowInput& input, const FeedStyle& style);
 
     // What a laid-out text was made of; the same again makes the same block.
     struct TextMade {

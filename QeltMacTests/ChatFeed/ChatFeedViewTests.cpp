@@ -421,15 +421,20 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
         }
 }
 
-// The live row laid out ahead brings its height: the feed's range moves once as its
-// message comes, not to an estimate of the row first and to its height after.
+// The live row laid out ahead brings its height, and the row it goes on keeps its own
+// (only its tail moves): the feed's range moves once as the message comes, not to
+// estimates of the two rows first and to their heights after.
 TEST(ChatFeedView, ALiveRowLaidOutAheadMovesTheRangeOnceAsItsMessageComes)
 {
-    Harness h(FeedSamples::history(60, kNow));
+    std::vector<ChatMessage> start = FeedSamples::history(60, kNow);
+    // The peer's last, which the live message of the peer goes on.
+    start.push_back(text(u"last"_qs, FeedSamples::peer, u"Сейчас расскажу"_qs,
+                         Date::fromMicroseconds(start.back().createdAt.microsecondsSinceEpoch + 1'000'000)));
+    Harness h(start);
     QImage image(h.feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     h.feed->viewport()->render(&image);
     ChatMessage live = text(u"live"_qs, FeedSamples::peer, u"Живое сообщение, пришло только что"_qs,
-                            Date::fromMicroseconds(h.room.messages().back().createdAt.microsecondsSinceEpoch + 1'000'000));
+                            Date::fromMicroseconds(start.back().createdAt.microsecondsSinceEpoch + 1'000'000));
     Q_EMIT h.room.liveMessageComing(live);
     ASSERT_TRUE(h.feed->preparedRow(live.id));
     int moves = 0;

@@ -202,6 +202,51 @@ TEST(MessageRowLayout, GroupSeriesShowsTheNameFirstAndTheAvatarLast)
     EXPECT_EQ(last.avatarRect()->bottom(), last.bubbleRect().bottom());
 }
 
+// A row taken to the other end of its series (the message below it came or left) against
+// the row laid out afresh there: the same frames and height, and the same picture, tail
+// and avatar (initials or photo) included, for the user's rows and others' in a group.
+TEST(MessageRowLayout, ARowTakenToTheOtherEndOfItsSeriesIsTheRowLaidOutThere)
+{
+    const FeedStyle style = FeedStyle::light();
+    QImage photo(80, 80, QImage::Format_RGB32);
+    photo.fill(QColor(30, 160, 90));
+    struct Case {
+        bool mine, group, start, photo;
+    };
+    const Case cases[] = {{false, false, false, false}, {true, false, true, false}, {false, true, false, false},
+                          {false, true, true, true}, {true, true, false, false}};
+    for (const Case& c : cases)
+        for (const bool end : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mine " << c.mine << " group " << c.group << " start " << c.start
+                                            << " photo " << c.photo << " to end " << end);
+            ChatMessage m = make(u"1"_qs, c.mine ? u"me"_qs : u"a"_qs, u"Привет! Встречаемся завтра в десять."_qs);
+            const auto at = [&](bool last) {
+                MessageRowInput in = input(m, c.mine, c.group, ChatSeriesPosition{c.start, last});
+                in.senderName = u"Анна"_qs;
+                if (c.photo && last)
+                    in.avatarPhoto = photo;
+                return in;
+            };
+            const MessageRowLayout before(at(!end), style, 600);
+            const MessageRowLayout moved = before.atSeriesEnd(at(end), style);
+            const MessageRowLayout fresh(at(end), style, 600);
+            EXPECT_EQ(moved.height(), fresh.height());
+            EXPECT_EQ(moved.bubbleRect(), fresh.bubbleRect());
+            EXPECT_EQ(moved.avatarRect(), fresh.avatarRect());
+            EXPECT_EQ(moved.paintsAvatar(), fresh.paintsAvatar());
+            EXPECT_FALSE(moved.hasCachedPicture());
+            const auto shot = [&](const MessageRowLayout& row) {
+                QImage image(640, int(std::ceil(row.height())), QImage::Format_ARGB32_Premultiplied);
+                image.fill(style.colors.background);
+                QPainter p(&image);
+                row.paintCached(p, QPointF(0, 0), {}, style, 1.0);
+                return image;
+            };
+            shot(before);
+            EXPECT_TRUE(shot(moved) == shot(fresh));
+        }
+}
+
 TEST(MessageRowLayout, TheKeptPictureDrawsWhatPaintingDrawsAndLetsAHighlightThrough)
 {
     // A row copied from its kept picture against the same row painted directly, over the
