@@ -631,7 +631,10 @@ bool ChatFeedView::updateOnScreen(const std::vector<QRectF>& rects, const QPoint
 
 void ChatFeedView::dropFinishedRings()
 {
-    // A message that was sent, failed or left the list shows no ring any more.
+    // A message that was sent, failed or left the list shows no ring any more. (Walking an
+    // empty hash still scans all its buckets, on every change of the messages.)
+    if (m_rings.isEmpty())
+        return;
     for (auto it = m_rings.begin(); it != m_rings.end();) {
         const ChatMessage* m = message(it.key());
         if (m && m->status == ChatMessage::Status::sending && MessageAttachmentsLayout::isPending(m->attachments)) {
