@@ -91,11 +91,15 @@ void BubbleShape::paint(QPainter& painter, const QRectF& rect, const QColor& rin
         // Two sides, tails or none, a few colours per theme.
         static PaintCache::KeptPlates<BubbleLook> plates(64);
         const QColor middle = feedOver(fill, backdrop);
-        if (plates.draw(painter, rect, corners, BubbleLook{mine, tail, ring.rgba(), fill.rgba(), backdrop.rgba()}, middle,
-                        *under, [&](QPainter& p, const QRectF& r) {
-                            p.setRenderHint(QPainter::Antialiasing);
-                            fillPaths(p, r);
-                        }))
+        // `under` is what the device holds there, transparent included.
+        if (plates.draw(
+                painter, rect, corners, BubbleLook{mine, tail, ring.rgba(), fill.rgba(), backdrop.rgba()}, middle,
+                *under,
+                [&](QPainter& p, const QRectF& r) {
+                    p.setRenderHint(QPainter::Antialiasing);
+                    fillPaths(p, r);
+                },
+                true))
             return;
     }
     fillPaths(painter, rect);

@@ -157,7 +157,7 @@ Plate makePlate(const PlateCut& cut, qreal dpr, const QColor& under, const QColo
     return plate;
 }
 
-void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const QColor& middle)
+void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const QColor& middle, bool clearBeneath)
 {
     const QImage& image = plate.image;
     const qreal dpr = image.devicePixelRatio();
@@ -171,8 +171,13 @@ void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const
     const bool middleFilled = plate.middleIsFill && painter.opacity() == 1.0
                               && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     const bool copies = !plate.across.isNull() && !plate.down.isNull() && movesByWholePixels(painter);
+    // Over transparent pixels the plate's pixels are what a blend leaves: copied, not blended.
+    const bool replaces = clearBeneath && image.hasAlphaChannel() && painter.opacity() == 1.0
+                          && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (replaces)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QRectF target(tx[column], ty[row], tx[column + 1] - tx[column], ty[row + 1] - ty[row]);

@@ -71,7 +71,10 @@ Plate makePlate(const PlateCut& cut, qreal dpr, const QColor& under, const QColo
 // The plate drawn over the cut's box: corners as they are, the column and row between
 // them stretched (copied from the repeated ones where the painter moves by whole device
 // pixels), the middle filled with `middle` where the plate says that is its pixel.
-void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const QColor& middle);
+// `clearBeneath`: the device holds only transparent pixels in the box, which a blend of
+// the plate over them would leave as the plate's own: it is copied instead.
+void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const QColor& middle,
+               bool clearBeneath = false);
 
 // Shapes that are straight between their corners (a rounded box, a bubble), drawn from
 // an image of their corners kept per facts (a value with `==` and `qHash`, everything the
@@ -79,8 +82,10 @@ void drawPlate(QPainter& painter, const PlateCut& cut, const Plate& plate, const
 // pixel ratio: the straight sides are stretched from the image's centre row and column
 // and the middle is filled. The image is drawn over `under`, the one colour the device
 // holds where the shape goes (transparent, or an opaque colour), so that its copy has the
-// pixels of drawing the shape in place. The painter's transform is expected to move by
-// whole pixels. At most `limit` images are kept; reaching it lets all go.
+// pixels of drawing the shape in place; `under` transparent also stands for drawing it
+// over anything, blended, unless `held` says the device holds transparent pixels there.
+// The painter's transform is expected to move by whole pixels. At most `limit` images are
+// kept; reaching it lets all go.
 template <typename Facts>
 class KeptPlates {
 public:
@@ -91,7 +96,7 @@ public:
     // a painter that scales.
     template <typename Paint>
     bool draw(QPainter& painter, const QRectF& box, const qreal (&corners)[4], const Facts& facts,
-              const QColor& middle, const QColor& under, Paint&& paint)
+              const QColor& middle, const QColor& under, Paint&& paint, bool held = false)
     {
         const std::optional<PlateCut> cut = PlateCut::of(box, corners);
         if (!cut || painter.transform().isScaling())
@@ -104,7 +109,7 @@ public:
                 m_plates.clear();
             found = m_plates.insert(key, makePlate(*cut, key.dpr, under, middle, paint));
         }
-        drawPlate(painter, *cut, *found, middle);
+        drawPlate(painter, *cut, *found, middle, held && under.alpha() == 0);
         return true;
     }
     qsizetype count() const { return m_plates.size(); }

@@ -95,8 +95,9 @@ TEST(PaintCache, ARoundedBoxOfStretchedCornersHasThePixelsOfThePaintersBox)
 // A plate's straight sides copied from its repeated middle column and row against the
 // same plate with its one middle column and row stretched over them, piece by piece as the
 // engine scales them: the same pixels, over an opaque picture (whose sides the copies
-// replace) and over a transparent one (where they blend), for sides longer than one copy,
-// at whole-pixel moves of the painter and at a ratio of 2 (which stretches).
+// replace) and over a transparent one (where they blend, or are copied when it is known to
+// be clear there), for sides longer than one copy, at whole-pixel moves of the painter and
+// at a ratio of 2 (which stretches).
 TEST(PaintCache, APlatesStraightSidesCopiedHaveThePixelsOfTheSidesStretched)
 {
     struct Case {
@@ -105,6 +106,7 @@ TEST(PaintCache, APlatesStraightSidesCopiedHaveThePixelsOfTheSidesStretched)
         QImage::Format format;
         qreal dpr;
         QPoint moved;
+        bool clear = false;
     };
     const QColor paper(243, 244, 246), bubble(255, 255, 255), mine(0, 122, 255), ring(0, 122, 255, 46);
     const Case cases[] = {
@@ -114,6 +116,10 @@ TEST(PaintCache, APlatesStraightSidesCopiedHaveThePixelsOfTheSidesStretched)
         {QRectF(12.5, 6.5, 620, 333.25), Qt::transparent, QColor(60, 130, 240, 46), ring,
          QImage::Format_ARGB32_Premultiplied, 1, {-2, 1}},
         {QRectF(10, 4, 300, 41), paper, bubble, ring, QImage::Format_ARGB32_Premultiplied, 2, {0, 0}},
+        {QRectF(10.5, 4.25, 300, 41), Qt::transparent, bubble, ring, QImage::Format_ARGB32_Premultiplied, 1, {1, -2}, true},
+        {QRectF(12.5, 6.5, 620, 333.25), Qt::transparent, QColor(60, 130, 240, 46), ring,
+         QImage::Format_ARGB32_Premultiplied, 1, {0, 0}, true},
+        {QRectF(10, 4, 300, 41), Qt::transparent, mine, ring, QImage::Format_ARGB32_Premultiplied, 2, {0, 0}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1x%2 at %3,%4 over %5, dpr %6")
@@ -142,7 +148,7 @@ TEST(PaintCache, APlatesStraightSidesCopiedHaveThePixelsOfTheSidesStretched)
             QPainter p(&copied);
             p.setRenderHint(QPainter::Antialiasing);
             p.translate(c.moved);
-            PaintCache::drawPlate(p, *cut, plate, c.fill);
+            PaintCache::drawPlate(p, *cut, plate, c.fill, c.clear);
         }
         {
             QPainter p(&stretched);
