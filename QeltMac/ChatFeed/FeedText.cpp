@@ -2,6 +2,7 @@
 
 #include "ViewKit/WrappedLines.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -146,6 +147,12 @@ struct LineKey {
     friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font); }
 };
 
+QHash<LineKey, std::shared_ptr<const FeedLine>>& keptLines()
+{
+    static QHash<LineKey, std::shared_ptr<const FeedLine>> lines;
+    return lines;
+}
+
 } // namespace
 
 FeedLine::FeedLine(const QString& text, const QFont& font)
@@ -174,8 +181,11 @@ FeedLine::FeedLine(const QString& text, const QFont& font)
 
 std::shared_ptr<const FeedLine> FeedLine::of(const QString& text, const QFont& font)
 {
-    // A few hundred times and marks; started again past them.
-    static QHash<LineKey, std::shared_ptr<const FeedLine>> lines;
+    // A few hundred times and marks; started again past them. Let go with the application,
+    // while the font system its fonts and layouts hold on to is still there.
+    static const bool added = (qAddPostRoutine([] { keptLines().clear(); }), true);
+    Q_UNUSED(added);
+    auto& lines = keptLines();
     LineKey key{text, font};
     if (const auto known = lines.constFind(key); known != lines.constEnd())
         return *known;
