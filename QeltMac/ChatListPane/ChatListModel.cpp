@@ -89,6 +89,12 @@ int ChatListModel::insertionPoint(const ChatListRowRef& key, int first) const
     return int(at - m_rows.begin());
 }
 
+int ChatListModel::moveTarget(int from, const ChatListRowRef& key, int first) const
+{
+    const int to = insertionPoint(key, first);
+    return to > from ? to - 1 : to;
+}
+
 int ChatListModel::findRow(const ChatListRowRef& key, int first) const
 {
     const int at = insertionPoint(key, first);

@@ -50,6 +50,8 @@ public:
     // with those keys would go, among the rows from `first` on, which are in list order.
     int findRow(const ChatListRowRef& key, int first) const;
     int insertionPoint(const ChatListRowRef& key, int first) const;
+    // Where the row at `from` stands once moved to its place for `key` (the rows from `first` on).
+    int moveTarget(int from, const ChatListRowRef& key, int first) const;
 
     // The text a screen reader gets for a row; set by the pane.
     std::function<QString(const ChatListRow&)> accessibleText;

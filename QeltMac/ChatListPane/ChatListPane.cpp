@@ -526,9 +526,7 @@ void ChatListPane::prepareLiveRow(const ChatSummary& chat)
     if (from < 0)
         return;
     // Where it will stand once moved, as applyChange places it: the rows are all alike.
-    int to = m_model->insertionPoint(ChatListRowRef::ofChat(chat), firstChatRow());
-    if (to > from)
-        --to;
+    const int to = m_model->moveTarget(from, ChatListRowRef::ofChat(chat), firstChatRow());
     const QRect rect = m_list->visualRect(m_model->index(to));
     if (!rect.intersects(m_list->viewport()->rect()))
         return;
@@ -638,9 +636,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
             continue;
         }
         // Where it goes among the other rows, then one move.
-        int to = m_model->insertionPoint(key, firstRow());
-        if (to > from)
-            --to;
+        const int to = m_model->moveTarget(from, key, firstRow());
         movesOpen = movesOpen || (open && to != from);
         const int fromChat = chatIndexAt(from);
         m_model->moveRowTo(from, to);
