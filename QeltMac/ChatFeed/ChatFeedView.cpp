@@ -683,10 +683,9 @@ void ChatFeedView::applyGeometry(const ScrollAnchor& anchor, std::size_t from)
                     if (const auto row = m_layouts.find(it.messageId);
                         row != m_layouts.end() && row->layout && row->key == known->key && row->width == width)
                         row->generation = m_generation;
-                } else if (seriesEndAloneMoved(*known, *msg)) {
-                    // Its tail and avatar change, never its height: its row is made again
-                    // where it is next drawn.
-                } else {
+                } else if (!seriesEndAloneMoved(*known, *msg)) {
+                    // A row whose series end alone moved keeps its height (its tail and avatar
+                    // are made again where it is next drawn); any other change asks its key.
                     const MessageRowInput in = rowInput(*msg);
                     holds = known->key == contentKey(in);
                     if (holds) {
@@ -996,19 +995,22 @@ const MessageRowLayout* ChatFeedView::preparedRow(const QString& messageId) cons
     return m_prepared && m_prepared->id == messageId ? m_prepared->layout.get() : nullptr;
 }
 
+bool ChatFeedView::holdsButPosition(const Measured& known, const ChatMessage& message) const
+{
+    return known.epoch == m_inputsEpoch && known.deliveryWord == (m_lastMineId && *m_lastMineId == message.id)
+           && known.message == message && known.delivery == deliveryOf(message);
+}
+
 bool ChatFeedView::keyHolds(const Measured& known, const ChatMessage& message) const
 {
-    return known.epoch == m_inputsEpoch && known.position == m_positions.value(message.id, ChatSeriesPosition::single)
-           && known.deliveryWord == (m_lastMineId && *m_lastMineId == message.id) && known.message == message
-           && known.delivery == deliveryOf(message);
+    return known.position == m_positions.value(message.id, ChatSeriesPosition::single)
+           && holdsButPosition(known, message);
 }
 
 bool ChatFeedView::seriesEndAloneMoved(const Measured& known, const ChatMessage& message) const
 {
     const ChatSeriesPosition now = m_positions.value(message.id, ChatSeriesPosition::single);
-    return known.epoch == m_inputsEpoch && known.position.start == now.start && known.position.end != now.end
-           && known.deliveryWord == (m_lastMineId && *m_lastMineId == message.id) && known.message == message
-           && known.delivery == deliveryOf(message);
+    return known.position.start == now.start && known.position.end != now.end && holdsButPosition(known, message);
 }
 
 void ChatFeedView::askForPhoto(const ChatMessage& m)

@@ -291,6 +291,9 @@ private:
     bool rebuildTail(std::span<const ChatMessage> messages);
     // The row's key and height are checked again at the next look at them.
     void recheckRow(const QString& messageId);
+    // Whether what the row was measured with, made under the current epoch, still holds
+    // for the message but for its place in its series.
+    bool holdsButPosition(const Measured& known, const ChatMessage& message) const;
     // Whether the row's key, made under the current epoch, still holds for the message.
     bool keyHolds(const Measured& known, const ChatMessage& message) const;
     // Whether all it holds but the end of the row's series does: a row whose height holds.
