@@ -252,14 +252,18 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
     }
     if (avatarColumn) {
         m_avatar = QRectF(0, top + rowContent - avatarSide, avatarSide, avatarSide);
-        if (input.position.end)
-            lookOfAvatar(input, style);
+        lookOfAvatar(input, style);
     }
     m_height = top + rowContent + 1;
 }
 
 void MessageRowLayout::lookOfAvatar(const MessageRowInput& input, const FeedStyle& style)
 {
+    m_avatarInitials.clear();
+    m_avatarDisc = m_avatarGlyph = QColor();
+    m_avatarPhoto = QImage();
+    if (!input.position.end)
+        return;
     const ChatMessage& m = input.message;
     UserAvatarInput a;
     a.url = m.senderAvatar;
@@ -278,14 +282,10 @@ MessageRowLayout MessageRowLayout::atSeriesEnd(const MessageRowInput& input, con
 {
     MessageRowLayout out(*this);
     out.m_tail = input.position.end;
-    out.m_avatarInitials.clear();
-    out.m_avatarDisc = out.m_avatarGlyph = QColor();
-    out.m_avatarPhoto = QImage();
-    if (out.m_avatar && input.position.end)
+    if (out.m_avatar)
         out.lookOfAvatar(input, style);
+    // Drawn again when next painted.
     out.m_picture = QPixmap();
-    out.m_pictureRect = QRectF();
-    out.m_pictureBackdrop = QColor();
     return out;
 }
 

@@ -229,7 +229,7 @@ private:
 
     void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax,
                       const MessageRowLayout* earlier);
-    // The last row of a series shows its sender's avatar.
+    // The avatar's look, whole: the last row of a series shows its sender's, the others none.
     void lookOfAvatar(const MessageRowInput& input, const FeedStyle& style);
 
     // What a laid-out text was made of; the same again makes the same block.
