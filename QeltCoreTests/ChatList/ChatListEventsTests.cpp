@@ -33,6 +33,14 @@ protected:
                                                                 {QStringLiteral("status"), QStringLiteral("read")}})}});
         startWith({chatJSON(QStringLiteral("c1")), withStatus, readOne});
     }
+    // The list's row of the chat as published, or a blank one.
+    ChatSummary shown(const QString& id) const
+    {
+        for (const ChatSummary& c : *alice->store->chats())
+            if (c.id == id)
+                return c;
+        return ChatSummary{};
+    }
     void send(const QString& name, const JSONValue& data, bool withSession = true)
     {
         alice->socket.send(name, data, withSession ? std::optional(alice->session()) : std::nullopt);
@@ -177,12 +185,6 @@ TEST_F(ChatListEventsTest, NewMessagesOfListedChatsReachTheirRowsWithoutALoad)
 // one whose last message was older.
 TEST_F(ChatListEventsTest, AReadOfRowsThatTookTheirMessagesInPlaceClearsThemInTheListAndTheDatabase)
 {
-    const auto shown = [&](const QString& id) {
-        for (const ChatSummary& c : *alice->store->chats())
-            if (c.id == id)
-                return c;
-        return ChatSummary{};
-    };
     const auto storedRow = [&](const QString& id) {
         for (const ChatSummary& c : runTask(alice->db->chatRows().loadChats()))
             if (c.id == id)
@@ -220,12 +222,6 @@ TEST_F(ChatListEventsTest, AReadOfRowsThatTookTheirMessagesInPlaceClearsThemInTh
 // stored nothing, and the load the event asks for brings the row up to date.
 TEST_F(ChatListEventsTest, AReplayedMessageDoesNotRaiseTheUnreadCount)
 {
-    const auto shown = [&](const QString& id) {
-        for (const ChatSummary& c : *alice->store->chats())
-            if (c.id == id)
-                return c;
-        return ChatSummary{};
-    };
     const QString at = iso(30);
     send(QStringLiteral("message:new"), messageJSON(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("u2"), at));
     settle();
@@ -273,12 +269,6 @@ TEST_F(ChatListEventsTest, AReplayedMessageDoesNotRaiseTheUnreadCount)
 // not name), nor for messages that reach the database together.
 TEST_F(ChatListEventsTest, ANewMessageWrittenAloneIsToldAsItsRowWillShowItBeforeItsWriteIsAnswered)
 {
-    const auto shown = [&](const QString& id) {
-        for (const ChatSummary& c : *alice->store->chats())
-            if (c.id == id)
-                return c;
-        return ChatSummary{};
-    };
     std::vector<ChatSummary> told;
     QObject context;
     QObject::connect(alice->store.get(), &ChatListStore::liveRowComing, &context,
@@ -419,12 +409,6 @@ TEST_F(ChatListEventsTest, ABurstMixingChatsEditsAndReadsAgreesWithALoadOfTheLis
     alice->store->refreshSoon();
     settle();
     runTask(alice->db->readStates().saveReadState(QStringLiteral("c2"), ChatReadState{Date::now(), Date::now()}));
-    const auto shown = [&](const QString& id) {
-        for (const ChatSummary& c : *alice->store->chats())
-            if (c.id == id)
-                return c;
-        return ChatSummary{};
-    };
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("c2")).lastStatus == u"read"; }));
 
     WorkerHold hold;
