@@ -149,8 +149,10 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
         connect(m_context.state, &MainState::openChannelIDChanged, this, &ChatListPane::markOpenRow);
     }
     connect(&m_paneState, &ChatListPaneState::inArchiveChanged, this, &ChatListPane::recompute);
+    restyleList();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         restyleHeader();
+        restyleList();
         m_list->doItemsLayout();
         update();
     });
@@ -329,6 +331,18 @@ void ChatListPane::restyleHeader()
     QPalette rulePalette = m_rule->palette();
     rulePalette.setColor(QPalette::Window, colors.divider);
     m_rule->setPalette(rulePalette);
+}
+
+void ChatListPane::restyleList()
+{
+    // The rows lie on the pane's background, and a render of the list alone fills its
+    // viewport with the same: the delegate's worker draws their texts over it.
+    const QColor background = ViewTheme::current().colors().background;
+    QPalette palette = m_list->viewport()->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Window, background);
+    m_list->viewport()->setPalette(palette);
+    m_delegate->setBackdrop(background.alpha() == 255 ? std::optional<QColor>(background) : std::nullopt);
 }
 
 void ChatListPane::focusInEvent(QFocusEvent* event)

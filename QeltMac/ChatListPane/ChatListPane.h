@@ -144,6 +144,7 @@ private:
     void buildHeader();
     void buildContent();
     void restyleHeader();
+    void restyleList();
     QWidget* failurePage();
     QWidget* emptyPage();
     void recompute();

@@ -19,6 +19,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRawFont>
@@ -166,8 +167,14 @@ void ChatRowDelegate::invalidate()
     m_capsules.clear();
     m_badgeSizes.clear();
     m_looks.reset();
+    m_workerLooks.reset();
+    ++m_looksMade;
     m_texts.clear();
+    m_drawnRows.clear();
+    m_backdrops.clear();
     m_prepared.reset();
+    m_drawing.drop();
+    m_drawingFor.reset();
     m_pictures.invalidate();
     m_stamps.clear();
     m_stampsUntil = 0;
@@ -201,6 +208,25 @@ const ChatRowDelegate::Looks& ChatRowDelegate::looks() const
     return *m_looks;
 }
 
+std::shared_ptr<const ChatRowDelegate::WorkerLooks> ChatRowDelegate::workerLooks() const
+{
+    if (m_workerLooks)
+        return m_workerLooks;
+    auto w = std::make_shared<WorkerLooks>();
+    w->looks = looks();
+    Looks& l = w->looks;
+    for (QFont* font : {&l.name, &l.line, &l.lineBold, &l.typing, &l.stamp, &l.stampUnread, &l.badge, &l.countRegular,
+                        &l.countBold})
+        *font = fontOfItsOwn(*font);
+    const ViewTheme& theme = ViewTheme::current();
+    w->scale = theme.textScale();
+    w->text = theme.colors().text;
+    w->primary = theme.colors().primary;
+    w->onPrimary = theme.colors().onPrimary;
+    m_workerLooks = std::move(w);
+    return m_workerLooks;
+}
+
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     return {option.rect.width(), ChatRowMetrics::rowHeight(ViewTheme::current().textScale())};
@@ -215,6 +241,7 @@ QString ChatRowDelegate::stampText(const ChatSummary& chat) const
     if (now.milliseconds() >= m_stampsUntil) {
         m_stamps.clear();
         m_texts.clear();
+        m_drawnRows.clear();
         m_stampsUntil = now.milliseconds() + ChatListRules::msUntilNextMidnight(now, m_context.zone);
     }
     const qint64 key = chat.lastAt->microsecondsSinceEpoch;
@@ -293,7 +320,8 @@ void ChatRowDelegate::paintAvatar(QPainter& p, const QRectF& frame, const UserAv
     m_pictures.paintAvatar(p, frame, input, key, decoration);
 }
 
-void ChatRowDelegate::paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill) const
+void ChatRowDelegate::paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill,
+                                   QHash<CapsuleLook, QImage>* kept)
 {
     const auto draw = [&](QPainter& p) {
         QPainterPath capsule;
@@ -309,20 +337,30 @@ void ChatRowDelegate::paintCapsule(QPainter& face, const QSizeF& size, const QCo
     // translation: the capsule kept for that place has the pixels drawing it there has.
     const QPointF offset = face.transform().map(QPointF(0, 0));
     const qreal dpr = face.device()->devicePixelRatio();
-    const CapsuleLook key{size.width(), size.height(), offset.x(), offset.y(), dpr, fill.rgba()};
-    auto found = m_capsules.constFind(key);
-    if (found == m_capsules.constEnd()) {
-        if (m_capsules.size() >= 16)
-            m_capsules.clear();
-        found = m_capsules.insert(key, PaintCache::render(size + QSizeF(offset.x(), offset.y()), dpr, [&](QPainter& p) {
-                                      p.translate(offset);
-                                      p.setRenderHint(QPainter::Antialiasing);
-                                      draw(p);
-                                  }));
+    const auto capsule = [&] {
+        return PaintCache::render(size + QSizeF(offset.x(), offset.y()), dpr, [&](QPainter& p) {
+            p.translate(offset);
+            p.setRenderHint(QPainter::Antialiasing);
+            draw(p);
+        });
+    };
+    QImage made;
+    const QImage* image = &made;
+    if (kept) {
+        const CapsuleLook key{size.width(), size.height(), offset.x(), offset.y(), dpr, fill.rgba()};
+        auto found = kept->constFind(key);
+        if (found == kept->constEnd()) {
+            if (kept->size() >= 16)
+                kept->clear();
+            found = kept->insert(key, capsule());
+        }
+        image = &*found;
+    } else {
+        made = capsule();
     }
     face.save();
     face.resetTransform();
-    face.drawImage(QPointF(0, 0), *found);
+    face.drawImage(QPointF(0, 0), *image);
     face.restore();
 }
 
@@ -337,27 +375,31 @@ ChatRowDelegate::BadgeLook ChatRowDelegate::badgeLook(const Badge& badge) const
     return BadgeLook{badge.text, looks().badge, colors.primary.rgba(), colors.onPrimary.rgba()};
 }
 
-void ChatRowDelegate::paintBadgeFace(QPainter& face, const Badge& badge) const
+void ChatRowDelegate::paintBadgeFace(QPainter& face, const Badge& badge, const QFont& font, const QColor& fill,
+                                     const QColor& ink, QHash<CapsuleLook, QImage>* kept)
 {
-    const KitColors& colors = ViewTheme::current().colors();
     face.setRenderHint(QPainter::Antialiasing);
     face.setRenderHint(QPainter::TextAntialiasing);
-    paintCapsule(face, badge.size, colors.primary);
-    face.setFont(looks().badge);
-    face.setPen(colors.onPrimary);
+    paintCapsule(face, badge.size, fill, kept);
+    face.setFont(font);
+    face.setPen(ink);
     face.drawText(QRectF(QPointF(0, 0), badge.size), Qt::AlignCenter, badge.text);
 }
 
 // The marks and the counter from the right edge leftwards; answers their left edge.
 double ChatRowDelegate::paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
-                                   const std::optional<Badge>& badge, bool dot) const
+                                   const std::optional<Badge>& badge, bool dot, bool badgeDrawn) const
 {
     const Looks& l = looks();
     double x = right;
     if (badge) {
         const QRectF box = badgeBox(x, centerY, badge->size);
-        m_badges.draw(p, box.topLeft(), box.size(), badgeLook(*badge),
-                      [&](QPainter& face) { paintBadgeFace(face, *badge); });
+        if (!badgeDrawn) {
+            const KitColors& colors = ViewTheme::current().colors();
+            m_badges.draw(p, box.topLeft(), box.size(), badgeLook(*badge), [&](QPainter& face) {
+                paintBadgeFace(face, *badge, l.badge, colors.primary, colors.onPrimary, &m_capsules);
+            });
+        }
         x = box.left() - 5;
     } else if (dot) {
         p.setPen(Qt::NoPen);
@@ -393,10 +435,12 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         fillBackground(p, box, false, hover);
         paintArchive(p, box, *row);
         break;
-    case ChatListRow::Kind::chat:
-        fillBackground(p, box, isSelected(*row), hover);
-        paintChat(p, box, row->chat);
+    case ChatListRow::Kind::chat: {
+        const bool selected = isSelected(*row);
+        fillBackground(p, box, selected, hover);
+        paintChat(p, box, row->chat, rowPlace(p, option.rect, selected, hover));
         break;
+    }
     case ChatListRow::Kind::channel:
         fillBackground(p, box, isSelected(*row), hover);
         paintChannel(p, box, row->channel);
@@ -707,44 +751,265 @@ bool ChatRowDelegate::holds(const ChatTexts& t, const ChatSummary& chat, double 
            && t.name == in.name && t.chat == chat;
 }
 
-const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& chat, double width) const
+const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& chat, double width,
+                                                              const RowPlace& place) const
 {
     TextInputs in = textInputs(chat);
     auto found = m_texts.find(chat.id);
-    if (found != m_texts.end() && holds(*found, chat, width, in))
+    if (found != m_texts.end() && holds(*found, chat, width, in)) {
+        // Shown already as it was to be drawn: what the worker draws for it is not wanted.
+        if (m_drawingFor && *m_drawingFor == chat.id) {
+            m_drawing.drop();
+            m_drawingFor.reset();
+        }
+        // Drawn by the worker for another backdrop or device: laid out now for this one.
+        if (!found->laidOut && !found->drawnFor(place)) {
+            std::optional<ChatTexts::Drawn> drawn = std::move(found->drawn);
+            *found = layOutTexts(chat, width, std::move(in), nullptr);
+            found->drawn = std::move(drawn);
+        }
         return *found;
+    }
+    const ChatTexts* shown = found != m_texts.end() && found->laidOut ? &*found : nullptr;
     std::optional<ChatTexts> t;
+    // Drawn by the worker for this row: taken when done and made for exactly what it shows
+    // now; otherwise laid out here, and a late one dropped.
+    if (m_drawingFor && *m_drawingFor == chat.id) {
+        std::optional<DrawnRow> drawn = m_drawing.take();
+        if (!drawn)
+            m_drawing.drop();
+        m_drawingFor.reset();
+        if (drawn && drawn->looksMade == m_looksMade && holds(drawn->texts, chat, width, in))
+            t = std::move(drawn->texts);
+    }
     // Laid out before the row showed it, for exactly what it shows now.
-    if (m_prepared && m_prepared->chat.id == chat.id) {
+    if (!t && m_prepared && m_prepared->chat.id == chat.id) {
         if (holds(*m_prepared, chat, width, in))
             t = std::move(*m_prepared);
         m_prepared.reset();
     }
+    if (t && !t->laidOut && !t->drawnFor(place)) {
+        std::optional<ChatTexts::Drawn> drawn = std::move(t->drawn);
+        t = layOutTexts(chat, width, in, shown);
+        t->drawn = std::move(drawn);
+    }
     if (!t)
-        t = layOutTexts(chat, width, std::move(in), found != m_texts.end() ? &*found : nullptr);
+        t = layOutTexts(chat, width, std::move(in), shown);
     // Bounded: the rows on screen and those just scrolled past.
-    if (m_texts.size() > 400)
+    if (m_texts.size() > 400) {
         m_texts.clear();
-    return *m_texts.insert(chat.id, std::move(*t));
+        m_drawnRows.clear();
+    }
+    const bool drawn = t->drawn.has_value();
+    ChatTexts& kept = *m_texts.insert(chat.id, std::move(*t));
+    if (drawn)
+        keepDrawn(chat.id);
+    return kept;
+}
+
+void ChatRowDelegate::keepDrawn(const QString& chatId) const
+{
+    m_drawnRows.removeAll(chatId);
+    m_drawnRows.append(chatId);
+    // The oldest images go; their rows lay their texts out when next painted.
+    while (m_drawnRows.size() > kDrawnLimit) {
+        const auto found = m_texts.find(m_drawnRows.takeFirst());
+        if (found != m_texts.end())
+            found->drawn.reset();
+    }
+}
+
+bool ChatRowDelegate::drawsFromImage(const QString& chatId) const
+{
+    const auto found = m_texts.constFind(chatId);
+    return found != m_texts.constEnd() && found->copied;
 }
 
 void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qreal dpr)
 {
     m_prepared.reset();
     const QRectF box = rowBox(QRectF(rect));
+    // Painted as the open chat's row when it is, and not under the pointer.
+    const bool selected =
+        m_context.state && m_context.state->openChat() && m_context.state->openChat()->chatId == chat.id;
+    if (const std::optional<QRgb> under = backdropUnder(QSizeF(rect.size()), dpr, selected, false)) {
+        m_drawingFor = chat.id;
+        m_drawing.start([looks = workerLooks(), me = m_context.list ? m_context.list->myId() : std::nullopt, chat,
+                         size = QSizeF(rect.size()), in = textInputs(chat), dpr, under = *under, made = m_looksMade] {
+            return DrawnRow{drawTexts(*looks, me, chat, size, in, dpr, under), made};
+        });
+        return;
+    }
+    m_drawing.drop();
+    m_drawingFor.reset();
     const auto found = m_texts.constFind(chat.id);
-    m_prepared = layOutTexts(chat, box.width(), textInputs(chat), found != m_texts.constEnd() ? &*found : nullptr);
+    m_prepared = layOutTexts(chat, box.width(), textInputs(chat),
+                             found != m_texts.constEnd() && found->laidOut ? &*found : nullptr);
     // The counter's face where the row will draw it: a count not drawn before.
     if (const std::optional<Badge>& badge = m_prepared->badge) {
         const ChatLines lines = chatLines(box);
         const QRectF at = badgeBox(lines.right, lines.lineCenter, badge->size);
-        m_badges.keep(at.topLeft(), at.size(), dpr, badgeLook(*badge),
-                      [&](QPainter& face) { paintBadgeFace(face, *badge); });
+        const KitColors& colors = ViewTheme::current().colors();
+        m_badges.keep(at.topLeft(), at.size(), dpr, badgeLook(*badge), [&](QPainter& face) {
+            paintBadgeFace(face, *badge, looks().badge, colors.primary, colors.onPrimary, &m_capsules);
+        });
     }
+}
+
+ChatRowDelegate::RowPlace ChatRowDelegate::rowPlace(QPainter& p, const QRect& rect, bool selected, bool hover) const
+{
+    RowPlace place;
+    place.dpr = PaintCache::pixelRatio(p);
+    const QPaintEngine* engine = p.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!engine || engine->type() != QPaintEngine::Raster || !device || device->depth() != 32)
+        return place;
+    // Text blends alike on these two; another format blends otherwise.
+    if (device->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage*>(device)->format();
+        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+            return place;
+    }
+    const QTransform t = p.deviceTransform();
+    const QPointF at = t.map(QPointF(rect.topLeft()));
+    place.copies = t.type() <= QTransform::TxScale && t.m11() == place.dpr && t.m22() == place.dpr
+                   && at.x() == std::round(at.x()) && at.y() == std::round(at.y());
+    if (place.copies)
+        place.backdrop = backdropUnder(QSizeF(rect.size()), place.dpr, selected, hover);
+    return place;
+}
+
+std::optional<QRgb> ChatRowDelegate::backdropUnder(const QSizeF& rect, qreal dpr, bool selected, bool hover) const
+{
+    if (!m_backdrop || m_backdrop->alpha() != 255)
+        return std::nullopt;
+    if (!selected && !hover)
+        return m_backdrop->rgba();
+    const KitColors& colors = ViewTheme::current().colors();
+    const QRgb fill = (selected ? colors.selection : colors.hover).rgba();
+    const BackdropKey key{rect.width(), rect.height(), dpr, m_backdrop->rgba(), fill};
+    auto found = m_backdrops.constFind(key);
+    if (found != m_backdrops.constEnd())
+        return *found;
+    if (m_backdrops.size() >= 8)
+        m_backdrops.clear();
+    // The plate drawn over the backdrop as the row draws it, read where the texts go.
+    QImage probe(QSize(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    probe.setDevicePixelRatio(dpr);
+    probe.fill(*m_backdrop);
+    {
+        QPainter q(&probe);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::TextAntialiasing);
+        fillBackground(q, rowBox(QRectF(QPointF(0, 0), rect)), selected, hover);
+    }
+    const QRect under = imageRect(looks(), rect, dpr).intersected(probe.rect());
+    std::optional<QRgb> plain;
+    if (!under.isEmpty()) {
+        plain = probe.pixel(under.topLeft());
+        for (int y = under.top(); y <= under.bottom() && plain; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+            for (int x = under.left(); x <= under.right(); ++x) {
+                if (line[x] != *plain) {
+                    plain.reset();
+                    break;
+                }
+            }
+        }
+    }
+    return *m_backdrops.insert(key, plain);
+}
+
+QRect ChatRowDelegate::imageRect(const Looks& l, const QSizeF& rect, qreal dpr)
+{
+    const QRectF box = rowBox(QRectF(QPointF(0, 0), rect));
+    const ChatLines lines = chatLines(l, box);
+    // A little past the lines for ink beyond the advances: clear of the avatar, the plate's
+    // edge and its corners.
+    const double left = lines.left - 2;
+    const double right = lines.right + 1;
+    const double top = std::max(box.top() + 1, lines.top - 3);
+    const double bottom = std::min(box.bottom() - 1, lines.lineTop + l.lineHeight + 3);
+    return QRect(QPoint(int(std::floor(left * dpr)), int(std::floor(top * dpr))),
+                 QPoint(int(std::ceil(right * dpr)) - 1, int(std::ceil(bottom * dpr)) - 1));
+}
+
+ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, const std::optional<QString>& me,
+                                                      const ChatSummary& chat, const QSizeF& rect, TextInputs in,
+                                                      qreal dpr, QRgb backdrop)
+{
+    const Looks& l = w.looks;
+    const QRectF box = rowBox(QRectF(QPointF(0, 0), rect));
+    ChatTexts t = layOutTexts(l, w.scale, me, chat, box.width(), std::move(in), nullptr,
+                              [&](const QString& badge) { return CountBadge::sizeFor(badge, l.badge); });
+    const ChatLines lines = chatLines(l, box);
+    // The whole row over the backdrop, as the row draws its texts and counter.
+    QImage row(QSize(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr))),
+               QImage::Format_ARGB32_Premultiplied);
+    row.setDevicePixelRatio(dpr);
+    row.fill(QColor::fromRgba(backdrop));
+    {
+        QPainter q(&row);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::TextAntialiasing);
+        drawLaidOut(q, l, w.text, w.scale, t, lines, chat.hasUnread());
+        if (t.badge) {
+            // As the kept faces are drawn: into an image placed within a device pixel.
+            const QPointF at = badgeBox(lines.right, lines.lineCenter, t.badge->size).topLeft();
+            const QPointF origin(std::floor(at.x() * dpr) / dpr, std::floor(at.y() * dpr) / dpr);
+            const auto within = [](qreal d) { return std::round(d * 1024) / 1024; };
+            const QPointF offset(within(at.x() - origin.x()), within(at.y() - origin.y()));
+            const Badge& badge = *t.badge;
+            q.drawImage(origin, PaintCache::render(badge.size + QSizeF(offset.x(), offset.y()), dpr, [&](QPainter& face) {
+                            face.translate(offset);
+                            paintBadgeFace(face, badge, l.badge, w.primary, w.onPrimary, nullptr);
+                        }));
+        }
+    }
+    // The layouts hold the worker's fonts: the main thread makes its own when it needs them.
+    t.stampText = QStaticText();
+    t.prefixText = QStaticText();
+    t.nameText = RowLine();
+    t.lineText = RowLine();
+    t.laidOut = false;
+    // Ink past the image's rect (a mark stacked high, a line running long) would be lost.
+    const QRect kept = imageRect(l, rect, dpr).intersected(row.rect());
+    for (int y = 0; y < row.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(row.constScanLine(y));
+        const bool inside = y >= kept.top() && y <= kept.bottom();
+        for (int x = 0; x < row.width(); ++x) {
+            if (inside && x == kept.left())
+                x = kept.right() + 1;
+            if (x < row.width() && line[x] != backdrop)
+                return t;
+        }
+    }
+    QImage image = row.copy(kept);
+    image.setDevicePixelRatio(dpr);
+    t.drawn = ChatTexts::Drawn{std::move(image), kept.topLeft(), dpr, backdrop};
+    return t;
 }
 
 ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const ChatSummary& chat, double width, TextInputs in,
                                                         const ChatTexts* shown) const
+{
+    return layOutTexts(looks(), ViewTheme::current().textScale(), m_context.list ? m_context.list->myId() : std::nullopt,
+                       chat, width, std::move(in), shown, [this](const QString& badge) {
+                           auto size = m_badgeSizes.constFind(badge);
+                           if (size == m_badgeSizes.constEnd()) {
+                               if (m_badgeSizes.size() >= 128)
+                                   m_badgeSizes.clear();
+                               size = m_badgeSizes.insert(badge, CountBadge::sizeFor(badge, looks().badge));
+                           }
+                           return *size;
+                       });
+}
+
+ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const Looks& l, double scale, const std::optional<QString>& me,
+                                                        const ChatSummary& chat, double width, TextInputs in,
+                                                        const ChatTexts* shown,
+                                                        const std::function<QSizeF(const QString&)>& badgeSize)
 {
     // The row's name and time as cut before, when only what follows them changed (a new
     // message of the same minute changes the preview and the count alone).
@@ -757,9 +1022,6 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const ChatSummary& chat,
     const QString& stamp = in.stamp;
     const QString& name = in.name;
 
-    const ViewTheme& theme = ViewTheme::current();
-    const double scale = theme.textScale();
-    const Looks& l = looks();
     const bool unread = chat.hasUnread();
     ChatTexts t;
     t.chat = chat;
@@ -790,13 +1052,7 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const ChatSummary& chat,
     // it is cut against the width that the marks of this content leave.
     if (chat.unread >= 1) {
         const QString badge = ChatListRules::badgeText(chat.unread);
-        auto size = m_badgeSizes.constFind(badge);
-        if (size == m_badgeSizes.constEnd()) {
-            if (m_badgeSizes.size() >= 128)
-                m_badgeSizes.clear();
-            size = m_badgeSizes.insert(badge, CountBadge::sizeFor(badge, l.badge));
-        }
-        t.badge = Badge{badge, *size};
+        t.badge = Badge{badge, badgeSize(badge)};
     }
     double marks = 0;
     if (t.badge)
@@ -811,7 +1067,7 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const ChatSummary& chat,
         t.lineText = cutLine(*typing, l.typing, end - left);
         return t;
     }
-    t.preview = ChatPreview::of(chat, m_context.list ? m_context.list->myId() : std::nullopt, std::nullopt);
+    t.preview = ChatPreview::of(chat, me, std::nullopt);
     double x = left;
     if (t.preview->ticks)
         x += ChatRowMetrics::tickFrame(*t.preview->ticks, scale).width() + 2 + 3;
@@ -829,9 +1085,8 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const ChatSummary& chat,
     return t;
 }
 
-ChatRowDelegate::ChatLines ChatRowDelegate::chatLines(const QRectF& box) const
+ChatRowDelegate::ChatLines ChatRowDelegate::chatLines(const Looks& l, const QRectF& box)
 {
-    const Looks& l = looks();
     const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
                                       -ChatRowMetrics::kPadY);
     ChatLines lines;
@@ -843,14 +1098,71 @@ ChatRowDelegate::ChatLines ChatRowDelegate::chatLines(const QRectF& box) const
     return lines;
 }
 
-void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const
+namespace {
+
+// Where the second line's pieces start: the ticks, the prefix, the icon and the text.
+struct PreviewColumns {
+    double ticks = 0, prefix = 0, icon = 0, text = 0;
+};
+
+PreviewColumns previewColumns(const ChatPreview& preview, double left, double prefixWidth, double scale)
+{
+    PreviewColumns c;
+    double x = c.ticks = left;
+    if (preview.ticks)
+        x += ChatRowMetrics::tickFrame(*preview.ticks, scale).width() + 2 + 3;
+    c.prefix = x;
+    if (preview.prefix)
+        x += prefixWidth + 3;
+    c.icon = x;
+    if (preview.icon)
+        x += KitIcons::boxFor(11 * scale) + 3;
+    c.text = x;
+    return c;
+}
+
+} // namespace
+
+void ChatRowDelegate::drawLaidOut(QPainter& p, const Looks& l, const QColor& text, double scale, const ChatTexts& t,
+                                  const ChatLines& lines, bool unread)
+{
+    // Top line: the stamp keeps its full width, the name gives way.
+    if (!t.stamp.isEmpty()) {
+        p.setFont(unread ? l.stampUnread : l.stamp);
+        p.setPen(unread ? l.accent : l.meta);
+        const double stampAscent = QFontMetricsF(unread ? l.stampUnread : l.stamp).ascent();
+        p.drawStaticText(QPointF(lines.right - t.stampWidth, lines.top + l.nameAscent - stampAscent), t.stampText);
+    }
+    p.setFont(l.name);
+    p.setPen(text);
+    t.nameText.draw(p, QPointF(lines.left, lines.top));
+
+    // Second line: the preview or typing, left of the marks.
+    if (t.typing) {
+        p.setFont(l.typing);
+        p.setPen(kitColor(l.rowColors.typing));
+        t.lineText.draw(p, QPointF(lines.left, lines.lineTop));
+        return;
+    }
+    const ChatPreview& preview = *t.preview;
+    const PreviewColumns at = previewColumns(preview, lines.left, t.prefixWidth, scale);
+    p.setFont(unread ? l.lineBold : l.line);
+    if (preview.prefix) {
+        p.setPen(l.meta);
+        p.drawStaticText(QPointF(at.prefix, lines.lineTop), t.prefixText);
+    }
+    p.setPen(preview.alert ? kitColor(l.rowColors.alert) : unread ? text : l.meta);
+    t.lineText.draw(p, QPointF(at.text, lines.lineTop));
+}
+
+void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat, const RowPlace& place) const
 {
     const ViewTheme& theme = ViewTheme::current();
     const KitColors& colors = theme.colors();
     const double scale = theme.textScale();
     const Looks& l = looks();
     const bool unread = chat.hasUnread();
-    const ChatTexts& t = chatTexts(chat, box.width());
+    const ChatTexts& t = chatTexts(chat, box.width(), place);
 
     const QRectF avatarFrame = avatarFrameIn(box);
     const AvatarNames names = AvatarNames::from(t.name);
@@ -859,55 +1171,39 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     paintAvatar(p, avatarFrame, avatar, t.avatarKey,
                 avatarLook(chat, m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{}));
 
-    const auto [left, right, top, lineTop, lineCenter] = chatLines(box);
-    const QFont& lineFont = unread ? l.lineBold : l.line;
-
-    // Top line: the stamp keeps its full width, the name gives way.
-    if (!t.stamp.isEmpty()) {
-        p.setFont(unread ? l.stampUnread : l.stamp);
-        p.setPen(unread ? l.accent : l.meta);
-        const double stampAscent = QFontMetricsF(unread ? l.stampUnread : l.stamp).ascent();
-        p.drawStaticText(QPointF(right - t.stampWidth, top + l.nameAscent - stampAscent), t.stampText);
+    const ChatLines lines = chatLines(box);
+    // The texts and the counter, copied from the worker's drawing of them over this very
+    // backdrop, or drawn here; the marks, ticks and icon, clear of their ink, over them.
+    const bool fromImage = t.drawnFor(place);
+    t.copied = fromImage;
+    if (fromImage) {
+        const QPointF row(box.left() - ChatRowMetrics::kMarginX, box.top());
+        p.drawImage(row + QPointF(t.drawn->at) / t.drawn->dpr, t.drawn->image);
+    } else {
+        drawLaidOut(p, l, colors.text, scale, t, lines, unread);
     }
-    p.setFont(l.name);
-    p.setPen(colors.text);
-    t.nameText.draw(p, QPointF(left, top));
-
-    // Second line: the marks and counter at the right, then the preview or typing.
-    paintMarks(p, right, lineCenter, t.favorite, chat.muted, chat.pinned(), t.badge, !t.badge && chat.markedUnread);
-    if (t.typing) {
-        p.setFont(l.typing);
-        p.setPen(kitColor(l.rowColors.typing));
-        t.lineText.draw(p, QPointF(left, lineTop));
+    paintMarks(p, lines.right, lines.lineCenter, t.favorite, chat.muted, chat.pinned(), t.badge,
+               !t.badge && chat.markedUnread, fromImage);
+    if (t.typing)
         return;
-    }
     const ChatPreview& preview = *t.preview;
-    double x = left;
+    const PreviewColumns at = previewColumns(preview, lines.left, t.prefixWidth, scale);
     if (preview.ticks) {
         const QSizeF frame = ChatRowMetrics::tickFrame(*preview.ticks, scale);
-        const QRectF tickBox(x, lineCenter - frame.height() / 2, frame.width(), frame.height());
+        const QRectF tickBox(at.ticks, lines.lineCenter - frame.height() / 2, frame.width(), frame.height());
         QPen pen(kitColor(*preview.ticks == LastTicks::read ? l.rowColors.read : l.rowColors.tick),
                  ChatRowMetrics::tickLine(scale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setMiterLimit(10);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawPath(TicksShape{*preview.ticks == LastTicks::sent ? 1 : 2}.path(tickBox));
-        x += frame.width() + 2 + 3;
-    }
-    p.setFont(lineFont);
-    if (preview.prefix) {
-        p.setPen(l.meta);
-        p.drawStaticText(QPointF(x, lineTop), t.prefixText);
-        x += t.prefixWidth + 3;
     }
     if (preview.icon) {
         const double side = KitIcons::boxFor(11 * scale);
         const QColor color = preview.alert ? kitColor(l.rowColors.alert) : preview.accent ? kitColor(l.rowColors.read) : l.meta;
-        paintIcon(p, ChatRowMetrics::iconSymbol(*preview.icon), QRectF(x, lineCenter - side / 2, side, side), color);
-        x += side + 3;
+        paintIcon(p, ChatRowMetrics::iconSymbol(*preview.icon), QRectF(at.icon, lines.lineCenter - side / 2, side, side),
+                  color);
     }
-    p.setPen(preview.alert ? kitColor(l.rowColors.alert) : unread ? colors.text : l.meta);
-    t.lineText.draw(p, QPointF(x, lineTop));
 }
 
 void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const

@@ -9,6 +9,7 @@
 #include "ChatListPane/ChatListRules.h"
 
 #include "ChatListSync/ChatRowColors.h"
+#include "ViewKit/OffThreadDrawing.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/RowAvatarDecorations.h"
 #include "ViewKit/RowPictures.h"
@@ -118,14 +119,27 @@ public:
     // Forgets what it keeps for painting: after a change of theme, text scale or day.
     void invalidate();
 
+    // The one colour the rows lie on where they draw no plate (the pane's background),
+    // none when it is not one opaque colour: the worker draws a row's texts over it.
+    void setBackdrop(std::optional<QColor> backdrop) { m_backdrop = std::move(backdrop); }
+
     // Lays out the texts and draws the counter of `chat`'s row at `rect` on a device of
     // pixel ratio `dpr`, before the row shows it (while the main thread would only wait
     // for the write of its new message): the row's next paint takes them when it then
     // shows exactly that chat at that width, and lays its row out itself otherwise. One
-    // row is kept prepared.
+    // row is kept prepared. Over a known backdrop the delegate's worker lays the texts
+    // out and draws them, with the counter, into an image of the row over that backdrop,
+    // and the main thread only hands it the row; elsewhere the main thread does it here.
     void prepareRow(const ChatSummary& chat, const QRect& rect, qreal dpr);
-    // Whether a prepared row waits to be taken, for tests.
-    bool hasPreparedRow() const { return m_prepared.has_value(); }
+    // A row is about to be prepared: the worker wakes ahead of it.
+    void expectRow() { m_drawing.expect(); }
+    // Whether a prepared row waits to be taken (or is being drawn), for tests.
+    bool hasPreparedRow() const { return m_prepared.has_value() || m_drawingFor.has_value(); }
+    // Whether the last paint of the row of `chatId` copied the worker's image, for tests.
+    bool drawsFromImage(const QString& chatId) const;
+    // The worker, for tests: held by a job of their own, waited for.
+    void runOnWorker(std::function<void()> job) { m_drawing.run(std::move(job)); }
+    void drainWorker() { m_drawing.drain(); }
 
     // `text` cut to `width` as QFontMetricsF::elidedText cuts it, laid out for `font`. A
     // line that plainly fits is shaped once, for its layout, not a second time to be
@@ -150,6 +164,14 @@ private:
         double nameHeight = 0, nameAscent = 0, lineHeight = 0, lineAscent = 0;
     };
     const Looks& looks() const;
+    // The looks with fonts of their own and the theme's colours the row's texts take, for
+    // the worker: made once per looks, shared with the jobs, used by no one else.
+    struct WorkerLooks {
+        Looks looks;
+        double scale = 1;
+        QColor text, primary, onPrimary;
+    };
+    std::shared_ptr<const WorkerLooks> workerLooks() const;
     void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
     void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key,
                      const AvatarDecorationLook& decoration = {}) const;
@@ -158,22 +180,43 @@ private:
         QString text;
         QSizeF size;
     };
+    // `badgeDrawn`: the counter is in the row's image already, only its room is left.
     double paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
-                      const std::optional<Badge>& badge, bool dot) const;
+                      const std::optional<Badge>& badge, bool dot, bool badgeDrawn = false) const;
     // Where a counter's capsule goes whose right edge is `right`, centred on `centerY`.
     static QRectF badgeBox(double right, double centerY, const QSizeF& size);
     // The counter's face, as kept per look.
     struct BadgeLook;
     BadgeLook badgeLook(const Badge& badge) const;
-    void paintBadgeFace(QPainter& face, const Badge& badge) const;
+    // The counter's face; its capsule from `kept` when given, drawn afresh otherwise.
+    struct CapsuleLook;
+    static void paintBadgeFace(QPainter& face, const Badge& badge, const QFont& font, const QColor& fill,
+                               const QColor& ink, QHash<CapsuleLook, QImage>* kept);
     // A chat row's columns and lines in its box: the texts' left and right edges, the top
     // of the name and of the second line, and the second line's centre.
     struct ChatLines {
         double left = 0, right = 0, top = 0, lineTop = 0, lineCenter = 0;
     };
-    ChatLines chatLines(const QRectF& box) const;
+    static ChatLines chatLines(const Looks& l, const QRectF& box);
+    ChatLines chatLines(const QRectF& box) const { return chatLines(looks(), box); }
     void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover) const;
-    void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const;
+    // Where a row painted on `p` stands and what lies under its texts.
+    struct RowPlace {
+        qreal dpr = 1;
+        // The one colour under the row's texts, when it is one.
+        std::optional<QRgb> backdrop;
+        // The row's top left falls on a whole device pixel of a 32-bit raster device that
+        // the painter only moves and scales by its pixel ratio: an image copies there.
+        bool copies = false;
+    };
+    RowPlace rowPlace(QPainter& p, const QRect& rect, bool selected, bool hover) const;
+    // The colour under the texts of a row of `box`'s size, with its plate when selected or
+    // hovered; none unless it is one colour there (drawn once per look to tell).
+    std::optional<QRgb> backdropUnder(const QSizeF& box, qreal dpr, bool selected, bool hover) const;
+    // Where a row's image goes, relative to its rect, in whole device pixels: the texts'
+    // column and lines with room for their ink.
+    static QRect imageRect(const Looks& l, const QSizeF& rect, qreal dpr);
+    void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat, const RowPlace& place) const;
     void paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const;
     void paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const;
 
@@ -196,8 +239,27 @@ private:
         std::optional<Badge> badge;
         QStaticText stampText, prefixText;
         RowLine nameText, lineText;
+        // False for texts the worker laid out with its own fonts: the layouts above are
+        // empty and are made here when a paint needs them.
+        bool laidOut = true;
+        // The texts and counter drawn by the worker, over `backdrop` at `dpr`, copied to
+        // `at` of the row's rect.
+        struct Drawn {
+            QImage image;
+            QPoint at;
+            qreal dpr = 1;
+            QRgb backdrop = 0;
+        };
+        std::optional<Drawn> drawn;
+        // The last paint copied it.
+        mutable bool copied = false;
+        bool drawnFor(const RowPlace& place) const
+        {
+            return drawn && place.copies && place.backdrop == drawn->backdrop && place.dpr == drawn->dpr;
+        }
     };
-    const ChatTexts& chatTexts(const ChatSummary& chat, double width) const;
+    // The row's texts for what it shows, laid out unless their image suits `place`.
+    const ChatTexts& chatTexts(const ChatSummary& chat, double width, const RowPlace& place) const;
     // What a row's texts depend on besides its chat and width, read when it is painted.
     struct TextInputs {
         std::optional<QString> typing;
@@ -207,11 +269,46 @@ private:
     };
     TextInputs textInputs(const ChatSummary& chat) const;
     static bool holds(const ChatTexts& texts, const ChatSummary& chat, double width, const TextInputs& in);
-    // The texts laid out for the chat; the name and time taken from `shown` (the row's
-    // texts as shown) when only what follows them changed.
+    // The texts laid out for the chat in the looks' fonts; the name and time taken from
+    // `shown` (the row's texts as shown) when only what follows them changed. Any thread.
+    static ChatTexts layOutTexts(const Looks& l, double scale, const std::optional<QString>& me,
+                                 const ChatSummary& chat, double width, TextInputs in, const ChatTexts* shown,
+                                 const std::function<QSizeF(const QString&)>& badgeSize);
     ChatTexts layOutTexts(const ChatSummary& chat, double width, TextInputs in, const ChatTexts* shown) const;
+    // The row's texts and counter drawn over `backdrop` into the image of a row of `rect`'s
+    // size; no image where some ink would reach past it. On the worker.
+    static ChatTexts drawTexts(const WorkerLooks& l, const std::optional<QString>& me, const ChatSummary& chat,
+                               const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop);
+    // Draws a chat row's texts, laid out, as the row paints them.
+    static void drawLaidOut(QPainter& p, const Looks& l, const QColor& text, double scale, const ChatTexts& t,
+                            const ChatLines& lines, bool unread);
     // The next row's texts, laid out before it showed them.
     mutable std::optional<ChatTexts> m_prepared;
+    // The next row's texts being drawn by the worker, what they are drawn for, and the
+    // looks they were started under.
+    struct DrawnRow {
+        ChatTexts texts;
+        quint64 looksMade = 0;
+    };
+    mutable OffThreadDrawing<DrawnRow> m_drawing{QStringLiteral("Qelt.ChatRowDrawing")};
+    mutable std::optional<QString> m_drawingFor;
+    // The rows whose kept texts hold an image, oldest first: a few are kept.
+    static constexpr int kDrawnLimit = 16;
+    mutable QList<QString> m_drawnRows;
+    void keepDrawn(const QString& chatId) const;
+    std::optional<QColor> m_backdrop;
+    mutable quint64 m_looksMade = 0;
+    mutable std::shared_ptr<const WorkerLooks> m_workerLooks;
+    struct BackdropKey {
+        qreal width, height, dpr;
+        QRgb backdrop, fill;
+        friend bool operator==(const BackdropKey&, const BackdropKey&) = default;
+        friend size_t qHash(const BackdropKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.width, k.height, k.dpr, k.backdrop, k.fill);
+        }
+    };
+    mutable QHash<BackdropKey, std::optional<QRgb>> m_backdrops;
 
     const ChatListContext& m_context;
     mutable QHash<QString, ChatTexts> m_texts;
@@ -252,7 +349,7 @@ private:
     // The counters' sizes by their text, in the theme's badge font: a count met again is
     // not measured again.
     mutable QHash<QString, QSizeF> m_badgeSizes;
-    void paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill) const;
+    static void paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill, QHash<CapsuleLook, QImage>* kept);
 };
 
 } // namespace qelt

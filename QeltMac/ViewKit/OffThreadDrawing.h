@@ -69,6 +69,10 @@ public:
         m_slot->result.reset();
     }
 
+    // Runs `job` on the worker in turn with the drawings, keeping nothing of it (tests
+    // hold the worker with one).
+    void run(std::function<void()> job) { m_worker->submit(std::move(job)); }
+
     // Waits for every job started (tests).
     void drain() { m_worker->drain(); }
 

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <random>
 
 using namespace qelt;
@@ -1382,6 +1383,220 @@ TEST_F(PaneFixture, ARowPreparedBeforeItsMessageLooksAsARowDrawnAfreshForIt)
     }
     state.setChatFilter(ChatFilter::all);
     list.setFavorites({});
+}
+
+// Twenty rows, some with counts, the open chat c2 also a favourite, and the rows' texts
+// drawn by the delegate's worker for a new message before the list publishes it.
+struct LiveRowFixture : PaneFixture {
+    LiveRowFixture()
+    {
+        for (int i = 0; i < 20; ++i) {
+            chats.push_back(chat(QStringLiteral("c%1").arg(i), 10 * (i + 1)));
+            chats.back().unread = i % 3;
+        }
+        original = chats;
+        list.setFavorites({QStringLiteral("c2")});
+        list.setChats(chats);
+        state.open(ChatRoute::fromChat(chats[2]));
+    }
+    // The list as it was before any new message.
+    void restart()
+    {
+        chats = original;
+        list.setChats(chats);
+    }
+    ~LiveRowFixture() override
+    {
+        list.setFavorites({});
+        list.setTyping({});
+    }
+
+    // Without the scroll bar that twenty rows show, which comes and takes its width from
+    // the rows a while after the pane is shown.
+    void show()
+    {
+        makePane();
+        pane->listView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        shot(chats[0].id, 1);
+    }
+    QModelIndex indexOf(const QString& id) const
+    {
+        for (int i = 0; i < pane->model()->rowCount(); ++i)
+            if (pane->model()->row(i)->chat.id == id)
+                return pane->model()->index(i);
+        return {};
+    }
+    // The row's rect of the list rendered on a device of pixel ratio `dpr`.
+    QImage shot(const QString& id, qreal dpr)
+    {
+        QCoreApplication::processEvents();
+        QListView* view = pane->listView();
+        const QRect rect = view->visualRect(indexOf(id));
+        QImage image(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        view->viewport()->render(&image, QPoint(), QRegion(rect));
+        return image;
+    }
+    ChatSummary newMessage(ChatSummary c) const
+    {
+        c.lastText = QStringLiteral("Живое сообщение, пришло только что, и оно длиннее строки списка");
+        c.lastAt = now;
+        c.lastMessageId = QStringLiteral("live");
+        c.unread += 1;
+        return c;
+    }
+    // Tells the row coming (through the pane at the screen's ratio, else straight to the
+    // delegate at the row's place), lets the worker finish unless `wait` is false, and
+    // publishes `published`.
+    void prepareAndPublish(const ChatSummary& told, const ChatSummary& published, qreal dpr, bool wait = true)
+    {
+        for (ChatSummary& c : chats)
+            if (c.id == published.id)
+                c = published;
+        if (dpr == pane->listView()->viewport()->devicePixelRatioF()) {
+            Q_EMIT list.liveRowComing(told);
+            list.setChats(chats);
+        } else {
+            list.setChats(chats);
+            pane->delegate()->prepareRow(told, pane->listView()->visualRect(indexOf(told.id)), dpr);
+        }
+        EXPECT_TRUE(pane->delegate()->hasPreparedRow());
+        if (wait)
+            pane->delegate()->drainWorker();
+    }
+
+    std::vector<ChatSummary> original, chats;
+};
+
+// A row whose texts and counter the worker drew over the backdrop under them shows the
+// pixels a pane made for the new list draws itself: over the pane's background and over
+// the open chat's plate, in either theme, at either pixel ratio.
+TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colors = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(colors); });
+    struct Case {
+        const char* what;
+        int chat;
+        std::function<void(ChatSummary&)> change;
+        bool typing = false;
+    };
+    const Case cases[] = {
+        {"a count", 4, nullptr},
+        {"a count over a hundred", 5, [](ChatSummary& c) { c.unread = 120; }},
+        {"the open favourite chat", 2, nullptr},
+        {"no count, a short line", 6, [](ChatSummary& c) { c.unread = 0, c.lastText = QStringLiteral("Да"); }},
+        {"an own message's ticks and prefix", 7,
+         [](ChatSummary& c) {
+             c.unread = 0;
+             c.lastSenderId = QStringLiteral("me");
+             c.lastStatus = QStringLiteral("read");
+         }},
+        {"someone typing", 8, nullptr, true},
+    };
+    for (const bool dark : {false, true}) {
+        theme.setColors(dark ? KitColors::fromPalette(Palette::darkDefault()) : colors);
+        for (const qreal dpr : {1.0, 2.0}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, dpr %3").arg(c.what, dark ? "dark" : "light").arg(dpr).toStdString());
+                const QString id = chats[size_t(c.chat)].id;
+                QHash<QString, ListTyping> typing;
+                if (c.typing)
+                    typing.insert(id, ListTyping{id, QStringLiteral("Олег"), QStringLiteral("u1"), true});
+                list.setTyping(typing);
+                restart();
+                show();
+                ChatSummary told = newMessage(chats[size_t(c.chat)]);
+                if (c.change)
+                    c.change(told);
+                prepareAndPublish(told, told, dpr);
+                const QImage drawn = shot(id, dpr);
+                EXPECT_TRUE(pane->delegate()->drawsFromImage(id));
+                // Painted again (the window's own repaint) from the same image.
+                EXPECT_EQ(shot(id, dpr), drawn);
+                EXPECT_TRUE(pane->delegate()->drawsFromImage(id));
+                show();
+                EXPECT_EQ(drawn, shot(id, dpr));
+            }
+        }
+    }
+}
+
+// The worker's image is used only for exactly what the row shows, where it shows: a row
+// that shows other content, another ratio or theme, or whose ink reaches past the image,
+// is drawn here, as a fresh pane draws it.
+TEST_F(LiveRowFixture, AWorkersImageMadeForAnythingElseThanWhatTheRowShowsIsNotUsed)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colors = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(colors); });
+    struct Case {
+        const char* what;
+        std::function<void(ChatSummary&)> instead;
+        qreal paintedAt = 1;
+        std::function<void()> meanwhile = nullptr;
+        std::function<void(ChatSummary&)> told = nullptr;
+    };
+    const Case cases[] = {
+        {"another count", [](ChatSummary& c) { c.unread += 1; }},
+        {"another message", [](ChatSummary& c) { c.lastText = QStringLiteral("другое"); }},
+        {"another time", [&](ChatSummary& c) { c.lastAt = Date::fromMilliseconds(now.milliseconds() - 3'600'000); }},
+        {"another pixel ratio", nullptr, 2},
+        {"another theme", nullptr, 1, [&] { theme.setColors(KitColors::fromPalette(Palette::darkDefault())); }},
+        {"a renamed chat", [](ChatSummary& c) { c.title = QStringLiteral("Новое имя"); }},
+        {"ink above its line", nullptr, 1, nullptr,
+         [](ChatSummary& c) { c.lastText = QStringLiteral("З") + QString(24, QChar(0x0301)) + QStringLiteral(" вот"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theme.setColors(colors);
+        restart();
+        show();
+        ChatSummary told = newMessage(chats[4]);
+        if (c.told)
+            c.told(told);
+        ChatSummary published = told;
+        if (c.instead)
+            c.instead(published);
+        Q_EMIT list.liveRowComing(told);
+        pane->delegate()->drainWorker();
+        if (c.meanwhile)
+            c.meanwhile();
+        for (ChatSummary& chat : chats)
+            if (chat.id == published.id)
+                chat = published;
+        list.setChats(chats);
+        const QImage drawn = shot(published.id, c.paintedAt);
+        EXPECT_FALSE(pane->delegate()->drawsFromImage(published.id));
+        EXPECT_FALSE(pane->delegate()->hasPreparedRow());
+        show();
+        EXPECT_EQ(drawn, shot(published.id, c.paintedAt));
+    }
+}
+
+// A row painted before the worker is done with it is drawn here, and what the worker
+// finishes afterwards is dropped, not shown by a later paint.
+TEST_F(LiveRowFixture, ARowPaintedBeforeTheWorkerIsDoneIsDrawnHereAndTheLateDrawingDropped)
+{
+    show();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    pane->delegate()->runOnWorker([released] { released.wait(); });
+    const ChatSummary told = newMessage(chats[4]);
+    prepareAndPublish(told, told, 1, false);
+    const QImage drawn = shot(told.id, 1);
+    EXPECT_FALSE(pane->delegate()->drawsFromImage(told.id));
+    release.set_value();
+    pane->delegate()->drainWorker();
+    EXPECT_FALSE(pane->delegate()->hasPreparedRow());
+    pane->listView()->viewport()->update();
+    EXPECT_EQ(shot(told.id, 1), drawn);
+    EXPECT_FALSE(pane->delegate()->drawsFromImage(told.id));
+    show();
+    EXPECT_EQ(drawn, shot(told.id, 1));
 }
 
 // A row drawn again after the theme changed (its colours, its text scale) shows what a
