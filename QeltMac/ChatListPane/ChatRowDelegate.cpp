@@ -27,6 +27,7 @@
 #include <QtWidgets/QListView>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace qelt {
@@ -975,15 +976,17 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, cons
     t.laidOut = false;
     // Ink past the image's rect (a mark stacked high, a line running long) would be lost.
     const QRect kept = imageRect(l, rect, dpr).intersected(row.rect());
+    const std::vector<QRgb> plain(size_t(row.width()), backdrop);
+    const auto clear = [&](const QRgb* from, int pixels) {
+        return pixels <= 0 || std::memcmp(from, plain.data(), size_t(pixels) * sizeof(QRgb)) == 0;
+    };
     for (int y = 0; y < row.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(row.constScanLine(y));
-        const bool inside = y >= kept.top() && y <= kept.bottom();
-        for (int x = 0; x < row.width(); ++x) {
-            if (inside && x == kept.left())
-                x = kept.right() + 1;
-            if (x < row.width() && line[x] != backdrop)
-                return t;
-        }
+        const bool clean = y < kept.top() || y > kept.bottom()
+                               ? clear(line, row.width())
+                               : clear(line, kept.left()) && clear(line + kept.right() + 1, row.width() - kept.right() - 1);
+        if (!clean)
+            return t;
     }
     QImage image = row.copy(kept);
     image.setDevicePixelRatio(dpr);
