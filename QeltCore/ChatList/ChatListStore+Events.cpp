@@ -121,7 +121,10 @@ void ChatListStore::subscribe(SocketEventRouter& events)
         this, [this](const SocketEvent& event, const MessageEvent& value) { onMessage(event, value); }));
     // A lone message is written right after it is read: the database's worker wakes
     // meanwhile instead of after the hand-off.
-    events.subscribeMessageFrames(this, [this] { m_store.queue().expect(); });
+    events.subscribeMessageFrames(this, [this] {
+        m_store.queue().expect();
+        Q_EMIT messageFrameComing();
+    });
     m_bag.push_back(
         events.subscribeChats(this, [this](const SocketEvent& event, const ChatEvent& value) { onChat(event, value); }));
     m_bag.push_back(

@@ -267,6 +267,9 @@ Q_SIGNALS:
     // told while the write is under way (a view may lay it out meanwhile); the list
     // publishes it only once the write is answered, and maybe not (refused, a load first).
     void liveRowComing(const qelt::ChatSummary& row);
+    // A lone frame of a message event is about to be read: a row may be told coming
+    // shortly, and a view that draws it on a worker wakes that worker meanwhile.
+    void messageFrameComing();
 
 private:
     struct ConfirmedRead {

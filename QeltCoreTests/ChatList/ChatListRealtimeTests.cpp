@@ -79,20 +79,27 @@ TEST_F(ChatListRealtimeTest, AMessageOfAnotherMemberIsStoredAndListed)
     EXPECT_EQ(alice->store->appBadgeCount(), 1 + shown(QStringLiteral("sys-u1"))->unread);
 }
 
-// A message that comes alone has the database's worker told of its write as its frame comes;
-// nothing else the link carries tells it.
+// A message that comes alone has the database's worker told of its write as its frame comes,
+// and the list's views told (a view wakes the worker that draws the row); nothing else the
+// link carries tells either.
 TEST_F(ChatListRealtimeTest, ALoneMessageTellsTheDatabaseOfItsWriteAhead)
 {
+    QStringList heard;
+    QObject context;
+    QObject::connect(alice->store.get(), &ChatListStore::messageFrameComing, &context,
+                     [&] { heard << QStringLiteral("frame"); });
     alice->db->queue().drain();
     const quint64 before = alice->db->queue().tellsTaken();
     borisSocket->emitEvent(QStringLiteral("chat:typing"),
                            JSONValue::object({{QStringLiteral("chatId"), chatId}, {QStringLiteral("typing"), true}}));
     ASSERT_TRUE(waitUntil([&] { return alice->store->typing().contains(chatId); }));
     EXPECT_EQ(alice->db->queue().tellsTaken(), before);
+    EXPECT_EQ(heard, QStringList());
     alice->db->queue().drain();
     const ChatMessage sent = runTask(boris->chats->messages.send(chatId, QStringLiteral("Привет")));
     ASSERT_TRUE(waitUntil([&] { return shown(chatId) && shown(chatId)->lastMessageId == sent.id; }));
     EXPECT_EQ(alice->db->queue().tellsTaken(), before + 1);
+    EXPECT_EQ(heard, QStringList({QStringLiteral("frame")}));
 }
 
 TEST_F(ChatListRealtimeTest, AFileSentWithoutWordsIsTheRowsLastMessageWithItsTime)

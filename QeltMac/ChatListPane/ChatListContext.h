@@ -51,6 +51,8 @@ Q_SIGNALS:
     // The row a new message will make of its chat, told while its write is under way;
     // chatsChanged publishes it once the write is answered, or not at all.
     void liveRowComing(const qelt::ChatSummary& row);
+    // A new message's frame is about to be read: liveRowComing may follow shortly.
+    void messageComing();
 };
 
 // One chat-list action: a read, pin or archive entry, a further action, or marking

@@ -136,6 +136,11 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     if (m_context.list) {
         connect(m_context.list, &ChatListSource::chatsChanged, this, &ChatListPane::chatsChanged);
         connect(m_context.list, &ChatListSource::liveRowComing, this, &ChatListPane::prepareLiveRow);
+        // The row's worker wakes while the frame is read, not after the row is handed to it.
+        connect(m_context.list, &ChatListSource::messageComing, this, [this] {
+            if (m_list->isVisible() && !m_paneState.inArchive())
+                m_delegate->expectRow();
+        });
         connect(m_context.list, &ChatListSource::favoritesChanged, this, &ChatListPane::recompute);
         connect(m_context.list, &ChatListSource::typingChanged, m_model, &ChatListModel::touchAll);
     }

@@ -23,6 +23,7 @@ StoreListSource::StoreListSource(ChatListStore& store, QObject* parent) : ChatLi
     connect(&store, &ChatListStore::favoritesChanged, this, &ChatListSource::favoritesChanged);
     connect(&store, &ChatListStore::typingChanged, this, &ChatListSource::typingChanged);
     connect(&store, &ChatListStore::liveRowComing, this, &ChatListSource::liveRowComing);
+    connect(&store, &ChatListStore::messageFrameComing, this, &ChatListSource::messageComing);
 }
 
 const std::optional<std::vector<ChatSummary>>& StoreListSource::chats() const { return m_store.chats(); }
