@@ -758,8 +758,8 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     TextInputs in = textInputs(chat);
     auto found = m_texts.find(chat.id);
     if (found != m_texts.end() && holds(*found, chat, width, in)) {
-        // Shown already as it was to be drawn: what the worker draws for it is not wanted.
-        if (m_drawingFor && *m_drawingFor == chat.id) {
+        // Shown already as the worker draws it: its drawing is not wanted.
+        if (m_drawingFor && m_drawingFor->id == chat.id && found->chat == *m_drawingFor) {
             m_drawing.drop();
             m_drawingFor.reset();
         }
@@ -774,8 +774,9 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
     const ChatTexts* shown = found != m_texts.end() && found->laidOut ? &*found : nullptr;
     std::optional<ChatTexts> t;
     // Drawn by the worker for this row: taken when done and made for exactly what it shows
-    // now; otherwise laid out here, and a late one dropped.
-    if (m_drawingFor && *m_drawingFor == chat.id) {
+    // now; otherwise laid out here, and a late one dropped. The row still showing an older
+    // message (the new one not published yet) leaves it be.
+    if (m_drawingFor && m_drawingFor->id == chat.id && !(chat.lastAt < m_drawingFor->lastAt)) {
         std::optional<DrawnRow> drawn = m_drawing.take();
         if (!drawn)
             m_drawing.drop();
@@ -834,7 +835,7 @@ void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qre
     const bool selected =
         m_context.state && m_context.state->openChat() && m_context.state->openChat()->chatId == chat.id;
     if (const std::optional<QRgb> under = backdropUnder(QSizeF(rect.size()), dpr, selected, false)) {
-        m_drawingFor = chat.id;
+        m_drawingFor = chat;
         m_drawing.start([looks = workerLooks(), me = m_context.list ? m_context.list->myId() : std::nullopt, chat,
                          size = QSizeF(rect.size()), in = textInputs(chat), dpr, under = *under, made = m_looksMade] {
             return DrawnRow{drawTexts(*looks, me, chat, size, in, dpr, under), made};

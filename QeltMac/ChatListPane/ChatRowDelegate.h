@@ -291,7 +291,7 @@ private:
         quint64 looksMade = 0;
     };
     mutable OffThreadDrawing<DrawnRow> m_drawing{QStringLiteral("Qelt.ChatRowDrawing")};
-    mutable std::optional<QString> m_drawingFor;
+    mutable std::optional<ChatSummary> m_drawingFor;
     // The rows whose kept texts hold an image, oldest first: a few are kept.
     static constexpr int kDrawnLimit = 16;
     mutable QList<QString> m_drawnRows;

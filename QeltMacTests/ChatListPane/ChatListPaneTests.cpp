@@ -1449,14 +1449,18 @@ struct LiveRowFixture : PaneFixture {
     }
     // Tells the row coming (through the pane at the screen's ratio, else straight to the
     // delegate at the row's place), lets the worker finish unless `wait` is false, and
-    // publishes `published`.
-    void prepareAndPublish(const ChatSummary& told, const ChatSummary& published, qreal dpr, bool wait = true)
+    // publishes `published`; with `repaintFirst`, the row shows its old content once more
+    // before the list publishes the new.
+    void prepareAndPublish(const ChatSummary& told, const ChatSummary& published, qreal dpr, bool wait = true,
+                           bool repaintFirst = false)
     {
         for (ChatSummary& c : chats)
             if (c.id == published.id)
                 c = published;
         if (dpr == pane->listView()->viewport()->devicePixelRatioF()) {
             Q_EMIT list.liveRowComing(told);
+            if (repaintFirst)
+                shot(told.id, dpr);
             list.setChats(chats);
         } else {
             list.setChats(chats);
@@ -1483,6 +1487,7 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
         int chat;
         std::function<void(ChatSummary&)> change;
         bool typing = false;
+        bool repaintFirst = false;
     };
     const Case cases[] = {
         {"a count", 4, nullptr},
@@ -1496,6 +1501,8 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
              c.lastStatus = QStringLiteral("read");
          }},
         {"someone typing", 8, nullptr, true},
+        {"a row shown once more as it was", 3, nullptr, false, true},
+        {"a row first shown as it was", 9, nullptr, false, true},
     };
     for (const bool dark : {false, true}) {
         theme.setColors(dark ? KitColors::fromPalette(Palette::darkDefault()) : colors);
@@ -1512,7 +1519,7 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
                 ChatSummary told = newMessage(chats[size_t(c.chat)]);
                 if (c.change)
                     c.change(told);
-                prepareAndPublish(told, told, dpr);
+                prepareAndPublish(told, told, dpr, true, c.repaintFirst);
                 const QImage drawn = shot(id, dpr);
                 EXPECT_TRUE(pane->delegate()->drawsFromImage(id));
                 // Painted again (the window's own repaint) from the same image.
@@ -1543,7 +1550,7 @@ TEST_F(LiveRowFixture, AWorkersImageMadeForAnythingElseThanWhatTheRowShowsIsNotU
     const Case cases[] = {
         {"another count", [](ChatSummary& c) { c.unread += 1; }},
         {"another message", [](ChatSummary& c) { c.lastText = QStringLiteral("другое"); }},
-        {"another time", [&](ChatSummary& c) { c.lastAt = Date::fromMilliseconds(now.milliseconds() - 3'600'000); }},
+        {"another time", [&](ChatSummary& c) { c.lastAt = Date::fromMilliseconds(now.milliseconds() + 3'600'000); }},
         {"another pixel ratio", nullptr, 2},
         {"another theme", nullptr, 1, [&] { theme.setColors(KitColors::fromPalette(Palette::darkDefault())); }},
         {"a renamed chat", [](ChatSummary& c) { c.title = QStringLiteral("Новое имя"); }},
