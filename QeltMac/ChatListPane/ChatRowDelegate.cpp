@@ -439,7 +439,10 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     case ChatListRow::Kind::chat: {
         const bool selected = isSelected(*row);
         fillBackground(p, box, selected, hover);
-        paintChat(p, box, row->chat, rowPlace(p, option.rect, selected, hover));
+        // Only a row the worker draws or drew asks where it stands.
+        const QString& id = row->chat.id;
+        const bool drawn = (m_drawingFor && m_drawingFor->id == id) || m_drawnRows.contains(id);
+        paintChat(p, box, row->chat, drawn ? rowPlace(p, option.rect, selected, hover) : RowPlace{});
         break;
     }
     case ChatListRow::Kind::channel:

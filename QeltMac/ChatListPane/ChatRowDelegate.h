@@ -210,9 +210,9 @@ private:
         bool copies = false;
     };
     RowPlace rowPlace(QPainter& p, const QRect& rect, bool selected, bool hover) const;
-    // The colour under the texts of a row of `box`'s size, with its plate when selected or
+    // The colour under the texts of a row of `rect`'s size, with its plate when selected or
     // hovered; none unless it is one colour there (drawn once per look to tell).
-    std::optional<QRgb> backdropUnder(const QSizeF& box, qreal dpr, bool selected, bool hover) const;
+    std::optional<QRgb> backdropUnder(const QSizeF& rect, qreal dpr, bool selected, bool hover) const;
     // Where a row's image goes, relative to its rect, in whole device pixels: the texts'
     // column and lines with room for their ink.
     static QRect imageRect(const Looks& l, const QSizeF& rect, qreal dpr);
@@ -291,12 +291,14 @@ private:
         quint64 looksMade = 0;
     };
     mutable OffThreadDrawing<DrawnRow> m_drawing{QStringLiteral("Qelt.ChatRowDrawing")};
+    // The row as told, while its drawing is under way or waits to be taken.
     mutable std::optional<ChatSummary> m_drawingFor;
     // The rows whose kept texts hold an image, oldest first: a few are kept.
     static constexpr int kDrawnLimit = 16;
     mutable QList<QString> m_drawnRows;
     void keepDrawn(const QString& chatId) const;
     std::optional<QColor> m_backdrop;
+    // Counts the looks made: a drawing started under earlier ones is not taken.
     mutable quint64 m_looksMade = 0;
     mutable std::shared_ptr<const WorkerLooks> m_workerLooks;
     struct BackdropKey {
