@@ -961,15 +961,15 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, cons
         drawLaidOut(q, l, w.text, w.scale, t, lines, chat.hasUnread());
         if (t.badge) {
             // As the kept faces are drawn: into an image placed within a device pixel.
-            const QPointF at = badgeBox(lines.right, lines.lineCenter, t.badge->size).topLeft();
-            const QPointF origin(std::floor(at.x() * dpr) / dpr, std::floor(at.y() * dpr) / dpr);
-            const auto within = [](qreal d) { return std::round(d * 1024) / 1024; };
-            const QPointF offset(within(at.x() - origin.x()), within(at.y() - origin.y()));
+            const PaintCache::Placed at =
+                PaintCache::placed(badgeBox(lines.right, lines.lineCenter, t.badge->size).topLeft(), dpr);
             const Badge& badge = *t.badge;
-            q.drawImage(origin, PaintCache::render(badge.size + QSizeF(offset.x(), offset.y()), dpr, [&](QPainter& face) {
-                            face.translate(offset);
-                            paintBadgeFace(face, badge, l.badge, w.primary, w.onPrimary, nullptr);
-                        }));
+            q.drawImage(at.origin, PaintCache::render(badge.size + QSizeF(at.within.x(), at.within.y()), dpr,
+                                                      [&](QPainter& face) {
+                                                          face.translate(at.within);
+                                                          paintBadgeFace(face, badge, l.badge, w.primary,
+                                                                         w.onPrimary, nullptr);
+                                                      }));
         }
     }
     // The layouts hold the worker's fonts: the main thread makes its own when it needs them.

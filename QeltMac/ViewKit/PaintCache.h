@@ -39,8 +39,21 @@ void draw(QPainter& painter, const QPointF& at, const QString& key, const QSizeF
 // the rest of the card. The painter's transform is expected to move by whole pixels.
 void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QPen& outline);
 
-// `paint` drawn into a new transparent image of `size` at the pixel ratio `dpr`.
+// `paint` drawn into a new transparent image of `size` at the pixel ratio `dpr`. Any thread.
 QImage render(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint);
+
+// A drawing placed at `at` on a device of pixel ratio `dpr`, as KeptSet keeps it: drawn
+// into an image that starts on the device pixel `origin`, moved by `within` inside it (to
+// a 1024th, which no drawing tells apart, so that drawings placed alike share an image).
+struct Placed {
+    QPointF origin, within;
+};
+inline Placed placed(const QPointF& at, qreal dpr)
+{
+    const QPointF origin(std::floor(at.x() * dpr) / dpr, std::floor(at.y() * dpr) / dpr);
+    const auto rounded = [](qreal d) { return std::round(d * 1024) / 1024; };
+    return {origin, QPointF(rounded(at.x() - origin.x()), rounded(at.y() - origin.y()))};
+}
 
 // How a plate of a box is cut: the box's whole pixels, its corners' widths and heights
 // (each side's up to where the shape is straight), and where its edges fall within their
@@ -185,19 +198,15 @@ public:
             return;
         }
         const qreal dpr = pixelRatio(painter);
-        const QPointF origin(std::floor(at.x() * dpr) / dpr, std::floor(at.y() * dpr) / dpr);
-        painter.drawImage(origin, keep(at, size, dpr, facts, paint));
+        painter.drawImage(placed(at, dpr).origin, keep(at, size, dpr, facts, paint));
     }
     // Draws `paint` into the image that draw() at `at` on a device of pixel ratio `dpr`
     // blits, unless it is kept already: a drawing about to be needed, made beforehand.
     template <typename Paint>
     const QImage& keep(const QPointF& at, const QSizeF& size, qreal dpr, const Facts& facts, Paint&& paint)
     {
-        const QPointF origin(std::floor(at.x() * dpr) / dpr, std::floor(at.y() * dpr) / dpr);
-        // The place within a pixel to a 1024th, which no drawing tells apart, so that rows
-        // placed alike share their image.
-        const auto within = [](qreal d) { return std::round(d * 1024) / 1024; };
-        Key key{facts, size.width(), size.height(), within(at.x() - origin.x()), within(at.y() - origin.y()), dpr};
+        const QPointF within = placed(at, dpr).within;
+        Key key{facts, size.width(), size.height(), within.x(), within.y(), dpr};
         auto found = m_images.constFind(key);
         if (found == m_images.constEnd()) {
             if (m_images.size() >= m_limit)
