@@ -97,6 +97,12 @@ ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent
     connect(&m_pictures, &RowPictures::photoArrived, this, &ChatRowDelegate::photoArrived);
 }
 
+ChatRowDelegate::~ChatRowDelegate()
+{
+    // The worker's rows hold its fonts' engines: they go on the worker, after its last job.
+    m_drawing.run([rows = std::move(m_workerRows)]() mutable { rows.reset(); });
+}
+
 void ChatRowDelegate::prepareView(QListView* view)
 {
     makeChatListAccessible(view);
@@ -839,9 +845,9 @@ void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qre
         m_context.state && m_context.state->openChat() && m_context.state->openChat()->chatId == chat.id;
     if (const std::optional<QRgb> under = backdropUnder(QSizeF(rect.size()), dpr, selected, false)) {
         m_drawingFor = chat;
-        m_drawing.start([looks = workerLooks(), me = m_context.list ? m_context.list->myId() : std::nullopt, chat,
-                         size = QSizeF(rect.size()), in = textInputs(chat), dpr, under = *under, made = m_looksMade] {
-            return DrawnRow{drawTexts(*looks, me, chat, size, in, dpr, under), made};
+        m_drawing.start([looks = workerLooks(), rows = m_workerRows, me = m_context.list ? m_context.list->myId() : std::nullopt,
+                         chat, size = QSizeF(rect.size()), in = textInputs(chat), dpr, under = *under, made = m_looksMade] {
+            return DrawnRow{drawTexts(*looks, *rows, made, me, chat, size, in, dpr, under), made};
         });
         return;
     }
@@ -940,13 +946,21 @@ QRect ChatRowDelegate::imageRect(const Looks& l, const QSizeF& rect, qreal dpr)
                  QPoint(int(std::ceil(right * dpr)) - 1, int(std::ceil(bottom * dpr)) - 1));
 }
 
-ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, const std::optional<QString>& me,
-                                                      const ChatSummary& chat, const QSizeF& rect, TextInputs in,
-                                                      qreal dpr, QRgb backdrop)
+ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, WorkerRows& shown, quint64 made,
+                                                      const std::optional<QString>& me, const ChatSummary& chat,
+                                                      const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop)
 {
     const Looks& l = w.looks;
     const QRectF box = rowBox(QRectF(QPointF(0, 0), rect));
-    ChatTexts t = layOutTexts(l, w.scale, me, chat, box.width(), std::move(in), nullptr,
+    // A chat's next message takes the name and time from its row laid out last, as the main
+    // thread takes them from a row shown.
+    if (shown.made != made || shown.rows.size() > 16) {
+        shown.rows.clear();
+        shown.made = made;
+    }
+    const auto before = shown.rows.constFind(chat.id);
+    ChatTexts t = layOutTexts(l, w.scale, me, chat, box.width(), std::move(in),
+                              before != shown.rows.constEnd() ? &*before : nullptr,
                               [&](const QString& badge) { return CountBadge::sizeFor(badge, l.badge); });
     const ChatLines lines = chatLines(l, box);
     // The whole row over the backdrop, as the row draws its texts and counter.
@@ -964,14 +978,18 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, cons
             const PaintCache::Placed at =
                 PaintCache::placed(badgeBox(lines.right, lines.lineCenter, t.badge->size).topLeft(), dpr);
             const Badge& badge = *t.badge;
+            // The worker's own capsules: a count of the same width as the last one draws its
+            // digits over the kept capsule, not the antialiased fill.
+            thread_local QHash<CapsuleLook, QImage> capsules;
             q.drawImage(at.origin, PaintCache::render(badge.size + QSizeF(at.within.x(), at.within.y()), dpr,
                                                       [&](QPainter& face) {
                                                           face.translate(at.within);
                                                           paintBadgeFace(face, badge, l.badge, w.primary,
-                                                                         w.onPrimary, nullptr);
+                                                                         w.onPrimary, &capsules);
                                                       }));
         }
     }
+    shown.rows.insert(chat.id, t);
     // The layouts hold the worker's fonts: the main thread makes its own when it needs them.
     t.stampText = QStaticText();
     t.prefixText = QStaticText();

@@ -91,6 +91,7 @@ class ChatRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     ChatRowDelegate(const ChatListContext& context, QObject* parent = nullptr);
+    ~ChatRowDelegate() override;
 
     // A list view for these rows: uniform heights, no frame, background or horizontal
     // scrolling, hover tracked, the open row marked by the view's selection only, rows
@@ -275,10 +276,18 @@ private:
                                  const ChatSummary& chat, double width, TextInputs in, const ChatTexts* shown,
                                  const std::function<QSizeF(const QString&)>& badgeSize);
     ChatTexts layOutTexts(const ChatSummary& chat, double width, TextInputs in, const ChatTexts* shown) const;
+    // The rows the worker laid out last, in its own fonts, under the looks counted `made`:
+    // used on the worker alone, and let go there.
+    struct WorkerRows {
+        quint64 made = 0;
+        QHash<QString, ChatTexts> rows;
+    };
+    std::shared_ptr<WorkerRows> m_workerRows = std::make_shared<WorkerRows>();
     // The row's texts and counter drawn over `backdrop` into the image of a row of `rect`'s
-    // size; no image where some ink would reach past it. On the worker.
-    static ChatTexts drawTexts(const WorkerLooks& l, const std::optional<QString>& me, const ChatSummary& chat,
-                               const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop);
+    // size, the name and time taken from `shown`; no image where some ink would reach past
+    // it. On the worker.
+    static ChatTexts drawTexts(const WorkerLooks& l, WorkerRows& shown, quint64 made, const std::optional<QString>& me,
+                               const ChatSummary& chat, const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop);
     // Draws a chat row's texts, laid out, as the row paints them.
     static void drawLaidOut(QPainter& p, const Looks& l, const QColor& text, double scale, const ChatTexts& t,
                             const ChatLines& lines, bool unread);

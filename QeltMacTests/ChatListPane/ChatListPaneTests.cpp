@@ -1488,6 +1488,8 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
         std::function<void(ChatSummary&)> change;
         bool typing = false;
         bool repaintFirst = false;
+        // Another message of the chat came just before, drawn by the worker too.
+        bool second = false;
     };
     const Case cases[] = {
         {"a count", 4, nullptr},
@@ -1503,6 +1505,7 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
         {"someone typing", 8, nullptr, true},
         {"a row shown once more as it was", 3, nullptr, false, true},
         {"a row first shown as it was", 9, nullptr, false, true},
+        {"the chat's second message of the minute", 4, nullptr, false, false, true},
     };
     for (const bool dark : {false, true}) {
         theme.setColors(dark ? KitColors::fromPalette(Palette::darkDefault()) : colors);
@@ -1516,7 +1519,15 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
                 list.setTyping(typing);
                 restart();
                 show();
+                if (c.second) {
+                    const ChatSummary first = newMessage(chats[size_t(c.chat)]);
+                    prepareAndPublish(first, first, dpr);
+                    shot(id, dpr);
+                    EXPECT_TRUE(pane->delegate()->drawsFromImage(id));
+                }
                 ChatSummary told = newMessage(chats[size_t(c.chat)]);
+                if (c.second)
+                    told.lastText = QStringLiteral("И ещё одно");
                 if (c.change)
                     c.change(told);
                 prepareAndPublish(told, told, dpr, true, c.repaintFirst);
