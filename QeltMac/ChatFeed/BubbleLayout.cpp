@@ -73,8 +73,16 @@ size_t qHash(const BubbleLook& look, size_t seed = 0)
 
 } // namespace
 
+struct BubblePlates::Kept {
+    // Two sides, tails or none, a few colours per theme.
+    PaintCache::KeptPlates<BubbleLook> plates{64};
+};
+
+BubblePlates::BubblePlates() : m_kept(std::make_unique<Kept>()) {}
+BubblePlates::~BubblePlates() = default;
+
 void BubbleShape::paint(QPainter& painter, const QRectF& rect, const QColor& ring, const QColor& fill,
-                        const QColor& backdrop, std::optional<QColor> under) const
+                        const QColor& backdrop, std::optional<QColor> under, BubblePlates* own) const
 {
     const auto fillPaths = [&](QPainter& p, const QRectF& r) {
         feedFillWithBorder(p, path(r), path(r.adjusted(0.5, 0.5, -0.5, -0.5)), ring, fill, backdrop);
@@ -88,8 +96,8 @@ void BubbleShape::paint(QPainter& painter, const QRectF& rect, const QColor& rin
         // half a point further.
         const double tl = radius + 0.5, br = bottomRightRadius() + 0.5, bl = bottomLeftRadius() + 0.5;
         const qreal corners[4] = {std::max(tl, bl), tl, std::max(tl, br), std::max(br, bl)};
-        // Two sides, tails or none, a few colours per theme.
-        static PaintCache::KeptPlates<BubbleLook> plates(64);
+        static BubblePlates mainThread;
+        PaintCache::KeptPlates<BubbleLook>& plates = (own ? own : &mainThread)->m_kept->plates;
         const QColor middle = feedOver(fill, backdrop);
         // `under` is what the device holds there, transparent included.
         if (plates.draw(

@@ -10,6 +10,7 @@
 #include <QtGui/QPainterPath>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,21 @@ struct BubbleStack {
     std::vector<QRectF> place(const QRectF& bounds, std::size_t count, const Measure& measure) const;
 };
 
+// The plates bubbles are drawn from, kept between paints. The main thread's are shared by
+// all its bubbles; a worker drawing rows keeps its own, as plates are not shared between threads.
+class BubblePlates {
+public:
+    BubblePlates();
+    ~BubblePlates();
+    BubblePlates(const BubblePlates&) = delete;
+    BubblePlates& operator=(const BubblePlates&) = delete;
+
+private:
+    friend struct BubbleShape;
+    struct Kept;
+    std::unique_ptr<Kept> m_kept;
+};
+
 struct BubbleShape {
     bool mine = false;
     bool tail = false;
@@ -47,9 +63,10 @@ struct BubbleShape {
     // The bubble's 0.5-point border in `ring` and its inside in `fill`, each over `backdrop`
     // (the gap between the outline and the same outline 0.5 inside is the border). `under`:
     // the one colour the device holds where the bubble goes, when it is known (a kept
-    // picture's), which lets it come from a kept plate with the same pixels.
+    // picture's), which lets it come from a kept plate with the same pixels, of `plates`
+    // (none: the main thread's).
     void paint(QPainter& painter, const QRectF& rect, const QColor& ring, const QColor& fill, const QColor& backdrop,
-               std::optional<QColor> under = std::nullopt) const;
+               std::optional<QColor> under = std::nullopt, BubblePlates* plates = nullptr) const;
 };
 
 } // namespace qelt

@@ -1,5 +1,7 @@
 #include "ChatFeed/FeedStyle.h"
 
+#include "ViewKit/OffThreadDrawing.h"
+
 namespace qelt {
 
 namespace {
@@ -39,6 +41,16 @@ FeedStyle FeedStyle::from(const ViewTheme& theme)
     s.reactionEmoji = KitFonts::font(13, QFont::Normal);
     s.reactionEmoji.setFamilies(QStringList{emojiFamily()} + s.reactionEmoji.families());
     return s;
+}
+
+FeedStyle FeedStyle::withFontsOfItsOwn() const
+{
+    FeedStyle own = *this;
+    for (QFont* f : {&own.body, &own.callout, &own.footnote, &own.footnoteSemibold, &own.caption, &own.captionSemibold,
+                     &own.captionItalic, &own.caption2, &own.caption2Italic, &own.bodyMedium, &own.emojiOnly,
+                     &own.reactionEmoji})
+        *f = fontOfItsOwn(*f);
+    return own;
 }
 
 FeedStyle FeedStyle::light()

@@ -24,6 +24,9 @@ struct FeedStyle {
     static FeedStyle light();
     static FeedStyle dark();
     bool isDark() const { return colors.palette.isDark(); }
+    // The same style with fonts sharing no private data with these, for a worker to lay
+    // out and draw rows with (Qt keeps a font's engines per thread in its private part).
+    FeedStyle withFontsOfItsOwn() const;
 };
 
 } // namespace qelt

@@ -140,16 +140,9 @@ bool plainLine(const QString& text)
     });
 }
 
-struct LineKey {
-    QString text;
-    QFont font;
-    friend bool operator==(const LineKey&, const LineKey&) = default;
-    friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font); }
-};
-
-QHash<LineKey, std::shared_ptr<const FeedLine>>& keptLines()
+FeedLines& keptLines()
 {
-    static QHash<LineKey, std::shared_ptr<const FeedLine>> lines;
+    static FeedLines lines;
     return lines;
 }
 
@@ -185,14 +178,18 @@ std::shared_ptr<const FeedLine> FeedLine::of(const QString& text, const QFont& f
     // while the font system its fonts and layouts hold on to is still there.
     static const bool added = (qAddPostRoutine([] { keptLines().clear(); }), true);
     Q_UNUSED(added);
-    auto& lines = keptLines();
-    LineKey key{text, font};
-    if (const auto known = lines.constFind(key); known != lines.constEnd())
+    return keptLines().of(text, font);
+}
+
+std::shared_ptr<const FeedLine> FeedLines::of(const QString& text, const QFont& font)
+{
+    Key key{text, font};
+    if (const auto known = m_lines.constFind(key); known != m_lines.constEnd())
         return *known;
-    if (lines.size() >= 512)
-        lines.clear();
+    if (m_lines.size() >= 512)
+        m_lines.clear();
     auto line = std::make_shared<const FeedLine>(text, font);
-    lines.insert(std::move(key), line);
+    m_lines.insert(std::move(key), line);
     return line;
 }
 

@@ -2,6 +2,7 @@
 // Laid-out text of the feed's painted rows (no widget per message), and the few small
 // glyphs the rows paint themselves.
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -48,9 +49,10 @@ private:
 // A short text on one line, laid out once and kept by its text and font: the times and
 // words of every row's footer. Measured as feedTextWidth measures it and drawn as
 // painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text) draws it, without
-// shaping it again on every row. Main thread only.
+// shaping it again on every row. A line is used on the thread that made it.
 class FeedLine {
 public:
+    // The main thread's kept lines.
     static std::shared_ptr<const FeedLine> of(const QString& text, const QFont& font);
     FeedLine(const QString& text, const QFont& font);
 
@@ -66,6 +68,24 @@ private:
     bool m_rightToLeft = false;
     // None for a text the painter's own drawing treats specially (tabs, breaks, mnemonics).
     std::unique_ptr<QTextLayout> m_layout;
+};
+
+// Lines kept by their text and font, a few hundred of them (started again past those).
+// The main thread keeps one set (FeedLine::of); a worker drawing rows keeps its own, as
+// a line holds text shaped with its thread's font engines.
+class FeedLines {
+public:
+    std::shared_ptr<const FeedLine> of(const QString& text, const QFont& font);
+    void clear() { m_lines.clear(); }
+
+private:
+    struct Key {
+        QString text;
+        QFont font;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font); }
+    };
+    QHash<Key, std::shared_ptr<const FeedLine>> m_lines;
 };
 
 // `top` composited over the opaque `bottom`. Translucent fills of large areas cost the
