@@ -169,6 +169,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     } else {
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    m_livePicture.setStyle(m_style);
     verticalScrollBar()->setSingleStep(40);
     // The senders' avatars glow while they are online; those on screen are kept current.
     m_decorations =
@@ -296,6 +297,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_style = FeedStyle::from(ViewTheme::current());
         m_style.seeThrough = m_options.seeThrough;
+        m_livePicture.setStyle(m_style);
         m_layouts.clear();
         m_prepared.reset();
         m_heights.clear();
@@ -940,10 +942,18 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     if (!row.layout || row.key != key || row.width != width) {
         std::shared_ptr<MessageRowLayout> prepared;
         if (m_prepared && m_prepared->id == item.messageId) {
-            if (m_prepared->key == key && m_prepared->width == width)
+            if (m_prepared->key == key && m_prepared->width == width) {
                 prepared = std::move(m_prepared->layout);
-            else if (!row.layout)
-                row.layout = std::move(m_prepared->layout);
+                // Its first paint takes the worker's picture of it, when done by then.
+                if (!prepared->hasCachedPicture())
+                    prepared->expectPicture([view = QPointer(this), id = item.messageId, key, width]() -> std::optional<MessageRowPicture> {
+                        return view ? view->m_livePicture.take(id, key, width) : std::nullopt;
+                    });
+            } else {
+                m_livePicture.drop();
+                if (!row.layout)
+                    row.layout = std::move(m_prepared->layout);
+            }
             m_prepared.reset();
         }
         // A row whose series end alone moved (the message below it came or left) keeps its
@@ -974,6 +984,8 @@ void ChatFeedView::prepareLiveRow(const ChatMessage& message)
     // Only where the row will show at once: at the bottom of a feed on screen.
     if (m_detached || !m_room || !isVisible() || !m_atBottom || m_index.contains(message.id))
         return;
+    if (m_paintedOnce)
+        m_livePicture.expect();
     const std::span<const ChatMessage> shown = m_room->messages();
     if (shown.empty())
         return;
@@ -984,10 +996,15 @@ void ChatFeedView::prepareLiveRow(const ChatMessage& message)
     MessageRowInput in = rowInput(message, ChatSeries::positionAt(pair, days, 1));
     in.showsDeliveryWord = in.mine;
     const double width = rowWidth();
+    const quint64 key = contentKey(in);
+    // Its picture is drawn on the worker, from a copy of the row of the worker's own,
+    // while this thread lays out the row it shows.
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const bool aside = m_paintedOnce && m_livePicture.start(message.id, key, in, width, dpr);
     auto layout = std::make_shared<MessageRowLayout>(in, m_style, width);
-    if (m_paintedOnce)
-        layout->preparePicture(MessageRowState{}, m_style, viewport()->devicePixelRatioF());
-    m_prepared = Prepared{message.id, contentKey(in), width, std::move(layout)};
+    if (m_paintedOnce && !aside)
+        layout->preparePicture(MessageRowState{}, m_style, dpr);
+    m_prepared = Prepared{message.id, key, width, std::move(layout)};
 }
 
 const MessageRowLayout* ChatFeedView::preparedRow(const QString& messageId) const

@@ -13,6 +13,7 @@
 #include "ChatFeed/FeedAnimationSource.h"
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/FeedVoicePlayer.h"
+#include "ChatFeed/LiveRowPicture.h"
 #include "ChatFeed/MessageRow.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "SafetyStores/SafetyTexts.h"
@@ -175,6 +176,8 @@ public:
     // The row of a live message laid out ahead, before the room shows the message; none
     // once taken or given up.
     const MessageRowLayout* preparedRow(const QString& messageId) const;
+    // Waits for the live row's picture being drawn on the feed's worker (tests).
+    void finishLiveRowPicture() { m_livePicture.drain(); }
     std::vector<ItemKind> itemKinds() const;
     // The message rows on screen, top to bottom, with what assistive technology reads.
     std::vector<FeedAccessibleRow> accessibleRows();
@@ -394,6 +397,8 @@ private:
         std::shared_ptr<MessageRowLayout> layout;
     };
     std::optional<Prepared> m_prepared;
+    // The prepared row's picture, drawn on the feed's worker meanwhile.
+    LiveRowPicture m_livePicture;
     QHash<QString, Measured> m_heights;
     // Senders' photos by address, and the addresses asked for (a failed one stays asked).
     QHash<QString, QImage> m_photos;

@@ -184,11 +184,12 @@ constexpr double forwardIcon = 12;
 } // namespace
 
 MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width,
-                                   const MessageRowLayout* earlier)
+                                   const MessageRowLayout* earlier, MessageRowKeeps* keeps)
     : m_width(width)
     , m_mine(input.mine)
     , m_tail(input.position.end)
 {
+    m_keeps = keeps;
     const ChatMessage& m = input.message;
     m_time = input.timeText;
     const bool avatarColumn = !input.mine && input.groupLayout;
@@ -219,7 +220,7 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
     QSizeF wordSize;
     if (input.showsDeliveryWord && input.mine) {
         m_deliveryWord = word(input.delivery);
-        wordSize = QSizeF(FeedLine::of(m_deliveryWord, style.caption)->width(), feedLineHeight(style.caption));
+        wordSize = QSizeF(line(m_deliveryWord, style.caption)->width(), feedLineHeight(style.caption));
         columnWidth = std::max(columnWidth, wordSize.width());
         columnHeight += columnSpacing + wordSize.height();
     }
@@ -286,7 +287,26 @@ MessageRowLayout MessageRowLayout::atSeriesEnd(const MessageRowInput& input, con
         out.lookOfAvatar(input, style);
     // Drawn again when next painted.
     out.m_picture = QPixmap();
+    out.m_coming = {};
+    out.m_pictureTaken = false;
     return out;
+}
+
+bool MessageRowLayout::drawsOffThread(const MessageRowInput& input)
+{
+    const ChatMessage& m = input.message;
+    const QString text = m.text.value_or(QString());
+    // Ticks that are not drawn as lines come from the kit's icons.
+    const bool lineTicks = input.delivery == ChatDelivery::sent || input.delivery == ChatDelivery::delivered
+        || input.delivery == ChatDelivery::read;
+    return m.type != QLatin1String("call") && !m.call && m.attachments.empty() && m.reactions.empty()
+        && !ReplyQuote::shows(m) && (!input.mine || lineTicks)
+        && (!text.contains(QLatin1String("outu")) || VideoLinks::extract(text).empty());
+}
+
+std::shared_ptr<const FeedLine> MessageRowLayout::line(const QString& text, const QFont& font) const
+{
+    return m_keeps ? m_keeps->lines.of(text, font) : FeedLine::of(text, font);
 }
 
 FeedTextBlock MessageRowLayout::textBlock(TextMade made, const MessageRowLayout* earlier)
@@ -305,7 +325,7 @@ double MessageRowLayout::timeWidth(const QFont& font, const MessageRowLayout* ea
     m_timeLine = earlier && earlier->m_timeLine && earlier->m_timeLine->text() == m_time
             && earlier->m_timeLine->font() == font
         ? earlier->m_timeLine
-        : FeedLine::of(m_time, font);
+        : line(m_time, font);
     return m_timeLine->width();
 }
 
@@ -403,7 +423,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     double footerWidth = timeWidth(style.caption2, earlier);
     double footerHeight = feedLineHeight(style.caption2);
     if (m_edited)
-        footerWidth += FeedLine::of(editedText, style.caption2Italic)->width() + footerSpacing;
+        footerWidth += line(editedText, style.caption2Italic)->width() + footerSpacing;
     if (input.mine) {
         m_ticks = input.delivery;
         const QSizeF ticks = DeliveryTicks::size(input.delivery);
@@ -665,13 +685,16 @@ std::optional<QRect> MessageRowLayout::opaqueCover(const QPointF& origin, const 
     // The conditions under which paintCached copies the kept picture as it is, with the
     // feed's background as its backdrop.
     const QRectF bounds = contentBounds();
-    if (bounds.height() > maxPictureHeight || m_picture.isNull()
-        || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio))
+    if (bounds.height() > maxPictureHeight)
         return std::nullopt;
     const QRect pictureRect = bounds.toAlignedRect();
-    const bool opaque = !state.highlighted && !state.selected && pictureRect.top() >= 0
-        && pictureRect.bottom() + 1 <= m_height && style.colors.background.alpha() == 255 && !style.seeThrough;
-    if (!opaque || m_pictureBackdrop != style.colors.background || QRectF(pictureRect) != m_pictureRect)
+    const QColor backdrop = pictureBackdrop(pictureRect, state, style);
+    // Asked before the paint fills the background, which the picture then covers.
+    if (m_picture.isNull())
+        takeComing(pictureRect, backdrop, devicePixelRatio);
+    if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio))
+        return std::nullopt;
+    if (backdrop.alpha() != 255 || m_pictureBackdrop != backdrop || QRectF(pictureRect) != m_pictureRect)
         return std::nullopt;
     const QPointF at = origin + m_pictureRect.topLeft();
     const QRect copied(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), pictureRect.size());
@@ -713,28 +736,87 @@ void MessageRowLayout::preparePicture(const MessageRowState& state, const FeedSt
         keepPicture(state, style, devicePixelRatio);
 }
 
-void MessageRowLayout::keepPicture(const MessageRowState& state, const FeedStyle& style, qreal devicePixelRatio) const
+namespace {
+
+QSize pictureSize(const QRect& pictureRect, qreal devicePixelRatio)
+{
+    return (QSizeF(pictureRect.size()) * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+QColor MessageRowLayout::pictureBackdrop(const QRect& pictureRect, const MessageRowState& state,
+                                         const FeedStyle& style) const
 {
     // Over the feed's plain background the picture carries that background, so that
     // copying it is a plain copy rather than a blend; under a highlight, reaching past
     // the row (onto a neighbour's pixels) or over a wallpaper, it stays transparent.
-    const QRect pictureRect = contentBounds().toAlignedRect();
     const bool opaque = !state.highlighted && !state.selected && pictureRect.top() >= 0
         && pictureRect.bottom() + 1 <= m_height && style.colors.background.alpha() == 255 && !style.seeThrough;
-    const QColor backdrop = opaque ? style.colors.background : QColor(Qt::transparent);
-    if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio)
-        || m_pictureBackdrop != backdrop) {
-        const QSize size = (QSizeF(pictureRect.size()) * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
-        m_picture = QPixmap(size);
-        m_picture.setDevicePixelRatio(devicePixelRatio);
-        m_picture.fill(backdrop);
-        m_pictureBackdrop = backdrop;
-        m_pictureRect = QRectF(pictureRect);
-        QPainter p(&m_picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-m_pictureRect.topLeft());
-        paintContent(p, style, backdrop);
-    }
+    return opaque ? style.colors.background : QColor(Qt::transparent);
+}
+
+void MessageRowLayout::paintPicture(QPaintDevice& device, const QRect& pictureRect, const QColor& backdrop,
+                                    const FeedStyle& style) const
+{
+    QPainter p(&device);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-QPointF(pictureRect.topLeft()));
+    paintContent(p, style, backdrop);
+}
+
+void MessageRowLayout::keepPicture(const MessageRowState& state, const FeedStyle& style, qreal devicePixelRatio) const
+{
+    const QRect pictureRect = contentBounds().toAlignedRect();
+    const QColor backdrop = pictureBackdrop(pictureRect, state, style);
+    if (!m_picture.isNull() && qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio)
+        && m_pictureBackdrop == backdrop)
+        return;
+    if (takeComing(pictureRect, backdrop, devicePixelRatio))
+        return;
+    const QSize size = pictureSize(pictureRect, devicePixelRatio);
+    m_picture = QPixmap(size);
+    m_picture.setDevicePixelRatio(devicePixelRatio);
+    m_picture.fill(backdrop);
+    m_pictureBackdrop = backdrop;
+    m_pictureRect = QRectF(pictureRect);
+    m_pictureTaken = false;
+    paintPicture(m_picture, pictureRect, backdrop, style);
+}
+
+bool MessageRowLayout::takeComing(const QRect& pictureRect, const QColor& backdrop, qreal devicePixelRatio) const
+{
+    // Asked once: a picture not done by the first paint that needs one is not waited for.
+    if (!m_coming)
+        return false;
+    std::optional<MessageRowPicture> coming = std::exchange(m_coming, {})();
+    if (!coming || coming->rowHeight != m_height || coming->rect != QRectF(pictureRect) || coming->backdrop != backdrop
+        || coming->image.size() != pictureSize(pictureRect, devicePixelRatio)
+        || !qFuzzyCompare(coming->image.devicePixelRatio(), devicePixelRatio))
+        return false;
+    // Taken as it is: its format is the one a pixmap of that backdrop has.
+    m_picture = QPixmap::fromImage(std::move(coming->image), Qt::NoOpaqueDetection);
+    m_pictureBackdrop = backdrop;
+    m_pictureRect = QRectF(pictureRect);
+    m_pictureTaken = true;
+    return true;
+}
+
+std::optional<MessageRowPicture> MessageRowLayout::drawPicture(const MessageRowState& state, const FeedStyle& style,
+                                                               qreal devicePixelRatio) const
+{
+    const QRectF bounds = contentBounds();
+    if (bounds.height() > maxPictureHeight)
+        return std::nullopt;
+    const QRect pictureRect = bounds.toAlignedRect();
+    const QColor backdrop = pictureBackdrop(pictureRect, state, style);
+    // The raster engine's pixmap formats for an opaque fill and a transparent one.
+    QImage image(pictureSize(pictureRect, devicePixelRatio),
+                 backdrop.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(backdrop);
+    paintPicture(image, pictureRect, backdrop, style);
+    return MessageRowPicture{std::move(image), QRectF(pictureRect), backdrop, m_height};
 }
 
 std::vector<QRectF> MessageRowLayout::inRow(std::vector<QRectF> rects) const
@@ -809,7 +891,8 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style, s
     if (m_call) {
         m_call->paint(painter, m_bubble.topLeft(), style);
     } else {
-        BubbleShape{m_mine, m_tail}.paint(painter, m_bubble, m_colors.outline, m_colors.fill, c.background, under);
+        BubbleShape{m_mine, m_tail}.paint(painter, m_bubble, m_colors.outline, m_colors.fill, c.background, under,
+                                          m_keeps ? &m_keeps->plates : nullptr);
         if (m_senderRect && !m_sender.isEmpty())
             m_sender.draw(painter, m_senderRect->topLeft(), m_senderColor);
         if (m_forwardRect) {
@@ -845,11 +928,11 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style, s
         // Measured when the footer was laid out, in the same font.
         const std::shared_ptr<const FeedLine> time = m_timeLine && m_timeLine->font() == style.caption2
             ? m_timeLine
-            : FeedLine::of(m_time, style.caption2);
+            : line(m_time, style.caption2);
         x -= time->width();
         time->draw(painter, QRectF(x, m_footerRect.top(), time->width() + 1, m_footerRect.height()));
         if (m_edited) {
-            const std::shared_ptr<const FeedLine> edited = FeedLine::of(editedText, style.caption2Italic);
+            const std::shared_ptr<const FeedLine> edited = line(editedText, style.caption2Italic);
             x -= footerSpacing + edited->width();
             edited->draw(painter, QRectF(x, m_footerRect.top(), edited->width() + 1, m_footerRect.height()));
         }
@@ -858,7 +941,7 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style, s
         ReactionsRow::paint(painter, m_chips, m_chipsOrigin, style);
     if (m_deliveryWordRect) {
         painter.setPen(c.textSecondary);
-        FeedLine::of(m_deliveryWord, style.caption)->draw(painter, *m_deliveryWordRect);
+        line(m_deliveryWord, style.caption)->draw(painter, *m_deliveryWordRect);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QtGui/QPixmap>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -118,13 +119,36 @@ struct MessageRowState {
     std::optional<std::size_t> hoveredFile;
 };
 
+// What laying out and drawing rows keeps between rows: the footers' lines and the bubbles'
+// plates. The main thread's are shared by all its rows; a worker drawing rows brings its
+// own, and its rows touch nothing of the main thread's.
+struct MessageRowKeeps {
+    FeedLines lines;
+    BubblePlates plates;
+};
+
+// A row's picture drawn apart from the layout that shows it (on a worker, from a copy of
+// the row), with what it was drawn for.
+struct MessageRowPicture {
+    QImage image;
+    QRectF rect; // in the row
+    QColor backdrop;
+    double rowHeight = 0;
+};
+
 class MessageRowLayout {
 public:
     // `earlier`, the same message's layout before a change, lends its laid-out text when
     // everything that text was made of is the same: a row whose place in its series or
-    // delivery word moved is laid out again around the text it had.
+    // delivery word moved is laid out again around the text it had. `keeps`: a worker's
+    // own (none: the main thread's).
     MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width,
-                     const MessageRowLayout* earlier = nullptr);
+                     const MessageRowLayout* earlier = nullptr, MessageRowKeeps* keeps = nullptr);
+
+    // Whether the row's layout and drawing use only its input, the style and the keeps
+    // given, none of the main thread's caches or sources: a text message's without
+    // attachments, reactions, a quote, video cards or a symbol for its ticks.
+    static bool drawsOffThread(const MessageRowInput& input);
 
     // The same row made of the same input but for the end of its series (the message
     // below it came or left): nothing moves, its bubble's tail and its avatar change.
@@ -203,6 +227,16 @@ public:
     // Draws the picture paintCached keeps for `state` before the row is first painted;
     // nothing for a row that is painted directly.
     void preparePicture(const MessageRowState& state, const FeedStyle& style, qreal devicePixelRatio) const;
+    // The picture preparePicture keeps for `state`, drawn into an image and kept nowhere,
+    // for a row drawn away from the layout that shows it; none for a row painted directly.
+    std::optional<MessageRowPicture> drawPicture(const MessageRowState& state, const FeedStyle& style,
+                                                 qreal devicePixelRatio) const;
+    // A picture of this row is being drawn elsewhere: the first paint that needs a picture
+    // asks `coming` once, and keeps what it gives when it is the picture it would draw
+    // itself (the same place, size, pixel ratio and backdrop), drawing its own otherwise.
+    void expectPicture(std::function<std::optional<MessageRowPicture>()> coming) { m_coming = std::move(coming); }
+    // The kept picture is one drawn elsewhere (tests).
+    bool pictureWasTaken() const { return m_pictureTaken; }
     bool hasCachedPicture() const { return !m_picture.isNull(); }
     // Changes whenever the kept picture is made again.
     qint64 pictureKey() const { return m_picture.cacheKey(); }
@@ -220,6 +254,14 @@ private:
     void paintContent(QPainter& painter, const FeedStyle& style, std::optional<QColor> under = std::nullopt) const;
     // Draws the kept picture again unless the one kept suits `state` and the device.
     void keepPicture(const MessageRowState& state, const FeedStyle& style, qreal devicePixelRatio) const;
+    // What the picture is filled with for `state`: the feed's background where it is copied
+    // opaquely, transparent otherwise.
+    QColor pictureBackdrop(const QRect& pictureRect, const MessageRowState& state, const FeedStyle& style) const;
+    // Keeps the picture drawn elsewhere when it is the one this row would draw now.
+    bool takeComing(const QRect& pictureRect, const QColor& backdrop, qreal devicePixelRatio) const;
+    void paintPicture(QPaintDevice& device, const QRect& pictureRect, const QColor& backdrop,
+                      const FeedStyle& style) const;
+    std::shared_ptr<const FeedLine> line(const QString& text, const QFont& font) const;
     void paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const;
     QRectF contentBounds() const;
     // What tints file tiles and play marks.
@@ -282,6 +324,9 @@ private:
     QString m_deliveryWord;
     std::optional<QString> m_uploadKey;
     bool m_spinners = false;
+    MessageRowKeeps* m_keeps = nullptr;
+    mutable std::function<std::optional<MessageRowPicture>()> m_coming;
+    mutable bool m_pictureTaken = false;
     mutable QPixmap m_picture;
     mutable QRectF m_pictureRect;
     // What the picture was filled with: the feed's background, or transparent.

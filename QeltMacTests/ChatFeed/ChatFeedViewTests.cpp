@@ -347,8 +347,9 @@ TEST(ChatFeedView, AChangeAtTheEndShowsEveryRowAsABuildOfTheWholeListDoes)
 }
 
 // The row of a live message laid out and drawn while its write is under way is the one
-// shown once the message comes as it was told, and otherwise lends what still holds: the
-// feed shows what a feed told nothing ahead shows.
+// shown once the message comes as it was told, painted from the picture the feed's worker
+// drew of it, and otherwise lends what still holds: the feed shows what a feed told
+// nothing ahead shows.
 TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
 {
     const auto at = [](qint64 minutes) { return Date::fromMicroseconds(kNow.microsecondsSinceEpoch + minutes * 60'000'000); };
@@ -359,7 +360,6 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
     for (int i = 0; i < 14; ++i)
         start.push_back(text(QStringLiteral("h%1").arg(i), i % 4 < 2 ? peer : me, QStringLiteral("Сообщение %1").arg(i),
                              at(-qint64(14 - i) * 10)));
-    const ChatMessage live = text(u"live"_qs, peer, u"Живое сообщение, пришло только что"_qs, at(-1));
     const auto append = [](FixedChatRoom& room, const ChatMessage& m) {
         std::vector<ChatMessage> next(room.messages().begin(), room.messages().end());
         next.push_back(m);
@@ -389,36 +389,43 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
         return image;
     };
     for (const bool group : {false, true})
-        for (const Case& c : cases) {
-            const std::string name = std::string(c.name) + (group ? ", a group" : "");
-            const auto tune = [group](test::FeedSetup& setup) {
-                setup.room.groupLayout = group;
-                setup.view.now = [] { return kNow; };
-            };
-            Harness h(start, tune), told(start, tune);
-            picture(h);
-            picture(told);
-            Q_EMIT told.room.liveMessageComing(live);
-            const MessageRowLayout* ahead = told.feed->preparedRow(live.id);
-            ASSERT_TRUE(ahead) << name;
-            EXPECT_TRUE(ahead->hasCachedPicture()) << name;
-            const auto* aheadText = ahead->textBlock().layout();
-            for (Harness* feed : {&h, &told}) {
-                c.meanwhile(*feed);
-                settle();
-                append(feed->room, live);
-                settle();
+        for (const Case& c : cases)
+            for (const bool mine : {false, true}) {
+                const ChatMessage live =
+                    text(u"live"_qs, mine ? me : peer, u"Живое сообщение, пришло только что"_qs, at(-1));
+                const std::string name = std::string(c.name) + (group ? ", a group" : "") + (mine ? ", mine" : "");
+                const auto tune = [group](test::FeedSetup& setup) {
+                    setup.room.groupLayout = group;
+                    setup.view.now = [] { return kNow; };
+                };
+                Harness h(start, tune), told(start, tune);
+                picture(h);
+                picture(told);
+                Q_EMIT told.room.liveMessageComing(live);
+                const MessageRowLayout* ahead = told.feed->preparedRow(live.id);
+                ASSERT_TRUE(ahead) << name;
+                // Its picture is drawn on the feed's worker meanwhile.
+                EXPECT_FALSE(ahead->hasCachedPicture()) << name;
+                told.feed->finishLiveRowPicture();
+                const auto* aheadText = ahead->textBlock().layout();
+                for (Harness* feed : {&h, &told}) {
+                    c.meanwhile(*feed);
+                    settle();
+                    append(feed->room, live);
+                    settle();
+                }
+                const MessageRowLayout* shown = told.feed->rowLayout(live.id);
+                ASSERT_TRUE(shown) << name;
+                EXPECT_EQ(shown == ahead, c.taken) << name;
+                EXPECT_EQ(shown->textBlock().layout() == aheadText, c.textLent) << name;
+                EXPECT_FALSE(told.feed->preparedRow(live.id)) << name;
+                EXPECT_EQ(told.feed->rowRect(live.id), h.feed->rowRect(live.id)) << name;
+                EXPECT_EQ(told.feed->contentHeight(), h.feed->contentHeight()) << name;
+                EXPECT_EQ(told.bar()->value(), h.bar()->value()) << name;
+                EXPECT_TRUE(picture(told) == picture(h)) << name;
+                // The row shown as it was told paints the worker's picture; any other, its own.
+                EXPECT_EQ(shown->pictureWasTaken(), c.taken) << name;
             }
-            const MessageRowLayout* shown = told.feed->rowLayout(live.id);
-            ASSERT_TRUE(shown) << name;
-            EXPECT_EQ(shown == ahead, c.taken) << name;
-            EXPECT_EQ(shown->textBlock().layout() == aheadText, c.textLent) << name;
-            EXPECT_FALSE(told.feed->preparedRow(live.id)) << name;
-            EXPECT_EQ(told.feed->rowRect(live.id), h.feed->rowRect(live.id)) << name;
-            EXPECT_EQ(told.feed->contentHeight(), h.feed->contentHeight()) << name;
-            EXPECT_EQ(told.bar()->value(), h.bar()->value()) << name;
-            EXPECT_TRUE(picture(told) == picture(h)) << name;
-        }
 }
 
 // The live row laid out ahead brings its height, and the row it goes on keeps its own

@@ -1,0 +1,53 @@
+#include "ChatFeed/LiveRowPicture.h"
+
+namespace qelt {
+
+LiveRowPicture::LiveRowPicture(std::function<void()> onWorker) : m_onWorker(std::move(onWorker)) {}
+
+void LiveRowPicture::setStyle(const FeedStyle& style)
+{
+    // A side of its own per style: the plates and lines kept are of the old one's colours
+    // and fonts, and a job under way keeps the old side until it ends.
+    auto side = std::make_shared<WorkerSide>();
+    side->style = style.withFontsOfItsOwn();
+    m_side = std::move(side);
+    ++m_style;
+    m_drawing.drop();
+}
+
+bool LiveRowPicture::start(const QString& id, quint64 key, const MessageRowInput& input, double width,
+                           qreal devicePixelRatio)
+{
+    if (!m_side || !MessageRowLayout::drawsOffThread(input)) {
+        m_drawing.drop();
+        return false;
+    }
+    MessageRowInput copy = input;
+    // Such a row reads neither; the worker must not reach the main thread's sources.
+    copy.videoCards = nullptr;
+    copy.contactCards = nullptr;
+    m_drawing.start([side = m_side, copy = std::move(copy), width, devicePixelRatio, onWorker = m_onWorker,
+                     drawn = Drawn{id, key, width, m_style, std::nullopt}]() mutable {
+        if (onWorker)
+            onWorker();
+        const MessageRowLayout row(copy, side->style, width, nullptr, &side->keeps);
+        drawn.picture = row.drawPicture(MessageRowState{}, side->style, devicePixelRatio);
+        return std::move(drawn);
+    });
+    return true;
+}
+
+std::optional<MessageRowPicture> LiveRowPicture::take(const QString& id, quint64 key, double width)
+{
+    std::optional<Drawn> drawn = m_drawing.take();
+    if (!drawn) {
+        // Late: the row draws its own, and this one is not kept for anyone.
+        m_drawing.drop();
+        return std::nullopt;
+    }
+    if (drawn->id != id || drawn->key != key || drawn->width != width || drawn->style != m_style)
+        return std::nullopt;
+    return std::move(drawn->picture);
+}
+
+} // namespace qelt

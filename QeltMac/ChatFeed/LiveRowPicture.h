@@ -1,0 +1,60 @@
+#pragma once
+// The picture of a live message's row, drawn on the feed's own worker while the main thread
+// goes on. Qt keeps font engines and their glyph caches per thread and per font private
+// part, so the worker lays out a copy of the row of its own, from the same input and width,
+// with the style's fonts copied for it once per style and lines and plates of its own, and
+// draws the picture into an image. The main thread keeps its own layout of the row and
+// takes the picture for the row's first paint, when it is done by then and was made for it.
+
+#include "ChatFeed/FeedStyle.h"
+#include "ChatFeed/MessageRow.h"
+#include "ViewKit/OffThreadDrawing.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+class LiveRowPicture {
+public:
+    // `onWorker` runs on the worker before each drawing (tests hold the worker there).
+    explicit LiveRowPicture(std::function<void()> onWorker = {});
+
+    // Rows are drawn in `style` from now on; nothing started before is taken.
+    void setStyle(const FeedStyle& style);
+    // A row is about to be started: the worker wakes ahead of it.
+    void expect() { m_drawing.expect(); }
+    // Draws the row of `input` at `width` as its first paint at `devicePixelRatio` keeps it
+    // (MessageRowState{}), for the row known by `id` and `key`. False, starting nothing, for
+    // a row whose drawing needs the main thread (MessageRowLayout::drawsOffThread).
+    bool start(const QString& id, quint64 key, const MessageRowInput& input, double width, qreal devicePixelRatio);
+    // The last row started, when the worker has finished it and it was started for `id`,
+    // `key` and `width` in the current style; never waited for. One not finished is dropped.
+    std::optional<MessageRowPicture> take(const QString& id, quint64 key, double width);
+    void drop() { m_drawing.drop(); }
+    // Waits for the worker (tests).
+    void drain() { m_drawing.drain(); }
+
+private:
+    struct Drawn {
+        QString id;
+        quint64 key = 0;
+        double width = 0;
+        quint64 style = 0;
+        std::optional<MessageRowPicture> picture;
+    };
+    // What only the worker draws with.
+    struct WorkerSide {
+        FeedStyle style;
+        MessageRowKeeps keeps;
+    };
+    std::function<void()> m_onWorker;
+    quint64 m_style = 0;
+    OffThreadDrawing<Drawn> m_drawing{QStringLiteral("Qelt.FeedRows")};
+    // Let go before the drawing's worker ends: its fonts and lines refer to that thread's
+    // font engines.
+    std::shared_ptr<WorkerSide> m_side;
+};
+
+} // namespace qelt
