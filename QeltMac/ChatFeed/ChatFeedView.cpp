@@ -981,14 +981,16 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
 void ChatFeedView::prepareLiveRow(const ChatMessage& message)
 {
     m_prepared.reset();
+    m_livePicture.drop();
     // Only where the row will show at once: at the bottom of a feed on screen.
     if (m_detached || !m_room || !isVisible() || !m_atBottom || m_index.contains(message.id))
         return;
-    if (m_paintedOnce)
-        m_livePicture.expect();
     const std::span<const ChatMessage> shown = m_room->messages();
     if (shown.empty())
         return;
+    // The worker wakes while the row's input is gathered.
+    if (m_paintedOnce)
+        m_livePicture.expect();
     // Its place in its series beside the message that will stand before it, and the
     // delivery word it takes when it is the user's.
     const std::vector<ChatMessage> pair{shown.back(), message};
