@@ -946,9 +946,10 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
                 prepared = std::move(m_prepared->layout);
                 // Its first paint takes the worker's picture of it, when done by then.
                 if (!prepared->hasCachedPicture())
-                    prepared->expectPicture([view = QPointer(this), id = item.messageId, key, width]() -> std::optional<MessageRowPicture> {
-                        return view ? view->m_livePicture.take(id, key, width) : std::nullopt;
-                    });
+                    prepared->expectPicture(
+                        [view = QPointer(this), id = item.messageId, key, width]() -> std::optional<MessageRowPicture> {
+                            return view ? view->m_livePicture.take(id, key, width) : std::nullopt;
+                        });
             } else {
                 m_livePicture.drop();
                 if (!row.layout)

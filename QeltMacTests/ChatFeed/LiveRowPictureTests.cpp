@@ -10,6 +10,7 @@
 #include <cmath>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace qelt {
 
@@ -23,7 +24,8 @@ ChatMessage message(const QString& sender, const QString& text)
     m.senderId = sender;
     m.senderName = u"Анна"_qs;
     m.text = text;
-    m.createdAt = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(9, 5), QTimeZone::utc()).toMSecsSinceEpoch());
+    m.createdAt =
+        Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(9, 5), QTimeZone::utc()).toMSecsSinceEpoch());
     return m;
 }
 
@@ -85,40 +87,50 @@ TEST(LiveRowPicture, TheWorkersRowLaysOutAndDrawsAsTheMainThreadsOwn)
 {
     const QString shortText = u"Привет!"_qs;
     const QString longText = u"Живое сообщение, пришло только что: встречаемся завтра в десять у входа, "
-                             "возьми с собой документы и зонт — обещают дождь 🌧️ www.example.org/plan"_qs;
+                             "возьми с собой документы и зонт — обещают дождь 🌧️ "
+                             "www.example.org/plan"_qs;
+    struct Row {
+        bool mine;
+        const QString* text;
+        qreal dpr;
+        ChatSeriesPosition position;
+    };
+    std::vector<Row> rows;
+    for (const bool mine : {false, true})
+        for (const QString* text : {&shortText, &longText})
+            for (const qreal dpr : {1.0, 2.0})
+                for (const bool start : {true, false})
+                    rows.push_back({mine, text, dpr, ChatSeriesPosition{start, !start}});
     for (const bool dark : {false, true}) {
         const FeedStyle style = dark ? FeedStyle::dark() : FeedStyle::light();
         LiveRowPicture live;
         live.setStyle(style);
-        for (const bool mine : {false, true})
-            for (const QString* text : {&shortText, &longText})
-                for (const qreal dpr : {1.0, 2.0})
-                    for (const ChatSeriesPosition position : {ChatSeriesPosition{true, false}, ChatSeriesPosition{false, true}}) {
-                        SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << (mine ? " mine" : " theirs")
-                                                        << (text == &shortText ? " one line" : " lines") << " dpr " << dpr
-                                                        << (position.start ? " series start" : " series end"));
-                        const MessageRowInput in = input(message(mine ? u"me"_qs : u"a"_qs, *text), mine, position);
-                        // The worker's copy of the row, laid out with fonts of its own and
-                        // let go on its thread, which holds the font engines it used.
-                        const FeedStyle own = style.withFontsOfItsOwn();
-                        Geometry there;
-                        std::thread([&] {
-                            MessageRowKeeps keeps;
-                            there = Geometry::of(MessageRowLayout(in, own, width, nullptr, &keeps));
-                        }).join();
-                        EXPECT_TRUE(there == Geometry::of(MessageRowLayout(in, style, width)));
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << (r.mine ? ", mine" : ", theirs")
+                                            << (r.text == &shortText ? ", one line" : ", lines") << ", dpr " << r.dpr
+                                            << (r.position.start ? ", series start" : ", series end"));
+            const MessageRowInput in = input(message(r.mine ? u"me"_qs : u"a"_qs, *r.text), r.mine, r.position);
+            // The worker's copy of the row, laid out with fonts of its own and let go on
+            // its thread, which holds the font engines it used.
+            const FeedStyle own = style.withFontsOfItsOwn();
+            Geometry there;
+            std::thread([&] {
+                MessageRowKeeps keeps;
+                there = Geometry::of(MessageRowLayout(in, own, width, nullptr, &keeps));
+            }).join();
+            EXPECT_TRUE(there == Geometry::of(MessageRowLayout(in, style, width)));
 
-                        std::optional<MessageRowPicture> picture = drawnAside(live, in, dpr);
-                        ASSERT_TRUE(picture);
-                        MessageRowLayout taking(in, style, width);
-                        taking.expectPicture([&] { return std::exchange(picture, std::nullopt); });
-                        const QImage fromWorker = shot(taking, style, dpr);
-                        EXPECT_TRUE(taking.pictureWasTaken());
-                        const MessageRowLayout fresh(in, style, width);
-                        const QImage drawnHere = shot(fresh, style, dpr);
-                        EXPECT_FALSE(fresh.pictureWasTaken());
-                        EXPECT_TRUE(fromWorker == drawnHere);
-                    }
+            std::optional<MessageRowPicture> picture = drawnAside(live, in, r.dpr);
+            ASSERT_TRUE(picture);
+            MessageRowLayout taking(in, style, width);
+            taking.expectPicture([&] { return std::exchange(picture, std::nullopt); });
+            const QImage fromWorker = shot(taking, style, r.dpr);
+            EXPECT_TRUE(taking.pictureWasTaken());
+            const MessageRowLayout fresh(in, style, width);
+            const QImage drawnHere = shot(fresh, style, r.dpr);
+            EXPECT_FALSE(fresh.pictureWasTaken());
+            EXPECT_TRUE(fromWorker == drawnHere);
+        }
     }
 }
 
