@@ -101,12 +101,16 @@ TEST(LiveRowPicture, TheWorkersRowLaysOutAndDrawsAsTheMainThreadsOwn)
             for (const qreal dpr : {1.0, 2.0})
                 for (const bool start : {true, false})
                     rows.push_back({mine, text, dpr, ChatSeriesPosition{start, !start}});
-    for (const bool dark : {false, true}) {
-        const FeedStyle style = dark ? FeedStyle::dark() : FeedStyle::light();
+    // Over a wallpaper the picture is transparent around the bubble.
+    FeedStyle overWallpaper = FeedStyle::light();
+    overWallpaper.seeThrough = true;
+    const std::pair<const char*, FeedStyle> styles[] = {
+        {"light", FeedStyle::light()}, {"dark", FeedStyle::dark()}, {"over a wallpaper", overWallpaper}};
+    for (const auto& [look, style] : styles) {
         LiveRowPicture live;
         live.setStyle(style);
         for (const Row& r : rows) {
-            SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << (r.mine ? ", mine" : ", theirs")
+            SCOPED_TRACE(testing::Message() << look << (r.mine ? ", mine" : ", theirs")
                                             << (r.text == &shortText ? ", one line" : ", lines") << ", dpr " << r.dpr
                                             << (r.position.start ? ", series start" : ", series end"));
             const MessageRowInput in = input(message(r.mine ? u"me"_qs : u"a"_qs, *r.text), r.mine, r.position);
