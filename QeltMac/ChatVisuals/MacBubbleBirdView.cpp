@@ -140,11 +140,17 @@ void MacBubbleBirdView::refresh(bool advancing)
     now.applicationActive = m_context.applicationActive && m_motion.isActive();
     now.mediaHidden = sheetOver(window());
 
+    // Resting (no bird, none on its way) and not stepped on, the machine reads no bubbles
+    // and none is drawn on one: they are not gathered, as the feed moves them at every paint.
+    const AutumnPerchedBird::Phase phase = m_machine.phase();
+    const bool resting = phase == AutumnPerchedBird::Phase::inactive || phase == AutumnPerchedBird::Phase::waiting;
     QList<AutumnBirdRules::Bubble> bubbles;
-    bubbles.reserve(m_frames.size());
-    for (auto it = m_frames.cbegin(); it != m_frames.cend(); ++it) {
-        const QRectF& r = it.value();
-        bubbles.append({it.key(), toRect(r), {{r.x() + 20, r.x() + r.width() - 20}}});
+    if (advancing || !resting) {
+        bubbles.reserve(m_frames.size());
+        for (auto it = m_frames.cbegin(); it != m_frames.cend(); ++it) {
+            const QRectF& r = it.value();
+            bubbles.append({it.key(), toRect(r), {{r.x() + 20, r.x() + r.width() - 20}}});
+        }
     }
     AutumnBirdRules::Layout layout{{0, 0, double(width()), double(height())}, bubbles, {}};
     const double at = clock();
@@ -184,6 +190,12 @@ void MacBubbleBirdView::detach()
 void MacBubbleBirdView::hideBird()
 {
     m_flight.stop();
+    // Hidden already, it is drawn nowhere before or after: nothing is painted again.
+    if (m_shownOpacity <= 0) {
+        m_fromFrame = m_targetFrame = m_shownFrame;
+        m_shownOpacity = m_fromOpacity = m_targetOpacity = 0;
+        return;
+    }
     placeAt(m_shownFrame, 0);
 }
 

@@ -153,6 +153,47 @@ TEST(MacBubbleBirdView, ADialogOverTheWindowOrPowerSavingRemovesItAtOnce)
     }
 }
 
+// The feed tells the layer its bubbles at every paint that moved them: a bird that is not
+// shown paints nothing again for it and tells no change of where it is drawn.
+TEST(MacBubbleBirdView, ABirdNotShownIsNeitherRepaintedNorToldAsTheBubblesMove)
+{
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    };
+    struct Case {
+        const char* name;
+        ChatWallpaperChoice choice;
+        Phase phase;
+    };
+    const Case cases[] = {
+        {"another wallpaper", ChatWallpaperChoice::plain, Phase::inactive},
+        {"waiting to come", ChatWallpaperChoice::autumnLandscape, Phase::waiting},
+    };
+    for (const Case& c : cases) {
+        BirdOverFeed feed(c.choice);
+        QTest::qWait(50);
+        ASSERT_EQ(feed.bird->phase(), c.phase) << c.name;
+        Paints paints;
+        feed.bird->installEventFilter(&paints);
+        int told = 0;
+        QObject::connect(feed.bird, &MacBubbleBirdView::drawnAreaChanged, feed.bird, [&told] { ++told; });
+        for (int y = 300; y > 200; y -= 20)
+            feed.bird->setFrames({{QStringLiteral("m1"), QRectF(100, y, 200, 60)},
+                                  {QStringLiteral("m2"), QRectF(100, y + 80, 200, 60)}});
+        QTest::qWait(50);
+        EXPECT_EQ(told, 0) << c.name;
+        EXPECT_EQ(paints.count, 0) << c.name;
+        EXPECT_EQ(feed.bird->phase(), c.phase) << c.name;
+        EXPECT_EQ(feed.bird->shownOpacity(), 0) << c.name;
+        EXPECT_TRUE(feed.bird->drawnArea().isEmpty()) << c.name;
+    }
+}
+
 TEST(MacBubbleBirdView, ABubbleTooNarrowOffersNoPerch)
 {
     BirdOverFeed feed;
