@@ -328,7 +328,7 @@ void ChatRowDelegate::paintAvatar(QPainter& p, const QRectF& frame, const UserAv
 }
 
 void ChatRowDelegate::paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill,
-                                   QHash<CapsuleLook, QImage>* kept)
+                                   QHash<CapsuleLook, QImage>& kept)
 {
     const auto draw = [&](QPainter& p) {
         QPainterPath capsule;
@@ -344,30 +344,20 @@ void ChatRowDelegate::paintCapsule(QPainter& face, const QSizeF& size, const QCo
     // translation: the capsule kept for that place has the pixels drawing it there has.
     const QPointF offset = face.transform().map(QPointF(0, 0));
     const qreal dpr = face.device()->devicePixelRatio();
-    const auto capsule = [&] {
-        return PaintCache::render(size + QSizeF(offset.x(), offset.y()), dpr, [&](QPainter& p) {
-            p.translate(offset);
-            p.setRenderHint(QPainter::Antialiasing);
-            draw(p);
-        });
-    };
-    QImage made;
-    const QImage* image = &made;
-    if (kept) {
-        const CapsuleLook key{size.width(), size.height(), offset.x(), offset.y(), dpr, fill.rgba()};
-        auto found = kept->constFind(key);
-        if (found == kept->constEnd()) {
-            if (kept->size() >= 16)
-                kept->clear();
-            found = kept->insert(key, capsule());
-        }
-        image = &*found;
-    } else {
-        made = capsule();
+    const CapsuleLook key{size.width(), size.height(), offset.x(), offset.y(), dpr, fill.rgba()};
+    auto found = kept.constFind(key);
+    if (found == kept.constEnd()) {
+        if (kept.size() >= 16)
+            kept.clear();
+        found = kept.insert(key, PaintCache::render(size + QSizeF(offset.x(), offset.y()), dpr, [&](QPainter& p) {
+                                p.translate(offset);
+                                p.setRenderHint(QPainter::Antialiasing);
+                                draw(p);
+                            }));
     }
     face.save();
     face.resetTransform();
-    face.drawImage(QPointF(0, 0), *image);
+    face.drawImage(QPointF(0, 0), *found);
     face.restore();
 }
 
@@ -383,7 +373,7 @@ ChatRowDelegate::BadgeLook ChatRowDelegate::badgeLook(const Badge& badge) const
 }
 
 void ChatRowDelegate::paintBadgeFace(QPainter& face, const Badge& badge, const QFont& font, const QColor& fill,
-                                     const QColor& ink, QHash<CapsuleLook, QImage>* kept)
+                                     const QColor& ink, QHash<CapsuleLook, QImage>& kept)
 {
     face.setRenderHint(QPainter::Antialiasing);
     face.setRenderHint(QPainter::TextAntialiasing);
@@ -404,7 +394,7 @@ double ChatRowDelegate::paintMarks(QPainter& p, double right, double centerY, bo
         if (!badgeDrawn) {
             const KitColors& colors = ViewTheme::current().colors();
             m_badges.draw(p, box.topLeft(), box.size(), badgeLook(*badge), [&](QPainter& face) {
-                paintBadgeFace(face, *badge, l.badge, colors.primary, colors.onPrimary, &m_capsules);
+                paintBadgeFace(face, *badge, l.badge, colors.primary, colors.onPrimary, m_capsules);
             });
         }
         x = box.left() - 5;
@@ -862,7 +852,7 @@ void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qre
         const QRectF at = badgeBox(lines.right, lines.lineCenter, badge->size);
         const KitColors& colors = ViewTheme::current().colors();
         m_badges.keep(at.topLeft(), at.size(), dpr, badgeLook(*badge), [&](QPainter& face) {
-            paintBadgeFace(face, *badge, looks().badge, colors.primary, colors.onPrimary, &m_capsules);
+            paintBadgeFace(face, *badge, looks().badge, colors.primary, colors.onPrimary, m_capsules);
         });
     }
 }
@@ -978,14 +968,11 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, Work
             const PaintCache::Placed at =
                 PaintCache::placed(badgeBox(lines.right, lines.lineCenter, t.badge->size).topLeft(), dpr);
             const Badge& badge = *t.badge;
-            // The worker's own capsules: a count of the same width as the last one draws its
-            // digits over the kept capsule, not the antialiased fill.
-            thread_local QHash<CapsuleLook, QImage> capsules;
             q.drawImage(at.origin, PaintCache::render(badge.size + QSizeF(at.within.x(), at.within.y()), dpr,
                                                       [&](QPainter& face) {
                                                           face.translate(at.within);
                                                           paintBadgeFace(face, badge, l.badge, w.primary,
-                                                                         w.onPrimary, &capsules);
+                                                                         w.onPrimary, shown.capsules);
                                                       }));
         }
     }

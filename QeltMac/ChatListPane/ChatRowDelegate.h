@@ -189,10 +189,10 @@ private:
     // The counter's face, as kept per look.
     struct BadgeLook;
     BadgeLook badgeLook(const Badge& badge) const;
-    // The counter's face; its capsule from `kept` when given, drawn afresh otherwise.
+    // The counter's face over its capsule, kept in `kept` by look and place.
     struct CapsuleLook;
     static void paintBadgeFace(QPainter& face, const Badge& badge, const QFont& font, const QColor& fill,
-                               const QColor& ink, QHash<CapsuleLook, QImage>* kept);
+                               const QColor& ink, QHash<CapsuleLook, QImage>& kept);
     // A chat row's columns and lines in its box: the texts' left and right edges, the top
     // of the name and of the second line, and the second line's centre.
     struct ChatLines {
@@ -276,11 +276,13 @@ private:
                                  const ChatSummary& chat, double width, TextInputs in, const ChatTexts* shown,
                                  const std::function<QSizeF(const QString&)>& badgeSize);
     ChatTexts layOutTexts(const ChatSummary& chat, double width, TextInputs in, const ChatTexts* shown) const;
-    // The rows the worker laid out last, in its own fonts, under the looks counted `made`:
-    // used on the worker alone, and let go there.
+    // The rows the worker laid out last, in its own fonts, under the looks counted `made`,
+    // and its counters' capsules: used on the worker alone, and let go there.
     struct WorkerRows {
         quint64 made = 0;
         QHash<QString, ChatTexts> rows;
+        // A count of the same width as the last one draws its digits over the kept capsule.
+        QHash<CapsuleLook, QImage> capsules;
     };
     std::shared_ptr<WorkerRows> m_workerRows = std::make_shared<WorkerRows>();
     // The row's texts and counter drawn over `backdrop` into the image of a row of `rect`'s
@@ -360,7 +362,7 @@ private:
     // The counters' sizes by their text, in the theme's badge font: a count met again is
     // not measured again.
     mutable QHash<QString, QSizeF> m_badgeSizes;
-    static void paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill, QHash<CapsuleLook, QImage>* kept);
+    static void paintCapsule(QPainter& face, const QSizeF& size, const QColor& fill, QHash<CapsuleLook, QImage>& kept);
 };
 
 } // namespace qelt
