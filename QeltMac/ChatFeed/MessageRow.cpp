@@ -181,6 +181,13 @@ namespace {
 constexpr double footerSpacing = 3;
 constexpr double forwardIcon = 12;
 
+// The videos a message's text names, whose cards its row shows. Most texts name none: the
+// word walk is skipped for them ("outu" is in youtube and youtu.be in the usual spellings).
+std::vector<VideoLink> videosIn(const QString& text)
+{
+    return text.contains(QLatin1String("outu")) ? VideoLinks::extract(text) : std::vector<VideoLink>{};
+}
+
 } // namespace
 
 MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width,
@@ -301,7 +308,7 @@ bool MessageRowLayout::drawsOffThread(const MessageRowInput& input)
         || input.delivery == ChatDelivery::read;
     return m.type != QLatin1String("call") && !m.call && m.attachments.empty() && m.reactions.empty()
         && !ReplyQuote::shows(m) && (!input.mine || lineTicks)
-        && (!text.contains(QLatin1String("outu")) || VideoLinks::extract(text).empty());
+        && videosIn(text).empty();
 }
 
 std::shared_ptr<const FeedLine> MessageRowLayout::line(const QString& text, const QFont& font) const
@@ -399,11 +406,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
             items.push_back({Child::text, m_text.size() + QSizeF(2 * m_insets.inner, 0)});
         }
     }
-    // Most texts name no video: skip the word walk for them ("outu" is in youtube and
-    // youtu.be in the usual spellings).
-    const std::vector<VideoLink> videos = text.contains(QLatin1String("outu"))
-        ? VideoLinks::extract(text)
-        : std::vector<VideoLink>{};
+    const std::vector<VideoLink> videos = videosIn(text);
     const double cardWidth = std::min(w, VideoLinks::maxCardWidth);
     for (const VideoLink& link : videos) {
         const VideoCard* known = input.videoCards ? input.videoCards->card(link) : nullptr;
