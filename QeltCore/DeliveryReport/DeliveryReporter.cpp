@@ -6,7 +6,6 @@
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
 namespace qelt {
@@ -48,16 +47,27 @@ DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std
         const std::optional<Target> target = fromRouted(value, event.data, me);
         if (!target)
             return;
-        // The receipt's request is built on this thread: sent once the event has reached
-        // the list and the open chat, and from a timer started after that, so that it comes
-        // after what the turns between ran first: the answer of the message's write when it
-        // came meanwhile, and the paint of the message it asked for. It holds up neither.
         // The receipts of a burst wait together, in their order.
         m_waiting.push_back(Waiting{m_api.frame.api().requestSession(), *target});
+        // Past the event's turn, whose later subscribers hand the message's write on.
         if (m_waiting.size() == 1)
-            QMetaObject::invokeMethod(
-                this, [this] { QTimer::singleShot(0, this, [this] { sendWaiting(); }); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { sendOnceStored(); }, Qt::QueuedConnection);
     });
+}
+
+QCoro::Task<void> DeliveryReporter::sendOnceStored()
+{
+    QPointer<DeliveryReporter> self(this);
+    if (m_settled) {
+        try {
+            co_await m_settled();
+        } catch (...) {
+            // Marked all the same: the server has the message whatever this device holds.
+        }
+        if (!self)
+            co_return;
+    }
+    m_afterPaint.post([this] { sendWaiting(); });
 }
 
 void DeliveryReporter::sendWaiting()

@@ -5,12 +5,18 @@
 // once per answer and only while the sign-in that sent the mark is still the current
 // one. Nothing is retried; the reporter keeps no memory of what it marked.
 //
+// A socket message's mark waits for the database's work under way (the message's write,
+// handed on as its event reached the list) and then for the paint that work's answer asked
+// for: "delivered" says the device holds it, and the request's set-up on this thread holds
+// up neither.
+//
 // Main thread. Nothing is marked while nobody is signed in (myId answers none).
 
 #include "SocketRouting/RoutedEvent.h"
 #include "Values/JSONValue.h"
 
 #include "Api/APIRequestSession.h"
+#include "Support/AfterPaint.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -40,6 +46,8 @@ public:
                      QObject* parent = nullptr);
 
     void setMyId(std::function<std::optional<QString>()> myId) { m_myId = std::move(myId); }
+    // Ends once the database has done the work handed to it before the call (none: at once).
+    void setSettled(std::function<QCoro::Task<void>()> settled) { m_settled = std::move(settled); }
     // Marks the message a push names; returns at once.
     void notePush(const JSONValue& payload);
     // Never fails towards its caller.
@@ -60,9 +68,12 @@ private:
         APIRequestSession session;
         Target target;
     };
+    QCoro::Task<void> sendOnceStored();
     void sendWaiting();
 
     std::vector<Waiting> m_waiting;
+    AfterPaint m_afterPaint;
+    std::function<QCoro::Task<void>()> m_settled;
     ChatsAPI& m_api;
     std::function<void()> m_onMissing;
     std::function<std::optional<QString>()> m_myId = [] { return std::optional<QString>(); };

@@ -4,6 +4,8 @@
 #include "ChatsApi/ChatsFixture.h"
 #include "DeliveryReport/DeliveryReporter.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "Support/AfterPaint.h"
+#include "Support/SharedTask.h"
 
 #include <thread>
 
@@ -167,6 +169,49 @@ TEST_F(DeliveryReport, AMarkIsSentAfterWhatWasPostedBehindItsEvent)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(server->requests(path).size(), 0u);
+}
+
+// A mark waits for the database's work under way (the message's write) and then for the
+// paint that work's answer asked for, posted at the lowest priority in the answer's turn:
+// here that paint ends the sign-in, so a mark sent before it would have reached the server.
+TEST_F(DeliveryReport, AMarkWaitsForTheDatabasesWorkAndThenForThePaintItsAnswerAskedFor)
+{
+    const QString chat = makeGroup();
+    const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
+    const QByteArray other = QStringLiteral(R"({"chatId":"%1","id":"m1","senderId":"u2"})").arg(chat).toUtf8();
+    for (const bool paintEndsTheSignIn : {false, true}) {
+        SCOPED_TRACE(paintEndsTheSignIn);
+        signIn(*alice, QStringLiteral("u1"));
+        const std::size_t before = server->requests(path).size();
+        Reporting reporting(alice->chats);
+        SharedTask written;
+        int asked = 0;
+        reporting.reporter.setSettled([&]() -> QCoro::Task<void> {
+            ++asked;
+            co_await written;
+        });
+        reporting.events.send(QStringLiteral("message:new"), other.constData(), alice->client.requestSession());
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(server->requests(path).size(), before);
+
+        AfterPaint paint;
+        paint.post([&] {
+            if (paintEndsTheSignIn) {
+                alice->tokens.clear();
+                alice->cache.setUser(std::nullopt);
+            }
+        });
+        written.finish();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (paintEndsTheSignIn)
+            signIn(*alice, QStringLiteral("u1"));
+        // A mark sent after these reaches the server after them.
+        runTask(reporting.reporter.report(chat, QStringLiteral("probe")));
+        EXPECT_EQ(server->requests(path).size(), before + (paintEndsTheSignIn ? 1 : 2));
+    }
 }
 
 // The marks of messages that came together wait together: each is sent once, and only

@@ -16,12 +16,12 @@
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/ComposerTextView.h"
 #include "ContactShareButton/ContactShare.h"
+#include "Support/AfterPaint.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QEvent>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QFocusEvent>
@@ -36,37 +36,12 @@ namespace qelt {
 
 namespace {
 
-// Runs the calls posted to it at the event loop's lowest priority: after the paint that
-// the turn posting them asked for, which Qt posts at that priority before them.
-class AfterPaint final : public QObject {
-public:
-    static void post(std::function<void()> call)
-    {
-        static AfterPaint* runner = new AfterPaint(qApp);
-        QCoreApplication::postEvent(runner, new Call(std::move(call)), Qt::LowEventPriority);
-    }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != Call::kind())
-            return QObject::event(event);
-        static_cast<Call*>(event)->call();
-        return true;
-    }
-
-private:
-    using QObject::QObject;
-    struct Call final : QEvent {
-        explicit Call(std::function<void()> c) : QEvent(kind()), call(std::move(c)) {}
-        static QEvent::Type kind()
-        {
-            static const auto type = QEvent::Type(QEvent::registerEventType());
-            return type;
-        }
-        std::function<void()> call;
-    };
-};
+// After the paint; one per process, so that a call outlives the pane that posted it.
+AfterPaint& afterPaint()
+{
+    static AfterPaint* runner = new AfterPaint(qApp);
+    return *runner;
+}
 
 } // namespace
 
@@ -633,7 +608,7 @@ void ChatPane::handleEffect(const ChatRoomEffect& effect)
         // The message's row and bubble are painted first: the sound is not what the eye
         // waits for. It plays even if the pane closes meanwhile.
         if (m_links.playIncomingSound)
-            AfterPaint::post([play = m_links.playIncomingSound, id = incoming->messageId] { play(id); });
+            afterPaint().post([play = m_links.playIncomingSound, id = incoming->messageId] { play(id); });
     }
 }
 

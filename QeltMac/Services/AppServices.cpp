@@ -74,6 +74,14 @@ void fill(std::unique_ptr<T>& slot)
         slot = std::make_unique<Placeholder>();
 }
 
+// Ends once the database has done what was handed to it before: one empty access, which
+// its worker runs after them.
+QCoro::Task<void> databaseSettled(ChatStore* store)
+{
+    if (store)
+        co_await store->queue().access([](Database&) { return 0; });
+}
+
 QString trimmedBase(QString base)
 {
     base = base.trimmed();
@@ -95,10 +103,12 @@ AppServices::AppServices(Options options, QObject* parent)
         // Made once the chats API and the socket exist, when the container first
         // hands it the signed-in user's id.
         m_n.delivery = std::make_unique<ReporterDelivery>([this] {
-            return std::make_unique<DeliveryReporter>(*m_chatsAPI, *m_events, [this] {
+            auto reporter = std::make_unique<DeliveryReporter>(*m_chatsAPI, *m_events, [this] {
                 if (ChatListPort* list = chatList())
                     list->refreshSoon();
             });
+            reporter->setSettled([this] { return databaseSettled(chatStore()); });
+            return reporter;
         });
     }
     m_safetyDisk = std::make_shared<SerialQueue>(QStringLiteral("ru.soluvan.qelt.safety"));
