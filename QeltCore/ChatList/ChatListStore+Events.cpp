@@ -445,6 +445,14 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             auto projecting =
                 m_store.liveEvents().projectBurst1851(std::move(events), *owner, client().commitCapture(session));
             answeredAtOnce = projecting.isReady();
+            // A shown row that takes a message of the burst is stored right after the answer:
+            // the worker stays awake for that write instead of being woken for it on the way
+            // to the row's paint.
+            if (!answeredAtOnce && m_chats
+                && std::any_of(heard.begin(), heard.end(), [this](const MessageBurst::Event& event) {
+                       return event.last && publishedRow(event.last->id);
+                   }))
+                m_store.queue().expectAfterJobs();
             // Told while the write is under way, which the main thread would otherwise only
             // wait for. Of one new message, as a conversation brings them: a burst of many
             // is shown as it is taken.

@@ -192,6 +192,9 @@ public:
     // An access is on its way: the worker, asleep, wakes now to be awake when it comes
     // (SerialQueue::expect). How many such tells it took (tests).
     void expect() { m_worker.expect(); }
+    // Another access follows those on their way: the worker stays awake for it once they
+    // are done (SerialQueue::expectAfterJobs).
+    void expectAfterJobs() { m_worker.expectAfterJobs(); }
     quint64 tellsTaken() const { return m_worker.tellsTaken(); }
 
     // Waits until every access submitted so far has run (tests and shutdown).

@@ -61,17 +61,26 @@ void SerialQueue::submit(std::function<void()> job)
     m_wake.notify_one();
 }
 
-void SerialQueue::expect(std::chrono::microseconds within)
+void SerialQueue::expect(std::chrono::microseconds within) { tell(within, false); }
+
+void SerialQueue::expectAfterJobs(std::chrono::microseconds within) { tell(within, true); }
+
+void SerialQueue::tell(std::chrono::microseconds within, bool afterJobs)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopping || m_running || !m_jobs.empty() || m_expected || !m_thread.joinable())
+        const bool atWork = m_running || !m_jobs.empty();
+        if (m_stopping || m_expected || !m_thread.joinable() || (atWork && !afterJobs))
             return;
         m_expected = true;
         m_expectedWithin = within;
+        // At work, the worker looks at the tell once its jobs are done: nothing to wake.
+        wake = !atWork;
     }
     m_tellsTaken.fetch_add(1, std::memory_order_relaxed);
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
 }
 
 void SerialQueue::awaitExpected(std::chrono::microseconds within)

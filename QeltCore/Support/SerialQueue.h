@@ -41,6 +41,11 @@ public:
     // is told already or has not started; the next job submitted is the one told of.
     static constexpr std::chrono::microseconds expectedWithin{500};
     void expect(std::chrono::microseconds within = expectedWithin);
+    // A job follows the ones the worker has (running or waiting): once they have run, it
+    // stays awake for that job, for at most `within`, instead of falling asleep, so that
+    // the job's hand-off wakes no thread. With no job it wakes now, as expect() wakes it.
+    // Nothing once told already; the next job submitted is the one told of.
+    void expectAfterJobs(std::chrono::microseconds within = expectedWithin);
     // How many tells the worker took, and how many of those ended with no job (tests).
     quint64 tellsTaken() const { return m_tellsTaken.load(std::memory_order_relaxed); }
     quint64 expectationsLapsed() const { return m_lapsed.load(std::memory_order_relaxed); }
@@ -54,6 +59,8 @@ public:
 private:
     void startThread();
     void run();
+    // Tells the worker of a job on its way; `afterJobs`: also while it has jobs, for after them.
+    void tell(std::chrono::microseconds within, bool afterJobs);
     // Awake, without the mutex, until a job comes, the queue stops or the time is up.
     void awaitExpected(std::chrono::microseconds within);
 

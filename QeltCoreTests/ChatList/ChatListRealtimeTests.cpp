@@ -4,6 +4,7 @@
 #include "ChatListFixture.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
+#include "ChatStore/ChatRows.h"
 
 #include "ChatListSync/ChatPreview.h"
 
@@ -81,7 +82,8 @@ TEST_F(ChatListRealtimeTest, AMessageOfAnotherMemberIsStoredAndListed)
 
 // A message that comes alone has the database's worker told of its write as its frame comes,
 // and the list's views told (a view wakes the worker that draws the row); nothing else the
-// link carries tells either.
+// link carries tells either. Of a chat the list shows, the worker is also told with the write
+// of the store of the row that takes the message, which follows the write's answer.
 TEST_F(ChatListRealtimeTest, ALoneMessageTellsTheDatabaseOfItsWriteAhead)
 {
     QStringList heard;
@@ -100,6 +102,17 @@ TEST_F(ChatListRealtimeTest, ALoneMessageTellsTheDatabaseOfItsWriteAhead)
     ASSERT_TRUE(waitUntil([&] { return shown(chatId) && shown(chatId)->lastMessageId == sent.id; }));
     EXPECT_EQ(alice->db->queue().tellsTaken(), before + 1);
     EXPECT_EQ(heard, QStringList({QStringLiteral("frame")}));
+    alice->db->queue().drain();
+    const quint64 shownBefore = alice->db->queue().tellsTaken();
+    const ChatMessage next = runTask(boris->chats->messages.send(chatId, QStringLiteral("Ещё одно")));
+    ASSERT_TRUE(waitUntil([&] { return shown(chatId)->lastMessageId == next.id; }));
+    alice->db->queue().drain();
+    EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore + 2);
+    // The row is stored as it is shown.
+    const std::optional<ChatSummary> stored = runTask(alice->db->chatRows().loadChat(chatId));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->lastMessageId, next.id);
+    EXPECT_EQ(stored->unread, shown(chatId)->unread);
 }
 
 TEST_F(ChatListRealtimeTest, AFileSentWithoutWordsIsTheRowsLastMessageWithItsTime)

@@ -177,6 +177,44 @@ TEST(SerialQueue, AToldWorkerGivenNoJobGoesBackToSleep)
     EXPECT_EQ(ran, 1);
 }
 
+// Told while it works that a job follows, the worker stays awake once its jobs are done and
+// takes that job with no wake; told with no job it wakes at once, and given none it goes
+// back to sleep. A tell of either kind is taken once until its job comes.
+TEST(SerialQueue, AWorkerToldOfAJobAfterItsOwnStaysAwakeForIt)
+{
+    SerialQueue queue(QStringLiteral("qelt.after-q"));
+    std::vector<int> order;
+    std::atomic<bool> release{false};
+    queue.submit([&] {
+        while (!release)
+            std::this_thread::yield();
+        order.push_back(0);
+    });
+    queue.submit([&] { order.push_back(1); });
+    queue.expectAfterJobs(std::chrono::seconds(30));
+    queue.expectAfterJobs(std::chrono::seconds(30));
+    queue.expect(std::chrono::seconds(30));
+    release = true;
+    queue.drain();
+    // Long past the time a worker takes to fall asleep, it is still awake.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(threadState("qelt.after-q"), 'R');
+    queue.submit([&] { order.push_back(2); });
+    queue.drain();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(queue.tellsTaken(), 1u);
+    EXPECT_EQ(queue.expectationsLapsed(), 0u);
+    EXPECT_TRUE(eventually([] { return threadState("qelt.after-q") == 'S'; }));
+
+    queue.expectAfterJobs();
+    ASSERT_TRUE(eventually([&] { return queue.expectationsLapsed() == 1; }));
+    EXPECT_TRUE(eventually([] { return threadState("qelt.after-q") == 'S'; }));
+    EXPECT_EQ(queue.tellsTaken(), 2u);
+    queue.submit([&] { order.push_back(3); });
+    queue.drain();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
 // Destroyed while told, awake or not yet, the queue has run its jobs and stops at once,
 // not when the time it would wait for the job runs out.
 TEST(SerialQueue, DestructionWhileToldStopsTheWorker)
