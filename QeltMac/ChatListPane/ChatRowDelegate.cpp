@@ -170,6 +170,7 @@ RowAvatarDecorations* ChatRowDelegate::decorations(QListView& view)
 void ChatRowDelegate::invalidate()
 {
     m_plates.clear();
+    m_opaquePlates.clear();
     m_badges.clear();
     m_capsules.clear();
     m_badgeSizes.clear();
@@ -301,8 +302,10 @@ double drawElided(QPainter& p, const QFont& font, const QColor& color, const QSt
 
 } // namespace
 
-void ChatRowDelegate::fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover) const
+void ChatRowDelegate::fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover,
+                                     const RowPlace& place) const
 {
+    m_plateCopied = false;
     const KitColors& colors = ViewTheme::current().colors();
     if (!selected && !hover)
         return;
@@ -310,10 +313,32 @@ void ChatRowDelegate::fillBackground(QPainter& p, const QRectF& box, bool select
     // threads and waited for, which cost more than the rest of the row. The whole plate
     // is kept per row size: one blit instead of its nine pieces.
     const QColor fill = selected ? colors.selection : colors.hover;
-    m_plates.draw(p, box.topLeft(), box.size(), PlateLook{ChatRowMetrics::kCorner, fill.rgba()}, [&](QPainter& plate) {
+    const PlateLook look{ChatRowMetrics::kCorner, fill.rgba()};
+    const auto paint = [&](QPainter& plate) {
         plate.setRenderHint(QPainter::Antialiasing);
         PaintCache::drawRoundedBox(plate, QRectF(QPointF(0, 0), box.size()), ChatRowMetrics::kCorner, fill, Qt::NoPen);
-    });
+    };
+    // Over the one colour the rows lie on, the plate is also kept blended over it: a copy
+    // of that has the blend's pixels, and the whole row is not blended on every paint.
+    if (place.copies && m_backdrop && m_backdrop->alpha() == 255 && p.transform().type() <= QTransform::TxTranslate
+        && p.opacity() == 1.0 && p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        const QPointF at = PaintCache::placed(box.topLeft(), place.dpr).origin;
+        const QPointF device = p.deviceTransform().map(at);
+        if (device.x() == std::round(device.x()) && device.y() == std::round(device.y())) {
+            const QImage& plate = m_plates.keep(box.topLeft(), box.size(), place.dpr, look, paint);
+            const std::pair<qint64, QRgb> key(plate.cacheKey(), m_backdrop->rgba());
+            auto found = m_opaquePlates.constFind(key);
+            if (found == m_opaquePlates.constEnd()) {
+                if (m_opaquePlates.size() >= 8)
+                    m_opaquePlates.clear();
+                found = m_opaquePlates.insert(key, PaintCache::over(plate, *m_backdrop));
+            }
+            p.drawImage(at, *found);
+            m_plateCopied = true;
+            return;
+        }
+    }
+    m_plates.draw(p, box.topLeft(), box.size(), look, paint);
 }
 
 void ChatRowDelegate::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const
@@ -427,24 +452,16 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = rowBox(QRectF(option.rect));
     const bool hover = option.state & QStyle::State_MouseOver;
+    const bool selected = isSelected(*row);
+    // Only a row with a plate, or one the worker draws or drew, asks where it stands.
+    const bool drawn = row->kind == ChatListRow::Kind::chat
+                       && ((m_drawingFor && m_drawingFor->id == row->chat.id) || m_drawnRows.contains(row->chat.id));
+    const RowPlace place = selected || hover || drawn ? rowPlace(p, option.rect, selected, hover) : RowPlace{};
+    fillBackground(p, box, selected, hover, place);
     switch (row->kind) {
-    case ChatListRow::Kind::archive:
-        fillBackground(p, box, false, hover);
-        paintArchive(p, box, *row);
-        break;
-    case ChatListRow::Kind::chat: {
-        const bool selected = isSelected(*row);
-        fillBackground(p, box, selected, hover);
-        // Only a row the worker draws or drew asks where it stands.
-        const QString& id = row->chat.id;
-        const bool drawn = (m_drawingFor && m_drawingFor->id == id) || m_drawnRows.contains(id);
-        paintChat(p, box, row->chat, drawn ? rowPlace(p, option.rect, selected, hover) : RowPlace{});
-        break;
-    }
-    case ChatListRow::Kind::channel:
-        fillBackground(p, box, isSelected(*row), hover);
-        paintChannel(p, box, row->channel);
-        break;
+    case ChatListRow::Kind::archive: paintArchive(p, box, *row); break;
+    case ChatListRow::Kind::chat: paintChat(p, box, row->chat, drawn ? place : RowPlace{}); break;
+    case ChatListRow::Kind::channel: paintChannel(p, box, row->channel); break;
     }
     if (RowKeys::showsFocus(option))
         RowKeys::paintFocus(p, box, ChatRowMetrics::kCorner);
@@ -903,7 +920,7 @@ std::optional<QRgb> ChatRowDelegate::backdropUnder(const QSizeF& rect, qreal dpr
         QPainter q(&probe);
         q.setRenderHint(QPainter::Antialiasing);
         q.setRenderHint(QPainter::TextAntialiasing);
-        fillBackground(q, rowBox(QRectF(QPointF(0, 0), rect)), selected, hover);
+        fillBackground(q, rowBox(QRectF(QPointF(0, 0), rect)), selected, hover, RowPlace{});
     }
     const QRect under = imageRect(looks(), rect, dpr).intersected(probe.rect());
     std::optional<QRgb> plain;

@@ -138,6 +138,8 @@ public:
     bool hasPreparedRow() const { return m_prepared.has_value() || m_drawingFor.has_value(); }
     // Whether the last paint of the row of `chatId` copied the worker's image, for tests.
     bool drawsFromImage(const QString& chatId) const;
+    // Whether the last row painted copied its plate blended over the backdrop, for tests.
+    bool copiedPlate() const { return m_plateCopied; }
     // The worker, for tests: held by a job of their own, waited for.
     void runOnWorker(std::function<void()> job) { m_drawing.run(std::move(job)); }
     void drainWorker() { m_drawing.drain(); }
@@ -200,7 +202,6 @@ private:
     };
     static ChatLines chatLines(const Looks& l, const QRectF& box);
     ChatLines chatLines(const QRectF& box) const { return chatLines(looks(), box); }
-    void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover) const;
     // Where a row painted on `p` stands and what lies under its texts.
     struct RowPlace {
         qreal dpr = 1;
@@ -210,6 +211,9 @@ private:
         // the painter only moves and scales by its pixel ratio: an image copies there.
         bool copies = false;
     };
+    // The open or hovered row's plate; copied from its blend over the backdrop where the
+    // row's place copies an image.
+    void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover, const RowPlace& place) const;
     RowPlace rowPlace(QPainter& p, const QRect& rect, bool selected, bool hover) const;
     // The colour under the texts of a row of `rect`'s size, with its plate when selected or
     // hovered; none unless it is one colour there (drawn once per look to tell).
@@ -346,6 +350,9 @@ private:
         friend size_t qHash(const BadgeLook& l, size_t seed = 0) { return qHashMulti(seed, l.text, l.font, l.fill, l.ink); }
     };
     mutable PaintCache::KeptSet<PlateLook> m_plates{8};
+    // The kept plates blended over the backdrop, by the plate's image and the backdrop.
+    mutable QHash<std::pair<qint64, QRgb>, QImage> m_opaquePlates;
+    mutable bool m_plateCopied = false;
     mutable PaintCache::KeptSet<BadgeLook> m_badges{64};
     // A counter's capsule without its text, per size, fill, pixel ratio and place within a
     // pixel: a count not drawn before draws its digits over it, not the antialiased fill.

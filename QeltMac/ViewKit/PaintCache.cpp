@@ -123,6 +123,20 @@ QRectF PlateCut::boxOnPlate() const
                   plate.height() - offsets[1] - offsets[3]);
 }
 
+QImage over(const QImage& image, const QColor& under)
+{
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.fill(under);
+    {
+        QPainter p(&out);
+        p.drawImage(QPointF(0, 0), image);
+    }
+    if (opaque(out))
+        out.reinterpretAsFormat(QImage::Format_RGB32);
+    return out;
+}
+
 Plate makePlate(const PlateCut& cut, qreal dpr, const QColor& under, const QColor& middle,
                 const std::function<void(QPainter&, const QRectF&)>& paint)
 {

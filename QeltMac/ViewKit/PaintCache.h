@@ -42,6 +42,11 @@ void drawRoundedBox(QPainter& painter, const QRectF& box, qreal radius, const QC
 // `paint` drawn into a new transparent image of `size` at the pixel ratio `dpr`. Any thread.
 QImage render(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint);
 
+// `image` drawn over the one opaque colour `under` as a painter draws it at a device pixel
+// of a 32-bit device holding that colour: opaque, so that a copy of it put there has the
+// pixels of the blend without blending again. Any thread.
+QImage over(const QImage& image, const QColor& under);
+
 // A drawing placed at `at` on a device of pixel ratio `dpr`, as KeptSet keeps it: drawn
 // into an image that starts on the device pixel `origin`, moved by `within` inside it (to
 // a 1024th, which no drawing tells apart, so that drawings placed alike share an image).

@@ -1595,6 +1595,60 @@ TEST_F(LiveRowFixture, AWorkersImageMadeForAnythingElseThanWhatTheRowShowsIsNotU
     }
 }
 
+// Over the pane's backdrop the open or the hovered row copies its plate as kept blended over
+// that colour, and shows the pixels the plate blended there shows, painted once or again, in
+// either theme, at either pixel ratio; with no backdrop to lie on, the plate is blended.
+TEST_F(LiveRowFixture, ARowsPlateOverTheBackdropIsCopiedWithThePixelsOfItsBlend)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colors = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(colors); });
+    for (const bool dark : {false, true}) {
+        theme.setColors(dark ? KitColors::fromPalette(Palette::darkDefault()) : colors);
+        for (const qreal dpr : {1.0, 2.0}) {
+            for (const bool hover : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1, dpr %2, %3")
+                                 .arg(dark ? "dark" : "light")
+                                 .arg(dpr)
+                                 .arg(hover ? "hovered" : "open")
+                                 .toStdString());
+                show();
+                const QModelIndex index = indexOf(chats[hover ? 4 : 2].id);
+                const QSize size = pane->listView()->visualRect(index).size();
+                // The row painted by its delegate over the pane's background.
+                const auto paintRow = [&] {
+                    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    image.fill(theme.colors().background);
+                    QPainter p(&image);
+                    QStyleOptionViewItem option;
+                    option.rect = QRect(QPoint(0, 0), size);
+                    option.state = QStyle::State_Enabled | (hover ? QStyle::State_MouseOver : QStyle::State_None);
+                    pane->delegate()->paint(&p, option, index);
+                    return image;
+                };
+                const QImage copied = paintRow();
+                EXPECT_TRUE(pane->delegate()->copiedPlate());
+                EXPECT_EQ(paintRow(), copied);
+                EXPECT_TRUE(pane->delegate()->copiedPlate());
+                // The open row as the list shows it.
+                QImage shown;
+                if (!hover) {
+                    shown = shot(chats[2].id, dpr);
+                    EXPECT_TRUE(pane->delegate()->copiedPlate());
+                }
+                pane->delegate()->setBackdrop(std::nullopt);
+                EXPECT_EQ(paintRow(), copied);
+                EXPECT_FALSE(pane->delegate()->copiedPlate());
+                if (!hover) {
+                    EXPECT_EQ(shot(chats[2].id, dpr), shown);
+                    EXPECT_FALSE(pane->delegate()->copiedPlate());
+                }
+            }
+        }
+    }
+}
+
 // A row painted before the worker is done with it is drawn here, and what the worker
 // finishes afterwards is dropped, not shown by a later paint.
 TEST_F(LiveRowFixture, ARowPaintedBeforeTheWorkerIsDoneIsDrawnHereAndTheLateDrawingDropped)

@@ -262,6 +262,55 @@ TEST(PaintCache, AKeptDrawingBlittedHasThePixelsOfDrawingItThere)
     EXPECT_EQ(kept.count(), qsizetype(cases.size() - 4));
 }
 
+// A kept drawing made opaque over the one colour a device holds where it goes, copied
+// there, has the pixels of blending the kept drawing there: a translucent plate, an opaque
+// counter with its antialiased rim, at a whole and at a part pixel, at both ratios.
+TEST(PaintCache, AKeptDrawingMadeOpaqueOverItsGroundHasThePixelsOfItsBlendThere)
+{
+    const auto plate = [](const QColor& fill, const QSizeF& size) {
+        return [fill, size](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            PaintCache::drawRoundedBox(p, QRectF(QPointF(0, 0), size), 9, fill, Qt::NoPen);
+        };
+    };
+    struct Case {
+        const char* what;
+        QColor fill;
+        QRectF box;
+    };
+    for (const Palette* palette : {&Palette::lightDefault(), &Palette::darkDefault()}) {
+        const KitColors colors = KitColors::fromPalette(*palette);
+        const Case cases[] = {
+            {"the open row's plate", colors.selection, QRectF(6, 66, 348, 66)},
+            {"a hovered row's plate", colors.hover, QRectF(6, 132, 348, 66)},
+            {"a counter's capsule in part pixels", colors.primary, QRectF(319.37, 12.61, 18, 16.2)},
+        };
+        for (const qreal dpr : {1.0, 2.0}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(QStringLiteral("%1, dpr %2").arg(QLatin1String(c.what)).arg(dpr).toStdString());
+                PaintCache::KeptSet<Look> kept(8);
+                const Look look{QString(), c.fill, {}};
+                QImage blended(QSize(360, 200) * dpr, QImage::Format_ARGB32_Premultiplied);
+                blended.setDevicePixelRatio(dpr);
+                blended.fill(colors.background);
+                QImage copied = blended;
+                {
+                    QPainter p(&blended);
+                    kept.draw(p, c.box.topLeft(), c.box.size(), look, plate(c.fill, c.box.size()));
+                }
+                const QImage opaque = PaintCache::over(
+                    kept.keep(c.box.topLeft(), c.box.size(), dpr, look, plate(c.fill, c.box.size())), colors.background);
+                EXPECT_FALSE(opaque.hasAlphaChannel());
+                {
+                    QPainter p(&copied);
+                    p.drawImage(PaintCache::placed(c.box.topLeft(), dpr).origin, opaque);
+                }
+                EXPECT_EQ(largestDifference(blended, copied), 0);
+            }
+        }
+    }
+}
+
 TEST(RowPictures, AKeptAvatarDiscPlainOrDecoratedHasThePixelsOfOneDrawnAfreshAtEachSizeAndPixelRatio)
 {
     // Still, so that no sparkle follows the clock.
