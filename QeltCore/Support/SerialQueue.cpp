@@ -52,8 +52,13 @@ void SerialQueue::submit(std::function<void()> job)
 {
     {
         std::lock_guard lock(m_mutex);
+        const bool atWork = m_running || !m_jobs.empty();
         m_jobs.push_back(std::move(job));
-        m_expected = false;
+        // A tell for after the jobs at work holds through one more handed on meanwhile.
+        if (!(m_expectedAfterJobs && atWork)) {
+            m_expected = false;
+            m_expectedAfterJobs = false;
+        }
         m_attention.store(true, std::memory_order_release);
     }
     startThread();
@@ -75,6 +80,7 @@ void SerialQueue::tell(std::chrono::microseconds within, bool afterJobs)
             return;
         m_expected = true;
         m_expectedWithin = within;
+        m_expectedAfterJobs = atWork;
         // At work, the worker looks at the tell once its jobs are done: nothing to wake.
         wake = !atWork;
     }
@@ -122,6 +128,7 @@ void SerialQueue::run()
         if (m_jobs.empty()) {
             if (m_stopping)
                 return;
+            m_expectedAfterJobs = false;
             if (std::exchange(m_expected, false)) {
                 const auto within = m_expectedWithin;
                 lock.unlock();

@@ -44,7 +44,8 @@ public:
     // A job follows the ones the worker has (running or waiting): once they have run, it
     // stays awake for that job, for at most `within`, instead of falling asleep, so that
     // the job's hand-off wakes no thread. With no job it wakes now, as expect() wakes it.
-    // Nothing once told already; the next job submitted is the one told of.
+    // Nothing once told already; jobs handed on while those run are run before it, and the
+    // first job handed on after them is the one told of.
     void expectAfterJobs(std::chrono::microseconds within = expectedWithin);
     // How many tells the worker took, and how many of those ended with no job (tests).
     quint64 tellsTaken() const { return m_tellsTaken.load(std::memory_order_relaxed); }
@@ -73,6 +74,8 @@ private:
     bool m_stopping = false;
     // Told of a job that has not come yet.
     bool m_expected = false;
+    // Told of it for after the jobs at work at the tell.
+    bool m_expectedAfterJobs = false;
     std::chrono::microseconds m_expectedWithin{};
     // Jobs wait or the queue stops: what an awake worker looks at instead of the mutex.
     std::atomic<bool> m_attention = false;

@@ -194,14 +194,16 @@ TEST(SerialQueue, AWorkerToldOfAJobAfterItsOwnStaysAwakeForIt)
     queue.expectAfterJobs(std::chrono::seconds(30));
     queue.expectAfterJobs(std::chrono::seconds(30));
     queue.expect(std::chrono::seconds(30));
+    // One handed on while they run goes before the job told of, and keeps the tell.
+    queue.submit([&] { order.push_back(2); });
     release = true;
     queue.drain();
     // Long past the time a worker takes to fall asleep, it is still awake.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(threadState("qelt.after-q"), 'R');
-    queue.submit([&] { order.push_back(2); });
+    queue.submit([&] { order.push_back(3); });
     queue.drain();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(queue.tellsTaken(), 1u);
     EXPECT_EQ(queue.expectationsLapsed(), 0u);
     EXPECT_TRUE(eventually([] { return threadState("qelt.after-q") == 'S'; }));
@@ -210,9 +212,9 @@ TEST(SerialQueue, AWorkerToldOfAJobAfterItsOwnStaysAwakeForIt)
     ASSERT_TRUE(eventually([&] { return queue.expectationsLapsed() == 1; }));
     EXPECT_TRUE(eventually([] { return threadState("qelt.after-q") == 'S'; }));
     EXPECT_EQ(queue.tellsTaken(), 2u);
-    queue.submit([&] { order.push_back(3); });
+    queue.submit([&] { order.push_back(4); });
     queue.drain();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 // Destroyed while told, awake or not yet, the queue has run its jobs and stops at once,
