@@ -800,9 +800,7 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
     in.timeText = timeText(m.createdAt);
     in.searchQuery = m_searchQuery;
     in.myId = m_facts.myId;
-    if (in.groupLayout && !in.mine && in.position.end && !reported)
-        if (const auto url = UserAvatar::photoURL(m.senderAvatar))
-            in.avatarPhoto = m_photos.value(url->toString());
+    in.avatarPhoto = senderPhoto(m, in.position, reported);
     if (!reported) {
         for (const Attachment& a : m.attachments) {
             in.attachmentPictures.push_back(AttachmentRules::isVisual(a) ? pictureFor(a) : QImage());
@@ -826,6 +824,14 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
         }
     }
     return in;
+}
+
+QImage ChatFeedView::senderPhoto(const ChatMessage& m, const ChatSeriesPosition& position, bool reported) const
+{
+    if (!m_facts.groupLayout || (m_facts.myId && m.senderId == *m_facts.myId) || !position.end || reported)
+        return {};
+    const auto url = UserAvatar::photoURL(m.senderAvatar);
+    return url ? m_photos.value(url->toString()) : QImage();
 }
 
 QString ChatFeedView::timeText(Date createdAt) const
@@ -937,19 +943,15 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     }
     askForPhoto(*m);
     askForPictures(*m);
+    if (!row.layout && takePrepared(row, *m, width))
+        return row.layout.get();
     const MessageRowInput in = rowInput(*m);
     const quint64 key = contentKey(in);
     if (!row.layout || row.key != key || row.width != width) {
         std::shared_ptr<MessageRowLayout> prepared;
         if (m_prepared && m_prepared->id == item.messageId) {
-            if (m_prepared->key == key && m_prepared->width == width) {
-                prepared = std::move(m_prepared->layout);
-                // Its first paint takes the worker's picture of it, when done by then.
-                if (!prepared->hasCachedPicture())
-                    prepared->expectPicture(
-                        [view = QPointer(this), id = item.messageId, key, width]() -> std::optional<MessageRowPicture> {
-                            return view ? view->m_livePicture.take(id, key, width) : std::nullopt;
-                        });
+            if (m_prepared->made.key == key && m_prepared->made.width == width) {
+                prepared = takePreparedLayout();
             } else {
                 m_livePicture.drop();
                 if (!row.layout)
@@ -975,6 +977,38 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     m_heights.insert(item.messageId, {key, width, row.layout->height(), m_generation, *m, in.position,
                                       in.showsDeliveryWord, in.delivery, m_inputsEpoch});
     return row.layout.get();
+}
+
+bool ChatFeedView::takePrepared(Row& row, const ChatMessage& m, double width)
+{
+    // Not for a row of attachments or a quoted picture: a picture may arrive before the
+    // epoch is raised for it. Its sender's photo is looked at for the same reason.
+    if (!m_prepared || m_prepared->id != m.id || m_prepared->made.width != width || !m.attachments.empty()
+        || ReplyQuote::previewed(m) || !keyHolds(m_prepared->made, m)
+        || senderPhoto(m, m_prepared->made.position, m_prepared->reported).cacheKey() != m_prepared->photo)
+        return false;
+    row.layout = takePreparedLayout();
+    Measured made = std::move(m_prepared->made);
+    m_prepared.reset();
+    row.key = made.key;
+    row.width = width;
+    row.generation = m_generation;
+    made.height = row.layout->height();
+    made.generation = m_generation;
+    m_heights.insert(m.id, std::move(made));
+    return true;
+}
+
+std::shared_ptr<MessageRowLayout> ChatFeedView::takePreparedLayout()
+{
+    std::shared_ptr<MessageRowLayout> layout = std::move(m_prepared->layout);
+    // Its first paint takes the worker's picture of it, when done by then.
+    if (!layout->hasCachedPicture())
+        layout->expectPicture([view = QPointer(this), id = m_prepared->id, key = m_prepared->made.key,
+                               width = m_prepared->made.width]() -> std::optional<MessageRowPicture> {
+            return view ? view->m_livePicture.take(id, key, width) : std::nullopt;
+        });
+    return layout;
 }
 
 // The new message's row as it will show once the room takes the message after the one
@@ -1007,7 +1041,12 @@ void ChatFeedView::prepareLiveRow(const ChatMessage& message)
     auto layout = std::make_shared<MessageRowLayout>(in, m_style, width);
     if (m_paintedOnce && !aside)
         layout->preparePicture(MessageRowState{}, m_style, dpr);
-    m_prepared = Prepared{message.id, key, width, std::move(layout)};
+    const double height = layout->height();
+    m_prepared = Prepared{message.id,
+                          std::move(layout),
+                          {key, width, height, 0, message, in.position, in.showsDeliveryWord, in.delivery, m_inputsEpoch},
+                          m_options.isReported && m_options.isReported(message.id),
+                          in.avatarPhoto.cacheKey()};
 }
 
 const MessageRowLayout* ChatFeedView::preparedRow(const QString& messageId) const

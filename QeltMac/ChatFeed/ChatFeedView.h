@@ -330,6 +330,8 @@ private:
     // At the message's place in its series, or at `position` for one not built yet.
     MessageRowInput rowInput(const ChatMessage& message, std::optional<ChatSeriesPosition> position = std::nullopt) const;
     quint64 contentKey(const MessageRowInput& input) const;
+    // The sender's photo a row of the message shows at `position`, once it has arrived.
+    QImage senderPhoto(const ChatMessage& message, const ChatSeriesPosition& position, bool reported) const;
     double estimate(const Item& item) const;
     double measure(std::size_t index);
     const MessageRowLayout* layoutFor(std::size_t index);
@@ -392,11 +394,20 @@ private:
     // same input, or lending it its text otherwise.
     struct Prepared {
         QString id;
-        quint64 key = 0;
-        double width = 0;
         std::shared_ptr<MessageRowLayout> layout;
+        // What its key was made of, kept as a measured row keeps it, with whether it showed
+        // the reported placeholder and the sender's photo it showed: while these hold for
+        // the message shown, so does the key, and the row is taken without its input made
+        // again.
+        Measured made;
+        bool reported = false;
+        qint64 photo = 0;
     };
     std::optional<Prepared> m_prepared;
+    // The prepared row for the message, when it holds as it was made: taken into `row`.
+    bool takePrepared(Row& row, const ChatMessage& message, double width);
+    // The prepared row's layout, moved out, to paint the worker's picture of it first.
+    std::shared_ptr<MessageRowLayout> takePreparedLayout();
     // The prepared row's picture, drawn on the feed's worker meanwhile.
     LiveRowPicture m_livePicture;
     QHash<QString, Measured> m_heights;

@@ -348,8 +348,8 @@ TEST(ChatFeedView, AChangeAtTheEndShowsEveryRowAsABuildOfTheWholeListDoes)
 
 // The row of a live message laid out and drawn while its write is under way is the one
 // shown once the message comes as it was told, painted from the picture the feed's worker
-// drew of it, and otherwise lends what still holds: the feed shows what a feed told
-// nothing ahead shows.
+// drew of it and taken without its input gathered again, and otherwise lends what still
+// holds: the feed shows what a feed told nothing ahead shows.
 TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
 {
     const auto at = [](qint64 minutes) { return Date::fromMicroseconds(kNow.microsecondsSinceEpoch + minutes * 60'000'000); };
@@ -365,6 +365,9 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
         next.push_back(m);
         room.setMessages(std::move(next));
     };
+    const auto reported = std::make_shared<QSet<QString>>();
+    // How often a row's input asked for the live message's sender name.
+    const auto asked = std::make_shared<int>(0);
     struct Case {
         const char* name;
         // What happens between the row's layout and the message's showing.
@@ -378,6 +381,12 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
         {"after a message of the user's", [&](Harness& h) { append(h.room, text(u"mine"_qs, me, u"Моё"_qs, at(-2))); },
          false, true},
         {"in a narrower feed", [](Harness& h) { h.feed->resize(420, 500); }, false, false},
+        // What else a row shows changed: the rows are checked again.
+        {"reported meanwhile", [&](Harness& h) {
+             reported->insert(u"live"_qs);
+             h.feed->refreshRows();
+         }, false, false},
+        {"with a search meanwhile", [](Harness& h) { h.feed->setSearchQuery(u"Живое"_qs); }, false, false},
     };
     const auto picture = [](Harness& h) {
         QImage image(h.feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -394,10 +403,16 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
                 const ChatMessage live =
                     text(u"live"_qs, mine ? me : peer, u"Живое сообщение, пришло только что"_qs, at(-1));
                 const std::string name = std::string(c.name) + (group ? ", a group" : "") + (mine ? ", mine" : "");
-                const auto tune = [group](test::FeedSetup& setup) {
+                const auto tune = [group, reported, asked](test::FeedSetup& setup) {
                     setup.room.groupLayout = group;
                     setup.view.now = [] { return kNow; };
+                    setup.view.isReported = [reported](const QString& id) { return reported->contains(id); };
+                    setup.view.senderName = [asked](const ChatMessage& m) {
+                        *asked += m.id == u"live"_qs;
+                        return m.senderName;
+                    };
                 };
+                reported->clear();
                 Harness h(start, tune), told(start, tune);
                 picture(h);
                 picture(told);
@@ -408,12 +423,16 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
                 EXPECT_FALSE(ahead->hasCachedPicture()) << name;
                 told.feed->finishLiveRowPicture();
                 const auto* aheadText = ahead->textBlock().layout();
+                int askedOnShow = 0;
                 for (Harness* feed : {&h, &told}) {
                     c.meanwhile(*feed);
                     settle();
+                    *asked = 0;
                     append(feed->room, live);
                     settle();
+                    askedOnShow = *asked;
                 }
+                EXPECT_EQ(askedOnShow == 0, c.taken) << name;
                 const MessageRowLayout* shown = told.feed->rowLayout(live.id);
                 ASSERT_TRUE(shown) << name;
                 EXPECT_EQ(shown == ahead, c.taken) << name;
