@@ -172,8 +172,10 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     m_livePicture.setStyle(m_style);
     verticalScrollBar()->setSingleStep(40);
     // The senders' avatars glow while they are online; those on screen are kept current.
-    m_decorations =
-        new RowAvatarDecorations(*viewport(), [this](const QRect& area) { return senderAvatars(area); }, this);
+    // Only a group's rows show them: a direct chat's feed has none to look for after a change.
+    if (m_facts.groupLayout)
+        m_decorations =
+            new RowAvatarDecorations(*viewport(), [this](const QRect& area) { return senderAvatars(area); }, this);
     installFeedAccessibility();
     // A reader that watched the widget being made may hold the plain scroll area's
     // interface, made before this class existed: let ours take its place.
