@@ -291,6 +291,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     if (FeedContactCards* cards = m_options.contactCards)
         connect(cards, &FeedContactCards::changed, this, [this] {
             m_layouts.clear();
+            m_spinnerRows.clear();
             m_prepared.reset();
             m_heights.clear();
             rebuild();
@@ -301,6 +302,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         m_style.seeThrough = m_options.seeThrough;
         m_livePicture.setStyle(m_style);
         m_layouts.clear();
+        m_spinnerRows.clear();
         m_prepared.reset();
         m_heights.clear();
         rebuild();
@@ -976,6 +978,7 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
         row.width = width;
     }
     row.generation = m_generation;
+    keepSpinnerRow(item.messageId, *row.layout);
     m_heights.insert(item.messageId, {key, width, row.layout->height(), m_generation, *m, in.position,
                                       in.showsDeliveryWord, in.delivery, m_inputsEpoch});
     return row.layout.get();
@@ -997,6 +1000,7 @@ bool ChatFeedView::takePrepared(Row& row, const ChatMessage& m, double width)
     row.generation = m_generation;
     made.height = row.layout->height();
     made.generation = m_generation;
+    keepSpinnerRow(m.id, *row.layout);
     m_heights.insert(m.id, std::move(made));
     return true;
 }
@@ -1171,18 +1175,29 @@ bool ChatFeedView::updateTileSpinners()
     const double scrollY = verticalScrollBar()->value();
     const double vh = viewport()->height();
     bool shown = false;
-    if (m_items.empty() || vh <= 0)
+    if (m_spinnerRows.isEmpty() || m_items.empty() || vh <= 0)
         return false;
-    if (const auto first = itemAt(scrollY))
-        for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i) {
-            if (m_items[i].kind != ItemKind::message)
-                continue;
-            const auto row = m_layouts.constFind(m_items[i].messageId);
-            if (row == m_layouts.constEnd() || !row->layout)
-                continue;
-            shown = updateOnScreen(row->layout->spinnerRects(), QPointF(horizontalPadding, itemTop(i) - scrollY)) || shown;
-        }
+    const auto first = itemAt(scrollY);
+    if (!first)
+        return false;
+    for (const QString& id : std::as_const(m_spinnerRows)) {
+        const auto item = m_itemOfMessage.constFind(id);
+        if (item == m_itemOfMessage.constEnd() || *item < *first || itemTop(*item) >= scrollY + vh)
+            continue;
+        const auto row = m_layouts.constFind(id);
+        if (row == m_layouts.constEnd() || !row->layout)
+            continue;
+        shown = updateOnScreen(row->layout->spinnerRects(), QPointF(horizontalPadding, itemTop(*item) - scrollY)) || shown;
+    }
     return shown;
+}
+
+void ChatFeedView::keepSpinnerRow(const QString& id, const MessageRowLayout& layout)
+{
+    if (layout.hasSpinners())
+        m_spinnerRows.insert(id);
+    else
+        m_spinnerRows.remove(id);
 }
 
 void ChatFeedView::askForPictures(const ChatMessage& m)
@@ -1315,8 +1330,10 @@ void ChatFeedView::evictLayouts()
         byUse.emplace_back(it->used, it.key());
     std::sort(byUse.begin(), byUse.end());
     const std::size_t drop = byUse.size() - std::size_t(limit);
-    for (std::size_t i = 0; i < drop; ++i)
+    for (std::size_t i = 0; i < drop; ++i) {
         m_layouts.remove(byUse[i].second);
+        m_spinnerRows.remove(byUse[i].second);
+    }
 }
 
 int ChatFeedView::measuredRowCount() const

@@ -425,6 +425,10 @@ private:
     void retryPictures(const ChatMessage& message);
     // Repaints the loading photos' spinners on screen; false when none is.
     bool updateTileSpinners();
+    // The rows laid out last with a loading photo's spinner (some perhaps laid out again
+    // or gone since): the spinners on screen are looked for among them, not in every row.
+    QSet<QString> m_spinnerRows;
+    void keepSpinnerRow(const QString& messageId, const MessageRowLayout& layout);
     void askForPictures(const ChatMessage& message);
     void askForPicture(const Attachment& attachment);
     // One follower per message whose rings were painted, while it is being sent; a step

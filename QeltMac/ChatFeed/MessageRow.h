@@ -186,6 +186,7 @@ public:
     std::vector<QRectF> uploadRingRects() const;
     // The spinners of its photos still loading, relative to the row.
     std::vector<QRectF> spinnerRects() const;
+    bool hasSpinners() const { return m_spinners; }
     std::optional<std::size_t> attachmentAt(const QPointF& point) const;
     // The file row under a point, by its place in the message's attachments.
     std::optional<std::size_t> fileRowAt(const QPointF& point) const;

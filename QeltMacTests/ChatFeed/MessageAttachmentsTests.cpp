@@ -808,6 +808,53 @@ TEST(ChatFeedAttachments, AFailedPictureShowsItsMarkAndIsAskedAgainWhenItsRowCom
     feed.view->detach();
 }
 
+// The spinners of photos on their way turn while a row of theirs is on screen, whichever
+// of the rows laid out it is, and stop once none is or their pictures came.
+TEST(ChatFeedAttachments, LoadingPhotosSpinWhileARowOfTheirsIsOnScreen)
+{
+    FakePictures pictures;
+    const auto photoRow = [](const QString& id) {
+        Attachment photo = make(u"image"_qs, QStringLiteral("https://media.test/%1.jpg").arg(id));
+        photo.width = 640;
+        photo.height = 480;
+        return withAttachments(id, {photo});
+    };
+    std::vector<ChatMessage> messages{photoRow(u"first"_qs)};
+    for (int i = 0; i < 40; ++i)
+        messages.push_back(withAttachments(QStringLiteral("t%1").arg(i), {}, QStringLiteral("Строка %1").arg(i)));
+    messages.push_back(photoRow(u"last"_qs));
+    Feed feed(messages, &pictures);
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(feed.view.get(), key);
+        settle();
+    };
+    const auto stops = [&] { return QTest::qWaitFor([&] { return !feed.view->spinnerTurning(); }, 5'000); };
+    // A paint starts the spinners; their own steps keep them going (several of 80 ms).
+    const auto turns = [&] {
+        QTest::qWait(300);
+        return feed.view->spinnerTurning();
+    };
+    // Opened at the end: the last photo's row is on screen.
+    ASSERT_TRUE(feed.view->visibleRows().contains(u"last"_qs));
+    EXPECT_TRUE(turns());
+    press(Qt::Key_Home);
+    ASSERT_TRUE(feed.view->visibleRows().contains(u"first"_qs));
+    EXPECT_TRUE(turns());
+    // Between them, with both rows laid out and off screen, nothing turns.
+    feed.view->verticalScrollBar()->setValue(feed.view->verticalScrollBar()->maximum() / 2);
+    settle();
+    ASSERT_FALSE(feed.view->visibleRows().contains(u"first"_qs));
+    ASSERT_FALSE(feed.view->visibleRows().contains(u"last"_qs));
+    ASSERT_TRUE(feed.view->rowLayout(u"first"_qs) && feed.view->rowLayout(u"last"_qs));
+    EXPECT_TRUE(stops());
+    press(Qt::Key_End);
+    EXPECT_TRUE(turns());
+    pictures.answers.runAll();
+    settle();
+    EXPECT_TRUE(stops());
+    feed.view->detach();
+}
+
 TEST(ChatFeedAttachments, AFileRowDarkensAndItsMarkStrengthensUnderThePointer)
 {
     Attachment file = make(u"file"_qs, u"/u/d.pdf"_qs, u"Договор.pdf"_qs);
