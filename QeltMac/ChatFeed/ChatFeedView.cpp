@@ -739,9 +739,11 @@ void ChatFeedView::applyGeometry(const ScrollAnchor& anchor, std::size_t from)
     m_anchor->scheduleAnchor();
     m_jump->setVisible(!m_atBottom);
     updateSpinner();
-    viewport()->update();
-    if (!scrolled)
+    // Else the scroll repainted the whole viewport already.
+    if (!scrolled) {
+        viewport()->update();
         report();
+    }
 }
 
 double ChatFeedView::rowWidth() const
