@@ -45,7 +45,9 @@ void ChatRoomModel::updateReplySourceDemand(const QSet<QString>& visibleReplyIds
                     self->replySourcesChanged();
             });
     }
-    if (m_replySourceLoader)
+    // A demand that stays off changes nothing the loader holds: it let go of all at the
+    // first (a chat off screen reports every new row).
+    if (m_replySourceLoader && (m_replyDemandActive || m_replySourceLoader->isActive()))
         m_replySourceLoader->refresh(m_replyDemandActive);
 }
 
