@@ -97,8 +97,14 @@ void ChatsFrame::recordSync071(qint64 milliseconds, RuntimeSample071::Outcome ou
         runtime->record(sample, owner, ownershipRevision);
         return;
     }
+    // Not kept alive by the posting: a client its owner let go of meanwhile reads services
+    // that are gone.
     QMetaObject::invokeMethod(
-        context, [runtime, sample, owner, ownershipRevision] { runtime->record(sample, owner, ownershipRevision); },
+        context,
+        [weak = std::weak_ptr(runtime), sample, owner, ownershipRevision] {
+            if (const std::shared_ptr<RuntimeSampleRecorder071> runtime = weak.lock())
+                runtime->record(sample, owner, ownershipRevision);
+        },
         Qt::QueuedConnection);
 }
 

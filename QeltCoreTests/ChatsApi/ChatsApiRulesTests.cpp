@@ -415,6 +415,14 @@ TEST_F(ChatsFrameTest, SyncSamplesAreClamped)
     EXPECT_EQ(runtime->samples[0].durationMs, 0);
     EXPECT_EQ(runtime->samples[1].durationMs, 600000);
     EXPECT_EQ(runtime->samples[1].kind, RuntimeSample071::Kind::sync);
+
+    // A sample on its way to a client let go of meanwhile keeps it alive no longer: its
+    // owner's services may be gone.
+    alice->chats.frame.recordSync071(5, RuntimeSample071::Outcome::ok, QStringLiteral("u1"), 1);
+    const std::weak_ptr<Recorder> gone = runtime;
+    runtime.reset();
+    EXPECT_TRUE(gone.expired());
+    QCoreApplication::processEvents();
 }
 
 namespace {
