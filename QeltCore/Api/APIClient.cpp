@@ -28,10 +28,12 @@ JSONValue refusalBody(const APIResponse& response)
 
 Outcome outcomeOfStatus(qint64 status) { return status >= 500 ? Outcome::server : Outcome::client; }
 
-// Records the sample of one authorised send when the send ends, however it ends.
+// Records the sample of one authorised send when the send ends, however it ends. The
+// recorder is held weakly, as the hooks hold it: one its owner let go of while the send
+// waited reads services that are gone.
 class SampleRecording {
 public:
-    SampleRecording(std::shared_ptr<RuntimeSampleRecorder071> recorder, JSONDiskCache::Scope scope)
+    SampleRecording(std::weak_ptr<RuntimeSampleRecorder071> recorder, JSONDiskCache::Scope scope)
         : m_recorder(std::move(recorder)), m_scope(std::move(scope)), m_start(Clock::now())
     {
     }
@@ -39,15 +41,16 @@ public:
     SampleRecording& operator=(const SampleRecording&) = delete;
     ~SampleRecording()
     {
-        if (!m_recorder)
+        if (m_recorder.expired())
             return;
         const RuntimeSample071 sample{RuntimeSample071::Kind::http, sampleDurationMs(Clock::now() - m_start),
                                       m_outcome};
         // Handed over on its own turn of the event loop; the send does not wait for it.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [recorder = std::move(m_recorder), sample, owner = m_scope.user, revision = m_scope.generation] {
-                recorder->record(sample, owner, revision);
+            [weak = std::move(m_recorder), sample, owner = m_scope.user, revision = m_scope.generation] {
+                if (const std::shared_ptr<RuntimeSampleRecorder071> recorder = weak.lock())
+                    recorder->record(sample, owner, revision);
             },
             Qt::QueuedConnection);
     }
@@ -55,7 +58,7 @@ public:
     void set(Outcome outcome) { m_outcome = outcome; }
 
 private:
-    std::shared_ptr<RuntimeSampleRecorder071> m_recorder;
+    std::weak_ptr<RuntimeSampleRecorder071> m_recorder;
     JSONDiskCache::Scope m_scope;
     Clock::time_point m_start;
     // Until a step says otherwise, an unexpected failure counts as a network one.
@@ -233,11 +236,10 @@ void APIClient::setSessionExpiredHandler(std::function<QCoro::Task<void>()> hand
 QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
                                          std::optional<JSONDiskCache::Scope> expectedScope)
 {
-    const std::shared_ptr<RuntimeSampleRecorder071> runtime = m_runtimeHooks071.value();
     const APIRequestSession session = sessionOf(ctx);
     const JSONDiskCache::Scope scope = expectedScope ? *expectedScope : session.scope;
     const bool sampled = request.authorized && !request.path.startsWith(QStringLiteral("/runtime/"));
-    SampleRecording sample(sampled ? runtime : nullptr, scope);
+    SampleRecording sample(sampled ? m_runtimeHooks071.value() : nullptr, scope);
 
     // The client may go while the request waits: its end stops the exchange, and the
     // request then ends as cancelled without touching the client again. The broker and

@@ -159,6 +159,22 @@ TEST_F(APIClientTest, AnswerForAnOlderSignInIsDropped)
     EXPECT_EQ(runtime->entries[0].owner, std::optional<QString>(QStringLiteral("u1")));
 }
 
+// A request under way, and the sample it posts as it ends, keep no recorder alive that its
+// owner let go of meanwhile: the owner's services are gone with it.
+TEST_F(APIClientTest, ASendKeepsNoRecorderItsOwnerLetGoOfMeanwhile)
+{
+    signIn(QStringLiteral("u1"));
+    auto runtime = attachRuntime();
+    server->force(QStringLiteral("/api/users/me"), answer(200, R"({"id": "u1"})", 200));
+    auto pending = settle(client->get(QStringLiteral("/users/me")));
+    const std::weak_ptr<RecordingRuntime> gone = runtime;
+    runtime.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(runTask(std::move(pending)).value.has_value());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gone.expired());
+}
+
 TEST_F(APIClientTest, StaleSessionsAndScopesStopTheRequestBeforeItLeaves)
 {
     signIn(QStringLiteral("u1"));
