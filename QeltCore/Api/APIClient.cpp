@@ -5,8 +5,6 @@
 #include "Session/AccountBlockRules.h"
 #include "Support/Error.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
 
 #include <chrono>
 
@@ -46,13 +44,7 @@ public:
         const RuntimeSample071 sample{RuntimeSample071::Kind::http, sampleDurationMs(Clock::now() - m_start),
                                       m_outcome};
         // Handed over on its own turn of the event loop; the send does not wait for it.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak = std::move(m_recorder), sample, owner = m_scope.user, revision = m_scope.generation] {
-                if (const std::shared_ptr<RuntimeSampleRecorder071> recorder = weak.lock())
-                    recorder->record(sample, owner, revision);
-            },
-            Qt::QueuedConnection);
+        recordLater(std::move(m_recorder), sample, m_scope.user, m_scope.generation);
     }
 
     void set(Outcome outcome) { m_outcome = outcome; }

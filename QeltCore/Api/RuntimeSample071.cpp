@@ -3,6 +3,8 @@
 #include "Api/APIError.h"
 #include "Support/Error.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 
 namespace qelt {
@@ -29,6 +31,24 @@ qint64 sampleDurationMs(std::chrono::steady_clock::duration elapsed)
 {
     const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
     return qint64(std::clamp(ms, 0.0, 600000.0));
+}
+
+void recordLater(std::weak_ptr<RuntimeSampleRecorder071> recorder, const RuntimeSample071& sample,
+                 std::optional<QString> owner, std::optional<quint64> ownershipRevision)
+{
+    QObject* context = QCoreApplication::instance();
+    if (!context) {
+        if (const std::shared_ptr<RuntimeSampleRecorder071> now = recorder.lock())
+            now->record(sample, owner, ownershipRevision);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context,
+        [weak = std::move(recorder), sample, owner = std::move(owner), ownershipRevision] {
+            if (const std::shared_ptr<RuntimeSampleRecorder071> now = weak.lock())
+                now->record(sample, owner, ownershipRevision);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace qelt

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace qelt {
@@ -35,5 +36,11 @@ public:
     virtual void record(const RuntimeSample071& sample, const std::optional<QString>& owner,
                         std::optional<quint64> ownershipRevision) = 0;
 };
+
+// Hands the sample to the recorder on its own turn of the event loop (at once without an
+// application), holding it weakly: a recorder its owner let go of meanwhile reads services
+// that are gone, and is not called.
+void recordLater(std::weak_ptr<RuntimeSampleRecorder071> recorder, const RuntimeSample071& sample,
+                 std::optional<QString> owner, std::optional<quint64> ownershipRevision);
 
 } // namespace qelt

@@ -7,8 +7,6 @@
 #include "ChatStore/ChatStore.h"
 #include "Support/Error.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
 #include <QtCore/QRandomGenerator>
 #include <QCoro/QCoroFuture>
 
@@ -92,20 +90,7 @@ void ChatsFrame::recordSync071(qint64 milliseconds, RuntimeSample071::Outcome ou
     if (!runtime)
         return;
     const RuntimeSample071 sample{RuntimeSample071::Kind::sync, std::clamp<qint64>(milliseconds, 0, 600000), outcome};
-    QObject* context = QCoreApplication::instance();
-    if (!context) {
-        runtime->record(sample, owner, ownershipRevision);
-        return;
-    }
-    // Not kept alive by the posting: a client its owner let go of meanwhile reads services
-    // that are gone.
-    QMetaObject::invokeMethod(
-        context,
-        [weak = std::weak_ptr(runtime), sample, owner, ownershipRevision] {
-            if (const std::shared_ptr<RuntimeSampleRecorder071> runtime = weak.lock())
-                runtime->record(sample, owner, ownershipRevision);
-        },
-        Qt::QueuedConnection);
+    recordLater(runtime, sample, std::move(owner), ownershipRevision);
 }
 
 // MARK: - Chat policies
