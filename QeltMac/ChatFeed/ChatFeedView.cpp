@@ -959,6 +959,9 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
             if (m_prepared->made.key == key && m_prepared->made.width == width) {
                 prepared = takePreparedLayout();
             } else {
+                // What the worker measured still lends the text when only the row around it moved.
+                if (!row.layout && m_prepared->made.width == width)
+                    makePreparedLayout(true);
                 m_livePicture.drop();
                 if (!row.layout)
                     row.layout = std::move(m_prepared->layout);
@@ -1007,8 +1010,22 @@ bool ChatFeedView::takePrepared(Row& row, const ChatMessage& m, double width)
     return true;
 }
 
+void ChatFeedView::makePreparedLayout(bool measuredOnly)
+{
+    if (m_prepared->layout || !m_prepared->input)
+        return;
+    const std::optional<MessageRowMeasure> measured =
+        m_livePicture.measured(m_prepared->id, m_prepared->made.key, m_prepared->made.width);
+    if (!measured && measuredOnly)
+        return;
+    m_prepared->layout = std::make_shared<MessageRowLayout>(*m_prepared->input, m_style, m_prepared->made.width, nullptr,
+                                                            nullptr, measured ? &*measured : nullptr);
+    m_prepared->input.reset();
+}
+
 std::shared_ptr<MessageRowLayout> ChatFeedView::takePreparedLayout()
 {
+    makePreparedLayout(false);
     std::shared_ptr<MessageRowLayout> layout = std::move(m_prepared->layout);
     // Its first paint takes the worker's picture of it, when done by then.
     if (!layout->hasCachedPicture())
@@ -1042,24 +1059,31 @@ void ChatFeedView::prepareLiveRow(const ChatMessage& message)
     in.showsDeliveryWord = in.mine;
     const double width = rowWidth();
     const quint64 key = contentKey(in);
-    // Its picture is drawn on the worker, from a copy of the row of the worker's own,
-    // while this thread lays out the row it shows.
+    // Its picture is drawn on the worker, from a copy of the row of the worker's own; this
+    // thread makes the row it shows once the message comes, from the worker's measures,
+    // and lays it out now only where the worker does not.
     const qreal dpr = viewport()->devicePixelRatioF();
     const bool aside = m_paintedOnce && m_livePicture.start(message.id, key, in, width, dpr);
-    auto layout = std::make_shared<MessageRowLayout>(in, m_style, width);
-    if (m_paintedOnce && !aside)
-        layout->preparePicture(MessageRowState{}, m_style, dpr);
-    const double height = layout->height();
+    std::shared_ptr<MessageRowLayout> layout;
+    if (!aside) {
+        layout = std::make_shared<MessageRowLayout>(in, m_style, width);
+        if (m_paintedOnce)
+            layout->preparePicture(MessageRowState{}, m_style, dpr);
+    }
+    Measured made{key, width, 0, 0, message, in.position, in.showsDeliveryWord, in.delivery, m_inputsEpoch};
+    const bool reported = m_options.isReported && m_options.isReported(message.id);
+    const qint64 photo = in.avatarPhoto.cacheKey();
     m_prepared = Prepared{message.id,
                           std::move(layout),
-                          {key, width, height, 0, message, in.position, in.showsDeliveryWord, in.delivery, m_inputsEpoch},
-                          m_options.isReported && m_options.isReported(message.id),
-                          in.avatarPhoto.cacheKey()};
+                          aside ? std::optional<MessageRowInput>(std::move(in)) : std::nullopt,
+                          std::move(made),
+                          reported,
+                          photo};
 }
 
-const MessageRowLayout* ChatFeedView::preparedRow(const QString& messageId) const
+bool ChatFeedView::hasPreparedRow(const QString& messageId) const
 {
-    return m_prepared && m_prepared->id == messageId ? m_prepared->layout.get() : nullptr;
+    return m_prepared && m_prepared->id == messageId;
 }
 
 bool ChatFeedView::holdsButPosition(const Measured& known, const ChatMessage& message) const

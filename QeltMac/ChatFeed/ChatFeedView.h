@@ -173,9 +173,9 @@ public:
     FeedBubbleOverlay* bubbleOverlay(const QString& chatId);
     // The layout of a row, made when missing.
     const MessageRowLayout* rowLayout(const QString& messageId);
-    // The row of a live message laid out ahead, before the room shows the message; none
-    // once taken or given up.
-    const MessageRowLayout* preparedRow(const QString& messageId) const;
+    // Whether a row of a live message is prepared ahead, before the room shows the message;
+    // not once taken or given up.
+    bool hasPreparedRow(const QString& messageId) const;
     // Waits for the live row's picture being drawn on the feed's worker (tests).
     void finishLiveRowPicture() { m_livePicture.drain(); }
     std::vector<ItemKind> itemKinds() const;
@@ -391,10 +391,13 @@ private:
     QHash<QString, Row> m_layouts;
     // The row of a live message laid out and drawn while its write was under way, as it
     // would show at the end: taken by the row once the message shows, when made of the
-    // same input, or lending it its text otherwise.
+    // same input, or lending it its text otherwise. Laid out on the feed's worker, it is
+    // made here only once the message shows, around what the worker measured of it.
     struct Prepared {
         QString id;
         std::shared_ptr<MessageRowLayout> layout;
+        // What it is made of, until it is made here.
+        std::optional<MessageRowInput> input;
         // What its key was made of, kept as a measured row keeps it, with whether it showed
         // the reported placeholder and the sender's photo it showed: while these hold for
         // the message shown, so does the key, and the row is taken without its input made
@@ -408,6 +411,9 @@ private:
     bool takePrepared(Row& row, const ChatMessage& message, double width);
     // The prepared row's layout, moved out, to paint the worker's picture of it first.
     std::shared_ptr<MessageRowLayout> takePreparedLayout();
+    // Makes the prepared row's layout once it is needed: around what the worker measured,
+    // or, unless `measuredOnly`, laid out here while the worker has not measured it yet.
+    void makePreparedLayout(bool measuredOnly);
     // The prepared row's picture, drawn on the feed's worker meanwhile.
     LiveRowPicture m_livePicture;
     QHash<QString, Measured> m_heights;

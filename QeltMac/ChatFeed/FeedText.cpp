@@ -36,51 +36,84 @@ QString shownText(const QString& text, const QFont& font, double width, int maxL
 
 FeedTextBlock::FeedTextBlock(const QString& text, const QFont& font, double width, int maxLines,
                              const QList<QTextLayout::FormatRange>& formats)
-    : m_layout(std::make_shared<QTextLayout>(shownText(text, font, width, maxLines, !formats.isEmpty()), font))
+    : m_text(std::make_shared<Lines>(
+          Lines{shownText(text, font, width, maxLines, !formats.isEmpty()), font, width, maxLines, formats, nullptr}))
 {
+    const Measure made = layOut(*m_text);
+    m_size = made.size;
+    m_lines = made.lines;
+}
+
+FeedTextBlock FeedTextBlock::measured(const QString& text, const QFont& font, double width,
+                                      const QList<QTextLayout::FormatRange>& formats, const Measure& measure)
+{
+    FeedTextBlock block;
+    block.m_text = std::make_shared<Lines>(Lines{shownText(text, font, width, 0, !formats.isEmpty()), font, width, 0,
+                                                 formats, nullptr});
+    block.m_size = measure.size;
+    block.m_lines = measure.lines;
+    return block;
+}
+
+FeedTextBlock::Measure FeedTextBlock::layOut(Lines& lines)
+{
+    lines.layout = std::make_unique<QTextLayout>(lines.shown, lines.font);
+    QTextLayout& layout = *lines.layout;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
-    m_layout->setTextOption(option);
-    if (!formats.isEmpty())
-        m_layout->setFormats(formats);
-    m_layout->setCacheEnabled(true);
-    m_layout->beginLayout();
+    layout.setTextOption(option);
+    if (!lines.formats.isEmpty())
+        layout.setFormats(lines.formats);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
     double y = 0;
     double widest = 0;
+    int made = 0;
     while (true) {
-        if (maxLines > 0 && m_lines >= maxLines)
+        if (lines.maxLines > 0 && made >= lines.maxLines)
             break;
-        QTextLine line = m_layout->createLine();
+        QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(std::max(1.0, width));
+        line.setLineWidth(std::max(1.0, lines.width));
         line.setPosition(QPointF(0, y));
         y += line.height();
         widest = std::max(widest, line.naturalTextWidth());
-        ++m_lines;
+        ++made;
     }
-    m_layout->endLayout();
-    m_size = QSizeF(std::ceil(std::min(widest, std::max(1.0, width))), std::ceil(y));
+    layout.endLayout();
+    return {QSizeF(std::ceil(std::min(widest, std::max(1.0, lines.width))), std::ceil(y)), made};
+}
+
+const QTextLayout* FeedTextBlock::shaped() const
+{
+    if (!m_text)
+        return nullptr;
+    if (!m_text->layout)
+        layOut(*m_text);
+    return m_text->layout.get();
 }
 
 void FeedTextBlock::draw(QPainter& painter, const QPointF& topLeft, const QColor& color) const
 {
-    if (!m_layout)
+    const QTextLayout* layout = shaped();
+    if (!layout)
         return;
     painter.save();
     painter.setPen(color);
-    for (int i = 0; i < m_lines; ++i)
-        m_layout->lineAt(i).draw(&painter, topLeft);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        layout->lineAt(i).draw(&painter, topLeft);
     painter.restore();
 }
 
 int FeedTextBlock::cursorAt(const QPointF& point) const
 {
-    if (!m_layout)
+    const QTextLayout* layout = shaped();
+    if (!layout)
         return -1;
-    for (int i = 0; i < m_lines; ++i) {
-        const QTextLine line = m_layout->lineAt(i);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
         if (point.y() >= line.y() && point.y() < line.y() + line.height()) {
             if (point.x() < 0 || point.x() > line.naturalTextWidth())
                 return -1;
@@ -92,26 +125,29 @@ int FeedTextBlock::cursorAt(const QPointF& point) const
 
 int FeedTextBlock::cursorNear(const QPointF& point) const
 {
-    if (!m_layout || m_lines == 0)
+    const QTextLayout* layout = shaped();
+    if (!layout || layout->lineCount() == 0)
         return 0;
-    if (point.y() < m_layout->lineAt(0).y())
+    const int count = layout->lineCount();
+    if (point.y() < layout->lineAt(0).y())
         return 0;
-    for (int i = 0; i < m_lines; ++i) {
-        const QTextLine line = m_layout->lineAt(i);
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = layout->lineAt(i);
         if (point.y() < line.y() + line.height())
             return line.xToCursor(std::max(0.0, point.x()), QTextLine::CursorBetweenCharacters);
     }
-    const QTextLine last = m_layout->lineAt(m_lines - 1);
+    const QTextLine last = layout->lineAt(count - 1);
     return last.textStart() + last.textLength();
 }
 
 QList<QRectF> FeedTextBlock::rangeRects(int from, int to) const
 {
     QList<QRectF> rects;
-    if (!m_layout || from >= to)
+    const QTextLayout* layout = shaped();
+    if (!layout || from >= to)
         return rects;
-    for (int i = 0; i < m_lines; ++i) {
-        const QTextLine line = m_layout->lineAt(i);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
         const int start = std::max(from, line.textStart());
         const int end = std::min(to, line.textStart() + line.textLength());
         if (start >= end)
@@ -124,7 +160,7 @@ QList<QRectF> FeedTextBlock::rangeRects(int from, int to) const
 
 QString FeedTextBlock::text() const
 {
-    return m_layout ? m_layout->text() : QString();
+    return m_text ? m_text->shown : QString();
 }
 
 namespace {

@@ -21,14 +21,28 @@ namespace qelt {
 // past its last line ends that line with an ellipsis.
 class FeedTextBlock {
 public:
+    // What laying the text out gave: the widest line and the lines' height, and their count.
+    struct Measure {
+        QSizeF size;
+        int lines = 0;
+        friend bool operator==(const Measure&, const Measure&) = default;
+    };
+
     FeedTextBlock() = default;
     FeedTextBlock(const QString& text, const QFont& font, double width, int maxLines = 0,
                   const QList<QTextLayout::FormatRange>& formats = {});
+    // The same text, measured by a twin laid out elsewhere (a worker's, with a copy of the
+    // font): shaped on this thread only when first drawn or hit-tested.
+    static FeedTextBlock measured(const QString& text, const QFont& font, double width,
+                                  const QList<QTextLayout::FormatRange>& formats, const Measure& measure);
 
     // The widest line and the height of the lines kept.
     QSizeF size() const { return m_size; }
     int lineCount() const { return m_lines; }
-    bool isEmpty() const { return !m_layout || m_lines == 0; }
+    Measure measure() const { return {m_size, m_lines}; }
+    bool isEmpty() const { return !m_text || m_lines == 0; }
+    // Whether its lines are laid out on this thread yet.
+    bool isShaped() const { return m_text && m_text->layout; }
     void draw(QPainter& painter, const QPointF& topLeft, const QColor& color) const;
     // The character under a point relative to the block's top left, or -1.
     int cursorAt(const QPointF& point) const;
@@ -38,10 +52,21 @@ public:
     // The rectangles the characters from..to cover, one per line, relative to the top left.
     QList<QRectF> rangeRects(int from, int to) const;
     QString text() const;
-    const QTextLayout* layout() const { return m_layout.get(); }
+    const QTextLayout* layout() const { return shaped(); }
 
 private:
-    std::shared_ptr<QTextLayout> m_layout;
+    // Shared by the copies of a block: one laid out later is laid out once for all of them.
+    struct Lines {
+        QString shown;
+        QFont font;
+        double width = 0;
+        int maxLines = 0;
+        QList<QTextLayout::FormatRange> formats;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    static Measure layOut(Lines& lines);
+    const QTextLayout* shaped() const;
+    std::shared_ptr<Lines> m_text;
     QSizeF m_size;
     int m_lines = 0;
 };

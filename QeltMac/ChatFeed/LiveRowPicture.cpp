@@ -12,29 +12,61 @@ void LiveRowPicture::setStyle(const FeedStyle& style)
     side->style = style.withFontsOfItsOwn();
     m_side = std::move(side);
     ++m_style;
+    drop();
+}
+
+void LiveRowPicture::drop()
+{
     m_drawing.drop();
+    std::lock_guard lock(m_measured->mutex);
+    ++m_measured->wanted;
+    m_measured->measure.reset();
 }
 
 bool LiveRowPicture::start(const QString& id, quint64 key, const MessageRowInput& input, double width,
                            qreal devicePixelRatio)
 {
     if (!m_side || !MessageRowLayout::drawsOffThread(input)) {
-        m_drawing.drop();
+        drop();
         return false;
+    }
+    quint64 ticket = 0;
+    {
+        std::lock_guard lock(m_measured->mutex);
+        ticket = ++m_measured->wanted;
+        m_measured->measure.reset();
+        m_measured->id = id;
+        m_measured->key = key;
+        m_measured->width = width;
+        m_measured->style = m_style;
     }
     MessageRowInput copy = input;
     // Such a row reads neither; the worker must not reach the main thread's sources.
     copy.videoCards = nullptr;
     copy.contactCards = nullptr;
     m_drawing.start([side = m_side, copy = std::move(copy), width, devicePixelRatio, onWorker = m_onWorker,
-                     drawn = Drawn{id, key, width, m_style, std::nullopt}]() mutable {
+                     measured = m_measured, ticket, drawn = Drawn{id, key, width, m_style, std::nullopt}]() mutable {
         if (onWorker)
             onWorker();
         const MessageRowLayout row(copy, side->style, width, nullptr, &side->keeps);
+        {
+            std::lock_guard lock(measured->mutex);
+            if (measured->wanted == ticket)
+                measured->measure = row.measure();
+        }
         drawn.picture = row.drawPicture(MessageRowState{}, side->style, devicePixelRatio);
         return std::move(drawn);
     });
     return true;
+}
+
+std::optional<MessageRowMeasure> LiveRowPicture::measured(const QString& id, quint64 key, double width) const
+{
+    std::lock_guard lock(m_measured->mutex);
+    if (!m_measured->measure || m_measured->id != id || m_measured->key != key || m_measured->width != width
+        || m_measured->style != m_style)
+        return std::nullopt;
+    return m_measured->measure;
 }
 
 std::optional<MessageRowPicture> LiveRowPicture::take(const QString& id, quint64 key, double width)

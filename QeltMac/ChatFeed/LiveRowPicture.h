@@ -3,8 +3,10 @@
 // goes on. Qt keeps font engines and their glyph caches per thread and per font private
 // part, so the worker lays out a copy of the row of its own, from the same input and width,
 // with the style's fonts copied for it once per style and lines and plates of its own, and
-// draws the picture into an image. The main thread keeps its own layout of the row and
-// takes the picture for the row's first paint, when it is done by then and was made for it.
+// draws the picture into an image. It hands on what it measured of the row's texts as soon
+// as it has laid the row out: the main thread lays out its own row around those measures,
+// without shaping the texts, and takes the picture for the row's first paint, when it is
+// done by then and was made for it.
 
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/MessageRow.h"
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace qelt {
@@ -32,7 +35,11 @@ public:
     // The last row started, when the worker has finished it and it was started for `id`,
     // `key` and `width` in the current style; never waited for. One not finished is dropped.
     std::optional<MessageRowPicture> take(const QString& id, quint64 key, double width);
-    void drop() { m_drawing.drop(); }
+    // What the last row started measured of its texts, once the worker has laid it out
+    // (before it is drawn), when started for `id`, `key` and `width` in the current style;
+    // never waited for. It stays for the picture's row to be made with.
+    std::optional<MessageRowMeasure> measured(const QString& id, quint64 key, double width) const;
+    void drop();
     // Waits for the worker (tests).
     void drain() { m_drawing.drain(); }
 
@@ -49,8 +56,18 @@ private:
         FeedStyle style;
         MessageRowKeeps keeps;
     };
+    struct Measured {
+        std::mutex mutex;
+        quint64 wanted = 0;
+        QString id;
+        quint64 key = 0;
+        double width = 0;
+        quint64 style = 0;
+        std::optional<MessageRowMeasure> measure;
+    };
     std::function<void()> m_onWorker;
     quint64 m_style = 0;
+    std::shared_ptr<Measured> m_measured = std::make_shared<Measured>();
     OffThreadDrawing<Drawn> m_drawing{QStringLiteral("Qelt.FeedRows")};
     // Let go before the drawing's worker ends: its fonts and lines refer to that thread's
     // font engines.

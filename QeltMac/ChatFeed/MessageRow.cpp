@@ -191,7 +191,8 @@ std::vector<VideoLink> videosIn(const QString& text)
 } // namespace
 
 MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width,
-                                   const MessageRowLayout* earlier, MessageRowKeeps* keeps)
+                                   const MessageRowLayout* earlier, MessageRowKeeps* keeps,
+                                   const MessageRowMeasure* measured)
     : m_width(width)
     , m_mine(input.mine)
     , m_tail(input.position.end)
@@ -211,7 +212,7 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
         m_call.emplace(m, input.mine, input.timeText, style);
         main = m_call->size();
     } else {
-        layoutBubble(input, style, columnMax, earlier);
+        layoutBubble(input, style, columnMax, earlier, measured);
         main = m_bubble.size();
     }
     double columnWidth = std::min(columnMax, main.width());
@@ -316,13 +317,25 @@ std::shared_ptr<const FeedLine> MessageRowLayout::line(const QString& text, cons
     return m_keeps ? m_keeps->lines.of(text, font) : FeedLine::of(text, font);
 }
 
-FeedTextBlock MessageRowLayout::textBlock(TextMade made, const MessageRowLayout* earlier)
+MessageRowMeasure MessageRowLayout::measure() const
+{
+    MessageRowMeasure out;
+    if (m_senderRect)
+        out.sender = m_sender.measure();
+    if (m_textMade)
+        out.text = m_text.measure();
+    return out;
+}
+
+FeedTextBlock MessageRowLayout::textBlock(TextMade made, const MessageRowLayout* earlier,
+                                          const std::optional<FeedTextBlock::Measure>& measured)
 {
     if (earlier && earlier->m_textMade && *earlier->m_textMade == made) {
         m_textMade = std::move(made);
         return earlier->m_text;
     }
-    FeedTextBlock block(made.text, made.font, made.width, 0, made.formats);
+    FeedTextBlock block = measured ? FeedTextBlock::measured(made.text, made.font, made.width, made.formats, *measured)
+                                   : FeedTextBlock(made.text, made.font, made.width, 0, made.formats);
     m_textMade = std::move(made);
     return block;
 }
@@ -337,7 +350,7 @@ double MessageRowLayout::timeWidth(const QFont& font, const MessageRowLayout* ea
 }
 
 void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax,
-                                    const MessageRowLayout* earlier)
+                                    const MessageRowLayout* earlier, const MessageRowMeasure* measured)
 {
     const ChatMessage& m = input.message;
     const QString text = m.text.value_or(QString());
@@ -358,7 +371,9 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     std::vector<Item> items;
     if (!input.mine && input.groupLayout && input.position.start) {
         m_senderColor = senderColor(m.senderId, style.isDark());
-        m_sender = FeedTextBlock(input.senderName, style.footnoteSemibold, w);
+        m_sender = measured && measured->sender
+            ? FeedTextBlock::measured(input.senderName, style.footnoteSemibold, w, {}, *measured->sender)
+            : FeedTextBlock(input.senderName, style.footnoteSemibold, w);
         items.push_back({Child::sender, m_sender.size()});
     }
     if (m.forwardedFrom && !m.forwardedFrom->isEmpty())
@@ -380,7 +395,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     }
     if (!text.isEmpty()) {
         if (m_emojiOnly) {
-            m_text = textBlock({text, style.emojiOnly, w, {}}, earlier);
+            m_text = textBlock({text, style.emojiOnly, w, {}}, earlier, measured ? measured->text : std::nullopt);
             items.push_back({Child::text, m_text.size()});
         } else {
             QList<QTextLayout::FormatRange> formats;
@@ -402,7 +417,8 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
                 f.setBackground(QColor::fromRgbF(1, 1, 0, 0.55f));
                 formats.append({int(start), int(length), f});
             }
-            m_text = textBlock({text, style.body, std::max(1.0, w - 2 * m_insets.inner), std::move(formats)}, earlier);
+            m_text = textBlock({text, style.body, std::max(1.0, w - 2 * m_insets.inner), std::move(formats)}, earlier,
+                               measured ? measured->text : std::nullopt);
             items.push_back({Child::text, m_text.size() + QSizeF(2 * m_insets.inner, 0)});
         }
     }

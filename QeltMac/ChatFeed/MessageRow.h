@@ -127,6 +127,13 @@ struct MessageRowKeeps {
     BubblePlates plates;
 };
 
+// What a twin of a row laid out elsewhere (on a worker, from the same input and width in
+// the same style) measured of its texts: a row given it shapes its own only when they are
+// first drawn or hit-tested.
+struct MessageRowMeasure {
+    std::optional<FeedTextBlock::Measure> sender, text;
+};
+
 // A row's picture drawn apart from the layout that shows it (on a worker, from a copy of
 // the row), with what it was drawn for.
 struct MessageRowPicture {
@@ -141,9 +148,10 @@ public:
     // `earlier`, the same message's layout before a change, lends its laid-out text when
     // everything that text was made of is the same: a row whose place in its series or
     // delivery word moved is laid out again around the text it had. `keeps`: a worker's
-    // own (none: the main thread's).
+    // own (none: the main thread's). `measured`: what a twin of the row measured.
     MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width,
-                     const MessageRowLayout* earlier = nullptr, MessageRowKeeps* keeps = nullptr);
+                     const MessageRowLayout* earlier = nullptr, MessageRowKeeps* keeps = nullptr,
+                     const MessageRowMeasure* measured = nullptr);
 
     // Whether the row's layout and drawing use only its input, the style and the keeps
     // given, none of the main thread's caches or sources: a text message's without
@@ -156,6 +164,8 @@ public:
 
     double height() const { return m_height; }
     double width() const { return m_width; }
+    // What a twin of the row made of the same input is given to lay out as this one is.
+    MessageRowMeasure measure() const;
     // Rectangles relative to the row's top left; the row spans the feed's padded width.
     QRectF bubbleRect() const { return m_bubble; } // the call card for a call record
     QRectF columnRect() const { return m_column; }
@@ -271,7 +281,7 @@ private:
     std::vector<QRectF> inRow(std::vector<QRectF> rects) const;
 
     void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax,
-                      const MessageRowLayout* earlier);
+                      const MessageRowLayout* earlier, const MessageRowMeasure* measured);
     // The avatar's look, whole: the last row of a series shows its sender's, the others none.
     void lookOfAvatar(const MessageRowInput& input, const FeedStyle& style);
 
@@ -283,7 +293,8 @@ private:
         QList<QTextLayout::FormatRange> formats;
         friend bool operator==(const TextMade&, const TextMade&) = default;
     };
-    FeedTextBlock textBlock(TextMade made, const MessageRowLayout* earlier);
+    FeedTextBlock textBlock(TextMade made, const MessageRowLayout* earlier,
+                            const std::optional<FeedTextBlock::Measure>& measured);
     double timeWidth(const QFont& font, const MessageRowLayout* earlier);
 
     double m_width = 0;

@@ -346,10 +346,11 @@ TEST(ChatFeedView, AChangeAtTheEndShowsEveryRowAsABuildOfTheWholeListDoes)
         }
 }
 
-// The row of a live message laid out and drawn while its write is under way is the one
-// shown once the message comes as it was told, painted from the picture the feed's worker
-// drew of it and taken without its input gathered again, and otherwise lends what still
-// holds: the feed shows what a feed told nothing ahead shows.
+// The row of a live message laid out and drawn on the feed's worker while its write is under
+// way is the one shown once the message comes as it was told: made around what the worker
+// measured of it, painted from the picture the worker drew and taken without its input
+// gathered again, and otherwise lends what still holds: the feed shows what a feed told
+// nothing ahead shows.
 TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
 {
     const auto at = [](qint64 minutes) { return Date::fromMicroseconds(kNow.microsecondsSinceEpoch + minutes * 60'000'000); };
@@ -417,33 +418,39 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
                 picture(h);
                 picture(told);
                 Q_EMIT told.room.liveMessageComing(live);
-                const MessageRowLayout* ahead = told.feed->preparedRow(live.id);
-                ASSERT_TRUE(ahead) << name;
-                // Its picture is drawn on the feed's worker meanwhile.
-                EXPECT_FALSE(ahead->hasCachedPicture()) << name;
+                ASSERT_TRUE(told.feed->hasPreparedRow(live.id)) << name;
+                // It is laid out and drawn on the feed's worker meanwhile.
                 told.feed->finishLiveRowPicture();
-                const auto* aheadText = ahead->textBlock().layout();
                 int askedOnShow = 0;
+                bool shapedOnShow = false;
                 for (Harness* feed : {&h, &told}) {
                     c.meanwhile(*feed);
                     settle();
                     *asked = 0;
                     append(feed->room, live);
+                    if (feed == &told) {
+                        const MessageRowLayout* made = told.feed->rowLayout(live.id);
+                        ASSERT_TRUE(made) << name;
+                        shapedOnShow = made->textBlock().isShaped();
+                    }
                     settle();
                     askedOnShow = *asked;
                 }
                 EXPECT_EQ(askedOnShow == 0, c.taken) << name;
                 const MessageRowLayout* shown = told.feed->rowLayout(live.id);
                 ASSERT_TRUE(shown) << name;
-                EXPECT_EQ(shown == ahead, c.taken) << name;
-                EXPECT_EQ(shown->textBlock().layout() == aheadText, c.textLent) << name;
-                EXPECT_FALSE(told.feed->preparedRow(live.id)) << name;
+                // Made around what the worker measured of its text, or around that text lent
+                // on: its text is not shaped here as it shows.
+                EXPECT_EQ(!shapedOnShow, c.textLent) << name;
+                EXPECT_FALSE(told.feed->hasPreparedRow(live.id)) << name;
                 EXPECT_EQ(told.feed->rowRect(live.id), h.feed->rowRect(live.id)) << name;
                 EXPECT_EQ(told.feed->contentHeight(), h.feed->contentHeight()) << name;
                 EXPECT_EQ(told.bar()->value(), h.bar()->value()) << name;
                 EXPECT_TRUE(picture(told) == picture(h)) << name;
-                // The row shown as it was told paints the worker's picture; any other, its own.
+                // The row shown as it was told paints the worker's picture, its text never
+                // shaped here; any other paints its own.
                 EXPECT_EQ(shown->pictureWasTaken(), c.taken) << name;
+                EXPECT_EQ(shown->textBlock().isShaped(), !c.taken) << name;
             }
 }
 
@@ -462,7 +469,7 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadMovesTheRangeOnceAsItsMessageComes)
     ChatMessage live = text(u"live"_qs, FeedSamples::peer, u"Живое сообщение, пришло только что"_qs,
                             Date::fromMicroseconds(start.back().createdAt.microsecondsSinceEpoch + 1'000'000));
     Q_EMIT h.room.liveMessageComing(live);
-    ASSERT_TRUE(h.feed->preparedRow(live.id));
+    ASSERT_TRUE(h.feed->hasPreparedRow(live.id));
     int moves = 0;
     QObject::connect(h.bar(), &QScrollBar::rangeChanged, [&moves] { ++moves; });
     std::vector<ChatMessage> next(h.room.messages().begin(), h.room.messages().end());
@@ -481,7 +488,7 @@ TEST(ChatFeedView, NoRowIsLaidOutAheadWhereItWouldNotShowAtOnce)
     Harness h(FeedSamples::history(120, kNow));
     const ChatMessage shown = h.room.messages().back();
     Q_EMIT h.room.liveMessageComing(shown);
-    EXPECT_FALSE(h.feed->preparedRow(shown.id));
+    EXPECT_FALSE(h.feed->hasPreparedRow(shown.id));
     ChatMessage live = shown;
     live.id = u"live"_qs;
     live.createdAt = Date::fromMicroseconds(shown.createdAt.microsecondsSinceEpoch + 1'000'000);
@@ -489,7 +496,7 @@ TEST(ChatFeedView, NoRowIsLaidOutAheadWhereItWouldNotShowAtOnce)
     h.wheelUp();
     ASSERT_FALSE(h.feed->isAtBottom());
     Q_EMIT h.room.liveMessageComing(live);
-    EXPECT_FALSE(h.feed->preparedRow(live.id));
+    EXPECT_FALSE(h.feed->hasPreparedRow(live.id));
 }
 
 TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)

@@ -278,6 +278,53 @@ TEST(FeedTextBlock, EachNewlineStartsALineAndKeepsItsPlace)
     }
 }
 
+// A block given what a twin measured of its text shapes it only when first drawn or
+// hit-tested, once for all its copies, and then draws, hit-tests and selects as a block
+// laid out at once.
+TEST(FeedTextBlock, ABlockMeasuredElsewhereShapesItsTextWhenFirstNeeded)
+{
+    const QFont font = FeedStyle::light().body;
+    QTextCharFormat link;
+    link.setFontUnderline(true);
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+        QList<QTextLayout::FormatRange> formats;
+    };
+    const QString words = u"Завтра собираемся у бабушки в шесть, не опаздывайте, возьмите пирог и фотографии"_qs;
+    const Case cases[] = {
+        {"one line", u"Привет!"_qs, 300, {}},
+        {"wrapped", words, 160, {}},
+        {"lines of their own", u"раз\nдва\n\nчетыре"_qs, 300, {}},
+        {"formatted", words, 200, {{7, 10, link}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FeedTextBlock here(c.text, font, c.width, 0, c.formats);
+        const FeedTextBlock later = FeedTextBlock::measured(c.text, font, c.width, c.formats, here.measure());
+        const FeedTextBlock copy = later;
+        EXPECT_EQ(later.size(), here.size());
+        EXPECT_EQ(later.lineCount(), here.lineCount());
+        EXPECT_EQ(later.text(), here.text());
+        EXPECT_FALSE(later.isShaped());
+        const QPointF inside(12, here.size().height() - 4);
+        EXPECT_EQ(later.cursorAt(inside), here.cursorAt(inside));
+        EXPECT_TRUE(copy.isShaped());
+        EXPECT_EQ(copy.layout(), later.layout());
+        EXPECT_EQ(later.cursorNear(QPointF(c.width, 1e6)), here.cursorNear(QPointF(c.width, 1e6)));
+        EXPECT_EQ(later.rangeRects(2, int(c.text.size()) - 1), here.rangeRects(2, int(c.text.size()) - 1));
+        const auto drawn = [&](const FeedTextBlock& block) {
+            QImage image(QSize(int(c.width) + 4, int(here.size().height()) + 4), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            block.draw(painter, QPointF(2, 2), Qt::black);
+            return image;
+        };
+        EXPECT_TRUE(drawn(later) == drawn(here));
+    }
+}
+
 // A kept line against the painter's own drawing of the same text in the same rectangle:
 // the same pixels and width, wherever the rectangle falls within a pixel, in either
 // pixel ratio and direction, and for the texts the painter treats as more than text (a

@@ -134,6 +134,16 @@ TEST(LiveRowPicture, TheWorkersRowLaysOutAndDrawsAsTheMainThreadsOwn)
             const QImage drawnHere = shot(fresh, style, r.dpr);
             EXPECT_FALSE(fresh.pictureWasTaken());
             EXPECT_TRUE(fromWorker == drawnHere);
+
+            // A row made around what the worker measured lays out as one laid out here, its
+            // texts shaped only when it draws them itself, and then as here.
+            const std::optional<MessageRowMeasure> measured = live.measured(u"live"_qs, 7, width);
+            ASSERT_TRUE(measured);
+            const MessageRowLayout around(in, style, width, nullptr, nullptr, &*measured);
+            EXPECT_TRUE(Geometry::of(around) == Geometry::of(fresh));
+            EXPECT_FALSE(around.textBlock().isShaped());
+            EXPECT_TRUE(shot(around, style, r.dpr) == drawnHere);
+            EXPECT_TRUE(around.textBlock().isShaped());
         }
     }
 }
@@ -164,11 +174,20 @@ TEST(LiveRowPicture, APictureIsTakenOnlyForTheRowItWasMadeFor)
         live.drain();
         if (a.restyled)
             live.setStyle(FeedStyle::dark());
+        // What it measured, too, is for that row alone; it stays for the row to be made.
+        EXPECT_EQ(live.measured(a.id, a.key, a.width).has_value(), a.taken) << a.name;
         EXPECT_EQ(live.take(a.id, a.key, a.width).has_value(), a.taken) << a.name;
+        EXPECT_EQ(live.measured(a.id, a.key, a.width).has_value(), a.taken) << a.name;
         // Taken or not, asked once.
         EXPECT_FALSE(live.take(u"live"_qs, 7, width)) << a.name;
         live.setStyle(style);
     }
+    // A row given up takes nothing of it.
+    ASSERT_TRUE(live.start(u"live"_qs, 7, in, width, 1.0));
+    live.drain();
+    live.drop();
+    EXPECT_FALSE(live.measured(u"live"_qs, 7, width));
+    EXPECT_FALSE(live.take(u"live"_qs, 7, width));
 
     // What the first paint finds unlike the picture: another pixel ratio, a highlight (a
     // transparent backdrop), another row's geometry. The row draws its own.
@@ -242,6 +261,8 @@ TEST(LiveRowPicture, APictureNotDoneByTheFirstPaintIsDropped)
     live.setStyle(style);
     const MessageRowInput in = input(message(u"a"_qs, u"Привет! Встречаемся завтра."_qs), false, {false, true});
     ASSERT_TRUE(live.start(u"live"_qs, 7, in, width, 1.0));
+    // Nothing is measured before the worker has laid the row out.
+    EXPECT_FALSE(live.measured(u"live"_qs, 7, width));
     MessageRowLayout row(in, style, width);
     int asked = 0;
     row.expectPicture([&] {
