@@ -194,6 +194,9 @@ Q_SIGNALS:
     // A live message the room shows once its write answers, newer than those shown and the
     // only one waiting: a view may lay out its row meanwhile. The rest of a burst are not told.
     void liveMessageComing(const qelt::ChatMessage& message);
+    // A lone frame naming a message event begins to be read, before anyone hears of it: it
+    // may bring a live message of this chat (or of another), and a view may ready itself.
+    void messageFrameComing();
 };
 
 } // namespace qelt

@@ -92,6 +92,10 @@ void ChatRoomModel::open()
                                        deliver(event, call);
                                }),
     };
+    events->subscribeMessageFrames(this, [self] {
+        if (self && !self->m_isClosed)
+            Q_EMIT self->messageFrameComing();
+    });
 }
 
 QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)

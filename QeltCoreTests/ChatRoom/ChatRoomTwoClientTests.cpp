@@ -62,6 +62,32 @@ protected:
     std::unique_ptr<RoomDevice> boris;
 };
 
+// An open chat tells its views as a message frame begins to be read, before the message
+// shows (a view readies its drawing meanwhile); a closed one tells nothing.
+TEST_F(RoomTwoClientTest, AnOpenChatTellsOfAMessageFrameBeforeItsMessageShows)
+{
+    test::TestRoom& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
+    test::TestRoom& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
+    std::vector<int> shownAtTell; // how many of the text Alice's chat showed at each tell
+    const QString text = QStringLiteral("Сейчас приду");
+    QObject context;
+    QObject::connect(&a, &ChatPaneRoom::messageFrameComing, &context,
+                     [&] { shownAtTell.push_back(alice->count(text)); });
+    ASSERT_TRUE(b.sendText(text));
+    ASSERT_TRUE(waitUntil([&] { return alice->count(text) == 1; }));
+    ASSERT_FALSE(shownAtTell.empty());
+    EXPECT_EQ(shownAtTell.front(), 0);
+    runTask(a.settle());
+    a.close();
+    shownAtTell.clear();
+    int frames = 0;
+    QObject::connect(alice->socket.get(), &SocketService::frames, &context, [&] { ++frames; });
+    ASSERT_TRUE(b.sendText(QStringLiteral("Уже иду")));
+    ASSERT_TRUE(waitUntil([&] { return frames > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownAtTell.empty());
+}
+
 TEST_F(RoomTwoClientTest, AMessageArrivesOnceItsEditAndDeletionFollowAndTheReadMovesTheTicks)
 {
     test::TestRoom& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));

@@ -170,6 +170,12 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
     m_livePicture.setStyle(m_style);
+    // The live row is made around what the worker measured as soon as it has, while the
+    // main thread would only wait for the write.
+    m_livePicture.whenMeasured([this] {
+        if (m_prepared)
+            makePreparedLayout(true);
+    });
     verticalScrollBar()->setSingleStep(40);
     // The senders' avatars glow while they are online; those on screen are kept current.
     // Only a group's rows show them: a direct chat's feed has none to look for after a change.
@@ -311,6 +317,11 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     if (m_room) {
         connect(m_room, &ChatPaneRoom::messagesChanged, this, &ChatFeedView::rebuildMessages);
         connect(m_room, &ChatPaneRoom::liveMessageComing, this, &ChatFeedView::prepareLiveRow);
+        // The row's worker wakes while the frame is read, not once the row is handed to it.
+        connect(m_room, &ChatPaneRoom::messageFrameComing, this, [this] {
+            if (m_paintedOnce && showsLiveRowsAhead())
+                m_livePicture.expect();
+        });
         // The older row and the typing row are rows of their own: the messages' rows keep.
         connect(m_room, &ChatPaneRoom::hasMoreOlderChanged, this, &ChatFeedView::rebuildMessages);
         connect(m_room, &ChatPaneRoom::typersChanged, this, &ChatFeedView::rebuildMessages);
@@ -1042,13 +1053,12 @@ void ChatFeedView::prepareLiveRow(const ChatMessage& message)
 {
     m_prepared.reset();
     m_livePicture.drop();
-    // Only where the row will show at once: at the bottom of a feed on screen.
-    if (m_detached || !m_room || !isVisible() || !m_atBottom || m_index.contains(message.id))
+    if (!showsLiveRowsAhead() || m_index.contains(message.id))
         return;
     const std::span<const ChatMessage> shown = m_room->messages();
     if (shown.empty())
         return;
-    // The worker wakes while the row's input is gathered.
+    // The worker wakes while the row's input is gathered, when not woken yet.
     if (m_paintedOnce)
         m_livePicture.expect();
     // Its place in its series beside the message that will stand before it, and the
@@ -1081,9 +1091,20 @@ void ChatFeedView::prepareLiveRow(const ChatMessage& message)
                           photo};
 }
 
+bool ChatFeedView::showsLiveRowsAhead() const
+{
+    // Only where the row will show at once: at the bottom of a feed on screen.
+    return !m_detached && m_room && isVisible() && m_atBottom;
+}
+
 bool ChatFeedView::hasPreparedRow(const QString& messageId) const
 {
     return m_prepared && m_prepared->id == messageId;
+}
+
+const MessageRowLayout* ChatFeedView::preparedRow(const QString& messageId) const
+{
+    return hasPreparedRow(messageId) ? m_prepared->layout.get() : nullptr;
 }
 
 bool ChatFeedView::holdsButPosition(const Measured& known, const ChatMessage& message) const

@@ -176,6 +176,8 @@ public:
     // Whether a row of a live message is prepared ahead, before the room shows the message;
     // not once taken or given up.
     bool hasPreparedRow(const QString& messageId) const;
+    // Its layout, once made here (around the worker's measures, or laid out here).
+    const MessageRowLayout* preparedRow(const QString& messageId) const;
     // Waits for the live row's picture being drawn on the feed's worker (tests).
     void finishLiveRowPicture() { m_livePicture.drain(); }
     std::vector<ItemKind> itemKinds() const;
@@ -336,6 +338,8 @@ private:
     double measure(std::size_t index);
     const MessageRowLayout* layoutFor(std::size_t index);
     void prepareLiveRow(const ChatMessage& message);
+    // Whether a live message's row would show at once, and is laid out ahead.
+    bool showsLiveRowsAhead() const;
     // The senders' avatars of the rows in `area` of the viewport, with their circles;
     // their decorations over the painted rows.
     std::vector<RowAvatarDecorations::OnScreen> senderAvatars(const QRect& area);

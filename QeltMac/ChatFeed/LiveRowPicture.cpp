@@ -45,15 +45,27 @@ bool LiveRowPicture::start(const QString& id, quint64 key, const MessageRowInput
     copy.videoCards = nullptr;
     copy.contactCards = nullptr;
     m_drawing.start([side = m_side, copy = std::move(copy), width, devicePixelRatio, onWorker = m_onWorker,
-                     measured = m_measured, ticket, drawn = Drawn{id, key, width, m_style, std::nullopt}]() mutable {
+                     measured = m_measured, ticket, notifier = m_notifier.get(), notified = &m_whenMeasured, drawn = Drawn{id, key, width, m_style, std::nullopt}]() mutable {
         if (onWorker)
             onWorker();
         const MessageRowLayout row(copy, side->style, width, nullptr, &side->keeps);
+        bool told = false;
         {
             std::lock_guard lock(measured->mutex);
-            if (measured->wanted == ticket)
+            if (measured->wanted == ticket) {
                 measured->measure = row.measure();
+                told = true;
+            }
         }
+        // The owner and its notifier outlive this job.
+        if (told)
+            QMetaObject::invokeMethod(
+                notifier,
+                [notified] {
+                    if (*notified)
+                        (*notified)();
+                },
+                Qt::QueuedConnection);
         drawn.picture = row.drawPicture(MessageRowState{}, side->style, devicePixelRatio);
         return std::move(drawn);
     });

@@ -12,6 +12,8 @@
 #include "ChatFeed/MessageRow.h"
 #include "ViewKit/OffThreadDrawing.h"
 
+#include <QtCore/QObject>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,9 @@ public:
     void setStyle(const FeedStyle& style);
     // A row is about to be started: the worker wakes ahead of it.
     void expect() { m_drawing.expect(); }
+    // `measured` runs on this thread, in a later turn, each time the worker has measured a
+    // row started here (see measured()).
+    void whenMeasured(std::function<void()> measured) { m_whenMeasured = std::move(measured); }
     // Draws the row of `input` at `width` as its first paint at `devicePixelRatio` keeps it
     // (MessageRowState{}), for the row known by `id` and `key`. False, starting nothing, for
     // a row whose drawing needs the main thread (MessageRowLayout::drawsOffThread).
@@ -68,6 +73,10 @@ private:
     std::function<void()> m_onWorker;
     quint64 m_style = 0;
     std::shared_ptr<Measured> m_measured = std::make_shared<Measured>();
+    std::function<void()> m_whenMeasured;
+    // Of this thread: the worker's word that a row is measured is posted to it. Outlives
+    // the drawing's worker, whose jobs have all ended by the time it goes.
+    std::unique_ptr<QObject> m_notifier = std::make_unique<QObject>();
     OffThreadDrawing<Drawn> m_drawing{QStringLiteral("Qelt.FeedRows")};
     // Let go before the drawing's worker ends: its fonts and lines refer to that thread's
     // font engines.

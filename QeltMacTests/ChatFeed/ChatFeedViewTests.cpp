@@ -419,8 +419,14 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
                 picture(told);
                 Q_EMIT told.room.liveMessageComing(live);
                 ASSERT_TRUE(told.feed->hasPreparedRow(live.id)) << name;
-                // It is laid out and drawn on the feed's worker meanwhile.
+                // It is laid out and drawn on the feed's worker meanwhile; once the worker has
+                // measured it, the row is made here around its measures, its text unshaped.
+                EXPECT_FALSE(told.feed->preparedRow(live.id)) << name;
                 told.feed->finishLiveRowPicture();
+                settle();
+                const MessageRowLayout* ahead = told.feed->preparedRow(live.id);
+                ASSERT_TRUE(ahead) << name;
+                EXPECT_FALSE(ahead->textBlock().isShaped()) << name;
                 int askedOnShow = 0;
                 bool shapedOnShow = false;
                 for (Harness* feed : {&h, &told}) {
@@ -439,6 +445,7 @@ TEST(ChatFeedView, ALiveRowLaidOutAheadShowsAsOneLaidOutWhenItsMessageCame)
                 EXPECT_EQ(askedOnShow == 0, c.taken) << name;
                 const MessageRowLayout* shown = told.feed->rowLayout(live.id);
                 ASSERT_TRUE(shown) << name;
+                EXPECT_EQ(shown == ahead, c.taken) << name;
                 // Made around what the worker measured of its text, or around that text lent
                 // on: its text is not shaped here as it shows.
                 EXPECT_EQ(!shapedOnShow, c.textLent) << name;

@@ -4,6 +4,7 @@
 
 #include "ChatFeed/LiveRowPicture.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
@@ -260,6 +261,8 @@ TEST(LiveRowPicture, APictureNotDoneByTheFirstPaintIsDropped)
     const FeedStyle style = FeedStyle::light();
     live.setStyle(style);
     const MessageRowInput in = input(message(u"a"_qs, u"Привет! Встречаемся завтра."_qs), false, {false, true});
+    int told = 0;
+    live.whenMeasured([&] { ++told; });
     ASSERT_TRUE(live.start(u"live"_qs, 7, in, width, 1.0));
     // Nothing is measured before the worker has laid the row out.
     EXPECT_FALSE(live.measured(u"live"_qs, 7, width));
@@ -273,6 +276,11 @@ TEST(LiveRowPicture, APictureNotDoneByTheFirstPaintIsDropped)
     EXPECT_FALSE(row.pictureWasTaken());
     release.set_value();
     live.drain();
+    // Once it has, the owner is told on its own thread, in a later turn.
+    EXPECT_EQ(told, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(live.measured(u"live"_qs, 7, width));
     // Finished after the paint: kept for no one, and the row is not asked again.
     EXPECT_FALSE(live.take(u"live"_qs, 7, width));
     EXPECT_TRUE(shot(row, style, 1.0) == first);
