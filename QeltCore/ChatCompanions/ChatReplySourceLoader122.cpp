@@ -148,6 +148,11 @@ QCoro::Task<void> ChatReplySourceLoader122::startJobsPass()
         m_startAgain = false;
         if (!mayStart())
             break;
+        // A pass that would start nothing reads nothing: a chat on screen refreshes the
+        // demand with every row that comes.
+        if (m_jobs.size() >= jobLimit
+            || std::all_of(m_wanted.cbegin(), m_wanted.cend(), [this](const QString& id) { return m_attempted.contains(id); }))
+            break;
         auto reading = m_store.sessionGeneration();
         const qint64 generation = co_await std::move(reading);
         if (!self)

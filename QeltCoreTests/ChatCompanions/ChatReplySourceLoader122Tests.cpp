@@ -146,6 +146,31 @@ TEST_F(ReplySourceLoaderTest, AtMostTwoFetchesAndTheThirdWhenOneEnds)
     EXPECT_EQ(store.written, (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
 }
 
+// A chat on screen refreshes the demand with every row that comes: a refresh that brings
+// no source not tried yet reads nothing of the database.
+TEST_F(ReplySourceLoaderTest, ARefreshWithNothingNewToStartReadsNothing)
+{
+    make();
+    want({});
+    settleEvents();
+    EXPECT_EQ(store.reads, 0);
+    want({QStringLiteral("a")});
+    EXPECT_TRUE(waitUntil([&] { return network.started.size() == 1; }));
+    const int afterFirst = store.reads;
+    EXPECT_GT(afterFirst, 0);
+    want({QStringLiteral("a")});
+    network.answer(QStringLiteral("a"));
+    EXPECT_TRUE(waitUntil([&] { return store.written == QStringList{QStringLiteral("a")}; }));
+    want({QStringLiteral("a")});
+    settleEvents();
+    EXPECT_EQ(store.reads, afterFirst);
+    // A source not tried yet is looked up.
+    want({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_TRUE(waitUntil([&] { return network.started.size() == 2; }));
+    EXPECT_GT(store.reads, afterFirst);
+    EXPECT_EQ(network.started.back(), u"b");
+}
+
 TEST_F(ReplySourceLoaderTest, SourcesTheDatabaseShowsAreNotFetched)
 {
     auto stored = [](const QString& id, bool hidden, std::optional<Date> clearedAt) {

@@ -31,10 +31,17 @@ struct FakeReplySourceStore final : ChatReplySourceStore122 {
     std::function<void()> onChange;
     std::function<void()>* observer = nullptr;
 
-    QCoro::Task<qint64> sessionGeneration() override { co_return generation; }
+    // How often the database was read.
+    int reads = 0;
+    QCoro::Task<qint64> sessionGeneration() override
+    {
+        ++reads;
+        co_return generation;
+    }
     QCoro::Task<std::optional<AnimationMessage121>> animationMessage121(QString, QString messageId, QString,
                                                                         qint64) override
     {
+        ++reads;
         const auto it = messages.find(messageId);
         if (it == messages.end())
             co_return std::nullopt;
