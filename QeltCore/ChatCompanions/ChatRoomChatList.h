@@ -49,7 +49,7 @@ public:
     // The chat's read tail over the window (its server messages), or, without one,
     // over what the database holds; none without a summary or an answer.
     virtual QCoro::Task<std::optional<ChatReadTail121>>
-    makeReadTail121(QString chatId, std::optional<std::vector<ChatMessage>> window) = 0;
+    makeReadTail121(QString chatId, std::optional<ChatReadWindow121> window) = 0;
     // The chat's current read-intent number; 0 when none.
     virtual quint64 readIntent(const QString& chatId) const = 0;
     // Present once the push-target sync has it.

@@ -34,7 +34,7 @@ QCoro::Task<std::optional<ChatReadTail121>> ChatListStore::beginReadIntent121(QS
 }
 
 QCoro::Task<std::optional<ChatReadTail121>>
-ChatListStore::makeReadTail121(QString chatId, std::optional<std::vector<ChatMessage>> messages)
+ChatListStore::makeReadTail121(QString chatId, std::optional<ChatReadWindow121> window)
 {
     QPointer<ChatListStore> self(this);
     // The intent belongs to the moment the tail is asked for; a read begun meanwhile wins.
@@ -59,14 +59,9 @@ ChatListStore::makeReadTail121(QString chatId, std::optional<std::vector<ChatMes
     ChatReadTail121 tail;
     tail.value = *row;
     tail.intent = intent;
-    if (messages) {
-        for (const ChatMessage& message : *messages) {
-            if (message.isLocal())
-                continue;
-            tail.knownIDs.insert(message.id);
-            if (!tail.localBoundary || message.createdAt > *tail.localBoundary)
-                tail.localBoundary = message.createdAt;
-        }
+    if (window) {
+        tail.knownIDs = std::move(window->ids);
+        tail.localBoundary = window->newest;
     } else {
         auto reading = m_store.lookups().latestMessageIds(chatId);
         const std::optional<ChatMessageLookups::LatestIds> latest = co_await std::move(reading);

@@ -200,7 +200,7 @@ public:
     quint64 readIntent121(const QString& chatId) const { return m_readIntents121.value(chatId, 0); }
     QCoro::Task<std::optional<ChatReadTail121>> beginReadIntent121(QString chatId);
     QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
-                                                                std::optional<std::vector<ChatMessage>> messages);
+                                                                std::optional<ChatReadWindow121> window);
     // Marks the chat read locally (database and list); sends nothing. With a tail, only
     // while the tail is the chat's newest intent and still holds.
     QCoro::Task<bool> markLocalRead(QString chatId, std::optional<ChatReadTail121> tail,

@@ -68,7 +68,7 @@ QCoro::Task<void> ChatRoomModel::tryRead()
     const std::optional<QString> newestId = newest ? std::optional<QString>(newest->id) : std::nullopt;
     const std::optional<Date> newestAt = newest ? std::optional<Date>(newest->createdAt) : std::nullopt;
     const QString key = newestId.value_or(QStringLiteral("empty"));
-    auto making = m_deps.chatList->makeReadTail121(m_config.chatId, m_messages.copy());
+    auto making = m_deps.chatList->makeReadTail121(m_config.chatId, ChatReadWindow121::of(m_messages.rows()));
     const std::optional<ChatReadTail121> tail = co_await std::move(making);
     if (!self)
         co_return;
@@ -125,7 +125,7 @@ QCoro::Task<bool> ChatRoomModel::readTailStillCurrent(std::optional<QString> new
     const ChatMessage* newest = newestServerMessage();
     if (newest ? (newestId != newest->id || !m_readViewport.contains(newest->id)) : (newestId || m_loadingLatest))
         co_return false;
-    auto making = m_deps.chatList->makeReadTail121(m_config.chatId, m_messages.copy());
+    auto making = m_deps.chatList->makeReadTail121(m_config.chatId, ChatReadWindow121::of(m_messages.rows()));
     const std::optional<ChatReadTail121> fresh = co_await std::move(making);
     if (!self || !fresh || !tail.stillHolds(fresh->value))
         co_return false;

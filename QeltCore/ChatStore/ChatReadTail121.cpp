@@ -2,6 +2,20 @@
 
 namespace qelt {
 
+ChatReadWindow121 ChatReadWindow121::of(std::span<const ChatMessage> messages)
+{
+    ChatReadWindow121 window;
+    window.ids.reserve(qsizetype(messages.size()));
+    for (const ChatMessage& message : messages) {
+        if (message.isLocal())
+            continue;
+        window.ids.insert(message.id);
+        if (!window.newest || message.createdAt > *window.newest)
+            window.newest = message.createdAt;
+    }
+    return window;
+}
+
 bool ChatReadTail121::stillHolds(const ChatSummary& fresh) const
 {
     if (fresh.id != value.id || fresh.clearedAt != value.clearedAt)

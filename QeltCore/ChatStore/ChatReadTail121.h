@@ -5,6 +5,7 @@
 // holds for it, and the database confirms it only while it knows every stored server
 // message of the tail's range.
 
+#include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "Values/Date.h"
 
@@ -12,8 +13,17 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <span>
 
 namespace qelt {
+
+// The server messages a reader had in the window it saw: their ids and the newest time
+// among them (what a read tail keeps of the window, without the window's messages).
+struct ChatReadWindow121 {
+    QSet<QString> ids;
+    std::optional<Date> newest;
+    static ChatReadWindow121 of(std::span<const ChatMessage> messages);
+};
 
 struct ChatReadTail121 {
     ChatSummary value;

@@ -127,7 +127,7 @@ TEST_F(CompanionsServerTest, TheStandardDependenciesOfAChatPane)
     struct ChatList final : ChatRoomChatList {
         std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
         void refreshSoon() override {}
-        QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<std::vector<ChatMessage>>) override
+        QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<ChatReadWindow121>) override
         {
             co_return std::nullopt;
         }

@@ -53,7 +53,7 @@ public:
     std::optional<std::vector<ChatSummary>> chats() const override { return m_store.chats(); }
     void refreshSoon() override { m_store.refreshSoon(); }
     QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
-                                                                std::optional<std::vector<ChatMessage>> window) override
+                                                                std::optional<ChatReadWindow121> window) override
     {
         return m_store.makeReadTail121(std::move(chatId), std::move(window));
     }

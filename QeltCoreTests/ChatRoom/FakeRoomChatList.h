@@ -13,7 +13,7 @@ namespace qelt::test {
 struct FakeRoomChatList final : ChatRoomChatList {
     std::optional<std::vector<ChatSummary>> chats() const override { return list; }
     void refreshSoon() override { ++refreshes; }
-    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<std::vector<ChatMessage>>) override
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<ChatReadWindow121>) override
     {
         co_return std::nullopt;
     }

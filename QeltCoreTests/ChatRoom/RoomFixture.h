@@ -31,14 +31,12 @@ struct WindowTailChatList : ChatRoomChatList {
     std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
     void refreshSoon() override {}
     QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
-                                                                std::optional<std::vector<ChatMessage>> window) override
+                                                                std::optional<ChatReadWindow121> window) override
     {
         ChatReadTail121 tail;
         tail.value.id = chatId;
-        if (window) {
-            for (const ChatMessage& m : *window)
-                tail.knownIDs.insert(m.id);
-        }
+        if (window)
+            tail.knownIDs = window->ids;
         co_return tail;
     }
     quint64 readIntent(const QString&) const override { return 0; }

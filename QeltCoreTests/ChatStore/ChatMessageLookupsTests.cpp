@@ -64,6 +64,20 @@ TEST_F(LookupsTest, TheNewestIdsAreTheNewestServerRowsOfTheChat)
     EXPECT_EQ(latest->newest, at(1299));
 }
 
+// What a tail keeps of the reader's window: its server messages' ids and the newest time
+// among them, wherever in the window that one stands; a message being sent counts for neither.
+TEST(ChatReadWindow, KeepsTheServerMessagesIdsAndTheNewestTimeAmongThem)
+{
+    const std::vector<ChatMessage> window{message("s1", "c", 1), message("s9", "c", 9), message("local_12", "c", 12),
+                                          message("s5", "c", 5)};
+    const ChatReadWindow121 kept = ChatReadWindow121::of(window);
+    EXPECT_EQ(kept.ids, (QSet<QString>{QStringLiteral("s1"), QStringLiteral("s9"), QStringLiteral("s5")}));
+    EXPECT_EQ(kept.newest, at(9));
+    const ChatReadWindow121 pendingOnly = ChatReadWindow121::of(std::span(window).subspan(2, 1));
+    EXPECT_TRUE(pendingOnly.ids.isEmpty());
+    EXPECT_EQ(pendingOnly.newest, std::nullopt);
+}
+
 TEST_F(LookupsTest, AReadTailCoversTheChatWhileItKnowsEveryStoredServerMessageInRange)
 {
     put({message("s1", "c", 1), message("s5", "c", 5), message("s9", "c", 9), message("local_7", "c", 7),

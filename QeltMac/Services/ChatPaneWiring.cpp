@@ -79,7 +79,7 @@ std::optional<std::vector<ChatSummary>> StoreRoomChatList::chats() const { retur
 void StoreRoomChatList::refreshSoon() { m_store.refreshSoon(); }
 
 QCoro::Task<std::optional<ChatReadTail121>>
-StoreRoomChatList::makeReadTail121(QString chatId, std::optional<std::vector<ChatMessage>> window)
+StoreRoomChatList::makeReadTail121(QString chatId, std::optional<ChatReadWindow121> window)
 {
     return m_store.makeReadTail121(std::move(chatId), std::move(window));
 }

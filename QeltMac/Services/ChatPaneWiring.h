@@ -28,7 +28,7 @@ public:
     std::optional<std::vector<ChatSummary>> chats() const override;
     void refreshSoon() override;
     QCoro::Task<std::optional<ChatReadTail121>>
-    makeReadTail121(QString chatId, std::optional<std::vector<ChatMessage>> window) override;
+    makeReadTail121(QString chatId, std::optional<ChatReadWindow121> window) override;
     quint64 readIntent(const QString& chatId) const override;
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override;
     QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession expectedSession,
