@@ -80,6 +80,15 @@ void ChatListModel::replaceRow(int at, const ChatListRow& row)
     Q_EMIT dataChanged(index(at), index(at));
 }
 
+void ChatListModel::replaceChat(int at, const ChatSummary& chat)
+{
+    ChatListRow& row = *m_rows[size_t(at)];
+    if (ChatSummary::same(row.chat, chat))
+        return;
+    row.chat = chat;
+    Q_EMIT dataChanged(index(at), index(at));
+}
+
 int ChatListModel::insertionPoint(const ChatListRowRef& key, int first) const
 {
     const auto at = std::lower_bound(m_rows.begin() + first, m_rows.end(), key,

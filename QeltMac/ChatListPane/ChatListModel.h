@@ -46,6 +46,9 @@ public:
     void moveRowTo(int from, int to);
     // Copies and announces the row when its content differs.
     void replaceRow(int at, const ChatListRow& row);
+    // The same for the chat row at `at` taking that chat's summary: the row keeps its id,
+    // and only the summary is copied.
+    void replaceChat(int at, const ChatSummary& chat);
     // Where a row of that kind, id and sort keys stands (-1 when none) and where one
     // with those keys would go, among the rows from `first` on, which are in list order.
     int findRow(const ChatListRowRef& key, int first) const;

@@ -489,16 +489,27 @@ void ChatListPane::flushChatOrder()
         refillVisibleOrder(order); // written by someone else meanwhile (a sign-out)
         return;
     }
-    for (OrderEdit& e : edits) {
+    // The summary the chat's row holds now.
+    const auto shown = [this](const QString& id) -> const ChatSummary* {
+        const auto track = m_tracks.constFind(id);
+        const int at = track == m_tracks.cend() ? -1 : m_model->findRow(trackedKey(id, *track), firstChatRow());
+        return at < 0 ? nullptr : &m_model->row(at)->chat;
+    };
+    for (const OrderEdit& e : edits) {
+        const ChatSummary* chat = nullptr;
+        if (e.kind != OrderEdit::Kind::erase && !(chat = shown(e.chatId))) {
+            refillVisibleOrder(order);
+            return;
+        }
         switch (e.kind) {
         case OrderEdit::Kind::erase: order.erase(order.begin() + e.at); break;
-        case OrderEdit::Kind::insert: order.insert(order.begin() + e.at, std::move(e.chat)); break;
+        case OrderEdit::Kind::insert: order.insert(order.begin() + e.at, *chat); break;
         case OrderEdit::Kind::move:
             if (e.to < e.at)
                 std::move_backward(order.begin() + e.to, order.begin() + e.at, order.begin() + e.at + 1);
             else if (e.to > e.at)
                 std::move(order.begin() + e.at + 1, order.begin() + e.to + 1, order.begin() + e.at);
-            order[size_t(e.to)] = std::move(e.chat);
+            order[size_t(e.to)] = *chat;
             break;
         }
     }
@@ -562,7 +573,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
         return false;
     m_orderEditsFrom = m_chatRows;
     auto edit = [this](OrderEdit::Kind kind, int at, int to, const ChatSummary* chat) {
-        m_orderEdits.push_back({kind, at, to, chat ? *chat : ChatSummary()});
+        m_orderEdits.push_back({kind, at, to, chat ? chat->id : QString()});
     };
     const ChatFilter filter = m_context.state->chatFilter();
     const QSet<QString>& favorites = m_context.list->favorites();
@@ -629,7 +640,10 @@ bool ChatListPane::applyChange(const ChatListChange& change)
         after.time = key.timeKey;
         m_archived += after.archived ? 1 : 0;
         m_archivedUnread += after.archived && after.unread ? 1 : 0;
-        m_tracks.insert(chat.id, after);
+        if (known)
+            *found = after;
+        else
+            m_tracks.insert(chat.id, after);
 
         const int from = known ? m_model->findRow(oldKey(chat.id, before), firstRow()) : -1;
         if (before.listed && from < 0) {
@@ -646,11 +660,10 @@ bool ChatListPane::applyChange(const ChatListChange& change)
         }
         if (!after.listed)
             continue;
-        ChatListRow row = ChatListRow::ofChat(chat);
         if (from < 0) {
             const int to = m_model->insertionPoint(key, firstRow());
             edit(OrderEdit::Kind::insert, chatIndexAt(to), 0, &chat);
-            m_model->insertRowAt(to, std::move(row));
+            m_model->insertRowAt(to, ChatListRow::ofChat(chat));
             ++m_chatRows;
             continue;
         }
@@ -661,7 +674,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
         m_model->moveRowTo(from, to);
         const int toChat = fromChat + (to - from) - nonChatsBetween(from, to);
         edit(OrderEdit::Kind::move, fromChat, toChat, &chat);
-        m_model->replaceRow(to, row);
+        m_model->replaceChat(to, chat);
     }
     if (!fits) {
         // The rows did not hold what the change expected: the whole list is taken again,

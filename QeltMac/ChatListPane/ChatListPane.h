@@ -209,12 +209,14 @@ private:
     int firstChatRow() const;
     // The window's chat order is read only by the next and previous chat commands: a
     // change followed row by row edits it after the current turn, so that moving one
-    // row of a long list does not wait for thousands of summaries to shift.
+    // row of a long list does not wait for thousands of summaries to shift. A chat put in
+    // or moved is named by its id and copied from its row then: every change of the rows
+    // edits the order first.
     struct OrderEdit {
         enum class Kind { erase, insert, move } kind = Kind::erase;
         int at = 0;
         int to = 0;
-        ChatSummary chat;
+        QString chatId;
     };
     std::vector<OrderEdit> m_orderEdits;
     qsizetype m_orderEditsFrom = 0;
