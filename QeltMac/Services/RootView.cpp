@@ -209,6 +209,27 @@ void RootView::retireMain()
     main->deleteLater();
 }
 
+void RootView::retireSignedOutPages()
+{
+    // What the next sign-in starts from, as if the page had stayed: the method and the
+    // identifier last used.
+    if (m_login) {
+        m_loginByQR = m_login->mode() == LoginView::Mode::qr;
+        PasswordLoginForm* form = m_login->passwordForm();
+        m_identifier = form ? form->identifier()->text() : QString();
+        m_login = nullptr;
+    }
+    for (const RootPage page : {RootPage::signIn, RootPage::blocked}) {
+        QWidget* widget = std::exchange(m_pages[int(page)], nullptr);
+        if (!widget)
+            continue;
+        m_stack->removeWidget(widget);
+        widget->hide();
+        // Not now: the sign-in may have come from the page's own input.
+        widget->deleteLater();
+    }
+}
+
 void RootView::update()
 {
     const AuthSession& auth = m_services.auth();
@@ -220,6 +241,8 @@ void RootView::update()
     if (page == m_page)
         return;
     m_page = page;
+    if (page == RootPage::main)
+        retireSignedOutPages();
     if (page == RootPage::signIn) {
         if (PasswordLoginForm* form = m_login ? m_login->passwordForm() : nullptr)
             form->password()->clear();
@@ -277,6 +300,10 @@ QWidget* RootView::buildSignIn()
     };
     m_login = new LoginView(m_services.auth(), std::move(makeLink), &m_services.serverSettings(), m_stack);
     m_login->setObjectName(QStringLiteral("signInPage"));
+    if (m_loginByQR)
+        m_login->setMode(LoginView::Mode::qr);
+    if (PasswordLoginForm* form = m_login->passwordForm())
+        form->identifier()->setText(m_identifier);
     return m_login;
 }
 

@@ -61,6 +61,9 @@ private:
     void update();
     // Takes the main page of an account that is signing out off the screen.
     void retireMain();
+    // Takes the sign-in and the blocked account's pages off once signed in: a window
+    // keeps no hidden page the account will not see again before its sign-out.
+    void retireSignedOutPages();
     void updateProblems();
     void updateGate();
     // The page's widget, built on first use.
@@ -81,6 +84,9 @@ private:
     QLabel* m_problems = nullptr;
     QLabel* m_startProblem = nullptr;
     LoginView* m_login = nullptr;
+    // The sign-in's method and identifier, kept for its next page.
+    bool m_loginByQR = false;
+    QString m_identifier;
     TermsGate* m_gate = nullptr;
     QWidget* m_pages[5] = {};
     RootPage m_page = RootPage::waiting;

@@ -1202,18 +1202,22 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
 
     form->password()->setText(QStringLiteral("alice-password"));
     form->submit();
+    const QPointer<LoginView> signedInFrom(login);
     ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
     auto* main = view.findChild<MainView*>();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisibleTo(&view));
-    EXPECT_FALSE(login->isVisibleTo(&view));
+    EXPECT_FALSE(signedInFrom && signedInFrom->isVisibleTo(&view));
 
     // The container's reset reaches the window's state on sign-out; the form is empty again.
     state.setSection(MainState::Section::settings);
     runTask(services->auth().logout());
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_EQ(state.section(), MainState::Section::chats);
-    EXPECT_TRUE(form->password()->text().isEmpty());
+    login = view.findChild<LoginView*>();
+    ASSERT_NE(login, nullptr);
+    ASSERT_NE(login->passwordForm(), nullptr);
+    EXPECT_TRUE(login->passwordForm()->password()->text().isEmpty());
 }
 
 // The window shows with its first page: the sign-in at once, the main page once its

@@ -7,6 +7,8 @@
 
 #include "Services/MediaViewerLink.h"
 
+#include "Login/LoginView.h"
+
 #include "Cache/JSONDiskCache.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
@@ -17,6 +19,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -166,4 +169,51 @@ TEST_F(SignOutTest, ASignInTheServerEndsEndsItsAccountBeforeItsTokensGoAndLeaves
     EXPECT_TRUE(!hers || hers->messages.empty()) << "her messages are in the database";
     EXPECT_EQ(app->services->cache().scope().user, std::optional<QString>(QStringLiteral("u2")));
     EXPECT_FALSE(cached(photo)) << "her picture is answered to him";
+}
+
+// Signed in, the window holds no sign-in page; each end of a sign-in (her own sign-out,
+// the server's end of his) brings a new one, its identifier as last typed and no password.
+TEST_F(SignOutTest, TheWindowDropsTheSignInPageWhileSignedInAndShowsANewOneAtEachEnd)
+{
+    RootView& view = *app->view;
+    runTask(app->services->start());
+    ASSERT_TRUE(waitUntil([&] { return view.page() == RootPage::signIn; }, SignedInApp::patience));
+    const auto signInOnThePage = [&](const QString& login, const QString& password) -> ::testing::AssertionResult {
+        auto* page = view.findChild<LoginView*>();
+        if (!page || !page->isVisibleTo(&view) || !page->passwordForm())
+            return ::testing::AssertionFailure() << "no sign-in page shows";
+        PasswordLoginForm* form = page->passwordForm();
+        form->identifier()->setText(login);
+        form->password()->setText(password);
+        form->submit();
+        if (!waitUntil([&] { return view.page() == RootPage::main && app->services->socket().isConnected(); },
+                       SignedInApp::patience))
+            return ::testing::AssertionFailure() << "the main view did not come";
+        if (!waitUntil([&] { return view.findChild<LoginView*>() == nullptr; }, SignedInApp::patience))
+            return ::testing::AssertionFailure() << "the sign-in page stayed in the window";
+        return ::testing::AssertionSuccess();
+    };
+    const auto newPageAfterTheEnd = [&](const QString& identifier) {
+        ASSERT_TRUE(waitUntil([&] { return view.page() == RootPage::signIn; }, SignedInApp::patience));
+        auto* page = view.findChild<LoginView*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isVisibleTo(&view));
+        ASSERT_NE(page->passwordForm(), nullptr);
+        EXPECT_EQ(page->passwordForm()->identifier()->text(), identifier);
+        EXPECT_TRUE(page->passwordForm()->password()->text().isEmpty());
+    };
+
+    ASSERT_TRUE(signInOnThePage(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    runTask(app->services->signOut());
+    newPageAfterTheEnd(QStringLiteral("alice"));
+
+    ASSERT_TRUE(signInOnThePage(QStringLiteral("boris"), QStringLiteral("boris-password")));
+    server->control("POST", QStringLiteral("/__test/revoke-refresh"),
+                    QJsonObject{{QStringLiteral("token"), *app->services->tokens().refreshToken()}});
+    server->expireTokensOf(QStringLiteral("u2"));
+    try {
+        runTask(app->services->api().get(QStringLiteral("/users/me")));
+    } catch (...) {
+    }
+    newPageAfterTheEnd(QStringLiteral("boris"));
 }
