@@ -59,12 +59,22 @@ ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
 {
     m_panels = pane.panels();
     m_dialogs = new ChatMessageDialogs(&pane, m_room, pane.feed()->pictures());
-    m_selectionBar = new SelectionBar(m_room, &pane);
+    // Most chats never select a message: the bar is made at the first selection.
+    if (m_room)
+        connect(m_room, &ChatPaneRoom::selectedChanged, this, &ChatPaneCommands::makeSelectionBar);
+    makeSelectionBar();
+    pane.installEventFilter(this);
+}
+
+void ChatPaneCommands::makeSelectionBar()
+{
+    if (m_selectionBar || !m_room || m_room->selected().isEmpty())
+        return;
+    m_selectionBar = new SelectionBar(m_room, &m_pane);
     // Under the header, where the selection is seen before anything else of the chat.
-    pane.column()->insertWidget(pane.column()->indexOf(pane.header()) + 1, m_selectionBar);
+    m_pane.column()->insertWidget(m_pane.column()->indexOf(m_pane.header()) + 1, m_selectionBar);
     connect(m_selectionBar, &SelectionBar::forwardRequested, m_dialogs, &ChatMessageDialogs::forwardSelection);
     connect(m_selectionBar, &SelectionBar::deleteRequested, m_dialogs, &ChatMessageDialogs::confirmDeleteSelection);
-    pane.installEventFilter(this);
 }
 
 ChatPaneCommands::~ChatPaneCommands() = default;

@@ -76,6 +76,7 @@ public:
 
     ChatPanels* panels() const { return m_panels; }
     ChatMessageDialogs* dialogs() const { return m_dialogs; }
+    // Null until a message is first selected.
     SelectionBar* selectionBar() const { return m_selectionBar; }
 
 protected:
@@ -84,6 +85,7 @@ protected:
 private:
     void subscribe();
     void closeChat();
+    void makeSelectionBar();
 
     ChatPane& m_pane;
     QString m_chatId;

@@ -225,11 +225,14 @@ TEST(RecipientsSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward
 TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
 {
     Dialogs d;
-    SelectionBar* bar = d.commands->selectionBar();
-    EXPECT_FALSE(bar->isVisible());
+    // Made at the first selection, not with the pane.
+    EXPECT_EQ(d.commands->selectionBar(), nullptr);
+    EXPECT_EQ(d.pane->findChild<SelectionBar*>(), nullptr);
     d.room.toggleSelected(u"m1"_qs);
     d.room.toggleSelected(u"m2"_qs);
     QApplication::processEvents();
+    SelectionBar* bar = d.commands->selectionBar();
+    ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->countLabel()->text(), u"Выбрано: 2"_qs);
     EXPECT_EQ(bar->forwardButton()->text(), u"Переслать"_qs);
@@ -248,6 +251,13 @@ TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
     bar->cancelButton()->click();
     EXPECT_TRUE(d.room.selected().isEmpty());
     EXPECT_FALSE(bar->isVisible());
+    // Kept for the next selection, still right under the header.
+    d.room.toggleSelected(u"m3"_qs);
+    QApplication::processEvents();
+    EXPECT_EQ(d.commands->selectionBar(), bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->countLabel()->text(), u"Выбрано: 1"_qs);
+    EXPECT_EQ(bar->y(), d.pane->header()->geometry().bottom() + 1);
 }
 
 TEST(SelectionBar, DeletingTheSelectionFollowsTheRoomsPlan)
