@@ -156,12 +156,17 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     };
     m_mediaLinks = links;
     m_bar->setMediaLinks(std::move(links));
-    auto* recordingBar = new VoiceRecordingBar(*m_media);
-    // Escape and Return of the recording belong to this pane, not the whole window.
-    recordingBar->setShortcutScope(this);
-    m_bar->setRecordingBar(recordingBar);
-    connect(m_media, &ChatMediaController::recordingChanged, m_bar,
-            [this] { m_bar->setRecording(m_media->recording()); });
+    connect(m_media, &ChatMediaController::recordingChanged, m_bar, [this] {
+        const bool recording = m_media->recording();
+        // Most chats never record: the bar is made at the first recording.
+        if (recording && !m_recordingBar) {
+            m_recordingBar = new VoiceRecordingBar(*m_media);
+            // Escape and Return of the recording belong to this pane, not the whole window.
+            m_recordingBar->setShortcutScope(this);
+            m_bar->setRecordingBar(m_recordingBar);
+        }
+        m_bar->setRecording(recording);
+    });
     // The gallery's import shows its progress over the bar until the copies are in.
     connect(m_media, &ChatMediaController::importingPhotosChanged, m_bar, [this] {
         m_bar->setImporting(m_media->importingPhotos() ? std::optional<QString>(ChatMediaController::importingText)

@@ -41,6 +41,7 @@ class ChatPaneRoom;
 class ChatSearchBar;
 class PinnedBar;
 class Toast;
+class VoiceRecordingBar;
 
 // Unsent texts by account and chat, kept for the process: leaving a chat or editing
 // a message keeps what was typed.
@@ -216,6 +217,7 @@ private:
     QPointer<ComposerAttachmentsMenu> m_attachMenu;
     QPointer<ComposerEmojiMenu> m_emojiMenu;
     ContactShare* m_contacts = nullptr;
+    QPointer<VoiceRecordingBar> m_recordingBar;
 };
 
 } // namespace qelt

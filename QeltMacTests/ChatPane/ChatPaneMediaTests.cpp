@@ -142,11 +142,16 @@ TEST_F(ChatPaneMedia, TheMicrophoneRecordsTheBarSendsAndEscOrClosingDropsIt)
     pane->resize(600, 500);
     pane->show();
     ComposerBar* bar = pane->composer();
-    auto* recordingBar = bar->findChild<VoiceRecordingBar*>();
-    ASSERT_TRUE(recordingBar);
+    // Made at the first recording, then kept.
+    EXPECT_EQ(bar->findChild<VoiceRecordingBar*>(), nullptr);
+    VoiceRecordingBar* recordingBar = nullptr;
     const auto record = [&] {
         ASSERT_TRUE(bar->voiceButton()->isVisible());
         bar->voiceButton()->click();
+        if (!recordingBar)
+            recordingBar = bar->findChild<VoiceRecordingBar*>();
+        ASSERT_TRUE(recordingBar);
+        EXPECT_EQ(bar->findChildren<VoiceRecordingBar*>().size(), 1);
         EXPECT_TRUE(recordingBar->isVisible());
         EXPECT_FALSE(bar->textView()->isVisible());
         ASSERT_TRUE(waitUntil(&recorder, &VoiceRecorder::stateChanged,
@@ -167,17 +172,26 @@ TEST_F(ChatPaneMedia, TheMicrophoneRecordsTheBarSendsAndEscOrClosingDropsIt)
     EXPECT_FALSE(recordingBar->isVisible());
     EXPECT_TRUE(bar->textView()->isVisible());
 
+    // The bar's keys belong to the pane: Return inside it sends.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    pane->activateWindow();
+    record();
+    pane->feed()->setFocus();
+    QTest::keyClick(pane->feed(), Qt::Key_Return);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(room.voices.size(), 2u);
+
     record();
     EXPECT_EQ(commands->escape(), ChatEscapeStep::cancelRecording);
     ASSERT_TRUE(idle());
     EXPECT_FALSE(pane->media()->recording());
-    EXPECT_EQ(files().size(), 1);
+    EXPECT_EQ(files().size(), 2);
 
     record();
     pane.reset();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(files().size(), 1);
-    EXPECT_EQ(room.voices.size(), 1u);
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(room.voices.size(), 2u);
 }
 
 TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
