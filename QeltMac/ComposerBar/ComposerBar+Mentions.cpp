@@ -12,6 +12,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
 
@@ -105,7 +106,7 @@ void ComposerBar::insertMention(const ChatMember& member, const ChatMentionRules
 std::vector<ComposerMentionChip*> ComposerBar::mentionChips() const
 {
     std::vector<ComposerMentionChip*> chips;
-    for (int i = 0; i < m_chipRow->count(); ++i) {
+    for (int i = 0; m_chipRow && i < m_chipRow->count(); ++i) {
         if (auto* chip = qobject_cast<ComposerMentionChip*>(m_chipRow->itemAt(i)->widget()))
             chips.push_back(chip);
     }
@@ -128,6 +129,9 @@ void ComposerBar::updateMentions()
         ids << member.id;
     // The chips act on the query they were drawn for.
     m_chipQuery = query;
+    if (candidates.empty() && !m_mentionRow)
+        return;
+    makeMentionRow();
     if (ids != m_chipIds) {
         m_chipIds = ids;
         for (ComposerMentionChip* chip : mentionChips())
@@ -144,6 +148,29 @@ void ComposerBar::updateMentions()
         }
     }
     m_mentionRow->setVisible(!candidates.empty());
+}
+
+void ComposerBar::makeMentionRow()
+{
+    if (m_mentionRow)
+        return;
+    m_mentionRow = new QScrollArea(m_column);
+    m_mentionRow->setObjectName(QStringLiteral("composerMentions"));
+    m_mentionRow->setFrameShape(QFrame::NoFrame);
+    m_mentionRow->setWidgetResizable(true);
+    m_mentionRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mentionRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mentionRow->setMaximumHeight(kMentionRowHeight);
+    m_mentionRow->viewport()->setAutoFillBackground(false);
+    auto* chips = new QWidget(m_mentionRow);
+    chips->setAutoFillBackground(false);
+    m_chipRow = new QHBoxLayout(chips);
+    m_chipRow->setContentsMargins(8, 8, 8, 8);
+    m_chipRow->addStretch(1);
+    m_mentionRow->setWidget(chips);
+    m_mentionRow->hide();
+    auto* column = static_cast<QVBoxLayout*>(m_column->layout());
+    column->insertWidget(column->indexOf(m_strip) + 1, m_mentionRow);
 }
 
 } // namespace qelt

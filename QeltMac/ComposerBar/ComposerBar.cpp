@@ -153,22 +153,8 @@ ComposerBar::ComposerBar(ChatPaneRoom* room, ComposerState* state, QWidget* pare
     buildStrip();
     column->addWidget(m_strip);
 
-    m_mentionRow = new QScrollArea(m_column);
-    m_mentionRow->setObjectName(QStringLiteral("composerMentions"));
-    m_mentionRow->setFrameShape(QFrame::NoFrame);
-    m_mentionRow->setWidgetResizable(true);
-    m_mentionRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_mentionRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_mentionRow->setMaximumHeight(kMentionRowHeight);
-    m_mentionRow->viewport()->setAutoFillBackground(false);
-    auto* chips = new QWidget(m_mentionRow);
-    chips->setAutoFillBackground(false);
-    m_chipRow = new QHBoxLayout(chips);
-    m_chipRow->setContentsMargins(8, 8, 8, 8);
-    m_chipRow->addStretch(1);
-    m_mentionRow->setWidget(chips);
-    m_mentionRow->hide();
-    column->addWidget(m_mentionRow);
+    // The mentions' row comes between the strip and the input row once a query has
+    // candidates: most composers never show it.
 
     buildInputRow();
 

@@ -134,6 +134,7 @@ public:
     // Writes the member's login over the query; nothing when the text or the roster
     // moved on since the row was drawn.
     void insertMention(const ChatMember& member, const ChatMentionRules089::Query& query);
+    // Null until a query first has candidates.
     QScrollArea* mentionRow() const { return m_mentionRow; }
     std::vector<ComposerMentionChip*> mentionChips() const;
 
@@ -170,6 +171,7 @@ private:
     void updateStrip();
     void updateButtons();
     void updateMentions();
+    void makeMentionRow();
     void textChanged(const QString& text);
     bool mediaPaste(const QMimeData& data);
     bool mediaDrop(const QMimeData& data);

@@ -122,10 +122,17 @@ TEST(ComposerMentions, TypingAtOffersTheMembersAndAChipWritesTheLogin)
     FakeChatRoom room;
     MentionBar m(room);
     ASSERT_TRUE(m.bar.mentions()->currentContext());
-    EXPECT_FALSE(m.bar.mentionRow()->isVisible());
+    // Made with the first candidates, under the strip, over the input row.
+    EXPECT_EQ(m.bar.mentionRow(), nullptr);
+    test::typeText(m.bar.textView(), u"Привет"_qs);
+    EXPECT_EQ(m.bar.mentionRow(), nullptr) << "no query, no row";
 
-    test::typeText(m.bar.textView(), u"Привет, @"_qs);
+    test::typeText(m.bar.textView(), u", @"_qs);
+    ASSERT_NE(m.bar.mentionRow(), nullptr);
     ASSERT_TRUE(m.bar.mentionRow()->isVisible());
+    m.settle();
+    EXPECT_LE(m.bar.mentionRow()->mapTo(&m.bar, QPoint(0, m.bar.mentionRow()->height())).y(),
+              m.bar.textView()->mapTo(&m.bar, QPoint(0, 0)).y());
     ASSERT_EQ(m.bar.mentionChips().size(), 2u);
     EXPECT_EQ(m.bar.mentionChips()[0]->name(), u"Анна"_qs);
     EXPECT_EQ(m.bar.mentionChips()[0]->handle(), u"@anna"_qs);
@@ -154,7 +161,7 @@ TEST(ComposerMentions, AChipForAnOlderQueryOrAnInactiveBarChangesNothing)
     EXPECT_EQ(m.state.text(), u"@анто"_qs);
 
     m.bar.mentions()->reset();
-    EXPECT_FALSE(m.bar.mentionRow()->isVisible());
+    EXPECT_FALSE(m.bar.mentionRow() && m.bar.mentionRow()->isVisible());
     m.bar.insertMention(anton, ChatMentionRules089::query(m.state.text(), {5, 0}).value());
     EXPECT_EQ(m.state.text(), u"@анто"_qs);
 }

@@ -117,6 +117,7 @@ TEST(ChatPaneWiring, TheComposerOffersTheChatsMembersFromTheServerAfterAnAt)
     EXPECT_EQ(bar->mentionChips()[0]->handle(), QStringLiteral("@boris"));
     bar->mentionChips()[0]->click();
     EXPECT_EQ(chat.pane->textField()->text(), QStringLiteral("Привет, @boris "));
+    ASSERT_NE(bar->mentionRow(), nullptr);
     EXPECT_FALSE(bar->mentionRow()->isVisible());
 }
 
