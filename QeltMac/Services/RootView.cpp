@@ -104,16 +104,11 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
 
-    // The sign-in page is the heaviest; it is built when it is first shown, once the
-    // keychain has answered with no session or the restore failed. Built while the read
-    // was still under way, it cost a signed-in start its GUI-thread time whenever the
-    // database opened first. The blocked account's notice, seldom shown, is built when it
-    // is: a page of the stack is measured, in its fonts, whenever the stack is laid out.
-    m_pages[int(RootPage::waiting)] = buildWaiting();
-    m_pages[int(RootPage::startProblem)] = buildStartProblem();
-    for (QWidget* page : m_pages)
-        if (page)
-            m_stack->addWidget(page);
+    // Each page is built when it is first shown. The sign-in page is the heaviest: built
+    // while the keychain's read was still under way, it cost a signed-in start its
+    // GUI-thread time whenever the database opened first. A page of the stack is
+    // measured, in its fonts, whenever the stack is laid out, and every widget of the
+    // window is walked at each render of one of them.
 
     AuthSession& auth = m_services.auth();
     connect(&auth, &AuthSession::statusChanged, this, &RootView::update);
@@ -163,7 +158,13 @@ void RootView::whenPageReady(std::chrono::milliseconds longest, std::function<vo
 QWidget* RootView::pageWidget(RootPage page)
 {
     QWidget*& widget = m_pages[int(page)];
-    if (!widget && page == RootPage::signIn) {
+    if (!widget && page == RootPage::waiting) {
+        widget = buildWaiting();
+        m_stack->addWidget(widget);
+    } else if (!widget && page == RootPage::startProblem) {
+        widget = buildStartProblem();
+        m_stack->addWidget(widget);
+    } else if (!widget && page == RootPage::signIn) {
         widget = buildSignIn();
         m_stack->addWidget(widget);
     } else if (!widget && page == RootPage::blocked) {
@@ -191,7 +192,8 @@ void RootView::updateProblems()
     const QString text = problemText();
     m_problems->setText(text);
     m_problems->setVisible(!text.isEmpty());
-    m_startProblem->setText(m_services.startProblem().value_or(QString()));
+    if (m_startProblem)
+        m_startProblem->setText(m_services.startProblem().value_or(QString()));
 }
 
 void RootView::retireMain()
@@ -219,7 +221,7 @@ void RootView::retireSignedOutPages()
         m_identifier = form ? form->identifier()->text() : QString();
         m_login = nullptr;
     }
-    for (const RootPage page : {RootPage::signIn, RootPage::blocked}) {
+    for (const RootPage page : {RootPage::waiting, RootPage::signIn, RootPage::blocked}) {
         QWidget* widget = std::exchange(m_pages[int(page)], nullptr);
         if (!widget)
             continue;
@@ -318,7 +320,7 @@ QWidget* RootView::buildBlocked()
 
 QWidget* RootView::buildStartProblem()
 {
-    m_startProblem = wrapped(QString(), m_stack);
+    m_startProblem = wrapped(m_services.startProblem().value_or(QString()), m_stack);
     QWidget* page = centred(m_stack, {m_startProblem});
     page->setObjectName(QStringLiteral("startProblemPage"));
     return page;

@@ -61,8 +61,8 @@ private:
     void update();
     // Takes the main page of an account that is signing out off the screen.
     void retireMain();
-    // Takes the sign-in and the blocked account's pages off once signed in: a window
-    // keeps no hidden page the account will not see again before its sign-out.
+    // Takes the waiting, sign-in and blocked account's pages off once signed in: a window
+    // keeps no hidden page it will not show again before the sign-out.
     void retireSignedOutPages();
     void updateProblems();
     void updateGate();

@@ -20,6 +20,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST_F(SignOutTest, ASignInTheServerEndsEndsItsAccountBeforeItsTokensGoAndLeaves
     EXPECT_FALSE(cached(photo)) << "her picture is answered to him";
 }
 
-// Signed in, the window holds no sign-in page; each end of a sign-in (her own sign-out,
+// Signed in, the window holds no sign-in or waiting page; each end of a sign-in (her own sign-out,
 // the server's end of his) brings a new one, its identifier as last typed and no password.
 TEST_F(SignOutTest, TheWindowDropsTheSignInPageWhileSignedInAndShowsANewOneAtEachEnd)
 {
@@ -191,6 +192,10 @@ TEST_F(SignOutTest, TheWindowDropsTheSignInPageWhileSignedInAndShowsANewOneAtEac
             return ::testing::AssertionFailure() << "the main view did not come";
         if (!waitUntil([&] { return view.findChild<LoginView*>() == nullptr; }, SignedInApp::patience))
             return ::testing::AssertionFailure() << "the sign-in page stayed in the window";
+        // Nor the waiting page: the main page alone.
+        auto* pages = view.findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!pages || pages->count() != 1)
+            return ::testing::AssertionFailure() << "pages kept: " << (pages ? pages->count() : 0);
         return ::testing::AssertionSuccess();
     };
     const auto newPageAfterTheEnd = [&](const QString& identifier) {
