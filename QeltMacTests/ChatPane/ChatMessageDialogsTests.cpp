@@ -7,6 +7,8 @@
 #include "ChatPane/ChatPaneCommands.h"
 #include "Recipients/RecipientsSheet.h"
 #include "ChatPane/SelectionBar.h"
+#include "ChatPane/ChatSearchBar.h"
+#include "ChatPane/ChatSearchModel.h"
 #include "CommandFakes.h"
 
 #include "ChatCompanions/ChatTexts.h"
@@ -18,6 +20,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -258,6 +261,39 @@ TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->countLabel()->text(), u"Выбрано: 1"_qs);
     EXPECT_EQ(bar->y(), d.pane->header()->geometry().bottom() + 1);
+}
+
+// Whichever opened first, the search bar comes right under the header and the
+// selection bar under it.
+TEST(SelectionBar, SitsUnderTheSearchBarWhicheverCameFirst)
+{
+    for (const bool searchFirst : {true, false}) {
+        SCOPED_TRACE(searchFirst ? "search first" : "selection first");
+        Dialogs d;
+        d.pane->panels()->setSearchMaker([](const ChatRoute& route) {
+            return std::make_unique<MessageSearchStore>(
+                route.chatId, route.title, [] { return true; },
+                [](QString, std::optional<QString>, std::optional<QString>, CancelToken) -> QCoro::Task<MessageSearchPage> {
+                    co_return MessageSearchPage{};
+                });
+        });
+        const auto openSearch = [&] { d.pane->panels()->requestSearch(); };
+        const auto select = [&] { d.room.toggleSelected(u"m1"_qs); };
+        if (searchFirst) {
+            openSearch();
+            select();
+        } else {
+            select();
+            openSearch();
+        }
+        QApplication::processEvents();
+        ASSERT_NE(d.pane->searchBar(), nullptr);
+        ASSERT_NE(d.commands->selectionBar(), nullptr);
+        QVBoxLayout* column = d.pane->column();
+        const int header = column->indexOf(d.pane->header());
+        EXPECT_EQ(column->indexOf(d.pane->searchBar()), header + 1);
+        EXPECT_EQ(column->indexOf(d.commands->selectionBar()), header + 2);
+    }
 }
 
 TEST(SelectionBar, DeletingTheSelectionFollowsTheRoomsPlan)
