@@ -79,8 +79,7 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
     m_header = new ChatHeader(m_route, room, this);
     column->addWidget(m_header);
-    m_callBanner = new ChatCallBanner(m_route, room, this);
-    column->addWidget(m_callBanner);
+    // The call banner comes between the header and the pinned bar once a group call runs.
     m_pinned = new PinnedBar(this);
     m_pinned->follow(room);
     column->addWidget(m_pinned);
@@ -221,6 +220,8 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
             m_room->requestReaction(messageId, emoji);
     });
     if (room) {
+        connect(room, &ChatPaneRoom::callOngoingChanged, this, &ChatPane::makeCallBanner);
+        makeCallBanner();
         connect(room, &ChatPaneRoom::effect, this, &ChatPane::handleEffect);
         connect(room, &ChatPaneRoom::editingChanged, this, &ChatPane::editingChanged);
         connect(room, &ChatPaneRoom::peerPresenceChanged, this, [this] {
@@ -270,7 +271,9 @@ void ChatPane::setLinks(ChatPaneLinks links)
                 m_links.call(video, group);
         };
     m_header->setCallLinks(calls);
-    m_callBanner->setLinks(std::move(calls));
+    m_callLinks = calls;
+    if (m_callBanner)
+        m_callBanner->setLinks(std::move(calls));
     m_mediaLinks.openCamera = nullptr;
     if (m_links.openCamera) {
         // A take joins the draft like a picked photo or video.
@@ -285,6 +288,16 @@ void ChatPane::setLinks(ChatPaneLinks links)
     m_bar->setMediaLinks(m_mediaLinks);
     if (m_links.mentionSources)
         m_bar->setMentionSources(m_links.mentionSources);
+}
+
+void ChatPane::makeCallBanner()
+{
+    // Most chats never see a group call, and many cannot have one.
+    if (m_callBanner || !m_room || !m_room->callOngoing() || !m_route.canGroupCall())
+        return;
+    m_callBanner = new ChatCallBanner(m_route, m_room, this);
+    m_callBanner->setLinks(m_callLinks);
+    column()->insertWidget(column()->indexOf(m_pinned), m_callBanner);
 }
 
 void ChatPane::searchChanged()

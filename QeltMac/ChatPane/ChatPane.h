@@ -7,6 +7,7 @@
 
 #include "ChatCompanions/ChatSoundGate.h"
 #include "ChatMedia/ComposerAttachmentsMenu.h"
+#include "ChatPane/ChatCallViews.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatRoom/ChatMessageMenu.h"
@@ -131,7 +132,7 @@ public:
     ChatPaneRoom* room() const { return m_room; }
     ChatPanels* panels() const { return m_panels; }
     ChatHeader* header() const { return m_header; }
-    // Under the header while a group call runs in the chat.
+    // Under the header while a group call runs in the chat; null until one first does.
     ChatCallBanner* callBanner() const { return m_callBanner; }
     // Under the header while the in-chat search is open; none otherwise.
     ChatSearchBar* searchBar() const { return m_searchBar; }
@@ -184,6 +185,7 @@ private:
     void restoreDraft();
     void restyleNotes();
     void searchChanged();
+    void makeCallBanner();
     void showAttachments();
     void showEmoji();
 
@@ -204,6 +206,7 @@ private:
     QPointer<QWidget> m_side;
     ChatHeader* m_header = nullptr;
     ChatCallBanner* m_callBanner = nullptr;
+    ChatCallLinks m_callLinks;
     ChatSearchBar* m_searchBar = nullptr;
     PinnedBar* m_pinned = nullptr;
     ChatBackground* m_background = nullptr;

@@ -2,6 +2,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatSafetyFlows.h"
+#include "ChatPane/PinnedBar.h"
 #include "FakeChatRoom.h"
 
 #include "Chats/SystemAccount066.h"
@@ -11,6 +12,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -172,10 +174,16 @@ TEST(ChatPane, TheBannerSitsUnderTheHeaderAndGoesOnceAGroupCallStarts)
     pane.setLinks(links);
     pane.resize(700, 600);
     pane.show();
+    // Made with the first group call, between the header and the pinned bar.
+    EXPECT_EQ(pane.callBanner(), nullptr);
     room.setCallOngoing(true, false);
     QApplication::processEvents();
+    ASSERT_NE(pane.callBanner(), nullptr);
     ASSERT_TRUE(pane.callBanner()->isVisible());
     EXPECT_EQ(pane.callBanner()->y(), pane.header()->geometry().bottom() + 1);
+    QVBoxLayout* column = pane.column();
+    EXPECT_EQ(column->indexOf(pane.callBanner()), column->indexOf(pane.header()) + 1);
+    EXPECT_EQ(column->indexOf(pane.pinnedBar()), column->indexOf(pane.callBanner()) + 1);
     // The group buttons stay while the banner shows.
     EXPECT_TRUE(pane.header()->callButtons()->isVisible());
     pane.callBanner()->joinButton()->click();
@@ -183,6 +191,12 @@ TEST(ChatPane, TheBannerSitsUnderTheHeaderAndGoesOnceAGroupCallStarts)
     granted();
     EXPECT_EQ(room.groupCallStarts, 1);
     EXPECT_FALSE(pane.callBanner()->isVisible());
+
+    // A chat that takes no group calls never makes one.
+    FakeChatRoom directRoom;
+    ChatPane direct(route(QStringLiteral("direct"), QStringLiteral("u2")), &directRoom);
+    directRoom.setCallOngoing(true, false);
+    EXPECT_EQ(direct.callBanner(), nullptr);
 }
 
 } // namespace qelt
