@@ -181,25 +181,20 @@ QSize NetStatusLabel::sizeHint() const
 
 NetTitle::NetTitle(KitTextStyle style, std::optional<QFont::Weight> weight, QWidget* normal, QWidget* parent)
     : QWidget(parent)
+    , m_style(style)
+    , m_weight(weight)
     , m_normal(normal)
-    , m_label(new NetStatusLabel(NetStatus::online, style, weight, this))
     , m_normalFade(new QGraphicsOpacityEffect(this))
-    , m_labelFade(new QGraphicsOpacityEffect(this))
     , m_fade(new QVariantAnimation(this))
 {
     auto* stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     normal->setParent(this);
     stack->addWidget(normal, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    stack->addWidget(m_label, 0, 0, Qt::AlignVCenter);
     // The fades work only while a change cross-fades: a widget under an effect is drawn
     // through it, its menus polished on the way, also when it is shown whole.
     normal->setGraphicsEffect(m_normalFade);
-    m_label->setGraphicsEffect(m_labelFade);
-    m_labelFade->setOpacity(0);
     m_normalFade->setEnabled(false);
-    m_labelFade->setEnabled(false);
-    m_label->hide();
     m_fade->setDuration(250);
     m_fade->setEasingCurve(QEasingCurve::InOutQuad);
     m_fade->setStartValue(0.0);
@@ -243,12 +238,28 @@ void NetTitle::attach(bool atOnce)
     apply(provider ? provider->status() : NetStatus::online, atOnce);
 }
 
+void NetTitle::makeLabel()
+{
+    if (m_label)
+        return;
+    // Made at the first verdict that is not online: most titles never show one.
+    m_label = new NetStatusLabel(NetStatus::online, m_style, m_weight, this);
+    static_cast<QGridLayout*>(layout())->addWidget(m_label, 0, 0, Qt::AlignVCenter);
+    m_label->stackUnder(m_normal);
+    m_labelFade = new QGraphicsOpacityEffect(m_label);
+    m_label->setGraphicsEffect(m_labelFade);
+    m_labelFade->setOpacity(0);
+    m_labelFade->setEnabled(false);
+    m_label->hide();
+}
+
 void NetTitle::apply(NetStatus status, bool atOnce)
 {
     if (status == m_status)
         return;
     const bool wasOnline = m_status == NetStatus::online;
     m_status = status;
+    makeLabel();
     if (status != NetStatus::online)
         m_label->setStatus(status);
     const bool online = status == NetStatus::online;

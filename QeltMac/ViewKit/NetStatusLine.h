@@ -80,6 +80,7 @@ public:
     NetStatus status() const { return m_status; }
     bool showsNormal() const { return m_status == NetStatus::online; }
     QWidget* normal() const { return m_normal; }
+    // Null until the first verdict that is not online.
     NetStatusLabel* statusLabel() const { return m_label; }
     // Runs while a change of verdict cross-fades.
     bool isAnimating() const;
@@ -89,15 +90,18 @@ protected:
 
 private:
     void attach(bool atOnce);
+    void makeLabel();
     // A change of side cross-fades, unless `atOnce`; the same side takes the new text.
     void apply(NetStatus status, bool atOnce = false);
     // Shows the side of the verdict alone, the fades off.
     void settle();
 
+    KitTextStyle m_style;
+    std::optional<QFont::Weight> m_weight;
     QWidget* m_normal;
-    NetStatusLabel* m_label;
+    NetStatusLabel* m_label = nullptr;
     QGraphicsOpacityEffect* m_normalFade;
-    QGraphicsOpacityEffect* m_labelFade;
+    QGraphicsOpacityEffect* m_labelFade = nullptr;
     QVariantAnimation* m_fade;
     NetStatusProvider* m_provider = nullptr;
     QMetaObject::Connection m_link;

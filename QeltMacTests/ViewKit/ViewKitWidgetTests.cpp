@@ -256,6 +256,7 @@ TEST(NetTitle, WithoutAProviderShowsTheNormalTitle)
     root.show();
     EXPECT_EQ(title->status(), NetStatus::online);
     EXPECT_TRUE(title->normal()->isVisible());
+    EXPECT_EQ(title->statusLabel(), nullptr) << "a status label made for no verdict";
 }
 
 TEST(NetTitle, FollowsTheNearestProviderAndIgnoresAnEqualVerdict)
@@ -267,9 +268,13 @@ TEST(NetTitle, FollowsTheNearestProviderAndIgnoresAnEqualVerdict)
     NetStatusProvider provider(content);
     provider.show();
     QSignalSpy published(&provider, &NetStatusProvider::statusChanged);
+    EXPECT_EQ(title->statusLabel(), nullptr);
     provider.setStatus(NetStatus::connecting);
     EXPECT_EQ(title->status(), NetStatus::connecting);
     EXPECT_TRUE(title->isAnimating());
+    ASSERT_NE(title->statusLabel(), nullptr);
+    // Made late, still drawn under the normal title while both cross-fade.
+    EXPECT_LT(title->children().indexOf(title->statusLabel()), title->children().indexOf(title->normal()));
     EXPECT_EQ(title->statusLabel()->fullText(), u"Переподключение…"_qs);
     EXPECT_EQ(title->statusLabel()->textLabel()->font().weight(), QFont::Bold);
     provider.setStatus(NetStatus::connecting);
