@@ -20,6 +20,16 @@ BlockGate::BlockGate(ChatSafetyFlows& flows, std::optional<QString> peerId, QStr
         m_peerId.reset();
     addWidget(content);
 
+    // The banner is made once the person is first blocked: most chats never show it.
+    m_flows.subscribeChanges(this, [this] { refresh(); });
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &BlockGate::restyle);
+    refresh();
+}
+
+void BlockGate::makeBanner()
+{
+    if (m_banner)
+        return;
     m_banner = new QWidget(this);
     m_banner->setObjectName(QStringLiteral("blockGateBanner"));
     m_banner->setAutoFillBackground(true);
@@ -52,17 +62,17 @@ BlockGate::BlockGate(ChatSafetyFlows& flows, std::optional<QString> peerId, QStr
             m_flows.unblock(*m_peerId, m_name);
     });
 
-    m_flows.subscribeChanges(this, [this] { refresh(); });
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, &BlockGate::restyle);
     restyle();
-    refresh();
 }
 
 void BlockGate::refresh()
 {
     const bool blocked = m_peerId && m_flows.isBlocked(*m_peerId);
+    if (blocked)
+        makeBanner();
     setCurrentIndex(blocked ? 1 : 0);
-    m_unblock->setEnabled(!(m_peerId && m_flows.isBusy(*m_peerId)));
+    if (m_unblock)
+        m_unblock->setEnabled(!(m_peerId && m_flows.isBusy(*m_peerId)));
     // The stack is as tall as the page shown, not as its tallest page.
     for (int i = 0; i < count(); ++i)
         widget(i)->setSizePolicy(QSizePolicy::Preferred, i == currentIndex() ? QSizePolicy::Preferred
@@ -72,6 +82,8 @@ void BlockGate::refresh()
 
 void BlockGate::restyle()
 {
+    if (!m_banner)
+        return;
     const ViewTheme& theme = ViewTheme::current();
     const KitColors& colors = theme.colors();
     QPalette banner = m_banner->palette();

@@ -23,11 +23,13 @@ public:
               QWidget* parent = nullptr);
 
     bool showsBanner() const { return currentIndex() == 1; }
+    // Null until the person is first blocked.
     QPushButton* unblockButton() const { return m_unblock; }
     QWidget* content() const { return m_content; }
 
 private:
     void refresh();
+    void makeBanner();
     void restyle();
 
     ChatSafetyFlows& m_flows;

@@ -95,11 +95,20 @@ TEST_F(BlockViewsTest, TheGateSwapsTheComposerForTheBannerAsTheListChanges)
     BlockGate gate(ui, QStringLiteral("anna"), QStringLiteral("Анна"), composer);
     EXPECT_FALSE(gate.showsBanner());
     EXPECT_EQ(gate.currentWidget(), composer);
+    EXPECT_EQ(gate.unblockButton(), nullptr) << "the banner is made with the first block";
 
     ui.block(BlockedUser{QStringLiteral("anna"), QStringLiteral("Анна"), std::nullopt});
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.showsBanner(); }, 5000));
     EXPECT_EQ(gate.findChild<QLabel*>()->text(), QStringLiteral("Вы заблокировали этого человека"));
+    ASSERT_NE(gate.unblockButton(), nullptr);
     EXPECT_EQ(gate.unblockButton()->text(), QStringLiteral("Разблокировать"));
+    {
+        // A gate made while she is blocked shows its banner at once.
+        BlockGate later(ui, QStringLiteral("anna"), QStringLiteral("Анна"), new QWidget);
+        EXPECT_TRUE(later.showsBanner());
+        ASSERT_NE(later.unblockButton(), nullptr);
+        EXPECT_TRUE(later.unblockButton()->isEnabled());
+    }
 
     // While the unblock runs its button is off; a failure turns it on again and says why.
     std::optional<bool> enabledMeanwhile;
@@ -148,6 +157,7 @@ TEST_F(BlockViewsTest, AChatWithoutOnePeerAlwaysShowsItsComposer)
         auto* composer = new QWidget;
         BlockGate gate(ui, peer, QStringLiteral("Семья"), composer);
         EXPECT_FALSE(gate.showsBanner());
+        EXPECT_EQ(gate.unblockButton(), nullptr);
     }
 }
 
