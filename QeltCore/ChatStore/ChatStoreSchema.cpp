@@ -54,6 +54,11 @@ const Migrator& migrator()
                                 "NULL, scope TEXT NOT NULL, owner TEXT NOT NULL, generation INTEGER NOT NULL, deleted "
                                 "INTEGER NOT NULL DEFAULT 0, data BLOB, published TEXT, touched DOUBLE NOT NULL "
                                 "DEFAULT 0, PRIMARY KEY(chatId,id))")}),
+        // Only pending rows are ever looked up by the flag, and they are few: indexed
+        // alone, a server row's write no longer touches a page of this index.
+        literal("pendingRowsIndex",
+                {QStringLiteral("DROP INDEX \"message_pending\""),
+                 QStringLiteral("CREATE INDEX \"message_pending\" ON \"message\"(\"pending\") WHERE \"pending\" = 1")}),
     });
     return instance;
 }

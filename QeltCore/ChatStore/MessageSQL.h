@@ -1,10 +1,10 @@
 #pragma once
 // Statements of the message rows that more than one file (and the plan tests) share.
 //
-// Reads and deletes of one chat's server rows say "+pending": without statistics the
-// planner serves "chatId = ? AND pending = 0" by the pending index, whose two values
-// leave it half the table to walk; the unary plus keeps that term out of the index
-// choice, so the chat-and-time index takes only the chat's rows.
+// Reads and deletes of one chat's server rows say "+pending": the unary plus keeps that
+// term out of the index choice, so the chat-and-time index takes only the chat's rows.
+// (Without statistics the planner served "chatId = ? AND pending = 0" by the pending
+// index while it held every row, whose two values left it half the table to walk.)
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

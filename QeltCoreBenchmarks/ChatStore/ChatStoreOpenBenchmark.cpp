@@ -2,7 +2,8 @@
 // message rows: the cost must not grow with the rows. Each iteration also times a
 // bare sqlite3 open that reads the schema, on the same file, as the baseline of the
 // ratio. Two files per size: one already at the newest schema (every launch) and one
-// an older version left after "readState" (the one-time migration).
+// an older version left after "readState" (the one-time migration, which reads every
+// row once to rebuild the pending index over the pending rows alone).
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatStoreSchema.h"

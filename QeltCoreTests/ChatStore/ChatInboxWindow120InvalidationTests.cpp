@@ -214,9 +214,9 @@ TEST_F(InboxInvalidationTest, AFailureRollsBackTheCallersWholeWrite)
     EXPECT_EQ(row(QStringLiteral("c")), std::nullopt);
 }
 
-// Without statistics SQLite prefers the index on pending alone for most "chatId = ?
-// AND pending = 0" reads, which walks the server rows of every chat; this one must
-// stay on the chat-and-time index.
+// An index over the flag would walk the server rows of every chat (without statistics
+// SQLite chose the pending index for most "chatId = ? AND pending = 0" reads while it
+// held every row); this one must stay on the chat-and-time index.
 TEST_F(InboxInvalidationTest, TheNewestTimeIsFoundThroughTheChatAndTimeIndex)
 {
     runTask(store->queue().write([](Database& db) {

@@ -416,9 +416,9 @@ TEST_F(MessageRowsTest, IdsOfAnyTextAreBoundNeverSpliced)
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message")), ids.size() - 1);
 }
 
-// Without statistics SQLite serves "chatId = ? AND pending = 0" by the pending index,
-// which walks the server rows of every chat: each statement over one chat's rows must
-// search the chat-and-time index instead.
+// An index over the flag would walk the server rows of every chat (without statistics
+// SQLite chose the pending index while it held every row): each statement over one
+// chat's rows must search the chat-and-time index instead.
 TEST_F(MessageRowsTest, StatementsOverOneChatSearchTheChatAndTimeIndex)
 {
     fillServerRows(*store, 3000, QStringLiteral("big"));

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatStoreSchema.h"
 
@@ -114,7 +115,7 @@ TEST_F(ChatStoreTest, ANewDatabaseHasEveryTableOfTheStoredFormat)
         return out;
     }));
     EXPECT_EQ(indexes, (QStringList{"message_chat_time|CREATE INDEX \"message_chat_time\" ON \"message\"(\"chatId\", \"createdAt\")",
-                                    "message_pending|CREATE INDEX \"message_pending\" ON \"message\"(\"pending\")"}));
+                                    "message_pending|CREATE INDEX \"message_pending\" ON \"message\"(\"pending\") WHERE \"pending\" = 1"}));
     EXPECT_EQ(accountRow(*store), std::make_pair(qint64(0), std::optional<QString>()));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM chatSession")), 1);
     EXPECT_EQ(runTask(store->sessionGeneration()), 0);
@@ -138,9 +139,49 @@ TEST_F(ChatStoreTest, ReopeningRunsNoMigrationAndAnOlderFileIsBroughtUpToDateInO
     Database db(path, {});
     EXPECT_EQ(Migrator::applied(db),
               (QStringList{"v1", "v2-favorites", "readState", "mediaFavorite", "delivery055", "historyGapTicket076",
-                           "historyVisibleWindow076", "localInbox120", "replySources122"}));
+                           "historyVisibleWindow076", "localInbox120", "replySources122", "pendingRowsIndex"}));
     EXPECT_EQ(ChatStoreSchema::migrator().migrate(db), QStringList());
-    EXPECT_EQ(db.scalarInt64(QStringLiteral("PRAGMA user_version")), 9);
+    EXPECT_EQ(db.scalarInt64(QStringLiteral("PRAGMA user_version")), 10);
+}
+
+// A file whose pending index still holds every row: migrated, it keeps every row and
+// its pending reads, and the index keeps the pending rows alone (a server row's write
+// then leaves it untouched).
+TEST_F(ChatStoreTest, AnOlderFileKeepsEveryRowAndItsPendingIndexKeepsOnlyThePendingRows)
+{
+    const QString path = folder() + u'/' + ChatStore::fileName;
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ChatMessage mine = textMessage(QStringLiteral("local_1"), QStringLiteral("c"), 5, QStringLiteral("u"),
+                                   ChatMessage::Status::sending);
+    ChatMessage failed = textMessage(QStringLiteral("local_2"), QStringLiteral("d"), 6, QStringLiteral("u"),
+                                     ChatMessage::Status::failed);
+    {
+        Database db(path, {});
+        ChatStoreSchema::migrator().migrate(db, QStringLiteral("replySources122"));
+        db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        Transaction transaction(db);
+        for (const ChatMessage& m : textPage(40, 1, QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("v")))
+            StoredMessageRow::writeMessageRow(db, m, m.chatId);
+        StoredMessageRow::writeMessageRow(db, mine, mine.chatId);
+        StoredMessageRow::writeMessageRow(db, failed, failed.chatId);
+        transaction.commit();
+        // The full index serves a read of the server rows by the flag.
+        EXPECT_EQ(db.scalarInt64(QStringLiteral("SELECT count(*) FROM message INDEXED BY message_pending WHERE pending = 0")),
+                  40);
+    }
+    auto store = openStore(folder());
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE pending = 0")), 40);
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message INDEXED BY message_pending WHERE pending = 1")),
+              2);
+    EXPECT_EQ(runTask(store->pendingRows().pendingChatIds()), (QSet<QString>{"c", "d"}));
+    const std::vector<ChatMessage> pending = runTask(store->pendingRows().pendingMessages(QStringLiteral("c")));
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.front().id, mine.id);
+    EXPECT_EQ(pending.front().status, ChatMessage::Status::sending);
+    EXPECT_EQ(runTask(store->messageRows().loadMessages(QStringLiteral("c"), 100)).size(), 41u);
+    // The server rows are in the index no more: it cannot serve their read.
+    EXPECT_THROW(scalar(*store, QStringLiteral("SELECT count(*) FROM message INDEXED BY message_pending WHERE pending = 0")),
+                 DatabaseError);
 }
 
 TEST_F(ChatStoreTest, TheGenerationReadsMinusOneWithoutAnAccountRow)
@@ -594,7 +635,9 @@ TEST_F(ChatStoreTest, AFileItCannotUseIsReportedAndLeftAsItWas)
          }, Kind::newerSchema},
         {"a higher user_version", [&](const QString& d, const QString& f) {
              makeValidFile(d, 1);
-             withDatabase(f, "PRAGMA user_version = 10");
+             const QByteArray higher = "PRAGMA user_version = "
+                 + QByteArray::number(qsizetype(ChatStoreSchema::migrator().migrations().size()) + 1);
+             withDatabase(f, higher.constData());
          }, Kind::newerSchema},
         {"a foreign table in the way", [&](const QString&, const QString& f) {
              withDatabase(f, "CREATE TABLE chat (something TEXT); INSERT INTO chat VALUES ('theirs')");
