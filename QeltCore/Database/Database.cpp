@@ -1,5 +1,7 @@
 #include "Database/Database.h"
 
+#include "Database/CoalescedLog.h"
+
 #include <QtCore/QLoggingCategory>
 
 #include <sqlite3.h>
@@ -197,7 +199,8 @@ Database::Database(const QString& path, Options options)
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!m_options.mustExist)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags,
+                                   m_options.coalescedLog ? CoalescedLog::vfsName() : nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;

@@ -138,6 +138,8 @@ public:
         QString label;
         // Open an existing file only.
         bool mustExist = false;
+        // The write-ahead log takes each commit's frames in one write (CoalescedLog).
+        bool coalescedLog = false;
     };
 
     // Opens (creating when missing) the file at path; ":memory:" gives a private
