@@ -2,6 +2,7 @@
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatStoreSchema.h"
+#include "Database/CoalescedLog.h"
 
 #include "ChatStoreTestSupport.h"
 #include "Harness/TempHome.h"
@@ -182,6 +183,22 @@ TEST_F(ChatStoreTest, AnOlderFileKeepsEveryRowAndItsPendingIndexKeepsOnlyThePend
     // The server rows are in the index no more: it cannot serve their read.
     EXPECT_THROW(scalar(*store, QStringLiteral("SELECT count(*) FROM message INDEXED BY message_pending WHERE pending = 0")),
                  DatabaseError);
+}
+
+// The file's log takes each commit's frames in one write, and the commit is in the
+// file, for another process's reader, once it is answered.
+TEST_F(ChatStoreTest, AStoredMessageReachesTheLogInOneWrite)
+{
+    auto store = openStore(folder());
+    runTask(store->messageRows().upsert(textMessage(QStringLiteral("m0"), QStringLiteral("c"), 1, QStringLiteral("u"))));
+    Database reader(folder() + u'/' + ChatStore::fileName, Database::Options{QStringLiteral("reader"), true, false});
+    for (int i = 1; i <= 3; ++i) {
+        const quint64 before = CoalescedLog::counts().writes;
+        runTask(store->messageRows().upsert(
+            textMessage(QStringLiteral("m%1").arg(i), QStringLiteral("c"), 1 + i, QStringLiteral("u"))));
+        EXPECT_EQ(CoalescedLog::counts().writes - before, 1u);
+        EXPECT_EQ(reader.scalarInt64(QStringLiteral("SELECT count(*) FROM message")), i + 1);
+    }
 }
 
 TEST_F(ChatStoreTest, TheGenerationReadsMinusOneWithoutAnAccountRow)
