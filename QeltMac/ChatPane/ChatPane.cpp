@@ -17,6 +17,7 @@
 #include "ComposerBar/ComposerTextView.h"
 #include "ContactShareButton/ContactShare.h"
 #include "Support/AfterPaint.h"
+#include "ViewKit/FocusChain.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -298,6 +299,7 @@ void ChatPane::makeCallBanner()
     m_callBanner = new ChatCallBanner(m_route, m_room, this);
     m_callBanner->setLinks(m_callLinks);
     column()->insertWidget(column()->indexOf(m_pinned), m_callBanner);
+    FocusChain::placeByLayout(m_callBanner);
 }
 
 void ChatPane::searchChanged()

@@ -9,6 +9,7 @@
 #include "ChatPane/SelectionBar.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ComposerBar/ComposerBar.h"
+#include "ViewKit/FocusChain.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QVBoxLayout>
@@ -82,6 +83,7 @@ void ChatPaneCommands::makeSelectionBar()
     if (ChatSearchBar* search = m_pane.searchBar())
         at = std::max(at, column->indexOf(search) + 1);
     column->insertWidget(at, m_selectionBar);
+    FocusChain::placeByLayout(m_selectionBar);
     connect(m_selectionBar, &SelectionBar::forwardRequested, m_dialogs, &ChatMessageDialogs::forwardSelection);
     connect(m_selectionBar, &SelectionBar::deleteRequested, m_dialogs, &ChatMessageDialogs::confirmDeleteSelection);
 }

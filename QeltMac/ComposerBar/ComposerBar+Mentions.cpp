@@ -6,6 +6,7 @@
 
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/MacMentions089.h"
+#include "ViewKit/FocusChain.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
@@ -171,6 +172,7 @@ void ComposerBar::makeMentionRow()
     m_mentionRow->hide();
     auto* column = static_cast<QVBoxLayout*>(m_column->layout());
     column->insertWidget(column->indexOf(m_strip) + 1, m_mentionRow);
+    FocusChain::placeByLayout(m_mentionRow);
 }
 
 } // namespace qelt

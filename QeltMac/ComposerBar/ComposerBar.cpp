@@ -5,6 +5,7 @@
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/MacMentions089.h"
+#include "ViewKit/FocusChain.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
@@ -425,6 +426,7 @@ void ComposerBar::setRecordingBar(QWidget* recordingBar)
     if (recordingBar) {
         recordingBar->setParent(this);
         layout()->addWidget(recordingBar);
+        FocusChain::placeByLayout(recordingBar);
     }
     setRecording(m_recording);
 }

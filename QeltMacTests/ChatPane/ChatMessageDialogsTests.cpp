@@ -249,8 +249,16 @@ TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
         ASSERT_NE(kit, nullptr) << button->text().toStdString();
         EXPECT_EQ(kit->look(), look) << button->text().toStdString();
     }
-    // It sits right under the header.
+    // It sits right under the header, and Tab reaches it after the header, not after
+    // everything made before it.
     EXPECT_EQ(bar->y(), d.pane->header()->geometry().bottom() + 1);
+    QWidget* afterHeader = d.pane->header();
+    for (QWidget* w = afterHeader->nextInFocusChain(); d.pane->header()->isAncestorOf(w); w = w->nextInFocusChain())
+        afterHeader = w;
+    QWidget* next = afterHeader->nextInFocusChain();
+    while (next && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    EXPECT_TRUE(next == bar || bar->isAncestorOf(next));
     bar->cancelButton()->click();
     EXPECT_TRUE(d.room.selected().isEmpty());
     EXPECT_FALSE(bar->isVisible());
