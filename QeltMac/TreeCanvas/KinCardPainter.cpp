@@ -99,8 +99,8 @@ void drawPlate(QPainter& painter, const KinCardContent& content)
     }
 }
 
-// Everything over the plate: the photo or figure, the year and the name lines.
-void drawFace(QPainter& painter, const KinCardContent& content, const QImage& photo)
+// The photo, or the figure of a card without one.
+void drawPicture(QPainter& painter, const KinCardContent& content, const QImage& photo)
 {
     const CardGeometry g = cardGeometry(content);
     if (hasPixels(photo)) {
@@ -142,6 +142,12 @@ void drawFace(QPainter& painter, const KinCardContent& content, const QImage& ph
             painter.drawImage(g.photo, figure);
         }
     }
+}
+
+// The year and the name lines, over the picture.
+void drawTexts(QPainter& painter, const KinCardContent& content)
+{
+    const CardGeometry g = cardGeometry(content);
     QColor ink = KinAvatar::colorFromArgb(content.nameColor);
     // Baselines from the fonts as this device sets them.
     if (g.yearTopLeft) {
@@ -161,6 +167,13 @@ void drawFace(QPainter& painter, const KinCardContent& content, const QImage& ph
     }
 }
 
+// Everything over the plate: the photo or figure, the year and the name lines.
+void drawFace(QPainter& painter, const KinCardContent& content, const QImage& photo)
+{
+    drawPicture(painter, content, photo);
+    drawTexts(painter, content);
+}
+
 struct PlateKey {
     quint32 fill = 0;
     quint32 border = 0;
@@ -168,12 +181,16 @@ struct PlateKey {
     bool account = false;
     double scale = 0;
     double margin = 0;
+    // A card without a photo keeps its figure on the plate, by its gender and place.
+    QString figure;
+    double figureX = 0, figureY = 0;
     friend bool operator==(const PlateKey&, const PlateKey&) = default;
 };
 
 size_t qHash(const PlateKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.fill, k.border, k.borderWidth, k.account, k.scale, k.margin);
+    return qHashMulti(seed, k.fill, k.border, k.borderWidth, k.account, k.scale, k.margin, k.figure, k.figureX,
+                      k.figureY);
 }
 
 } // namespace
@@ -239,8 +256,10 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
     if (w <= 0 || h <= 0)
         return {};
     thread_local QCache<PlateKey, QImage> plates(16 * 1024 * 1024);
+    const bool figure = !hasPixels(photo);
+    const QPointF figureAt = figure ? cardGeometry(content).photo.topLeft() : QPointF();
     const PlateKey key{content.fillColor, content.borderColor, content.borderWidth, content.isAccount, scale,
-                       shadowMargin};
+                       shadowMargin, figure ? content.gender : QString(), figureAt.x(), figureAt.y()};
     QImage bitmap;
     if (const QImage* kept = plates.object(key)) {
         bitmap = *kept;
@@ -268,6 +287,11 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
                 }
             }
             drawPlate(painter, content);
+            if (figure) {
+                painter.setRenderHint(QPainter::TextAntialiasing);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                drawPicture(painter, content, photo);
+            }
         }
         plates.insert(key, new QImage(plate), int(std::min<qsizetype>(plate.sizeInBytes(), INT_MAX)));
         bitmap = plate;
@@ -280,7 +304,9 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(scale, scale);
     painter.translate(shadowMargin, shadowMargin);
-    drawFace(painter, content, photo);
+    if (!figure)
+        drawPicture(painter, content, photo);
+    drawTexts(painter, content);
     return bitmap;
 }
 

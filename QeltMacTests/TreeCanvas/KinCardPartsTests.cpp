@@ -233,6 +233,11 @@ TEST(KinCardPainter, AKeptPlateDrawsAsTheWholeCardAndKeepsNoNames)
         const QImage b = KinCardPainter::cardBitmap(second, QImage(), scale, 0);
         EXPECT_EQ(b, whole(second, scale));
         EXPECT_EQ(KinCardPainter::cardBitmap(first, QImage(), scale, 0), a);
+        // A card of the same look without a year has its figure elsewhere on the plate.
+        KinCardContent yearless = first;
+        yearless.yearText.reset();
+        EXPECT_EQ(KinCardPainter::cardBitmap(yearless, QImage(), scale, 0), whole(yearless, scale));
+        EXPECT_EQ(KinCardPainter::cardBitmap(first, QImage(), scale, 0), a);
         // With a shadow the card sits inside its margin, the shadow under its bottom edge.
         const QImage shadowed = KinCardPainter::cardBitmap(first, QImage(), scale, 4);
         EXPECT_EQ(shadowed.size(), QSize(int(std::ceil(158 * scale)), int(std::ceil(74 * scale))));
