@@ -236,13 +236,31 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         if (!placed[i])
             place(i);
 
-    // 7.-8. Cards and canvas.
+    // 7.-8. Cards and canvas. A parent centred over its children can land on a card of its row
+    // placed in a column of its own (an in-law without parents sits in the first row): in each
+    // row, from the left and in the order of the persons, a card that would cover the one before
+    // it moves right to the next column after it.
+    std::vector<double> xs(static_cast<size_t>(personCount));
+    std::vector<int> byRow(static_cast<size_t>(personCount));
+    for (int i = 0; i < personCount; ++i) {
+        xs[size_t(i)] = hasColumn[i] ? column[i] : 0;
+        byRow[size_t(i)] = i;
+    }
+    const auto rowOf = [&](int i) { return memo[i] < 0 ? 0 : memo[i]; };
+    std::stable_sort(byRow.begin(), byRow.end(), [&](int a, int b) {
+        return rowOf(a) != rowOf(b) ? rowOf(a) < rowOf(b) : xs[size_t(a)] < xs[size_t(b)];
+    });
+    for (size_t k = 1; k < byRow.size(); ++k) {
+        const int before = byRow[k - 1], at = byRow[k];
+        if (rowOf(before) == rowOf(at) && xs[size_t(at)] < xs[size_t(before)] + nodeW)
+            xs[size_t(at)] = xs[size_t(before)] + pitch;
+    }
     double maxX = 0;
     qint64 maxGen = 0;
     layout.nodes.reserve(personCount);
     for (int i = 0; i < personCount; ++i) {
-        const double x = (hasColumn[i] ? column[i] : 0) + pad;
-        const qint64 g = memo[i] < 0 ? 0 : memo[i];
+        const double x = xs[size_t(i)] + pad;
+        const qint64 g = rowOf(i);
         const double y = double(g) * (nodeH + vGap) + pad;
         layout.nodes.insert(ids[i], Node{*data[i], QPointF(x, y)});
         maxX = std::max(maxX, x);

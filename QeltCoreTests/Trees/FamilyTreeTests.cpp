@@ -225,6 +225,15 @@ QHash<QString, QPointF> recursiveReference(const FamilyTree& tree)
     for (const QString& id : order)
         if (!placed.count(id))
             place(id);
+    // No card covers another in its row: from the left, in the persons' order, a card on the one
+    // before it moves to the next column after it.
+    std::vector<QString> byRow = order;
+    std::stable_sort(byRow.begin(), byRow.end(), [&](const QString& a, const QString& b) {
+        return memo.value(a) != memo.value(b) ? memo.value(a) < memo.value(b) : x.value(a) < x.value(b);
+    });
+    for (size_t k = 1; k < byRow.size(); ++k)
+        if (memo.value(byRow[k]) == memo.value(byRow[k - 1]) && x.value(byRow[k]) < x.value(byRow[k - 1]) + 132)
+            x[byRow[k]] = x.value(byRow[k - 1]) + 160;
     QHash<QString, QPointF> out;
     for (const QString& id : order)
         out.insert(id, QPointF(x.value(id) + 60, double(memo.value(id)) * 166 + 60));
@@ -251,7 +260,36 @@ TEST(FormalTreeLayout, MatchesTheRecursiveRulesOnRandomTrees)
         ASSERT_EQ(layout.nodes.size(), expected.size()) << round;
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             ASSERT_EQ(layout.nodes.value(it.key()).pos, it.value()) << round << " " << it.key().toStdString();
+        // No card covers another.
+        for (auto a = layout.nodes.cbegin(); a != layout.nodes.cend(); ++a)
+            for (auto b = std::next(a); b != layout.nodes.cend(); ++b)
+                ASSERT_FALSE(a->rect().intersects(b->rect()))
+                    << round << " " << a.key().toStdString() << " " << b.key().toStdString();
     }
+}
+
+// An in-law without parents sits in the first row, in a column of its own; the root centred
+// over its children came onto the same spot, and one card hid the other.
+TEST(FormalTreeLayout, AParentCentredOverItsChildrenCoversNoInLawOfItsRow)
+{
+    FamilyTree tree;
+    for (const char* id : {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12"})
+        tree.persons.push_back(person(QString::fromLatin1(id)));
+    const char* links[][3] = {{"spouse", "f1", "f2"}, {"parent", "f1", "f3"},  {"parent", "f2", "f3"},
+                              {"spouse", "f3", "f4"}, {"parent", "f3", "f5"},  {"parent", "f4", "f5"},
+                              {"parent", "f3", "f6"}, {"parent", "f4", "f6"},  {"spouse", "f5", "f7"},
+                              {"spouse", "f6", "f8"}, {"parent", "f5", "f9"},  {"parent", "f7", "f9"},
+                              {"parent", "f6", "f10"}, {"parent", "f8", "f10"}, {"parent", "f1", "f11"},
+                              {"spouse", "f11", "f12"}};
+    for (const auto& l : links)
+        tree.relations.push_back(relation(l[0], QString::fromLatin1(l[1]), QString::fromLatin1(l[2])));
+    const FormalTreeLayout layout = FormalTreeLayout::compute(tree);
+    const QRectF root = layout.nodes.value(u"f1"_qs).rect(), inLaw = layout.nodes.value(u"f8"_qs).rect();
+    EXPECT_EQ(root.top(), inLaw.top());
+    EXPECT_FALSE(root.intersects(inLaw));
+    // The root stays centred over its children; the in-law moves.
+    const double children = (layout.nodes.value(u"f3"_qs).pos.x() + layout.nodes.value(u"f11"_qs).pos.x()) / 2;
+    EXPECT_EQ(layout.nodes.value(u"f1"_qs).pos.x(), children);
 }
 
 TEST(FormalTreeLayout, DeepChainDoesNotExhaustTheStack)
