@@ -158,23 +158,20 @@ void RootView::whenPageReady(std::chrono::milliseconds longest, std::function<vo
 QWidget* RootView::pageWidget(RootPage page)
 {
     QWidget*& widget = m_pages[int(page)];
-    if (!widget && page == RootPage::waiting) {
-        widget = buildWaiting();
-        m_stack->addWidget(widget);
-    } else if (!widget && page == RootPage::startProblem) {
-        widget = buildStartProblem();
-        m_stack->addWidget(widget);
-    } else if (!widget && page == RootPage::signIn) {
-        widget = buildSignIn();
-        m_stack->addWidget(widget);
-    } else if (!widget && page == RootPage::blocked) {
-        widget = buildBlocked();
-        m_stack->addWidget(widget);
-    } else if (!widget && page == RootPage::main) {
+    if (widget)
+        return widget;
+    switch (page) {
+    case RootPage::waiting: widget = buildWaiting(); break;
+    case RootPage::startProblem: widget = buildStartProblem(); break;
+    case RootPage::signIn: widget = buildSignIn(); break;
+    case RootPage::blocked: widget = buildBlocked(); break;
+    case RootPage::main:
         widget = m_makeMain ? m_makeMain(m_stack) : buildMain();
         widget->setObjectName(QStringLiteral("mainPage"));
-        m_stack->addWidget(widget);
+        break;
     }
+    if (widget)
+        m_stack->addWidget(widget);
     return widget;
 }
 
