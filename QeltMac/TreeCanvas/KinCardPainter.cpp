@@ -100,9 +100,8 @@ void drawPlate(QPainter& painter, const KinCardContent& content)
 }
 
 // The photo, or the figure of a card without one.
-void drawPicture(QPainter& painter, const KinCardContent& content, const QImage& photo)
+void drawPicture(QPainter& painter, const KinCardContent& content, const CardGeometry& g, const QImage& photo)
 {
-    const CardGeometry g = cardGeometry(content);
     if (hasPixels(photo)) {
         painter.save();
         QPainterPath clip;
@@ -145,9 +144,8 @@ void drawPicture(QPainter& painter, const KinCardContent& content, const QImage&
 }
 
 // The year and the name lines, over the picture.
-void drawTexts(QPainter& painter, const KinCardContent& content)
+void drawTexts(QPainter& painter, const KinCardContent& content, const CardGeometry& g)
 {
-    const CardGeometry g = cardGeometry(content);
     QColor ink = KinAvatar::colorFromArgb(content.nameColor);
     // Baselines from the fonts as this device sets them.
     if (g.yearTopLeft) {
@@ -170,8 +168,9 @@ void drawTexts(QPainter& painter, const KinCardContent& content)
 // Everything over the plate: the photo or figure, the year and the name lines.
 void drawFace(QPainter& painter, const KinCardContent& content, const QImage& photo)
 {
-    drawPicture(painter, content, photo);
-    drawTexts(painter, content);
+    const CardGeometry g = cardGeometry(content);
+    drawPicture(painter, content, g, photo);
+    drawTexts(painter, content, g);
 }
 
 struct PlateKey {
@@ -257,7 +256,8 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
         return {};
     thread_local QCache<PlateKey, QImage> plates(16 * 1024 * 1024);
     const bool figure = !hasPixels(photo);
-    const QPointF figureAt = figure ? cardGeometry(content).photo.topLeft() : QPointF();
+    const CardGeometry g = cardGeometry(content);
+    const QPointF figureAt = figure ? g.photo.topLeft() : QPointF();
     const PlateKey key{content.fillColor, content.borderColor, content.borderWidth, content.isAccount, scale,
                        shadowMargin, figure ? content.gender : QString(), figureAt.x(), figureAt.y()};
     QImage bitmap;
@@ -290,7 +290,7 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
             if (figure) {
                 painter.setRenderHint(QPainter::TextAntialiasing);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                drawPicture(painter, content, photo);
+                drawPicture(painter, content, g, photo);
             }
         }
         plates.insert(key, new QImage(plate), int(std::min<qsizetype>(plate.sizeInBytes(), INT_MAX)));
@@ -305,8 +305,8 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
     painter.scale(scale, scale);
     painter.translate(shadowMargin, shadowMargin);
     if (!figure)
-        drawPicture(painter, content, photo);
-    drawTexts(painter, content);
+        drawPicture(painter, content, g, photo);
+    drawTexts(painter, content, g);
     return bitmap;
 }
 
