@@ -166,10 +166,12 @@ void Flow::waitUntil(Person& who, const std::function<bool()>& condition, const 
                      std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A wait that began with the program running fails at once when it ends.
+    const bool running = who.appRunning();
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             fail(&who, "waited " + std::to_string(timeout.count() / 1000) + " s for " + what);
-        if (!who.appRunning())
+        if (running && !who.appRunning())
             fail(&who, "the program ended (status " + std::to_string(who.app().waitExit(0ms).value_or(-1))
                            + ") while waiting for " + what + "; its last words:\n" + who.app().logTail());
         std::this_thread::sleep_for(150ms);
