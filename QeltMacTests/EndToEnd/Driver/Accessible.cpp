@@ -7,6 +7,7 @@
 #include <deque>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace qelt::e2e {
 
@@ -335,12 +336,25 @@ void remember(const Element& top)
         windows.erase(windows.begin());
 }
 
+// What the events named, kept as they came: a handler must not call the bus itself, since
+// libatspi takes further events during a call and would run handlers inside handlers.
+struct Arrival {
+    Element source;
+    bool focus = false;
+};
+
+std::vector<Arrival>& arrivals()
+{
+    static std::vector<Arrival> list;
+    return list;
+}
+
 void onFocus(AtspiEvent* event, void*)
 {
     if (!event->source || event->detail1 == 0)
         return;
     g_object_ref(event->source);
-    remember(topLevelOf(Element(event->source)));
+    arrivals().push_back({Element(event->source), true});
 }
 
 // A popup that opens without taking the focus (a panel opened by a click) shows itself.
@@ -349,11 +363,23 @@ void onShowing(AtspiEvent* event, void*)
     if (!event->source || event->detail1 == 0)
         return;
     g_object_ref(event->source);
-    const Element shown(event->source);
-    const std::string role = shown.role();
-    if ((role == "frame" || role == "window" || role == "popup menu" || role == "dialog" || role == "menu")
-        && shown.parent().role() == "application")
-        remember(shown);
+    arrivals().push_back({Element(event->source), false});
+}
+
+void takeArrivals()
+{
+    // Swapped out first: the calls below may bring more.
+    const std::vector<Arrival> taken = std::exchange(arrivals(), {});
+    for (const Arrival& arrival : taken) {
+        if (arrival.focus) {
+            remember(topLevelOf(arrival.source));
+            continue;
+        }
+        const std::string role = arrival.source.role();
+        if ((role == "frame" || role == "window" || role == "popup menu" || role == "dialog" || role == "menu")
+            && arrival.source.parent().role() == "application")
+            remember(arrival.source);
+    }
 }
 
 } // namespace
@@ -362,6 +388,7 @@ void pumpEvents()
 {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    takeArrivals();
 }
 
 std::vector<Element> windowsOf(const Element& application)

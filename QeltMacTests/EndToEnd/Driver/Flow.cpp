@@ -166,10 +166,12 @@ void Flow::waitUntil(Person& who, const std::function<bool()>& condition, const 
                      std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A wait that began with the program running fails at once when it ends.
+    const bool running = who.appRunning();
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             fail(&who, "waited " + std::to_string(timeout.count() / 1000) + " s for " + what);
-        if (!who.appRunning())
+        if (running && !who.appRunning())
             fail(&who, "the program ended (status " + std::to_string(who.app().waitExit(0ms).value_or(-1))
                            + ") while waiting for " + what + "; its last words:\n" + who.app().logTail());
         std::this_thread::sleep_for(150ms);
@@ -270,19 +272,38 @@ void Flow::click(Person& who, const Element& element)
         desktop().input().wheel(whole.y > view.y ? 1 : -1);
         std::this_thread::sleep_for(80ms);
     }
-    const Rect r = visiblePart(element);
+    // A list still filling moves its rows: the click waits for the place to hold still.
+    Rect r = visiblePart(element);
+    for (int turn = 0; turn < 12; ++turn) {
+        std::this_thread::sleep_for(150ms);
+        const Rect again = visiblePart(element);
+        if (again.x == r.x && again.y == r.y && again.width == r.width && again.height == r.height)
+            break;
+        r = again;
+    }
     if (r.empty())
         fail(&who, "cannot click " + element.summary() + ": it has no place on the screen");
+    front(who, r.x + r.width / 2, r.y + r.height / 2);
     desktop().input().click(r.x + r.width / 2, r.y + r.height / 2);
 }
 
-void Flow::key(Person&, const std::string& sequence)
+void Flow::front(Person& who, int x, int y)
 {
+    if (!who.appRunning() || who.app().pid() == m_frontPID)
+        return;
+    if (desktop().input().bringToFront(who.app().pid(), x, y))
+        m_frontPID = who.app().pid();
+}
+
+void Flow::key(Person& who, const std::string& sequence)
+{
+    front(who);
     desktop().input().key(sequence);
 }
 
-void Flow::type(Person&, const std::string& text)
+void Flow::type(Person& who, const std::string& text)
 {
+    front(who);
     desktop().input().type(text);
 }
 

@@ -65,8 +65,12 @@ protected:
     std::string workFolder() const { return m_work; }
 
 private:
+    // Brings the person's window at the point to the front when another person acted last.
+    void front(Person& who, int x = -1, int y = -1);
+
     std::string m_work;
     std::string m_step;
+    int m_frontPID = -1;
     int m_shots = 0;
     std::unique_ptr<DemoServer> m_server;
     std::map<std::string, std::unique_ptr<Person>> m_people;

@@ -3,7 +3,11 @@
 #include <QtGui/QImage>
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
 extern "C" {
 #include <xdo.h>
 }
@@ -78,10 +82,91 @@ void Input::key(const std::string& sequence)
     XFlush(m_xdo->xdpy);
 }
 
+namespace {
+
+std::u32string decode(const std::string& text)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const int length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+        char32_t c = length == 1 ? byte : byte & (0xff >> (length + 1));
+        for (int k = 1; k < length && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+        out.push_back(c);
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
+unsigned char Input::keyFor(char32_t c)
+{
+    if (const auto known = m_keys.find(c); known != m_keys.end())
+        return known->second;
+    Display* dpy = m_xdo->xdpy;
+    const KeySym sym = c < 0x100 ? KeySym(c) : KeySym(0x1000000 + c);
+    if (c < 0x80) {
+        // What the keyboard has already, as xdo types it.
+        return 0;
+    }
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(dpy, &low, &high);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(dpy, KeyCode(low), high - low + 1, &perCode);
+    KeyCode spare = 0;
+    for (int code = high; code >= low && !spare; --code) {
+        bool empty = true;
+        for (int k = 0; k < perCode; ++k)
+            empty = empty && map[(code - low) * perCode + k] == NoSymbol;
+        if (empty)
+            spare = KeyCode(code);
+    }
+    XFree(map);
+    if (!spare)
+        throw std::runtime_error("no free key left for a typed character");
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy, spare, 2, both, 1);
+    XSync(dpy, False);
+    m_keys[c] = spare;
+    m_mapChanged = true;
+    return spare;
+}
+
 void Input::type(const std::string& text)
 {
-    xdo_enter_text_window(m_xdo, CURRENTWINDOW, text.c_str(), keyDelay);
-    XFlush(m_xdo->xdpy);
+    Display* dpy = m_xdo->xdpy;
+    const std::u32string letters = decode(text);
+    // Characters the keyboard lacks get keys of their own, kept for the run: remapped for each
+    // key (as xdo does), a program reading the new map late takes the key for something else.
+    for (const char32_t c : letters)
+        keyFor(c);
+    if (m_mapChanged) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_mapChanged = false;
+    }
+    std::string ascii;
+    const auto flushASCII = [&] {
+        if (!ascii.empty())
+            xdo_enter_text_window(m_xdo, CURRENTWINDOW, ascii.c_str(), keyDelay);
+        ascii.clear();
+    };
+    for (const char32_t c : letters) {
+        const KeyCode code = keyFor(c);
+        if (!code) {
+            ascii += char(c);
+            continue;
+        }
+        flushASCII();
+        XTestFakeKeyEvent(dpy, code, True, 0);
+        XTestFakeKeyEvent(dpy, code, False, 0);
+        XSync(dpy, False);
+        usleep(keyDelay);
+    }
+    flushASCII();
+    XFlush(dpy);
 }
 
 void Input::clickCloseButtonOfWindowAt(int x, int y)
@@ -98,6 +183,46 @@ void Input::clickCloseButtonOfWindowAt(int x, int y)
     XGetWindowAttributes(dpy, child, &frame);
     // openbox's title bar: the close button is its rightmost, about a title's height from the edge.
     click(frame.x + frame.width - 14, frame.y + 11);
+}
+
+bool Input::bringToFront(int pid, int x, int y)
+{
+    xdo_search_t search{};
+    search.pid = pid;
+    search.only_visible = 1;
+    search.max_depth = -1;
+    search.require = xdo_search_t::SEARCH_ALL;
+    search.searchmask = SEARCH_PID | SEARCH_ONLYVISIBLE;
+    Window* found = nullptr;
+    unsigned int count = 0;
+    xdo_search_windows(m_xdo, &search, &found, &count);
+    Window best = 0;
+    long bestArea = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        int wx = 0;
+        int wy = 0;
+        unsigned int width = 0;
+        unsigned int height = 0;
+        xdo_get_window_location(m_xdo, found[i], &wx, &wy, nullptr);
+        xdo_get_window_size(m_xdo, found[i], &width, &height);
+        const bool holds = x < 0 || (x >= wx && y >= wy && x < wx + int(width) && y < wy + int(height));
+        const long area = long(width) * long(height);
+        if (holds && area > bestArea) {
+            best = found[i];
+            bestArea = area;
+        }
+    }
+    free(found);
+    if (!best)
+        return false;
+    xdo_activate_window(m_xdo, best);
+    for (int i = 0; i < 40; ++i) {
+        Window active = 0;
+        if (xdo_get_active_window(m_xdo, &active) == XDO_SUCCESS && active == best)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 bool Input::windowManagerReady()

@@ -5,6 +5,7 @@
 
 #include "Accessible.h"
 
+#include <map>
 #include <string>
 
 struct xdo;
@@ -31,12 +32,20 @@ public:
     void type(const std::string& text);
     // The window manager's close button (×) of the top-level window holding the point.
     void clickCloseButtonOfWindowAt(int x, int y);
+    // Raises and focuses the window of the process that holds the point (its largest one
+    // without a point), as a click on its title bar would; false when it has none showing.
+    bool bringToFront(int pid, int x = -1, int y = -1);
     // A window manager has announced itself on the display.
     bool windowManagerReady();
     bool screenshot(const std::string& pngFile);
 
 private:
+    // A key bound to the character (0: one the keyboard has).
+    unsigned char keyFor(char32_t c);
+
     struct xdo* m_xdo = nullptr;
+    std::map<char32_t, unsigned char> m_keys;
+    bool m_mapChanged = false;
     std::string m_display;
 };
 

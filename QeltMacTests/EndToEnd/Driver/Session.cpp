@@ -226,7 +226,7 @@ Desktop::Desktop(const std::string& folder) : m_folder(folder)
     Environment env = baseEnvironment();
     const std::string displayFile = folder + "/display";
     m_xvfb = Process("Xvfb",
-                     {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>\"$1\"", "sh",
+                     {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 2560x960x24 -nolisten tcp 3>\"$1\"", "sh",
                       displayFile},
                      env, folder + "/xvfb.log");
     m_display = ":" + ownedLine(m_xvfb, displayFile, "Xvfb");

@@ -1,0 +1,59 @@
+// Messages between two people: text, a photo and a PDF through the composer's «+» panel.
+#include "Flow.h"
+
+namespace qelt::e2e {
+namespace {
+
+class Messages : public Flow {
+protected:
+    // Through «+», the panel's tile and the file chooser: the path typed into its name field.
+    void attach(Person& who, const std::string& tile, const std::string& chooserTitle, const std::string& file)
+    {
+        click(who, button("Прикрепить"));
+        click(who, button(tile));
+        const Element chooser = waitFor(who, named("dialog", chooserTitle));
+        typeInto(who, named("text", "Имя файла:"), file);
+        key(who, "Return");
+        step(who.login() + " sends " + file + " from the preview");
+        click(who, button("Отправить"));
+        waitGone(who, button("Отправить"));
+    }
+
+    Element messages(Person& who) { return waitFor(who, named("list", "Сообщения")); }
+};
+
+TEST_F(Messages, TextPhotoAndPDFReachTheOtherPerson)
+{
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    const std::string photo = anna.folder() + "/home/dacha.png";
+    const std::string pdf = anna.folder() + "/home/schedule.pdf";
+    writePhoto(photo);
+    writePDF(pdf, "Schedule");
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+
+    step("sergey opens his chat with anna");
+    click(sergey, Query{"push button", "Анна", true}, 30s);
+    const Element sergeysFeed = messages(sergey);
+
+    step("anna writes to sergey");
+    click(anna, Query{"push button", "Сергей", true}, 30s);
+    typeInto(anna, named("text", "Сообщение"), "Привет! Приеду в субботу к обеду.");
+    key(anna, "Return");
+    step("sergey sees anna's text");
+    waitFor(sergey, sergeysFeed, Query{"list item", "Приеду в субботу к обеду.", true}, 30s);
+
+    step("anna sends a photo through «+» and the gallery chooser");
+    attach(anna, "Галерея", "Фото и видео", photo);
+    step("sergey sees anna's photo");
+    waitFor(sergey, sergeysFeed, Query{"list item", "Анна, фото", true}, 30s);
+
+    step("anna sends a PDF through «+» and the file chooser");
+    attach(anna, "Файл", "Файл", pdf);
+    step("sergey sees anna's PDF");
+    waitFor(sergey, sergeysFeed, Query{"list item", "schedule.pdf", true}, 30s);
+}
+
+} // namespace
+} // namespace qelt::e2e
