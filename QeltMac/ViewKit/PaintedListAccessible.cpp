@@ -214,7 +214,7 @@ public:
     {
         const auto row = find();
         QStringList names;
-        if (row && row->enabled)
+        if (row && row->enabled && row->pressable)
             names << pressAction();
         if (row && row->hasMenu)
             names << showMenuAction();
@@ -225,7 +225,7 @@ public:
         const auto row = find();
         if (!row)
             return;
-        if (name == pressAction() && row->enabled)
+        if (name == pressAction() && row->enabled && row->pressable)
             m_rows->pressRow(m_id);
         else if (name == showMenuAction() && row->hasMenu)
             m_rows->showRowMenu(m_id);

@@ -42,6 +42,8 @@ struct PaintedListRow {
     QString description;
     bool selected = false;
     bool enabled = true;
+    // A row that only holds its parts (a click beside them does nothing) has no press.
+    bool pressable = true;
     bool hasMenu = true;
     std::vector<PaintedListPart> parts;
 };

@@ -148,6 +148,36 @@ TEST(FamilyPaintTest, DecisionButtonsRunOnlyWhileNotBusy)
     EXPECT_EQ(rejected, 1);
 }
 
+// The two painted buttons as a screen reader meets them: in the order drawn, where drawn,
+// pressed as a click, and disabled while busy.
+TEST(FamilyPaintTest, DecisionButtonsAreTwoButtonsToAScreenReader)
+{
+    int approved = 0, rejected = 0;
+    DecisionButtons buttons(QStringLiteral("Принять"), QStringLiteral("Отклонить"), false, true, [&] { ++approved; },
+                            [&] { ++rejected; });
+    buttons.resize(300, 36);
+    buttons.show();
+    expectReadable(&buttons);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&buttons);
+    ASSERT_GE(group->childCount(), 2); // and the hidden spinner
+    EXPECT_EQ(accessibleNames(&buttons, QAccessible::Button),
+              (QStringList{QStringLiteral("Отклонить"), QStringLiteral("Принять")}));
+    QAccessibleInterface* reject = group->child(0);
+    QAccessibleInterface* accept = group->child(1);
+    const QRect shown(buttons.mapToGlobal(QPoint(0, 0)), buttons.size());
+    EXPECT_TRUE(shown.contains(reject->rect()));
+    EXPECT_LT(reject->rect().right(), accept->rect().left());
+    EXPECT_EQ(group->childAt(accept->rect().center().x(), accept->rect().center().y()), accept);
+    accept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    reject->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(approved, 1);
+    EXPECT_EQ(rejected, 1);
+    buttons.setBusy(true);
+    EXPECT_TRUE(accept->state().disabled);
+    accept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(approved, 1);
+}
+
 TEST(FamilyHubTest, SoonTagsAndPromptCut)
 {
     const struct {
@@ -495,6 +525,36 @@ TEST_F(FamiliesViewsTest, ADoubleClickOnJoinSendsOneRequest)
     EXPECT_EQ(sentTo("/families/f2/join"), 1);
     EXPECT_EQ(view.toast()->message(), std::optional(FamiliesText::joinSentMessage));
     EXPECT_TRUE(view.model().data(view.model().index(0), FamilyResultsModel::joinedRole).toBool());
+}
+
+// A found family reads as its name and members, with «Вступить» inside it that joins as a
+// click does; once asked, the row says so and the button is gone.
+TEST_F(FamiliesViewsTest, AScreenReaderJoinsAFoundFamily)
+{
+    std::shared_ptr<FindFamilyStore> store = community->findFamilyStore();
+    FindFamilyView view(store, nullptr);
+    view.resize(600, 500);
+    view.show();
+    answer("/families/search", 200, R"([{"id": "f2", "name": "Смирновы", "_count": {"memberships": 2}}])");
+    view.field()->setText(QStringLiteral("См"));
+    view.search();
+    spin(10);
+    expectReadable(&view);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
+    ASSERT_EQ(list->role(), QAccessible::List);
+    QAccessibleInterface* row = findAccessible(&view, QAccessible::ListItem, QStringLiteral("Смирновы, 2 участника"));
+    ASSERT_TRUE(row) << dumpAccessibleTree(&view).toStdString();
+    ASSERT_EQ(row->childCount(), 1);
+    QAccessibleInterface* join = row->child(0);
+    EXPECT_EQ(join->role(), QAccessible::Button);
+    EXPECT_EQ(join->text(QAccessible::Name), FamiliesText::join);
+    EXPECT_TRUE(row->rect().contains(join->rect()));
+    answer("/families/f2/join", 204, "");
+    join->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    spin(10);
+    EXPECT_EQ(sentTo("/families/f2/join"), 1);
+    EXPECT_EQ(row->childCount(), 0);
+    EXPECT_EQ(row->text(QAccessible::Description), FamiliesText::joinSent);
 }
 
 TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
