@@ -458,6 +458,40 @@ TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
     EXPECT_EQ(sentTo("/polls/p1/vote"), 2);
 }
 
+// An option whose results show reads its share and votes after its name; one whose results
+// are hidden reads none.
+TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
+{
+    answer("/polls", 200, R"([{"id": "p1", "question": "Куда?",
+                               "options": [{"id": "o1", "text": "Лес"}, {"id": "o2", "text": "Море"}]},
+                              {"id": "p2", "question": "Закрыт", "closed": true,
+                               "options": [{"id": "x", "text": "Да", "count": 3}, {"id": "y", "text": "Нет", "count": 1}],
+                               "total": 4}])");
+    show([this](PaneNavigator& nav) { return CommunityPages::pollsPage(viewContext(), QStringLiteral("f1"), nav); });
+    auto* page = top<VotingView>();
+    ASSERT_TRUE(page);
+    spin(20);
+    CardColumnView* column = page->column();
+    ASSERT_EQ(column->cardCount(), 2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(column);
+    const auto option = [&](int card, const QString& name) -> QAccessibleInterface* {
+        QAccessibleInterface* c = list->child(card);
+        for (int i = 0; c && i < c->childCount(); ++i)
+            if (c->child(i)->role() == QAccessible::RadioButton && c->child(i)->text(QAccessible::Name) == name)
+                return c->child(i);
+        return nullptr;
+    };
+    QAccessibleInterface* yes = option(1, QStringLiteral("Да"));
+    QAccessibleInterface* no = option(1, QStringLiteral("Нет"));
+    ASSERT_TRUE(yes && no) << test::dumpAccessibleTree(column).toStdString();
+    EXPECT_EQ(yes->text(QAccessible::Value), QStringLiteral("75%, 3 голоса"));
+    EXPECT_EQ(no->text(QAccessible::Value), QStringLiteral("25%, 1 голос"));
+    EXPECT_TRUE(yes->text(QAccessible::Description).startsWith(QStringLiteral("75%, 3 голоса")));
+    QAccessibleInterface* forest = option(0, QStringLiteral("Лес"));
+    ASSERT_TRUE(forest);
+    EXPECT_EQ(forest->text(QAccessible::Value), QString());
+}
+
 TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
 {
     auto store = std::shared_ptr<PollsStore>(services->pollsStore(QStringLiteral("f1")));
