@@ -451,6 +451,33 @@ TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
     expectReadable(&section);
 }
 
+// The families as a screen reader meets them: rows named by what they show, states too; an
+// approved one opens on a press as on a click, and reads selected then; a pending one has no press.
+TEST_F(FamiliesViewsTest, AScreenReaderOpensAnApprovedFamilyFromTheList)
+{
+    answer("/families/mine", 200,
+           R"([{"id": "m1", "role": "moderator", "status": "approved", "family": {"id": "f1", "name": "Петровы", "_count": {"memberships": 5}}},
+               {"id": "m2", "role": "user", "status": "pending", "family": {"id": "f2", "name": "Смирновы"}}])");
+    FamiliesSection section(community->myFamilies(), account.context());
+    section.resize(1000, 700);
+    section.show();
+    spin(10);
+    ASSERT_EQ(section.shownState(), section.list());
+    section.list()->doItemsLayout();
+    expectReadable(&section);
+    QAccessibleInterface* approved = findAccessible(&section, QAccessible::ListItem, QStringLiteral("Петровы, Модератор, 5 чел."));
+    QAccessibleInterface* pending =
+        findAccessible(&section, QAccessible::ListItem, QStringLiteral("Смирновы, Участник, На модерации"));
+    ASSERT_TRUE(approved && pending) << dumpAccessibleTree(&section).toStdString();
+    EXPECT_FALSE(pending->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    pending->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(section.selected());
+    EXPECT_FALSE(approved->state().selected);
+    approved->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(section.selected(), std::optional<QString>("f1"));
+    EXPECT_TRUE(approved->state().selected);
+}
+
 TEST_F(FamiliesViewsTest, ACreationReplacesOnlyTheCreateFormItself)
 {
     answer("/families/mine", 200, "[]");
