@@ -44,7 +44,10 @@ TEST_F(ScreenReader, ASettingsRowStaysAButtonOnceItsPageIsShown)
     click(anna, button("Безопасность"), 30s);
     step("the row she pressed is still a button, and selected");
     waitUntil(anna, [&] {
-        for (const Element& window : windowsOf(anna.application()))
+        const Element app = anna.application();
+        if (!app)
+            return false;
+        for (const Element& window : windowsOf(app))
             for (const Element& row : findAll(window, named("push button", "Безопасность")))
                 if (row.selected())
                     return true;
