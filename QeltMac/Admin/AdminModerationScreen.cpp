@@ -63,6 +63,14 @@ QString symbolText(const ModerationRow& row)
     return {};
 }
 
+// A family's and a content's ids come from different tables and may be equal.
+QString accessibleId(const ModerationRow& row)
+{
+    if (const PendingContent* content = row.content())
+        return QStringLiteral("content:%1:").arg(int(content->kind)) + content->id;
+    return QStringLiteral("family:") + row.busyId();
+}
+
 } // namespace
 
 QString ModerationRow::busyId() const
@@ -360,6 +368,7 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationStore> st
     m_stack->addWidget(emptyPage);
 
     m_list = new QListView(m_stack);
+    PaintedListAccessible::install(m_list, this);
     m_list->setObjectName(QStringLiteral("moderationList"));
     m_list->setAccessibleName(ModerationText::title);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -377,6 +386,10 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationStore> st
     m_stack->addWidget(m_list);
     connect(delegate, &ModerationDelegate::decisionPressed, this, &AdminModerationScreen::act);
     connect(m_list, &QListView::customContextMenuRequested, this, &AdminModerationScreen::showMenu);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (const ModerationRow* row = m_model->row(current.row()); row && m_list->hasFocus())
+            PaintedListAccessible::tellFocus(m_list, accessibleId(*row));
+    });
     AdminCardKeys::install(m_list, [this](int row, AdminCardKeys::Key key) {
         if (m_model->row(row) == nullptr || m_model->row(row)->busyId().isEmpty() || m_model->isBusy(row))
             return false;
@@ -460,16 +473,66 @@ void AdminModerationScreen::act(int index, bool approve)
 
 void AdminModerationScreen::showMenu(const QPoint& at)
 {
-    const QModelIndex index = m_list->indexAt(at);
-    const ModerationRow* row = m_model->row(index.row());
+    popupMenu(m_list->indexAt(at).row(), m_list->viewport()->mapToGlobal(at));
+}
+
+void AdminModerationScreen::popupMenu(int number, const QPoint& globalPos)
+{
+    const ModerationRow* row = m_model->row(number);
     // A busy request has no items.
-    if (!row || row->busyId().isEmpty() || m_model->isBusy(index.row()))
+    if (!row || row->busyId().isEmpty() || m_model->isBusy(number))
         return;
-    QMenu menu(this);
-    const int number = index.row();
-    menu.addAction(CommunityText::approve, this, [this, number] { act(number, true); });
-    menu.addAction(CommunityText::reject, this, [this, number] { act(number, false); });
-    menu.exec(m_list->viewport()->mapToGlobal(at));
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(CommunityText::approve, this, [this, number] { act(number, true); });
+    menu->addAction(CommunityText::reject, this, [this, number] { act(number, false); });
+    menu->popup(globalPos);
+}
+
+std::vector<PaintedListRow> AdminModerationScreen::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_list);
+    for (PaintedListRow& shown : rows) {
+        const int number = shown.id.toInt();
+        const ModerationRow* row = m_model->row(number);
+        shown.pressable = false;
+        if (!row || row->busyId().isEmpty()) {
+            shown.id = QStringLiteral("header:") + shown.name;
+            shown.role = QAccessible::Heading;
+            shown.hasMenu = false;
+            continue;
+        }
+        shown.id = accessibleId(*row);
+        const bool busy = m_model->isBusy(number);
+        shown.hasMenu = !busy;
+        const QRect box = column(shown.rect.toRect());
+        const ModerationCard card = ModerationCard::layout(*row, box.width());
+        shown.parts.push_back({QStringLiteral("reject"), card.rejectButton.translated(box.topLeft()), CommunityText::reject,
+                               QAccessible::Button, !busy});
+        shown.parts.push_back({QStringLiteral("approve"), card.approveButton.translated(box.topLeft()),
+                               CommunityText::approve, QAccessible::Button, !busy});
+    }
+    return rows;
+}
+
+int AdminModerationScreen::rowOf(const QString& id) const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (const ModerationRow* row = m_model->row(i); row && !row->busyId().isEmpty() && accessibleId(*row) == id)
+            return i;
+    return -1;
+}
+
+void AdminModerationScreen::pressPart(const QString& rowId, const QString& partId)
+{
+    if (const int row = rowOf(rowId); row >= 0 && !m_model->isBusy(row))
+        act(row, partId == QStringLiteral("approve"));
+}
+
+void AdminModerationScreen::showRowMenu(const QString& id)
+{
+    if (const int row = rowOf(id); row >= 0)
+        popupMenu(row, m_list->viewport()->mapToGlobal(m_list->visualRect(m_model->index(row, 0)).center()));
 }
 
 void AdminModerationScreen::decide(ModerationRow row, bool approve)

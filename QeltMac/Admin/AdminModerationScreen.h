@@ -7,6 +7,8 @@
 #include "Admin/AdminShared.h"
 #include "Moderation/ModerationStore.h"
 
+#include "ViewKit/PaintedListAccessible.h"
+
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
 #include <QtWidgets/QMessageBox>
@@ -83,7 +85,8 @@ Q_SIGNALS:
     void decisionPressed(int row, bool approve);
 };
 
-class AdminModerationScreen final : public QWidget {
+// A screen reader reads the headers as headings and each card with its two buttons and menu.
+class AdminModerationScreen final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     static inline const QString& refreshHelp = AdminRefreshButton::help;
@@ -108,9 +111,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString&) override {}
+    void showRowMenu(const QString& id) override;
+    void pressPart(const QString& rowId, const QString& partId) override;
+    int rowOf(const QString& id) const;
+
     void refreshState();
     void decide(ModerationRow row, bool approve);
     void showMenu(const QPoint& at);
+    void popupMenu(int row, const QPoint& globalPos);
 
     std::shared_ptr<ModerationStore> m_store;
     QStackedWidget* m_stack = nullptr;

@@ -627,7 +627,9 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     m_stack->addWidget(empty);
 
     m_list = new QListView(m_stack);
+    PaintedListAccessible::install(m_list, this);
     m_list->setObjectName(QStringLiteral("adminReportsList"));
+    m_list->setAccessibleName(AdminReportsTexts::title);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -668,11 +670,11 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
         const QModelIndex index = m_list->indexAt(at);
         if (!index.isValid())
             return;
-        std::unique_ptr<QMenu> menu = cardMenu(index.row());
-        if (menu && !menu->isEmpty()) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu.release()->popup(m_list->viewport()->mapToGlobal(at));
-        }
+        popupMenu(index.row(), m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (const AdminReport* report = m_model->report(current.row()); report && m_list->hasFocus())
+            PaintedListAccessible::tellFocus(m_list, report->id);
     });
 
     auto* noAccess = new QLabel(AdminReportsTexts::noAccess, m_stack);
@@ -716,6 +718,77 @@ bool AdminReportsScreen::eventFilter(QObject* watched, QEvent* event)
             m_list->viewport()->update();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void AdminReportsScreen::popupMenu(int row, const QPoint& globalPos)
+{
+    std::unique_ptr<QMenu> menu = cardMenu(row);
+    if (menu && !menu->isEmpty()) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu.release()->popup(globalPos);
+    }
+}
+
+namespace {
+const QString pictureId = QStringLiteral("picture");
+} // namespace
+
+std::vector<PaintedListRow> AdminReportsScreen::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_list);
+    for (PaintedListRow& row : rows) {
+        const int number = row.id.toInt();
+        const AdminReport* report = m_model->report(number);
+        row.pressable = false;
+        if (!report) {
+            row.hasMenu = false;
+            continue;
+        }
+        row.id = report->id;
+        const bool busy = m_model->isBusy(number);
+        row.hasMenu = !busy;
+        const QPoint origin = row.rect.topLeft().toPoint();
+        const AdminReportCard& card = m_delegate->card(*report, int(row.rect.width()));
+        if (!card.thumb.isEmpty() && reportPictureAddress(*report))
+            row.parts.push_back({pictureId, card.thumb.translated(origin), ReportMediaSheet::openLarge});
+        for (const auto& [action, rect] : card.buttons)
+            row.parts.push_back({QString::number(int(action)), rect.translated(origin), qelt::title(action),
+                                 QAccessible::Button, !busy});
+    }
+    return rows;
+}
+
+int AdminReportsScreen::rowOf(const QString& reportId) const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (const AdminReport* report = m_model->report(i); report && report->id == reportId)
+            return i;
+    return -1;
+}
+
+void AdminReportsScreen::pressPart(const QString& rowId, const QString& partId)
+{
+    const int row = rowOf(rowId);
+    const AdminReport* report = m_model->report(row);
+    if (!report)
+        return;
+    if (partId == pictureId) {
+        viewPicture(*report);
+        return;
+    }
+    if (m_model->isBusy(row))
+        return;
+    for (AdminReportAction action : report->actions())
+        if (QString::number(int(action)) == partId) {
+            act(*report, action);
+            return;
+        }
+}
+
+void AdminReportsScreen::showRowMenu(const QString& id)
+{
+    if (const int row = rowOf(id); row >= 0)
+        popupMenu(row, m_list->viewport()->mapToGlobal(m_list->visualRect(m_model->index(row, 0)).center()));
 }
 
 std::unique_ptr<QMenu> AdminReportsScreen::cardMenu(int row)

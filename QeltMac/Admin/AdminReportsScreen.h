@@ -9,6 +9,8 @@
 #include "Admin/AdminShared.h"
 #include "SafetyStores/AdminReport.h"
 
+#include "ViewKit/PaintedListAccessible.h"
+
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -185,7 +187,8 @@ private:
     mutable QSet<QUrl> m_asked;
 };
 
-class AdminReportsScreen final : public QWidget {
+// A screen reader reads each complaint with its buttons and its picture inside it, and its menu.
+class AdminReportsScreen final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     static inline const QString& refreshHelp = AdminRefreshButton::help;
@@ -215,6 +218,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString&) override {}
+    void showRowMenu(const QString& id) override;
+    void pressPart(const QString& rowId, const QString& partId) override;
+    int rowOf(const QString& reportId) const;
+    void popupMenu(int row, const QPoint& globalPos);
+
     void refreshState();
     void resolve(AdminReport report, AdminReportAction action);
     void pageIfAtEnd();

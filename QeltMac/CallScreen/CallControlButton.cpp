@@ -3,6 +3,7 @@
 #include "CallScreen/CallColors.h"
 #include "CallScreen/CallScreenPaint.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 #include "CallViews/CallViewColors.h"
@@ -20,6 +21,12 @@ constexpr double tintOpacity = 0.55;
 CallControlButton::CallControlButton(std::function<void()> action, QWidget* parent)
     : PressDimButton(parent), m_action(std::move(action))
 {
+    // A push button that may be lit, not a check box.
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::CallControlButton", makeButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCheckable(true);
@@ -41,7 +48,8 @@ void CallControlButton::setLook(const Look& look)
     setText(look.label);
     setChecked(look.active);
     setEnabled(look.enabled);
-    setAccessibleName(look.spokenLabel.value_or(look.label));
+    // Named by the caption a sighted user reads; the state («микрофон выключен») follows it.
+    setAccessibleName(look.label);
     setAccessibleDescription(look.value.value_or(QString()));
     setToolTip(look.help ? *look.help : look.spokenLabel.value_or(look.label));
     if (resized)

@@ -89,9 +89,8 @@ QVariant CallsLogModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole: {
         const CallHistoryGroup098& g = group(row);
         const CallLogRowFacts facts = CallLogRowFacts::of(g.newest(), g.count(), title(row));
-        QStringList parts{facts.title,
-                          (g.newest().outgoing ? QStringLiteral("Исходящий") : QStringLiteral("Входящий")) + u' '
-                              + facts.kindText};
+        // A missed call says so («Пропущенный», «Не ответили»), as its red row shows.
+        QStringList parts{facts.title, g.newest().kindLabel() + u' ' + facts.kindText};
         if (facts.callerLine)
             parts << *facts.callerLine;
         return parts.join(QStringLiteral(", "));
@@ -120,6 +119,7 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
 
     m_stack = new QStackedWidget(this);
     m_list = new QListView(m_stack);
+    PaintedListAccessible::install(m_list, this);
     m_list->setObjectName(QStringLiteral("callsList"));
     m_list->setAccessibleName(CallsLogTexts::title);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -167,6 +167,10 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
         QMenu* menu = makeMenu(m_model->group(index.row()).newest(), this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_list->hasFocus() && current.isValid() && current.row() < m_model->groupCount())
+            PaintedListAccessible::tellFocus(m_list, m_model->group(current.row()).id());
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &CallsLogView::pageIfNeeded);
     connect(m_delegate, &CallLogRowDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
@@ -433,6 +437,56 @@ void CallsLogView::showEvent(QShowEvent* event)
         SharedTask::run(m_store->load());
 }
 
+std::vector<PaintedListRow> CallsLogView::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_list);
+    for (PaintedListRow& row : rows) {
+        const int index = row.id.toInt();
+        if (index >= m_model->groupCount()) {
+            row.role = QAccessible::StaticText;
+            row.enabled = false;
+            row.hasMenu = false;
+            continue;
+        }
+        const CallHistoryGroup098& group = m_model->group(index);
+        row.id = group.id();
+        const CallLogRowFacts facts = CallLogRowFacts::of(group.newest(), group.count(), m_model->title(index));
+        if (const std::optional<QRect> button = CallLogRowDelegate::buttonRect(row.rect.toRect(), facts))
+            row.parts.push_back({QStringLiteral("call"), *button, facts.buttonHelp});
+    }
+    return rows;
+}
+
+int CallsLogView::rowOf(const QString& groupId) const
+{
+    for (int i = 0; i < m_model->groupCount(); ++i)
+        if (m_model->group(i).id() == groupId)
+            return i;
+    return -1;
+}
+
+void CallsLogView::pressRow(const QString& id)
+{
+    if (const int row = rowOf(id); row >= 0)
+        askToRecall(m_model->group(row).newest());
+}
+
+// The call button asks as the row does: a click anywhere on the row calls back.
+void CallsLogView::pressPart(const QString& rowId, const QString&) { pressRow(rowId); }
+
+void CallsLogView::showRowMenu(const QString& id)
+{
+    if (const int row = rowOf(id); row >= 0)
+        popupMenu(row);
+}
+
+void CallsLogView::popupMenu(int row)
+{
+    QMenu* menu = makeMenu(m_model->group(row).newest(), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_list->viewport()->mapToGlobal(m_list->visualRect(m_model->index(row, 0)).center()));
+}
+
 bool CallsLogView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
@@ -445,9 +499,7 @@ bool CallsLogView::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-                QMenu* menu = makeMenu(entry, this);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(m_list->viewport()->mapToGlobal(m_list->visualRect(current).center()));
+                popupMenu(current.row());
                 return true;
             }
         }

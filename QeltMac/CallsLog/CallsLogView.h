@@ -11,6 +11,7 @@
 #include "CallHistory/ChatCallStarter.h"
 #include "CallsLog/CallLogRow.h"
 #include "Chats/ChatRoute.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
@@ -89,7 +90,9 @@ private:
     bool m_progress = false;
 };
 
-class CallsLogView final : public QWidget {
+// A screen reader reads the list's rows as they are painted: each row pressed as a click,
+// its call button inside it, and the row menu.
+class CallsLogView final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     static inline const QString searchPlaceholder = QStringLiteral("Поиск звонков");
@@ -135,6 +138,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString& id) override;
+    void pressPart(const QString& rowId, const QString& partId) override;
+    // The row of the group with this id, -1 when it is not shown.
+    int rowOf(const QString& groupId) const;
+    void popupMenu(int row);
+
     void project();
     void refilter();
     void showState();

@@ -6,6 +6,7 @@
 #include "Dates/HumanDate.h"
 #include "Feed/FeedPresentation.h"
 #include "Feed/FeedReaction.h"
+#include "Feed/FeedTexts.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -62,6 +63,7 @@ ChannelPostsView::ChannelPostsView(PictureSource pictures, Resolver resolve, QWi
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
+    PaintedListAccessible::install(this, this);
     setAccessibleName(QStringLiteral("Публикации канала"));
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_layoutCache.clear();
@@ -407,6 +409,100 @@ void ChannelPostsView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (const std::optional<QString> id = postAt(event->pos()))
         Q_EMIT contextMenuRequested(*id, event->globalPos());
+}
+
+namespace {
+const QString olderRow = QStringLiteral("older");
+const QString reactionPart = QStringLiteral("reaction");
+const QString commentsPart = QStringLiteral("comments");
+const QString tilePart = QStringLiteral("video:");
+const QString linkPart = QStringLiteral("link:");
+const QString sourcePart = QStringLiteral("source:");
+const QString untitledPost = QStringLiteral("Публикация");
+const QString reactionsText = QStringLiteral("Реакции");
+const QString videoText = QStringLiteral("Видео");
+} // namespace
+
+std::vector<PaintedListRow> ChannelPostsView::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows;
+    const int offset = verticalScrollBar()->value();
+    const QRect shown = viewport()->rect();
+    if (m_canLoadOlder && m_loadOlder.translated(0, -offset).intersects(shown)) {
+        PaintedListRow older{olderRow, m_loadOlder.translated(0, -offset), loadOlderText};
+        older.role = QAccessible::Button;
+        older.enabled = !m_loadingOlder;
+        older.hasMenu = false;
+        rows.push_back(std::move(older));
+    }
+    for (const Card& card : m_cards) {
+        const QRect rect = card.rect.translated(0, -offset);
+        if (!rect.intersects(shown))
+            continue;
+        const QString text = card.text->shownText().simplified();
+        PaintedListRow row{card.id, rect, (text.isEmpty() ? untitledPost : text) + QStringLiteral(", ") + card.timeText};
+        row.pressable = false;
+        row.parts.push_back({reactionPart, card.reaction.translated(0, -offset),
+                             reactionsText + QStringLiteral(": ") + card.reactionText});
+        row.parts.push_back({commentsPart, card.comments.translated(0, -offset),
+                             FeedTexts::comments + QStringLiteral(": ") + card.commentsText});
+        // The text's link cards and source rows, as links.
+        const QPointF origin = card.textRect.translated(0, -offset).topLeft();
+        for (std::size_t i = 0; i < card.text->linkCards().size(); ++i) {
+            const MacPostText::LinkCard& link = card.text->linkCards()[i];
+            row.parts.push_back({linkPart + QString::number(i), link.rect.translated(origin), link.title,
+                                 QAccessible::Link, true, false, link.subtitle});
+        }
+        for (std::size_t i = 0; i < card.text->sourceRows().size(); ++i) {
+            const MacPostText::SourceRow& source = card.text->sourceRows()[i];
+            row.parts.push_back({sourcePart + QString::number(i), source.rect.translated(origin), source.toolTip,
+                                 QAccessible::Link});
+        }
+        for (std::size_t i = 0; i < card.tiles.size(); ++i)
+            if (card.tiles[i].video)
+                row.parts.push_back({tilePart + QString::number(i), card.tiles[i].rect.translated(0, -offset),
+                                     videoText});
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void ChannelPostsView::pressRow(const QString& id)
+{
+    if (id == olderRow && m_canLoadOlder && !m_loadingOlder)
+        Q_EMIT loadOlderRequested();
+}
+
+void ChannelPostsView::showRowMenu(const QString& id)
+{
+    if (const std::optional<QRect> card = cardRect(id))
+        Q_EMIT contextMenuRequested(id, viewport()->mapToGlobal(toViewport(card->center())));
+}
+
+void ChannelPostsView::pressPart(const QString& rowId, const QString& partId)
+{
+    for (const Card& card : m_cards) {
+        if (card.id != rowId)
+            continue;
+        if (partId == reactionPart)
+            Q_EMIT reactionMenuRequested(rowId, viewport()->mapToGlobal(toViewport(card.reaction.bottomLeft())));
+        else if (partId == commentsPart)
+            Q_EMIT commentsRequested(rowId);
+        else if (partId.startsWith(linkPart)) {
+            const std::size_t i = partId.mid(linkPart.size()).toULongLong();
+            if (i < card.text->linkCards().size())
+                Q_EMIT linkActivated(card.text->linkCards()[i].url);
+        } else if (partId.startsWith(sourcePart)) {
+            const std::size_t i = partId.mid(sourcePart.size()).toULongLong();
+            if (i < card.text->sourceRows().size())
+                Q_EMIT linkActivated(card.text->sourceRows()[i].url);
+        } else if (partId.startsWith(tilePart)) {
+            const std::size_t i = partId.mid(tilePart.size()).toULongLong();
+            if (i < card.tiles.size() && card.tiles[i].video)
+                Q_EMIT videoRequested(card.tiles[i].url);
+        }
+        return;
+    }
 }
 
 bool ChannelPostsView::viewportEvent(QEvent* event)

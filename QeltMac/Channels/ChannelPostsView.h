@@ -6,6 +6,7 @@
 // Text layouts are kept per post and width. A pure view: presses go out as signals.
 
 #include "Feed/Post.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QUrl>
@@ -22,7 +23,9 @@ namespace qelt {
 
 class MacPostText;
 
-class ChannelPostsView final : public QAbstractScrollArea {
+// A screen reader reads each card on screen as an item named by its text and time, its
+// reactions, comments and videos as buttons inside it, and its menu.
+class ChannelPostsView final : public QAbstractScrollArea, private PaintedListRows {
     Q_OBJECT
 public:
     // The picture of an address, null while it loads; the view repaints when told it arrived.
@@ -86,6 +89,11 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString& id) override;
+    void pressPart(const QString& rowId, const QString& partId) override;
+
     struct Tile {
         QRect rect;
         QUrl url;

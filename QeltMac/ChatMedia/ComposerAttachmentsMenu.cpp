@@ -1,6 +1,7 @@
 #include "ChatMedia/ComposerAttachmentsMenu.h"
 
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -77,9 +78,19 @@ QString ComposerAttachmentsMenu::title(Entry entry)
     return {};
 }
 
+namespace {
+QAccessibleInterface* makeMenuAccessible(QWidget* menu) { return new QAccessibleWidget(menu, QAccessible::Dialog); }
+} // namespace
+
 ComposerAttachmentsMenu::ComposerAttachmentsMenu(Entries entries, QWidget* window)
     : QFrame(window, Qt::Popup)
 {
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::ComposerAttachmentsMenu", makeMenuAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
+    setAccessibleName(accessibleTitle);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("composerAttachments"));
     setFrameShape(QFrame::StyledPanel);
@@ -110,6 +121,13 @@ ComposerAttachmentsMenu::ComposerAttachmentsMenu(Entries entries, QWidget* windo
         row->addWidget(tile);
         m_tiles[size_t(spec.entry)] = tile;
     }
+    // The popup opens with the keys on its first tile, so that a screen reader says where
+    // they are and Tab walks the tiles.
+    for (ComposerAttachmentTile* tile : m_tiles)
+        if (tile) {
+            tile->setFocus(Qt::PopupFocusReason);
+            break;
+        }
 }
 
 } // namespace qelt

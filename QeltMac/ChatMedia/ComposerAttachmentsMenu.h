@@ -41,6 +41,8 @@ public:
     static inline const QString cameraText = QStringLiteral("Камера");
     static inline const QString fileText = QStringLiteral("Файл");
     static inline const QString contactText = QStringLiteral("Контакт");
+    // What a screen reader calls the popup: the name of the button that opens it.
+    static inline const QString accessibleTitle = QStringLiteral("Прикрепить");
 
     struct Entries {
         std::function<void()> gallery;

@@ -1,6 +1,7 @@
 #include "Community/MonthCalendarView.h"
 
 #include "Dates/RuDateFormat.h"
+#include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -43,6 +44,7 @@ MonthCalendarView::MonthCalendarView(CalendarMonth month, CalendarMonth::Day tod
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    PaintedListAccessible::install(this, this);
     setAccessibleName(QStringLiteral("Календарь"));
     m_previous = new IconButton(QStringLiteral("chevron.left"), QStringLiteral("Предыдущий месяц (←)"), arrowSide,
                                 std::nullopt, {}, this);
@@ -185,6 +187,41 @@ std::optional<CalendarMonth::Day> MonthCalendarView::dayAt(const QPoint& pos) co
 QString MonthCalendarView::dateLine(const CalendarMonth::Day& day)
 {
     return RuDateFormat::format(day, u"EEEE") + QStringLiteral(", ") + RuDateFormat::format(day, u"yMMMMd");
+}
+
+std::vector<PaintedListRow> MonthCalendarView::accessibleRows() const
+{
+    static const RussianPlural::Forms events{QStringLiteral("мероприятие"), QStringLiteral("мероприятия"),
+                                             QStringLiteral("мероприятий")};
+    std::vector<PaintedListRow> rows;
+    if (isSliding())
+        return rows;
+    for (const auto& week : m_month.weeks())
+        for (const CalendarMonth::Day& day : week) {
+            PaintedListRow row;
+            row.id = QString::number(day.dayNumber());
+            row.rect = cellRect(day);
+            row.name = dateLine(day);
+            if (day == m_today)
+                row.name += QStringLiteral(", сегодня");
+            if (const qint64 count = m_counts.value(day); count > 0)
+                row.name += QStringLiteral(", ") + RussianPlural::count(count, events);
+            row.role = QAccessible::Button;
+            row.description = m_titles.value(day).join(QStringLiteral(", "));
+            row.selected = m_selected == day;
+            row.enabled = isEnabled(day);
+            row.hasMenu = false;
+            rows.push_back(std::move(row));
+        }
+    return rows;
+}
+
+void MonthCalendarView::pressRow(const QString& id)
+{
+    for (const auto& week : m_month.weeks())
+        for (const CalendarMonth::Day& day : week)
+            if (QString::number(day.dayNumber()) == id && isEnabled(day))
+                Q_EMIT daySelected(day);
 }
 
 QString MonthCalendarView::tooltip(const CalendarMonth::Day& day) const

@@ -7,6 +7,7 @@
 // once per move) in from the side of the later month.
 
 #include "Dates/CalendarMonth.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
@@ -30,7 +31,9 @@ inline size_t qHash(const CalendarMonth::Day& day, size_t seed = 0) noexcept
     return ::qHash(day.dayNumber(), seed);
 }
 
-class MonthCalendarView final : public QWidget {
+// A screen reader reads the days as buttons named by their dates and events, the chosen one
+// selected, pressed as a click.
+class MonthCalendarView final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     static constexpr int durationMs = 250, reducedDurationMs = 150, maxDots = 4, maxTooltipLines = 10;
@@ -75,6 +78,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString&) override {}
+
     int cellSide() const;
     int cellHeight() const;
     QRect gridRect() const;

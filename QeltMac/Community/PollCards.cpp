@@ -3,6 +3,7 @@
 #include "Community/CommunityPageParts.h"
 #include "CommunityKit/CommunityText.h"
 #include "Polls/PollsText.h"
+#include "Text/RussianPlural.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -152,6 +153,9 @@ CardLayout PollCardModel::layout(int index, int width) const
         zone.enabled = !busy && !poll.closed;
         zone.selected = poll.isSelected(option);
         zone.accessibleName = option.text;
+        if (poll.showResults())
+            zone.accessibleValue = poll.percentText(option) + QStringLiteral(", ")
+                + RussianPlural::count(option.count, RussianPlural::votes);
         zone.tooltip = zone.enabled ? (zone.selected ? QStringLiteral("Ваш голос") : PollsText::vote) : QString();
         layout.zones.push_back(zone);
     }

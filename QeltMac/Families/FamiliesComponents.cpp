@@ -299,11 +299,39 @@ DecisionButtons::DecisionButtons(QString approveTitle, QString rejectTitle, bool
     , m_onApprove(std::move(onApprove))
     , m_onReject(std::move(onReject))
 {
+    PaintedListAccessible::install(this, this, QAccessible::Grouping);
     setMinimumHeight(36);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     m_spinner = new KitSpinner(18, this);
     m_spinner->hide();
+}
+
+std::vector<PaintedListRow> DecisionButtons::accessibleRows() const
+{
+    const FamilyPaint::DecisionRects rects = FamilyPaint::decisionRects(rect(), m_rejectFirst);
+    const auto button = [this](QString id, QRectF at, QString name) {
+        PaintedListRow row{std::move(id), at, std::move(name)};
+        row.role = QAccessible::Button;
+        row.enabled = !m_busy;
+        row.hasMenu = false;
+        return row;
+    };
+    PaintedListRow approve = button(QStringLiteral("approve"), rects.approve, m_approve);
+    PaintedListRow reject = button(QStringLiteral("reject"), rects.reject, m_reject);
+    if (m_rejectFirst)
+        return {std::move(reject), std::move(approve)};
+    return {std::move(approve), std::move(reject)};
+}
+
+void DecisionButtons::pressRow(const QString& id)
+{
+    if (m_busy)
+        return;
+    if (id == QStringLiteral("approve") && m_onApprove)
+        m_onApprove();
+    else if (id == QStringLiteral("reject") && m_onReject)
+        m_onReject();
 }
 
 void DecisionButtons::setBusy(bool busy)

@@ -5,6 +5,7 @@
 // ones have paint functions the list delegates share, so a row and a widget look alike.
 
 #include "ViewKit/CenteredNote.h"
+#include "ViewKit/PaintedListAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -135,7 +136,8 @@ private:
     QVBoxLayout* m_content = nullptr;
 };
 
-class DecisionButtons final : public QWidget {
+// Two painted buttons; a screen reader meets them as buttons of a group, disabled while busy.
+class DecisionButtons final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     DecisionButtons(QString approveTitle, QString rejectTitle, bool withIcons, bool rejectFirst,
@@ -149,6 +151,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString&) override {}
+
     QString m_approve, m_reject;
     bool m_withIcons, m_rejectFirst;
     std::function<void()> m_onApprove, m_onReject;

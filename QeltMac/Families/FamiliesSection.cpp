@@ -293,6 +293,7 @@ FamiliesSection::FamiliesSection(MyFamiliesStore& store, std::shared_ptr<Familie
     m_content->addWidget(m_empty);
 
     m_list = new QListView;
+    PaintedListAccessible::install(m_list, this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSpacing(4);
     m_list->setContentsMargins(8, 8, 8, 8);
@@ -312,6 +313,10 @@ FamiliesSection::FamiliesSection(MyFamiliesStore& store, std::shared_ptr<Familie
     };
     connect(m_list, &QListView::clicked, this, openRow);
     connect(m_list, &QListView::activated, this, openRow);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && current.row() < m_model->memberships().size() && m_list->hasFocus())
+            PaintedListAccessible::tellFocus(m_list, m_model->memberships()[current.row()].family.id);
+    });
     m_content->addWidget(m_list);
     listColumn->addWidget(m_content, 1);
 
@@ -345,6 +350,28 @@ FamiliesSection::FamiliesSection(MyFamiliesStore& store, std::shared_ptr<Familie
 FamiliesSection::~FamiliesSection() { delete m_split; }
 
 QWidget* FamiliesSection::shownState() const { return m_content->currentWidget(); }
+
+std::vector<PaintedListRow> FamiliesSection::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_list);
+    for (PaintedListRow& row : rows) {
+        const Membership& membership = m_model->memberships()[row.id.toInt()];
+        row.id = membership.family.id;
+        row.pressable = membership.canOpen();
+        row.selected = m_selected == membership.family.id;
+        row.hasMenu = false;
+    }
+    return rows;
+}
+
+void FamiliesSection::pressRow(const QString& id)
+{
+    for (const Membership& membership : m_model->memberships())
+        if (membership.family.id == id && membership.canOpen()) {
+            open(membership);
+            return;
+        }
+}
 
 void FamiliesSection::showEvent(QShowEvent* event)
 {

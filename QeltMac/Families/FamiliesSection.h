@@ -6,6 +6,7 @@
 
 #include "Families/FamiliesContext.h"
 #include "Families/FamilyRecords.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
@@ -69,7 +70,8 @@ public:
     explicit FamiliesEmptyPane(QWidget* parent = nullptr);
 };
 
-class FamiliesSection final : public QWidget {
+// A screen reader reads the families as rows that open as a click does, the open one selected.
+class FamiliesSection final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     FamiliesSection(MyFamiliesStore& store, std::shared_ptr<FamiliesContext> context, QWidget* parent = nullptr);
@@ -96,6 +98,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString&) override {}
+
     void refresh();
 
     QPointer<MyFamiliesStore> m_store;

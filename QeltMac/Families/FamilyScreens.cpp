@@ -233,6 +233,7 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyStore> store, PaneNavig
     m_content = new QStackedWidget;
     m_note = new CenteredNote(FamiliesText::searchEmpty);
     m_list = new QListView;
+    PaintedListAccessible::install(m_list, this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(true);
@@ -278,6 +279,29 @@ void FindFamilyView::refresh()
 }
 
 void FindFamilyView::search() { m_store->search(m_field->text()); }
+
+std::vector<PaintedListRow> FindFamilyView::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_list);
+    for (PaintedListRow& row : rows) {
+        const QModelIndex index = m_model->index(row.id.toInt(), 0);
+        row.id = m_model->families()[index.row()].id;
+        row.pressable = false;
+        row.hasMenu = false;
+        const bool joined = index.data(FamilyResultsModel::joinedRole).toBool();
+        row.description = joined ? FamiliesText::joinSent : QString();
+        if (!joined)
+            row.parts.push_back({QStringLiteral("join"), FamilyResultDelegate::joinRect(row.rect), FamiliesText::join});
+    }
+    return rows;
+}
+
+void FindFamilyView::pressPart(const QString& rowId, const QString&)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->families()[row].id == rowId)
+            join(row);
+}
 
 void FindFamilyView::join(int row)
 {

@@ -7,6 +7,7 @@
 
 #include "Families/FamiliesContext.h"
 #include "Families/FamilyRecords.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
@@ -80,7 +81,8 @@ private:
     CrestPictures* m_pictures;
 };
 
-class FindFamilyView final : public QWidget {
+// A screen reader reads each found family with its «Вступить» inside it.
+class FindFamilyView final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     FindFamilyView(std::shared_ptr<FindFamilyStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
@@ -97,6 +99,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString&) override {}
+    void showRowMenu(const QString&) override {}
+    void pressPart(const QString& rowId, const QString& partId) override;
+
     void refresh();
     static QCoro::Task<void> runJoin(QPointer<FindFamilyView> self, std::shared_ptr<FindFamilyStore> store,
                                      QString familyId);

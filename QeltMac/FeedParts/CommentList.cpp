@@ -243,6 +243,8 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
 CommentList::CommentList(FeedCommentsColumn& column, QWidget* parent)
     : PaintedColumn(Metrics{0, 12, 6, 6, 0}, parent), m_column(column)
 {
+    PaintedListAccessible::install(this, this);
+    setAccessibleName(FeedTexts::comments);
     m_scroll = new QVariantAnimation(this);
     m_scroll->setDuration(200);
     m_scroll->setEasingCurve(QEasingCurve::OutCubic);
@@ -590,6 +592,161 @@ void CommentList::contextMenuEvent(QContextMenuEvent* event)
     QAction* chosen = menu->exec(event->globalPos());
     if (self && chosen)
         runEntry(copy, CommentEntry(chosen->data().toInt()));
+}
+
+namespace {
+const QString postRow = QStringLiteral("post");
+const QString likePart = QStringLiteral("like");
+const QString menuPart = QStringLiteral("menu");
+const QString replyPart = QStringLiteral("reply");
+const QString reactionsPart = QStringLiteral("reactions");
+const QString checkPart = QStringLiteral("check");
+const QString deletedText = QStringLiteral("Комментарий удалён");
+} // namespace
+
+std::vector<PaintedListRow> CommentList::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows;
+    const auto [first, last] = visibleRange();
+    const Date now = Date::now();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (int i = std::max(0, first); i <= last && i < count(); ++i) {
+        const QRectF rect = itemRect(i);
+        if (m_post && i == 0) {
+            if (!m_postLayout)
+                continue;
+            PaintedListRow row{postRow, rect, m_postLayout->accessibleName(now, zone)};
+            row.pressable = false;
+            const QPointF at = rect.topLeft();
+            row.parts.push_back({likePart, m_postLayout->likeRect().translated(at), FeedCardTexts::like,
+                                 QAccessible::Button, true, m_post->post.isLiked()});
+            if (!m_postLayout->menuRect().isEmpty())
+                row.parts.push_back({menuPart, m_postLayout->menuRect().translated(at), FeedCardTexts::actions,
+                                     QAccessible::ButtonMenu});
+            rows.push_back(std::move(row));
+            continue;
+        }
+        const int rowIndex = i - (m_post ? 1 : 0);
+        if (rowIndex < 0 || rowIndex >= int(m_rows.size()))
+            continue;
+        const Row& shown = m_rows[std::size_t(rowIndex)];
+        if (shown.kind != Kind::comment) {
+            PaintedListRow row{QStringLiteral("state"), rect, shown.message};
+            row.hasMenu = false;
+            row.role = shown.kind == Kind::failed ? QAccessible::Button : QAccessible::StaticText;
+            row.pressable = shown.kind == Kind::failed;
+            rows.push_back(std::move(row));
+            continue;
+        }
+        const FeedComment& comment = shown.comment.comment;
+        const QString text = comment.isDeleted || comment.text.isEmpty() ? deletedText : comment.text.simplified();
+        QStringList name{comment.author.name(), text.left(2000), FeedPresentation::relativeTime(comment.createdAt, now, zone)};
+        if (comment.reactionsCount > 0)
+            name << QStringLiteral("реакции: %1").arg(comment.reactionsCount);
+        PaintedListRow row{comment.id, rect, name.join(QStringLiteral(", "))};
+        row.pressable = false;
+        row.selected = shown.comment.selected;
+        if (const CommentRowLayout* layout = layoutOf(comment.id)) {
+            const QPointF at = rect.topLeft();
+            if (shown.comment.selectionMode && !layout->checkRect().isEmpty())
+                row.parts.push_back({checkPart, layout->checkRect().translated(at), title(CommentEntry::select),
+                                     QAccessible::CheckBox, true, shown.comment.selected});
+            if (!layout->replyRect().isEmpty())
+                row.parts.push_back({replyPart, layout->replyRect().translated(at), CommentRowTexts::reply});
+            if (!layout->reactionsRect().isEmpty())
+                row.parts.push_back({reactionsPart, layout->reactionsRect().translated(at),
+                                     QStringLiteral("Реакции: ") + reactionChipText(comment), QAccessible::ButtonMenu});
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void CommentList::pressRow(const QString& id)
+{
+    if (id != QStringLiteral("state"))
+        return;
+    for (const Row& row : m_rows)
+        if (row.kind == Kind::failed) {
+            m_column.retryLoad();
+            return;
+        }
+}
+
+void CommentList::showRowMenu(const QString& id)
+{
+    const int index = id == postRow ? (m_post ? 0 : -1) : indexOf(id);
+    if (index < 0)
+        return;
+    const QPoint at = viewport()->mapToGlobal(itemRect(index).center().toPoint());
+    if (id == postRow) {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        std::vector<FeedCardEntry> entries;
+        for (FeedCardEntry entry : feedCardContextEntries(*m_post))
+            if (entry == FeedCardEntry::copyText || entry == FeedCardEntry::report)
+                entries.push_back(entry);
+        fillMenu(*menu, entries);
+        connect(menu, &QMenu::triggered, this, [this](QAction* chosen) {
+            if (!m_post)
+                return;
+            if (FeedCardEntry(chosen->data().toInt()) == FeedCardEntry::report)
+                m_column.reportPost();
+            else
+                m_column.copyText(m_post->post.text);
+        });
+        menu->popup(at);
+        return;
+    }
+    const FeedComment* comment = commentAt(index);
+    if (!comment)
+        return;
+    QMenu* menu = contextMenu(id).release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::triggered, this, [this, copy = *comment](QAction* chosen) {
+        runEntry(copy, CommentEntry(chosen->data().toInt()));
+    });
+    menu->popup(at);
+}
+
+void CommentList::pressPart(const QString& rowId, const QString& partId)
+{
+    if (rowId == postRow) {
+        if (!m_post || !m_postLayout)
+            return;
+        if (partId == likePart) {
+            m_column.likePost();
+        } else if (partId == menuPart) {
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            fillMenu(*menu, feedCardActionEntries(*m_post));
+            connect(menu, &QMenu::triggered, this, [this](QAction* chosen) {
+                if (FeedCardEntry(chosen->data().toInt()) == FeedCardEntry::report)
+                    m_column.reportPost();
+            });
+            menu->popup(viewport()->mapToGlobal((m_postLayout->menuRect().bottomLeft() + itemRect(0).topLeft()).toPoint()));
+        }
+        return;
+    }
+    const int index = indexOf(rowId);
+    const FeedComment* comment = commentAt(index);
+    if (!comment)
+        return;
+    const FeedComment copy = *comment;
+    if (partId == replyPart) {
+        m_column.startReply(copy);
+    } else if (partId == checkPart) {
+        m_column.toggleSelection(copy.id);
+    } else if (partId == reactionsPart) {
+        const CommentRowLayout* layout = layoutOf(copy.id);
+        QMenu* menu = reactionsMenu().release();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        connect(menu, &QMenu::triggered, this, [this, copy](QAction* chosen) {
+            m_column.react(copy, FeedReactions::allCases[chosen->data().toInt()]);
+        });
+        const QPointF below = layout ? layout->reactionsRect().bottomLeft() : QPointF();
+        menu->popup(viewport()->mapToGlobal((below + itemRect(index).topLeft()).toPoint()));
+    }
 }
 
 } // namespace qelt

@@ -7,6 +7,7 @@
 #include "Feed/FeedInteraction.h"
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/PaintedColumn.h"
+#include "ViewKit/PaintedListAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QHash>
@@ -85,7 +86,9 @@ private:
     QList<TextLink> m_links;
 };
 
-class CommentList final : public PaintedColumn {
+// A screen reader reads the post's card and each comment on screen as items, their buttons
+// («Нравится», «Ответить», the reactions, the selection mark) inside them, and their menus.
+class CommentList final : public PaintedColumn, private PaintedListRows {
     Q_OBJECT
 public:
     enum class Kind { post, empty, loading, failed, comment };
@@ -119,6 +122,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString& id) override;
+    void pressPart(const QString& rowId, const QString& partId) override;
+
     QImage image(const QUrl& url);
     const FeedComment* commentAt(int index) const;
     void runEntry(const FeedComment& comment, CommentEntry entry);

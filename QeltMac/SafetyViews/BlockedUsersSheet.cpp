@@ -221,7 +221,9 @@ BlockedUsersView::BlockedUsersView(BlockListStore* store, std::function<void()> 
     m_stack->addWidget(m_empty);
 
     m_list = new QListView(m_stack);
+    PaintedListAccessible::install(m_list, this);
     m_list->setObjectName(QStringLiteral("blockedList"));
+    m_list->setAccessibleName(SafetyTexts::blockedTitle);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -316,6 +318,34 @@ void BlockedUsersView::showEvent(QShowEvent* event)
     // Every showing asks again; a shown list stays while it does.
     if (m_store)
         m_store->refreshSoon();
+}
+
+std::vector<PaintedListRow> BlockedUsersView::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_list);
+    for (PaintedListRow& row : rows) {
+        const QModelIndex index = m_model->index(row.id.toInt(), 0);
+        const BlockedUser* user = m_model->user(index.row());
+        row.pressable = false;
+        row.hasMenu = false;
+        if (!user)
+            continue;
+        row.id = user->id;
+        row.parts.push_back({QStringLiteral("unblock"), BlockedUserDelegate::linkRect(row.rect.toRect()),
+                             SafetyTexts::unblock, QAccessible::Button,
+                             !index.data(BlockedUsersModel::BusyRole).toBool()});
+    }
+    return rows;
+}
+
+void BlockedUsersView::pressPart(const QString& rowId, const QString&)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (const BlockedUser* user = m_model->user(row); user && user->id == rowId) {
+            if (!m_model->index(row, 0).data(BlockedUsersModel::BusyRole).toBool())
+                askUnblock(row);
+            return;
+        }
 }
 
 void BlockedUsersView::keyPressEvent(QKeyEvent* event)

@@ -6,6 +6,7 @@
 // header; as a sheet it carries its title and "Готово".
 
 #include "SafetyStores/BlockedUser.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
@@ -77,7 +78,8 @@ private:
     mutable std::optional<std::pair<std::pair<QRgb, QRgb>, QColor>> m_link;
 };
 
-class BlockedUsersView final : public QWidget {
+// A screen reader reads each blocked person with «Разблокировать» inside the row.
+class BlockedUsersView final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     static inline const QString doneText = QStringLiteral("Готово");
@@ -102,6 +104,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString&) override {}
+    void showRowMenu(const QString&) override {}
+    void pressPart(const QString& rowId, const QString& partId) override;
+
     void refreshState();
     void restyle();
     void unblock(BlockedUser user);

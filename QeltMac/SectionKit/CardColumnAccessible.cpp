@@ -65,7 +65,15 @@ public:
             return {};
         switch (t) {
         case QAccessible::Name: return zone->accessibleName;
-        case QAccessible::Description: return zone->tooltip != zone->accessibleName ? zone->tooltip : QString();
+        case QAccessible::Value: return zone->accessibleValue;
+        case QAccessible::Description: {
+            QStringList parts;
+            if (!zone->accessibleValue.isEmpty())
+                parts << zone->accessibleValue;
+            if (!zone->tooltip.isEmpty() && zone->tooltip != zone->accessibleName)
+                parts << zone->tooltip;
+            return parts.join(QStringLiteral(". "));
+        }
         default: return {};
         }
     }

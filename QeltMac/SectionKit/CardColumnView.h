@@ -26,6 +26,8 @@ struct CardZone {
     bool selected = false;
     QString accessibleName;
     QString tooltip;
+    // What the zone measures, read after its name (a poll option's share and votes).
+    QString accessibleValue;
 };
 
 struct CardLayout {

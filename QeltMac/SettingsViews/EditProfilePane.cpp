@@ -146,6 +146,7 @@ EditProfilePane::EditProfilePane(std::shared_ptr<ProfileEditStore> store, std::f
     bio->setSpacing(6);
     bio->addWidget(title(ProfileTexts::bio));
     m_bio = new QPlainTextEdit(content);
+    m_bio->setAccessibleName(ProfileTexts::bio);
     m_bio->setMinimumHeight(90);
     m_bio->setObjectName(QStringLiteral("bioEditor"));
     bio->addWidget(m_bio);

@@ -12,6 +12,7 @@
 #include "Text/RussianPlural.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/NetStatusLine.h"
@@ -100,6 +101,12 @@ protected:
 SidebarRow::SidebarRow(const QString& title, const QString& icon, const QColor& tint, QWidget* parent)
     : QAbstractButton(parent), m_title(title), m_icon(icon), m_tint(tint)
 {
+    // A button before and after its page is shown: checkable only to show the page as selected.
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::SidebarRow", makeButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
     setText(title);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);

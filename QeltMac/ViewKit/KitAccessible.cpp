@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtGui/QAccessible>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
 namespace qelt {
@@ -15,9 +16,13 @@ QHash<QString, AccessibleMaker>& makers()
 }
 
 const char* const kLeafRole = "qeltAccessibleLeafRole";
+const char* const kElementMaker = "qeltAccessibleMaker";
 
 QAccessibleInterface* kitFactory(const QString& key, QObject* object)
 {
+    if (object && object->isWidgetType())
+        if (const QVariant maker = object->property(kElementMaker); maker.isValid())
+            return reinterpret_cast<AccessibleMaker>(maker.value<quintptr>())(static_cast<QWidget*>(object));
     if (object && object->isWidgetType())
         if (const QVariant role = object->property(kLeafRole); role.isValid())
             return new LeafAccessible(static_cast<QWidget*>(object), QAccessible::Role(role.toInt()));
@@ -48,6 +53,65 @@ void setAccessibleLeaf(QWidget* widget, QAccessible::Role role)
 {
     installKitFactory();
     widget->setProperty(kLeafRole, int(role));
+}
+
+void setAccessibleElement(QWidget* widget, AccessibleMaker make)
+{
+    installKitFactory();
+    widget->setProperty(kElementMaker, QVariant::fromValue(reinterpret_cast<quintptr>(make)));
+}
+
+QAccessibleInterface* makeButtonAccessible(QWidget* button)
+{
+    auto* b = qobject_cast<QAbstractButton*>(button);
+    return b ? new ButtonAccessible(b) : nullptr;
+}
+
+ButtonAccessible::ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+QAbstractButton* ButtonAccessible::button() const { return static_cast<QAbstractButton*>(widget()); }
+
+QString ButtonAccessible::text(QAccessible::Text t) const
+{
+    QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty())
+        text = button()->text().remove(u'&');
+    return text;
+}
+
+QAccessible::State ButtonAccessible::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    s.pressed = button()->isDown();
+    s.selected = button()->isCheckable() && button()->isChecked();
+    s.checkable = false;
+    s.checked = false;
+    return s;
+}
+
+QStringList ButtonAccessible::actionNames() const
+{
+    QStringList names;
+    if (button()->isEnabled())
+        names << pressAction();
+    return names << QAccessibleWidget::actionNames();
+}
+
+void ButtonAccessible::doAction(const QString& name)
+{
+    if (name == pressAction()) {
+        if (button()->isEnabled())
+            button()->click();
+        return;
+    }
+    QAccessibleWidget::doAction(name);
+}
+
+QStringList ButtonAccessible::keyBindingsForAction(const QString& name) const
+{
+    if (name == pressAction())
+        return {QStringLiteral("Space")};
+    return QAccessibleWidget::keyBindingsForAction(name);
 }
 
 } // namespace qelt

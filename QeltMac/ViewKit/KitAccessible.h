@@ -4,6 +4,8 @@
 
 #include <QtWidgets/QAccessibleWidget>
 
+class QAbstractButton;
+
 namespace qelt {
 
 using AccessibleMaker = QAccessibleInterface* (*)(QWidget*);
@@ -17,6 +19,28 @@ void setAccessibleMaker(const char* className, AccessibleMaker make);
 // This one widget shows as a LeafAccessible of `role`: for painted widgets of no class of
 // their own. Called before anything asks for its element (first in its constructor).
 void setAccessibleLeaf(QWidget* widget, QAccessible::Role role);
+
+// This one widget shows as `make` builds it: for a widget of a class the application does not
+// own (a list view whose rows are painted). Called before anything asks for its element.
+void setAccessibleElement(QWidget* widget, AccessibleMaker make);
+
+// A painted button as a push button: Qt calls a checkable button a check box, which a lit
+// call control or the current page's row is not. Checked reads as selected; the press is a
+// click. For a QAbstractButton only.
+QAccessibleInterface* makeButtonAccessible(QWidget* button);
+
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(QAbstractButton* button);
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString& name) const override;
+
+private:
+    QAbstractButton* button() const;
+};
 
 // A painted element read as one piece: of `role`, named by the widget's accessible name,
 // with whatever it is built of not exposed.

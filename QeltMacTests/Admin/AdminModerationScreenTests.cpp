@@ -18,7 +18,9 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -149,6 +151,59 @@ TEST_F(AdminModerationScreenTest, RejectingAsksFirstAndAFailureLeavesTheCard)
     screen.dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 4; }, 5000));
     EXPECT_EQ(screen.toast()->message(), QStringLiteral("Отклонено"));
+}
+
+// The queue as a screen reader meets it: the sections as headings, each card named by what
+// it shows with «Отклонить» and «Одобрить» inside it where they are drawn, pressed as a
+// click, and its menu; a busy card's buttons are disabled.
+TEST_F(AdminModerationScreenTest, AScreenReaderReadsTheCardsWithTheirButtons)
+{
+    AdminModerationScreen screen(store(), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    test::expectReadable(&screen);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen.list());
+    QStringList headings, cards;
+    std::vector<QAccessibleInterface*> items;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* c = list->child(i);
+        if (c->role() == QAccessible::Heading)
+            headings << c->text(QAccessible::Name);
+        if (c->role() == QAccessible::ListItem) {
+            cards << c->text(QAccessible::Name);
+            items.push_back(c);
+        }
+    }
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("Создание фамилий (1)"),
+                                     QStringLiteral("Мероприятия / объявления / голосования (2)")}));
+    ASSERT_EQ(cards.size(), 3) << test::dumpAccessibleTree(&screen).toStdString();
+    EXPECT_EQ(cards[2], QStringLiteral("Голосование · Петровы. Голосование"));
+    for (QAccessibleInterface* card : items) {
+        ASSERT_EQ(card->childCount(), 2);
+        EXPECT_EQ(card->child(0)->text(QAccessible::Name), QStringLiteral("Отклонить"));
+        EXPECT_EQ(card->child(1)->text(QAccessible::Name), QStringLiteral("Одобрить"));
+        EXPECT_TRUE(card->rect().contains(card->child(1)->rect()));
+        EXPECT_FALSE(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    // The event's «Отклонить» asks first, as its click does.
+    items[1]->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_NE(screen.dialog(), nullptr);
+    EXPECT_EQ(screen.dialog()->text(), "Мероприятие · Петровы\nКвест");
+    screen.dialog()->reject();
+    // The family's «Одобрить» approves at once.
+    lists["/families/pending"] = "[]";
+    items[0]->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_TRUE(sent.contains("POST /families/fam/approve-family"));
+    // The poll's item follows its card, which moved up; its menu holds the two decisions.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 3; }, 5000));
+    EXPECT_EQ(items[2]->text(QAccessible::Name), cards[2]);
+    items[2]->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().size(), 2);
+    menu->close();
 }
 
 TEST_F(AdminModerationScreenTest, AnEmptyQueueSaysSoAndARefreshKeepsTheNote)

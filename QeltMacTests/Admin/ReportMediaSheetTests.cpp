@@ -4,6 +4,7 @@
 #include "Admin/AdminReportsScreen.h"
 
 #include "Api/FakeExchange.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/TestTask.h"
 
 #include "Api/APIClient.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -270,6 +272,58 @@ TEST_F(ReportMediaScreenTest, TheThumbnailOpensTheSheetWhichClosingDrops)
     EXPECT_EQ(screen.mediaSheet(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000));
     EXPECT_EQ(posts, 0);
+}
+
+// A complaint as a screen reader meets it: named by what it is about, its picture and its
+// buttons inside it where they are drawn, each pressed as its click, and its menu.
+TEST_F(ReportMediaScreenTest, AScreenReaderReadsEachComplaintWithItsPictureAndButtons)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));
+    test::expectReadable(&screen);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen.list());
+    std::vector<QAccessibleInterface*> cards;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->role() == QAccessible::ListItem)
+            cards.push_back(list->child(i));
+    ASSERT_EQ(cards.size(), 2u) << test::dumpAccessibleTree(&screen).toStdString();
+    EXPECT_EQ(cards[0]->text(QAccessible::Name), screen.model()->index(0).data().toString());
+    const auto partNames = [](QAccessibleInterface* card) {
+        QStringList names;
+        for (int i = 0; i < card->childCount(); ++i)
+            names << card->child(i)->text(QAccessible::Name);
+        return names;
+    };
+    QStringList expected{ReportMediaSheet::openLarge};
+    for (AdminReportAction action : screen.model()->report(0)->actions())
+        expected << title(action);
+    EXPECT_EQ(partNames(cards[0]), expected);
+    EXPECT_FALSE(partNames(cards[1]).contains(ReportMediaSheet::openLarge));
+    for (int i = 0; i < cards[0]->childCount(); ++i) {
+        EXPECT_EQ(cards[0]->child(i)->role(), QAccessible::Button);
+        EXPECT_TRUE(cards[0]->rect().contains(cards[0]->child(i)->rect()));
+    }
+    // The picture opens large; a resolution asks as its click does.
+    cards[0]->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_NE(screen.mediaSheet(), nullptr);
+    EXPECT_EQ(screen.mediaSheet()->reportId(), QStringLiteral("r1"));
+    screen.mediaSheet()->close();
+    QAccessibleInterface* remove = nullptr;
+    for (int i = 0; i < cards[1]->childCount(); ++i)
+        if (cards[1]->child(i)->text(QAccessible::Name) == title(AdminReportAction::deleteContent))
+            remove = cards[1]->child(i);
+    ASSERT_TRUE(remove);
+    remove->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_NE(screen.dialog(), nullptr);
+    screen.dialog()->reject();
+    EXPECT_EQ(posts, 0);
+    cards[1]->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
 }
 
 TEST_F(ReportMediaScreenTest, TheCardMenuOffersTheResolutionsAndThePictureOnlyWhereThereIsOne)

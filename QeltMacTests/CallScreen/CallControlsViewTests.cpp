@@ -9,6 +9,7 @@
 #include "CallScreen/ScreenSourcePicker.h"
 #include "ViewKit/ViewTheme.h"
 #include "ScreenTestParts.h"
+#include "Harness/AccessibleTree.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -99,19 +100,56 @@ TEST(CallControlsView, TheSixButtonsShowTheCallsState)
     }
 }
 
-TEST(CallControlsView, TooltipsAndSpokenNamesFallBackToTheCaption)
+TEST(CallControlsView, TooltipsFallBackToTheCaption)
 {
     FixedCallScreenControls controls;
     CallControlsView bar(controls);
-    const auto* sound = bar.button(CallControlsView::sound);
-    EXPECT_EQ(sound->toolTip(), QStringLiteral("Микрофон, динамик и камера"));
-    EXPECT_EQ(sound->accessibleName(), QStringLiteral("Микрофон, динамик и камера"));
+    EXPECT_EQ(bar.button(CallControlsView::sound)->toolTip(), QStringLiteral("Микрофон, динамик и камера"));
     EXPECT_EQ(bar.button(CallControlsView::more)->toolTip(), QStringLiteral("Ещё"));
-    EXPECT_EQ(bar.button(CallControlsView::more)->accessibleName(), QStringLiteral("Ещё"));
     EXPECT_EQ(bar.button(CallControlsView::microphone)->toolTip(), QStringLiteral("Отключить звук (Ctrl+Shift+M)"));
-    EXPECT_EQ(bar.button(CallControlsView::microphone)->accessibleName(), QStringLiteral("Отключить звук"));
     EXPECT_EQ(bar.button(CallControlsView::camera)->toolTip(), QStringLiteral("Камера (Ctrl+Shift+V)"));
     EXPECT_EQ(bar.button(CallControlsView::end)->toolTip(), QStringLiteral("Завершить (Ctrl+Shift+E)"));
+}
+
+// A screen reader meets push buttons named by their captions, the state after the name,
+// lit as selected, and a press that is the click.
+TEST(CallControlsView, AScreenReaderReadsButtonsByTheirCaptions)
+{
+    FixedCallScreenControls controls;
+    controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
+    CallControlsView bar(controls);
+    bar.resize(600, bar.sizeHint().height());
+    bar.show();
+    test::expectReadable(&bar);
+    struct Case {
+        CallControlsView::Button button;
+        QString name;
+    };
+    const Case cases[] = {
+        {CallControlsView::camera, QStringLiteral("Видео")},
+        {CallControlsView::microphone, QStringLiteral("Микрофон")},
+        {CallControlsView::sound, QStringLiteral("Звук")},
+        {CallControlsView::hold, QStringLiteral("Удержание")},
+        {CallControlsView::more, QStringLiteral("Ещё")},
+        {CallControlsView::end, QStringLiteral("Завершить")},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(bar.button(c.button));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->role(), QAccessible::Button) << c.name.toStdString();
+        EXPECT_EQ(button->text(QAccessible::Name), c.name);
+    }
+    QAccessibleInterface* mic = QAccessible::queryAccessibleInterface(bar.button(CallControlsView::microphone));
+    EXPECT_EQ(mic->text(QAccessible::Description), QStringLiteral("микрофон включён"));
+    EXPECT_FALSE(mic->state().selected);
+    ASSERT_TRUE(mic->actionInterface());
+    mic->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(controls.state.actions, QStringList{QStringLiteral("toggleMute")});
+    // Muted now: still a button, lit, and it says so.
+    EXPECT_EQ(mic->role(), QAccessible::Button);
+    EXPECT_TRUE(mic->state().selected);
+    EXPECT_FALSE(mic->state().checkable);
+    EXPECT_EQ(mic->text(QAccessible::Description), QStringLiteral("микрофон выключен"));
 }
 
 TEST(CallControlsView, EachClickGoesToTheCallOrTheController)

@@ -381,6 +381,67 @@ TEST(CallsLogView, TheRowReachedByTheKeyboardIsOutlinedAndSpaceOrReturnAsksToCal
     pressPrompt(*view, CallUI::RecallPrompt::cancel);
 }
 
+// A screen reader meets each row as it is painted: what it says (a missed call as missed),
+// its call button inside it where it is drawn, and a press and a menu as the mouse has.
+TEST(CallsLogView, AScreenReaderReadsEachRowWithItsCallButton)
+{
+    Rig rig;
+    rig.server.saved = pageJSON(family);
+    auto view = rig.shown();
+    expectReadable(view.get());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->listView());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    std::vector<QAccessibleInterface*> rows;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface* c = list->child(i); c && c->role() == QAccessible::ListItem)
+            rows.push_back(c);
+    ASSERT_EQ(rows.size(), 3u) << dumpAccessibleTree(view.get()).toStdString();
+    struct Case {
+        QString name;
+        QString button;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Соседи, Входящий Аудиовызов VAMO (3), Звонил: Пётр"), QStringLiteral("Позвонить")},
+        {QStringLiteral("Сергей, Пропущенный Видеовызов VAMO"), QStringLiteral("Видеозвонок")},
+        {QStringLiteral("Поддержка, Входящий Аудиовызов VAMO"), QString()},
+    };
+    const QRect shown(view->listView()->viewport()->mapToGlobal(QPoint(0, 0)), view->listView()->viewport()->size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cases[i].name.toStdString());
+        EXPECT_EQ(rows[i]->text(QAccessible::Name), cases[i].name);
+        EXPECT_EQ(rows[i]->parent(), list);
+        EXPECT_EQ(list->indexOfChild(rows[i]), int(i));
+        EXPECT_TRUE(shown.contains(rows[i]->rect()));
+        EXPECT_EQ(rows[i]->childCount(), cases[i].button.isEmpty() ? 0 : 1);
+        if (cases[i].button.isEmpty())
+            continue;
+        QAccessibleInterface* button = rows[i]->child(0);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name), cases[i].button);
+        EXPECT_EQ(button->parent(), rows[i]);
+        EXPECT_TRUE(rows[i]->rect().contains(button->rect()));
+        EXPECT_EQ(rows[i]->childAt(button->rect().center().x(), button->rect().center().y()), button);
+    }
+
+    // The call button asks to call back, as a click does; so does the row.
+    rows[0]->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(view->promptBox());
+    EXPECT_EQ(view->promptBox()->informativeText(), QStringLiteral("Позвонить: Соседи"));
+    pressPrompt(*view, CallUI::RecallPrompt::cancel);
+    rows[1]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(view->promptBox());
+    EXPECT_EQ(view->promptBox()->informativeText(), QStringLiteral("Позвонить: Сергей"));
+    pressPrompt(*view, CallUI::RecallPrompt::cancel);
+    // The menu the right button opens.
+    ASSERT_TRUE(rows[0]->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    rows[0]->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
+}
+
 TEST(CallsLogView, ASystemChatOpensInsteadOfCallingAndStaysReadOnly)
 {
     Rig rig;

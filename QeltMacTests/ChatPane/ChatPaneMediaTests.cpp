@@ -14,6 +14,7 @@
 #include "ChatMedia/SendDraft.h"
 #include "ChatMedia/VoiceRecordingBar.h"
 #include "ChatPane/ChatPaneCommands.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
 #include "Harness/SignalWait.h"
 #include "Media/VoiceRecorder.h"
@@ -266,6 +267,41 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
 
 // The chat closes while its send waits before a video: the video and the file after it
 // still reach the chat, which closes and goes only then.
+// The attachments popup as a screen reader meets it: named as the button that opened it,
+// the keys on its first tile, each tile a named button that a press runs.
+TEST_F(ChatPaneMedia, AScreenReaderReachesAndPressesTheAttachmentTiles)
+{
+    SendingRoom room;
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    pane.resize(600, 500);
+    pane.show();
+    QAccessibleInterface* attach =
+        test::findAccessible(&pane, QAccessible::Button, ComposerAttachmentsMenu::accessibleTitle);
+    ASSERT_TRUE(attach && attach->actionInterface());
+    // Qt's button presses as an animated click.
+    attach->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.attachMenu() && pane.attachMenu()->isVisible(); }));
+    ComposerAttachmentsMenu* menu = pane.attachMenu();
+    test::expectReadable(menu);
+    QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(menu);
+    EXPECT_EQ(popup->role(), QAccessible::Dialog);
+    EXPECT_EQ(popup->text(QAccessible::Name), QStringLiteral("Прикрепить"));
+    EXPECT_EQ(test::accessibleNames(menu, QAccessible::Button),
+              (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::contactText}));
+    EXPECT_EQ(QApplication::focusWidget(), menu->tile(ComposerAttachmentsMenu::Entry::gallery));
+    QAccessibleInterface* file = test::findAccessible(menu, QAccessible::Button, ChatPane::fileText);
+    ASSERT_TRUE(file && file->actionInterface());
+    file->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pane.attachMenu();
+    }));
+    QPointer<QFileDialog> dialog = openPanel(*pane.window());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), ChatMediaController::filePanelTitle);
+    dialog->reject();
+}
+
 TEST_F(ChatPaneMedia, ClosingTheChatMidSendLosesNothing)
 {
     auto* room = new SendingRoom;

@@ -458,6 +458,40 @@ TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
     EXPECT_EQ(sentTo("/polls/p1/vote"), 2);
 }
 
+// An option whose results show reads its share and votes after its name; one whose results
+// are hidden reads none.
+TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
+{
+    answer("/polls", 200, R"([{"id": "p1", "question": "Куда?",
+                               "options": [{"id": "o1", "text": "Лес"}, {"id": "o2", "text": "Море"}]},
+                              {"id": "p2", "question": "Закрыт", "closed": true,
+                               "options": [{"id": "x", "text": "Да", "count": 3}, {"id": "y", "text": "Нет", "count": 1}],
+                               "total": 4}])");
+    show([this](PaneNavigator& nav) { return CommunityPages::pollsPage(viewContext(), QStringLiteral("f1"), nav); });
+    auto* page = top<VotingView>();
+    ASSERT_TRUE(page);
+    spin(20);
+    CardColumnView* column = page->column();
+    ASSERT_EQ(column->cardCount(), 2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(column);
+    const auto option = [&](int card, const QString& name) -> QAccessibleInterface* {
+        QAccessibleInterface* c = list->child(card);
+        for (int i = 0; c && i < c->childCount(); ++i)
+            if (c->child(i)->role() == QAccessible::RadioButton && c->child(i)->text(QAccessible::Name) == name)
+                return c->child(i);
+        return nullptr;
+    };
+    QAccessibleInterface* yes = option(1, QStringLiteral("Да"));
+    QAccessibleInterface* no = option(1, QStringLiteral("Нет"));
+    ASSERT_TRUE(yes && no) << test::dumpAccessibleTree(column).toStdString();
+    EXPECT_EQ(yes->text(QAccessible::Value), QStringLiteral("75%, 3 голоса"));
+    EXPECT_EQ(no->text(QAccessible::Value), QStringLiteral("25%, 1 голос"));
+    EXPECT_TRUE(yes->text(QAccessible::Description).startsWith(QStringLiteral("75%, 3 голоса")));
+    QAccessibleInterface* forest = option(0, QStringLiteral("Лес"));
+    ASSERT_TRUE(forest);
+    EXPECT_EQ(forest->text(QAccessible::Value), QString());
+}
+
 TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
 {
     auto store = std::shared_ptr<PollsStore>(services->pollsStore(QStringLiteral("f1")));
@@ -529,6 +563,52 @@ TEST(MonthCalendarViewTest, MovesWithinTheRangeAndEscapesItsTooltips)
     calendar.setFocus();
     QTest::keyClick(&calendar, Qt::Key_Right);
     EXPECT_EQ(calendar.month(), (CalendarMonth{2026, 4}));
+}
+
+// The days as a screen reader meets them: a button per cell, named by its date, today and
+// its events, the chosen one selected, where it is drawn, pressed as a click; a day out of
+// the supported range is disabled.
+TEST(MonthCalendarViewTest, AScreenReaderReadsAndPressesTheDays)
+{
+    const CalendarMonth::Day today = CalendarMonth::Day::fromYearMonthDay(2026, 3, 5);
+    MonthCalendarView calendar(CalendarMonth{2026, 3}, today);
+    calendar.resize(400, 420);
+    calendar.setCounts({{today, 2}});
+    calendar.setTitles({{today, {QStringLiteral("Пироги"), QStringLiteral("Звонок")}}});
+    calendar.setSelected(today.adding(1));
+    calendar.show();
+    expectReadable(&calendar);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(&calendar);
+    ASSERT_EQ(grid->text(QAccessible::Name), QStringLiteral("Календарь"));
+    std::vector<QAccessibleInterface*> days;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (grid->child(i)->role() == QAccessible::Button && grid->child(i)->object() == nullptr)
+            days.push_back(grid->child(i));
+    // Six weeks from the Monday on or before the first.
+    ASSERT_EQ(days.size(), 42u) << dumpAccessibleTree(&calendar).toStdString();
+    QAccessibleInterface* fifth = findAccessible(
+        &calendar, QAccessible::Button, QStringLiteral("четверг, 5 марта 2026\u202Fг., сегодня, 2 мероприятия"));
+    ASSERT_TRUE(fifth) << dumpAccessibleTree(&calendar).toStdString();
+    EXPECT_EQ(fifth->text(QAccessible::Description), QStringLiteral("Пироги, Звонок"));
+    EXPECT_FALSE(fifth->state().selected);
+    EXPECT_EQ(fifth->rect(), QRect(calendar.mapToGlobal(calendar.cellRect(today).topLeft()), calendar.cellRect(today).size()));
+    QAccessibleInterface* sixth = grid->childAt(fifth->rect().center().x() + fifth->rect().width(), fifth->rect().center().y());
+    ASSERT_TRUE(sixth);
+    EXPECT_TRUE(sixth->state().selected);
+    std::optional<CalendarMonth::Day> picked;
+    QObject::connect(&calendar, &MonthCalendarView::daySelected, [&picked](const CalendarMonth::Day& d) { picked = d; });
+    fifth->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picked, today);
+
+    // The first supported month: the days before it are there, and disabled.
+    calendar.moveTo(CalendarMonth::first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar.isSliding(); }));
+    picked.reset();
+    ASSERT_FALSE(MonthCalendarView::isEnabled(CalendarMonth::first.firstVisibleDay()));
+    QAccessibleInterface* before = grid->child(0);
+    EXPECT_TRUE(before->state().disabled);
+    before->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(picked);
 }
 
 } // namespace

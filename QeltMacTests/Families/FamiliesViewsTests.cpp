@@ -148,6 +148,36 @@ TEST(FamilyPaintTest, DecisionButtonsRunOnlyWhileNotBusy)
     EXPECT_EQ(rejected, 1);
 }
 
+// The two painted buttons as a screen reader meets them: in the order drawn, where drawn,
+// pressed as a click, and disabled while busy.
+TEST(FamilyPaintTest, DecisionButtonsAreTwoButtonsToAScreenReader)
+{
+    int approved = 0, rejected = 0;
+    DecisionButtons buttons(QStringLiteral("Принять"), QStringLiteral("Отклонить"), false, true, [&] { ++approved; },
+                            [&] { ++rejected; });
+    buttons.resize(300, 36);
+    buttons.show();
+    expectReadable(&buttons);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&buttons);
+    ASSERT_GE(group->childCount(), 2); // and the hidden spinner
+    EXPECT_EQ(accessibleNames(&buttons, QAccessible::Button),
+              (QStringList{QStringLiteral("Отклонить"), QStringLiteral("Принять")}));
+    QAccessibleInterface* reject = group->child(0);
+    QAccessibleInterface* accept = group->child(1);
+    const QRect shown(buttons.mapToGlobal(QPoint(0, 0)), buttons.size());
+    EXPECT_TRUE(shown.contains(reject->rect()));
+    EXPECT_LT(reject->rect().right(), accept->rect().left());
+    EXPECT_EQ(group->childAt(accept->rect().center().x(), accept->rect().center().y()), accept);
+    accept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    reject->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(approved, 1);
+    EXPECT_EQ(rejected, 1);
+    buttons.setBusy(true);
+    EXPECT_TRUE(accept->state().disabled);
+    accept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(approved, 1);
+}
+
 TEST(FamilyHubTest, SoonTagsAndPromptCut)
 {
     const struct {
@@ -421,6 +451,33 @@ TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
     expectReadable(&section);
 }
 
+// The families as a screen reader meets them: rows named by what they show, states too; an
+// approved one opens on a press as on a click, and reads selected then; a pending one has no press.
+TEST_F(FamiliesViewsTest, AScreenReaderOpensAnApprovedFamilyFromTheList)
+{
+    answer("/families/mine", 200,
+           R"([{"id": "m1", "role": "moderator", "status": "approved", "family": {"id": "f1", "name": "Петровы", "_count": {"memberships": 5}}},
+               {"id": "m2", "role": "user", "status": "pending", "family": {"id": "f2", "name": "Смирновы"}}])");
+    FamiliesSection section(community->myFamilies(), account.context());
+    section.resize(1000, 700);
+    section.show();
+    spin(10);
+    ASSERT_EQ(section.shownState(), section.list());
+    section.list()->doItemsLayout();
+    expectReadable(&section);
+    QAccessibleInterface* approved = findAccessible(&section, QAccessible::ListItem, QStringLiteral("Петровы, Модератор, 5 чел."));
+    QAccessibleInterface* pending =
+        findAccessible(&section, QAccessible::ListItem, QStringLiteral("Смирновы, Участник, На модерации"));
+    ASSERT_TRUE(approved && pending) << dumpAccessibleTree(&section).toStdString();
+    EXPECT_FALSE(pending->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    pending->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(section.selected());
+    EXPECT_FALSE(approved->state().selected);
+    approved->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(section.selected(), std::optional<QString>("f1"));
+    EXPECT_TRUE(approved->state().selected);
+}
+
 TEST_F(FamiliesViewsTest, ACreationReplacesOnlyTheCreateFormItself)
 {
     answer("/families/mine", 200, "[]");
@@ -495,6 +552,36 @@ TEST_F(FamiliesViewsTest, ADoubleClickOnJoinSendsOneRequest)
     EXPECT_EQ(sentTo("/families/f2/join"), 1);
     EXPECT_EQ(view.toast()->message(), std::optional(FamiliesText::joinSentMessage));
     EXPECT_TRUE(view.model().data(view.model().index(0), FamilyResultsModel::joinedRole).toBool());
+}
+
+// A found family reads as its name and members, with «Вступить» inside it that joins as a
+// click does; once asked, the row says so and the button is gone.
+TEST_F(FamiliesViewsTest, AScreenReaderJoinsAFoundFamily)
+{
+    std::shared_ptr<FindFamilyStore> store = community->findFamilyStore();
+    FindFamilyView view(store, nullptr);
+    view.resize(600, 500);
+    view.show();
+    answer("/families/search", 200, R"([{"id": "f2", "name": "Смирновы", "_count": {"memberships": 2}}])");
+    view.field()->setText(QStringLiteral("См"));
+    view.search();
+    spin(10);
+    expectReadable(&view);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
+    ASSERT_EQ(list->role(), QAccessible::List);
+    QAccessibleInterface* row = findAccessible(&view, QAccessible::ListItem, QStringLiteral("Смирновы, 2 участника"));
+    ASSERT_TRUE(row) << dumpAccessibleTree(&view).toStdString();
+    ASSERT_EQ(row->childCount(), 1);
+    QAccessibleInterface* join = row->child(0);
+    EXPECT_EQ(join->role(), QAccessible::Button);
+    EXPECT_EQ(join->text(QAccessible::Name), FamiliesText::join);
+    EXPECT_TRUE(row->rect().contains(join->rect()));
+    answer("/families/f2/join", 204, "");
+    join->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    spin(10);
+    EXPECT_EQ(sentTo("/families/f2/join"), 1);
+    EXPECT_EQ(row->childCount(), 0);
+    EXPECT_EQ(row->text(QAccessible::Description), FamiliesText::joinSent);
 }
 
 TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)

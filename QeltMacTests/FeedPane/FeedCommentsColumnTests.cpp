@@ -3,11 +3,13 @@
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/CommentList.h"
 #include "FeedParts/FeedCommentsColumn.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -231,6 +233,43 @@ TEST_F(CommentsColumnTest, ADeletionConfirmedAfterTheColumnClosedStillRemovesThe
     destroy->click();
     ASSERT_TRUE(settle([&] { return thread->comments().size() == 3; }));
     EXPECT_TRUE(column.isNull());
+}
+
+// The thread as a screen reader meets it: the post's card with «Нравится», each comment on
+// screen named by its author and text with «Ответить» and its reactions inside it, pressed
+// as their clicks, and a comment's menu.
+TEST_F(CommentsColumnTest, AScreenReaderReadsThePostAndEachCommentWithItsButtons)
+{
+    open();
+    column->list()->viewport()->repaint();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(column->list());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    std::vector<QAccessibleInterface*> items;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->role() == QAccessible::ListItem)
+            items.push_back(list->child(i));
+    ASSERT_GE(items.size(), 2u) << dumpAccessibleTree(column->list()).toStdString();
+    QAccessibleInterface* like = findAccessible(items[0], QAccessible::Button, FeedCardTexts::like);
+    ASSERT_TRUE(like) << dumpAccessibleTree(column->list()).toStdString();
+    EXPECT_TRUE(items[0]->rect().contains(like->rect()));
+    const FeedComment first = comment("c1");
+    QAccessibleInterface* c1 = items[1];
+    EXPECT_TRUE(c1->text(QAccessible::Name).startsWith(first.author.name() + QStringLiteral(", ")))
+        << c1->text(QAccessible::Name).toStdString();
+    QAccessibleInterface* reply = findAccessible(c1, QAccessible::Button, CommentRowTexts::reply);
+    ASSERT_TRUE(reply) << dumpAccessibleTree(column->list()).toStdString();
+    EXPECT_TRUE(c1->rect().contains(reply->rect()));
+    EXPECT_EQ(reply->parent(), c1);
+    reply->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(column->input()->replyStrip()->isVisibleTo(column));
+    EXPECT_EQ(column->input()->replyName()->text(), first.author.name());
+    EXPECT_TRUE(findAccessible(c1, QAccessible::ButtonMenu));
+    c1->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
 }
 
 TEST_F(CommentsColumnTest, ReplyStripFollowsTheStore)

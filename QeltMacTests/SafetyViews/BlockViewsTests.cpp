@@ -7,6 +7,7 @@
 #include "SafetyViews/SafetyUI.h"
 
 #include "Api/FakeExchange.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/TestTask.h"
 #include "Harness/TextInk.h"
 
@@ -291,6 +292,29 @@ TEST_F(BlockViewsTest, TheUnblockLinkReadsOnThePageLightAndDark)
         EXPECT_GE(text.blended(surface).contrastRatio(surface), 4.5) << palette.isDark();
     }
     ViewTheme::current().setColors(saved);
+}
+
+// Each blocked person reads as a row with «Разблокировать» inside it where it is drawn,
+// which asks first as its click does.
+TEST_F(BlockViewsTest, AScreenReaderUnblocksThroughTheRowsLink)
+{
+    BlockedUsersView view(blocks.get(), {});
+    view.resize(420, 300);
+    view.show();
+    loadList(R"([{"id":"u3","name":"Ольга"},{"id":"u2","name":"Сергей"}])");
+    ASSERT_EQ(view.shownState(), 3);
+    test::expectReadable(&view);
+    QAccessibleInterface* olya = test::findAccessible(&view, QAccessible::ListItem, QStringLiteral("Ольга"));
+    ASSERT_TRUE(olya) << test::dumpAccessibleTree(&view).toStdString();
+    ASSERT_EQ(olya->childCount(), 1);
+    QAccessibleInterface* link = olya->child(0);
+    EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("Разблокировать"));
+    EXPECT_EQ(link->role(), QAccessible::Button);
+    EXPECT_TRUE(olya->rect().contains(link->rect()));
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_NE(view.confirmation(), nullptr);
+    EXPECT_EQ(view.confirmation()->text(), QStringLiteral("Ольга"));
+    view.confirmation()->reject();
 }
 
 TEST_F(BlockViewsTest, EscapeAndDoneCloseTheSheet)

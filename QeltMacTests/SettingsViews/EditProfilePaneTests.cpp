@@ -3,6 +3,7 @@
 #include "Account/ProfileFixture.h"
 #include "Account/ProfileEditStore.h"
 #include "Account/ProfileStore.h"
+#include "Harness/AccessibleTree.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/Toast.h"
@@ -82,6 +83,14 @@ TEST_F(EditProfilePaneTest, TheFieldsWriteTheFormAndTheErrorsFollowItLive)
     EXPECT_FALSE(pane->genderPills()[0]->isSelected());
     EXPECT_TRUE(pane->genderPills()[1]->isSelected());
     EXPECT_FALSE(pane->genderPills()[2]->isSelected());
+}
+
+TEST_F(EditProfilePaneTest, AScreenReaderNamesEveryFieldTheAboutMeFieldToo)
+{
+    auto pane = make();
+    expectReadable(pane.get());
+    EXPECT_TRUE(findAccessible(pane.get(), QAccessible::EditableText, QStringLiteral("О себе")))
+        << dumpAccessibleTree(pane.get()).toStdString();
 }
 
 TEST_F(EditProfilePaneTest, TheCalendarChangesTheDayOnlyWhenConfirmed)

@@ -15,6 +15,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtGui/QAction>
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
@@ -220,6 +221,30 @@ TEST_F(HubTest, StartsOnTheAppearancePageAndReplacesTheWholeStackOnEachChoice)
         if (SidebarRow* r = hub->row(page)) {
             EXPECT_FALSE(r->isSelected()) << SettingsPages::raw(page).toStdString();
         }
+}
+
+// The rows stay buttons to a screen reader before and after their page is shown (Qt's own
+// element calls a checkable button a check box); the current page's row reads as selected.
+TEST_F(HubTest, ARowIsAButtonBeforeAndAfterItsPageIsShown)
+{
+    auto hub = make();
+    hub->show();
+    QAccessibleInterface* calls = QAccessible::queryAccessibleInterface(hub->row(SettingsPage::calls));
+    ASSERT_TRUE(calls && calls->actionInterface());
+    EXPECT_EQ(calls->role(), QAccessible::Button);
+    EXPECT_EQ(calls->text(QAccessible::Name), SettingsTexts::calls);
+    EXPECT_FALSE(calls->state().selected);
+    calls->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shownPage(*hub), QStringLiteral("calls"));
+    EXPECT_EQ(calls->role(), QAccessible::Button);
+    EXPECT_TRUE(calls->state().selected);
+    EXPECT_FALSE(calls->state().checkable);
+    hub->row(SettingsPage::appearance)->click();
+    EXPECT_FALSE(calls->state().selected);
+    // A row whose element is made only after its page was shown is a button too.
+    QAccessibleInterface* appearance = QAccessible::queryAccessibleInterface(hub->row(SettingsPage::appearance));
+    EXPECT_EQ(appearance->role(), QAccessible::Button);
+    EXPECT_TRUE(appearance->state().selected);
 }
 
 TEST_F(HubTest, TabShowsWhereItIsOnTheRowsAndStopsOnNoBarePage)
