@@ -1,5 +1,7 @@
 #include "TreeForms/KinSheetView.h"
 
+#include <QtCore/QPointer>
+
 #include "Trees/KinScene.h"
 #include "Trees/TreeText.h"
 #include "TreeForms/BirthDateField.h"
@@ -471,14 +473,16 @@ void KinSheetView::reject()
 
 void KinSheetView::closeEvent(QCloseEvent* event)
 {
-    // The window's close control cancels; the opener's own close goes through.
-    if (!event->spontaneous()) {
+    // The window's close control cancels, the opener's own close goes through, and the
+    // window goes whatever the opener does with that: a refused close kept the program
+    // from quitting.
+    QPointer<KinSheetView> self(this);
+    if (!event->spontaneous())
         QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    if (m_onCancel)
+    else if (m_onCancel)
         m_onCancel();
+    if (self)
+        event->accept();
 }
 
 } // namespace qelt

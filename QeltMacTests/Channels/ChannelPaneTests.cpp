@@ -13,6 +13,8 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -400,6 +402,32 @@ TEST_F(ChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
     EXPECT_EQ(sheet.errorLabel()->text(), ChannelVideoSheet::failureText);
     EXPECT_FALSE(sheet.lease());
     sheet.reject();
+    EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ChannelPaneTest, ClosingTheVideoSheetEndsItsDownloadBeforeItsLoaderGoes)
+{
+    // A server that takes the request and never answers.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> held;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] { held = server.nextPendingConnection(); });
+    QTemporaryDir folder;
+    auto loader = std::make_unique<ChannelMediaLoader>(folder.filePath(QStringLiteral("cache")),
+                                                       folder.filePath(QStringLiteral("copies")));
+    auto sheet = std::make_unique<ChannelVideoSheet>(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/v.mp4").arg(server.serverPort())), *loader, [] { return false; });
+    sheet->show();
+    QDeadlineTimer patience(10000);
+    while (!patience.hasExpired() && !held)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(held);
+    sheet->reject();
+    sheet.reset();
+    loader.reset();
+    while (!patience.hasExpired() && held && held->state() == QAbstractSocket::ConnectedState)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(!held || held->state() != QAbstractSocket::ConnectedState);
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
 }
 

@@ -1550,6 +1550,14 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     QPointer<ConversationPicker> picker = view.findChild<ConversationPicker*>();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->isVisible());
+    // Escape from its search field, where the keys are, closes it.
+    QApplication::setActiveWindow(picker);
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(!picker || !picker->isVisible());
+    state.send(MainState::Request::newChat);
+    picker = view.findChild<ConversationPicker*>();
+    ASSERT_TRUE(picker);
 
     runTask(services->auth().logout());
     EXPECT_TRUE(!picker || !picker->isVisible());
