@@ -10,6 +10,7 @@
 #include "Extension/ShareViewController.h"
 #include "Extension/ShareWindow.h"
 #include "Share/ShareJobStore.h"
+#include "Shell/AppNames.h"
 #include "Shell/FontsAhead.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/SystemColorScheme.h"
@@ -85,9 +86,7 @@ int main(int argc, char** argv)
     StartupProbe probe;
     if (qEnvironmentVariableIsSet("QELT_STARTUP_PROBE"))
         app.installEventFilter(&probe);
-    QApplication::setApplicationName(QStringLiteral("Qelt"));
-    QApplication::setOrganizationName(QStringLiteral("Qelt"));
-    QApplication::setDesktopFileName(QStringLiteral("qelt-share"));
+    qelt::AppNames::apply(QStringLiteral("qelt-share"));
     qelt::installQtTranslations(app);
 
     qelt::SystemColorScheme scheme;
