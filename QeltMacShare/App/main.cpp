@@ -1,11 +1,12 @@
 // The share program: other programs hand it files, addresses and text ("Open with →
 // Отправить в VAMO", send-to menus, a drop on its window, or
-// `QeltMacShare <files> [--text T | --text -] [--title T]`); it lets the user pick chats,
+// `QeltMacShare <files> [--text T | --text -] [--title T]`, `--help` for the usage); it lets the user pick chats,
 // prepares the items, leaves one share job in the share folder and wakes the
 // application, which sends it. It calls no server but for chat avatars. Status 0 once
 // handed to the application, 1 when the share was closed.
 #include "Api/AppConfig.h"
 #include "Extension/ShareComponents.h"
+#include "Extension/ShareIncomingLoader.h"
 #include "Extension/ShareMediaPreparer.h"
 #include "Extension/ShareViewController.h"
 #include "Extension/ShareWindow.h"
@@ -76,6 +77,16 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Before the application: the help needs no display.
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (qelt::ShareInputs::asksForHelp(arguments)) {
+            std::fputs(qelt::ShareInputs::usage().toUtf8().constData(), stdout);
+            return 0;
+        }
+    }
     // The system's fonts are read while the application is made. The window's first text
     // follows at once: looking its faces up ahead only held the font database's lock it waits on.
     auto fonts = std::make_unique<qelt::FontsAhead>();
