@@ -86,6 +86,16 @@ int main(int argc, char** argv)
             std::fputs(qelt::ShareInputs::usage().toUtf8().constData(), stdout);
             return 0;
         }
+        // Said in the interface's words rather than by Qt's abort: a platform that needs
+        // no display (offscreen, vnc) is the caller's choice.
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        const bool wantsDisplay = platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+        if (wantsDisplay && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            std::fputs("Нет дисплея: QeltMacShare открывает окно, а ни DISPLAY, ни WAYLAND_DISPLAY не заданы.\n"
+                       "Запустите программу в графическом сеансе; справка: QeltMacShare --help\n",
+                       stderr);
+            return 1;
+        }
     }
     // The system's fonts are read while the application is made. The window's first text
     // follows at once: looking its faces up ahead only held the font database's lock it waits on.
