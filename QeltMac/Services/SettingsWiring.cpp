@@ -128,7 +128,7 @@ SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
         if (const auto& show = s->featureLinks().showMainWindow)
             show();
     };
-    links.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    links.openURL = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     links.logout = [s] { return s->signOut(); };
     links.follow = [s](QObject* context, std::function<void()> changed) {
         // The chat list is the signed-in account's: followed anew with each account.

@@ -761,7 +761,7 @@ TEST_F(AppServicesTest, ClientIdentityReachesTheServerOnEveryRequestAndTheSocket
     const QJsonArray logins = server.requests(QStringLiteral("/api/auth/login"));
     ASSERT_FALSE(logins.isEmpty());
     const QString agent = logins[0].toObject()["headers"].toObject()["user-agent"].toString();
-    EXPECT_TRUE(agent.startsWith(QStringLiteral("QELT-macOS/2.4.1 (310; Linux "))) << agent.toStdString();
+    EXPECT_TRUE(agent.startsWith(QStringLiteral("QELT-Linux/2.4.1 (310; Linux "))) << agent.toStdString();
     ASSERT_TRUE(eventually([&] { return serverSockets() == 1; }));
     const QJsonObject auth = server.control("GET", QStringLiteral("/__test/sockets"))["sockets"].toArray()[0]
                                  .toObject()["auth"].toObject();
