@@ -417,7 +417,7 @@ void ChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (FeedReaction reaction : allCases<FeedReaction>)
+    for (FeedReaction reaction : FeedReactions::allCases)
         menu->addAction(emoji(reaction), this, [this, postId, reaction] { react(postId, reaction); });
     menu->popup(globalPos);
 }

@@ -21,6 +21,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -38,6 +39,14 @@ QByteArray posts(int first, int count, const char* extra = "")
             + ISODate::string(Date::fromMilliseconds(minute * 60'000)).toUtf8() + "\"" + extra + "}";
     }
     return out + "]";
+}
+
+bool eventually(const std::function<bool()>& condition)
+{
+    QDeadlineTimer patience(5000);
+    while (!condition() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
 }
 
 QStringList entries(QMenu* menu)
@@ -524,4 +533,29 @@ TEST_F(ChannelPaneTest, CatalogRowsDrawTheirTextsInTheirOwnFontsWhateverTheViews
     const QImage b = shot(small);
     ASSERT_FALSE(a.isNull());
     EXPECT_EQ(a, b);
+}
+
+TEST_F(ChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePost)
+{
+    for (const char* channel : {member, owner}) {
+        SCOPED_TRACE(channel);
+        show(channel, posts(1, 1, R"(, "canReact": true, "_count": {"reactions": 0, "comments": 0})"));
+        answer(QStringLiteral("/posts/p1/react"), 200, R"({"count": 1, "myReaction": "love"})");
+        ChannelPostsView* view = pane->postsView();
+        const std::optional<QRect> heart = view->reactionRect(QStringLiteral("p1"));
+        ASSERT_TRUE(heart);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(heart->center()));
+        QPointer<QMenu> menu;
+        ASSERT_TRUE(eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        // Every kind, in their fixed order, titled with its emoji.
+        QStringList kinds;
+        for (FeedReaction reaction : FeedReactions::allCases)
+            kinds << emoji(reaction);
+        ASSERT_EQ(entries(menu), kinds);
+        menu->actions().at(1)->trigger(); // love
+        menu->close();
+        ASSERT_TRUE(eventually([&] { return view->posts().front().reactionsCount == 1; }));
+        EXPECT_EQ(ChannelPostsView::reactionLabel(view->posts().front()), emoji(FeedReaction::love) + QStringLiteral(" 1"));
+        pane.reset();
+    }
 }
