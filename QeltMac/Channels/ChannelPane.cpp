@@ -19,6 +19,7 @@
 #include "Media/VideoProcessor.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/SharedTask.h"
+#include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -47,7 +48,7 @@ const QString networkText = QStringLiteral("Ошибка сети. Провер�
 
 QString subscribersText(qint64 count)
 {
-    return QStringLiteral("Канал · ") + QString::number(count) + QStringLiteral(" подписчиков");
+    return QStringLiteral("Канал · ") + RussianPlural::count(count, RussianPlural::subscribers);
 }
 
 // A prepared file removed on every way out of one upload step.

@@ -559,3 +559,26 @@ TEST_F(ChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePos
         pane.reset();
     }
 }
+
+TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
+{
+    const struct {
+        int count;
+        const char* header;
+        const char* sheet;
+    } cases[] = {
+        {1, "Канал · 1 подписчик", "1 подписчик"},     {2, "Канал · 2 подписчика", "2 подписчика"},
+        {5, "Канал · 5 подписчиков", "5 подписчиков"}, {11, "Канал · 11 подписчиков", "11 подписчиков"},
+        {21, "Канал · 21 подписчик", "21 подписчик"},   {24, "Канал · 24 подписчика", "24 подписчика"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const QByteArray channel = R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true, "_count": {"members": )"
+            + QByteArray::number(c.count) + "}}";
+        show(channel.constData(), posts(1, 1));
+        EXPECT_EQ(pane->subtitleLabel()->text(), QString::fromUtf8(c.header));
+        ChannelSettingsSheet sheet(pane->store(), [] {});
+        EXPECT_EQ(sheet.subscribersLabel()->text(), QString::fromUtf8(c.sheet));
+        pane.reset();
+    }
+}
