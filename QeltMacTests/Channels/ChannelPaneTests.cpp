@@ -582,3 +582,30 @@ TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
         pane.reset();
     }
 }
+
+// The catalog holds the user's channels among the others: only those say they are followed.
+TEST_F(ChannelPaneTest, CatalogRowsOfSubscribedChannelsSaySo)
+{
+    VamoChannel followed;
+    followed.id = QStringLiteral("c1");
+    followed.name = QStringLiteral("Новости семьи");
+    followed.slug = QStringLiteral("family_news");
+    followed.subscribed = true;
+    VamoChannel other = followed;
+    other.id = QStringLiteral("c2");
+    other.subscribed = false;
+    ChannelListModel model;
+    model.setChannels({followed, other}, false);
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Новости семьи, вы подписаны"));
+    EXPECT_EQ(model.index(1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Новости семьи"));
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QImage first = view.viewport()->grab(view.visualRect(model.index(0))).toImage();
+    const QImage second = view.viewport()->grab(view.visualRect(model.index(1))).toImage();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_NE(first, second);
+}
