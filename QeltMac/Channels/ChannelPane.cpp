@@ -550,6 +550,19 @@ QStringList ChannelPane::pickFiles(QWidget* parent)
                                          ChannelComposerSheet::fileFilter);
 }
 
+QImage ChannelPane::draftPicture(const ChannelMedia& item, QObject* context, std::function<void()> arrived) const
+{
+    // A video is shown by its preview only; a photo by its preview, else itself.
+    const std::optional<QString> reference = item.thumbUrl ? item.thumbUrl : item.isVideo() ? std::nullopt
+                                                                                           : std::optional(item.url);
+    if (!reference || !m_context.pictures)
+        return {};
+    const std::optional<QUrl> url = ChannelMediaURL::resolve(*reference);
+    if (!url)
+        return {};
+    return m_context.pictures->picture(*url, context, std::move(arrived));
+}
+
 void ChannelPane::setUploading(bool uploading)
 {
     m_uploading = uploading;

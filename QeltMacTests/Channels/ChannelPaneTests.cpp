@@ -7,10 +7,12 @@
 #include "Channels/WeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
+#include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -608,4 +610,51 @@ TEST_F(ChannelPaneTest, CatalogRowsOfSubscribedChannelsSaySo)
     const QImage second = view.viewport()->grab(view.visualRect(model.index(1))).toImage();
     ASSERT_EQ(first.size(), second.size());
     EXPECT_NE(first, second);
+}
+
+TEST_F(ChannelPaneTest, TheComposerShowsThePictureOfEachAttachedPhoto)
+{
+    QByteArray png;
+    {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    APIRequestSession session;
+    session.scope.user = QStringLiteral("me");
+    PublicImagePorts ports;
+    ports.session = [session] { return session; };
+    ports.isCurrent = [](const APIRequestSession&) { return true; };
+    ports.cachedBytes = [](QUrl) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    ports.storeBytes = [](const QUrl&, const QByteArray&) {};
+    ports.fetch = [png](QUrl url) -> QCoro::Task<QByteArray> {
+        if (url != QUrl(QStringLiteral("https://cdn.example.org/u/photo.png")))
+            throw std::runtime_error("404");
+        co_return png;
+    };
+    PublicThumbnailCache thumbnails;
+    PublicImageLoader loader(ports, &thumbnails);
+    answer(QStringLiteral("/channels/ch"), 200, owner);
+    answer(QStringLiteral("/channels/ch/posts"), 200, posts(1, 1));
+    ChannelPaneContext c = context();
+    c.pictures = &loader;
+    pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), c);
+    pane->show();
+    settle();
+    pane->draftText = QStringLiteral("С дачи");
+    pane->draftMedia.push_back({QStringLiteral("photo"), QStringLiteral("https://cdn.example.org/u/photo.png"), {}, {}, {}, {}});
+    pane->draftMedia.push_back({QStringLiteral("video"), QStringLiteral("https://cdn.example.org/u/clip.mp4"), {}, {}, {}, {}});
+    pane->openComposer();
+    auto* composer = pane->findChild<ChannelComposerSheet*>();
+    ASSERT_TRUE(composer);
+    const auto thumbnails_ = [&] { return composer->findChildren<QLabel*>(QStringLiteral("draftThumbnail")); };
+    ASSERT_TRUE(eventually([&] { return thumbnails_().size() == 1; }));
+    const QPixmap shown = thumbnails_().front()->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2).rgb(), QColor(Qt::darkGreen).rgb());
+    // The video without a preview keeps its word alone; each item has one row.
+    EXPECT_EQ(composer->findChildren<QWidget*>(QStringLiteral("draftItem")).size(), 2);
+    composer->reject();
 }
