@@ -663,6 +663,9 @@ QCoro::Task<bool> ChannelPane::publishDraft()
         Q_EMIT draftChanged();
         if (m_composer)
             m_composer->accept();
+        // The author sees what was just published, wherever the list was.
+        followPosts();
+        m_posts->scrollToLatest();
     }
     co_return done;
 }

@@ -612,6 +612,21 @@ TEST_F(ChannelPaneTest, CatalogRowsOfSubscribedChannelsSaySo)
     EXPECT_NE(first, second);
 }
 
+TEST_F(ChannelPaneTest, TheListShowsAPostJustPublished)
+{
+    show(owner, posts(1, 20));
+    QScrollBar* bar = pane->postsView()->verticalScrollBar();
+    bar->setValue(0);
+    pane->draftText = QStringLiteral("Новость");
+    answer(QStringLiteral("/channels/ch/posts"), 200,
+           R"({"id": "new", "text": "Новость", "channelId": "ch", "author": {"id": "me"}, "createdAt": ")"
+               + ISODate::string(Date::now()).toUtf8() + "\"}");
+    ASSERT_TRUE(runTask(pane->publishDraft()));
+    ASSERT_EQ(shownIds().back(), "new");
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 TEST_F(ChannelPaneTest, TheComposerShowsThePictureOfEachAttachedPhoto)
 {
     QByteArray png;
