@@ -3,6 +3,7 @@
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/CommentList.h"
 #include "FeedParts/FeedCommentsColumn.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -275,4 +276,17 @@ TEST(GrowingTextEdit, GrowsToFourLinesThenScrollsAndShiftReturnBreaksTheLine)
     QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_EQ(submits, 1);
     EXPECT_EQ(field.toPlainText(), QStringLiteral("a\nb"));
+}
+
+// The field's hint goes once typing starts, and the send button is a painted circle:
+// a screen reader needs both named.
+TEST_F(CommentsColumnTest, TheCommentFieldAndItsSendButtonAreNamed)
+{
+    open();
+    column->input()->setQuote(FeedCommentQuote{QStringLiteral("c1"), QStringLiteral("Анна"), QStringLiteral("Привет")});
+    QCoreApplication::processEvents();
+    test::expectReadable(column->input());
+    EXPECT_EQ(column->input()->field()->accessibleName(), QStringLiteral("Комментарий"));
+    column->input()->field()->setPlainText(QStringLiteral("Согласен"));
+    EXPECT_EQ(column->input()->field()->accessibleName(), QStringLiteral("Комментарий"));
 }
