@@ -387,3 +387,34 @@ TEST_F(StatusPublishTest, AStoryWhoseSignInEndsWhileItIsCreatedSaysItMayHaveBeen
 }
 
 } // namespace
+
+namespace {
+
+// No device has been the source yet: the publishing computer becomes it, then uploads.
+TEST_F(StatusPublishTest, AContactsStoryFromAComputerThatIsNotTheSourceMakesItTheSourceFirst)
+{
+    useStories(true);
+    const Result shown = publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts);
+    ASSERT_EQ(shown, Result{StatusPublishResult::Published{"Фото опубликовано"}});
+    EXPECT_EQ(posted(QStringLiteral("/api/statuses/stories/contacts/source")).size(), 1u);
+    EXPECT_FALSE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
+    EXPECT_EQ(storyCreates(), 1);
+    // Once the source, the next story only refreshes the snapshot.
+    EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("ещё"), Audience::contacts),
+              Result{StatusPublishResult::Published{"Фото опубликовано"}});
+    EXPECT_EQ(posted(QStringLiteral("/api/statuses/stories/contacts/source")).size(), 1u);
+}
+
+// Without the phone book's permission nothing is chosen nor sent, and the user is told why.
+TEST_F(StatusPublishTest, AContactsStoryWithoutThePhoneBooksPermissionChoosesNothing)
+{
+    useStories(true);
+    access = PhoneBookAccess::denied;
+    EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
+              Result{StatusPublishResult::Failed{"Не удалось выложить: Нет доступа к контактам устройства."}});
+    EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
+    EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
+    EXPECT_EQ(storyCreates(), 0);
+}
+
+} // namespace
