@@ -1,10 +1,12 @@
 #include "StatusesStore/StatusesFixture.h"
 
 #include "Statuses/StatusTexts.h"
+#include "StatusesStore/StoryDevicePhoneBook114.h"
 #include "Stories/StoryContactSource114.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTimer>
 
@@ -415,6 +417,43 @@ TEST_F(StatusPublishTest, AContactsStoryWithoutThePhoneBooksPermissionChoosesNot
     EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
     EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
     EXPECT_EQ(storyCreates(), 0);
+}
+
+} // namespace
+
+namespace {
+
+class NoPhoneBook final : public PhoneBook {
+public:
+    bool isConnected() const override { return false; }
+    QCoro::Task<PhoneBookAccess> requestAccess() override { co_return PhoneBookAccess::denied; }
+    QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList{QStringLiteral("+79990000000")}; }
+};
+
+// With no phone book connected the contact source still works: it matches no numbers and
+// uploads an empty, complete snapshot, so the story goes out to nobody else.
+TEST_F(StatusPublishTest, AContactsStoryWithNoPhoneBookConnectedGoesOutWithAnEmptySnapshot)
+{
+    useStories(false);
+    StoryContacts114 contacts = makeStoryContacts114(*client, *storiesAPI, std::make_shared<NoPhoneBook>());
+    store = std::make_unique<StatusesStore>(StatusesAPI(*client), nullptr, user, storiesAPI.get(), contacts.source.get(),
+                                            [this] { return now; });
+    store->setMedia(media);
+    server->clearRequests();
+    EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
+              Result{StatusPublishResult::Published{"Фото опубликовано"}});
+    // The match asked of no numbers: exactly {"schemaVersion":1,"phones":[]}.
+    const QJsonArray matches = server->requests(QStringLiteral("/api/statuses/stories/contacts/match"));
+    ASSERT_EQ(matches.size(), 1);
+    EXPECT_EQ(matches.first().toObject()["bodyLength"].toInt(),
+              QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"phones", QJsonArray()}}).toJson(QJsonDocument::Compact).size());
+    // The server now holds this computer's snapshot, complete.
+    const StoryContract114::ContactSource record = runTask(storiesAPI->contactSource(session()));
+    EXPECT_TRUE(record.isCurrentSource);
+    EXPECT_TRUE(record.available);
+    EXPECT_TRUE(record.complete);
+    EXPECT_EQ(storyCreates(), 1);
+    store.reset();
 }
 
 } // namespace
