@@ -3,11 +3,12 @@
 // families, a family's tree change requests, polls with votes, and the administrator's
 // queue of proposed events, announcements and polls. Changes are announced over the socket
 // as the real server does. Ids in paths are decoded. GET /api/families/mine stays the
-// feed's (it adds the pending joins kept here).
+// feed's (it adds the pending joins and created families kept here).
 //
 //   require('./community').attach(io)                     once, for the socket announcements
 //   require('./community')(req, res, url, state, body)    -> true when handled (under /api)
 //   require('./community').pendingJoins(state, userId)    the user's join requests not yet decided
+//   require('./community').pendingFamilies(state, userId) the families the user created, not yet decided
 //   require('./community').seedDemo(state)                the demo's events, polls and requests
 //
 // Routes (bearer required):
@@ -220,7 +221,9 @@ function handler(req, res, url, state, body) {
     if (parts.length === 2 && method === 'GET') {
       const role = f.members[userId];
       const join = c.joins.find((j) => j.familyId === f.id && j.userId === userId && j.status === 'pending');
-      return reply(res, 200, { ...familyJSON(f), _count: { memberships: count(f), persons: f.persons ?? 6 },
+      // The persons of its formal tree: a new family has none.
+      const tree = state.trees && state.trees.formal[f.id];
+      return reply(res, 200, { ...familyJSON(f), _count: { memberships: count(f), persons: tree ? tree.persons.length : 0 },
         myMembership: role ? { role, status: 'approved' } : join ? { role: 'user', status: 'pending' } : null }), true;
     }
     if (parts.length === 3 && parts[2] === 'avatar' && method === 'POST') {
@@ -369,6 +372,12 @@ function handler(req, res, url, state, body) {
 }
 
 handler.attach = function attach(server) { io = server; };
+
+// The families the user created that an administrator has not decided on: the creator is
+// their moderator from the start, so they are listed as the user's, waiting.
+handler.pendingFamilies = function pendingFamilies(state, userId) {
+  return state.community ? state.community.pendingFamilies.filter((p) => p.createdBy === userId) : [];
+};
 
 handler.pendingJoins = function pendingJoins(state, userId) {
   return state.community ? state.community.joins.filter((j) => j.userId === userId && j.status === 'pending') : [];
