@@ -20,6 +20,7 @@
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SymbolMark.h"
 #include "FamilySettingsView/ImagePick.h"
+#include "Account/SettingsTexts.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -620,6 +621,8 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailStore> store, std
             },
             TreeText::settingsTitle(name));
     });
+    // The help names the family; the name stays the button's own, the same before the detail comes.
+    m_settings->setAccessibleName(SettingsTexts::title);
     trailingRow->addWidget(m_refresh);
     trailingRow->addWidget(m_settings);
 

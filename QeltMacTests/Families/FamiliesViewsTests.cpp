@@ -525,6 +525,9 @@ TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
         EXPECT_EQ(titles.contains(FamiliesText::moderationButton), r.moderation) << r.role;
         EXPECT_FALSE(titles.contains(FamiliesText::familyChat));
         EXPECT_EQ(view.countsLabel()->text(), "11 участников · 0 в древе");
+        // Its help names the family; what a screen reader says is the button's own name.
+        EXPECT_EQ(view.settingsButton()->toolTip(), "Настройки · Петровы");
+        EXPECT_EQ(view.settingsButton()->accessibleName(), "Настройки");
     }
     auto store = std::shared_ptr<FamilyDetailStore>(community->familyDetailStore(QStringLiteral("f1")));
     FamilyDetailView view(store, account.context(), nullptr);
