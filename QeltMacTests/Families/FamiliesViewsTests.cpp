@@ -248,6 +248,40 @@ TEST(FamilyHubTest, TheStripFollowsTheListAndTheCounters)
     EXPECT_TRUE(std::holds_alternative<FamilyHubDestination::Chat>(opened[0].value));
 }
 
+TEST(FamilyHubTest, TheButtonsShowTheirWholeTitlesAndBadges)
+{
+    Account account;
+    account.unread.events = 150;
+    account.unread.voting = 1;
+    account.setChats({chat("fam", "Петровы", "family", "f1"), chat("s1", "Дача в Сосновке", "group", "f1", 3),
+                      chat("s2", "Рецепты бабушки", "group", "f1")});
+    FamilyHubStrip strip(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, {});
+    strip.resize(1000, strip.height());
+    strip.show();
+    QCoreApplication::processEvents();
+    const QList<HubItemButton*> buttons = strip.buttons();
+    ASSERT_EQ(buttons.size(), 7);
+    for (HubItemButton* button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_EQ(button->shownTitle(), button->text());
+        test::TextInkRecorder device(button->size());
+        button->render(&device);
+        EXPECT_TRUE(device.inkOf(button->text()));
+        if (button->badgeText()) {
+            EXPECT_TRUE(QRectF(button->rect()).contains(button->badgeRect())) << button->badgeText()->toStdString();
+        }
+    }
+    EXPECT_EQ(buttons[0]->badgeText(), std::optional<QString>("99+"));
+    // The design's width for a short title; a title longer than any column can take is cut.
+    EXPECT_EQ(buttons[3]->width(), HubItemButton::kWidth);
+    FamilyHubItem long_;
+    long_.title = QStringLiteral("Очень длинное название подгруппы двоюродных братьев");
+    HubItemButton cut(long_);
+    cut.resize(cut.sizeHint());
+    EXPECT_EQ(cut.width(), HubItemButton::kMaxWidth);
+    EXPECT_TRUE(cut.shownTitle().endsWith(u'…'));
+}
+
 TEST(FamilyHubTest, DestinationsOpenInTheirPlaces)
 {
     Account account;
