@@ -12,7 +12,7 @@
 //   require('./community').seedDemo(state)                the demo's events, polls and requests
 //
 // Routes (bearer required):
-//   GET  /api/events ?familyId   GET /api/events/archived   POST /api/events ("event:new")
+//   GET  /api/events ?familyId   GET /api/events/archived   POST /api/events ("event:new"; "moderation:request" when it waits)
 //   POST /api/events/:id/rsvp|archive|unarchive|approve|reject   DELETE /api/events/:id ("event:updated")
 //   GET  /api/events/:id/details   GET /api/events/pending-moderation
 //   GET  /api/families/search ?q   POST /api/families   GET /api/families/:id
@@ -20,7 +20,7 @@
 //   GET  /api/families/:id/requests   POST /api/families/memberships/:rid/approve|reject ("membership:decision")
 //   GET  /api/families/pending   POST /api/families/:id/approve-family|reject-family ("family:decision")
 //   GET  /api/families/:id/tree/requests/pending   POST /api/tree/requests/:rid/approve|reject ("tree:request-decided")
-//   GET  /api/polls ?familyId   GET /api/polls/archived   POST /api/polls   POST /api/polls/:id/vote
+//   GET  /api/polls ?familyId   GET /api/polls/archived   POST /api/polls ("moderation:request" when it waits)   POST /api/polls/:id/vote
 //   POST /api/polls/:id/archive|unarchive|approve|reject   DELETE /api/polls/:id   GET /api/polls/:id/details
 //   GET  /api/polls/pending-moderation   GET /api/announcements/pending-moderation   GET /api/announcements ?familyId
 //   POST /api/announcements {text, familyId?}   POST /api/announcements/:id/approve|reject
@@ -141,6 +141,8 @@ function handler(req, res, url, state, body) {
         createdAt: new Date().toISOString(), rsvps: {} };
       c.events.push(e);
       tell(membersOf(e.familyId), 'event:new', { eventId: e.id, familyId: e.familyId });
+      // A member's event waits for an administrator's approval.
+      if (!e.approvedAt) tell(everyone().filter((id) => isAdmin(state, id)), 'moderation:request', { kind: 'event', id: e.id });
       return reply(res, 200, eventJSON(e)), true;
     }
     const e = c.events.find((x) => x.id === parts[1] && !x.deleted);
@@ -299,6 +301,7 @@ function handler(req, res, url, state, body) {
         options: options.map((text, i) => ({ id: `po${c.seq}-o${i + 1}`, text })), votes: {},
         createdAt: new Date().toISOString(), approvedAt: isAdmin(state, userId) ? new Date().toISOString() : null };
       c.polls.push(p);
+      if (!p.approvedAt) tell(everyone().filter((id) => isAdmin(state, id)), 'moderation:request', { kind: 'poll', id: p.id });
       return reply(res, 204), true;
     }
     const p = c.polls.find((x) => x.id === parts[1] && !x.deleted);

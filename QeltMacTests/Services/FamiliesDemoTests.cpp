@@ -1,5 +1,6 @@
 // The demo's families as their people see them: a family the user creates waits for an
-// administrator in the user's own list, as its moderator, and starts with an empty tree.
+// administrator in the user's own list, as its moderator, and starts with an empty tree;
+// what a member proposes reaches an administrator's open queue as it is sent.
 
 #include "ChatPaneServerFixture.h"
 
@@ -7,6 +8,13 @@
 
 #include "Harness/DemoServer.h"
 #include "Harness/TempHome.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +34,34 @@ std::optional<Membership> membershipNamed(const MyFamiliesStore& store, const QS
             return membership;
     return std::nullopt;
 }
+
+// Another person's client: one JSON request to the demo server, waited for.
+class Member {
+public:
+    Member(QString base, const QString& login, const QString& password) : m_base(std::move(base))
+    {
+        m_token = send("/api/auth/login", QJsonObject{{"login", login}, {"password", password}})["accessToken"].toString();
+    }
+    QJsonObject send(const QString& path, const QJsonObject& body)
+    {
+        QNetworkRequest request(QUrl(m_base + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        if (!m_token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+        QNetworkReply* reply = m_network.post(request, QJsonDocument(body).toJson());
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+    bool signedIn() const { return !m_token.isEmpty(); }
+
+private:
+    QString m_base;
+    QString m_token;
+    QNetworkAccessManager m_network;
+};
 
 } // namespace
 
@@ -59,3 +95,30 @@ TEST(FamiliesDemo, ACreatedFamilyWaitsInItsCreatorsListAsTheirsAndStartsWithAnEm
     const FamilyDetail detail = runTask(api.detail(familyId));
     EXPECT_EQ(detail.countsText(), QStringLiteral("1 участник · 0 в древе"));
 }
+
+TEST(FamiliesDemo, AMembersProposedEventAndPollReachAnAdministratorsOpenQueue)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    SignedInApp dima(server.base(), home.path());
+    ASSERT_TRUE(dima.signIn(QStringLiteral("dima"), QStringLiteral("dima-demo")));
+    auto queue = dima.services->community().current()->moderationStore();
+    queue->load();
+    ASSERT_TRUE(waitUntil([&] { return queue->loaded(); }, patience));
+    const auto waiting = [&](const QString& title) {
+        return std::any_of(queue->content().begin(), queue->content().end(),
+                           [&](const PendingContent& content) { return content.title == title; });
+    };
+
+    Member olya(server.base(), QStringLiteral("olya"), QStringLiteral("olya-demo"));
+    ASSERT_TRUE(olya.signedIn());
+    olya.send("/api/events", QJsonObject{{"title", "Шашлыки у реки"}, {"familyId", "fam-petrov"},
+                                         {"startsAt", "2030-06-01T10:00:00.000Z"}});
+    EXPECT_TRUE(waitUntil([&] { return waiting(QStringLiteral("Шашлыки у реки")); }, patience));
+    olya.send("/api/polls", QJsonObject{{"question", "Кто везёт мангал?"}, {"familyId", "fam-petrov"},
+                                        {"options", QJsonArray{"Дима", "Серёжа"}}});
+    EXPECT_TRUE(waitUntil([&] { return waiting(QStringLiteral("Кто везёт мангал?")); }, patience));
+    queue.reset();
+}
+
