@@ -1,6 +1,7 @@
 // The demo's families as their people see them: a family the user creates waits for an
 // administrator in the user's own list, as its moderator, and starts with an empty tree;
-// what a member proposes reaches an administrator's open queue as it is sent.
+// what a member proposes reaches an administrator's open queue as it is sent, and an answer to
+// an event reaches the other members' open pages.
 
 #include "ChatPaneServerFixture.h"
 
@@ -120,5 +121,35 @@ TEST(FamiliesDemo, AMembersProposedEventAndPollReachAnAdministratorsOpenQueue)
                                         {"options", QJsonArray{"Дима", "Серёжа"}}});
     EXPECT_TRUE(waitUntil([&] { return waiting(QStringLiteral("Кто везёт мангал?")); }, patience));
     queue.reset();
+}
+
+TEST(FamiliesDemo, AnAnswerToAnEventReachesAnotherMembersOpenPagesWithoutARefresh)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    SignedInApp dima(server.base(), home.path());
+    ASSERT_TRUE(dima.signIn(QStringLiteral("dima"), QStringLiteral("dima-demo")));
+    CommunityServices& community = *dima.services->community().current();
+    auto list = community.eventsStore(QStringLiteral("fam-petrov"));
+    auto details = community.eventDetailsStore(QStringLiteral("ev-late"));
+    list->load();
+    details->load();
+    ASSERT_TRUE(waitUntil([&] { return list->items() && details->details(); }, patience));
+    ASSERT_TRUE(details->details()->participants.isEmpty());
+    const auto going = [&] {
+        for (const FamilyEvent& event : *list->items())
+            if (event.id == u"ev-late")
+                return event.participantsCount;
+        return qint64(-1);
+    };
+    ASSERT_EQ(going(), 0);
+
+    Member olya(server.base(), QStringLiteral("olya"), QStringLiteral("olya-demo"));
+    olya.send("/api/events/ev-late/rsvp", QJsonObject{{"rsvp", "going"}});
+    EXPECT_TRUE(waitUntil([&] { return details->details() && details->details()->participants.size() == 1; }, patience));
+    EXPECT_TRUE(waitUntil([&] { return going() == 1; }, patience));
+    list.reset();
+    details.reset();
 }
 
