@@ -7,7 +7,10 @@
 #include "ChatPaneServerFixture.h"
 
 #include "CallWindows/CallReturnState.h"
+#include "CallHistory/CallsLogStore.h"
+#include "CallsLog/CallsLogView.h"
 #include "Services/CallCenter.h"
+#include "Services/CallsWiring.h"
 #include "Services/AppCallWindows.h"
 #include "Services/MacCallBridge.h"
 #include "Services/PlaceholderServices.h"
@@ -259,6 +262,22 @@ TEST_F(CallCenterTest, SomeoneTheUserBlockedRingsNothingAndRingsAgainOnceUnblock
     ASSERT_TRUE(waitUntil([&] { return journal.filter(QStringLiteral("incoming c1 call-c1")).size() == 1; }))
         << journal.join(u'\n').toStdString();
     boris->engine->leave();
+}
+
+// A call that ends while the calls section is open is in its list without «Обновить».
+TEST_F(CallCenterTest, AMissedCallShowsInTheOpenCallsLogAsItEnds)
+{
+    CallsLogView log(CallsWiring::logLinks(*app->services, app->state));
+    log.show();
+    ASSERT_TRUE(waitUntil([&] { return !log.store().loading(); }));
+    ASSERT_TRUE(log.store().items().empty());
+
+    boris->engine->join(QStringLiteral("c1"), false, QStringLiteral("Борис"), QStringLiteral("u2"),
+                        QStringLiteral("Алиса"), true, true, false, QStringLiteral("u1"));
+    ASSERT_TRUE(waitUntil([&] { return journal.contains(QStringLiteral("incoming c1 call-c1 Борис")); }));
+    boris->engine->leave();
+    ASSERT_TRUE(waitUntil([&] { return log.store().items().size() == 1; }));
+    EXPECT_TRUE(log.store().items().front().isMissedIncoming());
 }
 
 TEST_F(CallCenterTest, OutgoingCallsAreRefusedForTheFeedbackAccountAndTitledAfterTheChat)
