@@ -154,20 +154,15 @@ namespace {
 
 using ColorField = QColor KitColors::*;
 
-// The theme's colours as a text is given them and as a background is, in the order a
-// given colour is matched: the first field of the same colour wins.
+// The theme's colours a text is given and those a ground is, in the order a given colour
+// is matched: the first field of the same colour wins. A text in a ground's colour (white
+// on a picture) and a ground in a text's colour are their own: they stay as given.
 constexpr ColorField textFields[] = {
-    &KitColors::text,        &KitColors::textSecondary, &KitColors::onPrimary,   &KitColors::onAccent,
-    &KitColors::onDanger,    &KitColors::primary,       &KitColors::danger,      &KitColors::accent,
-    &KitColors::sectionTint, &KitColors::warningTint,   &KitColors::secondary,   &KitColors::background,
-    &KitColors::surface,     &KitColors::card,          &KitColors::divider,     &KitColors::inputBorder,
-    &KitColors::selection,   &KitColors::hover};
-constexpr ColorField backgroundFields[] = {
-    &KitColors::background, &KitColors::surface,   &KitColors::card,      &KitColors::selection,
-    &KitColors::hover,      &KitColors::primary,   &KitColors::accent,    &KitColors::danger,
-    &KitColors::secondary,  &KitColors::divider,   &KitColors::inputBorder, &KitColors::text,
-    &KitColors::textSecondary, &KitColors::sectionTint, &KitColors::warningTint, &KitColors::onPrimary,
-    &KitColors::onAccent,   &KitColors::onDanger};
+    &KitColors::text,    &KitColors::textSecondary, &KitColors::onPrimary,   &KitColors::onAccent,
+    &KitColors::onDanger, &KitColors::primary,      &KitColors::danger,      &KitColors::accent,
+    &KitColors::sectionTint, &KitColors::warningTint, &KitColors::secondary};
+constexpr ColorField backgroundFields[] = {&KitColors::background, &KitColors::surface, &KitColors::card,
+                                           &KitColors::selection, &KitColors::hover};
 
 // One palette role of a widget that holds a theme colour, maybe at an opacity.
 struct Followed {
