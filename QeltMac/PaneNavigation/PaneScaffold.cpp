@@ -19,9 +19,7 @@ QLabel* line(const QString& text, KitTextStyle style, const QColor& color, QWidg
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(ViewTheme::current().styleFont(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
     // One line: a long text is cut, never wrapped.
     label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, 2000));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

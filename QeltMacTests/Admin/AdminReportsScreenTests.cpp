@@ -95,7 +95,7 @@ TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheS
     EXPECT_EQ(screen.model()->index(0).data().toString(), QStringLiteral("Сообщение · Спам или реклама"));
     const AdminReportCard card = AdminReportCard::layout(*screen.model()->report(0), 600);
     EXPECT_TRUE(card.lines.contains(QStringLiteral("Чат: Семья")));
-    EXPECT_EQ(card.footer, QStringLiteral("Пожаловался(ась): Сергей"));
+    EXPECT_EQ(card.footer, QStringLiteral("Кто пожаловался: Сергей"));
     EXPECT_EQ(card.more, QStringLiteral("Ещё жалоб на это: 1"));
     ASSERT_EQ(card.buttons.size(), 3u);
 
