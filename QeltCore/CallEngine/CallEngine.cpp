@@ -41,10 +41,9 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
         const auto self = weak.lock();
         return self ? self->m_peers.value(id) : nullptr;
     };
-    const auto running = [weak] {
-        const auto self = weak.lock();
-        return self && self->m_active;
-    };
+    // Asked on every tick: a look at the owner's count instead of taking a share of it,
+    // which is safe as the engine and its parts live on one thread.
+    const auto running = [weak, raw = engine.get()] { return !weak.expired() && raw->m_active; };
     const auto sendTo = [weak](const QString& to, const JSONValue& data) {
         if (const auto self = weak.lock())
             self->sendSignal(to, data);

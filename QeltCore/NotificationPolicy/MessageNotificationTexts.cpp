@@ -8,8 +8,21 @@ namespace qelt {
 
 bool MessageNotificationTexts::isSystemSender(const JSONValue& payload)
 {
-    const NotificationAvatar064 avatar = NotificationAvatar064::fromPayload(payload);
-    return avatar.person && avatar.person->id == systemSenderID;
+    // The person id as the avatar reading takes it, without reading the rest of the push:
+    // this runs for every notice.
+    if (!payload.object())
+        return false;
+    const std::optional<QString> type = NotificationAvatar064::textField(payload, u"type");
+    if (type == u"call_cancel")
+        return false;
+    const bool message = type == u"message";
+    const bool call = type == u"call" || type == u"call_alert" || type == u"missed_call";
+    std::optional<QString> id;
+    if (message || call)
+        id = NotificationAvatar064::textField(payload, message ? u"senderId" : u"callerId");
+    if (!id)
+        id = NotificationAvatar064::textField(payload, u"actorId");
+    return id == systemSenderID;
 }
 
 QString MessageNotificationTexts::senderName(const std::optional<QString>& userID, const QString& fallback)

@@ -1,6 +1,7 @@
 // Sender titles of message notifications and the hidden preview.
 
 #include "NotificationPolicy/MessageNotificationTexts.h"
+#include "NotificationPolicy/NotificationAvatar064.h"
 #include "NotificationPolicy/NotificationAvatarSnapshot064.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,36 @@ TEST(MessageNotificationTexts, TheSystemAccount)
               QStringLiteral("Семья"));
     EXPECT_EQ(Texts::officialTitle(json(R"({"type":"message","senderId":"u1","chatType":"direct"})"), QStringLiteral("x")),
               std::nullopt);
+}
+
+// The sender check reads only the person's id; it must name the same person the whole
+// avatar reading does, whatever the push carries.
+TEST(MessageNotificationTexts, TheSystemSenderIsThePersonTheAvatarReadingFinds)
+{
+    const char* const payloads[] = {
+        R"({"type":"message","senderId":"vamo-system"})",
+        R"({"type":"message","senderId":"  vamo-system  "})",
+        R"({"type":"message","senderId":"   ","actorId":"vamo-system"})",
+        R"({"type":"message","senderId":"u1","actorId":"vamo-system"})",
+        R"({"type":"message","senderId":7,"actorId":"vamo-system"})",
+        R"({"type":"call","callerId":"vamo-system"})",
+        R"({"type":"call_alert","senderId":"vamo-system"})",
+        R"({"type":"missed_call","callerId":"u1","actorId":"vamo-system"})",
+        R"({"type":"missed_call","actorId":"vamo-system"})",
+        R"({"type":"call_cancel","callerId":"vamo-system","actorId":"vamo-system"})",
+        R"({"type":"comment","senderId":"vamo-system"})",
+        R"({"type":"comment","actorId":"vamo-system"})",
+        R"({"actorId":"vamo-system"})",
+        R"({"type":"message","senderId":"vamo-system\u0007"})",
+        R"({"type":"message"})",
+        R"([])",
+        R"("vamo-system")",
+    };
+    for (const char* text : payloads) {
+        const NotificationAvatar064 read = NotificationAvatar064::fromPayload(json(text));
+        const bool whole = read.person && read.person->id == QStringLiteral("vamo-system");
+        EXPECT_EQ(Texts::isSystemSender(json(text)), whole) << text;
+    }
 }
 
 TEST(MessageNotificationTexts, VisibleSenderTitle)

@@ -20,9 +20,10 @@ void MacNotifier::handleMessage(const SocketEvent& event, const MessageEvent& va
         if (!created->message || !value.chatId)
             return;
         // The list's own reading: a message it refuses never shows, so it never notifies.
-        if (std::optional<ChatMessage> admitted = m_readers.admittedCore(event.data, *created->message, *value.chatId)) {
+        if (m_readers.admitsCore(event.data, *created->message, *value.chatId)) {
             const JSONValue* wrapped = event.data.find(u"message");
-            handleNewMessage(*admitted, wrapped && wrapped->kind() == JSONValue::Kind::Object ? *wrapped : event.data.value());
+            handleNewMessage(*created->message,
+                             wrapped && wrapped->kind() == JSONValue::Kind::Object ? *wrapped : event.data.value());
         }
         return;
     }
@@ -61,14 +62,16 @@ void MacNotifier::handleNewMessage(const ChatMessage& message, const JSONValue& 
         return;
     if (!m_ledger.insert(message.id))
         return;
-    const MessageNotice notice = MessageNotice::make(message, context);
+    // Read once: the texts and the picture both take the message as its push would be.
+    const JSONValue data = MessageNotice::payload(message, context);
+    const MessageNotice notice = MessageNotice::make(message, context, data);
     DesktopNotice desktop{notice.id,
                           notice.chatId,
                           context.chat && context.chat->title ? *context.chat->title : notice.title,
                           *context.myId,
                           notice.title,
                           notice.body,
-                          avatarFor(message, context, notice)};
+                          avatarFor(context, notice, data)};
     if (m_links.playSound)
         m_links.playSound(notice.id);
     QPointer<MacNotifier> self(this);
@@ -83,8 +86,7 @@ void MacNotifier::handleNewMessage(const ChatMessage& message, const JSONValue& 
     }(self, std::move(desktop));
 }
 
-QImage MacNotifier::avatarFor(const ChatMessage& message, const NoticeContext& context,
-                              const MessageNotice& notice) const
+QImage MacNotifier::avatarFor(const NoticeContext& context, const MessageNotice& notice, const JSONValue& data) const
 {
     if (!m_links.decodedAvatar || !m_links.snapshot)
         return {};
@@ -93,7 +95,6 @@ QImage MacNotifier::avatarFor(const ChatMessage& message, const NoticeContext& c
         return {};
     // The notice as the policy reads a push: a picture only where the text already names
     // the sender, the preview is not hidden and the sender is not blocked.
-    const JSONValue data = MessageNotice::payload(message, context);
     const NotificationAvatar064::Access access = snapshot->access(
         data, notice.title, notice.body, context.enabled, context.chat && context.chat->muted);
     const NotificationAvatar064URLPolicy policy(m_links.serverAddress ? m_links.serverAddress() : QString());

@@ -78,7 +78,7 @@ public:
 private:
     void handleNewMessage(const ChatMessage& message, const JSONValue& received);
     // The picture the policy allows for the notice, when one is decoded already.
-    QImage avatarFor(const ChatMessage& message, const NoticeContext& context, const MessageNotice& notice) const;
+    QImage avatarFor(const NoticeContext& context, const MessageNotice& notice, const JSONValue& data) const;
     void withdrawWhere(const std::function<bool(const QString& chatId)>& test);
     void onActivated(const QString& messageId, const QString& action, const QString& text);
 

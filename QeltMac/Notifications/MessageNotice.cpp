@@ -69,36 +69,46 @@ QString MessageNotice::cutToGraphemes(const QString& text, qsizetype limit)
 
 JSONValue MessageNotice::payload(const ChatMessage& message, const NoticeContext& context)
 {
-    std::vector<JSONObject::Member> members{
-        {QStringLiteral("type"), JSONValue(QStringLiteral("message"))},
-        {QStringLiteral("chatId"), JSONValue(message.chatId)},
-        {QStringLiteral("messageId"), JSONValue(message.id)},
-        {QStringLiteral("senderId"), JSONValue(message.senderId)},
-        {QStringLiteral("senderName"), JSONValue(message.senderName)},
-    };
-    if (message.senderAvatar)
-        members.emplace_back(QStringLiteral("senderAvatarUrl"), JSONValue(*message.senderAvatar));
-    if (const ChatSummary* chat = context.chat) {
-        members.emplace_back(QStringLiteral("chatType"), JSONValue(chat->type));
-        if (!chat->isDirect() && chat->title)
-            members.emplace_back(QStringLiteral("chatName"), JSONValue(*chat->title));
-        if (chat->avatarURL)
-            members.emplace_back(QStringLiteral("chatAvatarUrl"), JSONValue(*chat->avatarURL));
-    }
-    // What the server asked of the preview stays as sent; the preference only adds hiding.
-    for (const QString key : {QStringLiteral("hidePreview"), QStringLiteral("previewHidden"),
-                              QStringLiteral("privacyHidden"), QStringLiteral("privacy")}) {
+    // Members in key order, which the object keeps without moving any (this runs for
+    // every notice).
+    std::vector<JSONObject::Member> members;
+    members.reserve(13);
+    const ChatSummary* chat = context.chat;
+    const auto received = [&context, &members](const QString& key) {
         if (const JSONValue* value = context.received.find(key))
             members.emplace_back(key, *value);
-    }
+    };
+    if (chat && chat->avatarURL)
+        members.emplace_back(QStringLiteral("chatAvatarUrl"), JSONValue(*chat->avatarURL));
+    members.emplace_back(QStringLiteral("chatId"), JSONValue(message.chatId));
+    if (chat && !chat->isDirect() && chat->title)
+        members.emplace_back(QStringLiteral("chatName"), JSONValue(*chat->title));
+    if (chat)
+        members.emplace_back(QStringLiteral("chatType"), JSONValue(chat->type));
+    // What the server asked of the preview stays as sent; the preference only adds hiding.
     if (!context.showPreview)
         members.emplace_back(QStringLiteral("hidePreview"), JSONValue(true));
+    else
+        received(QStringLiteral("hidePreview"));
+    members.emplace_back(QStringLiteral("messageId"), JSONValue(message.id));
+    received(QStringLiteral("previewHidden"));
+    received(QStringLiteral("privacy"));
+    received(QStringLiteral("privacyHidden"));
+    if (message.senderAvatar)
+        members.emplace_back(QStringLiteral("senderAvatarUrl"), JSONValue(*message.senderAvatar));
+    members.emplace_back(QStringLiteral("senderId"), JSONValue(message.senderId));
+    members.emplace_back(QStringLiteral("senderName"), JSONValue(message.senderName));
+    members.emplace_back(QStringLiteral("type"), JSONValue(QStringLiteral("message")));
     return JSONValue(JSONObject(std::move(members)));
 }
 
 MessageNotice MessageNotice::make(const ChatMessage& message, const NoticeContext& context)
 {
-    const JSONValue data = payload(message, context);
+    return make(message, context, payload(message, context));
+}
+
+MessageNotice MessageNotice::make(const ChatMessage& message, const NoticeContext& context, const JSONValue& data)
+{
     const bool hidden = NotificationPreviewPrivacy064::isHidden(data);
     const QString senderName = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(
         MessageNotificationTexts::senderName(message.senderId, message.senderName));

@@ -66,6 +66,8 @@ struct MessageNotice {
     // preview-hiding keys the server sent, with "hidePreview" when the preference hides.
     static JSONValue payload(const ChatMessage& message, const NoticeContext& context);
     static MessageNotice make(const ChatMessage& message, const NoticeContext& context);
+    // The same, over the payload already read for this message.
+    static MessageNotice make(const ChatMessage& message, const NoticeContext& context, const JSONValue& payload);
     // The first `limit` user-perceived characters of the text.
     static QString cutToGraphemes(const QString& text, qsizetype limit);
 };

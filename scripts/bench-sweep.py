@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Runs every benchmark program of a build several rounds and prints each ratio
+against its bound: median, range, and whether every round held.
+
+A benchmark states its bound in its counters: `bound` for `ratio` (or for its only
+ratio), `<name>_bound` for `<name>_ratio` or `<name>`. A ratio without a bound is
+printed as measured. Each program runs offscreen; rounds alternate over the programs,
+so a drift of the machine's load reaches every program alike.
+
+Usage: bench-sweep.py [--build DIR] [--rounds N] [--filter REGEX] [--json FILE]
+"""
+
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+
+def programs(build, pattern):
+    found = []
+    for tree in ("QeltCoreBenchmarks", "QeltMacBenchmarks"):
+        folder = os.path.join(build, tree)
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            if name.startswith(tree) and os.path.isfile(path) and os.access(path, os.X_OK):
+                if pattern is None or re.search(pattern, name):
+                    found.append(path)
+    return found
+
+
+def run(program, timeout):
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
+        report = out.name
+    try:
+        done = subprocess.run([program, "--benchmark_out=" + report, "--benchmark_out_format=json"],
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=timeout)
+        if done.returncode != 0:
+            return None, done.stderr.decode(errors="replace").strip().splitlines()[-1:] or ["exit %d" % done.returncode]
+        with open(report) as f:
+            data = json.load(f)
+    except subprocess.TimeoutExpired:
+        return None, ["timed out after %d s" % timeout]
+    except (OSError, ValueError) as error:
+        return None, [str(error)]
+    finally:
+        try:
+            os.unlink(report)
+        except OSError:
+            pass
+    results = {}
+    skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+            "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "aggregate_name",
+            "aggregate_unit", "error_occurred", "error_message", "label"}
+    for bench in data.get("benchmarks", []):
+        # Of a benchmark run with repetitions, its median stands for it.
+        if bench.get("run_type") == "aggregate" and bench.get("aggregate_name") != "median":
+            continue
+        if bench.get("run_type") != "aggregate" and bench.get("repetitions", 1) > 1:
+            continue
+        counters = {k: v for k, v in bench.items() if k not in skip and isinstance(v, (int, float))}
+        results[bench.get("run_name", bench["name"])] = counters
+    return results, []
+
+
+def pairs(counters):
+    """(ratio name, bound or None) for every ratio counter of one benchmark."""
+    ratios = [k for k in counters if "ratio" in k.lower() and not k.endswith("_bound")]
+    out = []
+    for name in ratios:
+        bound = None
+        stem = name[:-len("_ratio")] if name.endswith("_ratio") else name
+        for key in (stem + "_bound", name + "_bound"):
+            if key in counters:
+                bound = counters[key]
+        if bound is None and "bound" in counters and (name == "ratio" or len(ratios) == 1):
+            bound = counters["bound"]
+        out.append((name, bound))
+    # Bounds named for a counter that is not called a ratio (a memory budget, say).
+    for key in counters:
+        if key.endswith("_bound"):
+            stem = key[:-len("_bound")]
+            if stem in counters and stem not in ratios:
+                out.append((stem, counters[key]))
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--build", default=os.environ.get("QELT_BUILD", os.path.join(here, "..", "build")))
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--filter", default=None, help="only programs whose name matches")
+    parser.add_argument("--timeout", type=int, default=900, help="seconds per program and round")
+    parser.add_argument("--json", default=None, help="also write every round's counters here")
+    args = parser.parse_args()
+
+    found = programs(os.path.abspath(args.build), args.filter)
+    if not found:
+        print("bench-sweep: no benchmark programs under %s (build them first)" % args.build, file=sys.stderr)
+        return 2
+    rounds = {}  # (program, benchmark) -> list of counter dicts
+    failures = []
+    for r in range(args.rounds):
+        for program in found:
+            name = os.path.basename(program)
+            print("round %d/%d: %s" % (r + 1, args.rounds, name), file=sys.stderr, flush=True)
+            results, errors = run(program, args.timeout)
+            if results is None:
+                failures.append("%s (round %d): %s" % (name, r + 1, " ".join(errors)))
+                continue
+            for bench, counters in results.items():
+                rounds.setdefault((name, bench), []).append(counters)
+
+    held = missed = unbounded = 0
+    lines = []
+    for (program, bench), runs in sorted(rounds.items()):
+        for ratio, _ in pairs(runs[0]):
+            values = [c[ratio] for c in runs if ratio in c]
+            bounds = [b for c in runs for (n, b) in pairs(c) if n == ratio and b is not None]
+            bound = bounds[0] if bounds else None
+            med = statistics.median(values)
+            span = "%.2f-%.2f" % (min(values), max(values))
+            if bound is None:
+                verdict = "no bound"
+                unbounded += 1
+            elif max(values) <= bound:
+                verdict = "holds"
+                held += 1
+            else:
+                verdict = "MISSED" if med > bound else "missed in a round"
+                missed += 1
+            lines.append((program.replace("QeltCoreBenchmarks", "core/").replace("QeltMacBenchmarks", "app/"),
+                          bench, ratio, med, span, bound, verdict))
+    width = max((len(l[0]) + len(l[1]) + len(l[2]) for l in lines), default=20) + 4
+    for program, bench, ratio, med, span, bound, verdict in lines:
+        label = "%s %s %s" % (program, bench, ratio)
+        print("%-*s %8.2f  %-13s %-7s %s" % (width, label, med, span,
+                                              "" if bound is None else "<= %g" % bound, verdict))
+    print("\n%d bounds hold, %d missed, %d ratios without a bound; %d programs, %d rounds"
+          % (held, missed, unbounded, len(found), args.rounds))
+    for failure in failures:
+        print("failed: " + failure)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump([{"program": p, "benchmark": b, "rounds": runs} for (p, b), runs in sorted(rounds.items())],
+                      f, indent=1)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
