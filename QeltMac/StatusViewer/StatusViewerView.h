@@ -58,6 +58,10 @@ public:
     // Where the header's buttons are, for the tests.
     QWidget* pauseButton() const;
     QWidget* likePill() const;
+    QWidget* commentsPill() const;
+    QWidget* authorButton() const;
+    // The views of the status shown are the author's to see: shown only on the user's own.
+    bool showsViews() const;
     QWidget* previousArrow() const;
     QWidget* nextArrow() const;
     // What lies over the media: the shades, the bars, the centre glyph and the views.

@@ -378,6 +378,7 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
     m_subtitle = kitLabel(QString(), KitTextStyle::callout, std::nullopt, theme.colors().textSecondary, this);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_subtitle->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -403,7 +404,12 @@ void StatusOwnRow::refreshTexts()
         m_own ? StatusRowText::ownSubtitle(m_own->count, m_own->latest, m_own->views, clockNow(m_now),
                                            QTimeZone::systemTimeZone())
               : StatusRowText::ownHint(m_lifetime);
-    m_subtitle->setText(subtitle);
+    m_subtitleText = subtitle;
+    // A narrow list wraps the summary between its parts, never inside one: the views stay whole.
+    QStringList parts = subtitle.split(QStringLiteral(" · "));
+    for (QString& part : parts)
+        part.replace(u' ', QChar(0x00A0));
+    m_subtitle->setText(m_own ? parts.join(QStringLiteral(" · ")) : subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
     setAccessibleName(m_title->text() + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
 }
