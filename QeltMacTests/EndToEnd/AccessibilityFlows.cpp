@@ -120,9 +120,7 @@ TEST_F(Accessibility, TheMainViewsRead)
     expectReadable(dima, "the feed");
 
     step("the people");
-    // The rail's button is being renamed «Люди».
-    waitUntil(dima, [&] { return find(dima, button("Люди")) || find(dima, button("Контакты")); }, "the people's button");
-    click(dima, find(dima, button("Люди")) ? button("Люди") : button("Контакты"));
+    click(dima, button("Люди"));
     waitFor(dima, anyNamed(MacContactsTitle));
     expectReadable(dima, "the people");
 
