@@ -287,10 +287,12 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
     m_search = new QLineEdit(people->card());
     m_search->setObjectName(QStringLiteral("adminSearch"));
     m_search->setPlaceholderText(QStringLiteral("Поиск по имени или логину"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setClearButtonEnabled(true);
     people->addRow(m_search);
     m_users = new QListView(people->card());
     m_users->setObjectName(QStringLiteral("adminUsers"));
+    m_users->setAccessibleName(AdminTexts::users);
     m_users->setFrameShape(QFrame::NoFrame);
     m_users->setUniformItemSizes(true);
     m_users->setSelectionMode(QAbstractItemView::NoSelection);

@@ -215,6 +215,8 @@ FamilyHubStrip::FamilyHubStrip(std::shared_ptr<FamiliesContext> context, QString
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setAccessibleName(FamiliesText::hubTitle);
+    // Its buttons take the Tab; the strip itself, without scroll bars, is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     m_row = new QWidget;
     m_row->setAutoFillBackground(false);
     m_layout = new QHBoxLayout(m_row);

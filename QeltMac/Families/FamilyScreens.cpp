@@ -52,6 +52,8 @@ QScrollArea* centredColumn(QWidget* content, int maxWidth, int padding)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel scrolls it and Tab brings a control into view; as a Tab stop it said nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(padding, padding, padding, padding);

@@ -3,6 +3,7 @@
 #include "Dates/HumanDate.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowKeys.h"
 
@@ -355,6 +356,10 @@ void StatusRowList::showMenu(const QModelIndex& index, const QPoint& globalPos)
 
 StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
 {
+    // A row that takes the focus and a click: a button to a screen reader, its plus still inside.
+    setAccessibleElement(this, [](QWidget* row) -> QAccessibleInterface* {
+        return new QAccessibleWidget(row, QAccessible::Button);
+    });
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::DefaultContextMenu);

@@ -8,6 +8,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
@@ -249,6 +250,23 @@ TEST(StatusOwnRowTest, WithoutStatusesItInvitesAndPublishes)
     // Without a known lifetime nothing trails "Исчезнет через ".
     own.setState({}, std::nullopt, QString());
     EXPECT_EQ(own.subtitle(), "");
+}
+
+TEST(StatusOwnRowTest, AScreenReaderMeetsAButtonWithItsPlusInside)
+{
+    StatusOwnRow own;
+    own.setState({}, std::nullopt, QStringLiteral("24 часа"));
+    own.resize(320, 70);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&own);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->text(QAccessible::Name), "Добавить статус, Исчезнет через 24 часа");
+    bool plus = false;
+    for (int i = 0; i < row->childCount(); ++i)
+        plus = plus || row->child(i)->text(QAccessible::Name) == "Выложить статус";
+    EXPECT_TRUE(plus);
 }
 
 TEST(StatusOwnRowTest, WithStatusesItOpensTheViewerAndThePlusStillPublishes)
