@@ -1214,7 +1214,12 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
     runTask(services->auth().logout());
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_EQ(state.section(), MainState::Section::chats);
-    login = view.findChild<LoginView*>();
+    // The new page, not the one signed in from, which may still wait for its deletion.
+    login = nullptr;
+    for (LoginView* candidate : view.findChildren<LoginView*>()) {
+        if (candidate != signedInFrom.data())
+            login = candidate;
+    }
     ASSERT_NE(login, nullptr);
     ASSERT_NE(login->passwordForm(), nullptr);
     EXPECT_TRUE(login->passwordForm()->password()->text().isEmpty());
