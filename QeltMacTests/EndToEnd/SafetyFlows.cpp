@@ -16,6 +16,38 @@ protected:
     }
 };
 
+TEST_F(Safety, ABlockedPersonsMessagesAndCallsNoLongerReachTheBlocker)
+{
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+    step("anna blocks sergey from their chat's menu");
+    click(anna, Query{"push button", "Сергей", true}, 30s);
+    waitFor(anna, named("list", "Сообщения"));
+    click(anna, button("Ещё"));
+    click(anna, named("menu item", "Заблокировать"));
+    const Element question = waitFor(anna, Query{"alert", "Заблокировать пользователя", true});
+    click(anna, waitFor(anna, question, button("Заблокировать")));
+    waitFor(anna, showingText("Вы заблокировали этого человека"), 30s);
+
+    step("sergey writes to anna and calls her");
+    click(sergey, Query{"push button", "Анна", true}, 30s);
+    const Element his = waitFor(sergey, named("list", "Сообщения"));
+    typeInto(sergey, named("text", "Сообщение"), "Ты дома? Позвони мне.");
+    key(sergey, "Return");
+    waitFor(sergey, his, Query{"list item", "Позвони мне.", true}, 30s);
+    click(sergey, button("Позвонить"));
+
+    step("neither reaches anna");
+    // What does not come has no moment to wait for: a ring or a message would be there within this.
+    std::this_thread::sleep_for(5s);
+    pumpEvents();
+    for (const Query& unwanted : {Query{"list item", "Позвони мне.", true}, button("Принять"), button("Отклонить")})
+        if (Element reached = find(anna, unwanted))
+            fail(&anna, "what a blocked person sent reached anna: " + reached.summary());
+}
+
 TEST_F(Safety, AReportedMessageIsResolvedInTheAdministratorsConsole)
 {
     const std::string text = "Вот новый номер Оли";
