@@ -254,8 +254,8 @@ QWidget* StatusViewerView::commentsPill() const { return m_comments; }
 
 bool StatusViewerView::showsViews() const
 {
-    const std::optional<StatusItem> item = m_model.currentItem();
-    return item && item->mine;
+    // Every status shows its views beside the pills, whoever watches it.
+    return m_model.currentItem().has_value();
 }
 QWidget* StatusViewerView::previousArrow() const { return m_previous; }
 QWidget* StatusViewerView::nextArrow() const { return m_next; }

@@ -60,7 +60,7 @@ public:
     QWidget* likePill() const;
     QWidget* commentsPill() const;
     QWidget* authorButton() const;
-    // The views of the status shown are the author's to see: shown only on the user's own.
+    // Whether the views are drawn beside the pills: on every status shown.
     bool showsViews() const;
     QWidget* previousArrow() const;
     QWidget* nextArrow() const;

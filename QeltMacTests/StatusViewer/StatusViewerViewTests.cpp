@@ -118,17 +118,17 @@ int whitePixels(const QImage& shot, const QRect& area)
     return count;
 }
 
-TEST_F(StatusViewerViewTest, OnlyTheAuthorSeesTheViewsAndTheAuthorsButtonIsNamed)
+TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
 {
-    // Someone else's status: no views beside the pills; the header's author is read out.
-    EXPECT_FALSE(view->showsViews());
+    // Someone else's status: its views beside the pills; the header's author is read out.
+    EXPECT_TRUE(view->showsViews());
     test::expectReadable(view.get());
     EXPECT_FALSE(view->authorButton()->accessibleName().isEmpty());
     const auto viewsArea = [&] {
         const QRect comments = view->commentsPill()->geometry();
         return QRect(comments.right() + 10, comments.top(), 120, comments.height());
     };
-    const int othersWhite = whitePixels(view->grab().toImage(), viewsArea());
+    EXPECT_GT(whitePixels(view->grab().toImage(), viewsArea()), 0);
 
     StatusGroup mine;
     mine.author.id = QStringLiteral("me");
@@ -141,7 +141,6 @@ TEST_F(StatusViewerViewTest, OnlyTheAuthorSeesTheViewsAndTheAuthorsButtonIsNamed
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->showsViews());
     EXPECT_EQ(view->authorButton()->accessibleName().section(u',', 0, 0), QStringLiteral("Мой статус"));
-    EXPECT_EQ(othersWhite, 0);
     EXPECT_GT(whitePixels(view->grab().toImage(), viewsArea()), 0);
 }
 
