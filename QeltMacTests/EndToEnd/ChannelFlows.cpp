@@ -1,5 +1,5 @@
 // A channel between its owner and a subscriber: a post with a photo arrives live, is liked from
-// its card and commented on, and the owner sees both.
+// its card and commented on, and the owner sees both; a channel video plays and closes.
 #include "Flow.h"
 
 namespace qelt::e2e {
@@ -54,6 +54,25 @@ TEST_F(Channels, APostWithAPhotoIsLikedAndCommentedAndTheOwnerSeesBoth)
     waitFor(dima, his, Query{"push button", "Комментарии: 1", true}, 30s);
     // His own card shows the count beside the empty heart: the reaction is not his.
     waitFor(dima, his, Query{"push button", "Реакции: ♡ 1", true}, 30s);
+}
+
+TEST_F(Channels, AChannelVideoPlaysAndCloses)
+{
+    Person& anna = person("anna");
+    startAndSignIn(anna);
+    const Element posts = openChannel(anna);
+    step("anna opens the video of a post");
+    const Element post = waitFor(anna, posts, Query{"list item", "короткое видео", true}, 30s);
+    click(anna, waitFor(anna, post, button("Видео")));
+    const Element sheet = waitFor(anna, named("dialog", "Видео"), 30s);
+    step("the video plays, and «Закрыть» closes it");
+    click(anna, waitFor(anna, sheet, button("Воспроизвести"), 30s));
+    // The clock moves: the video plays, it is not only loaded.
+    waitFor(anna, sheet, Query{"label", "0:01 /", true}, 30s);
+    click(anna, waitFor(anna, sheet, button("Закрыть")));
+    waitGone(anna, named("dialog", "Видео"));
+    key(anna, "ctrl+q");
+    EXPECT_EQ(waitForExit(anna), 0);
 }
 
 } // namespace
