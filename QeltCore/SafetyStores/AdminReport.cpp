@@ -169,12 +169,6 @@ AdminReportsPage AdminReportsPage::fromJSON(const JSONValue& json)
     if (!entries && json.object()) {
         entries = json["items"].array();
         page.nextBefore = textOf(json.find(u"nextBefore"));
-        for (const char* key : {"total", "openCount"}) {
-            if (const JSONValue* count = json.find(QString::fromLatin1(key)); count && count->kind() == JSONValue::Kind::Int) {
-                page.total = count->intValue();
-                break;
-            }
-        }
     }
     if (entries)
         for (const JSONValue& entry : *entries)

@@ -60,8 +60,6 @@ struct AdminReport {
 struct AdminReportsPage {
     std::vector<AdminReport> items;
     std::optional<QString> nextBefore;
-    // An answer with a count of every open complaint (when the server gives one).
-    std::optional<qint64> total;
 
     static AdminReportsPage fromJSON(const JSONValue& json);
 };

@@ -99,7 +99,8 @@ QCoro::Task<void> AdminReportsStore::load(CancelToken cancel)
         co_return;
     }
     m_nextBefore = page.nextBefore;
-    const qint64 count = page.total.value_or(qint64(page.items.size()));
+    // The count is of what the page lists; "+" on the badge says there is more.
+    const qint64 count = qint64(page.items.size());
     setState(State::loaded(std::move(page.items)));
     setOpenCount(count);
 }

@@ -16,6 +16,8 @@
 namespace qelt {
 
 using StatusClock = CallClock;
+// A one-shot timer of the status clock: the gate holds it, cancelling or dropping it ends it.
+using StatusTimer = CallTimer;
 
 // The production clock of the gate: a monotonic scale (time since boot, which changes of
 // the wall clock do not move; only differences of it are read) over the event loop's timers.
@@ -116,8 +118,8 @@ private:
     bool m_viewCounted = false;
 
     // Present while pending: dropped when they fire or are cancelled.
-    std::shared_ptr<CallTimer> m_photoTimer;
-    std::shared_ptr<CallTimer> m_viewTimer;
+    std::shared_ptr<StatusTimer> m_photoTimer;
+    std::shared_ptr<StatusTimer> m_viewTimer;
     std::optional<double> m_photoRemaining; // none: the photo starts from its full time
     std::optional<Date> m_photoStartedAt;   // none while the photo is paused
 };

@@ -249,7 +249,7 @@ TEST_F(AdminReportsStoreTest, AResetDropsTheAnswersStillOnTheirWay)
     EXPECT_TRUE(store->busy().isEmpty());
 }
 
-TEST_F(AdminReportsStoreTest, ATotalInTheAnswerIsTheCountAndPathsCarryTheIdentifierAsOneSegment)
+TEST_F(AdminReportsStoreTest, TheCountIsThePagesLengthWhateverTheAnswerSaysAndPathsCarryTheIdentifierAsOneSegment)
 {
     answer = [](const APIRequest& r) {
         if (r.method == HTTPMethod::Get)
@@ -257,8 +257,8 @@ TEST_F(AdminReportsStoreTest, ATotalInTheAnswerIsTheCountAndPathsCarryTheIdentif
         return APIResponse(200, R"({"closedReports":1})");
     };
     runTask(store->refresh());
-    EXPECT_EQ(store->openCount(), 120);
-    EXPECT_EQ(AdminReportsTexts::badge(store->openCount(), store->nextBefore().has_value()), QStringLiteral("120+"));
+    EXPECT_EQ(store->openCount(), 1);
+    EXPECT_EQ(AdminReportsTexts::badge(store->openCount(), store->nextBefore().has_value()), QStringLiteral("1+"));
     runTask(store->resolve(store->items().front(), AdminReportAction::dismiss));
     EXPECT_TRUE(sent.contains(QStringLiteral("POST /admin/reports/a%2Fb%3Fc/resolve")));
 }

@@ -74,8 +74,14 @@ QCoro::Task<void> VideoCardMetadata::load(QPointer<VideoCardMetadata> self, Sour
     } catch (...) {
         card.reset();
     }
-    if (!self || self->m_generation != generation || !card || card->title.isEmpty())
+    if (!self || self->m_generation != generation)
         co_return;
+    // An empty answer (a failure, or the cache busy with four others) is asked again when
+    // the card is next laid out; the cache keeps a failed video from reaching the site.
+    if (!card || card->title.isEmpty()) {
+        self->m_asked.remove(link.videoID);
+        co_return;
+    }
     self->m_cards.insert(link.videoID, *card);
     // Told after the turn: a source that answers at once does so inside a feed's layout.
     QMetaObject::invokeMethod(

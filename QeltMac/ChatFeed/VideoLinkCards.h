@@ -49,9 +49,10 @@ inline const QString placeholderTitle = QStringLiteral("Видео YouTube");
 std::vector<VideoLink> extract(const QString& text);
 } // namespace VideoLinks
 
-// The cards' titles and thumbnails of a container's chat feeds. Each video is asked of the
-// source once while it is unknown; an answer that comes after forget() (a sign-out,
-// another account) is dropped. Main thread only.
+// The cards' titles and thumbnails of a container's chat feeds. An unknown video is asked
+// of the source when its card is laid out, one load at a time; an empty answer leaves it
+// unknown, to be asked again, and an answer that comes after forget() (a sign-out, another
+// account) is dropped. Main thread only.
 class VideoCardMetadata final : public QObject {
     Q_OBJECT
 public:

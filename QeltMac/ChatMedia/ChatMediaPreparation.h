@@ -1,7 +1,7 @@
 #pragma once
 // What sending a draft needs from the media core: preparing a photo for upload,
 // compressing a video under the upload limit and reading its facts, and the pause
-// before each video. The default prepares photos itself (re-encoded, never decoded
+// before each video. The default prepares photos with the image processor (never decoded
 // past a pixel budget) and videos through the application's video processor.
 
 #include "Media/PhotoEditorSession.h"
@@ -19,11 +19,10 @@ namespace qelt {
 
 class ChatMediaPreparation {
 public:
-    // Largest side of a prepared photo.
-    static constexpr int standardSide = 1280;
-    static constexpr int hdSide = 2560;
     // A picture with more pixels than this is refused before it is decoded.
     static constexpr qint64 pixelBudget = 100'000'000;
+    // A photo file larger than this is refused before it is read.
+    static constexpr qint64 maxPhotoBytes = 512LL * 1024 * 1024;
 
     virtual ~ChatMediaPreparation();
 

@@ -26,14 +26,19 @@ void sendOutside(const QUrl& url, const std::function<void(const QUrl&)>& openOu
 
 } // namespace
 
-VideoPlayerProcess::VideoPlayerProcess(QWidget* window, QProcess* process)
+VideoPlayerProcess::VideoPlayerProcess(QWidget* window, QWidget* over, QProcess* process)
     : QObject(window)
     , m_window(window)
+    , m_over(over != window ? over : nullptr)
     , m_process(process)
 {
     process->setParent(this);
     if (window)
         window->installEventFilter(this);
+    if (m_over) {
+        m_over->installEventFilter(this);
+        connect(m_over, &QObject::destroyed, this, &VideoPlayerProcess::end);
+    }
     connect(process, &QProcess::finished, this, &QObject::deleteLater);
 }
 
@@ -57,7 +62,7 @@ VideoPlayerProcess* VideoPlayerProcess::open(const QString& videoId, const QUrl&
     // Arguments, never a shell: the address and the id stay one argument each.
     process->setArguments({videoId, canonicalURL.toString(QUrl::FullyEncoded)});
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    auto* player = new VideoPlayerProcess(window, process);
+    auto* player = new VideoPlayerProcess(window, over, process);
     connect(process, &QProcess::errorOccurred, player,
             [player, canonicalURL, openOutside = std::move(openOutside)](QProcess::ProcessError error) {
                 if (error != QProcess::FailedToStart)
@@ -84,6 +89,8 @@ bool VideoPlayerProcess::eventFilter(QObject* watched, QEvent* event)
 {
     // The window behind it minimised, hidden or closed ends the playback; focus moving to
     // another program does not.
+    if (watched == m_over && m_over && event->type() == QEvent::Hide)
+        end();
     if (watched == m_window) {
         const auto type = event->type();
         const bool minimised = type == QEvent::WindowStateChange && m_window->isMinimized();

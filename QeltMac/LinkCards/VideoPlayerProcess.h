@@ -4,7 +4,8 @@
 // application exists, which in this program would load the GL driver, and the engine with
 // its twenty libraries, at every start although most sessions never open a video link.
 // One player per window: a new video ends the last one, and the window minimised, hidden
-// or closed ends it too. Only the processes started here are ended.
+// or closed ends it too, as does the chat it was opened from going away or being hidden.
+// Only the processes started here are ended.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -37,9 +38,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    VideoPlayerProcess(QWidget* window, QProcess* process);
+    VideoPlayerProcess(QWidget* window, QWidget* over, QProcess* process);
 
     QPointer<QWidget> m_window;
+    // What it was opened from inside the window (a chat pane), when not the window itself.
+    QPointer<QWidget> m_over;
     QProcess* m_process;
 };
 

@@ -85,6 +85,15 @@ void VoicePlayer::setMediaFiles(MediaFiles* files)
     }
     QPointer<MediaFiles> guarded(files);
     m_files = [guarded](QString text) -> QCoro::Task<QString> {
+        // One's own message still being sent plays from the recording it was made from;
+        // the server never hands out such an address.
+        const QString trimmed = text.trimmed();
+        if (trimmed.startsWith(Attachment::localFilePrefix)) {
+            const QString path = Attachment::localPathOf(trimmed);
+            if (path.isEmpty())
+                throw MediaFileError(MediaFileError::Case::refusedAddress);
+            co_return path;
+        }
         const std::optional<QUrl> address = guarded ? guarded->address(text) : std::nullopt;
         if (!address)
             throw MediaFileError(MediaFileError::Case::refusedAddress);

@@ -122,6 +122,33 @@ void ReportReasonRow::paintEvent(QPaintEvent*)
 }
 
 ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close, QWidget* parent)
+    : ReportSheet(std::move(target), std::move(submit), std::move(close), parent, Spacing())
+{
+}
+
+SocialReportSheet::SocialReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close,
+                                     QWidget* parent)
+    : ReportSheet(std::move(target), std::move(submit), std::move(close), parent, spacing())
+{
+}
+
+ReportSheet::Spacing SocialReportSheet::spacing()
+{
+    Spacing s;
+    s.sheet = 20;
+    s.header = 0;
+    s.subtitle = {0, 4, 0, 12};
+    s.box = {};
+    s.comment = {0, 12, 0, 0};
+    s.commentSpacing = 8;
+    s.commentMinLines = 2;
+    s.error = {0, 10, 0, 0};
+    s.bottom = 0;
+    return s;
+}
+
+ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close, QWidget* parent,
+                         const Spacing& spacing)
     : QDialog(parent), m_target(std::move(target)), m_submit(std::move(submit)), m_closeAction(std::move(close))
 {
     setObjectName(QStringLiteral("reportSheet"));
@@ -131,11 +158,11 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     setMinimumHeight(kMinHeight);
     fillWithBackground(*this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(spacing.sheet, spacing.sheet, spacing.sheet, spacing.sheet);
     column->setSpacing(0);
     const KitColors& colors = ViewTheme::current().colors();
 
-    QHBoxLayout* header = SheetParts::header(*this, SafetyTexts::report, KitTextStyle::title3, QFont::DemiBold, 16);
+    QHBoxLayout* header = SheetParts::header(*this, SafetyTexts::report, KitTextStyle::title3, QFont::DemiBold, spacing.header);
     m_cancel = SheetParts::button(header, SafetyTexts::cancel, QStringLiteral("cancelButton"), *this);
     connect(m_cancel, &QPushButton::clicked, this, &ReportSheet::reject);
     column->addLayout(header);
@@ -145,11 +172,11 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
                           colors.textSecondary, this);
     m_subtitle->setObjectName(QStringLiteral("reportSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setContentsMargins(16, 0, 16, 8);
+    m_subtitle->setContentsMargins(spacing.subtitle);
     column->addWidget(m_subtitle);
 
     auto* boxPad = new QHBoxLayout;
-    boxPad->setContentsMargins(16, 0, 16, 0);
+    boxPad->setContentsMargins(spacing.box);
     auto* box = new ReasonsBox(this);
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -166,15 +193,15 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     m_commentArea = new QWidget(this);
     m_commentArea->setObjectName(QStringLiteral("commentArea"));
     auto* comment = new QVBoxLayout(m_commentArea);
-    comment->setContentsMargins(16, 16, 16, 16);
-    comment->setSpacing(10);
+    comment->setContentsMargins(spacing.comment);
+    comment->setSpacing(spacing.commentSpacing);
     m_comment = new QPlainTextEdit(m_commentArea);
     m_comment->setObjectName(QStringLiteral("reportComment"));
     m_comment->setPlaceholderText(SafetyTexts::commentPlaceholder);
     m_comment->setAccessibleName(SafetyTexts::commentPlaceholder);
     m_comment->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     const int line = QFontMetrics(m_comment->font()).lineSpacing();
-    m_comment->setMinimumHeight(line * 3 + 12);
+    m_comment->setMinimumHeight(line * spacing.commentMinLines + 12);
     m_comment->setMaximumHeight(line * 6 + 12);
     m_comment->installEventFilter(this);
     connect(m_comment, &QPlainTextEdit::textChanged, this, &ReportSheet::limitComment);
@@ -194,7 +221,7 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     column->addWidget(m_commentArea);
 
     auto* errorPad = new QVBoxLayout;
-    errorPad->setContentsMargins(16, 16, 16, 16);
+    errorPad->setContentsMargins(spacing.error);
     m_error = kitLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.danger, this);
     m_error->setObjectName(QStringLiteral("reportError"));
     m_error->setTextFormat(Qt::PlainText);
@@ -203,7 +230,7 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     errorPad->addWidget(m_error);
     column->addLayout(errorPad);
     column->addStretch(1);
-    column->addSpacing(16);
+    column->addSpacing(spacing.bottom);
     refresh();
 }
 

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QtWidgets/QAbstractButton>
+#include <QtCore/QMargins>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -49,7 +50,7 @@ private:
     bool m_hovered = false;
 };
 
-class ReportSheet final : public QDialog {
+class ReportSheet : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 420;
@@ -57,6 +58,19 @@ public:
 
     // Sends the complaint: nothing on success, else the text shown.
     using Submit = std::function<QCoro::Task<std::optional<QString>>(ReportReason, std::optional<QString>)>;
+
+    // Where the parts sit: the chats' sheet pads each part, the social panes' sheet the whole.
+    struct Spacing {
+        int sheet = 0;
+        int header = 16;
+        QMargins subtitle{16, 0, 16, 8};
+        QMargins box{16, 0, 16, 0};
+        QMargins comment{16, 16, 16, 16};
+        int commentSpacing = 10;
+        int commentMinLines = 3;
+        QMargins error{16, 16, 16, 16};
+        int bottom = 16;
+    };
 
     ReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close, QWidget* parent = nullptr);
     ~ReportSheet() override;
@@ -80,6 +94,8 @@ public:
     void reject() override;
 
 protected:
+    ReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close, QWidget* parent,
+                const Spacing& spacing);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -100,6 +116,17 @@ private:
     QPushButton* m_send = nullptr;
     KitSpinner* m_sendSpinner = nullptr;
     QLabel* m_error = nullptr;
+};
+
+// The sheet of the social panes (a post, a comment, a status, a person): the same parts
+// within 20 points of the edge, and a comment that starts at two lines.
+class SocialReportSheet final : public ReportSheet {
+    Q_OBJECT
+public:
+    SocialReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close,
+                      QWidget* parent = nullptr);
+
+    static Spacing spacing();
 };
 
 } // namespace qelt

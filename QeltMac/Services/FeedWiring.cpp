@@ -188,7 +188,7 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
             if (!container)
                 return;
             QPointer<AppServices> services = container;
-            auto* sheet = new ReportSheet(
+            auto* sheet = new SocialReportSheet(
                 target,
                 [services, target](ReportReason reason, std::optional<QString> comment)
                     -> QCoro::Task<std::optional<QString>> {

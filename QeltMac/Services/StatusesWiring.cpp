@@ -196,7 +196,7 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
                         co_return SafetyTexts::offline;
                     co_return co_await services->safetyFlows().sendReport(target, reason, std::move(comment));
                 };
-            auto* sheet = new ReportSheet(target, std::move(submit), [closed](bool sent) { closed(sent); },
+            auto* sheet = new SocialReportSheet(target, std::move(submit), [closed](bool sent) { closed(sent); },
                                           over ? over->window() : nullptr);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->setWindowModality(Qt::WindowModal);

@@ -1307,7 +1307,7 @@ TEST(ChatFeedView, AVideoLinkGetsACardThatOpensTheVideo)
     EXPECT_EQ(links.count(), 0);
 }
 
-TEST(VideoCardMetadata, EachVideoIsAskedOnceItsTitleReachesTheCardAndALateAnswerAfterForgettingIsDropped)
+TEST(VideoCardMetadata, AKnownVideoIsNotAskedAgainAFailedOneIsAskedWhenLaidOutAgainAndALateAnswerIsDropped)
 {
     VideoCardMetadata metadata;
     QStringList asked;
@@ -1337,7 +1337,19 @@ TEST(VideoCardMetadata, EachVideoIsAskedOnceItsTitleReachesTheCardAndALateAnswer
         feed.view->refreshRows();
         settle();
     }
-    EXPECT_EQ(asked, (QStringList{u"AAAAAAAAAAA"_qs, u"BBBBBBBBBBB"_qs}));
+    // The card whose lookup failed is asked again when it is laid out again; the known one is not.
+    EXPECT_EQ(asked.count(u"AAAAAAAAAAA"_qs), 1);
+    EXPECT_GE(asked.count(u"BBBBBBBBBBB"_qs), 2);
+
+    // A load under way is not started twice.
+    asked.clear();
+    gate = SharedTask();
+    EXPECT_EQ(metadata.card({u"DDDDDDDDDDD"_qs}), nullptr);
+    EXPECT_EQ(metadata.card({u"DDDDDDDDDDD"_qs}), nullptr);
+    EXPECT_EQ(asked, QStringList{u"DDDDDDDDDDD"_qs});
+    gate->finish();
+    QCoreApplication::processEvents();
+    gate.reset();
 
     // Signed out while a load waits: its answer is not kept.
     gate = SharedTask();

@@ -1,7 +1,8 @@
-// The photo the composer sends: a phone's HEIC, which Qt does not read, goes out as a JPEG
-// at the composer's own size, upright.
+// The photo the composer sends goes through the share program's image processor: a
+// phone's HEIC, which Qt does not read, goes out upright at the processor's size.
 
 #include "ChatMedia/ChatMediaPreparation.h"
+#include "Media/ImageProcessor.h"
 
 #include "Harness/TempHome.h"
 #include "../Media/HeifSample.h"
@@ -13,7 +14,7 @@
 
 using namespace qelt;
 
-TEST(ChatMediaPreparation, AHeicPhotoIsSentAsAJpegAtTheComposersSize)
+TEST(ChatMediaPreparation, AHeicPhotoIsSentAsTheImageProcessorMakesIt)
 {
     test::TempHome home;
     const QByteArray sample = test::heic(2560, 1280, heif_orientation_rotate_90_cw);
@@ -28,10 +29,10 @@ TEST(ChatMediaPreparation, AHeicPhotoIsSentAsAJpegAtTheComposersSize)
     ChatMediaPreparation preparation;
     const ProcessedImage out = preparation.preparePhoto(EditorPhoto{1, QUrl::fromLocalFile(path), {}, {}},
                                                         PhotoQuality::standard);
-    EXPECT_EQ(out.format, ImageFileFormat::jpeg);
-    // Turned upright, then within the standard side.
-    EXPECT_EQ(QSize(out.pixelWidth, out.pixelHeight), QSize(640, 1280));
-    EXPECT_EQ(QImageReader(out.url.toLocalFile()).size(), QSize(640, 1280));
+    EXPECT_EQ(out.format, ImageProcessor::canEncodeWebP() ? ImageFileFormat::webp : ImageFileFormat::jpeg);
+    // Turned upright, then within the standard side of 1600.
+    EXPECT_EQ(QSize(out.pixelWidth, out.pixelHeight), QSize(800, 1600));
+    EXPECT_EQ(QImageReader(out.url.toLocalFile()).size(), QSize(800, 1600));
     QFile::remove(out.url.toLocalFile());
 
     // A file that only claims to be one is refused, as any unreadable photo.

@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
+#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -87,8 +88,8 @@ TEST_F(MediaSending, AnAlbumThenEachVideoAfterAPauseThenTheFiles)
     chatMediaWorker().drain();
 
     ASSERT_EQ(room.log.size(), 5) << room.log.join("\n").toStdString();
-    EXPECT_TRUE(room.log[0].startsWith("media photo_")) << room.log[0].toStdString();
-    EXPECT_EQ(room.log[0].count("|image"), 2);
+    EXPECT_TRUE(room.log[0].startsWith("media image_")) << room.log[0].toStdString();
+    EXPECT_EQ(room.log[0].count(QRegularExpression(QStringLiteral("\\|image[, ]"))), 2);
     EXPECT_TRUE(room.log[0].endsWith(" text=-"));
     EXPECT_EQ(room.log[1], "pause 350");
     EXPECT_EQ(room.log[2], "prepare clip.mp4 limit=24117248 owner=chat");
@@ -100,7 +101,7 @@ TEST_F(MediaSending, AnAlbumThenEachVideoAfterAPauseThenTheFiles)
     for (const QString& source : sources)
         EXPECT_FALSE(QFileInfo::exists(source));
     // The prepared copies nobody names any more are gone; the user's video is untouched.
-    EXPECT_TRUE(QDir(tempMediaPath()).entryList({"photo_*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(tempMediaPath()).entryList({"image_*"}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/Файлы/clip.mp4"));
 }
 

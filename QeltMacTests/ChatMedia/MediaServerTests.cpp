@@ -96,7 +96,7 @@ TEST_F(MediaServerTest, EveryKindOfTheDraftArrivesOnceInOrder)
 
     const QStringList arrived = kinds();
     ASSERT_EQ(arrived.size(), 5) << arrived.join("\n").toStdString();
-    EXPECT_TRUE(arrived[0].startsWith("image:photo_")) << arrived[0].toStdString();
+    EXPECT_TRUE(arrived[0].startsWith("image:image_")) << arrived[0].toStdString();
     EXPECT_EQ(arrived[0].count("image:"), 2);
     EXPECT_TRUE(arrived[0].endsWith(" Море"));
     EXPECT_EQ(arrived[1], "video:clip.mp4");
@@ -132,7 +132,7 @@ TEST_F(MediaServerTest, ThreeDroppedFilesAndAPastedPictureAreSent)
 
     const QStringList arrived = kinds();
     ASSERT_EQ(arrived.size(), 4) << arrived.join("\n").toStdString();
-    EXPECT_TRUE(arrived[0].startsWith("image:photo_"));
+    EXPECT_TRUE(arrived[0].startsWith("image:image_"));
     EXPECT_EQ(arrived.mid(1), (QStringList{"file:a.txt", "file:b.zip", "file:c.pdf"}));
     // Nothing is left behind in the temporary media folder but empty folders.
     QStringList left;

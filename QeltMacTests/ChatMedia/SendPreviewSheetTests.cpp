@@ -32,6 +32,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -292,8 +293,8 @@ TEST_F(SendPreview, ReturnInTheCaptionSendsTheAlbum)
     // ends only once they are sent.
     ASSERT_TRUE(waitUntil(&media, &ChatMediaController::sendsFinished, [&] { return media.sending() == 0; }));
     ASSERT_EQ(room.log.size(), 1) << room.log.join("\n").toStdString();
-    EXPECT_TRUE(room.log[0].startsWith("media photo_")) << room.log[0].toStdString();
-    EXPECT_EQ(room.log[0].count("|image"), 2);
+    EXPECT_TRUE(room.log[0].startsWith("media image_")) << room.log[0].toStdString();
+    EXPECT_EQ(room.log[0].count(QRegularExpression(QStringLiteral("\\|image[, ]"))), 2);
     EXPECT_TRUE(room.log[0].contains("Dacha")) << room.log[0].toStdString();
 }
 

@@ -12,6 +12,7 @@
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace qelt::test {
@@ -89,6 +90,27 @@ TEST(YouTubePlayerDialog, LoadsItsPageOpensTheVideoOutsideAndEndsWithAnEmptyPage
     // Escape closes it, and the page goes with it.
     QTest::keyClick(dialog, Qt::Key_Escape);
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+}
+
+TEST(YouTubePlayerDialog, AnotherProgramTakingTheFocusEndsThePlayback)
+{
+    auto* dialog = new YouTubePlayerDialog(u"dQw4w9WgXcQ"_qs, QUrl(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs),
+                                           nullptr, [](const QUrl&) {});
+    QPointer<YouTubePlayerDialog> alive(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QSignalSpy finished(dialog, &QDialog::finished);
+    dialog->show();
+    // Not yet focused: nothing ends it.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(finished.count(), 0);
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); }));
+    EXPECT_EQ(finished.count(), 0);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
 }

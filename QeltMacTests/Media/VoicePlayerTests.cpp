@@ -317,6 +317,30 @@ TEST(VoicePlayer, TheBubbleOfALoadingMessageShowsHowFarItsDownloadHasGot)
     EXPECT_FALSE(f.player.state(key, 2'000).loadFraction);
 }
 
+TEST(VoicePlayer, OnesOwnMessageStillBeingSentPlaysFromItsRecording)
+{
+    Fixture f;
+    HeldFiles files;
+    files.done = true;
+    f.player.setMediaFiles(&files);
+    std::vector<QString> decoded;
+    f.player.setDecode([&decoded](QString path) -> QCoro::Task<DecodedVoice> {
+        decoded.push_back(path);
+        DecodedVoice voice;
+        voice.samples.assign(24'000, 0.1f);
+        co_return voice;
+    });
+    const QString recorded = Attachment::localFileURL(QStringLiteral("/outbox/voice 1%.m4a"));
+    ChatMessage sending = message("local-1", 30, recorded);
+    sending.senderId = QStringLiteral("me");
+    sending.status = ChatMessage::Status::sending;
+    const std::vector<ChatMessage> own{sending};
+    f.player.toggle(voice("local-1", recorded), chat, own);
+    ASSERT_TRUE(f.waitPlays(1));
+    EXPECT_FALSE(f.player.failedKey());
+    EXPECT_EQ(decoded, std::vector<QString>{QStringLiteral("/outbox/voice 1%.m4a")});
+}
+
 TEST(VoicePlayer, TheMediaControlsShowThePlayingMessageAndCommandIt)
 {
     Fixture f;

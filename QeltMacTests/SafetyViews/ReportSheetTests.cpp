@@ -8,6 +8,7 @@
 #include "ViewKit/KitSpinner.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -156,6 +157,33 @@ TEST_F(ReportSheetTest, TheSubtitleNamesWhatIsReported)
         labels << sheet->row(reason)->text();
     EXPECT_EQ(labels, (QStringList{u"Спам или реклама"_qs, u"Оскорбления или травля"_qs, u"Непристойное содержимое"_qs,
                                    u"Насилие или угрозы"_qs, u"Разжигание ненависти"_qs, u"Другое"_qs}));
+}
+
+TEST(SocialReportSheet, ItsPartsSitTwentyPointsInAndTheCommentStartsAtTwoLines)
+{
+    const ReportTarget post{ReportTargetType::post, u"p1"_qs, u"u2"_qs, u"Анна"_qs};
+    auto submit = [](ReportReason, std::optional<QString>) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    SocialReportSheet social(post, submit, [](bool) {});
+    ReportSheet chat(post, submit, [](bool) {});
+    for (ReportSheet* sheet : {static_cast<ReportSheet*>(&social), &chat}) {
+        sheet->show();
+        sheet->pick(ReportReason::other);
+        QApplication::processEvents();
+    }
+    const auto at = [](ReportSheet& sheet, QWidget* part) { return part->mapTo(&sheet, QPoint(0, 0)); };
+    auto* title = social.findChild<QLabel*>(u"sheetTitle"_qs);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(at(social, title), QPoint(20, at(social, title).y()));
+    EXPECT_GE(at(social, title).y(), 20);
+    EXPECT_EQ(at(social, social.row(ReportReason::spam)).x(), 20);
+    EXPECT_EQ(at(social, social.commentField()).x(), 20);
+    EXPECT_EQ(social.row(ReportReason::spam)->width(), ReportSheet::kWidth - 40);
+    const int line = QFontMetrics(social.commentField()->font()).lineSpacing();
+    EXPECT_EQ(social.commentField()->minimumHeight(), 2 * line + 12);
+    EXPECT_EQ(social.commentField()->maximumHeight(), 6 * line + 12);
+    // The chats' sheet keeps its own: the reasons 16 points in, a comment of three lines at least.
+    EXPECT_EQ(at(chat, chat.row(ReportReason::spam)).x(), 16);
+    EXPECT_EQ(chat.commentField()->minimumHeight(), 3 * line + 12);
 }
 
 } // namespace qelt

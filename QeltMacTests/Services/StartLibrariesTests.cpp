@@ -147,6 +147,26 @@ TEST(StartLibraries, AVideoPlaysInThePlayerProgramUntilItsWindowHides)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player; }, 5000)) << "ended with its process";
 }
 
+TEST(StartLibraries, ThePlayerEndsWhenTheChatItWasOpenedFromGoes)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QWidget window;
+    window.resize(800, 600);
+    auto* pane = new QWidget(&window);
+    window.show();
+    QPointer<qelt::VideoPlayerProcess> player = qelt::VideoPlayerProcess::open(
+        QStringLiteral("dQw4w9WgXcQ"), canonical, pane, [](const QUrl&) {},
+        besideTheProgram(qelt::VideoPlayerProcess::programName));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->process()->waitForStarted(10'000));
+    QPointer<QProcess> process = player->process();
+    // Another chat opens: the pane goes, the window stays.
+    delete pane;
+    EXPECT_TRUE(!process || process->state() == QProcess::NotRunning);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player; }, 5000));
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST(StartLibraries, APlayerProgramThatCannotStartSendsTheVideoToTheBrowser)
 {
     QWidget window;

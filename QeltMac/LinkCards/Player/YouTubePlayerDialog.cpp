@@ -173,8 +173,7 @@ YouTubePlayerDialog* YouTubePlayerDialog::present(const QString& videoId, const 
 
 bool YouTubePlayerDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window behind it minimised, hidden or closed ends the playback; focus moving to
-    // another program does not.
+    // The window behind it minimised, hidden or closed ends the playback.
     if (watched == m_watchedWindow && isVisible()) {
         const auto type = event->type();
         const bool minimised = type == QEvent::WindowStateChange && m_watchedWindow->isMinimized();
@@ -188,6 +187,13 @@ void YouTubePlayerDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         reject();
+    // Another program taking the focus ends the playback, once the sheet has had it.
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            m_hadFocus = true;
+        else if (m_hadFocus && isVisible())
+            reject();
+    }
     QDialog::changeEvent(event);
 }
 

@@ -3,8 +3,9 @@
 // in a local page of our own origin, a link that opens the video in the default browser
 // and "Закрыть". The web view keeps nothing (an off-the-record profile per sheet), plays
 // nothing before the user asks, opens no windows and follows only the navigations the
-// policy allows. Closing the sheet, minimising its window or closing the main window
-// replaces the page with an empty one, which ends the playback.
+// policy allows. Closing the sheet, minimising its window, closing the main window or
+// another program taking the focus replaces the page with an empty one, which ends the
+// playback.
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -78,6 +79,7 @@ private:
     QPointer<QWidget> m_watchedWindow;
     bool m_hasPage = false;
     bool m_dismantled = false;
+    bool m_hadFocus = false;
 };
 
 } // namespace qelt
