@@ -4,7 +4,9 @@
 // offscreen platform, against decoding the same frame and painting a row and a bubble
 // of its text bare into images (bound: at most 2x). The frame is handed to the socket
 // service's events as its client hands them over, so the server's own time is not part
-// of it. Each pair is timed back to back; the ratio is the median of the pairs. Beside
+// of it. Each pair is timed back to back; the ratio is the median of the pairs, and the
+// tail is bounded too: the 90th percentile of the pairs over 200 messages (p90_ratio,
+// bound: at most 3x), with the shown and painting times of that tail beside. Beside
 // it the floor of any path that stores the message before it shows it: one write of a
 // message row and one read on the database's worker, awaited as the path awaits
 // (floor_us), and that floor with the bare painting against the bare painting
@@ -55,7 +57,7 @@ using namespace qelt::test;
 using bench::Clock;
 using bench::PairedSamples;
 
-constexpr int messages = 120;
+constexpr int messages = 200;
 
 QByteArray frameOf(int i, const QDateTime& base)
 {
@@ -242,7 +244,16 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     QImage bubbleImage(feed->viewport()->width(), 120, QImage::Format_ARGB32_Premultiplied);
     QImage shownRow(listViewport->size(), QImage::Format_ARGB32_Premultiplied);
     QImage shownBubble(feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const std::function<bool()> shows = [&] { return listShows() && feedShows(); };
+    // When each view first held the message, for where the path's time goes.
+    Clock::time_point listAt, feedAt;
+    const std::function<bool()> shows = [&] {
+        const bool inList = listShows(), inFeed = feedShows();
+        if (inList && listAt == Clock::time_point())
+            listAt = Clock::now();
+        if (inFeed && feedAt == Clock::time_point())
+            feedAt = Clock::now();
+        return inList && inFeed;
+    };
     const std::function<void()> paint = [&] {
         const QRect rowRect = list->listView()->visualRect(list->model()->index(listRow));
         listViewport->render(&shownRow, rowRect.topLeft(), QRegion(rowRect));
@@ -252,7 +263,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
     };
     PairedSamples samples;
-    std::vector<double> shownTimes, viewPaints, bareDecodes, repaints;
+    std::vector<double> shownTimes, listTimes, feedTimes, viewPaints, bareDecodes, repaints;
     std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios, emptyTrips, tripWakes, tripReturns;
     int i = 0;
     for (auto _ : state) {
@@ -260,6 +271,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         expected = QStringLiteral("live-%1").arg(i - 1);
 
         Clock::time_point shownAt;
+        listAt = feedAt = Clock::time_point();
         const Clock::time_point a = Clock::now();
         const bool shown = deliverAndShow(*app, *socketSession, frame, shows, paint, shownAt);
         const Clock::time_point b = Clock::now();
@@ -278,6 +290,8 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         benchmark::DoNotOptimize(rowImage.constBits());
         samples.add(a, b, c);
         shownTimes.push_back(bench::seconds(a, shownAt) * 1e6);
+        listTimes.push_back(bench::seconds(a, listAt) * 1e6);
+        feedTimes.push_back(bench::seconds(a, feedAt) * 1e6);
         viewPaints.push_back(bench::seconds(shownAt, b) * 1e6);
         bareDecodes.push_back(bench::seconds(b, decoded) * 1e6);
         // The views' painting of the same row and bubble again, nothing changed since.
@@ -335,6 +349,14 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         waitUntil([] { return false; }, std::chrono::milliseconds(30));
     }
     samples.report(state, "path_us", "bare_us", 2.0);
+    state.counters["p90_ratio"] = bench::percentile(samples.ratios, 0.9);
+    state.counters["p90_bound"] = 3.0;
+    state.counters["shown_p90_us"] = bench::percentile(shownTimes, 0.9);
+    state.counters["list_shown_us"] = bench::median(listTimes);
+    state.counters["list_shown_p90_us"] = bench::percentile(listTimes, 0.9);
+    state.counters["feed_shown_us"] = bench::median(feedTimes);
+    state.counters["feed_shown_p90_us"] = bench::percentile(feedTimes, 0.9);
+    state.counters["views_paint_p90_us"] = bench::percentile(viewPaints, 0.9);
     state.counters["floor_us"] = bench::median(floors);
     state.counters["floor_ratio"] = bench::median(floorRatios);
     state.counters["floor_one_us"] = bench::median(oneTripFloors);
