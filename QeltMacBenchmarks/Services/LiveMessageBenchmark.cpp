@@ -18,11 +18,15 @@
 // message (shown_us) and their painting of it (views_paint_us), beside the views'
 // painting of the same row and bubble again at once, nothing changed (views_repaint_us:
 // the window's machinery and the kept drawings without the new text's shaping), and the
-// bare side's decoding alone (bare_decode_us). Needs Node.js; skipped without it.
+// bare side's decoding alone (bare_decode_us). With QELT_BENCH_THREADS set, each
+// thread's run time during the path (from the kernel's counts, read outside the timed
+// steps but inside the pair, so that run's ratios are not to be read) is reported as
+// run_<thread>_us, the median per message. Needs Node.js; skipped without it.
 // The program's main is the image pipeline benchmark's.
 
 #include "ChatPaneServerFixture.h"
 #include "ChatStore/ChatMessageRows.h"
+#include "Harness/ThreadClock.h"
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatListPane/ChatListModel.h"
@@ -38,10 +42,12 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -262,6 +268,8 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
                                         : QRect(0, feed->viewport()->height() - 120, feed->viewport()->width(), 120);
         feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
     };
+    const bool countThreads = qEnvironmentVariableIsSet("QELT_BENCH_THREADS");
+    std::map<QByteArray, std::vector<double>> threadRuns;
     PairedSamples samples;
     std::vector<double> shownTimes, listTimes, feedTimes, viewPaints, bareDecodes, repaints;
     std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios, emptyTrips, tripWakes, tripReturns;
@@ -272,9 +280,15 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
 
         Clock::time_point shownAt;
         listAt = feedAt = Clock::time_point();
+        std::map<qint64, ThreadSample> threadsBefore;
+        if (countThreads)
+            threadsBefore = threadSamples();
         const Clock::time_point a = Clock::now();
         const bool shown = deliverAndShow(*app, *socketSession, frame, shows, paint, shownAt);
         const Clock::time_point b = Clock::now();
+        if (countThreads)
+            for (const auto& [name, delta] : threadDeltas(threadsBefore, threadSamples()))
+                threadRuns[name].push_back(delta.runMs * 1000);
         if (!shown) {
             state.SkipWithError("the row and the bubble did not show the message");
             break;
@@ -352,6 +366,9 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     state.counters["p90_ratio"] = bench::percentile(samples.ratios, 0.9);
     state.counters["p90_bound"] = 3.0;
     state.counters["shown_p90_us"] = bench::percentile(shownTimes, 0.9);
+    for (const auto& [name, runs] : threadRuns)
+        if (const double us = bench::median(runs); us >= 1)
+            state.counters["run_" + QString::fromUtf8(name).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_")).toStdString() + "_us"] = us;
     state.counters["list_shown_us"] = bench::median(listTimes);
     state.counters["list_shown_p90_us"] = bench::percentile(listTimes, 0.9);
     state.counters["feed_shown_us"] = bench::median(feedTimes);
