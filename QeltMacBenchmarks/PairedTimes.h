@@ -30,6 +30,15 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The value below which the share `q` of the samples lies (0.9: the 90th percentile).
+inline double percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
 // The times of a pair taken back to back in each iteration: reported as the median of
 // the per-iteration ratios and the median time of each side, in microseconds.
 struct PairedSamples {

@@ -4,7 +4,9 @@
 // offscreen platform, against decoding the same frame and painting a row and a bubble
 // of its text bare into images (bound: at most 2x). The frame is handed to the socket
 // service's events as its client hands them over, so the server's own time is not part
-// of it. Each pair is timed back to back; the ratio is the median of the pairs. Beside
+// of it. Each pair is timed back to back; the ratio is the median of the pairs, and the
+// tail is bounded too: the 90th percentile of the pairs over 200 messages (p90_ratio,
+// bound: at most 3x), with the shown and painting times of that tail beside. Beside
 // it the floor of any path that stores the message before it shows it: one write of a
 // message row and one read on the database's worker, awaited as the path awaits
 // (floor_us), and that floor with the bare painting against the bare painting
@@ -16,11 +18,15 @@
 // message (shown_us) and their painting of it (views_paint_us), beside the views'
 // painting of the same row and bubble again at once, nothing changed (views_repaint_us:
 // the window's machinery and the kept drawings without the new text's shaping), and the
-// bare side's decoding alone (bare_decode_us). Needs Node.js; skipped without it.
+// bare side's decoding alone (bare_decode_us). With QELT_BENCH_THREADS set, each
+// thread's run time during the path (from the kernel's counts, read outside the timed
+// steps but inside the pair, so that run's ratios are not to be read) is reported as
+// run_<thread>_us, the median per message. Needs Node.js; skipped without it.
 // The program's main is the image pipeline benchmark's.
 
 #include "ChatPaneServerFixture.h"
 #include "ChatStore/ChatMessageRows.h"
+#include "Harness/ThreadClock.h"
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatListPane/ChatListModel.h"
@@ -36,10 +42,12 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -55,7 +63,7 @@ using namespace qelt::test;
 using bench::Clock;
 using bench::PairedSamples;
 
-constexpr int messages = 120;
+constexpr int messages = 200;
 
 QByteArray frameOf(int i, const QDateTime& base)
 {
@@ -242,7 +250,16 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     QImage bubbleImage(feed->viewport()->width(), 120, QImage::Format_ARGB32_Premultiplied);
     QImage shownRow(listViewport->size(), QImage::Format_ARGB32_Premultiplied);
     QImage shownBubble(feed->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const std::function<bool()> shows = [&] { return listShows() && feedShows(); };
+    // When each view first held the message, for where the path's time goes.
+    Clock::time_point listAt, feedAt;
+    const std::function<bool()> shows = [&] {
+        const bool inList = listShows(), inFeed = feedShows();
+        if (inList && listAt == Clock::time_point())
+            listAt = Clock::now();
+        if (inFeed && feedAt == Clock::time_point())
+            feedAt = Clock::now();
+        return inList && inFeed;
+    };
     const std::function<void()> paint = [&] {
         const QRect rowRect = list->listView()->visualRect(list->model()->index(listRow));
         listViewport->render(&shownRow, rowRect.topLeft(), QRegion(rowRect));
@@ -251,8 +268,10 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
                                         : QRect(0, feed->viewport()->height() - 120, feed->viewport()->width(), 120);
         feed->viewport()->render(&shownBubble, bubble.topLeft(), QRegion(bubble));
     };
+    const bool countThreads = qEnvironmentVariableIsSet("QELT_BENCH_THREADS");
+    std::map<QByteArray, std::vector<double>> threadRuns;
     PairedSamples samples;
-    std::vector<double> shownTimes, viewPaints, bareDecodes, repaints;
+    std::vector<double> shownTimes, listTimes, feedTimes, viewPaints, bareDecodes, repaints;
     std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios, emptyTrips, tripWakes, tripReturns;
     int i = 0;
     for (auto _ : state) {
@@ -260,9 +279,16 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         expected = QStringLiteral("live-%1").arg(i - 1);
 
         Clock::time_point shownAt;
+        listAt = feedAt = Clock::time_point();
+        std::map<qint64, ThreadSample> threadsBefore;
+        if (countThreads)
+            threadsBefore = threadSamples();
         const Clock::time_point a = Clock::now();
         const bool shown = deliverAndShow(*app, *socketSession, frame, shows, paint, shownAt);
         const Clock::time_point b = Clock::now();
+        if (countThreads)
+            for (const auto& [name, delta] : threadDeltas(threadsBefore, threadSamples()))
+                threadRuns[name].push_back(delta.runMs * 1000);
         if (!shown) {
             state.SkipWithError("the row and the bubble did not show the message");
             break;
@@ -278,6 +304,8 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         benchmark::DoNotOptimize(rowImage.constBits());
         samples.add(a, b, c);
         shownTimes.push_back(bench::seconds(a, shownAt) * 1e6);
+        listTimes.push_back(bench::seconds(a, listAt) * 1e6);
+        feedTimes.push_back(bench::seconds(a, feedAt) * 1e6);
         viewPaints.push_back(bench::seconds(shownAt, b) * 1e6);
         bareDecodes.push_back(bench::seconds(b, decoded) * 1e6);
         // The views' painting of the same row and bubble again, nothing changed since.
@@ -335,6 +363,17 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         waitUntil([] { return false; }, std::chrono::milliseconds(30));
     }
     samples.report(state, "path_us", "bare_us", 2.0);
+    state.counters["p90_ratio"] = bench::percentile(samples.ratios, 0.9);
+    state.counters["p90_bound"] = 3.0;
+    state.counters["shown_p90_us"] = bench::percentile(shownTimes, 0.9);
+    for (const auto& [name, runs] : threadRuns)
+        if (const double us = bench::median(runs); us >= 1)
+            state.counters["run_" + QString::fromUtf8(name).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_")).toStdString() + "_us"] = us;
+    state.counters["list_shown_us"] = bench::median(listTimes);
+    state.counters["list_shown_p90_us"] = bench::percentile(listTimes, 0.9);
+    state.counters["feed_shown_us"] = bench::median(feedTimes);
+    state.counters["feed_shown_p90_us"] = bench::percentile(feedTimes, 0.9);
+    state.counters["views_paint_p90_us"] = bench::percentile(viewPaints, 0.9);
     state.counters["floor_us"] = bench::median(floors);
     state.counters["floor_ratio"] = bench::median(floorRatios);
     state.counters["floor_one_us"] = bench::median(oneTripFloors);
