@@ -4,8 +4,11 @@ against its bound: median, range, and whether every round held.
 
 A benchmark states its bound in its counters: `bound` for `ratio` (or for its only
 ratio), `<name>_bound` for `<name>_ratio` or `<name>`. A ratio without a bound is
-printed as measured. Each program runs offscreen; rounds alternate over the programs,
-so a drift of the machine's load reaches every program alike.
+printed as measured. A ratio a program works out after its benchmarks (from the times
+of two of them) is a line of its output: one figure such as `1.23x`, then `(bound 2x)`
+or `(at most 2x)` if it has one; such a line counts under the benchmark "printed".
+Each program runs offscreen; rounds alternate over the programs, so a drift of the
+machine's load reaches every program alike.
 
 Usage: bench-sweep.py [--build DIR] [--rounds N] [--filter REGEX] [--json FILE]
 """
@@ -41,7 +44,7 @@ def run(program, timeout):
         report = out.name
     try:
         done = subprocess.run([program, "--benchmark_out=" + report, "--benchmark_out_format=json"],
-                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=timeout)
+                              env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
         if done.returncode != 0:
             return None, done.stderr.decode(errors="replace").strip().splitlines()[-1:] or ["exit %d" % done.returncode]
         with open(report) as f:
@@ -67,7 +70,37 @@ def run(program, timeout):
             continue
         counters = {k: v for k, v in bench.items() if k not in skip and isinstance(v, (int, float))}
         results[bench.get("run_name", bench["name"])] = counters
+    # A printed line that repeats a counter's ratio and bound is not counted twice.
+    counted = {(round(c[name], 2), bound) for c in results.values() for name, bound in pairs(c)}
+    printed = printed_ratios(done.stdout.decode(errors="replace"))
+    for key in [k for k in printed if k.endswith("_ratio")]:
+        bound = key[:-len("_ratio")] + "_bound"
+        if (round(printed[key], 2), printed.get(bound)) in counted:
+            printed.pop(key)
+            printed.pop(bound, None)
+    if printed:
+        results["printed"] = printed
     return results, []
+
+
+PRINTED_RATIO = re.compile(r"(?<![\w.])(\d+\.\d+)x\b")
+PRINTED_BOUND = re.compile(r"\((?:bound|at most) (\d+(?:\.\d+)?)x?\b")
+
+
+def printed_ratios(text):
+    """Counters for the ratio lines of a program's output: `<line>_ratio`, `<line>_bound`."""
+    counters = {}
+    for line in re.sub(r"\x1b\[[0-9;]*m", "", text).splitlines():
+        figures = PRINTED_RATIO.findall(line)
+        if len(figures) != 1 or line.lstrip().startswith(("-", "BM_")) or " ns " in line:
+            continue
+        label = PRINTED_BOUND.sub("", PRINTED_RATIO.sub("", line.split(":")[0] if ":" in line else line))
+        label = re.sub(r"[^0-9A-Za-z]+", "_", label).strip("_").lower()[:60] or "line"
+        counters[label + "_ratio"] = float(figures[0])
+        bound = PRINTED_BOUND.search(line)
+        if bound:
+            counters[label + "_bound"] = float(bound.group(1))
+    return counters
 
 
 def pairs(counters):

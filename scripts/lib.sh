@@ -41,8 +41,10 @@ qelt_build() {
   # the ~200 test and benchmark programs carries the static areas' DWARF, and the build
   # grew to 22 GB, more than a CI machine's disk had free.
   local opt="-O2 ${QELT_DEBUG_INFO:--g1} -DNDEBUG"
+  local opt="${QELT_OPT_FLAGS:-$opt}"
+  # shellcheck disable=SC2086 # QELT_CMAKE_ARGS holds several arguments
   cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" ${QELT_CMAKE_ARGS:-} >/dev/null
   # CMake 3.25's automoc misses a source newly added to an existing target: its
   # depfile stamp knows nothing of the target's new file list. Drop the stamp of
   # every target whose list changed in this configure, so that moc runs for it.

@@ -10,6 +10,10 @@
 //   GET  /api/users/me/blocks  -> [{id, name, avatarUrl?}] in the order they were blocked
 //   POST /api/reports {targetType, targetId, reason, comment?} -> 201 {id}; 400 for an
 //        unknown type or reason or an empty id
+// What a blocked user sends no longer reaches the blocker, and he is not told: a message in
+// their private chat is kept for him alone (withheld, see withheldFrom), his calls do not
+// ring the blocker and leave nothing in the blocker's call history.
+//
 // Control (no bearer; outside the real API):
 //   GET  /api/__safety/reports  -> {reports: [{userId, targetType, targetId, reason, comment?}]}
 //   POST /api/__safety/refuse {status, times?}  the next complaints answer with that status
@@ -90,6 +94,19 @@ handler.control = function control(req, res, url, state, body) {
     return true;
   }
   return false;
+};
+
+// Whether `blocker` has blocked `who`.
+handler.blocks = function blocks(state, blocker, who) {
+  const mine = state && state.listPaneBlocks && state.listPaneBlocks.get(blocker);
+  return Boolean(mine && who && mine.has(who));
+};
+
+// The members of a chat who blocked the sender: in a private chat, its other member when
+// he did; nobody in a group, where the others still read him.
+handler.withheldFrom = function withheldFrom(state, chat, senderId) {
+  if (!chat || chat.type !== 'direct' || !Array.isArray(chat.members)) return [];
+  return chat.members.filter((m) => m !== senderId && handler.blocks(state, m, senderId));
 };
 
 module.exports = handler;

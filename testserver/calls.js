@@ -41,6 +41,7 @@
 'use strict';
 
 const { serveControls, sendJSON: send } = require('./controls');
+const blocklist = require('./blocklist');
 
 const PREFIX = '/__test/calls/';
 const ROOM_MAX = 6;
@@ -175,7 +176,8 @@ function attachCalls(io, getState) {
     const state = getState() || {};
     const chat = state.chats && state.chats.chats && state.chats.chats.get(room);
     if (!chat || !Array.isArray(chat.members)) return;
-    const rung = new Set(chat.members.filter((m) => m !== caller));
+    // A blocker is not rung by the one he blocked; the caller is not told.
+    const rung = new Set(chat.members.filter((m) => m !== caller && !blocklist.blocks(state, m, caller)));
     if (rung.size === 0) return;
     calls.ringing.set(room, rung);
     for (const u of rung) {
@@ -207,8 +209,12 @@ function attachCalls(io, getState) {
       call: { status: answered ? 'answered' : 'missed', video: session.video,
         durationSec: answered ? Math.floor((t - session.answeredAt) / 1000) : 0, callId: session.callId },
     };
+    const chats = require('./chats');
+    chats.withhold(state, db, chat, message);
     db.messages.get(room).push(message);
-    for (const member of chat.members) io.to(`user:${member}`).emit('message:new', message);
+    for (const member of chat.members) {
+      if (!chats.withheldFrom(db, message, member)) io.to(`user:${member}`).emit('message:new', message);
+    }
     // Each member's call history gets the call: placed by the caller, received by the others.
     const history = require('./callhistory');
     const nameOfMember = (id) => {
@@ -216,6 +222,7 @@ function attachCalls(io, getState) {
       return u ? (u.name || u.login) : id;
     };
     for (const member of chat.members) {
+      if (member !== session.caller && blocklist.blocks(state, member, session.caller)) continue;
       const direct = chat.type === 'direct';
       const peer = direct ? chat.members.find((m) => m !== member) : null;
       const outgoing = member === session.caller;
@@ -321,6 +328,7 @@ function attachCalls(io, getState) {
           })),
         });
         for (const u of body.userIds) {
+          if (blocklist.blocks(getState() || {}, u, userId)) continue;
           io.to(`user:${u}`).emit('call:ongoing', {
             chatId: body.room, by: id(userId), name: body.name, video: body.video, callId: callIdOf(body.room),
             waiting: false,

@@ -18,6 +18,9 @@
 // one user's sockets and answers how many there are.
 'use strict';
 
+const blocklist = require('./blocklist');
+const { withheldFrom } = require('./chats');
+
 const PREFIX = '/__test/chatlist/';
 
 function attachChatList(io, getState) {
@@ -56,7 +59,8 @@ function attachChatList(io, getState) {
     socket.join(`user:${userId}`);
     socket.on('chat:typing', (payload) => {
       if (!payload || typeof payload.chatId !== 'string') return;
-      const others = members(payload.chatId).filter((m) => m !== userId);
+      const state = getState() || {};
+      const others = members(payload.chatId).filter((m) => m !== userId && !blocklist.blocks(state, m, userId));
       if (!members(payload.chatId).includes(userId)) return;
       toUsers(others, 'chat:typing', {
         chatId: payload.chatId, userId, name: nameOf(userId), typing: payload.typing !== false,
@@ -85,13 +89,13 @@ function attachChatList(io, getState) {
       const mine = msgs.filter((m) => m.senderId === userId && !before.has(m.id) && !announced.has(m.id));
       for (const m of mine) {
         announced.add(m.id);
-        toUsers(chat.members, 'message:new', m);
+        toUsers(chat.members.filter((u) => !withheldFrom(db, m, u)), 'message:new', m);
       }
       return;
     }
     if (rest.length === 2 && rest[0] === 'messages' && req.method === 'PATCH') {
       const m = msgs.find((x) => x.id === rest[1]);
-      if (m) toUsers(chat.members, 'message:edited', m);
+      if (m) toUsers(chat.members.filter((u) => !withheldFrom(db, m, u)), 'message:edited', m);
       return;
     }
     if (rest.length === 2 && rest[0] === 'messages' && req.method === 'DELETE') {

@@ -20,6 +20,7 @@
 //                                    the demo sets it at start from QELT_DEMO_DIRECT_ANSWER
 'use strict';
 const { parseJSON, bearerUser } = require('./auth');
+const blocklist = require('./blocklist');
 
 const crypto = require('crypto');
 
@@ -93,8 +94,26 @@ function systemChatOf(db, userId) {
   }
 }
 
+// Message id -> the users it is kept from: the blockers of its sender when it was sent.
+function withheld(db) {
+  if (!(db.withheld instanceof Map)) db.withheld = new Map();
+  return db.withheld;
+}
+
+function withheldFrom(db, message, userId) {
+  const from = db.withheld instanceof Map ? db.withheld.get(message.id) : null;
+  return Boolean(from && from.includes(userId));
+}
+
+// Keeps a message its sender's blockers are not to get; false when it reaches everyone.
+function withhold(state, db, chat, message) {
+  const from = blocklist.withheldFrom(state, chat, message.senderId);
+  if (from.length) withheld(db).set(message.id, from);
+  return from.length > 0;
+}
+
 function visibleMessages(db, userId, chat) {
-  const all = db.messages.get(chat.id) || [];
+  const all = (db.messages.get(chat.id) || []).filter((m) => !withheldFrom(db, m, userId));
   const cleared = own(db, userId, chat.id).clearedAt;
   return cleared ? all.filter((m) => m.createdAt > cleared) : all;
 }
@@ -106,15 +125,24 @@ function peerOf(chat, userId) {
 
 // How far every other member has read and received the chat: the earliest mark of
 // them, none while one of them has none.
-function peerMarks(db, chat, userId) {
+// While a blocker still blocks the sender, the sender never sees his withheld messages
+// received: the marks stop short of the first of them.
+function peerMarks(db, chat, userId, state) {
   const marks = chat.members.filter((m) => m !== userId).map((o) => own(db, o, chat.id));
   const min = (k) => (marks.length && marks.every((x) => x[k]) ? marks.map((x) => x[k]).sort()[0] : null);
-  return { readAt: min('readAt'), deliveredAt: min('deliveredAt') ?? min('readAt') };
+  const still = (m) => (db.withheld.get(m.id) || []).some((b) => blocklist.blocks(state, b, userId));
+  const first = db.withheld instanceof Map && db.withheld.size
+    ? (db.messages.get(chat.id) || []).find((m) => m.senderId === userId && still(m)) : null;
+  const cap = (t) => {
+    if (!t || !first || t < first.createdAt) return t;
+    return new Date(Date.parse(first.createdAt) - 1).toISOString();
+  };
+  return { readAt: cap(min('readAt')), deliveredAt: cap(min('deliveredAt') ?? min('readAt')) };
 }
 
 // The status of the user's own message as the others' marks make it.
-function ownStatus(db, chat, userId, message) {
-  const peers = peerMarks(db, chat, userId);
+function ownStatus(db, chat, userId, message, state) {
+  const peers = peerMarks(db, chat, userId, state);
   if (peers.readAt && peers.readAt >= message.createdAt) return 'read';
   if (peers.deliveredAt && peers.deliveredAt >= message.createdAt) return 'delivered';
   return 'sent';
@@ -147,7 +175,7 @@ function summary(state, db, chat, userId) {
   };
   if (last) {
     out.lastMessage = { ...last };
-    if (last.senderId === userId) out.lastMessage.status = ownStatus(db, chat, userId, last);
+    if (last.senderId === userId) out.lastMessage.status = ownStatus(db, chat, userId, last, state);
   }
   return out;
 }
@@ -477,12 +505,13 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
         ? { id: target.id, text: target.text, sender: target.sender, attachments: target.attachments, deletedAt: null }
         : { id: json.replyToId, deletedAt: nowISO(db) };
     }
+    withhold(state, db, chat, message);
     msgs.push(message);
     reply(res, 200, message);
     return true;
   }
   if (rest.length === 1 && rest[0] === 'read-state' && method === 'GET') {
-    const peers = peerMarks(db, chat, me.id);
+    const peers = peerMarks(db, chat, me.id, state);
     reply(res, 200, { peerReadAt: peers.readAt, peerDeliveredAt: peers.deliveredAt });
     return true;
   }
@@ -552,7 +581,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
   // ---- one message ----
   if (rest[0] !== 'messages' || rest.length < 2) { reply(res, 404, { message: 'Not found' }); return true; }
   const message = msgs.find((m) => m.id === rest[1]);
-  if (!message) { reply(res, 404, { message: 'Сообщение не найдено' }); return true; }
+  if (!message || withheldFrom(db, message, me.id)) { reply(res, 404, { message: 'Сообщение не найдено' }); return true; }
   if (rest.length === 2 && method === 'GET') { reply(res, 200, message); return true; }
   if (rest.length === 2 && method === 'PATCH') {
     if (writeRefused()) return true;
@@ -620,5 +649,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
 }
 
 handler.DIRECT_ANSWERS = DIRECT_ANSWERS;
+handler.withhold = withhold;
+handler.withheldFrom = withheldFrom;
 handler.setDirectAnswer = setDirectAnswer;
 module.exports = handler;

@@ -3,15 +3,16 @@
 // families, a family's tree change requests, polls with votes, and the administrator's
 // queue of proposed events, announcements and polls. Changes are announced over the socket
 // as the real server does. Ids in paths are decoded. GET /api/families/mine stays the
-// feed's (it adds the pending joins kept here).
+// feed's (it adds the pending joins and created families kept here).
 //
 //   require('./community').attach(io)                     once, for the socket announcements
 //   require('./community')(req, res, url, state, body)    -> true when handled (under /api)
 //   require('./community').pendingJoins(state, userId)    the user's join requests not yet decided
+//   require('./community').pendingFamilies(state, userId) the families the user created, not yet decided
 //   require('./community').seedDemo(state)                the demo's events, polls and requests
 //
 // Routes (bearer required):
-//   GET  /api/events ?familyId   GET /api/events/archived   POST /api/events ("event:new")
+//   GET  /api/events ?familyId   GET /api/events/archived   POST /api/events ("event:new"; "moderation:request" when it waits)
 //   POST /api/events/:id/rsvp|archive|unarchive|approve|reject   DELETE /api/events/:id ("event:updated")
 //   GET  /api/events/:id/details   GET /api/events/pending-moderation
 //   GET  /api/families/search ?q   POST /api/families   GET /api/families/:id
@@ -19,7 +20,7 @@
 //   GET  /api/families/:id/requests   POST /api/families/memberships/:rid/approve|reject ("membership:decision")
 //   GET  /api/families/pending   POST /api/families/:id/approve-family|reject-family ("family:decision")
 //   GET  /api/families/:id/tree/requests/pending   POST /api/tree/requests/:rid/approve|reject ("tree:request-decided")
-//   GET  /api/polls ?familyId   GET /api/polls/archived   POST /api/polls   POST /api/polls/:id/vote
+//   GET  /api/polls ?familyId   GET /api/polls/archived   POST /api/polls ("moderation:request" when it waits)   POST /api/polls/:id/vote
 //   POST /api/polls/:id/archive|unarchive|approve|reject   DELETE /api/polls/:id   GET /api/polls/:id/details
 //   GET  /api/polls/pending-moderation   GET /api/announcements/pending-moderation   GET /api/announcements ?familyId
 //   POST /api/announcements {text, familyId?}   POST /api/announcements/:id/approve|reject
@@ -140,6 +141,8 @@ function handler(req, res, url, state, body) {
         createdAt: new Date().toISOString(), rsvps: {} };
       c.events.push(e);
       tell(membersOf(e.familyId), 'event:new', { eventId: e.id, familyId: e.familyId });
+      // A member's event waits for an administrator's approval.
+      if (!e.approvedAt) tell(everyone().filter((id) => isAdmin(state, id)), 'moderation:request', { kind: 'event', id: e.id });
       return reply(res, 200, eventJSON(e)), true;
     }
     const e = c.events.find((x) => x.id === parts[1] && !x.deleted);
@@ -220,7 +223,9 @@ function handler(req, res, url, state, body) {
     if (parts.length === 2 && method === 'GET') {
       const role = f.members[userId];
       const join = c.joins.find((j) => j.familyId === f.id && j.userId === userId && j.status === 'pending');
-      return reply(res, 200, { ...familyJSON(f), _count: { memberships: count(f), persons: f.persons ?? 6 },
+      // The persons of its formal tree: a new family has none.
+      const tree = state.trees && state.trees.formal[f.id];
+      return reply(res, 200, { ...familyJSON(f), _count: { memberships: count(f), persons: tree ? tree.persons.length : 0 },
         myMembership: role ? { role, status: 'approved' } : join ? { role: 'user', status: 'pending' } : null }), true;
     }
     if (parts.length === 3 && parts[2] === 'avatar' && method === 'POST') {
@@ -296,6 +301,7 @@ function handler(req, res, url, state, body) {
         options: options.map((text, i) => ({ id: `po${c.seq}-o${i + 1}`, text })), votes: {},
         createdAt: new Date().toISOString(), approvedAt: isAdmin(state, userId) ? new Date().toISOString() : null };
       c.polls.push(p);
+      if (!p.approvedAt) tell(everyone().filter((id) => isAdmin(state, id)), 'moderation:request', { kind: 'poll', id: p.id });
       return reply(res, 204), true;
     }
     const p = c.polls.find((x) => x.id === parts[1] && !x.deleted);
@@ -369,6 +375,12 @@ function handler(req, res, url, state, body) {
 }
 
 handler.attach = function attach(server) { io = server; };
+
+// The families the user created that an administrator has not decided on: the creator is
+// their moderator from the start, so they are listed as the user's, waiting.
+handler.pendingFamilies = function pendingFamilies(state, userId) {
+  return state.community ? state.community.pendingFamilies.filter((p) => p.createdBy === userId) : [];
+};
 
 handler.pendingJoins = function pendingJoins(state, userId) {
   return state.community ? state.community.joins.filter((j) => j.userId === userId && j.status === 'pending') : [];

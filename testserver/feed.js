@@ -155,7 +155,9 @@ function module_(getState) {
       const family = (f) => ({ id: f.id, name: f.name, slug: f.slug || f.id, avatarUrl: f.avatarUrl ?? null, _count: { memberships: Object.keys(f.members).length } });
       const pending = require('./community').pendingJoins(getState(), userId)
         .map((j) => feed.families.find((f) => f.id === j.familyId)).filter(Boolean)
-        .map((f) => ({ id: `mem-${f.id}-${userId}`, status: 'pending', role: 'user', family: family(f) }));
+        .map((f) => ({ id: `mem-${f.id}-${userId}`, status: 'pending', role: 'user', family: family(f) }))
+        .concat(require('./community').pendingFamilies(getState(), userId).map((p) => ({ id: `mem-${p.id}-${userId}`,
+          status: 'pending', role: 'moderator', family: { id: p.id, name: p.name, slug: p.id, avatarUrl: null, _count: { memberships: 1 } } })));
       return reply(res, 200, feed.families.filter((f) => f.members[userId])
         .map((f) => ({ id: `mem-${f.id}-${userId}`, status: 'approved', role: f.members[userId], family: family(f) }))
         .concat(pending));

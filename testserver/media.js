@@ -11,7 +11,7 @@
 //   POST /api/__media/reset   forgets every file
 //   GET  /api/__media/hits    {path: count}
 //   GET  /uploads/...         the file, else the file sent to the chat upload endpoint
-//                             there, 404 when none
+//                             or the profile photo uploaded there, 404 when none
 'use strict';
 
 function media(state) {
@@ -48,11 +48,13 @@ function place(state, json) {
   return true;
 }
 
-// A file sent to the chat upload endpoint (chats.js keeps them), as a placed file.
+// A file sent to the chat upload endpoint (chats.js keeps them) or a profile photo
+// (profile.js), as a placed file.
 function uploaded(state, path) {
   const files = state.chats && state.chats.files;
   let kept = files && files.get(path);
   if (kept && kept.same) kept = files.get(kept.same);
+  if (!kept && state.profile && state.profile.avatarFiles) kept = state.profile.avatarFiles.get(path);
   if (!kept || typeof kept.base64 !== 'string') return null;
   return {
     status: 200, body: Buffer.from(kept.base64, 'base64'), contentType: kept.contentType || 'application/octet-stream',

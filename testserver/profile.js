@@ -90,7 +90,7 @@ function filePart(req, body) {
   const start = head.index + head[0].length;
   const end = text.lastIndexOf(`\r\n--${m[1]}--`);
   if (end < start) return null;
-  return { field: head[1], fileName: head[2], contentType: head[3], bytes: end - start };
+  return { field: head[1], fileName: head[2], contentType: head[3], bytes: end - start, data: body.subarray(start, end) };
 }
 
 module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) {
@@ -189,7 +189,12 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
       reply(res, 400, { message: 'Нет файла' });
       return true;
     }
+    // Served under its address as the real server does (media.js), and kept with the
+    // profile so that a restarted demo still shows it; the user's earlier photo goes.
+    if (!p.avatarFiles) p.avatarFiles = new Map();
+    if (user.avatarUrl) p.avatarFiles.delete(user.avatarUrl);
     user.avatarUrl = `/uploads/avatars/${user.id}-${++p.avatars}.jpg`;
+    p.avatarFiles.set(user.avatarUrl, { base64: part.data.toString('base64'), contentType: part.contentType || 'image/jpeg' });
     reply(res, 200, ownView(user));
     return true;
   }

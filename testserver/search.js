@@ -59,6 +59,9 @@ function answerForced(res, queue) {
 
 const PAGE = 20;
 
+// A message kept from its sender's blocker.
+function withheld(db, message, userId) { return require('./chats').withheldFrom(db, message, userId); }
+
 function searchInChat(req, res, url, state) {
   const me = userOf(req, state);
   if (!me) { reply(res, 401, { message: 'Unauthorized' }); return true; }
@@ -76,7 +79,7 @@ function searchInChat(req, res, url, state) {
     if (!c.members.includes(me.id)) continue;
     const peer = c.type === 'direct' ? (c.members.find((m) => m !== me.id) || null) : null;
     for (const m of db.messages.get(c.id) || []) {
-      if (m.deleted || !q || !(m.text || '').toLowerCase().includes(q)) continue;
+      if (m.deleted || withheld(db, m, me.id) || !q || !(m.text || '').toLowerCase().includes(q)) continue;
       found.push({
         id: m.id, chatId: c.id, chatType: c.type, chatTitle: c.title ?? null, chatAvatarUrl: c.avatarUrl ?? null,
         peerId: peer, systemKey: c.systemKey ?? null, readOnly: !!c.readOnly, isSystemAccount: peer === 'vamo-system',
@@ -129,7 +132,7 @@ function handler(req, res, url, state, body) {
     if (!chat.members.includes(me.id)) continue;
     const peer = chat.type === 'direct' ? (chat.members.find((m) => m !== me.id) || null) : null;
     for (const m of db.messages.get(chat.id) || []) {
-      if (m.deleted || !inCategory(m, category)) continue;
+      if (m.deleted || withheld(db, m, me.id) || !inCategory(m, category)) continue;
       if (q && !(m.text || '').toLowerCase().includes(q)) continue;
       found.push({
         id: m.id, chatId: chat.id, chatType: chat.type,

@@ -268,6 +268,7 @@ handler.seedDemo = function seedDemo(state) {
     };
   }
   handler.seedPhotos(state);
+  handler.seedOneFamily(state);
 };
 
 // The demo trees' photos and what later work added to them: photos on Анна's kin tree and
@@ -342,6 +343,43 @@ handler.seedPhotos = function seedPhotos(state) {
     for (const [id, type, fromId, toId] of links) {
       if (!relations.has(id)) petrov.relations.push({ id, type, fromId, toId });
     }
+  }
+};
+
+// Анна's own tree holds the family that the formal tree of «Петровы» shows: her grandmother,
+// her brother's and her uncle's households join her parents, grandfather, husband and son
+// (Сергей's father, in her tree too, is of his family, not of «Петровы»). Applied to a saved
+// state too, once.
+handler.seedOneFamily = function seedOneFamily(state) {
+  const t = trees(state);
+  if (t.oneFamilySeeded) return;
+  t.oneFamilySeeded = true;
+  const anna = state.users.get('d1');
+  const kin = anna && anna.settings && anna.settings.relativesTree;
+  if (kin && Array.isArray(kin.persons)) {
+    const byId = new Map(kin.persons.map((p) => [p.id, p]));
+    const p = (id, extra) => ({ id, lastName: '', firstName: '', middleName: '', secondName: '', maidenName: '',
+      gender: 'unspecified', birthYearOnly: false, fatherAdopted: false, motherAdopted: false, placeholder: false,
+      showBirthYearInTree: true, ...extra });
+    const more = [
+      p('p7', { firstName: 'Анна', lastName: 'Петрова', gender: 'female', birthDate: '1933-07-01T12:00:00.000Z',
+        birthYearOnly: true, spouseId: 'p5' }),
+      p('p8', { firstName: 'Дмитрий', lastName: 'Петров', gender: 'male', matchedUserId: 'd4', fatherId: 'p1',
+        motherId: 'p2', spouseId: 'p9', avatarUrl: '/uploads/demo/tree/dmitry.png' }),
+      p('p9', { firstName: 'Ольга', lastName: 'Петрова', gender: 'female', matchedUserId: 'd5', spouseId: 'p8',
+        avatarUrl: '/uploads/demo/tree/olga.png' }),
+      p('p10', { firstName: 'Варя', lastName: 'Петрова', gender: 'female', birthDate: '2018-09-01T12:00:00.000Z',
+        birthYearOnly: true, fatherId: 'p8', motherId: 'p9' }),
+      p('p11', { firstName: 'Николай', lastName: 'Петров', gender: 'male', birthDate: '1957-01-20T12:00:00.000Z',
+        birthYearOnly: true, fatherId: 'p5', motherId: 'p7', spouseId: 'p12' }),
+      p('p12', { firstName: 'Елена', lastName: 'Петрова', maidenName: 'Орлова', gender: 'female',
+        birthDate: '1960-06-15T12:00:00.000Z', birthYearOnly: true, spouseId: 'p11' }),
+    ];
+    for (const person of more) if (!byId.has(person.id)) kin.persons.push(person);
+    const grandpa = byId.get('p5');
+    if (grandpa && !grandpa.spouseId) grandpa.spouseId = 'p7';
+    const ivan = byId.get('p1');
+    if (ivan && !ivan.motherId) ivan.motherId = 'p7';
   }
 };
 

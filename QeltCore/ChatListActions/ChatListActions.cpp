@@ -1,5 +1,7 @@
 #include "ChatListActions/ChatListActions.h"
 
+#include "SafetyStores/SafetyTexts.h"
+
 #include "Api/APIError.h"
 #include "Api/APIErrorCases.h"
 #include "Support/Error.h"
@@ -542,7 +544,7 @@ QCoro::Task<std::optional<QString>> ChatListActions::setBlocked(ChatSummary chat
         if (!isCancellation(std::current_exception()))
             logLocalFailure(std::current_exception());
     }
-    co_return name + (blocked ? blockedSuffix : unblockedSuffix);
+    co_return blocked ? SafetyTexts::blocked(name) : SafetyTexts::unblocked(name);
 }
 
 // MARK: Dispatch

@@ -32,8 +32,6 @@ public:
     static inline const QString pinLimitText = QStringLiteral("Можно закрепить не более 5 чатов");
     static inline const QString blockFailedPrefix = QStringLiteral("Не удалось заблокировать: ");
     static inline const QString unblockFailedPrefix = QStringLiteral("Не удалось разблокировать: ");
-    static inline const QString blockedSuffix = QStringLiteral(" заблокирован(а)");
-    static inline const QString unblockedSuffix = QStringLiteral(" разблокирован(а)");
 
     using Clock = std::function<Date()>;
 

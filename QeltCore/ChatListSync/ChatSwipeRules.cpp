@@ -137,7 +137,8 @@ std::optional<ChatConfirm> ChatSwipeRules::confirm(MoreItem item, const ChatSumm
                                                 "выйдете: если в ней напишут, чат вернётся."),
                            QStringLiteral("Удалить")};
     case MoreItem::block:
-        return ChatConfirm{QStringLiteral("Заблокировать ") + who(chat) + QStringLiteral("?"),
+        // The name in quotes asks nothing of its case or of the person's gender.
+        return ChatConfirm{QStringLiteral("Заблокировать пользователя «") + who(chat) + QStringLiteral("»?"),
                            QStringLiteral("Этот человек не сможет писать вам и звонить. Ему об этом не сообщат. "
                                           "Разблокировать можно здесь же или в «Данных контакта»."),
                            QStringLiteral("Заблокировать")};

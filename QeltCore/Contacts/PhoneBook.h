@@ -19,6 +19,9 @@ public:
 
     // Without a port of its own the book cannot be read.
     virtual PhoneBookAccess currentAccess() const { return PhoneBookAccess::denied; }
+    // False only while the user has connected no book at all: nothing to read, and nothing
+    // refused either (a chosen book that cannot be read is connected and denied).
+    virtual bool isConnected() const { return true; }
     // The whole book, one entry per number; by default the numbers without names.
     virtual QCoro::Task<std::vector<PhoneBookEntry>> entries();
     // Asks the user through the platform's prompt; never fails, answers the access as it then stands.

@@ -8,6 +8,7 @@
 #include "Api/APIRequest.h"
 #include "SafetyStores/SafetyTexts.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QTimeZone>
 
@@ -165,8 +166,28 @@ QString AdminTexts::candidate(const CleanupCandidate& file)
     QString line = file.rel + QStringLiteral(" · ") + bytes(file.size) + QStringLiteral(" · ") + decimal(file.ageHours)
         + QStringLiteral(" ч");
     if (!file.reason.isEmpty())
-        line += QStringLiteral(" · ") + file.reason;
+        line += QStringLiteral(" · ") + cleanupReason(file.reason);
     return line;
+}
+
+QString AdminTexts::folder(const QString& dir)
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("avatars"), QStringLiteral("Аватары")},
+        {QStringLiteral("chat"), QStringLiteral("Файлы чатов")},
+        {QStringLiteral("statuses"), QStringLiteral("Статусы")},
+        {QStringLiteral("heritage"), QStringLiteral("Фоновые картинки")},
+    };
+    return words.value(dir, dir);
+}
+
+QString AdminTexts::cleanupReason(const QString& reason)
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("unreferenced"), QStringLiteral("нигде не используется")},
+        {QStringLiteral("expired"), QStringLiteral("срок хранения истёк")},
+    };
+    return words.value(reason, reason);
 }
 
 AdminStats AdminStats::fromJSON(const JSONValue& json)

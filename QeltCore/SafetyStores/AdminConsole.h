@@ -131,8 +131,12 @@ struct AdminTexts {
     static QString diskFree(qint64 freeBytes, qint64 totalBytes);
     // The report's figures, one line each, as the page shows them.
     static QStringList cleanupLines(const CleanupReport& report);
-    // "uploads/a.jpg · 1,2 МБ · 30 ч · unreferenced".
+    // "uploads/a.jpg · 1,2 МБ · 30 ч · нигде не используется".
     static QString candidate(const CleanupCandidate& file);
+    // The server's folder and cleanup reason in the interface's words; one it does not
+    // know is shown as the server names it.
+    static QString folder(const QString& dir);
+    static QString cleanupReason(const QString& reason);
     static QString error(const QString& detail) { return QStringLiteral("Ошибка: ") + detail; }
 };
 

@@ -40,15 +40,26 @@ QString SafetyTexts::reportSubtitle(const ReportTarget& target)
     return name.isEmpty() ? QStringLiteral("Жалоба на пользователя") : QStringLiteral("Жалоба на пользователя ") + name;
 }
 
+// A name in quotes after «пользователь» asks nothing of its case or of the person's gender.
 QString SafetyTexts::blockTitle(const QString& name)
 {
-    return QStringLiteral("Заблокировать ") + name + u'?';
+    return QStringLiteral("Заблокировать пользователя «") + name + QStringLiteral("»?");
 }
 
 QString SafetyTexts::blockTitle(const std::optional<QString>& name)
 {
     const QString trimmed = trimmedName(name);
-    return blockTitle(trimmed.isEmpty() ? someone : trimmed);
+    return trimmed.isEmpty() ? QStringLiteral("Заблокировать ") + someone + u'?' : blockTitle(trimmed);
+}
+
+QString SafetyTexts::blocked(const QString& name)
+{
+    return (name == anyone ? anyone : QStringLiteral("Пользователь «") + name + u'»') + QStringLiteral(" заблокирован");
+}
+
+QString SafetyTexts::unblocked(const QString& name)
+{
+    return (name == anyone ? anyone : QStringLiteral("Пользователь «") + name + u'»') + QStringLiteral(" разблокирован");
 }
 
 QString SafetyTexts::blockedBarText(const std::optional<QString>& name)

@@ -39,7 +39,7 @@ struct SafetyTexts {
     static inline const QString anyone = QStringLiteral("Пользователь");
 
     static QString reportSubtitle(const ReportTarget& target);
-    // "Заблокировать <name>?", the name as given.
+    // «Заблокировать пользователя «<name>»?», the name as given.
     static QString blockTitle(const QString& name);
     // The name trimmed of spaces and tabs; `someone` for a blank one.
     static QString blockTitle(const std::optional<QString>& name);
@@ -47,8 +47,9 @@ struct SafetyTexts {
     static QString blockRow(bool blocked, const std::optional<QString>& name);
     static QString blockFailed(const QString& text) { return QStringLiteral("Не удалось заблокировать: ") + text; }
     static QString unblockFailed(const QString& text) { return QStringLiteral("Не удалось разблокировать: ") + text; }
-    static QString blocked(const QString& name) { return name + QStringLiteral(" заблокирован(а)"); }
-    static QString unblocked(const QString& name) { return name + QStringLiteral(" разблокирован(а)"); }
+    // «Пользователь «<name>» заблокирован»: right for anyone, whatever the gender.
+    static QString blocked(const QString& name);
+    static QString unblocked(const QString& name);
     // The API error's user text; `networkError` for anything else.
     static QString errorText(const std::exception_ptr& failure);
     // The outcome of a complaint that failed.

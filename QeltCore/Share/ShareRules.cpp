@@ -194,6 +194,18 @@ QString ShareTexts::unreadable(int count)
     return QStringLiteral("Не удалось прочитать файлов: ") + QString::number(count) + u'.';
 }
 
+QString ShareTexts::unreadableFile(const QString& name, Unreadable why)
+{
+    const QString quoted = u'«' + name + u'»';
+    switch (why) {
+    case Unreadable::missing: return quoted + QStringLiteral(": такого файла нет.");
+    case Unreadable::folder: return quoted + QStringLiteral(" — это папка, а отправить можно только файлы.");
+    case Unreadable::empty: return quoted + QStringLiteral(" — пустой файл, отправлять нечего.");
+    case Unreadable::other: break;
+    }
+    return quoted + QStringLiteral(": прочитать не удалось.");
+}
+
 QString ShareTexts::names(const QStringList& names)
 {
     return names.join(QStringLiteral(", "));

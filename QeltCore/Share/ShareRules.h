@@ -76,6 +76,9 @@ struct ShareTexts {
     static QString videoTooBig(qint64 bytes);
     static QString preparingOf(int n, int of);
     static QString unreadable(int count);
+    // Why one named file was not taken.
+    enum class Unreadable { missing, folder, empty, other };
+    static QString unreadableFile(const QString& name, Unreadable why);
     static QString names(const QStringList& names);
     ShareTexts() = delete;
 };

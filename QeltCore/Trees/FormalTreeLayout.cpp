@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
 #include <string_view>
 
@@ -153,100 +154,229 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     for (int i = 0; i < personCount; ++i)
         generation(i);
 
-    // 6. Columns.
-    constexpr double pitch = nodeW + hGap;
-    double cursor = 0;
-    std::vector<char> placed(total, 0);
-    std::vector<double> column(total, 0);
-    std::vector<char> hasColumn(total, 0);
-    auto record = [&](int id, double x) {
-        column[id] = x;
-        hasColumn[id] = 1;
-    };
-    auto finish = [&](int id, double x) {
-        record(id, x);
-        for (int s : spousesOf.of(id)) {
-            if (placed[s])
-                continue;
-            placed[s] = 1;
-            record(s, cursor);
-            cursor += pitch;
+    // A person without parents married into the family stands in the row of the partner, beside
+    // the partner, and the children below follow: passes over the relations in their order until
+    // nothing moves (at most one per person). Only what a spouse lifted moves, so a tree without
+    // in-laws keeps its generations, a cycle's too; a parent married to its child stays above it.
+    const auto parentless = [&](int i) { return parentsOf.of(i).empty(); };
+    {
+        std::vector<int> stamp(total, -1), walk;
+        int walks = 0;
+        const auto forebear = [&](int who, int of) {
+            ++walks;
+            walk.assign(1, of);
+            stamp[of] = walks;
+            while (!walk.empty()) {
+                const int id = walk.back();
+                walk.pop_back();
+                for (int parent : parentsOf.of(id)) {
+                    if (parent == who)
+                        return true;
+                    if (stamp[parent] != walks) {
+                        stamp[parent] = walks;
+                        walk.push_back(parent);
+                    }
+                }
+            }
+            return false;
+        };
+        std::vector<char> raised(total, 0);
+        for (int pass = 0; pass <= total; ++pass) {
+            bool moved = false;
+            const auto beside = [&](int inLaw, int partner) {
+                if (parentless(inLaw) && memo[inLaw] < memo[partner] && !forebear(inLaw, partner)) {
+                    memo[inLaw] = memo[partner];
+                    raised[inLaw] = 1;
+                    moved = true;
+                }
+            };
+            for (const Link& l : links) {
+                if (!l.parent) {
+                    beside(l.from, l.to);
+                    beside(l.to, l.from);
+                } else if (raised[l.from] && memo[l.to] < memo[l.from] + 1) {
+                    memo[l.to] = memo[l.from] + 1;
+                    raised[l.to] = 1;
+                    moved = true;
+                }
+            }
+            if (!moved)
+                break;
         }
-        return x;
+    }
+    const auto rowOf = [&](int i) { return memo[i] < 0 ? 0 : memo[i]; };
+
+    // 6. Columns. Each person heads a block, itself and its spouses without parents side by side,
+    // centred over the children that it is the first to reach; the subtrees of the children stand
+    // side by side, each as close to the one before as their rows allow. Separate families stand
+    // apart. Worked on an explicit stack, each subtree in its own coordinates, moved into place last.
+    constexpr double pitch = nodeW + hGap;
+    // Per row, the left edges of the leftmost and the rightmost card.
+    using Contour = std::map<qint64, std::pair<double, double>>;
+    const auto merge = [](Contour& into, const Contour& from, double offset) {
+        for (const auto& [row, span] : from) {
+            const std::pair<double, double> moved(span.first + offset, span.second + offset);
+            auto [it, fresh] = into.try_emplace(row, moved);
+            if (!fresh)
+                it->second = {std::min(it->second.first, moved.first), std::max(it->second.second, moved.second)};
+        }
     };
-    // A frame's kids lie at [kidsFrom, kidsTo) of `kidStack`, dropped with the frame.
+    std::vector<char> placed(total, 0);
+    std::vector<double> local(total, 0);   // a block member's place in its subtree's coordinates
+    std::vector<int> head(total, -1);      // the head of the block a person stands in
+    std::vector<double> offset(total, 0);  // a subtree's place in its parent subtree's coordinates
+    std::vector<int> parentHead(total, -1);
+    std::vector<int> finished;             // subtree heads, each after the subtrees below it
     struct PlaceFrame {
         int id;
-        size_t kidsFrom, kidsTo;
-        size_t next;
-        double first;
-        double last;
-        bool any;
+        std::vector<int> block;
+        std::vector<int> kids;
+        size_t next = 0;
+        Contour contour;
+        bool any = false;
+        double first = 0, last = 0;
     };
     std::vector<PlaceFrame> frames;
-    std::vector<int> kidStack;
-    auto place = [&](int start) {
-        // Answers a placement that ends at once; else leaves a frame to run.
-        auto begin = [&](int id) -> std::optional<double> {
-            if (placed[id])
-                return hasColumn[id] ? column[id] : cursor;
-            placed[id] = 1;
-            const size_t from = kidStack.size();
-            for (int c : childrenOf.of(id))
-                if (!placed[c])
-                    kidStack.push_back(c);
-            if (kidStack.size() == from) {
-                const double x = cursor;
-                cursor += pitch;
-                return finish(id, x);
-            }
-            frames.push_back({id, from, kidStack.size(), from, 0, 0, false});
-            return std::nullopt;
-        };
-        auto collect = [&](double x) {
-            PlaceFrame& f = frames.back();
-            if (!f.any)
-                f.first = x;
-            f.last = x;
-            f.any = true;
-        };
-        if (begin(start))
-            return;
-        while (!frames.empty()) {
+    // The subtree just finished: its contour and where its head stands.
+    Contour done;
+    double doneX = 0;
+    const auto begin = [&](int id) {
+        placed[id] = 1;
+        PlaceFrame f;
+        f.id = id;
+        f.block.push_back(id);
+        for (size_t k = 0; k < f.block.size(); ++k)
+            for (int s : spousesOf.of(f.block[k]))
+                if (s < personCount && !placed[s] && parentless(s)) {
+                    placed[s] = 1;
+                    f.block.push_back(s);
+                }
+        for (int member : f.block)
+            for (int c : childrenOf.of(member))
+                if (c < personCount && !placed[c] && std::find(f.kids.begin(), f.kids.end(), c) == f.kids.end())
+                    f.kids.push_back(c);
+        frames.push_back(std::move(f));
+    };
+    const auto finish = [&]() {
+        PlaceFrame& f = frames.back();
+        const double span = double(f.block.size() - 1) * pitch;
+        double left = f.any ? (f.first + f.last) / 2 - (f.block.size() > 1 ? span / 2 : 0) : 0;
+        // A member whose row the subtree below already holds moves past it (cycles, odd rows).
+        for (size_t k = 0; k < f.block.size(); ++k) {
+            const auto taken = f.contour.find(rowOf(f.block[k]));
+            if (taken != f.contour.end() && left + double(k) * pitch < taken->second.second + pitch
+                && left + double(k) * pitch + nodeW > taken->second.first)
+                left = taken->second.second + pitch - double(k) * pitch;
+        }
+        Contour own;
+        for (size_t k = 0; k < f.block.size(); ++k) {
+            const int member = f.block[k];
+            local[member] = left + double(k) * pitch;
+            head[member] = f.id;
+            own[rowOf(member)] = {local[member], local[member]};
+            merge(f.contour, own, 0);
+            own.clear();
+        }
+        done = std::move(f.contour);
+        doneX = local[f.id];
+        finished.push_back(f.id);
+        frames.pop_back();
+    };
+    // Places the subtree at `start`; the result is in `done` and `doneX`.
+    const auto place = [&](int start) {
+        begin(start);
+        while (true) {
             PlaceFrame& top = frames.back();
-            if (top.next < top.kidsTo) {
-                const int kid = kidStack[top.next++];
-                if (auto x = begin(kid))
-                    collect(*x);
+            if (top.next < top.kids.size()) {
+                const int kid = top.kids[top.next++];
+                if (placed[kid])
+                    continue; // reached first from a subtree before it
+                begin(kid);
                 continue;
             }
-            const double x = (top.first + top.last) / 2;
             const int id = top.id;
-            kidStack.resize(top.kidsFrom);
-            frames.pop_back();
-            const double done = finish(id, x);
-            if (!frames.empty())
-                collect(done);
+            finish();
+            if (frames.empty())
+                return;
+            // Into the parent's subtree: to the right of its earlier children, as close as the rows allow.
+            PlaceFrame& parent = frames.back();
+            double shift = 0;
+            if (parent.any) {
+                shift = parent.last + pitch - doneX;
+                for (const auto& [row, span] : done) {
+                    const auto other = parent.contour.find(row);
+                    if (other != parent.contour.end())
+                        shift = std::max(shift, other->second.second + pitch - span.first);
+                }
+            }
+            offset[id] = shift;
+            parentHead[id] = parent.id;
+            merge(parent.contour, done, shift);
+            if (!parent.any)
+                parent.first = doneX + shift;
+            parent.last = doneX + shift;
+            parent.any = true;
         }
     };
+    // Whoever is married into the family waits for the partner's block.
+    std::vector<char> marriedIn(total, 0);
+    {
+        std::vector<int> reach;
+        for (int i = 0; i < personCount; ++i)
+            if (!parentless(i))
+                reach.push_back(i);
+        while (!reach.empty()) {
+            const int id = reach.back();
+            reach.pop_back();
+            for (int s : spousesOf.of(id))
+                if (s < personCount && parentless(s) && !marriedIn[s]) {
+                    marriedIn[s] = 1;
+                    reach.push_back(s);
+                }
+        }
+    }
+    // The families side by side, each wholly right of the ones before.
+    double forestRight = 0;
+    bool anyFamily = false;
+    std::vector<double> system(total, 0);
+    const auto plant = [&](int root) {
+        place(root);
+        double minX = doneX, maxX = doneX;
+        for (const auto& [row, span] : done) {
+            minX = std::min(minX, span.first);
+            maxX = std::max(maxX, span.second);
+        }
+        const double shift = anyFamily ? forestRight + pitch - minX : -minX;
+        offset[root] = shift;
+        forestRight = maxX + shift;
+        anyFamily = true;
+    };
     for (int i = 0; i < personCount; ++i)
-        if (parentsOf.of(i).empty())
-            place(i);
+        if (!placed[i] && parentless(i) && !marriedIn[i])
+            plant(i);
     for (int i = 0; i < personCount; ++i)
         if (!placed[i])
-            place(i);
+            plant(i);
+    // Parents' subtrees before their children's: each subtree's coordinates from its parent's.
+    for (auto it = finished.rbegin(); it != finished.rend(); ++it)
+        system[*it] = (parentHead[*it] >= 0 ? system[parentHead[*it]] : 0) + offset[*it];
+    std::vector<double> column(total, 0);
+    std::vector<char> hasColumn(total, 0);
+    for (int i = 0; i < personCount; ++i)
+        if (head[i] >= 0) {
+            column[i] = system[head[i]] + local[i];
+            hasColumn[i] = 1;
+        }
 
-    // 7.-8. Cards and canvas. A parent centred over its children can land on a card of its row
-    // placed in a column of its own (an in-law without parents sits in the first row): in each
-    // row, from the left and in the order of the persons, a card that would cover the one before
-    // it moves right to the next column after it.
+    // 7.-8. Cards and canvas. Whatever the subtrees could not keep apart (a person reached again
+    // through an odd row of a cycle) is kept apart here: in each row, from the left and in the order
+    // of the persons, a card that would cover the one before it moves right to the next column after it.
     std::vector<double> xs(static_cast<size_t>(personCount));
     std::vector<int> byRow(static_cast<size_t>(personCount));
     for (int i = 0; i < personCount; ++i) {
         xs[size_t(i)] = hasColumn[i] ? column[i] : 0;
         byRow[size_t(i)] = i;
     }
-    const auto rowOf = [&](int i) { return memo[i] < 0 ? 0 : memo[i]; };
     std::stable_sort(byRow.begin(), byRow.end(), [&](int a, int b) {
         return rowOf(a) != rowOf(b) ? rowOf(a) < rowOf(b) : xs[size_t(a)] < xs[size_t(b)];
     });

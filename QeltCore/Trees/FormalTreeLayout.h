@@ -1,7 +1,9 @@
 #pragma once
 // Card positions of a family's formal tree: one card per person, one row per
-// generation, each person centred above the children it is first to reach, spouses
-// in the next free column; and the geometry of the lines between cards.
+// generation, a person married in without parents in the partner's row beside the
+// partner, each couple centred above the children it is first to reach, the subtrees
+// of siblings side by side and separate families apart; and the geometry of the lines
+// between cards.
 
 #include "Trees/FamilyTree.h"
 

@@ -71,10 +71,9 @@ std::vector<KinRelation> KinPersonDraft::allowedRelations() const
 
 bool KinPersonDraft::isAccount() const
 {
-    if (picked)
-        return true;
-    const Edit* edit = std::get_if<Edit>(&mode);
-    return edit && edit->person.isAccount() && !unlinksAccount;
+    if (const Edit* edit = std::get_if<Edit>(&mode))
+        return edit->person.isAccount();
+    return picked.has_value();
 }
 
 bool KinPersonDraft::canSubmit() const
@@ -126,7 +125,6 @@ void KinPersonDraft::setBirthYear(qint64 year)
 void KinPersonDraft::pick(const KinUserMatch& match)
 {
     picked = match;
-    unlinksAccount = false;
     if (match.lastName)
         lastName = *match.lastName;
     if (match.firstName)
@@ -153,31 +151,6 @@ std::optional<QString> KinPersonDraft::birthDateText() const
     if (!noon)
         return std::nullopt;
     return noon->toIso8601String(QTimeZone::utc());
-}
-
-void KinPersonDraft::clearBirth()
-{
-    birth.reset();
-    birthYearOnly = false;
-}
-
-bool KinPersonDraft::canUnlink() const
-{
-    if (picked)
-        return true;
-    const Edit* edit = std::get_if<Edit>(&mode);
-    return edit && !edit->keepsAccount && edit->person.isAccount() && !unlinksAccount;
-}
-
-void KinPersonDraft::unlink()
-{
-    if (!canUnlink())
-        return;
-    if (picked) {
-        picked.reset();
-        return;
-    }
-    unlinksAccount = true;
 }
 
 KinPerson KinPersonDraft::makeData() const
@@ -216,7 +189,6 @@ KinPersonEdit KinPersonDraft::makeEdit() const
         e.pickedUserId = picked->id;
         e.pickedAvatarUrl = picked->avatarUrl;
     }
-    e.unlinkAccount = unlinksAccount && !picked;
     e.showBirthYearInTree = showBirthYearInTree;
     return e;
 }

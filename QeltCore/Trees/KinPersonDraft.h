@@ -23,8 +23,6 @@ struct KinPersonDraft {
     };
     struct Edit {
         KinPerson person;
-        // The own card: its account is the signed-in one and cannot be let go.
-        bool keepsAccount = false;
         friend bool operator==(const Edit&, const Edit&) = default;
     };
     using Mode = std::variant<Add, Edit>;
@@ -42,8 +40,6 @@ struct KinPersonDraft {
     std::optional<qint64> visibilityKolen;
     bool showBirthYearInTree = true;
     std::optional<KinUserMatch> picked;
-    // The edited person's account is let go on saving (a picked match takes its place instead).
-    bool unlinksAccount = false;
 
     friend bool operator==(const KinPersonDraft&, const KinPersonDraft&) = default;
 
@@ -69,11 +65,6 @@ struct KinPersonDraft {
     void setBirthDate(const CalendarMonth::Day& day);
     void setBirthYear(qint64 year);
     void pick(const KinUserMatch& match);
-    // No birth date at all.
-    void clearBirth();
-    // The account the person is tied to (the picked one, or the edited person's own) is let go.
-    bool canUnlink() const;
-    void unlink();
     CalendarMonth::Day initialBirthDay(const CalendarMonth::Day& today) const;
     qint64 initialBirthYear(qint64 currentYear) const;
 

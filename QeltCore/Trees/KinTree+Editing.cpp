@@ -268,10 +268,6 @@ void KinPerson::apply(const KinPersonEdit& edit)
     birthDate = edit.birthDate;
     birthYearOnly = edit.birthYearOnly;
     showBirthYearInTree = edit.showBirthYearInTree;
-    if (edit.unlinkAccount) {
-        matchedUserId.reset();
-        avatarUrl.reset();
-    }
     if (edit.pickedUserId) {
         matchedUserId = edit.pickedUserId;
         if (edit.pickedAvatarUrl)
@@ -321,13 +317,6 @@ void KinTreeEditor::apply(const KinPersonEdit& edit, const QString& id, KinTree&
     auto it = tree.byId.find(id);
     if (it == tree.byId.end())
         return;
-    // The own card stays the signed-in account's.
-    if (edit.unlinkAccount && id == tree.egoId) {
-        KinPersonEdit kept = edit;
-        kept.unlinkAccount = false;
-        it->apply(kept);
-        return;
-    }
     it->apply(edit);
 }
 

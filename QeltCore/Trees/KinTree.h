@@ -87,8 +87,6 @@ struct KinPersonEdit {
     std::optional<QString> pickedUserId;
     std::optional<QString> pickedAvatarUrl;
     bool showBirthYearInTree = true;
-    // The person's account and its photo are let go.
-    bool unlinkAccount = false;
 
     friend bool operator==(const KinPersonEdit&, const KinPersonEdit&) = default;
 };

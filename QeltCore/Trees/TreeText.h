@@ -76,9 +76,6 @@ struct TreeText {
     QELT_TREE_TEXT(visibilityLabelText, "Видимость для других")
     QELT_TREE_TEXT(visibilityDefault, "По умолчанию (как у фамилии)")
     QELT_TREE_TEXT(foundInApp, "Найдены в приложении:")
-    QELT_TREE_TEXT(clearBirth, "Убрать дату рождения")
-    QELT_TREE_TEXT(unlinkAccount, "Отвязать от аккаунта")
-    QELT_TREE_TEXT(unlinkAccountHint, "Карточка останется в древе без связи с аккаунтом")
     // Formal person form.
     QELT_TREE_TEXT(formalSubtitle, "Изменение попадёт к модератору фамилии")
     QELT_TREE_TEXT(required, "Обязательно")

@@ -59,6 +59,7 @@ void BM_SettingsHubBadgesRatio(benchmark::State& state)
     state.counters["hub_ms"] = hub / n;
     state.counters["bare_ms"] = bare / n;
     state.counters["ratio"] = hub / bare; // bound: at most 1.5
+    state.counters["bound"] = 1.5;
 }
 BENCHMARK(BM_SettingsHubBadgesRatio)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
 // 1000 small authorised GETs over one keep-alive connection to the fake server:
 // through the API client (session checks, bearer, pipeline) against a plain
-// network-manager loop sending the same requests, in the same run.
+// network-manager loop sending the same requests, in the same run. BM_APIClientRatio sends
+// a round each way in every iteration, in turn, and reports the median of the
+// per-iteration ratios (`ratio`); no bound is stated for it.
 
 #include "Harness/SignedInClientWorld.h"
 
@@ -12,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 using namespace qelt;
@@ -81,6 +85,27 @@ void BM_PlainNetworkManagerGet(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * requestsPerRound);
 }
 
+void BM_APIClientRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    World& w = world();
+    QNetworkAccessManager manager;
+    const QUrl url = w.server.url(QStringLiteral("/api/users/me"));
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        const int ours = test::runTask(clientRound(*w.client), std::chrono::minutes(5));
+        const auto b = Clock::now();
+        const int plain = test::runTask(plainRound(manager, url, w.access), std::chrono::minutes(5));
+        const auto c = Clock::now();
+        if (ours != requestsPerRound || plain != requestsPerRound)
+            state.SkipWithError("a request failed");
+        ratios.push_back(std::chrono::duration<double>(b - a).count() / std::chrono::duration<double>(c - b).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+
 } // namespace
 
 // Interleaved, so both meet the same machine load.
@@ -88,3 +113,4 @@ BENCHMARK(BM_PlainNetworkManagerGet)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_APIClientGet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainNetworkManagerGet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_APIClientGet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_APIClientRatio)->Unit(benchmark::kMillisecond)->Iterations(5);

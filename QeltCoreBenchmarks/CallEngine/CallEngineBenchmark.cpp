@@ -238,6 +238,8 @@ void BM_GroupCallMinuteRatio(benchmark::State& state)
     state.counters["jsonvalue_ms"] = json / n;
     state.counters["ratio"] = engine / json; // bound: at most 2
     state.counters["with_decode_ratio"] = withDecode / json; // bound: at most 2
+    state.counters["ratio_bound"] = 2;
+    state.counters["with_decode_bound"] = 2;
 }
 BENCHMARK(BM_GroupCallMinuteRatio)->Unit(benchmark::kMillisecond);
 
@@ -277,6 +279,7 @@ void BM_PhaseRefreshRatio(benchmark::State& state)
     state.counters["changed_ms"] = changed / n;
     state.counters["ratio"] = engine / plain; // bound: at most 3
     state.counters["changed_ratio"] = changed / plain;
+    state.counters["ratio_bound"] = 3;
     rig->engine->leave();
 }
 BENCHMARK(BM_PhaseRefreshRatio)->Unit(benchmark::kMillisecond);

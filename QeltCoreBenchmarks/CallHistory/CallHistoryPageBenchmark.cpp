@@ -86,6 +86,7 @@ void BM_CallHistoryPageRatio(benchmark::State& state)
     state.counters["jsonvalue_ms"] = json / n;
     state.counters["groups"] = double(groups);
     state.counters["ratio"] = typed / json; // bound: at most 2
+    state.counters["bound"] = 2;
 }
 BENCHMARK(BM_CallHistoryPageRatio)->Unit(benchmark::kMillisecond);
 

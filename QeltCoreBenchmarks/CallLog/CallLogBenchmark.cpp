@@ -76,6 +76,7 @@ void BM_CallLogAddLatency(benchmark::State& state)
     state.counters["floorP99ns"] = floorP99;
     state.counters["addP99ns"] = addP99;
     state.counters["p99Ratio"] = ratio;
+    state.counters["bound"] = 2;
 }
 BENCHMARK(BM_CallLogAddLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
 

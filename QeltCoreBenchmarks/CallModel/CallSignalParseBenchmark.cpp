@@ -97,6 +97,7 @@ void BM_CallSignalBurstRatio(benchmark::State& state)
     state.counters["typed_ms"] = typed / n;
     state.counters["jsonvalue_ms"] = json / n;
     state.counters["ratio"] = typed / json; // bound: at most 2
+    state.counters["bound"] = 2;
 }
 BENCHMARK(BM_CallSignalBurstRatio)->Unit(benchmark::kMillisecond);
 

@@ -80,6 +80,7 @@ void BM_CallScreenModelRatio(benchmark::State& state)
     state.counters["copy_ms"] = copy / n;
     state.counters["tiles"] = double(cells);
     state.counters["ratio"] = model / copy; // bound: at most 2
+    state.counters["bound"] = 2;
 }
 BENCHMARK(BM_CallScreenModelRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -94,6 +94,7 @@ void BM_RequestRate(benchmark::State& state)
         state.counters["requests_per_s"] = double(sim.requests) / ticks;
         state.counters["bound_requests_per_s"] = double(peerCount) / 30.0;
         state.counters["max_in_flight"] = sim.maxInFlight;
+        state.counters["max_in_flight_bound"] = 4;
         state.counters["online"] = double(store->onlinePeerIDs().size());
     }
 }

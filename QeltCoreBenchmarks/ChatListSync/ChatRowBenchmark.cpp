@@ -1,6 +1,8 @@
 // The lines and colours of 5,000 chat rows: the preview rules and one set of row colours
 // for the plain and the selected background, against building the same lines by plain
-// concatenation. Read the ratio of BM_RowPreviewsAndColours to BM_PlainRowLines.
+// concatenation. BM_RowPreviewsRatio times both back to back in each iteration and reports
+// the median of the per-iteration ratios (`ratio`), as the machine's load drifts; no bound
+// is stated for it.
 
 #include "Appearance/Palette.h"
 #include "ChatListSync/ChatPreview.h"
@@ -9,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 namespace {
@@ -60,21 +64,42 @@ std::vector<ChatSummary> rows()
 }
 
 // The baseline: the same kind of line, sender and text, without any rule.
+std::vector<QString> plainLines(const std::vector<ChatSummary>& chats)
+{
+    std::vector<QString> lines;
+    lines.reserve(chats.size());
+    for (const ChatSummary& chat : chats) {
+        QString line;
+        if (!chat.isDirect() && chat.lastSenderName)
+            line = *chat.lastSenderName + QStringLiteral(": ");
+        line += chat.lastText.value_or(QString());
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<QString> previewsAndColours(const std::vector<ChatSummary>& chats)
+{
+    const Palette& palette = Palette::lightDefault();
+    const std::optional<QString> me = QStringLiteral("me");
+    const ChatRowColors plain = ChatRowColors::of(palette);
+    const ChatRowColors selected = ChatRowColors::of(palette, ChatRowColors::background(palette, true));
+    benchmark::DoNotOptimize(plain);
+    benchmark::DoNotOptimize(selected);
+    std::vector<QString> lines;
+    lines.reserve(chats.size());
+    for (const ChatSummary& chat : chats) {
+        const ChatPreview preview = ChatPreview::of(chat, me, std::nullopt);
+        lines.push_back(preview.prefix.value_or(QString()) + preview.text);
+    }
+    return lines;
+}
+
 void BM_PlainRowLines(benchmark::State& state)
 {
     const std::vector<ChatSummary> chats = rows();
-    for (auto _ : state) {
-        std::vector<QString> lines;
-        lines.reserve(chats.size());
-        for (const ChatSummary& chat : chats) {
-            QString line;
-            if (!chat.isDirect() && chat.lastSenderName)
-                line = *chat.lastSenderName + QStringLiteral(": ");
-            line += chat.lastText.value_or(QString());
-            lines.push_back(std::move(line));
-        }
-        benchmark::DoNotOptimize(lines);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainLines(chats));
     state.SetItemsProcessed(state.iterations() * qint64(chats.size()));
 }
 BENCHMARK(BM_PlainRowLines)->Unit(benchmark::kMicrosecond);
@@ -82,24 +107,29 @@ BENCHMARK(BM_PlainRowLines)->Unit(benchmark::kMicrosecond);
 void BM_RowPreviewsAndColours(benchmark::State& state)
 {
     const std::vector<ChatSummary> chats = rows();
-    const Palette& palette = Palette::lightDefault();
-    const std::optional<QString> me = QStringLiteral("me");
-    for (auto _ : state) {
-        const ChatRowColors plain = ChatRowColors::of(palette);
-        const ChatRowColors selected = ChatRowColors::of(palette, ChatRowColors::background(palette, true));
-        benchmark::DoNotOptimize(plain);
-        benchmark::DoNotOptimize(selected);
-        std::vector<QString> lines;
-        lines.reserve(chats.size());
-        for (const ChatSummary& chat : chats) {
-            const ChatPreview preview = ChatPreview::of(chat, me, std::nullopt);
-            lines.push_back(preview.prefix.value_or(QString()) + preview.text);
-        }
-        benchmark::DoNotOptimize(lines);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(previewsAndColours(chats));
     state.SetItemsProcessed(state.iterations() * qint64(chats.size()));
 }
 BENCHMARK(BM_RowPreviewsAndColours)->Unit(benchmark::kMicrosecond);
+
+void BM_RowPreviewsRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::vector<ChatSummary> chats = rows();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        benchmark::DoNotOptimize(previewsAndColours(chats));
+        const auto b = Clock::now();
+        benchmark::DoNotOptimize(plainLines(chats));
+        const auto c = Clock::now();
+        ratios.push_back(std::chrono::duration<double>(b - a).count() / std::chrono::duration<double>(c - b).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_RowPreviewsRatio)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // One set of row colours alone, for the cost of a change of palette or background.
 void BM_RowColoursOnce(benchmark::State& state)

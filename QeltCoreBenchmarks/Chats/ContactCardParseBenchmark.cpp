@@ -60,6 +60,7 @@ void contactCardParse(benchmark::State& state)
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bound"] = 3;
 }
 
 } // namespace

@@ -54,6 +54,7 @@ void vcardBookParse(benchmark::State& state)
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bound"] = 3;
     state.counters["bytes"] = double(book.size());
 }
 

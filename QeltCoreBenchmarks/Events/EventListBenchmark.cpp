@@ -2,7 +2,9 @@
 // same bytes (the records should cost at most twice it; also paired in each iteration,
 // three times over), and 10,000 "event:updated" into an events list whose fetch is held
 // against the same events reaching a subscriber that does nothing (at most twice; the
-// list fetches twice in all). Interleaved, so both meet the same machine load.
+// list fetches twice in all). Interleaved, so both meet the same machine load. The burst
+// into the list also times the no-op subscriber's burst right after it in each iteration:
+// its `ratio` is the median of those pairs (bound 2).
 
 #include "CommunityKit/RemoteListStore.h"
 #include "Events/FamilyEvent.h"
@@ -119,6 +121,11 @@ void BM_BurstIntoAHeldEventsList(benchmark::State& state)
     const std::vector<SocketEvent> events = burst();
     Source source;
     SocketEventRouter router(source);
+    SocketEventRouter bare(source);
+    QObject context;
+    qint64 seen = 0;
+    bare.subscribeCommunity(&context, [&seen](const SocketEvent&, const CommunityEvent&) { ++seen; });
+    std::vector<double> ratios;
     int fetches = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -138,9 +145,15 @@ void BM_BurstIntoAHeldEventsList(benchmark::State& state)
         store.refreshSoon();
         QCoreApplication::processEvents();
         state.ResumeTiming();
+        const auto a = std::chrono::steady_clock::now();
         for (const SocketEvent& event : events)
             router.route(event);
+        const auto b = std::chrono::steady_clock::now();
+        for (const SocketEvent& event : events)
+            bare.route(event);
+        const auto c = std::chrono::steady_clock::now();
         state.PauseTiming();
+        ratios.push_back(std::chrono::duration<double>(b - a).count() / std::chrono::duration<double>(c - b).count());
         *held = false;
         while (store.refresher().isRunning())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -149,6 +162,10 @@ void BM_BurstIntoAHeldEventsList(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["fetches"] = fetches;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bound"] = 2;
+    benchmark::DoNotOptimize(seen);
 }
 
 } // namespace

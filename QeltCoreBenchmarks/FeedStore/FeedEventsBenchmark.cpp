@@ -1,7 +1,8 @@
 // 10,000 "comment:new" events into a feed store of 500 posts, routed as the socket
 // delivers them, against the bare FeedComment::fromJSON of the same payloads (the
 // baseline; the store should cost at most three times it). Interleaved, so both
-// meet the same machine load.
+// meet the same machine load; BM_CommentEventsRatio times both back to back in each
+// iteration and reports the median of the per-iteration ratios (`ratio`, bound 3).
 
 #include "Api/FakeExchange.h"
 
@@ -19,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 namespace {
@@ -141,9 +144,39 @@ void BM_CommentEventsIntoFeedStore(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * eventCount);
 }
 
+void BM_CommentEventsRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    application();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<Fixture>();
+        if (fixture->store.posts().size() != std::size_t(postCount))
+            state.SkipWithError("the feed did not load");
+        state.ResumeTiming();
+        const auto a = Clock::now();
+        for (const SocketEvent& event : events())
+            fixture->router.route(event);
+        const auto b = Clock::now();
+        const Date now = Date::now();
+        for (const SocketEvent& event : events())
+            benchmark::DoNotOptimize(FeedComment::fromJSON(event.data[u"comment"], now));
+        const auto c = Clock::now();
+        ratios.push_back(std::chrono::duration<double>(b - a).count() / std::chrono::duration<double>(c - b).count());
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bound"] = 3;
+}
+
 } // namespace
 
 BENCHMARK(BM_CommentDecodeBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CommentEventsIntoFeedStore)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CommentDecodeBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CommentEventsIntoFeedStore)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CommentEventsRatio)->Unit(benchmark::kMillisecond)->Iterations(9);

@@ -80,6 +80,7 @@ void BM_JournalReconcileWriteAgainstAtomicWrite(benchmark::State& bench)
     bench.counters["atomicWriteUs"] = floorUs;
     bench.counters["journalStepUs"] = journalUs;
     bench.counters["ratio"] = ratio;
+    bench.counters["bound"] = 2;
 }
 BENCHMARK(BM_JournalReconcileWriteAgainstAtomicWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -214,6 +214,7 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
     bench.counters["ratio"] = passMs / std::max(floorMs, 0.001);
     bench.counters["plainChunksMs"] = median(chunked);
     bench.counters["ratioToPlainChunks"] = passMs / std::max(median(chunked), 0.001);
+    bench.counters["ratio_bound"] = 1.3;
     bench.counters["oneAtATimeMs"] = median(single);
     bench.counters["lowDelayPostsMs"] = median(bare);
     bench.counters["lowDelayPostsBehindMs"] = median(bareBehind);

@@ -77,6 +77,7 @@ void BM_StatusGroupsAgainstSortByDate(benchmark::State& state)
         ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(b, c)));
     }
     state.counters["ratio_vs_sort"] = median(ratios);
+    state.counters["bound"] = 3;
     state.counters["grouping_us"] = median(grouping) * 1e6;
     state.counters["sort_us"] = median(sorting) * 1e6;
 }

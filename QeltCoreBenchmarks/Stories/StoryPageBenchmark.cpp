@@ -77,6 +77,7 @@ void BM_StoryPageRatio(benchmark::State& state)
     state.counters["parse_us"] = 1000 * parse / n;
     state.counters["strict_us"] = 1000 * strict / n;
     state.counters["ratio"] = strict / parse;
+    state.counters["bound"] = 4;
     state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
 }
 BENCHMARK(BM_StoryPageRatio)->Unit(benchmark::kMicrosecond);

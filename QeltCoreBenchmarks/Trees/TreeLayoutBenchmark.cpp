@@ -146,6 +146,7 @@ void BM_FormalTreeLayout(benchmark::State& state)
     state.counters["layout_ms"] = layoutMs / double(state.iterations());
     state.counters["baseline_ms"] = bareMs / double(state.iterations());
     state.counters["ratio"] = layoutMs / bareMs; // bound: 3
+    state.counters["bound"] = 3;
 }
 BENCHMARK(BM_FormalTreeLayout)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -185,6 +186,7 @@ void BM_KinLayout(benchmark::State& state)
     state.counters["layout_ms"] = layoutMs / double(state.iterations());
     state.counters["baseline_ms"] = bareMs / double(state.iterations());
     state.counters["ratio"] = layoutMs / bareMs; // bound: 4
+    state.counters["bound"] = 4;
 }
 BENCHMARK(BM_KinLayout)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -207,6 +209,7 @@ void BM_KinTreeFromJSON(benchmark::State& state)
     state.counters["read_ms"] = readMs / double(state.iterations());
     state.counters["parse_ms"] = parseMs / double(state.iterations());
     state.counters["ratio"] = readMs / parseMs; // bound: 2
+    state.counters["bound"] = 2;
     state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_KinTreeFromJSON)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -237,6 +240,7 @@ void BM_KinSceneMake(benchmark::State& state)
     state.counters["scene_ms"] = sceneMs / double(state.iterations() * 20);
     state.counters["baseline_ms"] = bareMs / double(state.iterations() * 20);
     state.counters["ratio"] = sceneMs / bareMs; // bound: 2
+    state.counters["bound"] = 2;
 }
 BENCHMARK(BM_KinSceneMake)->Arg(5000)->Unit(benchmark::kMillisecond);
 

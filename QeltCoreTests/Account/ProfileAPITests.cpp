@@ -3,6 +3,8 @@
 #include "Account/ProfileAPI.h"
 #include "Account/ProfileStore.h"
 
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 
 using namespace qelt;
@@ -109,6 +111,14 @@ TEST_F(ProfileAPITest, UploadsTheAvatarAndHandsTheUserToTheSession)
     const QJsonObject sent = server->requests(QStringLiteral("/api/users/me/avatar")).last().toObject();
     EXPECT_TRUE(sent[u"headers"].toObject()[u"content-type"].toString().startsWith(
         QStringLiteral("multipart/form-data; boundary=")));
+    // The photo is there under its new address, as on the real server: "updated" holds.
+    QUrl address = server->baseURL();
+    address.setPath(*session.current->avatarUrl);
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(address)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(reply->readAll(), QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg \xFF\xD9", 25));
 
     server->force(QStringLiteral("/api/users/me/avatar"), answer(413, messageBody("Файл слишком большой")));
     EXPECT_EQ(runTask(profile.uploadAvatar(photo)), QStringLiteral("Не удалось загрузить фото: Файл слишком большой"));

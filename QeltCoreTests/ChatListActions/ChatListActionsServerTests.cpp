@@ -4,6 +4,7 @@
 #include "ActionFakes.h"
 #include "ChatListActions/ChatListActions.h"
 #include "ChatListActions/ChatsAPIListActions084.h"
+#include "SafetyStores/SafetyTexts.h"
 #include "ChatsApi/ChatsFixture.h"
 
 #include <QtCore/QJsonDocument>
@@ -173,11 +174,11 @@ TEST_F(ChatListActionsServer, BlockingAndUnblockingThePeerReachTheServersBlockLi
         return ids;
     };
 
-    EXPECT_EQ(runTask(a->setBlocked(chat, true)), who + ChatListActions::blockedSuffix);
+    EXPECT_EQ(runTask(a->setBlocked(chat, true)), SafetyTexts::blocked(who));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("u2")});
     EXPECT_TRUE(store.row(chat.id)->peerBlocked);
 
-    EXPECT_EQ(runTask(a->setBlocked(chat, false)), who + ChatListActions::unblockedSuffix);
+    EXPECT_EQ(runTask(a->setBlocked(chat, false)), SafetyTexts::unblocked(who));
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_FALSE(store.row(chat.id)->peerBlocked);
 }

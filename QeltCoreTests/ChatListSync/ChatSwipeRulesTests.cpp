@@ -166,7 +166,7 @@ TEST(ChatSwipeRules, Confirmations)
                            "напишут, чат вернётся.",
                            "Удалить"}));
     EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, direct),
-              (ChatConfirm{"Заблокировать Чат?",
+              (ChatConfirm{"Заблокировать пользователя «Чат»?",
                            "Этот человек не сможет писать вам и звонить. Ему об этом не сообщат. Разблокировать "
                            "можно здесь же или в «Данных контакта».",
                            "Заблокировать"}));
@@ -179,7 +179,7 @@ TEST(ChatSwipeRules, Confirmations)
     EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::clear, group)->text,
               u"Все сообщения этого чата пропадут у вас — на этом компьютере и на других ваших. У остальных "
               u"участников они останутся.");
-    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, group)->title, u"Заблокировать Дача?");
+    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, group)->title, u"Заблокировать пользователя «Дача»?");
 }
 
 TEST(ChatSwipeRules, SuccessTextsAndSplit)

@@ -116,8 +116,8 @@ TEST(SafetyTextsTest, NamesThePersonTrimmedOrStandsInForThem)
               QStringLiteral("Жалоба на сообщение"));
     EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>()), QStringLiteral("Заблокировать этого человека?"));
     EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>(QStringLiteral(" Анна "))),
-              QStringLiteral("Заблокировать Анна?"));
-    EXPECT_EQ(SafetyTexts::blockTitle(QStringLiteral(" Анна ")), QStringLiteral("Заблокировать  Анна ?"));
+              QStringLiteral("Заблокировать пользователя «Анна»?"));
+    EXPECT_EQ(SafetyTexts::blockTitle(QStringLiteral(" Анна ")), QStringLiteral("Заблокировать пользователя « Анна »?"));
     EXPECT_EQ(SafetyTexts::blockRow(true, std::nullopt), QStringLiteral("Разблокировать"));
     EXPECT_EQ(SafetyTexts::blockRow(false, QStringLiteral("Анна")), QStringLiteral("Заблокировать Анна"));
     EXPECT_EQ(SafetyTexts::blockedBarText(QStringLiteral("  ")), QStringLiteral("Вы заблокировали этого человека"));

@@ -1,10 +1,12 @@
 #include "StatusesStore/StatusesFixture.h"
 
 #include "Statuses/StatusTexts.h"
+#include "StatusesStore/StoryDevicePhoneBook114.h"
 #include "Stories/StoryContactSource114.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTimer>
 
@@ -384,6 +386,74 @@ TEST_F(StatusPublishTest, AStoryWhoseSignInEndsWhileItIsCreatedSaysItMayHaveBeen
               Result{StatusPublishResult::Failed{"Публикация могла пройти — обновите ленту."}});
     EXPECT_EQ(storyCreates(), 1);
     EXPECT_TRUE(store->items().empty());
+}
+
+} // namespace
+
+namespace {
+
+// No device has been the source yet: the publishing computer becomes it, then uploads.
+TEST_F(StatusPublishTest, AContactsStoryFromAComputerThatIsNotTheSourceMakesItTheSourceFirst)
+{
+    useStories(true);
+    const Result shown = publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts);
+    ASSERT_EQ(shown, Result{StatusPublishResult::Published{"Фото опубликовано"}});
+    EXPECT_EQ(posted(QStringLiteral("/api/statuses/stories/contacts/source")).size(), 1u);
+    EXPECT_FALSE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
+    EXPECT_EQ(storyCreates(), 1);
+    // Once the source, the next story only refreshes the snapshot.
+    EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("ещё"), Audience::contacts),
+              Result{StatusPublishResult::Published{"Фото опубликовано"}});
+    EXPECT_EQ(posted(QStringLiteral("/api/statuses/stories/contacts/source")).size(), 1u);
+}
+
+// Without the phone book's permission nothing is chosen nor sent, and the user is told why.
+TEST_F(StatusPublishTest, AContactsStoryWithoutThePhoneBooksPermissionChoosesNothing)
+{
+    useStories(true);
+    access = PhoneBookAccess::denied;
+    EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
+              Result{StatusPublishResult::Failed{"Не удалось выложить: Нет доступа к контактам устройства."}});
+    EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
+    EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
+    EXPECT_EQ(storyCreates(), 0);
+}
+
+} // namespace
+
+namespace {
+
+class NoPhoneBook final : public PhoneBook {
+public:
+    bool isConnected() const override { return false; }
+    QCoro::Task<PhoneBookAccess> requestAccess() override { co_return PhoneBookAccess::denied; }
+    QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList{QStringLiteral("+79990000000")}; }
+};
+
+// With no phone book connected the contact source still works: it matches no numbers and
+// uploads an empty, complete snapshot, so the story goes out to nobody else.
+TEST_F(StatusPublishTest, AContactsStoryWithNoPhoneBookConnectedGoesOutWithAnEmptySnapshot)
+{
+    useStories(false);
+    StoryContacts114 contacts = makeStoryContacts114(*client, *storiesAPI, std::make_shared<NoPhoneBook>());
+    store = std::make_unique<StatusesStore>(StatusesAPI(*client), nullptr, user, storiesAPI.get(), contacts.source.get(),
+                                            [this] { return now; });
+    store->setMedia(media);
+    server->clearRequests();
+    EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
+              Result{StatusPublishResult::Published{"Фото опубликовано"}});
+    // The match asked of no numbers: exactly {"schemaVersion":1,"phones":[]}.
+    const QJsonArray matches = server->requests(QStringLiteral("/api/statuses/stories/contacts/match"));
+    ASSERT_EQ(matches.size(), 1);
+    EXPECT_EQ(matches.first().toObject()["bodyLength"].toInt(),
+              QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"phones", QJsonArray()}}).toJson(QJsonDocument::Compact).size());
+    // The server now holds this computer's snapshot, complete.
+    const StoryContract114::ContactSource record = runTask(storiesAPI->contactSource(session()));
+    EXPECT_TRUE(record.isCurrentSource);
+    EXPECT_TRUE(record.available);
+    EXPECT_TRUE(record.complete);
+    EXPECT_EQ(storyCreates(), 1);
+    store.reset();
 }
 
 } // namespace

@@ -136,3 +136,43 @@ TEST(StoryDevicePhoneBookTest, TheDevicesErrorsPassUnchangedAndItsAnswerIsGrante
 
 } // namespace
 } // namespace qelt
+
+namespace qelt {
+namespace {
+
+class UnchosenBook final : public PhoneBook {
+public:
+    bool isConnected() const override { return connected; }
+    PhoneBookAccess currentAccess() const override { return connected ? access : PhoneBookAccess::denied; }
+    QCoro::Task<PhoneBookAccess> requestAccess() override { co_return currentAccess(); }
+    QCoro::Task<QStringList> phoneNumbers() override
+    {
+        ++reads;
+        co_return QStringList{QStringLiteral("+79001234567")};
+    }
+    bool connected = false;
+    PhoneBookAccess access = PhoneBookAccess::granted;
+    int reads = 0;
+};
+
+// No book connected is an empty book: matched as no numbers, so a contacts-only story
+// still goes out. A connected book that cannot be read stays refused: its contacts on
+// the server are not replaced by an empty list.
+TEST(StoryDevicePhoneBookTest, WithoutAConnectedBookItIsAnEmptyBookAndAnUnreadableOneStaysRefused)
+{
+    auto device = std::make_shared<UnchosenBook>();
+    StoryDevicePhoneBook114 book(device);
+    EXPECT_EQ(book.currentAccess(), PhoneBookAccess::granted);
+    EXPECT_EQ(runTask(book.phoneNumbers()), QStringList());
+    EXPECT_EQ(device->reads, 0);
+
+    device->connected = true;
+    device->access = PhoneBookAccess::denied;
+    EXPECT_EQ(book.currentAccess(), PhoneBookAccess::denied);
+    EXPECT_EQ(failureOf(book), FailureCase::permission);
+    device->access = PhoneBookAccess::granted;
+    EXPECT_EQ(runTask(book.phoneNumbers()), QStringList{QStringLiteral("+79001234567")});
+}
+
+} // namespace
+} // namespace qelt

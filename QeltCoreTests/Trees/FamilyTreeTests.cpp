@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -99,8 +100,8 @@ TEST(FormalTreeLayout, EdgeCaseTrees)
          {{person("a"), person("b"), person("c1"), person("c2")},
           {relation("parent", "a", "c1"), relation("parent", "b", "c1"), relation("parent", "a", "c2"),
            relation("parent", "b", "c2"), relation("spouse", "a", "b")}},
-         {{"a", {140, 60}}, {"b", {380, 60}}, {"c1", {60, 226}}, {"c2", {220, 226}}},
-         {572, 452}},
+         {{"a", {60, 60}}, {"b", {220, 60}}, {"c1", {60, 226}}, {"c2", {220, 226}}},
+         {412, 452}},
         {"mutual parents",
          {{person("a"), person("b")}, {relation("parent", "a", "b"), relation("parent", "b", "a")}},
          {{"a", {60, 392}}, {"b", {60, 226}}},
@@ -189,54 +190,159 @@ QHash<QString, QPointF> recursiveReference(const FamilyTree& tree)
     };
     for (const QString& id : order)
         gen(id);
-    double cursor = 0;
-    std::set<QString> placed;
-    QHash<QString, double> x;
-    std::function<double(const QString&)> place = [&](const QString& id) -> double {
-        if (placed.count(id))
-            return x.contains(id) ? x[id] : cursor;
-        placed.insert(id);
-        std::vector<QString> kids;
-        for (const QString& c : children[id])
-            if (!placed.count(c))
-                kids.push_back(c);
-        double pos;
-        if (!kids.empty()) {
-            std::vector<double> got;
-            for (const QString& c : kids)
-                got.push_back(place(c));
-            pos = (got.front() + got.back()) / 2;
-        } else {
-            pos = cursor;
-            cursor += 160;
-        }
-        x[id] = pos;
-        for (const QString& s : spouses[id])
-            if (!placed.count(s)) {
-                placed.insert(s);
-                x[s] = cursor;
-                cursor += 160;
+    // Married in without parents: the partner's row, and the children below it.
+    const auto parentless = [&](const QString& id) { return parents[id].empty(); };
+    std::function<bool(const QString&, const QString&, std::set<QString>&)> forebear =
+        [&](const QString& who, const QString& of, std::set<QString>& seen) {
+            for (const QString& parent : parents[of]) {
+                if (parent == who)
+                    return true;
+                if (seen.insert(parent).second && forebear(who, parent, seen))
+                    return true;
             }
-        return pos;
+            return false;
+        };
+    const auto rowOf = [&](const QString& id) { return memo.value(id, 0); };
+    std::set<QString> raised;
+    std::set<QString> everyoneNamed(order.begin(), order.end());
+    for (const TreeRelation& r : tree.relations)
+        if (r.type == u"parent" || r.type == u"spouse")
+            everyoneNamed.insert({r.fromId, r.toId});
+    const int everyone = int(everyoneNamed.size());
+    for (int pass = 0; pass <= everyone; ++pass) {
+        bool moved = false;
+        const auto beside = [&](const QString& inLaw, const QString& partner) {
+            std::set<QString> seen{partner};
+            if (parentless(inLaw) && memo.value(inLaw, -1) < memo.value(partner, -1) && !forebear(inLaw, partner, seen)) {
+                memo[inLaw] = memo.value(partner, -1);
+                raised.insert(inLaw);
+                moved = true;
+            }
+        };
+        for (const TreeRelation& r : tree.relations) {
+            if (r.type == u"spouse") {
+                beside(r.fromId, r.toId);
+                beside(r.toId, r.fromId);
+            } else if (r.type == u"parent" && raised.count(r.fromId)
+                       && memo.value(r.toId, -1) < memo.value(r.fromId, -1) + 1) {
+                memo[r.toId] = memo.value(r.fromId, -1) + 1;
+                raised.insert(r.toId);
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    const std::set<QString> persons(order.begin(), order.end());
+    // A subtree: where each of its people stands, the left edges per row, where its head stands.
+    struct Subtree {
+        QHash<QString, double> x;
+        std::map<qint64, std::pair<double, double>> rows;
+        double head = 0;
+    };
+    const auto add = [](Subtree& into, const Subtree& from, double by) {
+        for (auto it = from.x.cbegin(); it != from.x.cend(); ++it)
+            into.x.insert(it.key(), it.value() + by);
+        for (const auto& [row, span] : from.rows) {
+            auto [at, fresh] = into.rows.try_emplace(row, span.first + by, span.second + by);
+            if (!fresh)
+                at->second = {std::min(at->second.first, span.first + by), std::max(at->second.second, span.second + by)};
+        }
+    };
+    std::set<QString> placed;
+    std::function<Subtree(const QString&)> place = [&](const QString& id) {
+        placed.insert(id);
+        std::vector<QString> block{id};
+        for (size_t k = 0; k < block.size(); ++k)
+            for (const QString& s : spouses[block[k]])
+                if (persons.count(s) && !placed.count(s) && parentless(s)) {
+                    placed.insert(s);
+                    block.push_back(s);
+                }
+        std::vector<QString> kids;
+        for (const QString& member : block)
+            for (const QString& c : children[member])
+                if (persons.count(c) && !placed.count(c) && std::find(kids.begin(), kids.end(), c) == kids.end())
+                    kids.push_back(c);
+        Subtree tree;
+        bool any = false;
+        double first = 0, last = 0;
+        for (const QString& kid : kids) {
+            if (placed.count(kid))
+                continue;
+            const Subtree sub = place(kid);
+            double by = 0;
+            if (any) {
+                by = last + 160 - sub.head;
+                for (const auto& [row, span] : sub.rows)
+                    if (tree.rows.count(row))
+                        by = std::max(by, tree.rows[row].second + 160 - span.first);
+            }
+            add(tree, sub, by);
+            if (!any)
+                first = sub.head + by;
+            last = sub.head + by;
+            any = true;
+        }
+        double left = any ? (first + last) / 2 - double(block.size() - 1) * 80 : 0;
+        for (size_t k = 0; k < block.size(); ++k) {
+            const auto taken = tree.rows.find(rowOf(block[k]));
+            if (taken != tree.rows.end() && left + double(k) * 160 < taken->second.second + 160
+                && left + double(k) * 160 + 132 > taken->second.first)
+                left = taken->second.second + 160 - double(k) * 160;
+        }
+        for (size_t k = 0; k < block.size(); ++k) {
+            Subtree own;
+            own.x.insert(block[k], left + double(k) * 160);
+            own.rows[rowOf(block[k])] = {left + double(k) * 160, left + double(k) * 160};
+            add(tree, own, 0);
+        }
+        tree.head = left;
+        return tree;
+    };
+    std::set<QString> marriedIn;
+    std::function<void(const QString&)> marry = [&](const QString& id) {
+        for (const QString& s : spouses[id])
+            if (persons.count(s) && parentless(s) && marriedIn.insert(s).second)
+                marry(s);
     };
     for (const QString& id : order)
-        if (parents[id].empty())
-            place(id);
+        if (!parentless(id))
+            marry(id);
+    QHash<QString, double> x;
+    double right = 0;
+    bool anyFamily = false;
+    const auto plant = [&](const QString& root) {
+        const Subtree family = place(root);
+        double low = family.head, high = family.head;
+        for (const auto& [row, span] : family.rows) {
+            low = std::min(low, span.first);
+            high = std::max(high, span.second);
+        }
+        const double by = anyFamily ? right + 160 - low : -low;
+        for (auto it = family.x.cbegin(); it != family.x.cend(); ++it)
+            x.insert(it.key(), it.value() + by);
+        right = high + by;
+        anyFamily = true;
+    };
+    for (const QString& id : order)
+        if (!placed.count(id) && parentless(id) && !marriedIn.count(id))
+            plant(id);
     for (const QString& id : order)
         if (!placed.count(id))
-            place(id);
+            plant(id);
     // No card covers another in its row: from the left, in the persons' order, a card on the one
     // before it moves to the next column after it.
     std::vector<QString> byRow = order;
     std::stable_sort(byRow.begin(), byRow.end(), [&](const QString& a, const QString& b) {
-        return memo.value(a) != memo.value(b) ? memo.value(a) < memo.value(b) : x.value(a) < x.value(b);
+        return rowOf(a) != rowOf(b) ? rowOf(a) < rowOf(b) : x.value(a) < x.value(b);
     });
     for (size_t k = 1; k < byRow.size(); ++k)
-        if (memo.value(byRow[k]) == memo.value(byRow[k - 1]) && x.value(byRow[k]) < x.value(byRow[k - 1]) + 132)
+        if (rowOf(byRow[k]) == rowOf(byRow[k - 1]) && x.value(byRow[k]) < x.value(byRow[k - 1]) + 132)
             x[byRow[k]] = x.value(byRow[k - 1]) + 160;
     QHash<QString, QPointF> out;
     for (const QString& id : order)
-        out.insert(id, QPointF(x.value(id) + 60, double(memo.value(id)) * 166 + 60));
+        out.insert(id, QPointF(x.value(id) + 60, double(std::max<qint64>(0, rowOf(id))) * 166 + 60));
     return out;
 }
 
@@ -268,9 +374,33 @@ TEST(FormalTreeLayout, MatchesTheRecursiveRulesOnRandomTrees)
     }
 }
 
-// An in-law without parents sits in the first row, in a column of its own; the root centred
-// over its children came onto the same spot, and one card hid the other.
-TEST(FormalTreeLayout, AParentCentredOverItsChildrenCoversNoInLawOfItsRow)
+// The persons of each parent line whose path runs over a card other than its own two.
+std::vector<QString> linesOverCards(const FormalTreeLayout& layout)
+{
+    std::vector<QString> crossing;
+    for (const TreeRelation& r : layout.parentEdges) {
+        const auto line = layout.parentPolyline(r);
+        if (!line)
+            continue;
+        for (auto it = layout.nodes.cbegin(); it != layout.nodes.cend(); ++it) {
+            if (it.key() == r.fromId || it.key() == r.toId)
+                continue;
+            const QRectF card = it->rect();
+            for (size_t k = 0; k + 1 < line->size(); ++k) {
+                const QRectF segment = QRectF((*line)[k], (*line)[k + 1]).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+                if (segment.intersects(card))
+                    crossing.push_back(r.fromId + u'>' + r.toId + u'@' + it.key());
+            }
+        }
+    }
+    return crossing;
+}
+
+// The demo's family: grandparents, their sons with wives married in, the grandchildren with their
+// husbands and wives, the great-grandchildren. Each one married in stands in the partner's row
+// beside the partner, so that no one hangs from a bar of another generation and no line runs
+// over a card.
+TEST(FormalTreeLayout, OneMarriedInStandsBesideThePartnerAndNoLineRunsOverACard)
 {
     FamilyTree tree;
     for (const char* id : {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12"})
@@ -280,16 +410,48 @@ TEST(FormalTreeLayout, AParentCentredOverItsChildrenCoversNoInLawOfItsRow)
                               {"parent", "f3", "f6"}, {"parent", "f4", "f6"},  {"spouse", "f5", "f7"},
                               {"spouse", "f6", "f8"}, {"parent", "f5", "f9"},  {"parent", "f7", "f9"},
                               {"parent", "f6", "f10"}, {"parent", "f8", "f10"}, {"parent", "f1", "f11"},
-                              {"spouse", "f11", "f12"}};
+                              {"parent", "f2", "f11"}, {"spouse", "f11", "f12"}};
     for (const auto& l : links)
         tree.relations.push_back(relation(l[0], QString::fromLatin1(l[1]), QString::fromLatin1(l[2])));
     const FormalTreeLayout layout = FormalTreeLayout::compute(tree);
-    const QRectF root = layout.nodes.value(u"f1"_qs).rect(), inLaw = layout.nodes.value(u"f8"_qs).rect();
-    EXPECT_EQ(root.top(), inLaw.top());
-    EXPECT_FALSE(root.intersects(inLaw));
-    // The root stays centred over its children; the in-law moves.
-    const double children = (layout.nodes.value(u"f3"_qs).pos.x() + layout.nodes.value(u"f11"_qs).pos.x()) / 2;
-    EXPECT_EQ(layout.nodes.value(u"f1"_qs).pos.x(), children);
+    const auto row = [&](const char* id) { return int((layout.nodes.value(QString::fromLatin1(id)).pos.y() - 60) / 166); };
+    const auto x = [&](const char* id) { return layout.nodes.value(QString::fromLatin1(id)).pos.x(); };
+    struct Couple {
+        const char* partner;
+        const char* marriedIn;
+        int row;
+    };
+    for (const Couple& c : {Couple{"f1", "f2", 0}, Couple{"f3", "f4", 1}, Couple{"f11", "f12", 1},
+                            Couple{"f5", "f7", 2}, Couple{"f6", "f8", 2}}) {
+        SCOPED_TRACE(c.marriedIn);
+        EXPECT_EQ(row(c.partner), c.row);
+        EXPECT_EQ(row(c.marriedIn), c.row);
+        EXPECT_EQ(x(c.marriedIn) - x(c.partner), 160);
+    }
+    EXPECT_EQ(row("f9"), 3);
+    EXPECT_EQ(row("f10"), 3);
+    // Each couple centred over its children.
+    EXPECT_EQ((x("f5") + x("f7")) / 2, x("f9"));
+    EXPECT_EQ((x("f1") + x("f2")) / 2, (x("f3") + x("f11")) / 2);
+    EXPECT_EQ(linesOverCards(layout), std::vector<QString>{});
+    for (auto a = layout.nodes.cbegin(); a != layout.nodes.cend(); ++a)
+        for (auto b = std::next(a); b != layout.nodes.cend(); ++b)
+            EXPECT_FALSE(a->rect().intersects(b->rect())) << a.key().toStdString() << " " << b.key().toStdString();
+}
+
+// Two families in one tree stand apart; a parent married to its own child stays above it.
+TEST(FormalTreeLayout, SeparateFamiliesStandApartAndAParentStaysAboveItsChild)
+{
+    const FormalTreeLayout apart = FormalTreeLayout::compute(
+        {{person("a"), person("a1"), person("a2"), person("b"), person("b1")},
+         {relation("parent", "a", "a1"), relation("parent", "a", "a2"), relation("parent", "b", "b1")}});
+    EXPECT_EQ(apart.nodes.value(u"b"_qs).pos.x(), 380); // past a's children, not over them
+    EXPECT_EQ(apart.nodes.value(u"b1"_qs).pos.x(), 380);
+
+    const FormalTreeLayout odd = FormalTreeLayout::compute(
+        {{person("p"), person("c")}, {relation("parent", "p", "c"), relation("spouse", "p", "c")}});
+    EXPECT_EQ(odd.nodes.value(u"p"_qs).pos.y(), 60);
+    EXPECT_EQ(odd.nodes.value(u"c"_qs).pos.y(), 226);
 }
 
 TEST(FormalTreeLayout, DeepChainDoesNotExhaustTheStack)

@@ -8,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
@@ -35,7 +34,7 @@ protected:
                     QTimer timer;
                     timer.setSingleShot(true);
                     timer.start(holdMs);
-                    co_await qCoro(&timer, &QTimer::timeout);
+                    co_await qCoro(timer).waitForTimeout();
                 }
                 if (failing)
                     co_return std::nullopt;
@@ -210,6 +209,6 @@ TEST_F(CardCacheTest, InvalidatingDuringAFetchEndsItWithNothing)
     QTimer settle;
     settle.setSingleShot(true);
     settle.start(100);
-    runTask([](QTimer* t) -> QCoro::Task<void> { co_await qCoro(t, &QTimer::timeout); }(&settle));
+    runTask([](QTimer* t) -> QCoro::Task<void> { co_await qCoro(*t).waitForTimeout(); }(&settle));
     EXPECT_FALSE(cache->entries().contains(link(1).videoID));
 }

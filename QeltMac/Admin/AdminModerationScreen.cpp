@@ -28,7 +28,7 @@ namespace qelt {
 
 namespace {
 
-constexpr int kPad = 14;
+constexpr int kPad = AdminHoverCard::padding;
 constexpr int kInset = 8;
 constexpr int kButtonHeight = 30;
 constexpr int kMaxColumn = 680;
@@ -227,17 +227,8 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->restore();
         return;
     }
-    const bool hover = option.state & QStyle::State_MouseOver;
     const QRectF box(kInset + 0.5, kInset + 0.5, r.width() - 2 * kInset - 1, card.height - 2 * kInset - 1);
-    p->setPen(QPen(hover ? colors.inputBorder : colors.divider, 1));
-    p->setBrush(hover ? colors.hover : colors.card);
-    p->drawRoundedRect(box, 12, 12);
-    if (RowKeys::showsFocus(option)) {
-        // The card the keys answer.
-        p->setPen(QPen(colors.primary, 1.5));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 12, 12);
-    }
+    AdminHoverCard::paint(*p, box, option.state & QStyle::State_MouseOver, RowKeys::showsFocus(option), colors);
 
     const int left = kInset + kPad;
     const int inner = r.width() - 2 * kInset - 2 * kPad;

@@ -1,6 +1,11 @@
 #include "Admin/AdminPanelScreen.h"
 
 #include "Admin/AdminStorageScreen.h"
+#include "Account/ProfileTexts.h"
+#include "Account/UserCardTexts.h"
+#include "Appearance/Palette.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/RowKeys.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "ViewKit/IconButton.h"
 #include "PaneNavigation/PaneScaffold.h"
@@ -11,8 +16,10 @@
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
@@ -54,13 +61,20 @@ bool AdminUsersModel::isBusy(int row) const
     return u && m_store.busyUsers().contains(u->id);
 }
 
+bool AdminUsersModel::isMe(int row) const
+{
+    const AdminUser* u = user(row);
+    const std::optional<QString> me = m_me ? m_me() : std::nullopt;
+    return u && me && *me == u->id;
+}
+
 QVariant AdminUsersModel::data(const QModelIndex& index, int role) const
 {
     const AdminUser* u = user(index.row());
     if (!u)
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        const QString name = u->name().isEmpty() ? u'@' + u->login.value_or(QString()) : u->name();
+        const QString name = AdminUserRow::displayName(*u);
         return role == Qt::DisplayRole ? name
                                        : name + QStringLiteral(", ") + u->subtitle()
                                              + (u->isAdmin ? QStringLiteral(", ") + AdminTexts::adminBadge : QString());
@@ -68,11 +82,70 @@ QVariant AdminUsersModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
+// --- row ---
+
+std::vector<std::optional<AdminUserRow::Action>> AdminUserRow::items(bool isMe)
+{
+    std::vector<std::optional<Action>> items;
+    if (!isMe)
+        items.push_back(Action::write);
+    items.push_back(Action::profile);
+    items.push_back(std::nullopt);
+    items.push_back(Action::toggleAdmin);
+    items.push_back(Action::toggleActive);
+    return items;
+}
+
+QString AdminUserRow::title(Action action, const AdminUser& user)
+{
+    switch (action) {
+    case Action::toggleAdmin: return user.adminActionTitle();
+    case Action::toggleActive: return user.activeActionTitle();
+    case Action::write: return UserCardTexts::write;
+    case Action::profile: return ProfileTexts::title;
+    }
+    return {};
+}
+
+QString AdminUserRow::displayName(const AdminUser& user)
+{
+    const QString name = user.name();
+    return name.isEmpty() ? u'@' + user.login.value_or(QString()) : name;
+}
+
+QRect AdminUserRow::actionsRect(const QRect& row)
+{
+    return QRect(row.right() + 1 - AdminUserDelegate::inset - actionsSide, row.center().y() - actionsSide / 2 + 1,
+                 actionsSide, actionsSide);
+}
+
 // --- delegate ---
+
+AdminUserDelegate::AdminUserDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+int AdminUserDelegate::rowHeight()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const int lines = QFontMetrics(theme.styleFont(KitTextStyle::body, QFont::DemiBold)).height()
+        + QFontMetrics(theme.styleFont(KitTextStyle::footnote)).height() + 1;
+    return std::max(minRowHeight, std::max(lines, 2 * AdminUserRow::avatarRadius) + 12);
+}
+
+bool AdminUserDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !AdminUserRow::actionsRect(option.rect).contains(mouse->position().toPoint()))
+        return false;
+    Q_EMIT actionsPressed(index.row());
+    return true;
+}
 
 QSize AdminUserDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return {option.rect.width(), rowHeight};
+    return {option.rect.width(), rowHeight()};
 }
 
 void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -84,51 +157,73 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const ViewTheme& theme = ViewTheme::current();
     const KitColors& colors = theme.colors();
     const QRect r = option.rect;
+    const bool hover = option.state & QStyle::State_MouseOver;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    if (option.state & QStyle::State_MouseOver)
+    // The hover reaches the list's edges, past the row's content.
+    if (hover)
         p->fillRect(r, colors.hover);
-    // The initial's disc, dimmed for a blocked account.
+    if (index.row() > 0)
+        p->fillRect(QRectF(r.left() + inset + 44, r.top(), r.width() - 2 * inset - 44, 0.5), colors.divider);
+    const int left = r.left() + inset;
+    const double side = 2 * AdminUserRow::avatarRadius;
     p->setOpacity(user->isActive ? 1.0 : 0.5);
-    p->setPen(Qt::NoPen);
-    p->setBrush(withOpacity(colors.primary, 0.2));
-    const QRectF disc(r.left() + 12, r.center().y() - 16 + 0.5, 32, 32);
-    p->drawEllipse(disc);
-    p->setPen(colors.primary);
-    p->setFont(theme.styleFont(KitTextStyle::headline));
-    p->drawText(disc, Qt::AlignCenter, user->initial());
+    UserAvatarInput avatar;
+    avatar.url = user->avatarUrl;
+    avatar.firstName = user->firstName;
+    avatar.lastName = user->lastName;
+    avatar.radius = AdminUserRow::avatarRadius;
+    avatar.colorUserID = user->id;
+    m_pictures.paintAvatar(*p, QRectF(left, r.center().y() + 1 - side / 2, side, side), avatar,
+                           QStringLiteral("admin:") + user->id);
     p->setOpacity(1.0);
-    const int x = r.left() + 56;
-    int right = r.right() - 12;
+    const QRect actions = AdminUserRow::actionsRect(r);
     if (model->isBusy(index.row())) {
         p->setPen(QPen(colors.textSecondary, 2));
-        p->drawArc(QRectF(right - 14, r.center().y() - 7, 14, 14), 0, 270 * 16);
-        right -= 22;
+        p->drawArc(QRectF(actions.center().x() - 7, actions.center().y() - 7, 14, 14), 0, 270 * 16);
+    } else {
+        p->setOpacity(hover ? 1.0 : 0.35);
+        const double icon = KitIcons::boxFor(16);
+        m_pictures.paintIcon(*p, QStringLiteral("ellipsis.circle"),
+                             QRectF(actions.center().x() + 0.5 - icon / 2, actions.center().y() + 0.5 - icon / 2, icon,
+                                    icon),
+                             withOpacity(colors.text, 0.85));
+        p->setOpacity(1.0);
     }
+    const int x = left + int(side) + 12;
+    int right = actions.left() - 6;
     if (user->isAdmin) {
         const QFont caption = theme.styleFont(KitTextStyle::caption);
-        const int w = QFontMetrics(caption).horizontalAdvance(AdminTexts::adminBadge) + 16;
-        const QRectF badge(right - w, r.center().y() - 10, w, 20);
+        const QFontMetrics metrics(caption);
+        const int w = metrics.horizontalAdvance(AdminTexts::adminBadge) + 16;
+        const int h = metrics.height() + 6;
+        const QRectF badge(right - w, r.center().y() + 1 - h / 2.0, w, h);
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(colors.primary, 0.15));
         p->drawRoundedRect(badge, 8, 8);
-        p->setPen(colors.primary);
+        p->setPen(colors.text);
         p->setFont(caption);
         p->drawText(badge, Qt::AlignCenter, AdminTexts::adminBadge);
-        right -= w + 8;
+        right = int(badge.left()) - 6;
     }
     const QFont name = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
+    const QFont footnote = theme.styleFont(KitTextStyle::footnote);
+    const int nameHeight = QFontMetrics(name).height();
+    const int subHeight = QFontMetrics(footnote).height();
+    const int top = r.center().y() + 1 - (nameHeight + 1 + subHeight) / 2;
+    const int room = std::max(0, right - x);
     p->setFont(name);
     p->setPen(colors.text);
-    const QRect nameBox(x, r.top() + 5, right - x, r.height() / 2 - 3);
-    p->drawText(nameBox, Qt::AlignLeft | Qt::AlignBottom,
-                QFontMetrics(name).elidedText(index.data().toString(), Qt::ElideRight, nameBox.width()));
-    p->setFont(theme.styleFont(KitTextStyle::footnote));
-    p->setPen(withOpacity(user->isActive ? colors.text : colors.danger, 0.75));
-    p->drawText(QRect(x, r.center().y() + 2, right - x, r.height() / 2 - 4), Qt::AlignLeft | Qt::AlignTop,
-                user->subtitle());
-    if (index.row() > 0)
-        p->fillRect(QRectF(r.left() + 56, r.top(), r.width() - 56, 0.5), colors.divider);
+    p->drawText(QRect(x, top, room, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(name).elidedText(AdminUserRow::displayName(*user), Qt::ElideRight, room));
+    p->setFont(footnote);
+    const Palette& palette = colors.palette;
+    p->setPen(user->isActive ? withOpacity(colors.text, 0.75)
+                             : kitColor(Palette::readable(palette.danger, palette.card, 4.5)));
+    p->drawText(QRect(x, top + nameHeight + 1, room, subHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(footnote).elidedText(user->subtitle(), Qt::ElideRight, room));
+    if (RowKeys::showsFocus(option))
+        RowKeys::paintFocus(*p, QRectF(r).adjusted(1, 1, -1, -1), 6);
     p->restore();
 }
 
@@ -141,7 +236,7 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, PaneNaviga
 
 AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links links, PaneNavigator* navigator,
                                    QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links))
+    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("adminPanel"));
     auto* page = new HubPage(760);
@@ -192,24 +287,36 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
     m_search = new QLineEdit(people->card());
     m_search->setObjectName(QStringLiteral("adminSearch"));
     m_search->setPlaceholderText(QStringLiteral("Поиск по имени или логину"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setClearButtonEnabled(true);
     people->addRow(m_search);
     m_users = new QListView(people->card());
     m_users->setObjectName(QStringLiteral("adminUsers"));
+    m_users->setAccessibleName(AdminTexts::users);
     m_users->setFrameShape(QFrame::NoFrame);
     m_users->setUniformItemSizes(true);
     m_users->setSelectionMode(QAbstractItemView::NoSelection);
     m_users->setMouseTracking(true);
-    m_users->setMinimumHeight(AdminUserDelegate::rowHeight * 6);
+    m_users->setMinimumHeight(AdminUserDelegate::rowHeight() * 6);
     m_users->setContextMenuPolicy(Qt::CustomContextMenu);
     m_model = new AdminUsersModel(*m_store, this);
+    m_model->setMe(m_links.me);
     m_users->setModel(m_model);
-    m_users->setItemDelegate(new AdminUserDelegate(this));
+    auto* delegate = new AdminUserDelegate(this);
+    m_users->setItemDelegate(delegate);
+    connect(&delegate->pictures(), &RowPictures::photoArrived, m_users->viewport(), qOverload<>(&QWidget::update));
     people->addRow(m_users);
     page->addBlock(people);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* actions = new QWidget;
+    auto* actionsRow = new QHBoxLayout(actions);
+    actionsRow->setContentsMargins(0, 0, 0, 0);
+    actionsRow->setSpacing(4);
+    m_refresh = AdminRefreshButton::make(this, [store = m_store]() { return store->load(); });
+    m_refresh->setObjectName(QStringLiteral("adminRefresh"));
+    actionsRow->addWidget(m_refresh);
     // The server's storage and its cleanup, a page of their own over the same store.
     IconButton* storage = nullptr;
     if (navigator) {
@@ -221,8 +328,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
                                                     AdminTexts::storageTitle);
                                  });
         storage->setObjectName(QStringLiteral("openStorage"));
+        actionsRow->addWidget(storage);
     }
-    layout->addWidget(new PaneScaffold(navigator, AdminTexts::title, std::nullopt, storage, page, this));
+    layout->addWidget(new PaneScaffold(navigator, AdminTexts::title, std::nullopt, actions, page, this));
     m_toast = new Toast(this);
 
     connect(m_store.get(), &AdminStore::heritageChanged, this, &AdminPanelScreen::refreshHeritage);
@@ -237,8 +345,10 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
         m_searchTimer->start();
     });
     connect(m_searchTimer, &QTimer::timeout, this, [store = m_store] { store->loadUsers(); });
-    connect(m_users, &QListView::clicked, this, [this](const QModelIndex& index) {
-        showMenu(index, m_users->visualRect(index).bottomLeft());
+    // The "⋯" button opens the row's menu under it; the rest of the row takes the context menu.
+    connect(delegate, &AdminUserDelegate::actionsPressed, this, [this](int row) {
+        const QModelIndex index = m_model->index(row);
+        showMenu(index, AdminUserRow::actionsRect(m_users->visualRect(index)).bottomLeft());
     });
     connect(m_users, &QListView::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(m_users->indexAt(at), at); });
@@ -347,17 +457,78 @@ void AdminPanelScreen::refreshStats()
     }
 }
 
+std::unique_ptr<QMenu> AdminPanelScreen::rowMenu(int row)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const AdminUser* user = m_model->user(row);
+    if (!user || m_model->isBusy(row))
+        return menu;
+    const AdminUser account = *user;
+    for (const std::optional<AdminUserRow::Action>& item : AdminUserRow::items(m_model->isMe(row))) {
+        if (!item) {
+            menu->addSeparator();
+            continue;
+        }
+        menu->addAction(AdminUserRow::title(*item, account), this, [this, account, action = *item] {
+            act(account, action);
+        });
+    }
+    return menu;
+}
+
 void AdminPanelScreen::showMenu(const QModelIndex& index, const QPoint& at)
 {
-    const AdminUser* user = m_model->user(index.row());
-    if (!user || m_model->isBusy(index.row()))
+    std::unique_ptr<QMenu> menu = rowMenu(index.row());
+    if (menu->isEmpty())
         return;
-    const AdminUser account = *user;
-    auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(account.adminActionTitle(), this, [this, account] { confirm(account, true); });
-    menu->addAction(account.activeActionTitle(), this, [this, account] { confirm(account, false); });
-    menu->popup(m_users->viewport()->mapToGlobal(at));
+    menu.release()->popup(m_users->viewport()->mapToGlobal(at));
+}
+
+void AdminPanelScreen::act(const AdminUser& user, AdminUserRow::Action action)
+{
+    switch (action) {
+    case AdminUserRow::Action::toggleAdmin:
+        // Granting needs no question; taking away does.
+        if (user.isAdmin)
+            confirm(user, true);
+        else
+            toggle(user, true);
+        return;
+    case AdminUserRow::Action::toggleActive:
+        if (user.isActive)
+            confirm(user, false);
+        else
+            toggle(user, false);
+        return;
+    case AdminUserRow::Action::write:
+        [](QPointer<AdminPanelScreen> self, AdminPeopleLinks links, QString id, QString title,
+           QPointer<PaneNavigator> nav) -> QCoro::Task<void> {
+            auto opening = openAdminDirectChat(std::move(links), std::move(id), std::move(title), std::move(nav));
+            const std::optional<QString> failure = co_await std::move(opening);
+            if (self && failure)
+                self->m_toast->setMessage(*failure);
+        }(this, m_links.people, user.id, user.name(), m_navigator);
+        return;
+    case AdminUserRow::Action::profile:
+        if (m_links.people.openUserCard && m_links.people.openUserCard(user.id, m_navigator))
+            m_toast->setMessage(std::nullopt);
+        else
+            m_toast->setMessage(QStringLiteral("Экран в разработке"));
+        return;
+    }
+}
+
+void AdminPanelScreen::toggle(const AdminUser& user, bool admin)
+{
+    [](QPointer<AdminPanelScreen> self, std::shared_ptr<AdminStore> store, AdminUser user,
+       bool admin) -> QCoro::Task<void> {
+        // The task made first: a temporary awaited inside the condition is destroyed twice.
+        auto toggling = admin ? store->toggleAdmin(std::move(user)) : store->toggleActive(std::move(user));
+        const std::optional<QString> failure = co_await std::move(toggling);
+        if (self && failure)
+            self->m_toast->setMessage(*failure);
+    }(this, m_store, user, admin);
 }
 
 void AdminPanelScreen::confirm(const AdminUser& user, bool admin)
@@ -382,13 +553,7 @@ void AdminPanelScreen::confirm(const AdminUser& user, bool admin)
         m_dialog.clear();
         if (box->clickedButton() != yes)
             return;
-        [](QPointer<AdminPanelScreen> self, std::shared_ptr<AdminStore> store, AdminUser user,
-           bool admin) -> QCoro::Task<void> {
-            const std::optional<QString> failure =
-                co_await (admin ? store->toggleAdmin(std::move(user)) : store->toggleActive(std::move(user)));
-            if (self && failure)
-                self->m_toast->setMessage(*failure);
-        }(this, m_store, user, admin);
+        toggle(user, admin);
     });
     m_dialog = box;
     box->open();

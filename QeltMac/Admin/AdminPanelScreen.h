@@ -1,9 +1,12 @@
 #pragma once
 // "Админ-панель": the server's figures and its accounts, searched by name or login, each
-// with a menu to grant or remove the administrator's rights and to block or unblock,
-// asked for first. The accounts are one painted list.
+// with a menu (its "⋯" button and its context menu) to write to the person, open the
+// person's card, grant or remove the administrator's rights and block or unblock; taking
+// rights away and blocking are asked first. The accounts are one painted list.
 
+#include "Admin/AdminShared.h"
 #include "SafetyStores/AdminConsole.h"
+#include "ViewKit/RowPictures.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
@@ -20,13 +23,29 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPushButton;
 class QTimer;
 
 namespace qelt {
 
+class IconButton;
 class PaneNavigator;
 class Toast;
+
+// What an account's row offers, in its menus' order.
+struct AdminUserRow {
+    enum class Action { toggleAdmin, toggleActive, write, profile };
+    static constexpr int avatarRadius = 16;
+    static constexpr int actionsSide = 30;
+    // The menu's entries, none standing for the divider: no "Написать" on one's own row.
+    static std::vector<std::optional<Action>> items(bool isMe);
+    static QString title(Action action, const AdminUser& user);
+    // The name line: the full name, or "@" and the login without one.
+    static QString displayName(const AdminUser& user);
+    // Where the "⋯" button sits in a row's rectangle.
+    static QRect actionsRect(const QRect& row);
+};
 
 class AdminUsersModel final : public QAbstractListModel {
     Q_OBJECT
@@ -36,18 +55,35 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     const AdminUser* user(int row) const;
     bool isBusy(int row) const;
+    // The signed-in administrator's own account: its row has no "Написать".
+    bool isMe(int row) const;
+    void setMe(std::function<std::optional<QString>()> me) { m_me = std::move(me); }
 
 private:
     AdminStore& m_store;
+    std::function<std::optional<QString>()> m_me;
 };
 
 class AdminUserDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int rowHeight = 48;
-    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int minRowHeight = 44;
+    // The list stands in by this much; the hover's fill reaches out over it.
+    static constexpr int inset = 12;
+    explicit AdminUserDelegate(QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    static int rowHeight();
+    RowPictures& pictures() { return m_pictures; }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+Q_SIGNALS:
+    // A click on the row's "⋯" button.
+    void actionsPressed(int row);
+
+private:
+    RowPictures m_pictures;
 };
 
 class AdminPanelScreen final : public QWidget {
@@ -61,6 +97,9 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QWidget* over, int maxSide)> pickImage;
         // The prepared file is removed once its upload has ended.
         std::function<void(QString path)> removeFile;
+        // The signed-in user's id; none while nobody is.
+        std::function<std::optional<QString>()> me;
+        AdminPeopleLinks people;
     };
     static constexpr int heritageMaxSide = 2000;
 
@@ -79,6 +118,11 @@ public:
     QTimer* searchTimer() const { return m_searchTimer; }
     // Asks before a toggle of the row's account.
     void confirm(const AdminUser& user, bool admin);
+    // What a row's menu item does: a toggle that takes away asks first, the others run at once.
+    void act(const AdminUser& user, AdminUserRow::Action action);
+    // The row's menu; empty while its account is busy.
+    std::unique_ptr<QMenu> rowMenu(int row);
+    IconButton* refreshButton() const { return m_refresh; }
     QPushButton* heritageButton() const { return m_heritageButton; }
     QLabel* heritagePicture() const { return m_heritagePicture; }
     // The upload button: the picture chosen, prepared, uploaded and its file removed.
@@ -91,9 +135,12 @@ private:
     void refreshStats();
     void refreshHeritage();
     void showMenu(const QModelIndex& index, const QPoint& at);
+    void toggle(const AdminUser& user, bool admin);
 
     std::shared_ptr<AdminStore> m_store;
     Links m_links;
+    QPointer<PaneNavigator> m_navigator;
+    IconButton* m_refresh = nullptr;
     QLabel* m_heritagePicture = nullptr;
     QPushButton* m_heritageButton = nullptr;
     std::optional<QString> m_heritageShown;

@@ -41,7 +41,7 @@ namespace qelt {
 
 namespace {
 
-constexpr int kPad = 14;
+constexpr int kPad = AdminHoverCard::padding;
 constexpr int kGap = 10;
 constexpr int kButtonHeight = 30;
 
@@ -415,14 +415,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setRenderHint(QPainter::Antialiasing);
     p->translate(r.topLeft());
     const QRectF box(8.5, 8.5, r.width() - 17, card.height - 17);
-    PaintCache::drawRoundedBox(*p, box, 12, (option.state & QStyle::State_MouseOver) ? colors.hover : colors.card,
-                               QPen(colors.divider, 1));
-    if (RowKeys::showsFocus(option)) {
-        // The card the keys answer.
-        p->setPen(QPen(colors.primary, 1.5));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 12, 12);
-    }
+    AdminHoverCard::paint(*p, box, option.state & QStyle::State_MouseOver, RowKeys::showsFocus(option), colors);
 
     const int inner = r.width() - 2 * kPad - 16;
     int y = 8 + kPad;

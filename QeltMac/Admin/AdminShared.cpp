@@ -1,7 +1,12 @@
 #include "Admin/AdminShared.h"
 
+#include "CommunityKit/CommunityText.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "Support/Error.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/RowKeys.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetrics>
@@ -34,6 +39,53 @@ IconButton* AdminRefreshButton::make(QWidget* page, std::function<QCoro::Task<vo
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, page, press);
     return refresh;
+}
+
+QColor AdminHoverCard::fill(bool hover, const KitColors& colors)
+{
+    return hover ? colors.hover : colors.card;
+}
+
+QColor AdminHoverCard::border(bool hover, const KitColors& colors)
+{
+    return hover ? colors.inputBorder : colors.divider;
+}
+
+void AdminHoverCard::paint(QPainter& p, const QRectF& box, bool hover, bool focused, const KitColors& colors)
+{
+    // Corners kept per look: the plates of a long list cost a stretch each, not an antialiased fill.
+    PaintCache::drawRoundedBox(p, box, radius, fill(hover, colors), QPen(border(hover, colors), 1));
+    if (focused) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colors.primary, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+        p.restore();
+    }
+}
+
+QCoro::Task<std::optional<QString>> openAdminDirectChat(AdminPeopleLinks links, QString userId, QString title,
+                                                        QPointer<PaneNavigator> nav)
+{
+    if (!links.openDirect)
+        co_return QStringLiteral("Экран в разработке");
+    std::optional<ChatRoute> route;
+    try {
+        auto opening = links.openDirect(userId, title);
+        route = co_await std::move(opening);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (CommunityText::isCancellation(failure))
+            co_return std::nullopt;
+        co_return CommunityText::error(failure);
+    }
+    // The pane goes first, so that the chat is what the user sees.
+    if (nav && nav->close())
+        nav->close()();
+    if (links.openChat)
+        links.openChat(*route);
+    co_return std::nullopt;
 }
 
 namespace {

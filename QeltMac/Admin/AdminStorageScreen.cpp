@@ -170,7 +170,7 @@ void AdminStorageScreen::refreshDisk()
     if (!report->uploadDir.isEmpty())
         lines << report->uploadDir;
     for (const DirUsage& dir : report->dirs) {
-        QString line = (dir.dir.isEmpty() ? QStringLiteral("—") : dir.dir) + QStringLiteral(" · ")
+        QString line = (dir.dir.isEmpty() ? QStringLiteral("—") : AdminTexts::folder(dir.dir)) + QStringLiteral(" · ")
             + AdminTexts::files(dir.files, dir.bytes);
         if (dir.isProtected)
             line += QStringLiteral(" · ") + AdminTexts::storageProtected;

@@ -531,8 +531,8 @@ void AppRoot::buildMenus()
                                                   [displaySleep](bool awake) { displaySleep->setInhibited(awake); });
     m_screenAwake->followViewer(&m_mediaViewer->state());
     m_screenAwake->followShell(&window);
-    // Started by the share program to import what was shared: no window takes the
-    // desktop's focus; the tray brings it up (buildShell shows it when there is no tray).
+    // Started by the share program to import what was shared: no window, the job needs
+    // none; the tray, or the next launch from the desktop, brings it up.
     // Started with the desktop session, the program waits in the tray; with no tray to
     // wait in, the window shows as at any start.
     const bool waitsInTray = QApplication::arguments().contains(XdgAutostartLoginItem::hiddenFlag)

@@ -1,5 +1,6 @@
 #include "App/AppRoot.h"
 
+#include "Shell/AppNames.h"
 #include "Shell/FontsAhead.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/SingleInstance.h"
@@ -43,10 +44,8 @@ int main(int argc, char** argv)
     // Our debug lines (the facts of a start that are no faults among them) show only
     // when asked for: QT_LOGGING_RULES comes after these rules and wins.
     QLoggingCategory::setFilterRules(QStringLiteral("ru.soluvan.qelt.*.debug=false"));
-    QApplication::setApplicationName(QStringLiteral("Qelt"));
-    QApplication::setOrganizationName(QStringLiteral("Qelt"));
     // The launcher matches the windows, the badge and the "vamo" links to qelt.desktop.
-    QApplication::setDesktopFileName(QStringLiteral("qelt"));
+    qelt::AppNames::apply(QStringLiteral("qelt"));
     QApplication::setApplicationVersion(QStringLiteral(QELT_APP_VERSION));
     // Qt's own panels and buttons speak the interface's Russian.
     qelt::installQtTranslations(app);

@@ -109,6 +109,7 @@ void MacCallDevices::refresh()
 {
     // None when the call media cannot be had: nothing to list.
     CallMediaDevices* devices = m_media->devices();
+    m_listed = devices != nullptr;
     m_inputs = devices ? listed(devices->audioInputs()) : QList<Device>();
     m_outputs = devices ? listed(devices->audioOutputs()) : QList<Device>();
     listCameras();

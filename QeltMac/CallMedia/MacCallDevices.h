@@ -35,6 +35,9 @@ public:
     const QList<Device>& inputs() const { return m_inputs; }
     const QList<Device>& outputs() const { return m_outputs; }
     const QList<Device>& cameras() const { return m_cameras; }
+    // Whether the last refresh could ask the system (the call media was there): only then
+    // does an empty list mean the computer has none.
+    bool systemListed() const { return m_listed; }
     // Empty: the system's default.
     const QString& inputId() const { return m_inputId; }
     const QString& outputId() const { return m_outputId; }
@@ -73,6 +76,7 @@ private:
     QString m_inputId, m_outputId;
     std::optional<QString> m_cameraId;
     bool m_listening = false;
+    bool m_listed = false;
 };
 
 } // namespace qelt

@@ -84,6 +84,7 @@ void MacCallDeviceChoices::setInputId(const QString& id) { m_devices.setInputId(
 void MacCallDeviceChoices::setOutputId(const QString& id) { m_devices.setOutputId(id); }
 void MacCallDeviceChoices::setCameraId(const std::optional<QString>& id) { m_devices.setCameraId(id); }
 void MacCallDeviceChoices::refresh() { m_devices.refresh(); }
+bool MacCallDeviceChoices::listed() const { return m_devices.systemListed(); }
 
 CallDevicesView::CallDevicesView(CallDeviceChoices* devices, bool showsCamera, QWidget* parent)
     : QWidget(parent), m_devices(devices)

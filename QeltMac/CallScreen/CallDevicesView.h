@@ -37,6 +37,8 @@ public:
     virtual void setOutputId(const QString& id) = 0;
     virtual void setCameraId(const std::optional<QString>& id) = 0;
     virtual void refresh() = 0;
+    // Whether the last refresh could ask the system: only then is an empty list "none".
+    virtual bool listed() const { return false; }
 
 Q_SIGNALS:
     void changed();
@@ -60,6 +62,7 @@ public:
     void setOutputId(const QString& id) override;
     void setCameraId(const std::optional<QString>& id) override;
     void refresh() override;
+    bool listed() const override;
 
 private:
     MacCallDevices& m_devices;

@@ -1,5 +1,7 @@
 #include "CallViews/InviteScreen.h"
 
+#include <QtCore/QPointer>
+
 #include "CallMedia/CallScreenState.h"
 #include "CallScreen/CallColors.h"
 #include "CallViews/InviteScreenModel.h"
@@ -405,9 +407,12 @@ void InviteScreen::showEvent(QShowEvent* event)
 
 void InviteScreen::closeEvent(QCloseEvent* event)
 {
-    // The owner takes the sheet down once the model has finished.
-    event->ignore();
+    // The model closes, and the window goes at once: a refused close kept the program from
+    // quitting. The owner still takes the sheet down once the model has finished.
+    QPointer<InviteScreen> self(this);
     m_model->close();
+    if (self)
+        event->accept();
 }
 
 bool InviteScreen::eventFilter(QObject* watched, QEvent* event)

@@ -183,6 +183,8 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
         m_links.onNamesChanged(this, [this] { project(); });
     if (m_links.onWake)
         m_links.onWake(this, [this] { dayChanged(); });
+    if (m_links.onCallRecorded)
+        m_links.onCallRecorded(this, [this] { SharedTask::run(m_store->refresh()); });
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &CallsLogView::restyle);
 
     m_midnight.setSingleShot(true);

@@ -54,6 +54,8 @@ struct CallsLogLinks {
     std::function<QMetaObject::Connection(QObject* context, std::function<void()>)> onNamesChanged;
     // The computer woke: the time stamps may be of another day.
     std::function<QMetaObject::Connection(QObject* context, std::function<void()>)> onWake;
+    // A call ended and its record reached one of the user's chats: the history has it now.
+    std::function<QMetaObject::Connection(QObject* context, std::function<void()>)> onCallRecorded;
     // The technical records; none offers no button.
     CallLog* log = nullptr;
     std::function<Date()> now;

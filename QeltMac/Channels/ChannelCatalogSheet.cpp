@@ -20,6 +20,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(qelt::VamoChannel)
 
 namespace qelt {
@@ -53,8 +55,10 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const
     }
     const VamoChannel& channel = m_channels[std::size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return channel.name;
+    case Qt::DisplayRole: return channel.name;
+    case Qt::AccessibleTextRole:
+        return channel.subscribed ? channel.name + QStringLiteral(", ") + ChannelRowDelegate::subscribedText.toLower()
+                                  : channel.name;
     case channelRole: return QVariant::fromValue(channel);
     case stampRole: return m_stamps[std::size_t(index.row())];
     default: return {};
@@ -185,7 +189,10 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int timeWidth = m_fonts.captionMetrics.horizontalAdvance(time);
     const int right = row.right() - 4;
     const int textLeft = avatar.right() + 12;
-    const int textRight = right - std::max(timeWidth, 36) - 4;
+    const int subscribedWidth = channel.subscribed ? m_fonts.captionMetrics.horizontalAdvance(subscribedText) : 0;
+    // The marks share the second line with "Вы подписаны".
+    const int marksWidth = subscribedWidth ? subscribedWidth + (channel.pinned ? 16 : 0) + (channel.muted ? 16 : 0) : 0;
+    const int textRight = right - std::max({timeWidth, marksWidth, 36}) - 4;
     const int nameHeight = m_fonts.nameMetrics.height();
     const int previewHeight = m_fonts.previewMetrics.height();
     const int top = row.center().y() - (nameHeight + previewHeight) / 2;
@@ -203,6 +210,13 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                             texts.timeText);
     int markRight = right;
     const int markTop = top + nameHeight + 2;
+    // The catalog mixes the user's channels with the others: the user's say so.
+    if (channel.subscribed) {
+        painter->setPen(colors.primary);
+        painter->drawText(QRect(markRight - subscribedWidth, markTop, subscribedWidth, m_fonts.captionMetrics.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, subscribedText);
+        markRight -= subscribedWidth + 6;
+    }
     if (channel.pinned) {
         m_pictures.paintIcon(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
         markRight -= 16;

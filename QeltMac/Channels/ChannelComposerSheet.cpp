@@ -6,6 +6,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -91,14 +92,41 @@ void ChannelComposerSheet::pickMedia()
 
 void ChannelComposerSheet::follow()
 {
+    // The rows are plain labels, sending nothing: gone at once, never counted twice.
     while (QLayoutItem* item = m_items->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
+        delete item->widget();
         delete item;
     }
+    QPointer<ChannelComposerSheet> self(this);
     for (const ChannelMedia& item : m_pane.draftMedia) {
-        m_items->addWidget(kitLabel(item.kind == QLatin1String("video") ? QStringLiteral("Видео") : QStringLiteral("Фото"),
-                                    KitTextStyle::caption, std::nullopt, ViewTheme::current().colors().textSecondary, this));
+        auto* row = new QWidget(this);
+        row->setObjectName(QStringLiteral("draftItem"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        const QString kind = item.kind == QLatin1String("video") ? QStringLiteral("Видео") : QStringLiteral("Фото");
+        // The item's picture, so the author sees what is attached; the word alone until it comes.
+        const QImage picture = m_pane.draftPicture(item, this, [self] {
+            if (self)
+                self->follow();
+        });
+        if (!picture.isNull()) {
+            auto* thumb = new QLabel(row);
+            thumb->setObjectName(QStringLiteral("draftThumbnail"));
+            thumb->setFixedSize(kThumbnail, kThumbnail);
+            const qreal dpr = devicePixelRatioF();
+            QImage cover = picture.scaled(QSize(kThumbnail, kThumbnail) * dpr, Qt::KeepAspectRatioByExpanding,
+                                          Qt::SmoothTransformation);
+            cover = cover.copy((cover.width() - int(kThumbnail * dpr)) / 2, (cover.height() - int(kThumbnail * dpr)) / 2,
+                               int(kThumbnail * dpr), int(kThumbnail * dpr));
+            cover.setDevicePixelRatio(dpr);
+            thumb->setPixmap(QPixmap::fromImage(cover));
+            thumb->setAccessibleName(kind);
+            line->addWidget(thumb);
+        }
+        line->addWidget(kitLabel(kind, KitTextStyle::caption, std::nullopt, ViewTheme::current().colors().textSecondary, row));
+        line->addStretch();
+        m_items->addWidget(row);
     }
     const bool uploading = m_pane.uploading();
     m_busy->setVisible(uploading);

@@ -1,7 +1,7 @@
 #pragma once
-// "Новая публикация": the text, one line per attached item, the busy bar while picked
-// files are prepared and uploaded, "Фото или видео", "Отмена" (the draft stays with the
-// pane) and "Опубликовать". The draft and the upload belong to the pane.
+// "Новая публикация": the text, one line per attached item (its picture and kind), the
+// busy bar while picked files are prepared and uploaded, "Фото или видео", "Отмена" (the
+// draft stays with the pane) and "Опубликовать". The draft and the upload belong to the pane.
 
 #include <QtWidgets/QDialog>
 
@@ -18,6 +18,8 @@ class ChannelPane;
 class ChannelComposerSheet final : public QDialog {
     Q_OBJECT
 public:
+    // The side of an attached item's picture.
+    static constexpr int kThumbnail = 56;
     static inline const QString fileFilter =
         QStringLiteral("Фото и видео (*.jpg *.jpeg *.png *.heic *.webp *.gif *.mp4 *.mov *.m4v *.webm)");
 

@@ -19,6 +19,7 @@
 #include "Media/VideoProcessor.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/SharedTask.h"
+#include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -47,7 +48,7 @@ const QString networkText = QStringLiteral("Ошибка сети. Провер�
 
 QString subscribersText(qint64 count)
 {
-    return QStringLiteral("Канал · ") + QString::number(count) + QStringLiteral(" подписчиков");
+    return QStringLiteral("Канал · ") + RussianPlural::count(count, RussianPlural::subscribers);
 }
 
 // A prepared file removed on every way out of one upload step.
@@ -417,7 +418,7 @@ void ChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (FeedReaction reaction : allCases<FeedReaction>)
+    for (FeedReaction reaction : FeedReactions::allCases)
         menu->addAction(emoji(reaction), this, [this, postId, reaction] { react(postId, reaction); });
     menu->popup(globalPos);
 }
@@ -549,6 +550,19 @@ QStringList ChannelPane::pickFiles(QWidget* parent)
                                          ChannelComposerSheet::fileFilter);
 }
 
+QImage ChannelPane::draftPicture(const ChannelMedia& item, QObject* context, std::function<void()> arrived) const
+{
+    // A video is shown by its preview only; a photo by its preview, else itself.
+    const std::optional<QString> reference = item.thumbUrl ? item.thumbUrl : item.isVideo() ? std::nullopt
+                                                                                           : std::optional(item.url);
+    if (!reference || !m_context.pictures)
+        return {};
+    const std::optional<QUrl> url = ChannelMediaURL::resolve(*reference);
+    if (!url)
+        return {};
+    return m_context.pictures->picture(*url, context, std::move(arrived));
+}
+
 void ChannelPane::setUploading(bool uploading)
 {
     m_uploading = uploading;
@@ -649,6 +663,9 @@ QCoro::Task<bool> ChannelPane::publishDraft()
         Q_EMIT draftChanged();
         if (m_composer)
             m_composer->accept();
+        // The author sees what was just published, wherever the list was.
+        followPosts();
+        m_posts->scrollToLatest();
     }
     co_return done;
 }

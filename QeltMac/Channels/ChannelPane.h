@@ -106,6 +106,9 @@ public:
     QString draftText;
     std::vector<ChannelMedia> draftMedia;
     bool uploading() const { return m_uploading; }
+    // The picture of a draft item (a photo, or a video's preview), null while it loads or
+    // when there is none; `arrived` runs once it came.
+    QImage draftPicture(const ChannelMedia& item, QObject* context, std::function<void()> arrived) const;
     // Prepares and uploads picked files in order, appending to the draft.
     QCoro::Task<void> uploadPicked(QStringList files);
     QCoro::Task<bool> publishDraft();

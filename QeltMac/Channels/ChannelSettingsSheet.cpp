@@ -5,6 +5,7 @@
 #include "Support/AwaitOnWorker.h"
 #include "Support/SerialQueue.h"
 #include "Support/SharedTask.h"
+#include "Text/RussianPlural.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -251,7 +252,7 @@ void ChannelSettingsSheet::follow()
     m_name->setText(channel ? channel->name : QStringLiteral("Канал"));
     m_slug->setText(QStringLiteral("@") + (channel ? channel->slug : QString()));
     m_description->setText(channel ? channel->description : QString());
-    m_subscribers->setText(QString::number(channel ? channel->subscribers : 0) + QStringLiteral(" подписчиков"));
+    m_subscribers->setText(RussianPlural::count(channel ? channel->subscribers : 0, RussianPlural::subscribers));
     m_subscribe->setVisible(channel && !channel->owner());
     m_subscribe->setText(channel && channel->subscribed ? QStringLiteral("Покинуть канал") : QStringLiteral("Подписаться"));
     m_subscribe->setEnabled(!busy);

@@ -34,6 +34,7 @@ public:
                          QWidget* parent = nullptr, SavePath savePath = {}, Confirm confirm = {});
     ~ChannelSettingsSheet() override;
 
+    QLabel* subscribersLabel() const { return m_subscribers; }
     QPushButton* subscribeButton() const { return m_subscribe; }
     QPushButton* muteButton() const { return m_mute; }
     QWidget* ownerBlock() const { return m_owner; }

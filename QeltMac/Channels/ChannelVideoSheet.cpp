@@ -1,7 +1,6 @@
 #include "Channels/ChannelVideoSheet.h"
 
 #include "Media/ChannelMediaLoader.h"
-#include "Support/SharedTask.h"
 #include "VideoKit/LocalVideoPlayer.h"
 #include "VideoKit/MediaPlayer.h"
 #include "ViewKit/SheetParts.h"
@@ -58,16 +57,17 @@ void ChannelVideoSheet::load()
     // Read once: a call that starts or ends later leaves the sound as it was.
     m_muted = m_callInProgress && m_callInProgress();
     QPointer<ChannelVideoSheet> self(this);
-    std::shared_ptr<bool> open = m_open;
     ChannelMediaLoader* loader = &m_loader;
     const QUrl url = m_remoteURL;
-    startDetached([self, open, loader, url]() -> QCoro::Task<void> {
+    // The sheet's close ends the download; the loader is asked before the first await only.
+    m_tasks.start([self, loader, url](CancelToken cancel) -> QCoro::Task<void> {
         std::shared_ptr<ChannelMediaFile> file;
         try {
-            file = co_await loader->loadVideo(url);
+            auto loading = loader->loadVideo(url, cancel);
+            file = co_await std::move(loading);
         } catch (...) {
         }
-        if (!self || !*open) {
+        if (cancel.isCancelled() || !self) {
             // The sheet went meanwhile: the copy goes with the last holder, now.
             if (file)
                 file->removeFile();
@@ -87,7 +87,7 @@ void ChannelVideoSheet::load()
 
 void ChannelVideoSheet::release()
 {
-    *m_open = false;
+    m_tasks.end();
     if (m_player)
         m_player->release();
     if (m_lease) {

@@ -4,6 +4,8 @@
 // muted when a call is on at the opening. Closing the sheet removes the copy, also one
 // that arrives after the sheet closed.
 
+#include "Api/TaskOwner.h"
+
 #include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
 
@@ -46,9 +48,9 @@ private:
     QLabel* m_error = nullptr;
     LocalVideoPlayer* m_player = nullptr;
     std::shared_ptr<ChannelMediaFile> m_lease;
-    std::shared_ptr<bool> m_open = std::make_shared<bool>(true);
     bool m_started = false;
     bool m_muted = false;
+    TaskOwner m_tasks;
 };
 
 } // namespace qelt

@@ -1,5 +1,7 @@
 #include "ChatInfo/ChatPickerSheet.h"
 
+#include <QtCore/QPointer>
+
 #include "ChatInfo/InfoRows.h"
 #include "ChatListSync/ChatFilter.h"
 #include "ChatListSync/ChatsTabLayout.h"
@@ -208,8 +210,12 @@ void ChatPickerSheet::reject()
 
 void ChatPickerSheet::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // The close control answers nothing, and the window goes whatever the presenter does
+    // with that: a refused close kept the program from quitting.
+    QPointer<ChatPickerSheet> self(this);
     reject();
+    if (self)
+        event->accept();
 }
 
 } // namespace qelt

@@ -1,5 +1,7 @@
 #include "ChatInfo/ImagePreviewSheet.h"
 
+#include <QtCore/QPointer>
+
 #include "Api/AppConfig.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/UserAvatar.h"
@@ -112,8 +114,12 @@ void ImagePreviewSheet::reject()
 
 void ImagePreviewSheet::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // The close control answers nothing, and the window goes whatever the presenter does
+    // with that: a refused close kept the program from quitting.
+    QPointer<ImagePreviewSheet> self(this);
     reject();
+    if (self)
+        event->accept();
 }
 
 } // namespace qelt

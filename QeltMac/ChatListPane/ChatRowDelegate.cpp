@@ -240,9 +240,9 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return {option.rect.width(), ChatRowMetrics::rowHeight(ViewTheme::current().textScale())};
 }
 
-QString ChatRowDelegate::stampText(const ChatSummary& chat) const
+QString ChatRowDelegate::stampText(const std::optional<Date>& at) const
 {
-    if (!chat.lastAt)
+    if (!at)
         return {};
     // A stamp depends on the day of "now" only: kept until the next local midnight.
     const Date now = m_context.now();
@@ -252,10 +252,10 @@ QString ChatRowDelegate::stampText(const ChatSummary& chat) const
         m_drawnRows.clear();
         m_stampsUntil = now.milliseconds() + ChatListRules::msUntilNextMidnight(now, m_context.zone);
     }
-    const qint64 key = chat.lastAt->microsecondsSinceEpoch;
+    const qint64 key = at->microsecondsSinceEpoch;
     auto found = m_stamps.constFind(key);
     if (found == m_stamps.constEnd())
-        found = m_stamps.insert(key, HumanDate::chatListStamp(*chat.lastAt, now, m_context.zone));
+        found = m_stamps.insert(key, HumanDate::chatListStamp(*at, now, m_context.zone));
     return *found;
 }
 
@@ -274,7 +274,11 @@ QString ChatRowDelegate::accessibleText(const ChatListRow& row) const
 {
     switch (row.kind) {
     case ChatListRow::Kind::archive: return ChatListRules::archiveAccessibleText(row.archivedCount, row.archivedUnread);
-    case ChatListRow::Kind::channel: return row.channel.name + QStringLiteral(", ") + row.channel.preview();
+    case ChatListRow::Kind::channel: {
+        const QString stamp = stampText(row.channel.activity());
+        return row.channel.name + QStringLiteral(", ") + row.channel.preview()
+            + (stamp.isEmpty() ? QString() : QStringLiteral(", ") + stamp);
+    }
     case ChatListRow::Kind::chat: break;
     }
     const ChatSummary& chat = row.chat;
@@ -1255,7 +1259,18 @@ void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListCha
     const double top = inner.center().y() - (l.nameHeight + 3 + l.lineHeight) / 2;
     const double lineCenter = top + l.nameHeight + 3 + l.lineHeight / 2;
     const double marksLeft = paintMarks(p, right, lineCenter, false, channel.muted, channel.pinned, std::nullopt, false);
-    drawElided(p, l.name, colors.text, channel.name, left, top + l.nameAscent, std::max(0.0, right - left));
+    // The last post's time (else the creation's) as a chat's: the name gives way to it.
+    double nameRight = right;
+    const QString stamp = stampText(channel.activity());
+    if (!stamp.isEmpty()) {
+        const QFontMetricsF metrics(l.stamp);
+        const double width = metrics.horizontalAdvance(stamp);
+        p.setFont(l.stamp);
+        p.setPen(l.meta);
+        p.drawText(QPointF(right - width, top + l.nameAscent), stamp);
+        nameRight = right - width - 6;
+    }
+    drawElided(p, l.name, colors.text, channel.name, left, top + l.nameAscent, std::max(0.0, nameRight - left));
     drawElided(p, l.line, l.meta, channel.preview(), left, top + l.nameHeight + 3 + l.lineAscent,
                std::max(0.0, marksLeft - left));
 }

@@ -113,7 +113,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // What a row shows now, for tests and screen readers.
-    QString stampText(const ChatSummary& chat) const;
+    QString stampText(const ChatSummary& chat) const { return stampText(chat.lastAt); }
+    QString stampText(const std::optional<Date>& at) const;
     QString accessibleText(const ChatListRow& row) const;
     bool isSelected(const ChatListRow& row) const;
 

@@ -195,8 +195,12 @@ void AddMembersSheet::reject()
 
 void AddMembersSheet::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // The close control answers nothing, and the window goes whatever the presenter does
+    // with that: a refused close kept the program from quitting.
+    QPointer<AddMembersSheet> self(this);
     reject();
+    if (self)
+        event->accept();
 }
 
 } // namespace qelt

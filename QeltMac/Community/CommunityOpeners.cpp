@@ -139,4 +139,29 @@ void openPollArchive(const CommunityViewContext& context, PaneNavigator* navigat
                     PollsText::archiveTitle);
 }
 
+std::function<QWidget*(PaneNavigator&)> proposalEventForm(const CommunityViewContext& context,
+                                                          std::optional<QString> text,
+                                                          std::optional<QString> familyId)
+{
+    if (!context.isLive())
+        return [](PaneNavigator&) { return unavailable(); };
+    auto store = shared(context.community->eventsStore(familyId));
+    QPointer<MyFamiliesStore> families(&context.community->myFamilies());
+    const EventDraft draft = CommunityServices::eventDraft(std::move(text), std::move(familyId), Date::now());
+    return [store, families, draft](PaneNavigator& nav) -> QWidget* {
+        return new CreateEventView(store, families, draft, &nav);
+    };
+}
+
+std::function<QWidget*(PaneNavigator&)> proposalPollForm(const CommunityViewContext& context,
+                                                         std::optional<QString> text,
+                                                         std::optional<QString> familyId)
+{
+    if (!context.isLive())
+        return [](PaneNavigator&) { return unavailable(); };
+    auto store = shared(context.community->pollsStore(std::move(familyId)));
+    const PollDraft draft = CommunityServices::pollDraft(std::move(text));
+    return [store, draft](PaneNavigator& nav) -> QWidget* { return new CreatePollView(store, draft, &nav); };
+}
+
 } // namespace qelt::CommunityPages

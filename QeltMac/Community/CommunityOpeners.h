@@ -47,6 +47,16 @@ void openCreatePollForm(const CommunityViewContext& context, std::shared_ptr<Pol
                         PaneNavigator* navigator);
 void openPollArchive(const CommunityViewContext& context, PaneNavigator* navigator);
 
+// A proposals chat's message turned into an event or a poll: the create form over a new
+// store of the chat's family (none: the user's own), its name or question the message's
+// text, as the root of a sheet's stack, whose close the form's success runs.
+std::function<QWidget*(PaneNavigator&)> proposalEventForm(const CommunityViewContext& context,
+                                                          std::optional<QString> text,
+                                                          std::optional<QString> familyId);
+std::function<QWidget*(PaneNavigator&)> proposalPollForm(const CommunityViewContext& context,
+                                                         std::optional<QString> text,
+                                                         std::optional<QString> familyId);
+
 } // namespace CommunityPages
 
 } // namespace qelt

@@ -404,8 +404,7 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsStore> store, QPointer<My
                                                  toQt(std::max(m_draft.startsAt, low)), done, this);
         picker->setAttribute(Qt::WA_DeleteOnClose);
         *shown = picker;
-        picker->move(pick->mapToGlobal(pick->rect().bottomLeft()));
-        picker->open();
+        picker->openBelow(pick);
     });
 
     m_familyBox = new QFrame(form);

@@ -289,8 +289,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsStore> store, PollDraft draf
                                                  this);
         picker->setAttribute(Qt::WA_DeleteOnClose);
         *shown = picker;
-        picker->move(pick->mapToGlobal(pick->rect().bottomLeft()));
-        picker->open();
+        picker->openBelow(pick);
     });
     column->addWidget(deadlineRow);
     setDeadline(m_draft.closesAt);

@@ -18,6 +18,19 @@ namespace qelt {
 namespace {
 constexpr int fileChosen = 2;
 constexpr int davChosen = 3;
+
+// Opens the dialog and waits for its answer. Deleted after the answer, not on close: the
+// answer resumes this question on a later turn of the event loop, and a dialog deleted by
+// then would drop that resumption with it.
+QCoro::Task<int> answerOf(QPointer<QDialog> dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    co_return answer;
+}
 }
 
 ContactSourceDialog::ContactSourceDialog(QWidget* parent) : QDialog(parent)
@@ -53,16 +66,14 @@ ContactSourceDialog::ContactSourceDialog(QWidget* parent) : QDialog(parent)
 QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* window)
 {
     QPointer<ContactSourceDialog> dialog = new ContactSourceDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    auto asking = answerOf(dialog.data());
+    const int answer = co_await std::move(asking);
     if (answer == davChosen) {
         QPointer<CardDavSourceDialog> form = new CardDavSourceDialog(window);
-        form->setAttribute(Qt::WA_DeleteOnClose);
         form->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-        form->open();
-        const int filled = co_await qCoro(form.data(), &QDialog::finished);
+        auto filling = answerOf(form.data());
+        const int filled = co_await std::move(filling);
         if (!form || filled != QDialog::Accepted)
             co_return std::nullopt;
         co_return form->source();
@@ -72,8 +83,8 @@ QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* wi
     QPointer<QFileDialog> panel = makeOpenPanel(window, fileText, FileFolder::documents);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(fileFilter);
-    panel->open();
-    const int result = co_await qCoro(panel.data(), &QFileDialog::finished);
+    auto picking = answerOf(panel.data());
+    const int result = co_await std::move(picking);
     if (!panel || result != QDialog::Accepted || panel->selectedFiles().isEmpty())
         co_return std::nullopt;
     PhoneBookSource source;

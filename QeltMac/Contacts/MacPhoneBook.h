@@ -86,6 +86,7 @@ public:
     QCoro::Task<bool> askAgain();
 
     PhoneBookAccess currentAccess() const override;
+    bool isConnected() const override { return m_source.kind != PhoneBookSource::Kind::none; }
     QCoro::Task<std::vector<PhoneBookEntry>> entries() override;
     QCoro::Task<PhoneBookAccess> requestAccess() override;
     QCoro::Task<QStringList> phoneNumbers() override;

@@ -30,6 +30,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qelt {
 
 std::optional<QString> soonLabel(const EventDayCounts& counts)
@@ -103,10 +105,38 @@ std::optional<QString> HubItemButton::badgeText() const
     return ChatsBadge::hubLabel(m_item.unread);
 }
 
+namespace {
+
+constexpr int hubTitleInset = 2;
+
+QFont hubTitleFont() { return ViewTheme::current().sizeFont(11); }
+QFont hubBadgeFont() { return ViewTheme::current().sizeFont(10, QFont::DemiBold); }
+
+QRectF hubCircle(int width) { return QRectF((width - 36) / 2.0, 2 + HubItemButton::kBadgeRise, 36, 36); }
+
+} // namespace
+
 QSize HubItemButton::sizeHint() const
 {
-    const QFontMetrics metrics(ViewTheme::current().sizeFont(11));
-    return {kWidth, 2 + 36 + 4 + metrics.height() + 2};
+    const QFontMetrics metrics(hubTitleFont());
+    const int title = metrics.horizontalAdvance(m_item.title) + 2 * hubTitleInset + 2;
+    return {std::clamp(title, kWidth, kMaxWidth), 2 + kBadgeRise + 36 + 4 + metrics.height() + 2};
+}
+
+QRectF HubItemButton::badgeRect() const
+{
+    const auto badge = badgeText();
+    if (!badge)
+        return {};
+    const QRectF circle = hubCircle(width());
+    const QSizeF size = CountBadge::sizeFor(*badge, hubBadgeFont());
+    // Its top right 7 right of and 3 above the circle's.
+    return {circle.right() + 7 - size.width(), circle.top() - kBadgeRise, size.width(), size.height()};
+}
+
+QString HubItemButton::shownTitle() const
+{
+    return QFontMetricsF(hubTitleFont()).elidedText(m_item.title, Qt::ElideRight, width() - 2 * hubTitleInset);
 }
 
 void HubItemButton::enterEvent(QEnterEvent*)
@@ -126,7 +156,7 @@ void HubItemButton::paintEvent(QPaintEvent*)
     const KitColors& colors = ViewTheme::current().colors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle((width() - 36) / 2.0, 2, 36, 36);
+    const QRectF circle = hubCircle(width());
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(colors.primary, circleOpacity()));
     painter.drawEllipse(circle);
@@ -134,10 +164,9 @@ void HubItemButton::paintEvent(QPaintEvent*)
     KitIcons::paint(painter, hubSymbol(m_item.icon),
                     QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon), colors.text);
     if (const auto badge = badgeText()) {
-        QFont font = ViewTheme::current().sizeFont(10, QFont::DemiBold);
-        const QSizeF size = CountBadge::sizeFor(*badge, font);
-        const QRectF rect(circle.right() + 7 - size.width() / 2, circle.top() - 3 - size.height() / 2 + 4, size.width(),
-                          size.height());
+        const QFont font = hubBadgeFont();
+        const QRectF rect = badgeRect();
+        const QSizeF size = rect.size();
         painter.setBrush(colors.primary);
         painter.drawRoundedRect(rect, size.height() / 2, size.height() / 2);
         painter.setFont(font);
@@ -159,12 +188,12 @@ void HubItemButton::paintEvent(QPaintEvent*)
         painter.setPen(colors.onAccent);
         painter.drawText(rect, Qt::AlignCenter, *m_soon);
     }
-    const QFont titleFont = ViewTheme::current().sizeFont(11);
+    const QFont titleFont = hubTitleFont();
     painter.setFont(titleFont);
     painter.setPen(colors.text);
     const QFontMetricsF metrics(titleFont);
     painter.drawText(QRectF(0, circle.bottom() + 4, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                     metrics.elidedText(m_item.title, Qt::ElideRight, width() - 2));
+                     shownTitle());
     if (hasFocus()) {
         painter.setPen(QPen(colors.primary, 1.5));
         painter.setBrush(Qt::NoBrush);
@@ -186,6 +215,8 @@ FamilyHubStrip::FamilyHubStrip(std::shared_ptr<FamiliesContext> context, QString
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setAccessibleName(FamiliesText::hubTitle);
+    // Its buttons take the Tab; the strip itself, without scroll bars, is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     m_row = new QWidget;
     m_row->setAutoFillBackground(false);
     m_layout = new QHBoxLayout(m_row);

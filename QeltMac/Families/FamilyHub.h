@@ -39,7 +39,10 @@ QString hubSymbol(FamilyHubItem::Icon icon);
 class HubItemButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 76;
+    // The design's column; a title the font makes wider widens it up to kMaxWidth.
+    static constexpr int kWidth = 76, kMaxWidth = 120;
+    // The badge sits over the circle's top-right corner, 3 above it, inside the button.
+    static constexpr int kBadgeRise = 3;
     explicit HubItemButton(FamilyHubItem item, QWidget* parent = nullptr);
     const FamilyHubItem& item() const { return m_item; }
     void setItem(FamilyHubItem item);
@@ -50,6 +53,10 @@ public:
     // The circle's fill opacity now.
     double circleOpacity() const { return m_hover ? 0.25 : 0.15; }
     QSize sizeHint() const override;
+    // Where the unread badge is painted; empty without one.
+    QRectF badgeRect() const;
+    // The title as painted: whole unless it is wider than kMaxWidth allows.
+    QString shownTitle() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

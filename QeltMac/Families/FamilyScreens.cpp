@@ -20,6 +20,7 @@
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SymbolMark.h"
 #include "FamilySettingsView/ImagePick.h"
+#include "Account/SettingsTexts.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -51,6 +52,8 @@ QScrollArea* centredColumn(QWidget* content, int maxWidth, int padding)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel scrolls it and Tab brings a control into view; as a Tab stop it said nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(padding, padding, padding, padding);
@@ -558,19 +561,23 @@ void FamilyModerationView::rebuild()
         m_decisions.insert(id, decisions);
         return decisions;
     };
+    // A card's lines wrap: a long name or login never pushes the card past the pane.
+    const auto line = [](const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color) {
+        QLabel* label = plainLabel(text, style, weight, color);
+        label->setWordWrap(true);
+        return label;
+    };
     const auto& joins = store->joinRequests();
     fill(m_joins, bool(joins), joins && joins->isEmpty(), store->joinError(), FamiliesText::noJoinRequests,
          [&](QVBoxLayout* layout) {
              for (const JoinRequest& request : *joins) {
                  auto* card = new FamilyCard;
-                 card->content()->addWidget(plainLabel(request.applicantName(), KitTextStyle::body, QFont::Bold, colors.text));
+                 card->content()->addWidget(line(request.applicantName(), KitTextStyle::body, QFont::Bold, colors.text));
                  card->content()->addWidget(
-                     plainLabel(request.loginText(), KitTextStyle::subheadline, std::nullopt, colors.textSecondary));
+                     line(request.loginText(), KitTextStyle::subheadline, std::nullopt, colors.textSecondary));
                  if (const auto message = request.visibleMessage()) {
                      card->content()->addSpacing(6);
-                     QLabel* text = plainLabel(*message, KitTextStyle::body, std::nullopt, colors.text);
-                     text->setWordWrap(true);
-                     card->content()->addWidget(text);
+                     card->content()->addWidget(line(*message, KitTextStyle::body, std::nullopt, colors.text));
                  }
                  card->content()->addSpacing(12);
                  card->content()->addWidget(buttons(0, request.id));
@@ -584,11 +591,11 @@ void FamilyModerationView::rebuild()
              for (const TreeChangeRequest& request : *tree) {
                  auto* card = new FamilyCard;
                  card->content()->setSpacing(4);
-                 card->content()->addWidget(plainLabel(request.kindLabel(), KitTextStyle::body, QFont::Bold, colors.text));
+                 card->content()->addWidget(line(request.kindLabel(), KitTextStyle::body, QFont::Bold, colors.text));
                  if (const QString summary = request.payloadSummary(); !summary.isEmpty())
-                     card->content()->addWidget(plainLabel(summary, KitTextStyle::body, std::nullopt, colors.text));
+                     card->content()->addWidget(line(summary, KitTextStyle::body, std::nullopt, colors.text));
                  card->content()->addWidget(
-                     plainLabel(request.authorText(), KitTextStyle::footnote, std::nullopt, colors.textSecondary));
+                     line(request.authorText(), KitTextStyle::footnote, std::nullopt, colors.textSecondary));
                  card->content()->addSpacing(4);
                  card->content()->addWidget(buttons(1, request.id));
                  card->setAccessibleName(request.kindLabel());
@@ -644,6 +651,8 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailStore> store, std
             },
             TreeText::settingsTitle(name));
     });
+    // The help names the family; the name stays the button's own, the same before the detail comes.
+    m_settings->setAccessibleName(SettingsTexts::title);
     trailingRow->addWidget(m_refresh);
     trailingRow->addWidget(m_settings);
 

@@ -23,6 +23,8 @@ namespace qelt {
 GrowingTextEdit::GrowingTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
     setPlaceholderText(FeedTexts::commentHint);
+    // The hint goes when typing starts; a screen reader keeps the field's name.
+    setAccessibleName(CommentInput::fieldName);
     setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
@@ -73,6 +75,7 @@ SendCircle::SendCircle(QWidget* parent) : QAbstractButton(parent)
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
     setToolTip(CommentInput::sendTooltip);
+    setAccessibleName(CommentInput::sendName);
     m_spin = new QTimer(this);
     m_spin->setInterval(80);
     connect(m_spin, &QTimer::timeout, this, [this] {
@@ -136,6 +139,7 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     auto* cancel = new KitToolButton(m_strip);
     cancel->setText(QStringLiteral("✕"));
     cancel->setToolTip(FeedTexts::cancel);
+    cancel->setAccessibleName(FeedTexts::cancel);
     connect(cancel, &QToolButton::clicked, this, [this] {
         if (cancelReply)
             cancelReply();

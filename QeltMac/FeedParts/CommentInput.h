@@ -53,6 +53,8 @@ class CommentInput final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString sendTooltip = QStringLiteral("Отправить (Enter)");
+    static inline const QString sendName = QStringLiteral("Отправить комментарий");
+    static inline const QString fieldName = QStringLiteral("Комментарий");
     explicit CommentInput(QWidget* parent = nullptr);
 
     std::function<void()> send;

@@ -5,12 +5,14 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace qelt {
 
@@ -63,7 +65,8 @@ QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<Le
         if (QWidget* window = QApplication::activeWindow())
             window->close();
     });
-    make(QStringLiteral("Выйти"), Command::quit, ctrl(Qt::Key_Q), [this] { m_quit(); })->setMenuRole(QAction::QuitRole);
+    m_quitAction = make(QStringLiteral("Выйти"), Command::quit, ctrl(Qt::Key_Q), [this] { m_quit(); });
+    m_quitAction->setMenuRole(QAction::QuitRole);
     make(QStringLiteral("Поиск чатов"), Command::searchChats, ctrl(Qt::Key_F),
          [this] { m_state.send(MainState::Request::focusSearch); });
     make(QStringLiteral("Поиск в чате"), Command::searchInChat, ctrl(Qt::Key_F, true),
@@ -177,6 +180,23 @@ void QeltCommands::attach(QWidget& window, QMenuBar& bar)
         help->insertSeparator(shellHelp);
     // The window holds them too, so the shortcuts work while the menus are closed.
     window.addActions(QList<QAction*>(m_actions.begin(), m_actions.end()));
+    if (!std::exchange(m_watchingModals, true))
+        qApp->installEventFilter(this);
+}
+
+bool QeltCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    // A modal sheet over a window takes the keys, and the window's shortcuts do not match
+    // there: the quit still answers, so that no sheet keeps the program from ending.
+    if (event->type() == QEvent::KeyPress && m_quitAction && m_quitAction->isEnabled()
+        && QApplication::activeModalWidget()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()) == m_quitAction->shortcut()) {
+            m_quitAction->trigger();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace qelt

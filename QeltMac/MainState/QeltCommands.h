@@ -44,7 +44,8 @@ public:
     // Fills the window's menu bar: "Файл", "Правка", "Вид", "Справка", in that order
     // (menus already there, such as the shell's "Справка", are reused, and help comes
     // last), and gives the window the actions so that their shortcuts work wherever
-    // its focus is.
+    // its focus is. "Выйти" answers its shortcut over a modal sheet too, which blocks
+    // the window's own shortcuts.
     void attach(QWidget& window, QMenuBar& bar);
 
     // Whether a view takes the in-chat search; without one its item and its shortcut
@@ -54,6 +55,9 @@ public:
     // The action of a menu item by its title.
     QAction* action(const QString& title) const;
     const std::vector<QAction*>& actions() const { return m_actions; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* make(const QString& title, Command command, const QKeySequence& shortcut, std::function<void()> run);
@@ -66,6 +70,8 @@ private:
     Quit m_quit;
     std::vector<QAction*> m_actions;
     std::vector<std::pair<QAction*, Command>> m_commands;
+    QAction* m_quitAction = nullptr;
+    bool m_watchingModals = false;
 };
 
 } // namespace qelt

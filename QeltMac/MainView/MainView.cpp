@@ -89,9 +89,7 @@ QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weig
 {
     auto* label = new PaintedLabel(value, parent);
     label->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;

@@ -111,7 +111,7 @@ ChannelMediaLoader::ChannelMediaLoader(QString cacheFolder, QString temporaryFol
               videoCacheBound)
     , m_temporaryFolder(temporaryFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/channel-media-copies")
                                                   : std::move(temporaryFolder))
-    , m_files(std::make_unique<SerialQueue>(QStringLiteral("channel-media")))
+    , m_files(std::make_shared<SerialQueue>(QStringLiteral("channel-media")))
 {
     // Copies older than this process were left by one that crashed or was killed: a
     // copy is deleted only when its last user lets it go.
@@ -252,9 +252,11 @@ QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMediaLoader::loadVideo(QUr
 {
     if (!ChannelMediaURL::isAllowed(url))
         throw ChannelMediaError(Case::invalidURL);
-    // The worker jobs take copies: a folder and a bound are all the cache is.
+    // Copies only, taken before the first await: a load may outlive its loader, and keeps
+    // the worker it queues on. A folder and a bound are all the cache is.
     MediaFileCache cache = m_cache;
     const QString folder = m_temporaryFolder;
+    const std::shared_ptr<SerialQueue> files = m_files;
 
     std::function<std::optional<QString>()> lookUp = [cache, folder, url]() -> std::optional<QString> {
         const auto cached = cache.cachedFile(url);
@@ -267,7 +269,7 @@ QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMediaLoader::loadVideo(QUr
         }
         return copy;
     };
-    auto lookUpJob = onQueue(*m_files, std::move(lookUp));
+    auto lookUpJob = onQueue(*files, std::move(lookUp));
     if (const std::optional<QString> hit = co_await std::move(lookUpJob))
         co_return std::make_shared<ChannelMediaFile>(*hit);
 
@@ -286,12 +288,12 @@ QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMediaLoader::loadVideo(QUr
             throw ChannelMediaTransportError(QStringLiteral("copy not written"));
         return path;
     };
-    auto writeJob = onQueue(*m_files, std::move(write));
+    auto writeJob = onQueue(*files, std::move(write));
     auto file = std::make_shared<ChannelMediaFile>(co_await std::move(writeJob));
     if (cancel.isCancelled())
         throw CancellationError(); // the handle deletes the copy
     std::function<bool()> keep = [cache, path = file->path(), url]() mutable { return cache.store(path, url); };
-    auto keepJob = onQueue(*m_files, std::move(keep));
+    auto keepJob = onQueue(*files, std::move(keep));
     co_await std::move(keepJob);
     co_return file;
 }

@@ -99,7 +99,7 @@ public:
 private:
     MediaFileCache m_cache;
     QString m_temporaryFolder;
-    std::unique_ptr<SerialQueue> m_files;
+    std::shared_ptr<SerialQueue> m_files;
 };
 
 } // namespace qelt

@@ -130,26 +130,6 @@ qsizetype typeSize(quint32 type)
     }
 }
 
-// Where the Exif block's TIFF data starts and ends in a JPEG; none without one.
-std::optional<std::pair<qsizetype, qsizetype>> exifBlock(const QByteArray& jpeg)
-{
-    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xFF || uchar(jpeg[1]) != 0xD8)
-        return std::nullopt;
-    qsizetype at = 2;
-    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
-        const uchar marker = uchar(jpeg[at + 1]);
-        if (marker == 0xDA || marker == 0xD9)
-            break;
-        const qsizetype length = qsizetype(uchar(jpeg[at + 2])) << 8 | uchar(jpeg[at + 3]);
-        if (length < 2 || at + 2 + length > jpeg.size())
-            break;
-        if (marker == 0xE1 && length >= 8 && std::memcmp(jpeg.constData() + at + 4, "Exif\0\0", 6) == 0)
-            return std::make_pair(at + 10, at + 2 + length);
-        at += 2 + length;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void ImageProcessor::setWebPForTests(std::optional<bool> available)
@@ -222,39 +202,32 @@ bool ImageProcessor::hasAlpha(const QImage& image)
 
 namespace {
 
-// The JPEG without its GPS block; `clean` tells whether the bytes hold no location
-// readable to anyone (no Exif block, or one without a GPS entry).
-std::optional<QByteArray> stripGPS(const QByteArray& jpeg, bool& clean)
+enum class Location { none, removed, stuck };
+
+// Unlinks the GPS directory of a TIFF block and empties it and its values, in place, so
+// that the file keeps its length and every other offset in it.
+Location stripTiffGPS(uchar* base, qsizetype size)
 {
-    clean = false;
-    const auto block = exifBlock(jpeg);
-    if (!block) {
-        clean = true;
-        return std::nullopt;
-    }
-    QByteArray out = jpeg;
-    Tiff t{reinterpret_cast<uchar*>(out.data()) + block->first, block->second - block->first, true};
+    Tiff t{base, size, true};
     if (!t.has(0, 8))
-        return std::nullopt;
+        return Location::stuck;
     if (t.base[0] == 'M' && t.base[1] == 'M')
         t.little = false;
     else if (!(t.base[0] == 'I' && t.base[1] == 'I'))
-        return std::nullopt;
+        return Location::stuck;
     const qsizetype ifd0 = qsizetype(t.u32(4));
     if (!t.has(ifd0, 2))
-        return std::nullopt;
+        return Location::stuck;
     const qsizetype count = qsizetype(t.u16(ifd0));
     const qsizetype entries = ifd0 + 2;
     if (!t.has(entries, count * 12 + 4))
-        return std::nullopt;
+        return Location::stuck;
     std::optional<qsizetype> gpsEntry;
     for (qsizetype i = 0; i < count; ++i)
         if (t.u16(entries + i * 12) == 0x8825)
             gpsEntry = i;
-    if (!gpsEntry) {
-        clean = true;
-        return std::nullopt;
-    }
+    if (!gpsEntry)
+        return Location::none;
     const qsizetype gps = qsizetype(t.u32(entries + *gpsEntry * 12 + 8));
     // Unlink it from the first directory: the entries after it and the next-directory
     // pointer move up by one entry, the freed entry at the end becomes zeros.
@@ -277,15 +250,160 @@ std::optional<QByteArray> stripGPS(const QByteArray& jpeg, bool& clean)
             std::memset(t.base + gps, 0, size_t(2 + n * 12 + 4));
         }
     }
-    return out;
+    return Location::removed;
+}
+
+Location worse(Location a, Location b)
+{
+    return std::max(a, b);
+}
+
+// An XMP packet may carry the place as well; it cannot be cut out without rewriting the
+// packet, so one that names a coordinate leaves the file stuck.
+Location xmpLocation(const char* data, qsizetype size)
+{
+    const QByteArrayView packet(data, size);
+    return packet.contains("GPSLatitude") || packet.contains("GPSLongitude") ? Location::stuck : Location::none;
+}
+
+Location jpegGPS(QByteArray& jpeg)
+{
+    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xFF || uchar(jpeg[1]) != 0xD8)
+        return Location::stuck;
+    Location found = Location::none;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
+        const uchar marker = uchar(jpeg[at + 1]);
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const qsizetype length = qsizetype(uchar(jpeg[at + 2])) << 8 | uchar(jpeg[at + 3]);
+        if (length < 2 || at + 2 + length > jpeg.size())
+            break;
+        if (marker == 0xE1) {
+            char* body = jpeg.data() + at + 4;
+            const qsizetype bodySize = length - 2;
+            if (bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
+                found = worse(found, stripTiffGPS(reinterpret_cast<uchar*>(body + 6), bodySize - 6));
+            else
+                found = worse(found, xmpLocation(body, bodySize));
+        }
+        at += 2 + length;
+    }
+    return found;
+}
+
+quint32 crc32(const uchar* data, qsizetype size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+quint32 bigEndian32(const uchar* p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+Location pngGPS(QByteArray& png)
+{
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (png.size() < 8 || std::memcmp(png.constData(), signature, 8) != 0)
+        return Location::stuck;
+    Location found = Location::none;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        uchar* chunk = reinterpret_cast<uchar*>(png.data()) + at;
+        const qsizetype length = qsizetype(bigEndian32(chunk));
+        if (length > png.size() - at - 12)
+            return Location::stuck;
+        const QByteArrayView type(reinterpret_cast<const char*>(chunk + 4), 4);
+        uchar* body = chunk + 8;
+        if (type == "eXIf") {
+            const Location here = stripTiffGPS(body, length);
+            if (here == Location::removed) {
+                const quint32 crc = crc32(chunk + 4, length + 4);
+                for (int i = 0; i < 4; ++i)
+                    body[length + i] = uchar(crc >> (24 - 8 * i));
+            }
+            found = worse(found, here);
+        } else if (type == "iTXt" || type == "tEXt" || type == "zTXt") {
+            // Text is read as it stands; a compressed packet of metadata may hide a place.
+            const QByteArrayView text(reinterpret_cast<const char*>(body), length);
+            const bool metadata = text.startsWith("XML:com.adobe.xmp") || text.startsWith("Raw profile type");
+            const qsizetype keywordEnd = text.indexOf('\0');
+            // An iTXt chunk's compression flag follows its keyword.
+            const bool compressed = type == "zTXt"
+                || (type == "iTXt" && keywordEnd >= 0 && keywordEnd + 1 < length && text[keywordEnd + 1] != '\0');
+            found = worse(found, metadata && compressed ? Location::stuck : xmpLocation(text.data(), text.size()));
+        } else if (type == "IEND") {
+            break;
+        }
+        at += 12 + length;
+    }
+    return found;
+}
+
+Location webpGPS(QByteArray& webp)
+{
+    if (webp.size() < 12 || std::memcmp(webp.constData(), "RIFF", 4) != 0 || std::memcmp(webp.constData() + 8, "WEBP", 4) != 0)
+        return Location::stuck;
+    Location found = Location::none;
+    qsizetype at = 12;
+    while (at + 8 <= webp.size()) {
+        uchar* chunk = reinterpret_cast<uchar*>(webp.data()) + at;
+        const qsizetype length = qsizetype(quint32(chunk[4]) | quint32(chunk[5]) << 8 | quint32(chunk[6]) << 16 | quint32(chunk[7]) << 24);
+        if (length > webp.size() - at - 8)
+            return Location::stuck;
+        const QByteArrayView type(reinterpret_cast<const char*>(chunk), 4);
+        uchar* body = chunk + 8;
+        if (type == "EXIF") {
+            // Some writers keep the JPEG segment's "Exif" header in front of the TIFF data.
+            const qsizetype skip = length >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0 ? 6 : 0;
+            found = worse(found, stripTiffGPS(body + skip, length - skip));
+        } else if (type == "XMP ") {
+            found = worse(found, xmpLocation(reinterpret_cast<const char*>(body), length));
+        }
+        at += 8 + length + (length & 1);
+    }
+    return found;
+}
+
+// The picture without its location. `clean` tells whether the bytes hold no location
+// readable to anyone; none comes back when nothing was cut out.
+std::optional<QByteArray> stripGPS(const QByteArray& data, ImageFileFormat format, bool& clean)
+{
+    QByteArray out = data;
+    Location found = Location::stuck;
+    switch (format) {
+    case ImageFileFormat::jpeg:
+        found = jpegGPS(out);
+        break;
+    case ImageFileFormat::png:
+        found = pngGPS(out);
+        break;
+    case ImageFileFormat::webp:
+        found = webpGPS(out);
+        break;
+    case ImageFileFormat::gif:
+        found = Location::none;
+        break;
+    }
+    clean = found == Location::none;
+    if (found == Location::removed)
+        return out;
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<QByteArray> ImageProcessor::removingGPS(const QByteArray& jpeg)
+std::optional<QByteArray> ImageProcessor::removingGPS(const QByteArray& data, ImageFileFormat format)
 {
     bool clean = false;
-    return stripGPS(jpeg, clean);
+    return stripGPS(data, format, clean);
 }
 
 ProcessedImage ImageProcessor::process(const QByteArray& data, PhotoQuality quality)
@@ -347,10 +465,8 @@ ProcessedImage ImageProcessor::process(const QByteArray& data, PhotoQuality qual
     int width = image.width();
     int height = image.height();
     if (!scaling && turn == QImageIOHandler::TransformationNone && source == format && out.size() >= data.size()) {
-        bool clean = true;
-        std::optional<QByteArray> stripped;
-        if (format == ImageFileFormat::jpeg)
-            stripped = stripGPS(data, clean);
+        bool clean = false;
+        const std::optional<QByteArray> stripped = stripGPS(data, format, clean);
         // Kept as it came, but never with the place it was taken at: a location that
         // cannot be cut out leaves the re-encoded picture, which carries none.
         if (stripped || clean) {

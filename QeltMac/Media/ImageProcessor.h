@@ -42,9 +42,9 @@ struct ImageProcessor {
     // True when some pixel, looked at over at most about 4,000,000 pixels, is not opaque.
     static bool hasAlpha(const QImage& image);
     static bool canEncodeWebP();
-    // The JPEG with its GPS block emptied and unlinked, every other byte kept; none when
-    // it is no JPEG or holds no location.
-    static std::optional<QByteArray> removingGPS(const QByteArray& jpeg);
+    // The JPEG, PNG or WebP with its GPS block emptied and unlinked, every other byte
+    // kept; none when it holds no location, or one that cannot be cut out.
+    static std::optional<QByteArray> removingGPS(const QByteArray& data, ImageFileFormat format);
 
     // Pretends the platform cannot write WebP (or can); none goes back to the truth.
     static void setWebPForTests(std::optional<bool> available);

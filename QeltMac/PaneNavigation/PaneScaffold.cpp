@@ -19,9 +19,7 @@ QLabel* line(const QString& text, KitTextStyle style, const QColor& color, QWidg
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(ViewTheme::current().styleFont(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
     // One line: a long text is cut, never wrapped.
     label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, 2000));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -82,19 +80,30 @@ void PaneScaffold::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Made where the page is shown: a shortcut registers with the window it is in.
+    if (!m_escape) {
+        // Window-wide: Escape belongs to the page shown even when the focus is elsewhere in
+        // its window. A page that is not shown (the one just left) does not take it.
+        m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_escape->setContext(Qt::WindowShortcut);
+        connect(m_escape, &QShortcut::activated, this, [this] {
+            switch (escape()) {
+            case Escape::back: m_navigator->pop(); break;
+            case Escape::close: m_navigator->close()(); break;
+            case Escape::none: break;
+            }
+        });
+        if (m_navigator)
+            connect(m_navigator, &PaneNavigator::stackChanged, this, &PaneScaffold::takeEscape);
+    }
+    takeEscape();
+}
+
+void PaneScaffold::takeEscape()
+{
+    // A page with nothing to do on Escape leaves the key to its window (a settings window
+    // closes on it).
     if (m_escape)
-        return;
-    // Window-wide: Escape belongs to the page shown even when the focus is elsewhere in
-    // its window. A page that is not shown (the one just left) does not take it.
-    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_escape->setContext(Qt::WindowShortcut);
-    connect(m_escape, &QShortcut::activated, this, [this] {
-        switch (escape()) {
-        case Escape::back: m_navigator->pop(); break;
-        case Escape::close: m_navigator->close()(); break;
-        case Escape::none: break;
-        }
-    });
+        m_escape->setEnabled(escape() != Escape::none);
 }
 
 PaneScaffold::Escape PaneScaffold::escape() const

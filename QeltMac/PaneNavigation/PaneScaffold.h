@@ -39,6 +39,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void takeEscape();
+
     PaneNavigator* m_navigator;
     IconButton* m_back = nullptr;
     IconButton* m_close = nullptr;

@@ -1,5 +1,7 @@
 #include "Profile/MyProfileSheet.h"
 
+#include <QtCore/QPointer>
+
 #include "Account/ProfileTexts.h"
 #include "Account/SecurityTexts.h"
 #include "Account/SettingsTexts.h"
@@ -131,10 +133,13 @@ void MyProfileSheet::reject()
 
 void MyProfileSheet::closeEvent(QCloseEvent* event)
 {
-    // The window's own close control: the presenter ends the sheet.
+    // The window's own close control: the presenter ends the sheet, and the window goes
+    // in any case (a refused close kept the program from quitting).
     if (m_close) {
-        event->ignore();
+        QPointer<MyProfileSheet> self(this);
         m_close();
+        if (self)
+            event->accept();
         return;
     }
     QDialog::closeEvent(event);

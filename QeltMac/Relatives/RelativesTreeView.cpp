@@ -499,8 +499,7 @@ void RelativesTreeView::editPerson(const KinPerson& person)
 {
     QPointer<KinTreeStore> store = m_store;
     const QString personId = person.id;
-    const bool own = m_store && m_store->tree() && m_store->tree()->egoId == personId;
-    present(sheetKey("edit", personId), KinPersonDraft::Edit{person, own},
+    present(sheetKey("edit", personId), KinPersonDraft::Edit{person},
             [store, personId](KinPersonDraft draft) -> QCoro::Task<void> {
                 if (!store)
                     throw CancellationError();

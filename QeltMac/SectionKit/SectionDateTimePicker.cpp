@@ -3,10 +3,17 @@
 #include "SectionKit/SectionStates.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QtCore/QPointer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableView>
 #include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QVBoxLayout>
 
@@ -47,6 +54,13 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     m_calendar->setDateRange(lowest.date(), highest.date());
     m_calendar->setAccessibleName(title);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Seven equal columns in the picker's width at any text size: the header's own minimum
+    // follows the font, and at a larger one it pushed the week's last days past the edge
+    // (scrolled, the first ones too, with the cells reported where they no longer were).
+    if (auto* days = m_calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        days->horizontalHeader()->setMinimumSectionSize(1);
+        days->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     column->addWidget(m_calendar);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -69,7 +83,7 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     column->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, &SectionDateTimePicker::reject);
-    connect(m_done, &QPushButton::clicked, this, [this] { if (m_onDone) m_onDone(m_value); });
+    connect(m_done, &QPushButton::clicked, this, [this] { report(m_value); });
     // A day keeps the time of day, the time keeps the day; neither leaves the range.
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
         setValue(QDateTime(m_calendar->selectedDate(), m_value.time(), m_value.timeZone()));
@@ -94,10 +108,47 @@ void SectionDateTimePicker::setValue(QDateTime value)
     m_time->setTime(m_value.time());
 }
 
+void SectionDateTimePicker::report(std::optional<QDateTime> value)
+{
+    // The presenter's close from inside the callback comes back here as a cancel: not told.
+    if (m_reporting || !m_onDone)
+        return;
+    QPointer<SectionDateTimePicker> self(this);
+    m_reporting = true;
+    m_onDone(std::move(value));
+    if (self)
+        m_reporting = false;
+}
+
 void SectionDateTimePicker::reject()
 {
-    if (m_onDone)
-        m_onDone(std::nullopt);
+    QPointer<SectionDateTimePicker> self(this);
+    report(std::nullopt);
+    if (self && isVisible())
+        QDialog::reject();
+}
+
+void SectionDateTimePicker::openBelow(QWidget* anchor)
+{
+    // Its size as it will show: polished first, as the calendar's style sets its rows.
+    ensurePolished();
+    adjustSize();
+    // The frame the window manager puts round it, taken to be its window's.
+    const QWidget* window = anchor->window();
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QRect below(anchor->mapToGlobal(QPoint(0, anchor->height())), size().grownBy(frame));
+    QScreen* screen = anchor->screen();
+    const QRect room = screen ? screen->availableGeometry() : below;
+    QRect placed = below;
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(anchor->mapToGlobal(QPoint(0, 0)).y() - 1);
+    // Too tall for either side: as high as the screen lets it, its buttons still on it.
+    placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
+    placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
+    move(placed.topLeft());
+    open();
 }
 
 } // namespace qelt

@@ -2,7 +2,9 @@
 // The kit's picker of one moment inside a range: a heading, a Russian month calendar for
 // the day, an hours-and-minutes field, "Отмена" and "Готово". Both edit one value that
 // never leaves the range; the outcome goes to one callback (the value, or none for a
-// cancel) and the picker never closes itself.
+// cancel), and the presenter closes the picker from there. A cancel by
+// Escape, "Отмена" or the window's close control closes it in any case, so that a modal
+// picker never holds the window or the program's quit.
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QDialog>
@@ -26,6 +28,10 @@ public:
     SectionDateTimePicker(const QString& title, const QDateTime& lowest, const QDateTime& highest,
                           const QDateTime& value, Done onDone, QWidget* parent = nullptr);
 
+    // Opens it window-modal under `anchor`, or above it when there is no room below, and
+    // always inside the anchor's screen.
+    void openBelow(QWidget* anchor);
+
     // Below the range: its start; above: its end.
     static QDateTime clamped(const QDateTime& value, const QDateTime& lowest, const QDateTime& highest);
 
@@ -39,12 +45,14 @@ public Q_SLOTS:
 
 private:
     void setValue(QDateTime value);
+    void report(std::optional<QDateTime> value);
 
     QDateTime m_lowest, m_highest, m_value;
     Done m_onDone;
     QCalendarWidget* m_calendar = nullptr;
     QTimeEdit* m_time = nullptr;
     QPushButton* m_done = nullptr;
+    bool m_reporting = false;
 };
 
 } // namespace qelt

@@ -3,6 +3,7 @@
 #include "SectionKit/SectionStates.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -117,14 +118,29 @@ void SectionTextSheet::textChanged()
 
 void SectionTextSheet::confirm()
 {
-    if (m_onDone)
-        m_onDone(text().trimmed());
+    tell(text().trimmed());
 }
 
 void SectionTextSheet::reject()
 {
-    if (m_onDone)
-        m_onDone(std::nullopt);
+    // A cancel closes the sheet also when the presenter does not, so that it never holds
+    // the window or the program's quit.
+    QPointer<SectionTextSheet> self(this);
+    tell(std::nullopt);
+    if (self && isVisible())
+        QDialog::reject();
+}
+
+void SectionTextSheet::tell(std::optional<QString> text)
+{
+    // The presenter's close from inside the callback comes back here as a cancel: not told.
+    if (m_telling || !m_onDone)
+        return;
+    QPointer<SectionTextSheet> self(this);
+    m_telling = true;
+    m_onDone(std::move(text));
+    if (self)
+        m_telling = false;
 }
 
 void SectionTextSheet::keyPressEvent(QKeyEvent* event)

@@ -2,7 +2,8 @@
 // The kit's prompt for one text: a heading, a single-line field or a multi-line editor, an
 // optional limit counted in user-perceived characters with its live counter, "Отмена" and
 // the confirming button. The outcome goes to one callback (the trimmed text, or none for a
-// cancel); the sheet never closes itself, its presenter does.
+// cancel) and the presenter closes the sheet from there; a cancel (Escape, "Отмена", the
+// window's close control) closes it in any case.
 
 #include <QtWidgets/QDialog>
 
@@ -37,7 +38,7 @@ public:
 
 public Q_SLOTS:
     void confirm();
-    // Escape and "Отмена": the callback hears no value; the sheet stays until its presenter closes it.
+    // Escape, "Отмена" and the window's close control: the callback hears no value, and the sheet goes.
     void reject() override;
 
 protected:
@@ -47,6 +48,7 @@ protected:
 
 private:
     void textChanged();
+    void tell(std::optional<QString> text);
 
     std::optional<int> m_maxLength;
     Done m_onDone;
@@ -55,6 +57,7 @@ private:
     QLabel* m_placeholder = nullptr;
     QLabel* m_counter = nullptr;
     QPushButton* m_action = nullptr;
+    bool m_telling = false;
 };
 
 } // namespace qelt

@@ -281,6 +281,8 @@ void AccountSession::switchOff(AppServices& s)
     s.m_sectionUnread->reset();
     s.m_n.community->reset();
     s.m_legal->reset();
+    // The sign-in page shows the device's colours, and the next account starts from them.
+    s.m_theme->signedOut();
     // Here and not in a window: the window may not exist when the session ends.
     s.m_n.mainState->reset();
     s.m_lastBadge.reset();

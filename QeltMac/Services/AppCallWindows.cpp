@@ -151,6 +151,7 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     CallUIPresenter::Dependencies windows;
     windows.alert = m_alert.get();
     windows.returnState = deps.returnState;
+    windows.localSettings = deps.localSettings;
     windows.myId = deps.myId;
     windows.chatAvatar = deps.chatAvatar;
     windows.people = deps.people;

@@ -205,7 +205,8 @@ void CallCenter::handleCall(const CallEvent& call)
         if (!authenticated() || hasActiveCall())
             return;
         const auto info = CallOngoingRoute::route(parsed, myId(), false, false);
-        if (!info)
+        // Someone the user blocked does not ring, whatever the server sends.
+        if (!info || m_services.safety().rejectsCall(info->callerId))
             return;
         const auto decision = m_gate->gate.decide(*info, false, m_gate->now());
         if (std::holds_alternative<IncomingCallGate::Show>(decision) && m_presenter)
@@ -322,6 +323,7 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     deps.returnState = &m_services.callReturnState();
     deps.theme = &m_services.theme();
     LocalSettingsStore* settings = &m_services.localSettings();
+    deps.localSettings = settings;
     deps.wallpaperChoice = [settings] { return settings->chatWallpaperChoice(); };
     deps.wallpaper = m_services.wallpaperMaker();
     deps.inviteDirectory = InviteDirectory::fromAPI(m_services.api());

@@ -30,6 +30,7 @@ namespace qelt {
 
 class AppServices;
 class CallReturnState;
+class LocalSettingsStore;
 class MacCallDevices;
 class CallPeopleSource;
 class MissedCallsStore;
@@ -83,6 +84,8 @@ struct CallPresenterDependencies {
     std::function<bool()> appActive;
     // The process's running call as the return bar and the call menu follow it.
     CallReturnState* returnState = nullptr;
+    // The device's settings: which way back a minimised call offers.
+    LocalSettingsStore* localSettings = nullptr;
 };
 
 // The call windows as the call center drives them: the call window, the incoming panel,

@@ -248,6 +248,16 @@ void CallScreenController::setHintOverride(std::optional<bool> shown)
         Q_EMIT changed();
 }
 
+// The call goes on without one, heard by nobody: the user is told once it runs.
+void CallScreenController::warnWithoutMicrophone()
+{
+    if (!m_devices)
+        return;
+    m_devices->refresh();
+    if (m_devices->listed() && m_devices->inputs().isEmpty())
+        showError(noMicrophoneText);
+}
+
 void CallScreenController::openDevicePicker()
 {
     if (m_devices)

@@ -64,6 +64,7 @@ QCoro::Task<void> CallScreenController::joinTask(QPointer<CallScreenController> 
         co_return;
     if (self->m_call.active()) {
         self->m_wasActive = true;
+        self->warnWithoutMicrophone();
         co_return;
     }
     const auto error = self->m_call.lastError();

@@ -39,6 +39,9 @@ class CallScreenController final : public QObject, public CallScreenControllerPo
 public:
     // What the camera button says when the computer has no camera to give.
     static inline const QString noCameraText = QStringLiteral("Камера не найдена — подключите камеру к компьютеру");
+    // What the screen says when the call starts on a computer without any microphone.
+    static inline const QString noMicrophoneText =
+        QStringLiteral("Микрофон не найден — собеседник вас не слышит. Подключите микрофон к компьютеру");
     // What the screen says when the call ends without the user's hang-up.
     static inline const QString callEndedText = QStringLiteral("Звонок завершён");
     // How long after the overflow menu closed its chosen action runs.
@@ -214,6 +217,7 @@ private:
     void runPickFlow();
     void track();
     static QCoro::Task<void> joinTask(QPointer<CallScreenController> self, SharedTask joining);
+    void warnWithoutMicrophone();
     static QCoro::Task<void> cameraTask(QPointer<CallScreenController> self, CameraAccess access);
     static QCoro::Task<void> sourcesTask(QPointer<CallScreenController> self);
     static QCoro::Task<void> shareTask(QPointer<CallScreenController> self, ScreenShareTarget target);

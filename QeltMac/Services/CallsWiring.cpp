@@ -13,6 +13,7 @@
 #include "MainView/SectionRail.h"
 #include "SafetyStores/BlockListStore.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "Services/AppServices.h"
 #include "Services/CallCenter.h"
 #include "Services/FeatureLinks.h"
@@ -173,6 +174,17 @@ CallsLogLinks CallsWiring::logLinks(AppServices& services, MainState& state)
     links.onWake = [container](QObject* context, std::function<void()> woke) {
         return container ? QObject::connect(container.data(), &AppServices::woke, context, std::move(woke))
                          : QMetaObject::Connection();
+    };
+    // The server posts a call's record into its chat when the call ends, missed or not.
+    links.onCallRecorded = [container](QObject* context, std::function<void()> recorded) {
+        if (!container)
+            return QMetaObject::Connection();
+        return container->events().subscribeMessages(
+            context, [recorded = std::move(recorded)](const SocketEvent&, const MessageEvent& event) {
+                const auto* created = std::get_if<MessageEvent::Created>(&event.value);
+                if (created && created->message && created->message->type == u"call")
+                    recorded();
+            });
     };
     links.log = &CallLog::shared();
     return links;

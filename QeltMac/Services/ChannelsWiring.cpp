@@ -38,18 +38,25 @@ public:
 
 } // namespace
 
+ChannelMediaLoader& ChannelsWiring::mediaLoader(QWidget* holder)
+{
+    // Told apart by its C++ type: without a meta-object of its own, findChild took the
+    // window's first child of any kind for it.
+    for (QObject* child : holder->children())
+        if (auto* media = dynamic_cast<ChannelMediaHolder*>(child))
+            return media->loader;
+    return (new ChannelMediaHolder(holder))->loader;
+}
+
 ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState& state, QWidget* holder)
 {
-    auto* media = holder->findChild<ChannelMediaHolder*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!media)
-        media = new ChannelMediaHolder(holder);
     ChannelPaneContext context;
     AppServices* s = &services;
     MainState* m = &state;
     context.open = [s](const QString& id) { return s->channelStores().list().open(id); };
     context.state = &state;
     context.pictures = &publicImages(services);
-    context.media = &media->loader;
+    context.media = &mediaLoader(holder);
     // A channel link opens its channel here; any other web address goes to the browser.
     context.openURL = [m](const QUrl& url) {
         if (const std::optional<ChannelLinks::Destination> link = ChannelLinks::destination(url)) {

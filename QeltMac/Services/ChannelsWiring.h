@@ -9,12 +9,15 @@ class QWidget;
 namespace qelt {
 
 class AppServices;
+class ChannelMediaLoader;
 class MainState;
 class MainView;
 struct ChannelPaneContext;
 
 namespace ChannelsWiring {
 
+// The public media loader the panes of one window share, kept as a child of `holder`.
+ChannelMediaLoader& mediaLoader(QWidget* holder);
 ChannelPaneContext paneContext(AppServices& services, MainState& state, QWidget* holder);
 void install(AppServices& services, MainState& state, MainView& main);
 

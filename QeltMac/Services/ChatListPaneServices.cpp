@@ -7,6 +7,7 @@
 #include "ChatListPane/ChatFilterPanel.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListSync/ChatsErrorText.h"
+#include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "SafetyStores/BlockListStore.h"
@@ -105,6 +106,11 @@ ChatListPaneServices::ChatListPaneServices(ChatListStore& store, ChatsAPI& chats
     m_context.state = &state;
     m_context.channels = m_channels.get();
     m_context.run = chatListActionRunner(store, *m_network, m_blocks.get());
+    // A direct chat is titled as the phone book names its person.
+    m_context.contactName = [](const QString& userId) -> std::optional<QString> {
+        const QString known = MacContacts::shared().name(userId, QString());
+        return known.isEmpty() ? std::nullopt : std::optional<QString>(known);
+    };
 }
 
 ChatListPaneServices::~ChatListPaneServices() = default;

@@ -57,6 +57,9 @@
 #include "Announcements/AnnouncementsText.h"
 #include "CommunityKit/CommunityText.h"
 #include "CommunityServices/CommunityServices.h"
+#include "Community/CommunityOpeners.h"
+#include "Events/EventsText.h"
+#include "Polls/PollsText.h"
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -265,6 +268,21 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
             if (pane && notice)
                 pane->toast()->setMessage(*notice);
         }(shown, community, message.text);
+    };
+    // An administrator turns a member's proposal into an event or a poll: the form, filled
+    // from the message, in a sheet over the pane for the chat's family.
+    links.propose = [container, shown, mainState](ChatMessageAction::Kind kind, const ChatMessage& message) {
+        using Kind = ChatMessageAction::Kind;
+        if (!container || !shown || (kind != Kind::placeInCalendar && kind != Kind::putToVote))
+            return;
+        const CommunityViewContext context{container->community().current(), &container->auth(), mainState};
+        const std::optional<QString> familyId = shown->route().familyId;
+        if (kind == Kind::placeInCalendar)
+            presentPaneSheet(shown, EventsText::createTitle,
+                             CommunityPages::proposalEventForm(context, message.text, familyId));
+        else
+            presentPaneSheet(shown, PollsText::createTitle,
+                             CommunityPages::proposalPollForm(context, message.text, familyId));
     };
     ChatPanels* panels = pane.panels();
     QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels, hooks] {

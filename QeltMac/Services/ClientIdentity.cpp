@@ -17,7 +17,7 @@ BuildInfo BuildInfo::from(const QString& version, const QString& build)
 
 QString ClientIdentity::userAgent(const BuildInfo& info, const QString& systemVersion)
 {
-    return QStringLiteral("QELT-macOS/%1 (%2; Linux %3)").arg(info.version, info.build, systemVersion);
+    return QStringLiteral("QELT-Linux/%1 (%2; Linux %3)").arg(info.version, info.build, systemVersion);
 }
 
 QString ClientIdentity::systemVersion()

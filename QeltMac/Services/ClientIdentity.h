@@ -22,9 +22,10 @@ struct BuildInfo {
 };
 
 namespace ClientIdentity {
-// "QELT-macOS/<version> (<build>; Linux <major.minor.patch>)": the client keeps the
-// label the server knows it by (the socket also says "macos") and names the system
-// it really runs on; the patch number is written also when it is 0.
+// "QELT-Linux/<version> (<build>; Linux <major.minor.patch>)": the sessions page shows
+// this text, so it names the desktop edition and the system it really runs on; the
+// socket and the runtime reports keep the platform label "macos" the server knows.
+// The patch number is written also when it is 0.
 QString userAgent(const BuildInfo& info, const QString& systemVersion);
 // The kernel's version as major.minor.patch, from QSysInfo.
 QString systemVersion();

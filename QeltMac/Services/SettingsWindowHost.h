@@ -2,9 +2,12 @@
 // The settings window: one top-level window, made when it is first asked for and
 // brought forward on later asks; closing it releases it. It shows the settings
 // pages, or the pending page while they are not built, under the main window's
-// theme, at least 760 x 560 and first 860 x 640. Every way in reaches it: "Правка" → "Параметры…"
-// (Ctrl+,), the rail's gear and "Вид" → "Настройки" (the main state's openSettings). It
-// closes with the sign-out.
+// theme, at least 760 x 560 and first 860 x 640, titled as its heading. Every way in
+// reaches it: "Правка" → "Настройки…" (Ctrl+,), the rail's gear and "Вид" → "Настройки"
+// (the main state's openSettings). Escape (when the page shown has no use for it) and
+// Ctrl+W close it, and so does the sign-out.
+
+#include "Account/SettingsTexts.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -24,8 +27,8 @@ class MainState;
 class SettingsWindowHost final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kTitle = QStringLiteral("Параметры");
-    static inline const QString commandTitle = QStringLiteral("Параметры…");
+    static inline const QString& kTitle = SettingsTexts::title;
+    static inline const QString commandTitle = QStringLiteral("Настройки…");
     using ContentFactory = std::function<QWidget*(QWidget* parent)>;
     static constexpr QSize minimumSize{760, 560};
     static constexpr QSize idealSize{860, 640};
@@ -40,7 +43,7 @@ public:
     void follow(MainState& state);
     // Closes the window when the account signs out: its pages are that account's.
     void closeWith(AuthSession& auth);
-    // Adds "Параметры…" to the bar's "Правка" menu and its shortcut to the window.
+    // Adds "Настройки…" to the bar's "Правка" menu and its shortcut to the window.
     QAction* attach(QWidget& window, QMenuBar& bar);
 
 private:

@@ -5,6 +5,8 @@
 #include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
+#include "ChatSearch/DirectChatRequest.h"
+#include "Support/Error.h"
 #include "Account/LegalStore.h"
 #include "Account/SettingsTexts.h"
 #include "CallsLog/CallsSettingsPage.h"
@@ -103,6 +105,39 @@ QWidget* privacyPage(AppServices& services, PaneNavigator& navigator)
     return new PrivacyPage(profiles.makeFlags(UserFlagsSection::privacy), std::move(links), &navigator);
 }
 
+// The admin pages' way to a person: the direct chat in the main window, the person's card over it.
+AdminPeopleLinks adminPeople(AppServices& services)
+{
+    QPointer<AppServices> container(&services);
+    AdminPeopleLinks people;
+    people.openDirect = [container](QString userId, QString title) -> QCoro::Task<ChatRoute> {
+        if (!container)
+            throw CancellationError();
+        APIClient& api = container->api();
+        const DirectChatRequest request{api, container->chatsAPI()};
+        auto opening = request.open(userId, title, api.requestSession());
+        co_return co_await std::move(opening);
+    };
+    people.openChat = [container](const ChatRoute& route) {
+        if (!container)
+            return;
+        container->mainState().open(route);
+        if (container->featureLinks().showMainWindow)
+            container->featureLinks().showMainWindow();
+    };
+    people.openUserCard = [container](const QString& userId, PaneNavigator* nav) {
+        if (!container || !container->featureLinks().openUserCard)
+            return false;
+        if (nav && nav->close())
+            nav->close()();
+        container->featureLinks().openUserCard(userId, nullptr);
+        if (container->featureLinks().showMainWindow)
+            container->featureLinks().showMainWindow();
+        return true;
+    };
+    return people;
+}
+
 } // namespace
 
 SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
@@ -128,7 +163,7 @@ SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
         if (const auto& show = s->featureLinks().showMainWindow)
             show();
     };
-    links.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    links.openURL = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     links.logout = [s] { return s->signOut(); };
     links.follow = [s](QObject* context, std::function<void()> changed) {
         // The chat list is the signed-in account's: followed anew with each account.
@@ -195,6 +230,11 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
         AdminPanelScreen::Links links;
         links.pickImage = [](QWidget* over, int maxSide) { return pickImageFile(over, maxSide); };
         links.removeFile = [](QString path) { QFile::remove(path); };
+        links.me = [s = &services]() -> std::optional<QString> {
+            const auto user = s->auth().user();
+            return user ? std::optional<QString>(user->id) : std::nullopt;
+        };
+        links.people = adminPeople(services);
         return new AdminPanelScreen(
             std::make_shared<AdminStore>(AdminAPI(services.api()), &services.serverSettings()), std::move(links),
             &navigator);

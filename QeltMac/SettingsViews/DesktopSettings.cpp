@@ -14,6 +14,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qelt {
 
 namespace {
@@ -55,7 +57,7 @@ std::vector<std::pair<QString, QString>> ShortcutsList::rows(bool tray)
         {QStringLiteral("Enter"), QStringLiteral("Отправить сообщение")},
         {QStringLiteral("Shift+Enter"), QStringLiteral("Новая строка")},
         {QStringLiteral("Ctrl+V"), QStringLiteral("Вставить текст или картинку")},
-        {QStringLiteral("Ctrl+,"), QStringLiteral("Окно «Параметры»")},
+        {QStringLiteral("Ctrl+,"), QStringLiteral("Окно «Настройки»")},
         {QStringLiteral("Ctrl+W"),
          tray ? QStringLiteral("Закрыть окно (VAMO продолжает работать в трее)") : QStringLiteral("Закрыть окно")},
         {QStringLiteral("Ctrl+Q"), QStringLiteral("Выйти из VAMO")},
@@ -64,16 +66,15 @@ std::vector<std::pair<QString, QString>> ShortcutsList::rows(bool tray)
 
 ShortcutsList::ShortcutsList(bool tray, QWidget* parent) : QWidget(parent)
 {
-    auto* grid = new QGridLayout(this);
+    m_grid = new QGridLayout(this);
+    QGridLayout* grid = m_grid;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
-    grid->setColumnMinimumWidth(0, kKeysWidth);
     grid->setColumnStretch(1, 1);
     int row = 0;
     for (const auto& [keys, title] : rows(tray)) {
         auto* key = new QLabel(keys, this);
-        key->setFixedWidth(kKeysWidth);
         key->setTextFormat(Qt::PlainText);
         auto* what = new QLabel(title, this);
         what->setWordWrap(true);
@@ -93,10 +94,18 @@ void ShortcutsList::restyle()
     const ViewTheme& theme = ViewTheme::current();
     // The keys keep one size whatever the text scale; the descriptions follow it.
     const QFont keys = KitFonts::font(KitFonts::baseSize(KitTextStyle::body), QFont::Medium);
+    // The column is as wide as its longest keys: "Ctrl+G / Ctrl+Shift+G" runs past the
+    // width the short key symbols were drawn for, and a key cut short says nothing.
+    int width = kKeysWidth;
+    const QFontMetrics metrics(keys);
+    for (QLabel* key : m_keys)
+        width = std::max(width, metrics.horizontalAdvance(key->text()) + 2);
     for (QLabel* key : m_keys) {
         key->setFont(keys);
+        key->setFixedWidth(width);
         setTextColor(key, theme.colors().text);
     }
+    m_grid->setColumnMinimumWidth(0, width);
     for (QLabel* title : m_titles) {
         title->setFont(theme.styleFont(KitTextStyle::body));
         setTextColor(title, theme.colors().textSecondary);

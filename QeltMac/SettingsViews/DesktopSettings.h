@@ -13,6 +13,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -25,6 +26,7 @@ class NotificationSettingsPage;
 class ShortcutsList final : public QWidget {
     Q_OBJECT
 public:
+    // The keys column's least width; wider when a key text needs it.
     static constexpr int kKeysWidth = 110;
     // The fifteen rows; the closing of a window says the program stays in the tray when
     // there is one.
@@ -38,6 +40,7 @@ public:
 private:
     void restyle();
 
+    QGridLayout* m_grid = nullptr;
     std::vector<QLabel*> m_keys;
     std::vector<QLabel*> m_titles;
 };
@@ -53,7 +56,8 @@ public:
     static inline const QString& blockedTitle = SafetyTexts::blockedTitle;
     static inline const QString shareTitle = QStringLiteral("Поделиться из других приложений");
     static inline const QString shareHint = QStringLiteral(
-        "Чтобы отправить файл из другой программы, откройте его «С помощью → VAMO» или перетащите в окно чата.");
+        "Чтобы отправить файл из другой программы, выберите в её меню «Открыть с помощью» или в меню файла "
+        "пункт «Отправить в VAMO», или перетащите файл в окно чата.");
 
     struct Links {
         // The notices' group, made by the notifier; none leaves the group out.

@@ -429,14 +429,10 @@ void SettingsHubView::build()
                        [this] { openAdminChat(); });
     m_suggestions = link(SettingsTexts::suggestions, QStringLiteral("lightbulb.fill"), HubTint::orange(),
                          [this] { openSuggestionsChat(); });
-    m_privacyLink = link(LegalTexts::privacy, QStringLiteral("hand.raised.fill"), HubTint::blue(), [this] {
-        if (const std::optional<QUrl> url = LegalLinks::openable(m_links.legalLinks().privacy))
-            m_links.openURL(*url);
-    });
-    m_supportLink = link(LegalTexts::support, QStringLiteral("questionmark.circle.fill"), HubTint::green(), [this] {
-        if (const std::optional<QUrl> url = LegalLinks::openable(m_links.legalLinks().support))
-            m_links.openURL(*url);
-    });
+    m_privacyLink = link(LegalTexts::privacy, QStringLiteral("hand.raised.fill"), HubTint::blue(),
+                         [this] { openLink(m_links.legalLinks().privacy); });
+    m_supportLink = link(LegalTexts::support, QStringLiteral("questionmark.circle.fill"), HubTint::green(),
+                         [this] { openLink(m_links.legalLinks().support); });
 
     using P = SettingsPage;
     column->addWidget(group(std::nullopt, {pageRow(P::appearance), pageRow(P::storage), pageRow(P::notifications),
@@ -618,6 +614,23 @@ void SettingsHubView::refresh()
     m_logout->setVisible(m_links.signedIn());
     m_logout->setEnabled(!m_loggingOut);
     m_logout->setText(m_loggingOut ? SettingsTexts::loggingOut : SettingsTexts::logout);
+}
+
+QString SettingsHubView::linkFailedText(const QString& address)
+{
+    return QStringLiteral("Не удалось открыть ссылку в браузере. Адрес: ") + address;
+}
+
+void SettingsHubView::openLink(const QString& address)
+{
+    // Only web and mail addresses are handed over; a click that opens nothing says so.
+    const std::optional<QUrl> url = LegalLinks::openable(address);
+    if (!url) {
+        m_toast->setMessage(QStringLiteral("Ссылка недоступна"));
+        return;
+    }
+    if (!m_links.openURL(*url))
+        m_toast->setMessage(linkFailedText(url->toString()));
 }
 
 void SettingsHubView::openAdminChat()

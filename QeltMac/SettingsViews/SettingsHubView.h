@@ -50,7 +50,8 @@ struct SettingsHubLinks {
     std::function<QWidget*(SettingsPage page, PaneNavigator& navigator)> page;
     // Opens the chat in the main window and brings that window forward.
     std::function<void(const ChatRoute& route)> openChat;
-    std::function<void(const QUrl& url)> openURL;
+    // False when nothing on the computer took the address (no browser, say).
+    std::function<bool(const QUrl& url)> openURL;
     std::function<QCoro::Task<void>()> logout;
     // Calls `changed` after each change of the session, the chat list, the complaints or
     // the connection, for as long as `context` lives.
@@ -151,6 +152,8 @@ public:
     // (the desktop's fonts run wider than these widths were drawn for).
     static constexpr int kCompactSidebar = 230;
     static constexpr int kWideSidebar = 270;
+    // A link the hub could not hand to a browser, with its address to type in by hand.
+    static QString linkFailedText(const QString& address);
     static inline const QString logoutMessage =
         QStringLiteral("Переписка на этом компьютере будет стёрта. На телефоне ничего не изменится.");
 
@@ -193,6 +196,7 @@ private:
     void refresh();
     void showSelection();
     bool isAdmin() const;
+    void openLink(const QString& address);
 
     const bool m_compact;
     SettingsHubLinks m_links;

@@ -1,6 +1,6 @@
 #include "Shell/ScreenSaverInhibitor.h"
 
-#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -19,8 +19,9 @@ constexpr int answerTimeoutMs = 5000;
 
 QString applicationName()
 {
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("Qelt") : name;
+    // The desktop shows it to the user: who keeps the screen awake.
+    const QString name = QGuiApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("VAMO") : name;
 }
 
 } // namespace

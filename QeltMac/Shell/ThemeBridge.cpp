@@ -77,7 +77,9 @@ QPalette qeltPalette(const QeltColors& colors)
     set(QPalette::Base, colors.surface);
     set(QPalette::AlternateBase, colors.card);
     set(QPalette::Text, colors.text);
-    set(QPalette::PlaceholderText, colors.textSecondary);
+    // A prompt in a field reads fainter than the secondary labels around it, so that it is
+    // never taken for typed text.
+    set(QPalette::PlaceholderText, colors.textSecondary.withAlpha(colors.textSecondary.a * 0.6));
     set(QPalette::Button, colors.card);
     set(QPalette::ButtonText, colors.text);
     set(QPalette::Highlight, colors.systemTint);

@@ -134,6 +134,26 @@ void ThemeController::signedIn(const std::optional<User>& user)
     }
 }
 
+void ThemeController::signedOut()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    m_sync = nullptr;
+    // A restore still on its way for the account lands nowhere.
+    ++m_changeCount;
+    ++m_reloadTicket;
+    // An edit the account has not sent yet goes too: sent later it would come from the
+    // device's colours, not the account's.
+    if (m_store) {
+        m_store->setPair(std::nullopt);
+        m_store->setAppearance(std::nullopt);
+        m_store->setAppearancePending(std::nullopt);
+    }
+    m_appearanceChosen = false;
+    m_pair = ThemePair::defaultPair();
+    Q_EMIT pairChanged(m_pair);
+    applyAppearance(Appearance{ThemeMode::system, Appearance::defaultFrom(), Appearance::defaultTo()});
+}
+
 QCoro::Task<void> ThemeController::reloadThemes(std::optional<QString> userThemeId)
 {
     Q_ASSERT(QThread::currentThread() == thread());

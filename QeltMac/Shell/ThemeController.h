@@ -67,6 +67,9 @@ public:
 
     bool handleThemeEvent(const ThemeEvent& event, const std::optional<QString>& userThemeId);
     void signedIn(const std::optional<User>& user);
+    // The account's choice goes with it: the device's own colours (the built-in pair,
+    // following the system) until the next account's choice is restored.
+    void signedOut();
     QCoro::Task<void> reloadThemes(std::optional<QString> userThemeId);
     QCoro::Task<Selection> selectTheme(ThemeGroup group, QList<ServerTheme> themes);
     void setAppearanceKind(ThemeMode mode);

@@ -59,6 +59,10 @@ public:
         m_item = item;
         m_life = life;
         setToolTip(item.mine ? QStringLiteral("Мой статус") : QStringLiteral("Открыть карточку"));
+        // Painted, so a screen reader is told what is drawn: the name, the time left, the action.
+        const QString name = item.mine ? QStringLiteral("Мой статус") : item.author.displayName();
+        setAccessibleName(life && !life->isEmpty() ? name + QStringLiteral(", ") + *life : name);
+        setAccessibleDescription(item.mine ? QString() : toolTip());
         update();
     }
     QSize sizeHint() const override { return {260, rowHeight}; }
@@ -245,6 +249,14 @@ StatusViewerView::~StatusViewerView() = default;
 
 QWidget* StatusViewerView::pauseButton() const { return m_pause; }
 QWidget* StatusViewerView::likePill() const { return m_like; }
+QWidget* StatusViewerView::authorButton() const { return m_author; }
+QWidget* StatusViewerView::commentsPill() const { return m_comments; }
+
+bool StatusViewerView::showsViews() const
+{
+    // Every status shows its views beside the pills, whoever watches it.
+    return m_model.currentItem().has_value();
+}
 QWidget* StatusViewerView::previousArrow() const { return m_previous; }
 QWidget* StatusViewerView::nextArrow() const { return m_next; }
 
@@ -387,8 +399,8 @@ void StatusViewerView::layoutChildren()
     const QSize comments = m_comments->sizeHint();
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     const QString views = countText(m_model.currentItem() ? m_model.currentItem()->views : 0);
-    const int viewsWidth = 24 + metrics.horizontalAdvance(views);
-    const int rowWidth = like.width() + 22 + comments.width() + 22 + viewsWidth;
+    const int viewsWidth = showsViews() ? 22 + 24 + metrics.horizontalAdvance(views) : 0;
+    const int rowWidth = like.width() + 22 + comments.width() + viewsWidth;
     const int rowY = h - 18 - 32;
     int x = (w - rowWidth) / 2;
     m_like->setGeometry(x, rowY, like.width(), 32);
@@ -587,7 +599,7 @@ void StatusViewerView::paintOverlay(QPainter& painter)
 void StatusViewerView::paintViews(QPainter& painter, const QPoint& offset)
 {
     const std::optional<StatusItem> item = m_model.currentItem();
-    if (!item || !m_model.gate() || m_like->isHidden())
+    if (!item || !m_model.gate() || m_like->isHidden() || !showsViews())
         return;
     // The views beside the pills.
     QColor views(Qt::white);

@@ -58,6 +58,10 @@ public:
     // Where the header's buttons are, for the tests.
     QWidget* pauseButton() const;
     QWidget* likePill() const;
+    QWidget* commentsPill() const;
+    QWidget* authorButton() const;
+    // Whether the views are drawn beside the pills: on every status shown.
+    bool showsViews() const;
     QWidget* previousArrow() const;
     QWidget* nextArrow() const;
     // What lies over the media: the shades, the bars, the centre glyph and the views.

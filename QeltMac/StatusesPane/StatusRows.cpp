@@ -3,6 +3,7 @@
 #include "Dates/HumanDate.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowKeys.h"
 
@@ -355,6 +356,10 @@ void StatusRowList::showMenu(const QModelIndex& index, const QPoint& globalPos)
 
 StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
 {
+    // A row that takes the focus and a click: a button to a screen reader, its plus still inside.
+    setAccessibleElement(this, [](QWidget* row) -> QAccessibleInterface* {
+        return new QAccessibleWidget(row, QAccessible::Button);
+    });
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -373,6 +378,7 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
     m_subtitle = kitLabel(QString(), KitTextStyle::callout, std::nullopt, theme.colors().textSecondary, this);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_subtitle->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -398,7 +404,12 @@ void StatusOwnRow::refreshTexts()
         m_own ? StatusRowText::ownSubtitle(m_own->count, m_own->latest, m_own->views, clockNow(m_now),
                                            QTimeZone::systemTimeZone())
               : StatusRowText::ownHint(m_lifetime);
-    m_subtitle->setText(subtitle);
+    m_subtitleText = subtitle;
+    // A narrow list wraps the summary between its parts, never inside one: the views stay whole.
+    QStringList parts = subtitle.split(QStringLiteral(" · "));
+    for (QString& part : parts)
+        part.replace(u' ', QChar(0x00A0));
+    m_subtitle->setText(m_own ? parts.join(QStringLiteral(" · ")) : subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
     setAccessibleName(m_title->text() + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
 }

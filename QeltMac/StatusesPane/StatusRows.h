@@ -159,7 +159,8 @@ public:
     void setClock(std::function<Date()> now) { m_now = std::move(now); }
 
     QString title() const { return m_title->text(); }
-    QString subtitle() const { return m_subtitle->isHidden() ? QString() : m_subtitle->text(); }
+    QString subtitle() const { return m_subtitle->isHidden() ? QString() : m_subtitleText; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hover; }
     StatusRingAvatarWidget* avatar() const { return m_avatar; }
@@ -190,6 +191,7 @@ private:
     StatusRingAvatarWidget* m_avatar;
     QLabel* m_title;
     QLabel* m_subtitle;
+    QString m_subtitleText;
     IconButton* m_publish;
 };
 

@@ -1,11 +1,12 @@
 // Renders the moderation queue (families and proposals, the empty queue), a family's
-// announcements (the list, the empty list for an administrator, a failed first load) and
-// the server's storage with a checked cleanup,
+// announcements (the list, the empty list for an administrator, a failed first load),
+// the admin panel's figures and accounts, and the server's storage with a checked cleanup,
 // light and dark, wide and at the pane's narrow width: AdminShots <folder>. The server is
 // a made-up one in this program; nothing is fetched. Runs under any platform;
 // QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "Admin/AdminModerationScreen.h"
+#include "Admin/AdminPanelScreen.h"
 #include "Admin/AnnouncementsView.h"
 #include "Admin/AdminStorageScreen.h"
 #include "SafetyStores/AdminConsole.h"
@@ -56,6 +57,14 @@ public:
             co_return APIResponse(200, R"([{"id": "an-proposal", "text": "В воскресенье уборка на кладбище, кто сможет? Нужны грабли, мешки и пара машин, чтобы отвезти мусор; собираемся у ворот в десять утра, потом чай у бабушки.", "family": {"name": "Петровы"}}])");
         if (request.path == u"/polls/pending-moderation")
             co_return APIResponse(200, R"([{"id": "po-new", "question": "Куда поедем летом?"}])");
+        if (request.path == u"/admin/stats")
+            co_return APIResponse(200, R"({"users": 5, "families": 2, "posts": 14, "events": 3, "chats": 9, "messages": 1287})");
+        if (request.path == u"/admin/users")
+            co_return APIResponse(200, R"([
+                {"id": "d4", "firstName": "Дмитрий", "lastName": "Петров", "login": "dima", "isAdmin": true, "isActive": true},
+                {"id": "d1", "firstName": "Анна", "lastName": "Смирнова", "login": "anna", "isAdmin": false, "isActive": true},
+                {"id": "d3", "firstName": "Мария", "lastName": "Петрова", "middleName": "Ивановна", "login": "mama", "isAdmin": true, "isActive": true},
+                {"id": "d7", "firstName": "Константин", "lastName": "Верхнеднепровский-Оболенский", "login": "kostya-verkhnedneprovsky", "isAdmin": false, "isActive": false}])");
         if (request.path == u"/maintenance/disk")
             co_return APIResponse(200, R"({"uploadDir": "/srv/vamo/uploads", "totalFiles": 1345, "totalBytes": 2952790016,
                 "dirs": [{"dir": "avatars", "files": 42, "bytes": 18874368}, {"dir": "chat", "files": 1204, "bytes": 2254857830},
@@ -158,6 +167,16 @@ int main(int argc, char** argv)
             settle([&] { return view.shownState() != 0; });
             save(view, QStringLiteral("announcements-%1-%2-%3.png").arg(page.name).arg(page.width).arg(look));
             context->end();
+        }
+        for (int width : {420, 760}) {
+            mode = Mode::full;
+            AdminPanelScreen::Links links;
+            links.me = [] { return std::optional<QString>(QStringLiteral("d4")); };
+            AdminPanelScreen panel(std::make_shared<AdminStore>(AdminAPI(client)), std::move(links), nullptr);
+            panel.resize(width, 900);
+            panel.show();
+            settle([&] { return panel.model()->rowCount() == 4; });
+            save(panel, QStringLiteral("panel-%1-%2.png").arg(width).arg(look));
         }
         for (int width : {420, 760}) {
             mode = Mode::full;

@@ -17,6 +17,7 @@
 #include "ChatVisuals/MacWallpaper.h"
 #include "ChatVisuals/WallpaperArt.h"
 #include "FeedApi/FeedAPI.h"
+#include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
@@ -25,9 +26,12 @@
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 
@@ -132,9 +136,33 @@ int main(int argc, char** argv)
     LocalSettingsStore wallpaperSettings{settings};
     WallpaperArt::shared().loadNow();
 
+    // The photos: one made-up picture for every address, as if downloaded.
+    QByteArray photo;
+    {
+        QImage image(480, 320, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 320);
+        sky.setColorAt(0, QColor(0xF2, 0x9E, 0x4C));
+        sky.setColorAt(1, QColor(0x3D, 0x7A, 0x4F));
+        painter.fillRect(image.rect(), sky);
+        painter.end();
+        QBuffer buffer(&photo);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    PublicImagePorts imagePorts;
+    imagePorts.session = [&client] { return client.requestSession(); };
+    imagePorts.isCurrent = [&client](const APIRequestSession& session) { return client.isCurrent(session); };
+    imagePorts.cachedBytes = [](QUrl) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    imagePorts.storeBytes = [](const QUrl&, const QByteArray&) {};
+    imagePorts.fetch = [photo](QUrl) -> QCoro::Task<QByteArray> { co_return photo; };
+    PublicThumbnailCache thumbnails;
+    PublicImageLoader pictures(imagePorts, &thumbnails);
+
     auto context = [&] {
         ChannelPaneContext c;
         c.open = [&](const QString& id) { return list.open(id); };
+        c.pictures = &pictures;
         c.state = &state;
         c.wallpaper = [&wallpaperSettings]() -> QWidget* { return new MacWallpaper(wallpaperSettings, nullptr); };
         c.myId = [] { return std::optional<QString>(QStringLiteral("d1")); };
@@ -189,7 +217,8 @@ int main(int argc, char** argv)
                                    {QStringLiteral("video"), QStringLiteral("/u/2.mp4"), {}, {}, {}, {}}};
                 ChannelComposerSheet composer(pane);
                 composer.show();
-                settle();
+                // The photo's picture comes from the loader, a moment after.
+                settle([&] { return composer.findChild<QLabel*>(QStringLiteral("draftThumbnail")) != nullptr; });
                 ok = saveShot(composer, folder.filePath(QStringLiteral("channel-composer-%1.png").arg(tone))) && ok;
             }
         }

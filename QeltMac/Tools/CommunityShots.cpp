@@ -1,5 +1,5 @@
 // Renders the events and polls pages (the month calendar with a day's cards, an event's
-// details, the create forms, the polls column, the poll archive and a poll's votes), light
+// details, the create forms and their date picker, the polls column, the poll archive and a poll's votes), light
 // and dark, at the window's width and at its narrowest: CommunityShots <folder>. The server
 // is a made-up one in this program; nothing is fetched.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
@@ -15,7 +15,9 @@
 #include "Dates/DartDateTime.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
+#include "Polls/PollsText.h"
 #include "Realtime/RealtimePorts.h"
+#include "SectionKit/SectionDateTimePicker.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
@@ -175,6 +177,13 @@ int main(int argc, char** argv)
             shot(u"poll-archive"_qs + tag, width, 500, [&](PaneNavigator& nav) { CommunityPages::openPollArchive(context, &nav); });
             shot(u"poll-details"_qs + tag, width, 700, [&](PaneNavigator& nav) { CommunityPages::openPollDetails(context, u"p1"_qs, &nav); });
         }
+        // The date and time picker the two forms open.
+        const QDateTime now = QDateTime::currentDateTime();
+        SectionDateTimePicker picker(PollsText::deadlineTitle, now, now.addDays(365), now.addDays(3), {});
+        picker.show();
+        settle();
+        if (!saveShot(picker, shots.dir.filePath(QStringLiteral("date-picker-%1.png").arg(dark ? u"dark"_qs : u"light"_qs))))
+            ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include "Settings/UserDefaults.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
+#include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -50,6 +51,13 @@ public:
                 {"id": "m3", "role": "user", "status": "pending", "family": {"id": "fam-kuz", "name": "Кузнецовы"}},
                 {"id": "m4", "role": "user", "status": "rejected",
                  "family": {"id": "fam-long", "name": "Очень-очень-длинная-фамилия-Сергеевых-Кузнецовых"}}])"));
+        if (path == u"/families/search")
+            co_return APIResponse(200, R"([
+                {"id": "fam-petrov", "name": "Петровы", "_count": {"memberships": 5}},
+                {"id": "fam-petrovskie", "name": "Петровские", "_count": {"memberships": 1}},
+                {"id": "fam-long", "name": "Петровы-Водкины-Сосновские из Тверской губернии", "_count": {"memberships": 21}}])");
+        if (path.endsWith(u"/join"))
+            co_return APIResponse(204, QByteArray());
         if (path == u"/families/fam-petrov")
             co_return APIResponse(200, R"({"id": "fam-petrov", "name": "Петровы",
                 "description": "Род Петровых из Сосновки: собираем древо и встречаемся летом на даче.",
@@ -154,6 +162,13 @@ int main(int argc, char** argv)
                 if (!empty) {
                     section.find();
                     failures += !saved(section, shots.dir.filePath(u"section-find-"_qs + tag + u".png"_qs));
+                    if (auto* find = section.findChild<FindFamilyView*>()) {
+                        find->field()->setText(QStringLiteral("Петров"));
+                        find->search();
+                        settle();
+                        find->join(1);
+                        failures += !saved(section, shots.dir.filePath(u"section-found-"_qs + tag + u".png"_qs));
+                    }
                     section.create();
                     failures += !saved(section, shots.dir.filePath(u"section-create-"_qs + tag + u".png"_qs));
                 }

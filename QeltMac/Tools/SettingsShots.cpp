@@ -195,7 +195,7 @@ SettingsHubLinks links(Fixture& f, bool admin)
     l.legalLinks = [] { return LegalLinks{}; };
     l.page = [&f](SettingsPage p, PaneNavigator& navigator) { return page(f, p, navigator); };
     l.openChat = [](const ChatRoute&) {};
-    l.openURL = [](const QUrl&) {};
+    l.openURL = [](const QUrl&) { return true; };
     l.logout = []() -> QCoro::Task<void> { co_return; };
     l.follow = [](QObject*, std::function<void()>) {};
     l.version = QStringLiteral("1.0.0");

@@ -65,7 +65,28 @@ KinTree livingTree()
     misha.fatherId = sergey.id;
     misha.motherId = anna.id;
     misha.birthDate = QStringLiteral("2015-03-05");
-    return KinTree::make({anna, ivan, maria, sergey, misha, grandpa}, anna.id);
+    // The rest of the family, as the formal tree shows it.
+    KinPerson grandma = kin(QStringLiteral("p7"), QStringLiteral("Анна"), QStringLiteral("Петрова"), KinGender::female);
+    KinPerson dmitry = kin(QStringLiteral("p8"), QStringLiteral("Дмитрий"), QStringLiteral("Петров"), KinGender::male);
+    KinPerson olga = kin(QStringLiteral("p9"), QStringLiteral("Ольга"), QStringLiteral("Петрова"), KinGender::female);
+    KinPerson varya = kin(QStringLiteral("p10"), QStringLiteral("Варя"), QStringLiteral("Петрова"), KinGender::female);
+    KinPerson nikolai = kin(QStringLiteral("p11"), QStringLiteral("Николай"), QStringLiteral("Петров"), KinGender::male);
+    KinPerson elena = kin(QStringLiteral("p12"), QStringLiteral("Елена"), QStringLiteral("Петрова"), KinGender::female);
+    grandma.spouseId = grandpa.id;
+    grandpa.spouseId = grandma.id;
+    ivan.motherId = grandma.id;
+    dmitry.fatherId = ivan.id;
+    dmitry.motherId = maria.id;
+    dmitry.spouseId = olga.id;
+    olga.spouseId = dmitry.id;
+    varya.fatherId = dmitry.id;
+    varya.motherId = olga.id;
+    nikolai.fatherId = grandpa.id;
+    nikolai.motherId = grandma.id;
+    nikolai.spouseId = elena.id;
+    elena.spouseId = nikolai.id;
+    return KinTree::make({anna, ivan, maria, sergey, misha, grandpa, grandma, dmitry, olga, varya, nikolai, elena},
+                         anna.id);
 }
 
 FamilyTree formalTree()

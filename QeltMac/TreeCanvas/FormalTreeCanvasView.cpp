@@ -3,6 +3,7 @@
 #include "TreeCanvas/KinAvatar.h"
 #include "TreeCanvas/KinPhotoCache.h"
 #include "TreeCanvas/TreeCanvasItems.h"
+#include "TreeCanvas/TreeZoomControls.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/KitIcons.h"
 
@@ -33,6 +34,44 @@ QColor alpha(QColor color, double a)
 {
     color.setAlphaF(a);
     return color;
+}
+
+struct CardLine {
+    QString text;
+    QFont font;
+};
+
+constexpr double textLeft = 53.5;
+double textRight(const TreePerson& person);
+
+// The lines as `device` sets them (the screen's measure of a card drawn on its bitmap of another
+// resolution was a third larger and cut the names after three or four letters): a name a little
+// too long for its room is set smaller, down to four fifths of its size, before its end is cut.
+std::vector<CardLine> cardLineFonts(const TreePerson& person, QPaintDevice* device)
+{
+    std::vector<std::pair<QString, double>> lines{{person.lastName, 12.5}, {person.firstName, 12}};
+    if (const std::optional<QString> years = person.yearsText())
+        lines.emplace_back(*years, 10);
+    const double room = std::max(0.0, textRight(person) - textLeft);
+    std::vector<CardLine> set;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& [text, size] = lines[i];
+        const QFont::Weight weight = i == 0 ? QFont::Bold : QFont::Normal;
+        QFont font = sized(size, weight);
+        for (double smaller = size; QFontMetricsF(font, device).horizontalAdvance(text) > room && smaller > size * 0.8;) {
+            smaller = std::max(size * 0.8, smaller - 0.5);
+            font = sized(smaller, weight);
+        }
+        set.push_back({QFontMetricsF(font, device).elidedText(text, Qt::ElideRight, room), font});
+    }
+    return set;
+}
+
+// The text column's right edge, before the badge of a person with an account.
+double textRight(const TreePerson& person)
+{
+    const double right = FormalTreeLayout::nodeW - 1.5 - 8;
+    return person.userId && KitIcons::resourceFor(QStringLiteral("checkmark.seal.fill")) ? right - 14 : right;
 }
 
 } // namespace
@@ -158,10 +197,19 @@ void FormalTreeCanvasView::updateLayout(const FormalTreeLayout& layout, const Ki
 
 void FormalTreeCanvasView::place()
 {
-    if (m_centered || !m_layout || driver().viewport().width() <= 0)
+    const QSizeF view = driver().viewport();
+    if (m_centered || !m_layout || view.width() <= 0 || view.height() <= 0)
         return;
     m_centered = true;
-    driver().zoomTo(1.0, QPointF(margin, margin), QPointF(0, 0));
+    // A tree that fits at full size opens with its corner at the view's; a larger one opens
+    // whole, as the fit button shows it, never larger than full size.
+    const QRectF content(QPointF(margin, margin), m_layout->canvasSize);
+    const double pad = TreeZoomControls::fitPadding;
+    const double fits = std::min((view.width() - 2 * pad) / content.width(), (view.height() - 2 * pad) / content.height());
+    if (fits >= 1)
+        driver().zoomTo(1.0, QPointF(margin, margin), QPointF(0, 0));
+    else
+        driver().zoomTo(fits, content.center(), QPointF(view.width() / 2, view.height() / 2));
 }
 
 void FormalTreeCanvasView::viewportDidResize()
@@ -401,7 +449,7 @@ void FormalTreeCanvasView::drawFormalCard(QPainter& painter, const TreePerson& p
         painter.restore();
     } else if (!person.avatarUrl) {
         const QFont font = sized(13, QFont::Bold);
-        const QFontMetricsF metrics(font);
+        const QFontMetricsF metrics(font, painter.device());
         const QString initials = person.initials();
         painter.setFont(font);
         painter.setPen(accent);
@@ -409,40 +457,40 @@ void FormalTreeCanvasView::drawFormalCard(QPainter& painter, const TreePerson& p
                                  circle.center().y() - metrics.height() / 2 + metrics.ascent()),
                          initials);
     }
-    double right = size.width() - 1.5 - 8;
-    if (person.userId && KitIcons::resourceFor(QStringLiteral("checkmark.seal.fill"))) {
-        right -= 14;
-        KitIcons::paint(painter, QStringLiteral("checkmark.seal.fill"), QRectF(right, size.height() / 2 - 7, 14, 14),
+    if (person.userId && KitIcons::resourceFor(QStringLiteral("checkmark.seal.fill")))
+        KitIcons::paint(painter, QStringLiteral("checkmark.seal.fill"),
+                        QRectF(textRight(person), size.height() / 2 - 7, 14, 14),
                         kitColor(colors.palette.primary.withAlpha(0.7)));
-    }
-    struct Line {
-        QString text;
-        QFont font;
-        QColor color;
-    };
     const QColor ink = kitColor(colors.palette.text);
-    std::vector<Line> lines{{person.lastName, sized(12.5, QFont::Bold), ink}, {person.firstName, sized(12, QFont::Normal), ink}};
-    if (const std::optional<QString> years = person.yearsText())
-        lines.push_back({*years, sized(10, QFont::Normal), alpha(ink, 0.5)});
+    QPaintDevice* device = painter.device();
+    const std::vector<CardLine> lines = cardLineFonts(person, device);
+    const QColor inks[] = {ink, ink, alpha(ink, 0.5)};
     double total = 0;
     std::vector<double> heights;
-    for (const Line& line : lines) {
-        const QFontMetricsF metrics(line.font);
+    for (const CardLine& line : lines) {
+        const QFontMetricsF metrics(line.font, device);
         heights.push_back(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()));
         total += heights.back();
     }
     double top = size.height() / 2 - total / 2;
-    const double x = 53.5;
-    const double width = std::max(0.0, right - x);
+    const double x = textLeft;
+    const double width = std::max(0.0, textRight(person) - x);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const QFontMetricsF metrics(lines[i].font);
         painter.setFont(lines[i].font);
-        painter.setPen(lines[i].color);
+        painter.setPen(inks[i]);
         painter.drawText(QRectF(x, top, width, heights[i]), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         metrics.elidedText(lines[i].text, Qt::ElideRight, width));
+                         lines[i].text);
         top += heights[i];
     }
     painter.restore();
+}
+
+QStringList FormalTreeCanvasView::cardLines(const TreePerson& person, QPaintDevice* device)
+{
+    QStringList texts;
+    for (const CardLine& line : cardLineFonts(person, device))
+        texts << line.text;
+    return texts;
 }
 
 void FormalTreeCanvasView::viewportDidSettle()

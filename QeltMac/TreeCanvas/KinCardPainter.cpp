@@ -62,12 +62,14 @@ double yearAdvance(const QString& year)
     return remembered(advances, year, [&] { return QFontMetricsF(yearFont()).horizontalAdvance(year); });
 }
 
-QString elided(const QString& line, double width)
+// Cut as the device that draws it sets the font: the screen's measure on a card bitmap of
+// another resolution cut names a third early.
+QString elided(const QString& line, double width, QPaintDevice* device)
 {
     thread_local QHash<QPair<QString, qint64>, QString> lines;
-    const qint64 room = qRound64(width * 1024);
+    const qint64 room = qRound64(width * 1024) * 1024 + (device ? device->logicalDpiX() : 0);
     return remembered(lines, qMakePair(line, room),
-                      [&] { return QFontMetricsF(nameFont()).elidedText(line, Qt::ElideRight, width); });
+                      [&] { return QFontMetricsF(nameFont(), device).elidedText(line, Qt::ElideRight, width); });
 }
 
 // The name font's ascent as a device of this resolution sets it, measured once per resolution.
@@ -161,7 +163,7 @@ void drawTexts(QPainter& painter, const KinCardContent& content, const CardGeome
     const double ascent = nameAscentOn(painter.device());
     for (int i = 0; i < lines.size(); ++i) {
         const QRectF line = g.firstLine.translated(0, i * linePitch);
-        painter.drawText(QPointF(line.left(), line.top() + ascent), elided(lines[i], line.width()));
+        painter.drawText(QPointF(line.left(), line.top() + ascent), elided(lines[i], line.width(), painter.device()));
     }
 }
 

@@ -3,7 +3,6 @@
 #include "CommunityKit/CommunityText.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/FormControls.h"
-#include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QStringListModel>
@@ -363,12 +362,6 @@ BirthDateField::BirthDateField(Inputs inputs, std::function<void(CalendarMonth::
     row->addWidget(m_value, 1);
     m_dateChip = new BirthPickChip(TreeText::pickDate, box);
     m_yearChip = new BirthPickChip(TreeText::pickYear, box);
-    m_clear = new IconButton(QStringLiteral("xmark.circle.fill"), TreeText::clearBirth, 14, std::nullopt, [this] {
-        if (m_onClear)
-            m_onClear();
-    }, box);
-    m_clear->setAccessibleName(TreeText::clearBirth);
-    row->addWidget(m_clear);
     row->addWidget(m_dateChip);
     row->addWidget(m_yearChip);
     column->addWidget(box);
@@ -383,12 +376,6 @@ void BirthDateField::setInputs(Inputs inputs)
     refresh();
 }
 
-void BirthDateField::setOnClear(std::function<void()> onClear)
-{
-    m_onClear = std::move(onClear);
-    refresh();
-}
-
 void BirthDateField::refresh()
 {
     const KitColors& colors = ViewTheme::current().colors();
@@ -396,7 +383,6 @@ void BirthDateField::refresh()
     m_value->setText(m_inputs.value);
     setTextColor(m_value, m_inputs.isEmpty ? colors.textSecondary : colors.text);
     m_value->setAccessibleName(m_inputs.label + QStringLiteral(": ") + m_inputs.value);
-    m_clear->setVisible(m_onClear && !m_inputs.isEmpty);
 }
 
 CalendarMonth::Day BirthDateField::today()

@@ -111,9 +111,6 @@ public:
 
     // The owner's new value and preselection after a pick.
     void setInputs(Inputs inputs);
-    // Offers a clear button beside the chips while a date is set.
-    void setOnClear(std::function<void()> onClear);
-    QAbstractButton* clearButton() const { return m_clear; }
     const Inputs& inputs() const { return m_inputs; }
 
     // Today in the Gregorian calendar and the system's zone.
@@ -139,8 +136,6 @@ private:
     QLabel* m_value = nullptr;
     BirthPickChip* m_dateChip = nullptr;
     BirthPickChip* m_yearChip = nullptr;
-    QAbstractButton* m_clear = nullptr;
-    std::function<void()> m_onClear;
     QPointer<BirthDatePopover> m_datePopover;
     QPointer<BirthYearPopover> m_yearPopover;
 };

@@ -1,5 +1,7 @@
 #include "TreeForms/KinSheetView.h"
 
+#include <QtCore/QPointer>
+
 #include "Trees/KinScene.h"
 #include "Trees/TreeText.h"
 #include "TreeForms/BirthDateField.h"
@@ -262,25 +264,6 @@ KinSheetView::KinSheetView(std::shared_ptr<KinPersonSheetModel> model, std::func
     }
     rows->addWidget(m_showInTreeRow);
 
-    // Letting the account go: the card stays, tied to no one.
-    m_unlinkRow = new QWidget(form);
-    {
-        auto* row = new QHBoxLayout(m_unlinkRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        row->addWidget(kitLabel(TreeText::unlinkAccountHint, KitTextStyle::footnote, std::nullopt, colors.textSecondary,
-                                m_unlinkRow),
-                       1);
-        m_unlink = new QPushButton(TreeText::unlinkAccount, m_unlinkRow);
-        m_unlink->setAccessibleName(TreeText::unlinkAccount);
-        row->addWidget(m_unlink, 0, Qt::AlignVCenter);
-        connect(m_unlink, &QPushButton::clicked, this, [this] {
-            m_model->draft().unlink();
-            refresh();
-        });
-    }
-    rows->addWidget(m_unlinkRow);
-
     auto* visibility = new QWidget(form);
     {
         auto* block = new QVBoxLayout(visibility);
@@ -372,10 +355,6 @@ BirthDateField* KinSheetView::makeBirthField(QWidget* parent)
                                                             KinPersonDraft::birthFirstYear, BirthDateField::today(), 1990},
                                      [this](CalendarMonth::Day day) { pickBirthDate(day); },
                                      [this](qint64 year) { pickBirthYear(year); }, parent);
-    field->setOnClear([this] {
-        m_model->draft().clearBirth();
-        refresh();
-    });
     return field;
 }
 
@@ -418,7 +397,6 @@ void KinSheetView::refresh()
                                               draft.initialBirthYear(today.year)});
 
     m_showInTreeRow->setVisible(draft.isAccount());
-    m_unlinkRow->setVisible(draft.canUnlink());
     if (m_showInTree->isChecked() != draft.showBirthYearInTree)
         m_showInTree->setChecked(draft.showBirthYearInTree);
     const QVariant wanted = draft.visibilityKolen ? QVariant(*draft.visibilityKolen) : QVariant();
@@ -471,14 +449,16 @@ void KinSheetView::reject()
 
 void KinSheetView::closeEvent(QCloseEvent* event)
 {
-    // The window's close control cancels; the opener's own close goes through.
-    if (!event->spontaneous()) {
+    // The window's close control cancels, the opener's own close goes through, and the
+    // window goes whatever the opener does with that: a refused close kept the program
+    // from quitting.
+    QPointer<KinSheetView> self(this);
+    if (!event->spontaneous())
         QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    if (m_onCancel)
+    else if (m_onCancel)
         m_onCancel();
+    if (self)
+        event->accept();
 }
 
 } // namespace qelt

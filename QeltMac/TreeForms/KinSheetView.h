@@ -95,8 +95,6 @@ public:
     BirthDateField* birthField() const { return m_birth; }
     QWidget* showInTreeRow() const { return m_showInTreeRow; }
     HubSwitch* showInTreeSwitch() const { return m_showInTree; }
-    QWidget* unlinkRow() const { return m_unlinkRow; }
-    QPushButton* unlinkButton() const { return m_unlink; }
     QComboBox* visibilityBox() const { return m_visibility; }
     QProgressBar* searchProgress() const { return m_progress; }
     QWidget* matchesBlock() const { return m_matchesBlock; }
@@ -138,8 +136,6 @@ private:
     BirthDateField* m_birth = nullptr;
     QWidget* m_showInTreeRow = nullptr;
     HubSwitch* m_showInTree = nullptr;
-    QWidget* m_unlinkRow = nullptr;
-    QPushButton* m_unlink = nullptr;
     QComboBox* m_visibility = nullptr;
     QProgressBar* m_progress = nullptr;
     QWidget* m_matchesBlock = nullptr;

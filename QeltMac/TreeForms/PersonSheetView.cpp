@@ -1,5 +1,7 @@
 #include "TreeForms/PersonSheetView.h"
 
+#include <QtCore/QPointer>
+
 #include "Account/User.h"
 #include "CommunityKit/CommunityText.h"
 #include "Support/SharedTask.h"
@@ -280,12 +282,16 @@ void PersonSheetView::reject()
 
 void PersonSheetView::closeEvent(QCloseEvent* event)
 {
-    if (!event->spontaneous()) {
+    // The window's close control cancels, the opener's own close goes through as before, and
+    // the window goes whatever the opener does with that: a refused close kept the program
+    // from quitting.
+    QPointer<PersonSheetView> self(this);
+    if (event->spontaneous())
+        reject();
+    else
         QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    reject();
+    if (self)
+        event->accept();
 }
 
 } // namespace qelt

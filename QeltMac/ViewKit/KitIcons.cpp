@@ -61,6 +61,8 @@ const QHash<QString, QString>& table()
         // The chat list.
         {QStringLiteral("square.and.pencil"), QStringLiteral("edit")},
         {QStringLiteral("ellipsis"), QStringLiteral("dots")},
+        // The admin panel's row actions.
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("qelt-dots-circle")},
         {QStringLiteral("archivebox"), QStringLiteral("archive")},
         {QStringLiteral("camera.fill"), QStringLiteral("camera-filled")},
         {QStringLiteral("video.fill"), QStringLiteral("video-filled")},

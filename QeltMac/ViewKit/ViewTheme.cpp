@@ -9,6 +9,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 
+#include <map>
+#include <memory>
+
 namespace qelt {
 
 QColor kitColor(const RGBAColor& color)
@@ -147,6 +150,84 @@ QFont ViewTheme::sizeFont(double size, QFont::Weight weight) const
     return KitFonts::font(size * m_textScale, weight);
 }
 
+namespace {
+
+using ColorField = QColor KitColors::*;
+
+// The theme's colours a text is given and those a ground is, in the order a given colour
+// is matched: the first field of the same colour wins. A text in a ground's colour (white
+// on a picture) and a ground in a text's colour are their own: they stay as given.
+constexpr ColorField textFields[] = {
+    &KitColors::text,    &KitColors::textSecondary, &KitColors::onPrimary,   &KitColors::onAccent,
+    &KitColors::onDanger, &KitColors::primary,      &KitColors::danger,      &KitColors::accent,
+    &KitColors::sectionTint, &KitColors::warningTint, &KitColors::secondary};
+constexpr ColorField backgroundFields[] = {&KitColors::background, &KitColors::surface, &KitColors::card,
+                                           &KitColors::selection, &KitColors::hover};
+
+// One palette role of a widget that holds a theme colour, maybe at an opacity.
+struct Followed {
+    ColorField field;
+    double opacity;
+};
+
+struct Follower {
+    std::map<QPalette::ColorRole, Followed> roles;
+};
+
+const char* const followerKey = "qeltThemeFollower";
+
+// The field the colour is, at its opacity, among the current theme's; none for a colour
+// of its own.
+template<std::size_t N>
+std::optional<Followed> fieldOf(const QColor& color, const ColorField (&fields)[N])
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    for (const ColorField field : fields) {
+        const QColor& theme = colors.*field;
+        if (theme.rgb() != color.rgb() || theme.alpha() == 0)
+            continue;
+        return Followed{field, color.alphaF() / theme.alphaF()};
+    }
+    return std::nullopt;
+}
+
+void reapply(QWidget* widget, const Follower& follower)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPalette palette = widget->palette();
+    for (const auto& [role, followed] : follower.roles)
+        palette.setColor(role, withOpacity(colors.*(followed.field), followed.opacity));
+    widget->setPalette(palette);
+}
+
+// A widget given a theme colour keeps that colour of the theme in force: a change of theme
+// gives it the new one, so a text made once never stays in the old theme's colour on the
+// new background. A colour of its own is left as it was given.
+template<std::size_t N>
+void follow(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles, const QColor& color,
+            const ColorField (&fields)[N])
+{
+    auto* follower = widget->property(followerKey).value<Follower*>();
+    const std::optional<Followed> field = fieldOf(color, fields);
+    if (!follower && !field)
+        return;
+    if (!follower) {
+        auto owned = std::make_shared<Follower>();
+        follower = owned.get();
+        widget->setProperty(followerKey, QVariant::fromValue(follower));
+        QObject::connect(&ViewTheme::current(), &ViewTheme::changed, widget,
+                         [widget, owned] { reapply(widget, *owned); });
+    }
+    for (const QPalette::ColorRole role : roles) {
+        if (field)
+            follower->roles[role] = *field;
+        else
+            follower->roles.erase(role);
+    }
+}
+
+} // namespace
+
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -154,9 +235,7 @@ QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QW
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
     return label;
 }
 
@@ -172,14 +251,17 @@ void setTextColor(QWidget* widget, const QColor& color)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+    follow(widget, {QPalette::WindowText, QPalette::Text}, color, textFields);
 }
 
 void fillWithBackground(QWidget& widget)
 {
     widget.setAutoFillBackground(true);
+    const QColor& color = ViewTheme::current().colors().background;
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
+    palette.setColor(QPalette::Window, color);
     widget.setPalette(palette);
+    follow(&widget, {QPalette::Window}, color, backgroundFields);
 }
 
 QScrollArea* plainScrollArea(QWidget* parent)

@@ -98,6 +98,7 @@ void intoTile(benchmark::State& state, QSize source, QSize tile, double cornerRa
 void RemoteVideoIntoTile(benchmark::State& state)
 {
     intoTile(state, {1280, 720}, {640, 360});
+    state.counters["bound"] = 2;
 }
 BENCHMARK(RemoteVideoIntoTile)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
@@ -219,6 +220,7 @@ void DeviceModuleFrameHandover(benchmark::State& state)
         ratios.push_back(seconds(a, b) / seconds(b, c));
     }
     state.counters["ratio"] = median(ratios);
+    state.counters["bound"] = 1.5;
     adm->RegisterAudioCallback(nullptr);
 }
 BENCHMARK(DeviceModuleFrameHandover)->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -249,6 +251,7 @@ void CaptureFrameIntervalOnNullDevices(benchmark::State& state)
         std::sort(gaps.begin(), gaps.end());
         state.counters["frames"] = double(stamps.size());
         state.counters["p99_ms"] = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+        state.counters["p99_ms_bound"] = 15;
         state.counters["median_ms"] = gaps.empty() ? 0 : gaps[gaps.size() / 2];
     }
 }

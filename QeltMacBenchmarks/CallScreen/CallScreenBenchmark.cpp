@@ -105,6 +105,7 @@ void levelUpdates(benchmark::State& state, bool realViews)
         ratios.push_back(seconds(a, b) / seconds(b, c));
     }
     state.counters["ratio"] = median(ratios);
+    state.counters["bound"] = 2;
     // The control bar shows nothing of the levels: its buttons repaint only for the
     // baseline's whole-screen paints.
     state.counters["bar_paints_per_update"] = double(bar.paints) / double(state.iterations()) / 6.0;

@@ -124,6 +124,7 @@ void WavesAndHalosFor5s(benchmark::State& state)
         state.counters["subscribers"] = subscribers;
     }
     state.counters["ratio"] = median(ratios);
+    state.counters["bound"] = 2;
     CallAnimationClock::setCurrent(nullptr);
 }
 BENCHMARK(WavesAndHalosFor5s)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -172,6 +173,7 @@ void InviteSearchKeystrokeOver10000(benchmark::State& state)
         }
     }
     state.counters["ratio"] = median(ratios);
+    state.counters["bound"] = 2;
     state.counters["kept_per_keystroke"] = double(kept) / double(state.iterations() * keystrokes.size());
 }
 BENCHMARK(InviteSearchKeystrokeOver10000)->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -200,6 +202,7 @@ void InviteSheetResetAndFirstPaint(benchmark::State& state)
         ms.push_back(seconds(a, b) * 1000);
     }
     state.counters["median_ms"] = median(ms);
+    state.counters["median_ms_bound"] = 16;
 }
 BENCHMARK(InviteSheetResetAndFirstPaint)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -132,6 +132,7 @@ void LinkStripFadeOfTenPeople(benchmark::State& state)
         state.counters["plain_frame_us"] = seconds(b, c) * 1e6 / frames;
     }
     state.counters["ratio"] = median(ratios); // bound: at most 3
+    state.counters["bound"] = 3;
     state.counters["good_ratio"] = median(good);
     state.counters["troubled_ratio"] = median(troubled);
     state.counters["fades"] = fading;
@@ -232,6 +233,7 @@ void LinkDiagramCardResizedWithFiveLegs(benchmark::State& state)
         state.counters["plain_resize_us"] = bare * 1e6 / frames;
     }
     state.counters["ratio"] = median(ratios); // bound: at most 2
+    state.counters["bound"] = 2;
     state.counters["labels"] = double(plain->findChildren<QLabel*>().size());
 }
 BENCHMARK(LinkDiagramCardResizedWithFiveLegs)->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,10 @@
 //   moving, against painting as many rows of laid-out text (target: at most 2x);
 // - the first paint of an opened chat of 1,000 messages, against laying out the texts
 //   of 40 rows with QTextLayout (target: at most 3x);
-// - what the open chat holds besides its messages, at 1,000 and 10,000 messages.
+// - what the open chat holds besides its messages, at 1,000 and 10,000 messages: its
+//   bookkeeping's bytes against the bytes of the messages' texts in the same run
+//   (`ratio`; no bound is stated, it shows that the feed's own share does not grow with
+//   the history).
 // Ratios are medians of per-iteration pairs, as the machine's load drifts.
 
 #include "ChatFeed/ChatFeedView.h"
@@ -134,6 +137,7 @@ void scrollAgainstPlain(benchmark::State& state, ChatFeedView& feed,
         ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(c, d)));
     }
     state.counters["ratio_vs_plain"] = median(ratios);
+    state.counters["bound"] = 2;
     state.counters["plain_ms"] = median(plainTimes) * 1000;
     state.counters["frame_ms"] = median(feedTimes) * 1000;
     state.counters["rows_per_frame"] = double(rowsSeen) / double(std::max(1, frames));
@@ -292,6 +296,7 @@ void FirstPaintOfAThousand(benchmark::State& state)
         ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(c, d)));
     }
     state.counters["ratio_vs_40_layouts"] = median(ratios);
+    state.counters["bound"] = 3;
     state.counters["open_ms"] = median(openTimes) * 1000;
 }
 BENCHMARK(FirstPaintOfAThousand)->Iterations(60)->Unit(benchmark::kMillisecond);
@@ -315,6 +320,11 @@ void OpenChatMemory(benchmark::State& state)
         state.counters["rss_growth_KiB"] = double(after - before);
         state.counters["layouts_held"] = feed.cachedLayoutCount();
         state.counters["rows_measured"] = feed.measuredRowCount();
+        qint64 textBytes = 0;
+        for (const ChatMessage& message : messages)
+            textBytes += message.text ? qint64(message.text->size()) * qint64(sizeof(QChar)) : 0;
+        state.counters["text_KiB"] = double(textBytes) / 1024;
+        state.counters["ratio"] = double(feed.approximateCacheBytes()) / double(std::max<qint64>(1, textBytes));
     }
 }
 BENCHMARK(OpenChatMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

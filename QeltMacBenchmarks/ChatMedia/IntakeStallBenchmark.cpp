@@ -90,6 +90,7 @@ void IntakeOfThirtyLargePhotos(benchmark::State& state)
         chatMediaWorker().drain();
     }
     state.counters["ratio_vs_idle"] = median(ratios);
+    state.counters["bound"] = 2;
     state.counters["stall_staged_ms"] = median(staged);
     state.counters["stall_idle_ms"] = median(idle);
     state.counters["intake_s"] = median(seconds);

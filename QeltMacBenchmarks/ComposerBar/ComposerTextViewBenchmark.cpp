@@ -91,6 +91,7 @@ void KeystrokeInTenThousand(benchmark::State& state)
         ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(b, c)));
     }
     state.counters["ratio_vs_bare"] = median(ratios);
+    state.counters["bound"] = 2;
     state.counters["view_ms"] = median(viewTimes) * 1000;
     state.counters["bare_ms"] = median(bareTimes) * 1000;
     state.counters["state_chars"] = double(composer.text().size());

@@ -98,6 +98,7 @@ void ZoomRepaint(benchmark::State& state)
         ratios.push_back(t.view / std::max(1e-9, t.bare));
     }
     state.counters["ratio_vs_prescaled"] = median(ratios);
+    state.counters["bound"] = 2;
     state.counters["view_ms"] = median(views) * 1000;
     state.counters["prescaled_ms"] = median(bares) * 1000;
     state.counters["magnification"] = view.magnification();
@@ -126,6 +127,7 @@ void ThirtyWheelSteps(benchmark::State& state)
         ratios.push_back(viewTime / std::max(1e-9, bareTime));
     }
     state.counters["ratio_vs_prescaled"] = median(ratios);
+    state.counters["bound"] = 2;
     state.counters["view_ms"] = median(views) * 1000;
     state.counters["prescaled_ms"] = median(bares) * 1000;
 }

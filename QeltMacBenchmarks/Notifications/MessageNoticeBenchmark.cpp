@@ -87,6 +87,7 @@ void NoticesForAThousandMessages(benchmark::State& state)
         benchmark::DoNotOptimize(centre.posted);
     }
     state.counters["ratio_vs_parse"] = median(ratios);
+    state.counters["bound"] = 2;
 }
 
 } // namespace

@@ -73,6 +73,7 @@ void NoticeWithAvatar(benchmark::State& state)
         benchmark::DoNotOptimize(posted);
     }
     state.counters["ratio_vs_bare_notify"] = median(ratios);
+    state.counters["bound"] = 2;
 }
 
 } // namespace

@@ -103,6 +103,7 @@ void ThumbnailFromMemory(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sink);
     state.counters["ratio_vs_qhash"] = median(ratios);
+    state.counters["bound"] = 2;
 }
 BENCHMARK(ThumbnailFromMemory)->Iterations(200);
 
@@ -129,6 +130,7 @@ void PictureFromDisk(benchmark::State& state)
         ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(b, c)));
     }
     state.counters["ratio_vs_reader"] = median(ratios);
+    state.counters["bound"] = 1.5;
     state.counters["cache_ms"] = median(service) * 1000;
     state.counters["reader_ms"] = median(reader) * 1000;
 }

@@ -146,6 +146,7 @@ void FullViewerRepaint(benchmark::State& state)
         ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(b, c)));
     }
     state.counters["ratio_vs_photo"] = median(ratios);
+    state.counters["ratio_vs_photo_bound"] = 1.6;
     state.counters["viewer_ms"] = median(views) * 1000;
     state.counters["photo_ms"] = median(bares) * 1000;
     state.counters["ratio_vs_scaling_photo"] = median(views) / std::max(1e-9, median(scalings));

@@ -296,7 +296,8 @@ BENCHMARK(LivingZoomStep)->Arg(3)->Arg(10)->Arg(25)->Iterations(30)->Unit(benchm
 BENCHMARK(FormalPanFrame)->Arg(3)->Arg(10)->Arg(25)->Iterations(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CardBitmap)->Arg(10)->Arg(25)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// After panning across the whole formal tree at 2.5: the bitmaps kept stay within the budget.
+// After panning across the whole formal tree at 2.5: the bitmaps kept aside stay within the
+// budget; the visible set's bitmaps are held beside it whatever their size, so both are printed.
 const bench::Report memory([] {
     const FormalTreeLayout layout = FormalTreeLayout::compute(bigFormalTree());
     FormalTreeCanvasView canvas;
@@ -304,15 +305,34 @@ const bench::Report memory([] {
     canvas.setAttribute(Qt::WA_DontShowOnScreen);
     canvas.show();
     canvas.updateLayout(layout, KitColors::fromPalette(Palette::lightDefault()));
-    qint64 most = 0;
+    qint64 most = 0, mostVisible = 0, mostAside = 0;
+    int mostVisibleCards = 0;
     for (double y = 0; y < layout.canvasSize.height() + 600; y += 600)
         for (double x = 0; x < layout.canvasSize.width() + 600; x += 1800) {
             canvas.driver().zoomTo(2.5, QPointF(x, y), QPointF(0, 0));
             canvas.viewportDidSettle();
-            most = std::max(most, canvas.bitmapBytes());
+            const qint64 held = canvas.bitmapBytes();
+            qint64 visible = 0;
+            int visibleCards = 0;
+            for (int i = 0; i < int(canvas.nodes().size()); ++i)
+                if (!canvas.isCardHidden(i) && !canvas.cardImage(i).isNull()) {
+                    visible += canvas.cardImage(i).sizeInBytes();
+                    ++visibleCards;
+                }
+            most = std::max(most, held);
+            mostAside = std::max(mostAside, held - visible);
+            if (visible > mostVisible) {
+                mostVisible = visible;
+                mostVisibleCards = visibleCards;
+            }
         }
-    std::printf("formal bitmaps after panning the whole tree at 2.5: at most %.1f MiB (budget 48 MiB plus the visible set)\n",
-                double(most) / (1024 * 1024));
+    const double mib = 1024 * 1024;
+    std::printf("formal bitmaps after panning the whole tree at 2.5: at most %.1f MiB held, the visible set at most "
+                "%.1f MiB (%d cards), kept aside at most %.1f MiB (budget %.0f MiB)\n",
+                double(most) / mib, double(mostVisible) / mib, mostVisibleCards, double(mostAside) / mib,
+                FormalTreeCanvasView::hiddenCostLimit / mib);
+    std::printf("formal bitmaps kept aside / their budget = %.2fx (at most 1x)\n",
+                double(mostAside) / FormalTreeCanvasView::hiddenCostLimit);
 });
 
 } // namespace

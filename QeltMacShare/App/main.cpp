@@ -1,15 +1,17 @@
 // The share program: other programs hand it files, addresses and text ("Open with →
 // Отправить в VAMO", send-to menus, a drop on its window, or
-// `QeltMacShare <files> [--text T | --text -] [--title T]`); it lets the user pick chats,
+// `QeltMacShare <files> [--text T | --text -] [--title T]`, `--help` for the usage); it lets the user pick chats,
 // prepares the items, leaves one share job in the share folder and wakes the
 // application, which sends it. It calls no server but for chat avatars. Status 0 once
 // handed to the application, 1 when the share was closed.
 #include "Api/AppConfig.h"
 #include "Extension/ShareComponents.h"
+#include "Extension/ShareIncomingLoader.h"
 #include "Extension/ShareMediaPreparer.h"
 #include "Extension/ShareViewController.h"
 #include "Extension/ShareWindow.h"
 #include "Share/ShareJobStore.h"
+#include "Shell/AppNames.h"
 #include "Shell/FontsAhead.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/SystemColorScheme.h"
@@ -75,6 +77,26 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Before the application: the help needs no display.
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (qelt::ShareInputs::asksForHelp(arguments)) {
+            std::fputs(qelt::ShareInputs::usage().toUtf8().constData(), stdout);
+            return 0;
+        }
+        // Said in the interface's words rather than by Qt's abort: a platform that needs
+        // no display (offscreen, vnc) is the caller's choice.
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        const bool wantsDisplay = platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+        if (wantsDisplay && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            std::fputs("Нет дисплея: QeltMacShare открывает окно, а ни DISPLAY, ни WAYLAND_DISPLAY не заданы.\n"
+                       "Запустите программу в графическом сеансе; справка: QeltMacShare --help\n",
+                       stderr);
+            return 1;
+        }
+    }
     // The system's fonts are read while the application is made. The window's first text
     // follows at once: looking its faces up ahead only held the font database's lock it waits on.
     auto fonts = std::make_unique<qelt::FontsAhead>();
@@ -85,9 +107,7 @@ int main(int argc, char** argv)
     StartupProbe probe;
     if (qEnvironmentVariableIsSet("QELT_STARTUP_PROBE"))
         app.installEventFilter(&probe);
-    QApplication::setApplicationName(QStringLiteral("Qelt"));
-    QApplication::setOrganizationName(QStringLiteral("Qelt"));
-    QApplication::setDesktopFileName(QStringLiteral("qelt-share"));
+    qelt::AppNames::apply(QStringLiteral("qelt-share"));
     qelt::installQtTranslations(app);
 
     qelt::SystemColorScheme scheme;

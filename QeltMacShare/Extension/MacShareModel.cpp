@@ -67,7 +67,8 @@ std::optional<QString> MacShareModel::beginCopying()
 }
 
 void MacShareModel::setIncoming(std::vector<ShareIncoming> items, std::optional<QString> text,
-                                std::vector<std::pair<std::optional<QString>, qint64>> tooBig, int failed)
+                                std::vector<std::pair<std::optional<QString>, qint64>> tooBig, int failed,
+                                QStringList unreadable)
 {
     m_items = std::move(items);
     m_sharedText = std::move(text);
@@ -75,8 +76,10 @@ void MacShareModel::setIncoming(std::vector<ShareIncoming> items, std::optional<
     QStringList problems;
     for (const auto& [name, bytes] : tooBig)
         problems << ShareTexts::tooBig(name, bytes);
-    if (failed > 0)
-        problems << ShareTexts::unreadable(failed);
+    // A named file says which and why; the rest are counted.
+    problems << unreadable;
+    if (const int unnamed = failed - int(unreadable.size()); unnamed > 0)
+        problems << ShareTexts::unreadable(unnamed);
     m_problems = problems;
     Q_EMIT problemsChanged();
     m_copying = false;

@@ -56,7 +56,8 @@ public:
     // The staging folder for the incoming items, when someone is signed in.
     std::optional<QString> beginCopying();
     void setIncoming(std::vector<ShareIncoming> items, std::optional<QString> text,
-                     std::vector<std::pair<std::optional<QString>, qint64>> tooBig, int failed);
+                     std::vector<std::pair<std::optional<QString>, qint64>> tooBig, int failed,
+                     QStringList unreadable = {});
 
     const Access& access() const { return m_access; }
     bool isSignedOut() const { return std::holds_alternative<SignedOut>(m_access); }

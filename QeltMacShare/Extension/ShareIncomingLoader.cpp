@@ -6,6 +6,7 @@
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QIODevice>
@@ -16,6 +17,7 @@
 #include <QtCore/QUuid>
 #include <QtGui/QImageWriter>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <variant>
 
@@ -24,7 +26,11 @@ namespace qelt {
 namespace {
 
 struct Skip {};
-struct Failed {};
+// A file not taken: its name as the user knows it (none for a dropped picture) and why.
+struct Failed {
+    std::optional<QString> name;
+    ShareTexts::Unreadable why = ShareTexts::Unreadable::other;
+};
 using One = std::variant<ShareIncoming, QString, ShareIncomingLoader::TooBig, Failed, Skip>;
 
 QString freshName(const QString& ext)
@@ -36,13 +42,27 @@ QString freshName(const QString& ext)
 One stageFile(const QString& staging, const QString& source, const std::optional<QString>& suggestedName)
 {
     struct stat st {};
+    const QFileInfo info(source);
+    const QString shown = suggestedName && !suggestedName->isEmpty() ? *suggestedName
+                          : info.fileName().isEmpty()                 ? QDir(source).dirName()
+                                                                      : info.fileName();
+    using Why = ShareTexts::Unreadable;
     // The item itself, its links followed: only a regular file is copied; a folder, a
     // pipe, a device or a socket would never end or make no sense as a file.
-    if (::stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Failed{};
+    const QByteArray encoded = QFile::encodeName(source);
+    if (::stat(encoded.constData(), &st) != 0) {
+        const int error = errno;
+        return Failed{shown, error == ENOENT || error == ENOTDIR ? Why::missing : Why::other};
+    }
+    if (S_ISDIR(st.st_mode))
+        return Failed{shown, Why::folder};
+    if (!S_ISREG(st.st_mode))
+        return Failed{shown, Why::other};
     const qint64 size = qint64(st.st_size);
+    // Nothing in it to send: said now, not once the send fails.
+    if (size == 0)
+        return Failed{shown, Why::empty};
     static const QMimeDatabase mimes;
-    const QFileInfo info(source);
     const QMimeType byContent = mimes.mimeTypeForFile(source);
     QString ext = info.suffix();
     if (ext.isEmpty())
@@ -61,10 +81,10 @@ One stageFile(const QString& staging, const QString& source, const std::optional
         return ShareIncomingLoader::TooBig{display, size};
     const QStorageInfo disk(staging);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < size + ShareIncomingLoader::spareBytes)
-        return Failed{};
+        return Failed{shown, Why::other};
     const QString target = staging + u'/' + freshName(ext);
     if (!copyPrivateFile(source, target))
-        return Failed{};
+        return Failed{shown, Why::other};
     return ShareIncoming{target, display, mime, kind, size};
 }
 
@@ -131,6 +151,35 @@ ShareInputs ShareInputs::fromArguments(const QStringList& arguments, QIODevice* 
     return out;
 }
 
+bool ShareInputs::asksForHelp(const QStringList& arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == u"--text" || a == u"--title") {
+            ++i; // a value, even one that reads "--help"
+            continue;
+        }
+        if (a == u"--help" || a == u"-h")
+            return true;
+    }
+    return false;
+}
+
+QString ShareInputs::usage()
+{
+    return QStringLiteral(
+        "Использование: QeltMacShare [ФАЙЛ или АДРЕС]... [--text ТЕКСТ | --text -] [--title ЗАГОЛОВОК]\n"
+        "Отправляет файлы, адреса и текст в чаты VAMO: в окне выберите чаты и нажмите «Отправить».\n"
+        "Сообщения отправляет VAMO; если программа закрыта, она запустится в фоне.\n"
+        "\n"
+        "  ФАЙЛ, АДРЕС      путь к файлу, адрес file://, http:// или https://\n"
+        "  --text ТЕКСТ     текст сообщения; «-» читает его из стандартного ввода\n"
+        "  --title ЗАГОЛОВОК  заголовок перед текстом\n"
+        "  -h, --help       эта справка\n"
+        "\n"
+        "Код выхода: 0, когда отправка передана VAMO; 1, когда окно закрыли без отправки.\n");
+}
+
 ShareInputs ShareInputs::fromMimeData(const QMimeData& data)
 {
     ShareInputs out;
@@ -188,8 +237,11 @@ QCoro::Task<ShareIncomingLoader::Loaded> ShareIncomingLoader::load(ShareInputs i
             texts << *text;
         else if (auto* big = std::get_if<TooBig>(&one))
             out.tooBig.push_back(*big);
-        else if (std::holds_alternative<Failed>(one))
+        else if (auto* failed = std::get_if<Failed>(&one)) {
             ++out.failed;
+            if (failed->name)
+                out.unreadable << ShareTexts::unreadableFile(*failed->name, failed->why);
+        }
     }
     out.text = ShareText::combine(inputs.title, ShareText::merge(texts), out.items.empty());
     co_return out;

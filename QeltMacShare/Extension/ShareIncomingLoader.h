@@ -3,8 +3,9 @@
 // folder. On this desktop items come as command-line arguments (paths or file:// URIs
 // from "Open with" and send-to menus, web addresses, --text and --title) or as a drop
 // on the window (files, text, a picture). Files are copied once, on a worker, under
-// fresh "in_<UUID>" names; what is not a regular file, or would not fit on the disk,
-// counts as unreadable; other files above the size limit are named, not copied.
+// fresh "in_<UUID>" names; what is missing, not a regular file, empty, or would not fit
+// on the disk counts as unreadable, named with why; other files above the size limit are
+// named, not copied.
 
 #include "Share/ShareMediaPreparing.h"
 
@@ -39,6 +40,10 @@ struct ShareInputs {
     // reads the text from `input` (UTF-8). Unknown options are ignored.
     static ShareInputs fromArguments(const QStringList& arguments, QIODevice* input = nullptr);
     static ShareInputs fromMimeData(const QMimeData& data);
+    // "--help" or "-h" before any "--text" value: the program prints `usage()` and opens
+    // no window (it needs no display for that).
+    static bool asksForHelp(const QStringList& arguments);
+    static QString usage();
     bool isEmpty() const { return items.empty() && !title; }
 };
 
@@ -58,7 +63,9 @@ public:
         std::vector<ShareIncoming> items;
         std::optional<QString> text;
         std::vector<TooBig> tooBig;
+        // Every item not taken; those with a name also say which and why.
         int failed = 0;
+        QStringList unreadable;
     };
 
     explicit ShareIncomingLoader(QString staging) : m_staging(std::move(staging)) {}

@@ -104,9 +104,10 @@ ShareJob::File prepareImage(const ShareIncoming& item, const QString& staging)
     } catch (const ImageProcessorFailure&) {
         if (!item.size || *item.size < 1 || *item.size > ShareLimits::maxFileBytes)
             throw ShareRejected(ShareTexts::photoFailed(item.originalName));
-        // Sent as it came, but a JPEG without the place it was taken at.
-        if (const std::optional<QByteArray> clean = ImageProcessor::removingGPS(data))
-            return stageCopy(item, staging, ShareKind::image, nameOf(item), &*clean);
+        // Sent as it came, but without the place it was taken at.
+        for (const ImageFileFormat format : {ImageFileFormat::jpeg, ImageFileFormat::png, ImageFileFormat::webp})
+            if (const std::optional<QByteArray> clean = ImageProcessor::removingGPS(data, format))
+                return stageCopy(item, staging, ShareKind::image, nameOf(item), &*clean);
         return stageCopy(item, staging, ShareKind::image, nameOf(item));
     }
 }

@@ -133,10 +133,11 @@ QCoro::Task<void> ShareViewController::loadInto(QString staging, ShareInputs inp
         m_sofar.text = ShareText::merge(QStringList{m_sofar.text.value_or(QString()), *got.text});
     m_sofar.tooBig.insert(m_sofar.tooBig.end(), got.tooBig.begin(), got.tooBig.end());
     m_sofar.failed += got.failed;
+    m_sofar.unreadable << got.unreadable;
     std::vector<std::pair<std::optional<QString>, qint64>> tooBig;
     for (const ShareIncomingLoader::TooBig& big : m_sofar.tooBig)
         tooBig.emplace_back(big.name, big.bytes);
-    m_model->setIncoming(m_sofar.items, m_sofar.text, tooBig, m_sofar.failed);
+    m_model->setIncoming(m_sofar.items, m_sofar.text, tooBig, m_sofar.failed, m_sofar.unreadable);
     m_loaded = true;
     Q_EMIT loaded();
 }

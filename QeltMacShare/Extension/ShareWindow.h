@@ -76,7 +76,8 @@ public:
     static constexpr int minWidth = 440;
     static constexpr int minHeight = 420;
     static constexpr int idealHeight = 580;
-    static inline const QString windowTitleText = QStringLiteral("VAMO — отправить");
+    // The entry that opened it; ending in the program's name, it gets no " — VAMO" added.
+    static inline const QString windowTitleText = QStringLiteral("Отправить в VAMO");
     static inline const QString signInTitle = QStringLiteral("Войдите в VAMO на этом компьютере");
     static inline const QString signInText =
         QStringLiteral("Откройте VAMO, войдите — и снова выберите «Открыть с помощью → Отправить в VAMO».");

@@ -16,6 +16,9 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -85,6 +88,48 @@ TEST_F(AdminReportsScreenTest, SomeoneWhoIsNoAdministratorIsToldSoInsteadOfASpin
     EXPECT_TRUE(sent.isEmpty());
 }
 
+TEST_F(AdminReportsScreenTest, ACardUnderThePointerLightsItsBorderAsWellAsItsFill)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    const KitColors& colors = ViewTheme::current().colors();
+    const QModelIndex index = screen.model()->index(0);
+    const auto painted = [&](bool hover) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 600, screen.list()->itemDelegate()->sizeHint(option, index).height());
+        option.state = hover ? QStyle::State_MouseOver : QStyle::State_None;
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(colors.background);
+        QPainter p(&image);
+        screen.list()->itemDelegate()->paint(&p, option, index);
+        p.end();
+        return image;
+    };
+    // The border is stroked over the plate's fill; antialiasing makes it only near its colour,
+    // so each edge is told by the look it comes closer to.
+    const auto expected = [&](bool hover, bool litBorder) {
+        QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+        one.fill(colors.background);
+        QPainter p(&one);
+        p.fillRect(QRect(0, 0, 1, 1), AdminHoverCard::fill(hover, colors));
+        p.fillRect(QRect(0, 0, 1, 1), AdminHoverCard::border(litBorder, colors));
+        p.end();
+        return QColor(one.pixel(0, 0));
+    };
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    ASSERT_NE(expected(true, true), expected(true, false));
+    for (bool hover : {false, true}) {
+        SCOPED_TRACE(hover);
+        // The plate's top edge, in the middle of the card.
+        const QColor edge(painted(hover).pixel(300, 8));
+        EXPECT_LT(distance(edge, expected(hover, hover)), distance(edge, expected(hover, !hover)));
+    }
+}
+
 TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheSiblings)
 {
     AdminReportsScreen screen(*store, nullptr);
@@ -95,7 +140,7 @@ TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheS
     EXPECT_EQ(screen.model()->index(0).data().toString(), QStringLiteral("Сообщение · Спам или реклама"));
     const AdminReportCard card = AdminReportCard::layout(*screen.model()->report(0), 600);
     EXPECT_TRUE(card.lines.contains(QStringLiteral("Чат: Семья")));
-    EXPECT_EQ(card.footer, QStringLiteral("Пожаловался(ась): Сергей"));
+    EXPECT_EQ(card.footer, QStringLiteral("Кто пожаловался: Сергей"));
     EXPECT_EQ(card.more, QStringLiteral("Ещё жалоб на это: 1"));
     ASSERT_EQ(card.buttons.size(), 3u);
 

@@ -30,7 +30,8 @@ using test::FakeExchange;
 using test::runTask;
 
 const QByteArray disk = R"({"uploadDir":"/srv/u","totalFiles":1204,"totalBytes":2048,
-    "dirs":[{"dir":"chat","files":1200,"bytes":1024},{"dir":"heritage","files":4,"bytes":1024,"isProtected":true}],
+    "dirs":[{"dir":"chat","files":1200,"bytes":1024},{"dir":"heritage","files":4,"bytes":1024,"isProtected":true},
+            {"dir":"backups","files":1,"bytes":512}],
     "disk":{"freeBytes":1024,"totalBytes":4096}})";
 
 class AdminStorageScreenTest : public ::testing::Test {
@@ -85,9 +86,11 @@ TEST_F(AdminStorageScreenTest, ShowsTheFiguresFolderByFolderAndAFailureInTheirPl
     const QStringList lines = screen.diskLines();
     EXPECT_EQ(lines.value(0), AdminTexts::files(1204, 2048));
     EXPECT_TRUE(lines.contains(QStringLiteral("Свободно 1 КБ из 4 КБ")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("chat · ") + AdminTexts::files(1200, 1024)));
-    EXPECT_TRUE(lines.contains(QStringLiteral("heritage · ") + AdminTexts::files(4, 1024) + QStringLiteral(" · ")
+    EXPECT_TRUE(lines.contains(QStringLiteral("Файлы чатов · ") + AdminTexts::files(1200, 1024)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Фоновые картинки · ") + AdminTexts::files(4, 1024) + QStringLiteral(" · ")
                                + AdminTexts::storageProtected));
+    // A folder the interface has no word for keeps the server's name.
+    EXPECT_TRUE(lines.contains(QStringLiteral("backups · ") + AdminTexts::files(1, 512)));
     EXPECT_EQ(screen.cleanupState(), 0);
 
     answer = [](const APIRequest&) { return APIResponse(503, R"({"message":"Сервер недоступен"})"); };
@@ -105,7 +108,7 @@ TEST_F(AdminStorageScreenTest, TheCleanupIsCheckedAtOnceAndRunOnlyAfterAConfirma
     screen.previewButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.cleanupState() == 3; }, 10000));
     EXPECT_TRUE(screen.cleanupLines().contains(QStringLiteral("Можно удалить: 2 · 2 КБ")));
-    EXPECT_TRUE(screen.cleanupLines().contains(QStringLiteral("chat/a.jpg · 1 КБ · 30 ч · unreferenced")));
+    EXPECT_TRUE(screen.cleanupLines().contains(QStringLiteral("chat/a.jpg · 1 КБ · 30 ч · нигде не используется")));
     EXPECT_FALSE(sent.contains(QStringLiteral("POST /maintenance/cleanup")));
 
     // Cancelled, nothing is deleted.

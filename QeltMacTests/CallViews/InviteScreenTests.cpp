@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -229,6 +230,13 @@ TEST(InviteScreen, EscapeAndTheCloseButtonCloseThroughTheModel)
         EXPECT_EQ(rig.finishes, std::vector<bool>{false});
         EXPECT_TRUE(screen.isVisible()) << "the owner takes the sheet down";
     }
+    // The title bar's close control (and a quit) closes the model and the window at once.
+    Rig rig;
+    InviteScreen screen(rig.model());
+    screen.show();
+    screen.windowHandle()->close();
+    EXPECT_EQ(rig.finishes, std::vector<bool>{false});
+    EXPECT_FALSE(screen.isVisible());
 }
 
 TEST(InviteScreen, TheClearButtonShowsWithTextAndClearingTakesTheFocusAway)

@@ -7,12 +7,16 @@
 #include "Channels/WeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
+#include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -21,6 +25,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -38,6 +43,14 @@ QByteArray posts(int first, int count, const char* extra = "")
             + ISODate::string(Date::fromMilliseconds(minute * 60'000)).toUtf8() + "\"" + extra + "}";
     }
     return out + "]";
+}
+
+bool eventually(const std::function<bool()>& condition)
+{
+    QDeadlineTimer patience(5000);
+    while (!condition() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
 }
 
 QStringList entries(QMenu* menu)
@@ -403,6 +416,32 @@ TEST_F(ChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(ChannelPaneTest, ClosingTheVideoSheetEndsItsDownloadBeforeItsLoaderGoes)
+{
+    // A server that takes the request and never answers.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> held;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] { held = server.nextPendingConnection(); });
+    QTemporaryDir folder;
+    auto loader = std::make_unique<ChannelMediaLoader>(folder.filePath(QStringLiteral("cache")),
+                                                       folder.filePath(QStringLiteral("copies")));
+    auto sheet = std::make_unique<ChannelVideoSheet>(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/v.mp4").arg(server.serverPort())), *loader, [] { return false; });
+    sheet->show();
+    QDeadlineTimer patience(10000);
+    while (!patience.hasExpired() && !held)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(held);
+    sheet->reject();
+    sheet.reset();
+    loader.reset();
+    while (!patience.hasExpired() && held && held->state() == QAbstractSocket::ConnectedState)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(!held || held->state() != QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ChannelPaneTest, TheHeaderWearsTheChannelsPictureAndThePostsLieOnTheWallpaper)
 {
     // With a wallpaper (the container's in the app), the posts let it show.
@@ -524,4 +563,141 @@ TEST_F(ChannelPaneTest, CatalogRowsDrawTheirTextsInTheirOwnFontsWhateverTheViews
     const QImage b = shot(small);
     ASSERT_FALSE(a.isNull());
     EXPECT_EQ(a, b);
+}
+
+TEST_F(ChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePost)
+{
+    for (const char* channel : {member, owner}) {
+        SCOPED_TRACE(channel);
+        show(channel, posts(1, 1, R"(, "canReact": true, "_count": {"reactions": 0, "comments": 0})"));
+        answer(QStringLiteral("/posts/p1/react"), 200, R"({"count": 1, "myReaction": "love"})");
+        ChannelPostsView* view = pane->postsView();
+        const std::optional<QRect> heart = view->reactionRect(QStringLiteral("p1"));
+        ASSERT_TRUE(heart);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(heart->center()));
+        QPointer<QMenu> menu;
+        ASSERT_TRUE(eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        // Every kind, in their fixed order, titled with its emoji.
+        QStringList kinds;
+        for (FeedReaction reaction : FeedReactions::allCases)
+            kinds << emoji(reaction);
+        ASSERT_EQ(entries(menu), kinds);
+        menu->actions().at(1)->trigger(); // love
+        menu->close();
+        ASSERT_TRUE(eventually([&] { return view->posts().front().reactionsCount == 1; }));
+        EXPECT_EQ(ChannelPostsView::reactionLabel(view->posts().front()), emoji(FeedReaction::love) + QStringLiteral(" 1"));
+        pane.reset();
+    }
+}
+
+TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
+{
+    const struct {
+        int count;
+        const char* header;
+        const char* sheet;
+    } cases[] = {
+        {1, "Канал · 1 подписчик", "1 подписчик"},     {2, "Канал · 2 подписчика", "2 подписчика"},
+        {5, "Канал · 5 подписчиков", "5 подписчиков"}, {11, "Канал · 11 подписчиков", "11 подписчиков"},
+        {21, "Канал · 21 подписчик", "21 подписчик"},   {24, "Канал · 24 подписчика", "24 подписчика"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const QByteArray channel = R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true, "_count": {"members": )"
+            + QByteArray::number(c.count) + "}}";
+        show(channel.constData(), posts(1, 1));
+        EXPECT_EQ(pane->subtitleLabel()->text(), QString::fromUtf8(c.header));
+        ChannelSettingsSheet sheet(pane->store(), [] {});
+        EXPECT_EQ(sheet.subscribersLabel()->text(), QString::fromUtf8(c.sheet));
+        pane.reset();
+    }
+}
+
+// The catalog holds the user's channels among the others: only those say they are followed.
+TEST_F(ChannelPaneTest, CatalogRowsOfSubscribedChannelsSaySo)
+{
+    VamoChannel followed;
+    followed.id = QStringLiteral("c1");
+    followed.name = QStringLiteral("Новости семьи");
+    followed.slug = QStringLiteral("family_news");
+    followed.subscribed = true;
+    VamoChannel other = followed;
+    other.id = QStringLiteral("c2");
+    other.subscribed = false;
+    ChannelListModel model;
+    model.setChannels({followed, other}, false);
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Новости семьи, вы подписаны"));
+    EXPECT_EQ(model.index(1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Новости семьи"));
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QImage first = view.viewport()->grab(view.visualRect(model.index(0))).toImage();
+    const QImage second = view.viewport()->grab(view.visualRect(model.index(1))).toImage();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_NE(first, second);
+}
+
+TEST_F(ChannelPaneTest, TheListShowsAPostJustPublished)
+{
+    show(owner, posts(1, 20));
+    QScrollBar* bar = pane->postsView()->verticalScrollBar();
+    bar->setValue(0);
+    pane->draftText = QStringLiteral("Новость");
+    answer(QStringLiteral("/channels/ch/posts"), 200,
+           R"({"id": "new", "text": "Новость", "channelId": "ch", "author": {"id": "me"}, "createdAt": ")"
+               + ISODate::string(Date::now()).toUtf8() + "\"}");
+    ASSERT_TRUE(runTask(pane->publishDraft()));
+    ASSERT_EQ(shownIds().back(), "new");
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(ChannelPaneTest, TheComposerShowsThePictureOfEachAttachedPhoto)
+{
+    QByteArray png;
+    {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    APIRequestSession session;
+    session.scope.user = QStringLiteral("me");
+    PublicImagePorts ports;
+    ports.session = [session] { return session; };
+    ports.isCurrent = [](const APIRequestSession&) { return true; };
+    ports.cachedBytes = [](QUrl) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    ports.storeBytes = [](const QUrl&, const QByteArray&) {};
+    ports.fetch = [png](QUrl url) -> QCoro::Task<QByteArray> {
+        if (url != QUrl(QStringLiteral("https://cdn.example.org/u/photo.png")))
+            throw std::runtime_error("404");
+        co_return png;
+    };
+    PublicThumbnailCache thumbnails;
+    PublicImageLoader loader(ports, &thumbnails);
+    answer(QStringLiteral("/channels/ch"), 200, owner);
+    answer(QStringLiteral("/channels/ch/posts"), 200, posts(1, 1));
+    ChannelPaneContext c = context();
+    c.pictures = &loader;
+    pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), c);
+    pane->show();
+    settle();
+    pane->draftText = QStringLiteral("С дачи");
+    pane->draftMedia.push_back({QStringLiteral("photo"), QStringLiteral("https://cdn.example.org/u/photo.png"), {}, {}, {}, {}});
+    pane->draftMedia.push_back({QStringLiteral("video"), QStringLiteral("https://cdn.example.org/u/clip.mp4"), {}, {}, {}, {}});
+    pane->openComposer();
+    auto* composer = pane->findChild<ChannelComposerSheet*>();
+    ASSERT_TRUE(composer);
+    const auto thumbnails_ = [&] { return composer->findChildren<QLabel*>(QStringLiteral("draftThumbnail")); };
+    ASSERT_TRUE(eventually([&] { return thumbnails_().size() == 1; }));
+    const QPixmap shown = thumbnails_().front()->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2).rgb(), QColor(Qt::darkGreen).rgb());
+    // The video without a preview keeps its word alone; each item has one row.
+    EXPECT_EQ(composer->findChildren<QWidget*>(QStringLiteral("draftItem")).size(), 2);
+    composer->reject();
 }

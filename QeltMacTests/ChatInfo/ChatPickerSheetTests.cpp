@@ -2,6 +2,7 @@
 
 #include "ViewKit/SearchField.h"
 
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
@@ -98,9 +99,12 @@ TEST_F(ChatPickerSheetTest, CancelEscapeAndTheCloseButtonAnswerNothingAndReturnO
 {
     QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
     QTest::keyClick(&sheet, Qt::Key_Escape);
-    sheet.close();
+    EXPECT_TRUE(sheet.isVisible()); // the presenter closes it on the answer
+    // The title bar's close control, as a quit closes it, goes through whatever the presenter does.
+    sheet.windowHandle()->close();
     EXPECT_EQ(answers, (QStringList{"-", "-", "-"}));
-    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(sheet.isVisible());
+    sheet.show();
 
     sheet.list()->setFocus();
     sheet.list()->setCurrentIndex(sheet.list()->model()->index(1, 0));

@@ -3,6 +3,7 @@
 #include "Api/AppConfig.h"
 #include "ViewKit/UserAvatar.h"
 
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -127,7 +128,7 @@ TEST(ImagePreviewSheet, WithoutAnAddressOnlyTheHeaderShowsInTheMiddle)
     EXPECT_NEAR(title->mapTo(&sheet, title->rect().center()).y(), 280, 4);
 }
 
-TEST(ImagePreviewSheet, DoneAndEscapeAskThePresenterAndTheSheetStaysOpen)
+TEST(ImagePreviewSheet, DoneAndEscapeAskThePresenterAndTheCloseControlClosesInAnyCase)
 {
     HeldImages images;
     int closes = 0;
@@ -135,9 +136,11 @@ TEST(ImagePreviewSheet, DoneAndEscapeAskThePresenterAndTheSheetStaysOpen)
     sheet.show();
     QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
     QTest::keyClick(&sheet, Qt::Key_Escape);
-    sheet.close();
-    EXPECT_EQ(closes, 3);
     EXPECT_TRUE(sheet.isVisible());
+    // As a quit closes it: a refused close kept the program running.
+    sheet.windowHandle()->close();
+    EXPECT_EQ(closes, 3);
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 } // namespace

@@ -1785,3 +1785,38 @@ TEST_F(PaneFixture, TheOpenChatsRowStaysTheSelectionWhateverChangesItOrMovesArou
 
 } // namespace
 } // namespace qelt
+
+TEST_F(PaneFixture, ChannelRowsShowTheTimeOfTheirLastPostOrOfTheirCreation)
+{
+    const QDateTime morning(QDate(2026, 3, 10), QTime(9, 30), context.zone);
+    now = Date::fromMilliseconds(morning.addSecs(3600).toMSecsSinceEpoch());
+    ListChannel posted;
+    posted.id = QStringLiteral("news");
+    posted.name = QStringLiteral("Новости");
+    posted.slug = QStringLiteral("news");
+    posted.createdAt = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 8), QTime(12, 0), context.zone).toMSecsSinceEpoch());
+    posted.lastPost = ListChannelPost{QStringLiteral("p1"), QStringLiteral("Привет"), Date::fromMilliseconds(morning.toMSecsSinceEpoch())};
+    ListChannel created = posted;
+    created.id = QStringLiteral("dacha");
+    created.lastPost.reset();
+    ListChannel undated = created;
+    undated.id = QStringLiteral("quiet");
+    undated.createdAt.reset();
+    list.setChats(std::vector<ChatSummary>{});
+    channels.setMine({posted, created, undated});
+    makePane();
+    std::map<QString, QString> texts;
+    std::map<QString, QImage> shots;
+    for (int i = 0; i < pane->model()->rowCount(); ++i) {
+        const ChatListRow& row = *pane->model()->row(i);
+        texts[row.channel.id] = pane->delegate()->accessibleText(row);
+        shots[row.channel.id] = pane->listView()->viewport()->grab(pane->listView()->visualRect(pane->model()->index(i))).toImage();
+    }
+    EXPECT_EQ(texts["news"], QStringLiteral("Новости, Привет, 09:30"));
+    EXPECT_EQ(texts["dacha"], QStringLiteral("Новости, Канал · @news, ") + pane->delegate()->stampText(created.createdAt));
+    EXPECT_FALSE(pane->delegate()->stampText(created.createdAt).isEmpty());
+    EXPECT_EQ(texts["quiet"], QStringLiteral("Новости, Канал · @news"));
+    // The stamp is painted: the dated row differs from the undated one of the same texts.
+    ASSERT_EQ(shots["dacha"].size(), shots["quiet"].size());
+    EXPECT_NE(shots["dacha"], shots["quiet"]);
+}

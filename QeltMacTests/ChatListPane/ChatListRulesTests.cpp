@@ -205,7 +205,7 @@ TEST(ChatListMenus, ChatMenuEntries)
     const std::vector<ChatMenuEntry> entries = ChatListMenus::chat(untitled, false, QStringLiteral("me"));
     EXPECT_EQ(entries[entries.size() - 2].title, "Разблокировать Чат");
     EXPECT_TRUE(entries[entries.size() - 2].destructive);
-    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, untitled)->title, "Заблокировать Чат?");
+    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, untitled)->title, "Заблокировать пользователя «Чат»?");
 }
 
 TEST(ChatListMenus, NoBlockEntryForOneselfOrTheSystemAccount)

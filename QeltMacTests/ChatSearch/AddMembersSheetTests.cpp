@@ -12,6 +12,7 @@
 #include <QtCore/QPromise>
 #include <QtCore/QScopeGuard>
 #include <QCoro/QCoroFuture>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -223,9 +224,11 @@ TEST_F(AddMembersSheetTest, WithNobodyFoundItSaysSoUnlessAnErrorShowsAndEscapeEn
     EXPECT_EQ(sheet.nobodyLabel()->text(), u"Никого не нашлось"_qs);
 
     QTest::keyClick(&sheet, Qt::Key_Escape);
-    sheet.close();
+    EXPECT_TRUE(sheet.isVisible()); // the presenter closes it on the answer
+    // The title bar's close control (and a quit) answers nothing too, and the window goes.
+    sheet.windowHandle()->close();
     EXPECT_EQ(endings, (std::vector<std::optional<int>>{std::nullopt, std::nullopt}));
-    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 TEST_F(AddMembersSheetTest, ThePicksStayMarkedInANewAnswerAndSpaceOnTheListPicks)

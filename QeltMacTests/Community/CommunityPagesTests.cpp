@@ -14,12 +14,16 @@
 #include "Dates/HumanDate.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
+#include "SectionKit/SectionDateTimePicker.h"
 #include "SectionKit/SectionTextSheet.h"
+#include "Events/EventsText.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QLabel>
@@ -529,6 +533,56 @@ TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
     EXPECT_EQ(lastBodyTo("/polls"), std::optional(json(R"({"question": "Куда?", "options": ["Лес", "Море"],
         "votesPublic": false, "allowCustom": false, "familyId": "f1"})")));
     EXPECT_EQ(navigator->stack().size(), 1u);
+}
+
+// The form's "Выбрать" and the picker it opens over the window.
+SectionDateTimePicker* openPicker(QWidget* form)
+{
+    for (QPushButton* button : form->findChildren<QPushButton*>())
+        if (button->text() == EventsText::pick)
+            button->click();
+    return qobject_cast<SectionDateTimePicker*>(QApplication::activeModalWidget());
+}
+
+TEST_F(CommunityPagesTest, BothFormsPickersCloseByEveryWayAndOnlyDoneChangesTheDate)
+{
+    auto events = std::shared_ptr<EventsStore>(services->eventsStore(QStringLiteral("f1")));
+    auto polls = std::shared_ptr<PollsStore>(services->pollsStore(QStringLiteral("f1")));
+    show([](PaneNavigator&) { return new QWidget; });
+    using Close = std::function<void(SectionDateTimePicker&)>;
+    const std::pair<const char*, Close> closes[] = {
+        {"Escape", [](SectionDateTimePicker& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+        {"the close control", [](SectionDateTimePicker& p) { p.windowHandle()->close(); }},
+        {"Готово", [](SectionDateTimePicker& p) {
+             p.calendar()->setSelectedDate(p.calendar()->maximumDate());
+             p.doneButton()->click();
+         }},
+    };
+    for (const bool poll : {false, true}) {
+        if (poll)
+            CommunityPages::openCreatePollForm(viewContext(), polls, navigator.get());
+        else
+            CommunityPages::openCreateEventForm(viewContext(), events, navigator.get());
+        spin(10);
+        QWidget* form = poll ? static_cast<QWidget*>(top<CreatePollView>()) : top<CreateEventView>();
+        ASSERT_TRUE(form);
+        const auto chosen = [&] {
+            return poll ? top<CreatePollView>()->draft().closesAt : std::optional(top<CreateEventView>()->draft().startsAt);
+        };
+        for (const auto& [name, close] : closes) {
+            const std::optional<Date> before = chosen();
+            QPointer<SectionDateTimePicker> picker = openPicker(form);
+            ASSERT_TRUE(picker) << name;
+            close(*picker);
+            spin(5);
+            EXPECT_FALSE(picker) << name << (poll ? " (poll)" : " (event)");
+            EXPECT_FALSE(QApplication::activeModalWidget()) << name;
+            if (std::string_view(name) == "Готово")
+                EXPECT_NE(chosen(), before) << name;
+            else
+                EXPECT_EQ(chosen(), before) << name;
+        }
+    }
 }
 
 TEST(MonthCalendarViewTest, MovesWithinTheRangeAndEscapesItsTooltips)

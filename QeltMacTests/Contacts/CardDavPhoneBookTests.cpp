@@ -11,8 +11,13 @@
 #include "Secrets/InMemorySecureStore.h"
 #include "Settings/UserDefaults.h"
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -42,6 +47,20 @@ struct DavBook {
         runTask(book.choose(source));
     }
 };
+
+// The shown top-level window of that type, waited for up to five seconds.
+template<typename T>
+T* shown()
+{
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!deadline.hasExpired()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+                return t;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return nullptr;
+}
 
 QStringList names(const std::vector<PhoneBookEntry>& entries)
 {
@@ -124,6 +143,10 @@ TEST(CardDavSourceDialog, ConnectsOnlyToAnAddressTheBookMayBeReadFromWithALogin)
         {"https://anna:pw@dav.example.org/anna/", "anna", false, true},
         {"https://dav.example.org/anna/", "", false, false},
         {"https://dav.example.org/anna/", "anna", true, false},
+        {"http://localhost:5232/anna/", "anna", true, false},
+        {"http://[::1]:5232/anna/", "anna", true, false},
+        {"http://127.0.0.1.example.org/anna/", "anna", false, true},
+        {"http://localhost.example.org/anna/", "anna", false, true},
         {"http://127.0.0.1:5232/anna/", "anna", true, false},
     };
     for (const auto& c : cases) {
@@ -138,4 +161,56 @@ TEST(CardDavSourceDialog, ConnectsOnlyToAnAddressTheBookMayBeReadFromWithALogin)
     EXPECT_EQ(source.kind, PhoneBookSource::Kind::carddav);
     EXPECT_EQ(source.url, QStringLiteral("http://127.0.0.1:5232/anna/"));
     EXPECT_EQ(source.password, std::optional<QString>(QStringLiteral("секрет")));
+}
+
+// Each answer of the source question leads on: the CardDAV choice opens its form, the
+// file choice its file panel, and what was filled in there is the answer.
+TEST(ContactSourceDialog, EachChoiceOpensWhatItNamesAndAnswersWhatWasChosenThere)
+{
+    {
+        auto asking = ContactSourceDialog::ask(nullptr);
+        ContactSourceDialog* question = shown<ContactSourceDialog>();
+        ASSERT_TRUE(question);
+        question->davButton()->click();
+        CardDavSourceDialog* form = shown<CardDavSourceDialog>();
+        ASSERT_TRUE(form) << "the CardDAV form opens";
+        form->address()->setText(QStringLiteral("http://127.0.0.1:5232/anna/contacts/"));
+        form->login()->setText(QStringLiteral("anna"));
+        form->password()->setText(QStringLiteral("demo-dav"));
+        form->connectButton()->click();
+        const std::optional<PhoneBookSource> chosen = runTask(std::move(asking));
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->kind, PhoneBookSource::Kind::carddav);
+        EXPECT_EQ(chosen->url, QStringLiteral("http://127.0.0.1:5232/anna/contacts/"));
+        EXPECT_EQ(chosen->login, QStringLiteral("anna"));
+    }
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("book.vcf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Мама\r\nTEL:+7 999 100-00-01\r\nEND:VCARD\r\n");
+        file.close();
+        auto asking = ContactSourceDialog::ask(nullptr);
+        ContactSourceDialog* question = shown<ContactSourceDialog>();
+        ASSERT_TRUE(question);
+        question->fileButton()->click();
+        QFileDialog* panel = shown<QFileDialog>();
+        ASSERT_TRUE(panel) << "the file panel opens";
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(path);
+        QMetaObject::invokeMethod(panel, "accept");
+        const std::optional<PhoneBookSource> chosen = runTask(std::move(asking));
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->kind, PhoneBookSource::Kind::vcard);
+        EXPECT_EQ(chosen->path, path);
+    }
+    {
+        auto asking = ContactSourceDialog::ask(nullptr);
+        ContactSourceDialog* question = shown<ContactSourceDialog>();
+        ASSERT_TRUE(question);
+        question->laterButton()->click();
+        EXPECT_FALSE(runTask(std::move(asking)));
+    }
 }

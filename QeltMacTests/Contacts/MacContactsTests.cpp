@@ -208,6 +208,7 @@ TEST(MacPhoneBook, NothingIsReadBeforeTheUserChoseAFile)
 {
     MacPhoneBook book;
     EXPECT_EQ(book.currentAccess(), PhoneBookAccess::denied);
+    EXPECT_FALSE(book.isConnected());
     EXPECT_EQ(runTask(book.requestAccess()), PhoneBookAccess::denied);
     EXPECT_TRUE(runTask(book.entries()).empty());
 
@@ -231,6 +232,7 @@ TEST(MacPhoneBook, NothingIsReadBeforeTheUserChoseAFile)
     writeAtomically(path, card("Мама", "+79001234567"));
     answer = vcard(path);
     EXPECT_TRUE(runTask(book.askAgain()));
+    EXPECT_TRUE(book.isConnected());
     EXPECT_EQ(book.currentAccess(), PhoneBookAccess::granted);
     EXPECT_EQ(runTask(book.entries()), (std::vector<PhoneBookEntry>{{"+79001234567", "Мама"}}));
     // Remembered: another start reads the same file without asking.
@@ -291,6 +293,8 @@ TEST(MacPhoneBook, FollowsTheFileThroughEditsReplacementAndRemoval)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.denied(); }, 5000));
     EXPECT_TRUE(book->missing());
+    // Chosen but gone: still connected, so the stories never take it for an empty book.
+    EXPECT_TRUE(book->isConnected());
     EXPECT_EQ(contacts.name(mom, "Сервер"), QStringLiteral("Сервер"));
     EXPECT_TRUE(contacts.matches().empty());
     // Back: read again.

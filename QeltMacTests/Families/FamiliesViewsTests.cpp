@@ -6,6 +6,7 @@
 #include "Events/CommunityFixture.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
+#include "Harness/TextFit.h"
 #include "Harness/TextInk.h"
 
 #include "Api/APIError.h"
@@ -33,6 +34,7 @@
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
@@ -276,6 +278,40 @@ TEST(FamilyHubTest, TheStripFollowsTheListAndTheCounters)
     buttons[5]->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<FamilyHubDestination::Chat>(opened[0].value));
+}
+
+TEST(FamilyHubTest, TheButtonsShowTheirWholeTitlesAndBadges)
+{
+    Account account;
+    account.unread.events = 150;
+    account.unread.voting = 1;
+    account.setChats({chat("fam", "Петровы", "family", "f1"), chat("s1", "Дача в Сосновке", "group", "f1", 3),
+                      chat("s2", "Рецепты бабушки", "group", "f1")});
+    FamilyHubStrip strip(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, {});
+    strip.resize(1000, strip.height());
+    strip.show();
+    QCoreApplication::processEvents();
+    const QList<HubItemButton*> buttons = strip.buttons();
+    ASSERT_EQ(buttons.size(), 7);
+    for (HubItemButton* button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_EQ(button->shownTitle(), button->text());
+        test::TextInkRecorder device(button->size());
+        button->render(&device);
+        EXPECT_TRUE(device.inkOf(button->text()));
+        if (button->badgeText()) {
+            EXPECT_TRUE(QRectF(button->rect()).contains(button->badgeRect())) << button->badgeText()->toStdString();
+        }
+    }
+    EXPECT_EQ(buttons[0]->badgeText(), std::optional<QString>("99+"));
+    // The design's width for a short title; a title longer than any column can take is cut.
+    EXPECT_EQ(buttons[3]->width(), HubItemButton::kWidth);
+    FamilyHubItem long_;
+    long_.title = QStringLiteral("Очень длинное название подгруппы двоюродных братьев");
+    HubItemButton cut(long_);
+    cut.resize(cut.sizeHint());
+    EXPECT_EQ(cut.width(), HubItemButton::kMaxWidth);
+    EXPECT_TRUE(cut.shownTitle().endsWith(u'…'));
 }
 
 TEST(FamilyHubTest, DestinationsOpenInTheirPlaces)
@@ -612,6 +648,9 @@ TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
         EXPECT_EQ(titles.contains(FamiliesText::moderationButton), r.moderation) << r.role;
         EXPECT_FALSE(titles.contains(FamiliesText::familyChat));
         EXPECT_EQ(view.countsLabel()->text(), "11 участников · 0 в древе");
+        // Its help names the family; what a screen reader says is the button's own name.
+        EXPECT_EQ(view.settingsButton()->toolTip(), "Настройки · Петровы");
+        EXPECT_EQ(view.settingsButton()->accessibleName(), "Настройки");
     }
     auto store = std::shared_ptr<FamilyDetailStore>(community->familyDetailStore(QStringLiteral("f1")));
     FamilyDetailView view(store, account.context(), nullptr);
@@ -699,6 +738,49 @@ TEST_F(FamiliesViewsTest, ModerationCardsDecideOneAtATime)
     EXPECT_EQ(sentTo("/families/f1/requests"), joins);
     EXPECT_EQ(sentTo("/families/f1/tree/requests/pending"), 2);
     expectReadable(&view);
+}
+
+TEST_F(FamiliesViewsTest, ModerationCardsFitThePaneWithLongNames)
+{
+    answer("/families/f1/requests", 200,
+           R"([{"id": "j1", "message": "Я внучка Марии Ивановны, дочь её старшего сына, живу в Твери с мужем и детьми",
+                "user": {"login": "olga.petrova-vodkina-sosnovskaya-1987", "lastName": "Петрова-Водкина-Сосновская",
+                         "firstName": "Ольга", "middleName": "Александровна"}}])");
+    answer("/families/f1/tree/requests/pending", 200,
+           R"([{"id": "t1", "kind": "add_person", "payload": {"lastName": "Петров-Водкин-Сосновский",
+                "firstName": "Пётр", "middleName": "Александрович", "birthYear": 1931},
+                "author": {"lastName": "Петрова-Водкина-Сосновская", "firstName": "Ольга", "middleName": "Александровна"}}])");
+    auto store = std::shared_ptr<FamilyModerationStore>(community->familyModerationStore(QStringLiteral("f1")));
+    FamilyModerationView view(store, QStringLiteral("Петровы"), nullptr);
+    view.resize(380, 700);
+    view.show();
+    spin(10);
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        view.setTab(tab);
+        spin(5);
+        DecisionButtons* decisions = view.decisionsOf(tab == 0 ? QStringLiteral("j1") : QStringLiteral("t1"));
+        ASSERT_TRUE(decisions);
+        auto* scroll = qobject_cast<QScrollArea*>(decisions->parentWidget());
+        for (QWidget* up = decisions; up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        ASSERT_TRUE(scroll);
+        // Nothing of the card is cut off on the right, and nothing scrolls sideways.
+        const QRect card = decisions->parentWidget()->geometry();
+        const QPoint right = decisions->parentWidget()->parentWidget()->mapTo(scroll->viewport(), card.topRight());
+        EXPECT_LE(right.x(), scroll->viewport()->width());
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        for (QLabel* label : decisions->parentWidget()->findChildren<QLabel*>()) {
+            const QPoint end = label->mapTo(scroll->viewport(), QPoint(label->width(), 0));
+            EXPECT_LE(end.x(), scroll->viewport()->width()) << label->text().toStdString();
+            if (!label->wordWrap()) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
+        }
+        // And each wrapped line has the height its lines take.
+        for (const test::ClippedText& clipped : test::clippedTexts(view))
+            ADD_FAILURE() << clipped.describe();
+    }
 }
 
 // A PNG whose header claims a picture of that size in RGBA, with no picture data after it.

@@ -315,3 +315,16 @@ TEST(GrowingTextEdit, GrowsToFourLinesThenScrollsAndShiftReturnBreaksTheLine)
     EXPECT_EQ(submits, 1);
     EXPECT_EQ(field.toPlainText(), QStringLiteral("a\nb"));
 }
+
+// The field's hint goes once typing starts, and the send button is a painted circle:
+// a screen reader needs both named.
+TEST_F(CommentsColumnTest, TheCommentFieldAndItsSendButtonAreNamed)
+{
+    open();
+    column->input()->setQuote(FeedCommentQuote{QStringLiteral("c1"), QStringLiteral("Анна"), QStringLiteral("Привет")});
+    QCoreApplication::processEvents();
+    test::expectReadable(column->input());
+    EXPECT_EQ(column->input()->field()->accessibleName(), QStringLiteral("Комментарий"));
+    column->input()->field()->setPlainText(QStringLiteral("Согласен"));
+    EXPECT_EQ(column->input()->field()->accessibleName(), QStringLiteral("Комментарий"));
+}

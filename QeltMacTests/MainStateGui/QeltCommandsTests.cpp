@@ -5,6 +5,7 @@
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
@@ -105,7 +106,7 @@ TEST_F(QeltCommandsTest, MenusHoldTheItemsInOrder)
         view << (a->isSeparator() ? QStringLiteral("-") : a->text() + u' ' + a->shortcut().toString());
     EXPECT_EQ(view, (QStringList{"Архив Ctrl+E", "Предыдущий чат Ctrl+Up", "Следующий чат Ctrl+Down",
                                  "Закрыть чат Ctrl+Shift+W", "-", "Чаты Ctrl+1", "Звонки Ctrl+2", "Статусы Ctrl+3",
-                                 "Лента Ctrl+4", "Контакты Ctrl+5", "Фамилии Ctrl+6", "Настройки Ctrl+7", "-"}));
+                                 "Лента Ctrl+4", "Люди Ctrl+5", "Фамилии Ctrl+6", "Настройки Ctrl+7", "-"}));
 }
 
 TEST_F(QeltCommandsTest, CtrlWClosesTheWindowTheUserIsIn)
@@ -145,6 +146,34 @@ TEST_F(QeltCommandsTest, CtrlQQuitsSignedOutAndSignedIn)
     state.setOpenChat(ChatRoute::fromChat(row("a")));
     press(Qt::Key_Q);
     EXPECT_EQ(quits, 2);
+}
+
+TEST_F(QeltCommandsTest, CtrlQQuitsOverASheetThatBlocksTheWindowAndOnlyThen)
+{
+    QDialog sheet(&window);
+    auto* field = new QLineEdit(&sheet);
+    sheet.open();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    field->setFocus();
+    press(Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    // Other keys and the window's other commands stay the sheet's.
+    press(Qt::Key_W);
+    QTest::keyClick(field, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(field->text(), u"q"_qs);
+    // A window of its own, blocking nothing, keeps its keys.
+    sheet.reject();
+    QWidget other;
+    auto* own = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    own->setFocus();
+    press(Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(QeltCommandsTest, CtrlShiftFAsksTheOpenChatForItsSearchAndIsSilentWhileHidden)

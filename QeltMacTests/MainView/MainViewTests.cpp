@@ -5,6 +5,7 @@
 #include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
 
+#include "Harness/TextContrast.h"
 #include "Harness/TextFit.h"
 
 #include <QtCore/QPointer>
@@ -425,6 +426,27 @@ TEST_F(MainViewTest, TheRailDrawsEveryIconAndThePlateOnlyUnderTheSelectedSection
     const QImage second = drawn();
     EXPECT_EQ(plateAt(second, MainState::Section::chats), fill);
     EXPECT_EQ(plateAt(second, MainState::Section::feed), plate);
+}
+
+// A theme changed while no chat is open: the empty pane's texts take the new theme's
+// colours with its ground.
+TEST(MainViewTexts, TheEmptyPanesTextsReadAfterTheThemeChanges)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    for (const bool toDark : {false, true}) {
+        SCOPED_TRACE(toDark ? "to dark" : "to light");
+        theme.setColors(KitColors::fromPalette(toDark ? Palette::lightDefault() : Palette::darkDefault()));
+        EmptyChatPane pane;
+        pane.resize(700, 600);
+        pane.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(test::unreadableTexts(pane).join(u'|').toStdString(), "") << "as made";
+        theme.setColors(KitColors::fromPalette(toDark ? Palette::darkDefault() : Palette::lightDefault()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::unreadableTexts(pane).join(u'|').toStdString(), "");
+    }
+    theme.setColors(saved);
 }
 
 } // namespace qelt

@@ -216,6 +216,22 @@ TEST(ChannelMediaLoader, VideosComeOnceFromTheNetworkThenFromAPrivateCache)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("cache"))).entryList(QDir::Files).size(), 1);
 }
 
+TEST(ChannelMediaLoader, AVideoStillLoadingWhenItsLoaderGoesFinishesWithoutIt)
+{
+    ScriptedServer server;
+    server.answer("/v.mp4", {200, "video/mp4", video(2048)});
+    QTemporaryDir dir;
+    auto media = std::make_unique<ChannelMediaLoader>(dir.filePath(QStringLiteral("cache")),
+                                                      dir.filePath(QStringLiteral("copies")));
+    // Suspended on the worker's look-up when the loader goes; the rest runs on copies.
+    auto loading = media->loadVideo(server.url("/v.mp4"));
+    media.reset();
+    const std::shared_ptr<ChannelMediaFile> file = runTask(std::move(loading));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(QFile::exists(file->path()));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("cache"))).entryList(QDir::Files).size(), 1);
+}
+
 TEST(ChannelMediaLoader, ADamagedCachedVideoIsDownloadedAgainAndABadBodyLeavesNoFile)
 {
     ScriptedServer server;

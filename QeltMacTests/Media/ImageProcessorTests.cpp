@@ -42,9 +42,9 @@ QImage photo(int w, int h)
     return image;
 }
 
-// An APP1 Exif segment (little-endian TIFF) with the orientation and, when asked, a GPS
-// directory with a latitude, put right after the start of the JPEG.
-QByteArray withExif(const QByteArray& jpeg, int orientation, bool gps)
+// A little-endian TIFF block with the orientation and, when asked, a GPS directory with
+// a latitude.
+QByteArray exifTiff(int orientation, bool gps)
 {
     QByteArray tiff("II*\0\x08\0\0\0", 8);
     auto u16 = [&](quint32 v) { tiff.append(char(v & 255)).append(char(v >> 8 & 255)); };
@@ -65,10 +65,74 @@ QByteArray withExif(const QByteArray& jpeg, int orientation, bool gps)
         for (quint32 v : {55u, 1u, 45u, 1u, 30u, 1u})
             u32(v);
     }
+    return tiff;
+}
+
+// The Exif block as an APP1 segment right after the start of the JPEG.
+QByteArray withExif(const QByteArray& jpeg, int orientation, bool gps)
+{
+    const QByteArray tiff = exifTiff(orientation, gps);
     QByteArray segment("\xFF\xE1", 2);
     const int length = 2 + 6 + int(tiff.size());
     segment.append(char(length >> 8)).append(char(length & 255)).append(QByteArray("Exif\0\0", 6)).append(tiff);
     return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    return QByteArray(1, char(v >> 24)) + char(v >> 16 & 255) + char(v >> 8 & 255) + char(v & 255);
+}
+
+QByteArray littleEndian(quint32 v, int bytes = 4)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char(v >> (8 * i) & 255));
+    return out;
+}
+
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The Exif block as an eXIf chunk right after the PNG's header chunk.
+QByteArray pngWithExif(const QByteArray& png, bool gps)
+{
+    const QByteArray body = exifTiff(1, gps);
+    const QByteArray typed = QByteArray("eXIf") + body;
+    const QByteArray chunk = bigEndian(quint32(body.size())) + typed + bigEndian(pngCrc(typed));
+    const qsizetype afterHeader = 8 + 8 + 13 + 4;
+    return png.left(afterHeader) + chunk + png.mid(afterHeader);
+}
+
+// A simple lossy WebP made extended, with the Exif block as its EXIF chunk.
+QByteArray webpWithExif(const QByteArray& webp, int width, int height, bool gps)
+{
+    const QByteArray image = webp.mid(12);
+    const QByteArray exif = exifTiff(1, gps);
+    QByteArray chunks = QByteArray("VP8X") + littleEndian(10) + char(0x08) + QByteArray(3, '\0')
+        + littleEndian(quint32(width - 1), 3) + littleEndian(quint32(height - 1), 3);
+    chunks += image;
+    chunks += QByteArray("EXIF") + littleEndian(quint32(exif.size())) + exif;
+    if (exif.size() & 1)
+        chunks += '\0';
+    return QByteArray("RIFF") + littleEndian(quint32(4 + chunks.size())) + "WEBP" + chunks;
+}
+
+// Whether the bytes still say where the photo was taken: a GPS entry or the latitude.
+bool locates(const QByteArray& bytes)
+{
+    QByteArray latitude;
+    for (quint32 v : {55u, 1u, 45u, 1u})
+        latitude.append(reinterpret_cast<const char*>(&v), 4);
+    return bytes.contains(QByteArray("\x25\x88\x04\x00", 4)) || bytes.contains(latitude);
 }
 
 QByteArray fileBytes(const ProcessedImage& out)
@@ -178,12 +242,62 @@ TEST_F(ImageProcessorTest, AnUnshrinkablePhotoIsKeptButLosesItsLocation)
         latitude.append(reinterpret_cast<const char*>(&v), 4);
     EXPECT_FALSE(bytes.contains(latitude));
     EXPECT_TRUE(bytes.contains(QByteArray("\x12\x01\x03\x00", 4)));
-    EXPECT_FALSE(ImageProcessor::removingGPS(small));
-    EXPECT_FALSE(ImageProcessor::removingGPS(QByteArray("plain")));
+    EXPECT_FALSE(ImageProcessor::removingGPS(small, ImageFileFormat::jpeg));
+    EXPECT_FALSE(ImageProcessor::removingGPS(QByteArray("plain"), ImageFileFormat::jpeg));
 
     // Without a location the file is kept byte for byte.
     const ProcessedImage same = ImageProcessor::process(small, PhotoQuality::standard);
     EXPECT_EQ(fileBytes(same), small);
+}
+
+TEST_F(ImageProcessorTest, APNGOrWebPKeptAsItCameLosesItsLocationToo)
+{
+    // Four colours at random: the densest compression beats the processor's by far more
+    // than the Exif chunk adds, so the file is kept.
+    QImage see(300, 200, QImage::Format_ARGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < see.height(); ++y)
+        for (int x = 0; x < see.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int v = int(seed >> 30);
+            see.setPixel(x, y, qRgba(v * 60, v * 30, v * 10, x == 0 && y == 0 ? 100 : 255));
+        }
+    struct Case {
+        const char* name;
+        bool webp;
+        QByteArray located;
+    };
+    const std::vector<Case> cases = {
+        {"png", false, pngWithExif(encoded(see, "png", 0), true)},
+        {"webp", true, webpWithExif(encoded(photo(300, 200), "webp", 5), 300, 200, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageProcessor::setWebPForTests(c.webp);
+        if (c.webp && !QImageWriter::supportedImageFormats().contains("webp"))
+            continue;
+        ASSERT_TRUE(locates(c.located));
+        ASSERT_FALSE(QImage::fromData(c.located).isNull()) << "the fixture is a picture";
+        const ProcessedImage kept = ImageProcessor::process(c.located, PhotoQuality::standard);
+        const QByteArray bytes = fileBytes(kept);
+        EXPECT_EQ(bytes.size(), c.located.size()) << "kept as it came";
+        EXPECT_FALSE(locates(bytes));
+        EXPECT_FALSE(QImage::fromData(bytes).isNull()) << "still a picture";
+    }
+}
+
+TEST_F(ImageProcessorTest, ALocationInXMPLeavesTheReencodedPicture)
+{
+    ImageProcessor::setWebPForTests(false);
+    const QByteArray small = encoded(photo(800, 600), "jpeg", 10);
+    const QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/", 29)
+        + "<x:xmpmeta><rdf:Description exif:GPSLatitude=\"55,45.5N\"/></x:xmpmeta>";
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((xmp.size() + 2) >> 8)).append(char((xmp.size() + 2) & 255)).append(xmp);
+    const QByteArray located = small.left(2) + segment + small.mid(2);
+    const QByteArray bytes = fileBytes(ImageProcessor::process(located, PhotoQuality::standard));
+    EXPECT_FALSE(bytes.contains("GPSLatitude"));
+    EXPECT_FALSE(QImage::fromData(bytes).isNull());
 }
 
 TEST(ImageProcessorAlpha, OnlyAPixelThatIsNotOpaqueCounts)

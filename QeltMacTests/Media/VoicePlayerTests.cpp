@@ -10,7 +10,7 @@
 #include "Harness/TestTask.h"
 
 #include <QtCore/QTimer>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -118,7 +118,7 @@ struct Fixture {
                 QTimer poll;
                 poll.start(5);
                 while (!released)
-                    co_await qCoro(&poll, &QTimer::timeout);
+                    co_await qCoro(poll).waitForTimeout();
             }
             if (fileError)
                 throw *fileError;
@@ -278,7 +278,7 @@ public:
         QTimer poll;
         poll.start(5);
         while (!done)
-            co_await qCoro(&poll, &QTimer::timeout);
+            co_await qCoro(poll).waitForTimeout();
         co_return QStringLiteral("/cache/") + address.fileName();
     }
     QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }

@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -98,6 +99,11 @@ TEST(MyProfileSheet, PushesPagesGoesBackOnEscapeAndClosesAtTheRoot)
     EXPECT_EQ(closes, 2);
     QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
     EXPECT_EQ(closes, 3);
+    // The title bar's close control (and a quit) asks the presenter and closes in any case.
+    sheet.show();
+    sheet.windowHandle()->close();
+    EXPECT_EQ(closes, 4);
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 TEST(MyProfileSheet, TheRowsOpenTheirScreens)

@@ -157,44 +157,35 @@ protected:
 
 } // namespace
 
-TEST_F(RelativesLinkedTest, AClearedBirthAndAnAccountLetGoAreSavedOnTheServer)
+// The sheet's controls by what they say: their text, name or tooltip.
+static bool offers(const QWidget& sheet, const QString& words)
+{
+    for (const QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
+        if (button->text().contains(words) || button->accessibleName().contains(words)
+            || button->toolTip().contains(words))
+            return true;
+    return false;
+}
+
+TEST_F(RelativesLinkedTest, TheSheetNeitherClearsABirthNorLetsAnAccountGo)
 {
     RelativesTreeView* page = openStack();
     page->cards()[1]->editButton()->click(); // the father, born in 1955
     KinSheetView* sheet = page->sheet();
     ASSERT_TRUE(sheet);
-    QAbstractButton* clear = sheet->birthField()->clearButton();
-    ASSERT_TRUE(clear->isVisibleTo(sheet));
-    EXPECT_FALSE(sheet->unlinkRow()->isVisibleTo(sheet)); // no account to let go
-    clear->click();
-    EXPECT_EQ(sheet->birthField()->inputs().value, QStringLiteral("Не указана"));
-    EXPECT_FALSE(clear->isVisibleTo(sheet));
-    sheet->submit();
-    ASSERT_TRUE(settle([&] { return !kin->isSaving(); }));
-    EXPECT_EQ(kin->tree()->get(QStringLiteral("p1"))->birthDate, std::nullopt);
-    EXPECT_FALSE(storedPerson(QStringLiteral("p1")).contains(QStringLiteral("birthDate")));
-    EXPECT_EQ(storedPerson(QStringLiteral("p1"))["firstName"].toString(), QStringLiteral("Иван"));
+    EXPECT_EQ(sheet->birthField()->inputs().value, QStringLiteral("1955 (только год)"));
+    EXPECT_FALSE(offers(*sheet, QStringLiteral("Убрать")));
+    sheet->footer()->cancelButton()->click();
 
     top()->cards()[0]->editButton()->click(); // the husband, tied to u3
     sheet = top()->sheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(sheet->unlinkRow()->isVisibleTo(sheet));
     EXPECT_TRUE(sheet->showInTreeRow()->isVisibleTo(sheet));
-    EXPECT_FALSE(sheet->birthField()->clearButton()->isVisibleTo(sheet)); // no birth to clear
-    sheet->unlinkButton()->click();
-    EXPECT_FALSE(sheet->unlinkRow()->isVisibleTo(sheet));
-    EXPECT_FALSE(sheet->showInTreeRow()->isVisibleTo(sheet));
+    EXPECT_FALSE(offers(*sheet, QStringLiteral("Отвязать")));
     sheet->submit();
     ASSERT_TRUE(settle([&] { return !kin->isSaving(); }));
-    const KinPerson* husband = kin->tree()->get(QStringLiteral("p3"));
-    ASSERT_TRUE(husband);
-    EXPECT_EQ(husband->matchedUserId, std::nullopt);
-    EXPECT_EQ(husband->avatarUrl, std::nullopt);
-    EXPECT_EQ(husband->firstName, QStringLiteral("Олег"));
-    const QJsonObject stored = storedPerson(QStringLiteral("p3"));
-    EXPECT_FALSE(stored.contains(QStringLiteral("matchedUserId")));
-    EXPECT_FALSE(stored.contains(QStringLiteral("avatarUrl")));
-    EXPECT_EQ(stored["spouseId"].toString(), QStringLiteral("ego"));
+    EXPECT_EQ(kin->tree()->get(QStringLiteral("p3"))->matchedUserId, QStringLiteral("u3"));
+    EXPECT_EQ(storedPerson(QStringLiteral("p3"))["matchedUserId"].toString(), QStringLiteral("u3"));
 }
 
 TEST_F(RelativesTreeViewTest, WithoutATreeOrAPersonThePageSaysSo)

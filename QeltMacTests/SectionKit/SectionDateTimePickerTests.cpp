@@ -1,10 +1,19 @@
 // The date and time picker: a start outside the range is brought to its nearer end, the
-// two fields edit one value that stays in range, Escape and "Отмена" give no value,
-// "Готово" the value; the calendar speaks Russian and starts on Monday.
+// two fields edit one value that stays in range, Escape, "Отмена", the close control and
+// a quit give no value and close it, "Готово" the value; the calendar speaks Russian and
+// starts on Monday; it opens on the screen.
 
 #include "SectionKit/SectionDateTimePicker.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTableView>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTimeEdit>
@@ -56,12 +65,145 @@ TEST(SectionDateTimePicker, TheDayAndTheTimeEditOneValueInRangeAndOnlyTheButtons
     EXPECT_GE(picker.value(), lowest);
     EXPECT_TRUE(done.empty());
 
-    QTest::keyClick(&picker, Qt::Key_Escape);
     picker.doneButton()->click();
+    QTest::keyClick(&picker, Qt::Key_Escape);
     ASSERT_EQ(done.size(), 2u);
-    EXPECT_FALSE(done[0]);
-    EXPECT_EQ(done[1], picker.value());
-    EXPECT_TRUE(picker.isVisible());
+    EXPECT_EQ(done[0], picker.value());
+    EXPECT_FALSE(done[1]);
+}
+
+QPushButton* buttonNamed(QWidget& in, const QString& text)
+{
+    for (QPushButton* button : in.findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// A window-modal picker over a window, as the forms open it: closed from its callback, or
+// by a presenter that closes nothing.
+struct Presented {
+    explicit Presented(bool presenterCloses)
+    {
+        window.resize(500, 400);
+        window.show();
+        picker = new SectionDateTimePicker(u"Дата и время"_qs, lowest, highest, QDateTime(QDate(2027, 3, 15), QTime(9, 45)),
+                                           [this, presenterCloses](std::optional<QDateTime> value) {
+                                               told.push_back(value);
+                                               if (presenterCloses && picker)
+                                                   picker->close();
+                                           },
+                                           &window);
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        picker->open();
+    }
+    bool gone()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !picker && !QApplication::activeModalWidget();
+    }
+    QWidget window;
+    QPointer<SectionDateTimePicker> picker;
+    std::vector<std::optional<QDateTime>> told;
+};
+
+TEST(SectionDateTimePicker, EveryCancelClosesItAndFreesTheWindowWithOneOutcome)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SectionDateTimePicker&)> act;
+    };
+    const Case cases[] = {
+        {"Escape", [](SectionDateTimePicker& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+        {"Отмена", [](SectionDateTimePicker& p) { buttonNamed(p, u"Отмена"_qs)->click(); }},
+        {"the title bar's close control", [](SectionDateTimePicker& p) { p.windowHandle()->close(); }},
+        {"the program's quit", [](SectionDateTimePicker&) { QApplication::closeAllWindows(); }},
+    };
+    for (const bool presenterCloses : {true, false}) {
+        for (const Case& c : cases) {
+            Presented shown(presenterCloses);
+            ASSERT_TRUE(shown.picker->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), shown.picker.data());
+            c.act(*shown.picker);
+            EXPECT_TRUE(shown.gone()) << c.name << (presenterCloses ? "" : ", presenter silent");
+            ASSERT_EQ(shown.told.size(), 1u) << c.name;
+            EXPECT_FALSE(shown.told[0]) << c.name;
+        }
+    }
+}
+
+TEST(SectionDateTimePicker, DoneGivesTheValueOnceAndThePresentersCloseEndsIt)
+{
+    Presented shown(true);
+    shown.picker->calendar()->setSelectedDate(QDate(2027, 3, 20));
+    QTest::keyClick(shown.picker->timeField(), Qt::Key_Return);
+    EXPECT_TRUE(shown.gone());
+    ASSERT_EQ(shown.told.size(), 1u);
+    EXPECT_EQ(shown.told[0], QDateTime(QDate(2027, 3, 20), QTime(9, 45)));
+}
+
+TEST(SectionDateTimePicker, EveryDayOfTheWeekShowsWhereTheScreenReaderSaysAndAClickThereTakesIt)
+{
+    // At the window's larger text sizes too.
+    for (const qreal scale : {1.0, 1.3}) {
+        Presented shown(false);
+        QFont font = shown.picker->font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        shown.picker->setFont(font);
+        QCoreApplication::processEvents();
+        auto* view = shown.picker->calendar()->findChild<QTableView*>(u"qt_calendar_calendarview"_qs);
+        ASSERT_TRUE(view);
+        const QAbstractItemModel* model = view->model();
+        ASSERT_EQ(model->columnCount(), 7);
+        // No column runs past the view, nor hides under its edge.
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << scale;
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+        ASSERT_TRUE(table && table->tableInterface());
+        int cells = 0;
+        for (int i = 0; i < table->childCount(); ++i) {
+            QAccessibleInterface* cell = table->child(i);
+            QAccessibleTableCellInterface* place = cell ? cell->tableCellInterface() : nullptr;
+            if (!place || cell->role() != QAccessible::Cell)
+                continue;
+            ++cells;
+            const QModelIndex index = model->index(place->rowIndex(), place->columnIndex());
+            const QRect drawn = view->visualRect(index);
+            EXPECT_TRUE(view->viewport()->rect().contains(drawn)) << scale << " " << i;
+            const QRect told = cell->rect();
+            EXPECT_EQ(told, QRect(view->viewport()->mapToGlobal(drawn.topLeft()), drawn.size())) << scale << " " << i;
+            // A driver clicking where the tree says picks that day (the days of the range).
+            if (place->rowIndex() != 4)
+                continue;
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->mapFromGlobal(told.center()));
+            EXPECT_EQ(QString::number(shown.picker->calendar()->selectedDate().day()), model->data(index).toString())
+                << scale << " " << i;
+        }
+        EXPECT_GE(cells, 7 * 6);
+    }
+}
+
+TEST(SectionDateTimePicker, OpensUnderItsAnchorOrAboveItAndAlwaysOnTheScreen)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect room = screen->availableGeometry();
+    for (const bool nearTheBottom : {false, true}) {
+        QWidget window;
+        window.setGeometry(room.left() + 20, nearTheBottom ? room.bottom() - 80 : room.top() + 20, 300, 60);
+        auto* anchor = new QPushButton(u"Выбрать"_qs, &window);
+        anchor->setGeometry(10, 10, 100, 30);
+        window.show();
+        auto* picker = new SectionDateTimePicker(u"Срок голосования"_qs, lowest, highest, lowest, {}, &window);
+        picker->openBelow(anchor);
+        QCoreApplication::processEvents();
+        const QRect placed = picker->frameGeometry();
+        const int anchorTop = anchor->mapToGlobal(QPoint(0, 0)).y();
+        EXPECT_TRUE(room.contains(placed)) << nearTheBottom;
+        if (nearTheBottom)
+            EXPECT_LT(placed.bottom(), anchorTop);
+        else
+            EXPECT_GE(placed.top(), anchorTop + anchor->height());
+        picker->reject();
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "SectionKit/SectionTextSheet.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -44,8 +46,38 @@ TEST(SectionTextSheet, TheSingleLineFieldKeepsItsLimitInCharactersAndConfirmsThe
     EXPECT_EQ(done[0], std::optional<QString>(u"дача у озера"_qs));
     EXPECT_EQ(done[1], std::optional<QString>(QString()));
     EXPECT_FALSE(done[2]);
-    // It never closes itself.
-    EXPECT_TRUE(sheet.isVisible());
+    // The confirmations leave it to the presenter; a cancel closes it.
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST(SectionTextSheet, APresenterThatClosesItFromTheCallbackHearsOneOutcomeAndTheSheetGoes)
+{
+    QWidget window;
+    window.show();
+    std::vector<std::optional<QString>> told;
+    QPointer<SectionTextSheet> sheet;
+    const auto present = [&] {
+        sheet = new SectionTextSheet(u"Новое объявление"_qs, u"Текст"_qs, u"Опубликовать"_qs, false, std::nullopt,
+                                     [&](std::optional<QString> text) {
+                                         told.push_back(text);
+                                         if (sheet)
+                                             sheet->close();
+                                     },
+                                     &window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    present();
+    sheet->field()->setText(u"Сбор в субботу"_qs);
+    sheet->confirm();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet);
+    present();
+    sheet->windowHandle()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_EQ(told, (std::vector<std::optional<QString>>{u"Сбор в субботу"_qs, std::nullopt}));
 }
 
 TEST(SectionTextSheet, TheEditorTakesReturnAsALineConfirmsOnCtrlReturnAndMayPassItsLimit)

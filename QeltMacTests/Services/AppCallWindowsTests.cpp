@@ -9,6 +9,9 @@
 #include "CallWindows/CallWindow.h"
 #include "CallWindows/ToastPanel.h"
 #include "Services/CallScreenController.h"
+#include "Account/LocalSettingsStore.h"
+#include "CallWindows/CallReturnState.h"
+#include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
@@ -87,4 +90,35 @@ TEST(AppCallWindows, TheCallWindowKeepsItsFrameInTheDevicePreferencesItIsGiven)
     windows.closeAll();
     EXPECT_EQ(defaults.string(CallUIPresenter::frameKey),
               QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+}
+
+// The way back chosen in the settings is the one a minimised call shows.
+TEST(AppCallWindows, AMinimisedCallShowsTheReturnControlChosenInTheSettings)
+{
+    for (const CallReturnStyle style : {CallReturnStyle::floating, CallReturnStyle::banner}) {
+        SCOPED_TRACE(rawValue(style).toStdString());
+        Office office;
+        UserDefaults defaults(UserDefaults::inMemory);
+        LocalSettings settings(defaults);
+        LocalSettingsStore store(settings);
+        store.setCallReturnStyle(style);
+        CallReturnState returning;
+        CallPresenterDependencies deps;
+        deps.localSettings = &store;
+        deps.returnState = &returning;
+        AppCallWindows windows(*office.me.coordinator, std::move(deps),
+                               CallScreenMedia{[] { return true; }, [](const QString&) {}});
+        windows.open(CallUI::Route{QStringLiteral("dm-2"), QStringLiteral("Борис"), false, false, true});
+        ASSERT_TRUE(windows.callWindow());
+        windows.callWindow()->close();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(returning.minimized());
+        const bool floating = style == CallReturnStyle::floating;
+        EXPECT_EQ(windows.presenter().mini() != nullptr, floating);
+        if (floating) {
+            EXPECT_TRUE(windows.presenter().mini()->isVisible());
+        }
+        windows.closeAll();
+    }
 }

@@ -761,7 +761,7 @@ TEST_F(AppServicesTest, ClientIdentityReachesTheServerOnEveryRequestAndTheSocket
     const QJsonArray logins = server.requests(QStringLiteral("/api/auth/login"));
     ASSERT_FALSE(logins.isEmpty());
     const QString agent = logins[0].toObject()["headers"].toObject()["user-agent"].toString();
-    EXPECT_TRUE(agent.startsWith(QStringLiteral("QELT-macOS/2.4.1 (310; Linux "))) << agent.toStdString();
+    EXPECT_TRUE(agent.startsWith(QStringLiteral("QELT-Linux/2.4.1 (310; Linux "))) << agent.toStdString();
     ASSERT_TRUE(eventually([&] { return serverSockets() == 1; }));
     const QJsonObject auth = server.control("GET", QStringLiteral("/__test/sockets"))["sockets"].toArray()[0]
                                  .toObject()["auth"].toObject();
@@ -1214,7 +1214,12 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
     runTask(services->auth().logout());
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_EQ(state.section(), MainState::Section::chats);
-    login = view.findChild<LoginView*>();
+    // The new page, not the one signed in from, which may still wait for its deletion.
+    login = nullptr;
+    for (LoginView* candidate : view.findChildren<LoginView*>()) {
+        if (candidate != signedInFrom.data())
+            login = candidate;
+    }
     ASSERT_NE(login, nullptr);
     ASSERT_NE(login->passwordForm(), nullptr);
     EXPECT_TRUE(login->passwordForm()->password()->text().isEmpty());
@@ -1550,6 +1555,14 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     QPointer<ConversationPicker> picker = view.findChild<ConversationPicker*>();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->isVisible());
+    // Escape from its search field, where the keys are, closes it.
+    QApplication::setActiveWindow(picker);
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(!picker || !picker->isVisible());
+    state.send(MainState::Request::newChat);
+    picker = view.findChild<ConversationPicker*>();
+    ASSERT_TRUE(picker);
 
     runTask(services->auth().logout());
     EXPECT_TRUE(!picker || !picker->isVisible());

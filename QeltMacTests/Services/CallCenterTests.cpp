@@ -7,12 +7,17 @@
 #include "ChatPaneServerFixture.h"
 
 #include "CallWindows/CallReturnState.h"
+#include "CallHistory/CallsLogStore.h"
+#include "CallsLog/CallsLogView.h"
 #include "Services/CallCenter.h"
+#include "Services/CallsWiring.h"
 #include "Services/AppCallWindows.h"
 #include "Services/MacCallBridge.h"
 #include "Services/PlaceholderServices.h"
 
 #include "Account/CurrentUserSource.h"
+#include "AccountScope/AccountScope.h"
+#include "SafetyStores/BlockListStore.h"
 #include "CallEngine/CallEngineServerMember.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
@@ -226,6 +231,53 @@ TEST_F(CallCenterTest, ACallInOneOfTheUsersChatsRingsTheIncomingPanelUntilItIsCa
     EXPECT_EQ(journal.filter(QStringLiteral("incoming")).size(), 1);
     // The call windows keep their frame and hint count in the device's preferences.
     EXPECT_EQ(presenter_->defaults, &app->services->defaults());
+}
+
+// A blocked person's call reaches the user neither from the server nor past it: the server
+// rings nobody who blocked the caller, and an announcement that still comes rings nothing.
+TEST_F(CallCenterTest, SomeoneTheUserBlockedRingsNothingAndRingsAgainOnceUnblocked)
+{
+    BlockListStore& blocks = app->services->accountScope()->blocks();
+    ASSERT_EQ(runTask(blocks.block(BlockedUser{QStringLiteral("u2"), QStringLiteral("Борис"), std::nullopt})),
+              std::nullopt);
+    const auto ring = [&](const char* by, const char* callId) {
+        server->control("POST", QStringLiteral("/__test/chatlist/emit"),
+                        QJsonObject{{"userId", "u1"}, {"event", "call:ongoing"},
+                                    {"data", QJsonObject{{"chatId", "c1"}, {"by", by}, {"name", "Кто-то"},
+                                                         {"video", false}, {"callId", callId}, {"waiting", false}}}});
+    };
+    ring("u2", "call-x1");
+    boris->engine->join(QStringLiteral("c1"), false, QStringLiteral("Борис"), QStringLiteral("u2"),
+                        QStringLiteral("Алиса"), true, true, false, QStringLiteral("u1"));
+    // Someone not blocked, after both: once he rings, whatever came before was handled.
+    ring("u7", "call-x2");
+    ASSERT_TRUE(waitUntil([&] { return journal.contains(QStringLiteral("incoming c1 call-x2 Кто-то")); }))
+        << journal.join(u'\n').toStdString();
+    EXPECT_EQ(journal.filter(QStringLiteral("incoming")), QStringList{QStringLiteral("incoming c1 call-x2 Кто-то")});
+    boris->engine->leave();
+
+    ASSERT_EQ(runTask(blocks.unblock(QStringLiteral("u2"))), std::nullopt);
+    boris->engine->join(QStringLiteral("c1"), false, QStringLiteral("Борис"), QStringLiteral("u2"),
+                        QStringLiteral("Алиса"), true, true, false, QStringLiteral("u1"));
+    ASSERT_TRUE(waitUntil([&] { return journal.filter(QStringLiteral("incoming c1 call-c1")).size() == 1; }))
+        << journal.join(u'\n').toStdString();
+    boris->engine->leave();
+}
+
+// A call that ends while the calls section is open is in its list without «Обновить».
+TEST_F(CallCenterTest, AMissedCallShowsInTheOpenCallsLogAsItEnds)
+{
+    CallsLogView log(CallsWiring::logLinks(*app->services, app->state));
+    log.show();
+    ASSERT_TRUE(waitUntil([&] { return !log.store().loading(); }));
+    ASSERT_TRUE(log.store().items().empty());
+
+    boris->engine->join(QStringLiteral("c1"), false, QStringLiteral("Борис"), QStringLiteral("u2"),
+                        QStringLiteral("Алиса"), true, true, false, QStringLiteral("u1"));
+    ASSERT_TRUE(waitUntil([&] { return journal.contains(QStringLiteral("incoming c1 call-c1 Борис")); }));
+    boris->engine->leave();
+    ASSERT_TRUE(waitUntil([&] { return log.store().items().size() == 1; }));
+    EXPECT_TRUE(log.store().items().front().isMissedIncoming());
 }
 
 TEST_F(CallCenterTest, OutgoingCallsAreRefusedForTheFeedbackAccountAndTitledAfterTheChat)

@@ -96,6 +96,53 @@ TEST(CallScreenController, StartJoinsOnceAndTheEndOfTheCallClosesTheWindowOnce)
     EXPECT_FALSE(s.me.current().screenOpen());
 }
 
+// A computer without any microphone still joins, and the screen says why nobody hears
+// the user; a list that could not be read says nothing.
+TEST(CallScreenController, ACallStartedWithoutAnyMicrophoneSaysSo)
+{
+    struct Devices final : CallDeviceChoices {
+        bool asked = false;
+        QList<Device> microphones;
+        QList<Device> inputs() const override { return microphones; }
+        QList<Device> outputs() const override { return {}; }
+        QList<Device> cameras() const override { return {}; }
+        QString inputId() const override { return {}; }
+        QString outputId() const override { return {}; }
+        std::optional<QString> cameraId() const override { return {}; }
+        std::optional<QString> effectiveCameraId() const override { return {}; }
+        void setInputId(const QString&) override {}
+        void setOutputId(const QString&) override {}
+        void setCameraId(const std::optional<QString>&) override {}
+        void refresh() override { asked = true; }
+        bool listed() const override { return asked && readable; }
+        bool readable = true;
+    };
+    const struct {
+        const char* name;
+        bool readable;
+        QList<CallDeviceChoices::Device> microphones;
+        bool told;
+    } rows[] = {
+        {"none at all", true, {}, true},
+        {"one", true, {{QStringLiteral("mic"), QStringLiteral("Микрофон")}}, false},
+        {"not readable", false, {}, false},
+    };
+    const QString told = QStringLiteral("message ") + CallScreenController::noMicrophoneText;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Devices devices;
+        devices.readable = row.readable;
+        devices.microphones = row.microphones;
+        Screen s;
+        s.controller->setDevices(&devices);
+        s.controller->start();
+        s.settle();
+        ASSERT_TRUE(s.me.current().active());
+        EXPECT_EQ(s.host.count(told), row.told ? 1 : 0) << s.host.join(u'\n').toStdString();
+        s.controller->stop();
+    }
+}
+
 // However the other side goes (a hang-up, a peer killed mid-call, a link that never came
 // back), the window says how the call ended before it closes; the user's own hang-up
 // closes it without a word.

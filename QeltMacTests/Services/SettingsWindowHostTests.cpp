@@ -5,12 +5,18 @@
 #include "MainState/MainState.h"
 #include "MainState/QeltCommands.h"
 #include "MainView/SectionRail.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "PaneNavigation/PaneStack.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -43,6 +49,63 @@ TEST(SettingsWindowHost, OneWindowWhileOpenAndANewOneAfterItClosed)
     EXPECT_NE(host.window(), nullptr);
 }
 
+// Titled as the hub's heading says.
+TEST(SettingsWindowHost, TheTitleIsTheHeading)
+{
+    EXPECT_EQ(SettingsWindowHost::kTitle, QStringLiteral("Настройки"));
+    EXPECT_EQ(SettingsWindowHost::commandTitle, QStringLiteral("Настройки…"));
+}
+
+// Escape and Ctrl+W close the window, as the shortcuts page says; an Escape that the page
+// shown uses (going back) stays the page's.
+TEST(SettingsWindowHost, EscapeAndCtrlWCloseTheWindow)
+{
+    PaneNavigator* navigator = nullptr;
+    SettingsWindowHost host([&navigator](QWidget* parent) {
+        auto* holder = new QWidget(parent);
+        auto* nav = new PaneNavigator(
+            [](PaneNavigator& n) { return new PaneScaffold(&n, QStringLiteral("Оформление"), std::nullopt, nullptr, nullptr); },
+            QStringLiteral("Оформление"), {}, holder);
+        navigator = nav;
+        auto* layout = new QVBoxLayout(holder);
+        layout->addWidget(new PaneStack(*nav, holder));
+        auto* field = new QLineEdit(holder);
+        field->setObjectName(QStringLiteral("field"));
+        layout->addWidget(field);
+        return holder;
+    });
+    struct Press {
+        const char* what;
+        QKeySequence keys;
+    };
+    for (const Press& press : {Press{"Escape", QKeySequence(Qt::Key_Escape)}, Press{"Ctrl+W", QKeySequence(Qt::CTRL | Qt::Key_W)}}) {
+        SCOPED_TRACE(press.what);
+        host.show();
+        QPointer<QWidget> window = host.window();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QApplication::setActiveWindow(window);
+        auto* field = window->findChild<QLineEdit*>(QStringLiteral("field"));
+        field->setFocus();
+
+        // A page pushed over the root: Escape goes back first.
+        navigator->push([](PaneNavigator& n) { return new PaneScaffold(&n, QStringLiteral("Тема"), std::nullopt, nullptr, nullptr); },
+                        QStringLiteral("Тема"));
+        QCoreApplication::processEvents();
+        if (press.keys == QKeySequence(Qt::Key_Escape)) {
+            QTest::keySequence(field, press.keys);
+            EXPECT_EQ(navigator->stack().size(), 1u);
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->isVisible());
+            QCoreApplication::processEvents();
+        }
+        QTest::keySequence(field, press.keys);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_FALSE(host.window());
+    }
+}
+
 TEST(SettingsWindowHost, ShowsTheSettingsPagesWhenGiven)
 {
     SettingsWindowHost host([](QWidget* parent) { return new QLabel(QStringLiteral("pages"), parent); });
@@ -52,7 +115,7 @@ TEST(SettingsWindowHost, ShowsTheSettingsPagesWhenGiven)
     EXPECT_NE(host.window()->findChild<QLabel*>(), nullptr);
 }
 
-// One settings, three ways in: "Правка" → "Параметры…", the rail's gear and "Вид" →
+// One settings, three ways in: "Правка" → "Настройки…", the rail's gear and "Вид" →
 // "Настройки" all bring the settings window forward; the gear and the menu item no longer
 // switch the main window to a placeholder section.
 class SettingsWaysIn : public test::AccountTest {

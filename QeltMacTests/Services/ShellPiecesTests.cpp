@@ -18,9 +18,9 @@ namespace {
 TEST(ClientIdentity, TheUserAgentNamesTheVersionBuildAndSystemWithItsPatchNumber)
 {
     EXPECT_EQ(ClientIdentity::userAgent(BuildInfo::from("2.4.1", "310"), "6.1.0"),
-              QStringLiteral("QELT-macOS/2.4.1 (310; Linux 6.1.0)"));
+              QStringLiteral("QELT-Linux/2.4.1 (310; Linux 6.1.0)"));
     EXPECT_EQ(ClientIdentity::userAgent(BuildInfo::from("", " "), "6.1.0"),
-              QStringLiteral("QELT-macOS/? (?; Linux 6.1.0)"));
+              QStringLiteral("QELT-Linux/? (?; Linux 6.1.0)"));
     const QString system = ClientIdentity::systemVersion();
     EXPECT_EQ(system.count(u'.'), 2) << system.toStdString();
 }

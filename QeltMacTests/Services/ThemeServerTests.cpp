@@ -97,7 +97,8 @@ TEST_F(ThemeServerTest, AListThatArrivesAfterTheSignOutIsNeitherAppliedNorKept)
     QDeadlineTimer answered(std::chrono::milliseconds(1500));
     while (!answered.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(theme().pair(), before);
+    EXPECT_NE(before.key, QStringLiteral("sky"));
+    EXPECT_EQ(theme().pair(), ThemePair::defaultPair());
     EXPECT_EQ(ThemeLocalStore(defaults).pair(), std::nullopt);
     EXPECT_FALSE(services->themes().savedThemes().has_value());
 }
@@ -189,4 +190,35 @@ TEST_F(ThemeServerTest, AnEditInFlightAtTheSignOutNeverReachesTheNextAccount)
     EXPECT_EQ(beforeBoris, QStringList());
     EXPECT_EQ(settingsWrites(), QStringList());
     EXPECT_EQ(storedUser("u2")[u"settings"].toObject(), borisSettings);
+}
+
+// The theme and the appearance follow the account (its theme on the server, its appearance
+// in its settings): the sign-in page after a sign-out shows the device's own colours, and
+// an account with no choice of its own gets the server's default, not the last account's.
+TEST_F(ThemeServerTest, TheSignInPageAndTheNextAccountStartFromTheDevicesColours)
+{
+    server->control("PUT", QStringLiteral("/api/__profile/users/u1"), {{"themeId", "sky-night"}});
+    ASSERT_TRUE(signIn("alice", "alice-password"));
+    ASSERT_TRUE(eventually([&] { return theme().pair().key == QStringLiteral("sky"); }));
+    theme().setAppearanceKind(ThemeMode::light);
+    ASSERT_TRUE(eventually([&] { return !server->requests(QStringLiteral("/api/users/me/settings")).isEmpty(); }));
+
+    runTask(services->auth().logout());
+    ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
+    EXPECT_EQ(theme().pair(), ThemePair::defaultPair());
+    EXPECT_EQ(theme().appearance().mode, ThemeMode::system);
+    EXPECT_EQ(theme().palette(), Palette::lightDefault());
+    ThemeLocalStore store(defaults);
+    EXPECT_EQ(store.pair(), std::nullopt);
+    EXPECT_EQ(store.appearance(), std::nullopt);
+    EXPECT_FALSE(store.appearancePending());
+
+    ASSERT_TRUE(signIn("boris", "boris-password"));
+    ASSERT_TRUE(eventually([&] { return theme().pair().dark.id == QStringLiteral("emerald-night"); }));
+    EXPECT_EQ(theme().appearance().mode, ThemeMode::system);
+    EXPECT_NE(theme().palette().id, QStringLiteral("sky"));
+    // Alice's choice stays hers, on the server.
+    EXPECT_EQ(storedUser("u1")[u"themeId"].toString(), QStringLiteral("sky-night"));
+    EXPECT_EQ(storedUser("u1")[u"settings"].toObject()[u"appearance"].toObject()[u"mode"].toString(),
+              QStringLiteral("light"));
 }

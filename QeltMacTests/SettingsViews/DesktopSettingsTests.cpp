@@ -8,6 +8,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -153,7 +154,7 @@ TEST(ShortcutsList, FifteenRowsKeysKeepTheirSizeAndTheWindowRowNamesTheTray)
     for (const auto& row : rows)
         keys << row.first;
     EXPECT_EQ(keys.removeDuplicates(), 0);
-    EXPECT_EQ(rows[12].second, QStringLiteral("Окно «Параметры»"));
+    EXPECT_EQ(rows[12].second, QStringLiteral("Окно «Настройки»"));
     EXPECT_EQ(rows[13].second, QStringLiteral("Закрыть окно (VAMO продолжает работать в трее)"));
     EXPECT_EQ(ShortcutsList::rows(false)[13].second, QStringLiteral("Закрыть окно"));
     EXPECT_EQ(rows[14], std::pair(QStringLiteral("Ctrl+Q"), QStringLiteral("Выйти из VAMO")));
@@ -164,10 +165,39 @@ TEST(ShortcutsList, FifteenRowsKeysKeepTheirSizeAndTheWindowRowNamesTheTray)
     const double scale = ViewTheme::current().textScale();
     ViewTheme::current().setTextScale(1.5);
     EXPECT_EQ(list.keyLabels()[0]->font(), keyBefore);
-    EXPECT_EQ(list.keyLabels()[0]->width(), ShortcutsList::kKeysWidth);
+    EXPECT_EQ(list.keyLabels()[0]->width(), list.keyLabels()[3]->width());
     EXPECT_GT(list.titleLabels()[0]->font().pointSizeF() + list.titleLabels()[0]->font().pixelSize(),
               titleBefore.pointSizeF() + titleBefore.pixelSize());
     ViewTheme::current().setTextScale(scale);
+}
+
+// The desktop's key names run longer than the key symbols: every key text shows whole, in
+// one column as wide for every row.
+TEST(ShortcutsList, EveryKeyTextFitsItsColumn)
+{
+    ShortcutsList list(false);
+    list.show();
+    const int width = list.keyLabels()[0]->width();
+    EXPECT_GE(width, ShortcutsList::kKeysWidth);
+    for (QLabel* key : list.keyLabels()) {
+        EXPECT_EQ(key->width(), width) << key->text().toStdString();
+        EXPECT_LE(QFontMetrics(key->font()).horizontalAdvance(key->text()), key->contentsRect().width())
+            << key->text().toStdString();
+    }
+}
+
+// The hint names the entry as the file managers show it.
+TEST(DesktopSettingsSections, TheShareHintNamesTheFileManagersEntry)
+{
+    QFile entry(QStringLiteral(QELT_SHARE_ENTRY));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString name;
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split(u'\n'))
+        if (line.startsWith(QStringLiteral("Name=")) && name.isEmpty())
+            name = line.mid(5).trimmed();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(DesktopSettingsSections::shareHint.contains(QStringLiteral("«") + name + QStringLiteral("»")))
+        << DesktopSettingsSections::shareHint.toStdString();
 }
 
 } // namespace

@@ -66,7 +66,10 @@ protected:
             return w;
         };
         l.openChat = [this](const ChatRoute& route) { opened.push_back(route); };
-        l.openURL = [this](const QUrl& url) { urls.push_back(url); };
+        l.openURL = [this](const QUrl& url) {
+            urls.push_back(url);
+            return browser;
+        };
         l.logout = [this]() -> QCoro::Task<void> {
             ++logouts;
             co_await qCoro(this->release, &QAction::triggered);
@@ -110,6 +113,7 @@ protected:
     std::vector<SettingsPage> built;
     std::vector<ChatRoute> opened;
     std::vector<QUrl> urls;
+    bool browser = true;
     int logouts = 0;
     QAction notifier;
     QAction* release = new QAction(&notifier);
@@ -407,6 +411,19 @@ TEST_F(HubTest, LinksOpenOnlyAddressesTheSystemMayBeHanded)
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], QUrl(QStringLiteral("https://vamo.example/privacy")));
     EXPECT_FALSE(hub->privacyRow()->isSelected());
+    EXPECT_EQ(hub->toast()->message(), QStringLiteral("Ссылка недоступна"));
+}
+
+// With no browser to take the address the click says so, and gives the address.
+TEST_F(HubTest, ALinkNoBrowserOpensSaysSoWithItsAddress)
+{
+    auto hub = make();
+    hub->privacyRow()->click();
+    EXPECT_EQ(hub->toast()->message(), std::nullopt);
+    browser = false;
+    hub->privacyRow()->click();
+    EXPECT_EQ(hub->toast()->message(),
+              QStringLiteral("Не удалось открыть ссылку в браузере. Адрес: https://vamo.example/privacy"));
 }
 
 TEST_F(HubTest, SignOutAsksFirstAndStaysDisabledUntilItHasReturned)

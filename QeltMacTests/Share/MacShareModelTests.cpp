@@ -100,6 +100,18 @@ TEST_F(MacShareModelTest, TitlesSelectionAndWhenSendingIsPossible)
     EXPECT_FALSE(model->canSend()) << "while sending";
 }
 
+// A named file not taken gets its own line; what has no name is still counted.
+TEST_F(MacShareModelTest, NamedFilesNotTakenGetALineEachAndTheRestACount)
+{
+    const QStringList named{QStringLiteral("«нет.png»: такого файла нет."),
+                            QStringLiteral("«Документы» — это папка, а отправить можно только файлы.")};
+    model->setIncoming({}, std::nullopt, {}, 3, named);
+    EXPECT_EQ(model->problems(), named + QStringList{QStringLiteral("Один файл прочитать не удалось.")});
+    EXPECT_FALSE(model->error());
+    model->setIncoming({}, std::nullopt, {}, 2, named);
+    EXPECT_EQ(model->problems(), named);
+}
+
 TEST_F(MacShareModelTest, LoadsThatBringNothingOrOnlyProblems)
 {
     QSignalSpy errors(model.get(), &MacShareModel::errorChanged);

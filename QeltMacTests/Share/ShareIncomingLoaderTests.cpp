@@ -106,6 +106,40 @@ TEST_F(ShareIncomingLoaderTest, WhatIsNoRegularFileOrTooBigIsNotCopied)
     EXPECT_EQ(stagedFiles(), 1);
 }
 
+// Each file not taken is named with why, before anything is sent: a missing one, a folder,
+// an empty picture (which would fail only at the send) and one that cannot be read.
+TEST_F(ShareIncomingLoaderTest, AFileNotTakenIsNamedWithWhy)
+{
+    QDir(sources.path()).mkdir(QStringLiteral("Документы"));
+    const QString locked = file(QStringLiteral("locked.pdf"), 10, "%PDF-1.4\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        QString path;
+        QString line;
+    } cases[] = {
+        {"a missing file", sources.filePath(QStringLiteral("нет.png")), QStringLiteral("«нет.png»: такого файла нет.")},
+        {"a folder", sources.filePath(QStringLiteral("Документы")),
+         QStringLiteral("«Документы» — это папка, а отправить можно только файлы.")},
+        {"a folder given with its slash", sources.filePath(QStringLiteral("Документы/")),
+         QStringLiteral("«Документы» — это папка, а отправить можно только файлы.")},
+        {"an empty picture", file(QStringLiteral("empty.png"), 0, {}), QStringLiteral("«empty.png» — пустой файл, отправлять нечего.")},
+        {"a file the user may not read", locked,
+         root ? QString() : QStringLiteral("«locked.pdf»: прочитать не удалось.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.line.isEmpty())
+            continue; // root reads every file
+        const ShareIncomingLoader::Loaded out = load({c.path});
+        EXPECT_TRUE(out.items.empty());
+        EXPECT_EQ(out.failed, 1);
+        EXPECT_EQ(out.unreadable, QStringList{c.line});
+    }
+    EXPECT_EQ(stagedFiles(), 0);
+}
+
 TEST_F(ShareIncomingLoaderTest, TextsAddressesAndTitlesMakeTheSharedText)
 {
     struct Case {
@@ -150,4 +184,22 @@ TEST_F(ShareIncomingLoaderTest, ADroppedPictureIsStagedAsAJPEG)
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(file(QStringLiteral("d.pdf"), 10, "%PDF-1.4\n"))});
     EXPECT_EQ(ShareInputs::fromMimeData(files).items.size(), 1u);
+}
+
+TEST(ShareInputs, HelpIsAskedOnlyOutsideAValue)
+{
+    const struct {
+        QStringList arguments;
+        bool help;
+    } cases[] = {
+        {{QStringLiteral("--help")}, true},
+        {{QStringLiteral("a.png"), QStringLiteral("-h")}, true},
+        {{QStringLiteral("--text"), QStringLiteral("--help")}, false},
+        {{QStringLiteral("--title"), QStringLiteral("-h"), QStringLiteral("a.png")}, false},
+        {{QStringLiteral("a.png"), QStringLiteral("--text"), QStringLiteral("-")}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShareInputs::asksForHelp(c.arguments), c.help) << c.arguments.join(u' ').toStdString();
+    EXPECT_TRUE(ShareInputs::usage().startsWith(QStringLiteral("Использование: QeltMacShare")));
 }

@@ -93,7 +93,8 @@ TEST_F(ShareWindowTest, TheListShowsLoadingNoMatchAndSections)
 {
     open({});
     EXPECT_EQ(rowTexts(*window), QStringList{ShareTexts::loadingChats});
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("VAMO — отправить"));
+    // The entry's name, ending in the name the desktop would otherwise add after it.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Отправить в VAMO"));
     window->search()->setText(QStringLiteral("   "));
     EXPECT_EQ(rowTexts(*window), QStringList{ShareTexts::loadingChats});
     EXPECT_TRUE(window->search()->clearButton()->isVisibleTo(window.get()));

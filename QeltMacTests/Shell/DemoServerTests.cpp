@@ -102,3 +102,44 @@ TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
 
     EXPECT_TRUE(server.stop());
 }
+
+// The tree screen's two views of «Петровы» show one family: Анна's own tree holds everyone of
+// the family's formal tree, and beside them only her husband's father, who is of his family.
+TEST(DemoServer, AnnasOwnTreeAndTheFamilysFormalTreeShowOneFamily)
+{
+    qelt::test::DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    const QString& base = server.base();
+    QNetworkAccessManager network;
+    const QString token = exchange(network, QNetworkRequest(QUrl(base + QStringLiteral("/api/auth/login"))),
+                                   R"({"login":"anna","password":"demo-parol"})")
+                              .object()
+                              .value(QStringLiteral("accessToken"))
+                              .toString();
+    ASSERT_FALSE(token.isEmpty());
+    const auto get = [&](const QString& path) {
+        QNetworkRequest request(QUrl(base + path));
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        return exchange(network, request).object();
+    };
+    const auto names = [](const QJsonArray& persons) {
+        QStringList list;
+        for (const QJsonValue& p : persons)
+            list << p.toObject().value(QStringLiteral("lastName")).toString() + u' '
+                    + p.toObject().value(QStringLiteral("firstName")).toString();
+        list.sort();
+        return list;
+    };
+    const QStringList own = names(get(QStringLiteral("/api/users/me"))
+                                      .value(QStringLiteral("settings")).toObject()
+                                      .value(QStringLiteral("relativesTree")).toObject()
+                                      .value(QStringLiteral("persons")).toArray());
+    const QStringList formal = names(get(QStringLiteral("/api/families/fam-petrov/tree")).value(QStringLiteral("persons")).toArray());
+    ASSERT_EQ(formal.size(), 12);
+    QStringList beside = own;
+    for (const QString& name : formal) {
+        EXPECT_TRUE(own.contains(name)) << name.toStdString();
+        beside.removeOne(name);
+    }
+    EXPECT_EQ(beside, QStringList{QStringLiteral("Смирнов Пётр")});
+}

@@ -1,5 +1,6 @@
 // When the program shows its window: a share program's background start and its
-// hand-over never raise it; a background start with no tray does, or nothing could.
+// hand-over never raise it, tray or not (the job needs no window); another background
+// start with no tray does, or nothing could.
 
 #include "Shell/StartMode.h"
 
@@ -11,6 +12,7 @@ TEST(StartMode, TheWindowShowsOnlyWhenNothingElseCouldBringItUp)
 {
     const QStringList plain{QStringLiteral("QeltMac")};
     const QStringList share{QStringLiteral("QeltMac"), QStringLiteral("--background"), QStringLiteral("--share-job")};
+    const QStringList background{QStringLiteral("QeltMac"), QStringLiteral("--background")};
     const struct {
         const char* what;
         QStringList arguments;
@@ -23,7 +25,8 @@ TEST(StartMode, TheWindowShowsOnlyWhenNothingElseCouldBringItUp)
         {"an ordinary start with no tray", plain, false, false, true, false},
         {"a session start waiting in the tray", plain, true, true, false, false},
         {"the share program's start with a tray", share, false, true, false, false},
-        {"the share program's start with no tray", share, false, false, false, true},
+        {"the share program's start with no tray", share, false, false, false, false},
+        {"a background start with no tray", background, false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,8 @@
 #include <QtGui/QFontInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtTest/QTest>
 #include <QtTest/QSignalSpy>
@@ -146,3 +148,38 @@ TEST(ThemeBridge, DisabledMenuItemsLookDisabled)
         menu.close();
     }
 }
+
+// A field's prompt ("Вариант 1", "фамилия до замужества") is fainter than the same words
+// typed and than a secondary label beside it, in both looks.
+TEST(ThemeBridge, PlaceholdersAreFainterThanTextAndLabels)
+{
+    Fixture f;
+    f.bridge.applyToApplication();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        f.theme.setAppearanceKind(dark ? ThemeMode::dark : ThemeMode::light);
+        const QString words = QStringLiteral("Вариант 1");
+        const auto ink = [](QWidget& widget) {
+            widget.resize(200, 30);
+            const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return inkDistance(shot, QRect(QPoint(0, 4), QSize(shot.width(), shot.height() - 8)));
+        };
+        QLineEdit prompt;
+        prompt.setFrame(false);
+        prompt.setPlaceholderText(words);
+        QLineEdit typed;
+        typed.setFrame(false);
+        typed.setText(words);
+        QLabel label(words);
+        label.setAutoFillBackground(true);
+        QPalette secondary = label.palette();
+        secondary.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
+        secondary.setColor(QPalette::WindowText, toQColor(f.bridge.colors().textSecondary));
+        label.setPalette(secondary);
+        const int placeholder = ink(prompt), text = ink(typed), secondaryLabel = ink(label);
+        EXPECT_GT(placeholder, 60);
+        EXPECT_LT(placeholder * 10, secondaryLabel * 8) << placeholder << " against " << secondaryLabel;
+        EXPECT_LT(placeholder * 10, text * 6) << placeholder << " against " << text;
+    }
+}
+

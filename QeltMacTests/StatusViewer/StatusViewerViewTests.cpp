@@ -7,6 +7,8 @@
 #include "StatusViewer/StatusViewerModel.h"
 #include "StatusesStore/StatusesFixture.h"
 
+#include "Harness/AccessibleTree.h"
+
 #include <QtTest/QTest>
 
 using namespace qelt;
@@ -104,6 +106,42 @@ TEST_F(StatusViewerViewTest, TheLikePillAsksTheHostAndTheCenterShowsThePause)
     // The bars: the first one filling, nothing past it; black around the picture.
     const QImage shot = view->grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, view->height() / 2), QColor(Qt::black));
+}
+
+// White pixels in a part of a picture: the glyphs and counts drawn over the dark media.
+int whitePixels(const QImage& shot, const QRect& area)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(shot.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(shot.width() - 1, area.right()); ++x)
+            count += QColor(shot.pixel(x, y)).lightness() > 200;
+    return count;
+}
+
+TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
+{
+    // Someone else's status: its views beside the pills; the header's author is read out.
+    EXPECT_TRUE(view->showsViews());
+    test::expectReadable(view.get());
+    EXPECT_FALSE(view->authorButton()->accessibleName().isEmpty());
+    const auto viewsArea = [&] {
+        const QRect comments = view->commentsPill()->geometry();
+        return QRect(comments.right() + 10, comments.top(), 120, comments.height());
+    };
+    EXPECT_GT(whitePixels(view->grab().toImage(), viewsArea()), 0);
+
+    StatusGroup mine;
+    mine.author.id = QStringLiteral("me");
+    StatusItem item = storyEnding(QStringLiteral("m0"), QStringLiteral("me"), 3600);
+    item.mine = true;
+    item.views = 7;
+    item.videoUrl = QStringLiteral("/api/statuses/stories/media/m0/original");
+    mine.items.push_back(item);
+    model->open({mine}, QStringLiteral("me"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->showsViews());
+    EXPECT_EQ(view->authorButton()->accessibleName().section(u',', 0, 0), QStringLiteral("Мой статус"));
+    EXPECT_GT(whitePixels(view->grab().toImage(), viewsArea()), 0);
 }
 
 } // namespace

@@ -8,11 +8,13 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
@@ -250,6 +252,23 @@ TEST(StatusOwnRowTest, WithoutStatusesItInvitesAndPublishes)
     EXPECT_EQ(own.subtitle(), "");
 }
 
+TEST(StatusOwnRowTest, AScreenReaderMeetsAButtonWithItsPlusInside)
+{
+    StatusOwnRow own;
+    own.setState({}, std::nullopt, QStringLiteral("24 часа"));
+    own.resize(320, 70);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&own);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->text(QAccessible::Name), "Добавить статус, Исчезнет через 24 часа");
+    bool plus = false;
+    for (int i = 0; i < row->childCount(); ++i)
+        plus = plus || row->child(i)->text(QAccessible::Name) == "Выложить статус";
+    EXPECT_TRUE(plus);
+}
+
 TEST(StatusOwnRowTest, WithStatusesItOpensTheViewerAndThePlusStillPublishes)
 {
     StatusOwnRow own;
@@ -272,6 +291,41 @@ TEST(StatusOwnRowTest, WithStatusesItOpensTheViewerAndThePlusStillPublishes)
     QTest::mouseClick(own.publishButton(), Qt::LeftButton);
     EXPECT_EQ(published.count(), 1);
     EXPECT_EQ(viewed.count(), 1);
+}
+
+// At the list's narrowest the summary wraps between its parts: nothing of it is cut off.
+TEST(StatusOwnRowTest, AtTheNarrowestListTheSummaryIsShownWhole)
+{
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* own = new StatusOwnRow(&column);
+    layout->addWidget(own);
+    layout->addStretch();
+    own->setClock([] { return DartDateTime::utc(2026, 3, 5, 18, 0)->date(); });
+    qputenv("TZ", "UTC");
+    own->setState({}, StatusOwnRow::Own{QStringLiteral("me"), 12, 0, DartDateTime::utc(2025, 2, 1, 14, 5)->date()},
+                  QStringLiteral("24 часа"));
+    // The statuses list is never narrower than this.
+    column.setFixedSize(280, 400);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    QLabel* label = own->subtitleLabel();
+    const QFontMetrics metrics(label->font());
+    const QString views = QStringLiteral("просмотров:") + QChar(0x00A0) + QStringLiteral("0");
+    ASSERT_TRUE(label->text().endsWith(views));
+    // Each part fits the label's width, and the label is as tall as its lines need.
+    for (const QString& part : label->text().split(QStringLiteral(" · ")))
+        EXPECT_LE(metrics.horizontalAdvance(part), label->contentsRect().width()) << part.toStdString();
+    const QRect needed = metrics.boundingRect(label->contentsRect(), label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
+    EXPECT_LE(needed.width(), label->contentsRect().width());
+    EXPECT_LE(needed.height(), label->contentsRect().height());
+    EXPECT_TRUE(label->geometry().bottom() <= own->rect().bottom());
+    // Nor does the row run past the list: the label and the plus end inside it.
+    EXPECT_LE(label->mapTo(&column, QPoint(label->width(), 0)).x(), column.width());
+    EXPECT_LE(own->publishButton()->mapTo(&column, QPoint(own->publishButton()->width(), 0)).x(), column.width());
+    EXPECT_TRUE(own->subtitle().startsWith(QStringLiteral("12 статусов · ")));
+    EXPECT_TRUE(own->subtitle().endsWith(QStringLiteral(" · просмотров: 0")));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "Harness/AccessibleTree.h"
 #include "ManualZoomClock.h"
+#include "TreeCanvas/TreeZoomControls.h"
 #include "Trees/TreeText.h"
 
+#include <QtGui/QImage>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,81 @@ TEST(FormalTreeCanvasView, SpouseLinesAreDrawnOnlyWhereTheyCrossTheView)
         EXPECT_LT(drawn.size(), 40u);
         for (const QPainterPath& path : drawn)
             EXPECT_TRUE(path.boundingRect().adjusted(-4, -4, 4, 4).intersects(visible));
+    }
+}
+
+// The demo's family of twelve over four generations, as the family's server keeps it.
+FamilyTree demoFamily()
+{
+    FamilyTree tree;
+    for (const char* id : {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12"})
+        tree.persons.push_back(person(QString::fromLatin1(id), QStringLiteral("Петрова"), QStringLiteral("Анна")));
+    const char* links[][3] = {{"spouse", "f1", "f2"}, {"parent", "f1", "f3"},  {"parent", "f2", "f3"},
+                              {"spouse", "f3", "f4"}, {"parent", "f3", "f5"},  {"parent", "f4", "f5"},
+                              {"parent", "f3", "f6"}, {"parent", "f4", "f6"},  {"spouse", "f5", "f7"},
+                              {"spouse", "f6", "f8"}, {"parent", "f5", "f9"},  {"parent", "f7", "f9"},
+                              {"parent", "f6", "f10"}, {"parent", "f8", "f10"}, {"parent", "f1", "f11"},
+                              {"parent", "f2", "f11"}, {"spouse", "f11", "f12"}};
+    int n = 0;
+    for (const auto& l : links)
+        tree.relations.push_back({QStringLiteral("r%1").arg(++n), QString::fromLatin1(l[0]), QString::fromLatin1(l[1]),
+                                  QString::fromLatin1(l[2])});
+    return tree;
+}
+
+// A tree larger than the view opens whole, as "Вписать" shows it; one that fits opens at full size.
+TEST(FormalTreeCanvasView, ATreeLargerThanTheViewOpensWholeAsTheFitShowsIt)
+{
+    Fixture f;
+    f.canvas.resize(700, 500);
+    f.canvas.updateLayout(FormalTreeLayout::compute(demoFamily()), f.colors);
+    const double opened = f.canvas.driver().zoom();
+    EXPECT_LT(opened, 1);
+    EXPECT_GT(opened, 0.5); // readable, not a speck
+    const QRectF view(0, 0, 700, 500);
+    for (size_t i = 0; i < f.canvas.nodes().size(); ++i)
+        EXPECT_TRUE(view.contains(f.canvas.screenRects()[i])) << i;
+    // The fit button lands on the same picture.
+    f.canvas.driver().zoomTo(2, QPointF(300, 300), QPointF(0, 0));
+    f.canvas.driver().fit(*f.canvas.contentRect(), TreeZoomControls::fitPadding);
+    f.clock.advance(1);
+    EXPECT_NEAR(f.canvas.driver().zoom(), opened, 1e-9);
+    // Placed once: a new layout keeps what the user chose.
+    f.canvas.driver().zoomTo(1.5, QPointF(300, 300), QPointF(0, 0));
+    f.canvas.updateLayout(FormalTreeLayout::compute(demoFamily()), f.colors);
+    EXPECT_EQ(f.canvas.driver().zoom(), 1.5);
+}
+
+// The card bitmap is an image of one pixel per card point: its names are measured there, not on
+// the screen, whose larger measure cut them after three or four letters.
+TEST(FormalTreeCanvasView, ACardsNamesAreCutOnlyWhenTheyDoNotFit)
+{
+    QImage bitmap(264, 140, QImage::Format_ARGB32_Premultiplied);
+    bitmap.setDotsPerMeterX(2835);
+    bitmap.setDotsPerMeterY(2835);
+    struct Case {
+        const char* name;
+        QString last, first;
+        bool linked;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a surname beside the badge", QStringLiteral("Смирнова"), QStringLiteral("Анна"), true, false},
+        {"a patronymic-long first name", QStringLiteral("Петров"), QStringLiteral("Дмитрий"), true, false},
+        {"a surname past the card", QStringLiteral("Верхнеднепровский-Оболенский"), QStringLiteral("Константин"), false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreePerson p = person(QStringLiteral("x"), c.last, c.first);
+        if (c.linked)
+            p.userId = QStringLiteral("u1");
+        const QStringList lines = FormalTreeCanvasView::cardLines(p, &bitmap);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0] != c.last, c.cut) << lines[0].toStdString();
+        if (!c.cut) {
+            EXPECT_EQ(lines[1], c.first);
+        }
     }
 }
 

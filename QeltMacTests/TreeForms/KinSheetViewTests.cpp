@@ -11,6 +11,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -247,4 +248,8 @@ TEST_F(KinSheetViewTest, BlankNamesDoNotSubmitAndEscapeCancels)
     QTest::keyClick(sheet->firstNameEdit(), Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(sheet->isVisible()); // the opener closes it
+    // The title bar's close control (and a quit) cancels and closes it in any case.
+    sheet->windowHandle()->close();
+    EXPECT_EQ(cancels, 2);
+    EXPECT_FALSE(sheet->isVisible());
 }

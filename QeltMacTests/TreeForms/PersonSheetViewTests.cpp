@@ -15,6 +15,7 @@
 #include "ViewKit/Toast.h"
 
 #include <QtCore/QJsonArray>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -176,6 +177,14 @@ TEST_F(PersonSheetViewTest, AFailedProposalKeepsWhatWasTypedAndSaysWhy)
     sheet->submit();
     ASSERT_TRUE(settle([&] { return !done.empty(); }));
     EXPECT_EQ(lastSent()[u"kind"].toString(), QStringLiteral("add_person"));
+}
+
+TEST_F(PersonSheetViewTest, TheTitleBarsCloseControlCancelsAndClosesItWhateverTheOpenerDoes)
+{
+    auto sheet = open(std::nullopt);
+    sheet->windowHandle()->close();
+    EXPECT_EQ(cancelled, std::vector<QUuid>{sheetId});
+    EXPECT_FALSE(sheet->isVisible());
 }
 
 TEST_F(PersonSheetViewTest, CancellingDuringASubmitStillDeliversItsConfirmationWithItsId)

@@ -399,8 +399,9 @@ std::vector<Element> windowsOf(const Element& application)
     const auto listed = [&](const Element& window) {
         return std::any_of(windows.begin(), windows.end(), [&](const Element& w) { return w.sameAs(window); });
     };
-    // What opened or took the focus last first: it is over the rest.
-    const std::vector<Element>& recent = focusedWindows();
+    // What opened or took the focus last first: it is over the rest. A copy: each question
+    // to the bus below may take a focus event that changes the list.
+    const std::vector<Element> recent = focusedWindows();
     for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
         if (it->processID() == pid && it->showing() && !listed(*it))
             windows.push_back(*it);

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include <filesystem>
+
 #include <gio/gio.h>
 
 #include <sys/stat.h>
@@ -281,8 +283,12 @@ DemoServer::DemoServer(const std::string& folder)
 Person::Person(Desktop& desktop, DemoServer& server, std::string login, const std::string& folder)
     : m_desktop(desktop), m_server(server), m_login(std::move(login)), m_folder(folder)
 {
-    for (const char* sub : {"", "/home", "/config", "/data", "/cache", "/state", "/runtime", "/tmp"})
+    for (const char* sub : {"", "/home", "/config", "/data", "/cache", "/state", "/tmp"})
         makeFolder(folder + sub);
+    // The runtime folder holds sockets (the keyring's among them), whose paths may not pass 107
+    // bytes: under a test's long folder name they would, and the keyring never comes up.
+    m_runtime = (std::filesystem::path(folder).parent_path().parent_path() / ("run-" + m_login)).string();
+    makeFolder(m_runtime);
     m_bus = startBus(folder, "session-bus", m_busAddress);
     Environment env = environment();
     // The keyring unlocked with a password of the session's own, in the foreground so its PID is ours.
@@ -313,7 +319,7 @@ Environment Person::environment() const
     env["XDG_DATA_HOME"] = m_folder + "/data";
     env["XDG_CACHE_HOME"] = m_folder + "/cache";
     env["XDG_STATE_HOME"] = m_folder + "/state";
-    env["XDG_RUNTIME_DIR"] = m_folder + "/runtime";
+    env["XDG_RUNTIME_DIR"] = m_runtime;
     env["TMPDIR"] = m_folder + "/tmp";
     env["DBUS_SESSION_BUS_ADDRESS"] = m_busAddress;
     env["DISPLAY"] = m_desktop.display();

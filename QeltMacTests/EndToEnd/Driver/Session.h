@@ -80,6 +80,7 @@ private:
     DemoServer& m_server;
     std::string m_login;
     std::string m_folder;
+    std::string m_runtime;
     Process m_bus;
     std::string m_busAddress;
     Process m_keyring;

@@ -1,0 +1,300 @@
+// The admin panel's accounts over a console whose server the test answers: what a row
+// offers and what each item does, the private chat and the person's card, the reload of
+// the header; and the plate the admin lists paint their entries on.
+
+#include "Admin/AdminPanelScreen.h"
+#include "Admin/AdminReportsScreen.h"
+#include "Admin/AdminShared.h"
+
+#include "Api/FakeExchange.h"
+#include "Harness/TestTask.h"
+
+#include "Api/APIClient.h"
+#include "Support/Error.h"
+#include "Cache/JSONDiskCache.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "SafetyStores/AdminConsole.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using test::FakeExchange;
+using test::runTask;
+
+// Дмитрий is the signed-in administrator; Ольга an active member, Пётр blocked.
+const QByteArray users = R"([
+    {"id":"d4","firstName":"Дмитрий","lastName":"Петров","login":"dima","isAdmin":true,"isActive":true},
+    {"id":"d5","firstName":"Ольга","lastName":"Петрова","login":"olya","isAdmin":false,"isActive":true},
+    {"id":"d6","firstName":"Пётр","lastName":"Смирнов","login":"petr","isAdmin":false,"isActive":false}])";
+
+QStringList titles(QMenu& menu)
+{
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+QAction* item(QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+class AdminPanelScreenTest : public ::testing::Test {
+protected:
+    AdminPanelScreenTest()
+    {
+        auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
+            sent << rawValue(request.method) + u' ' + request.path;
+            if (request.path == u"/admin/users")
+                return APIResponse(200, users);
+            if (request.path == u"/admin/stats")
+                return APIResponse(200, R"({"users":3})");
+            return APIResponse(200, "{}");
+        });
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache")));
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache->setUser(QStringLiteral("me"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
+        store = std::make_shared<AdminStore>(AdminAPI(*client));
+        links.me = [] { return std::optional<QString>(QStringLiteral("d4")); };
+        links.people.openDirect = [this](QString userId, QString title) -> QCoro::Task<ChatRoute> {
+            asked << userId + u'|' + title;
+            if (directFails)
+                throw ValidationError(QStringLiteral("no chat"));
+            co_return ChatRoute::make(QStringLiteral("c-") + userId, title, userId, QStringLiteral("direct"));
+        };
+        links.people.openChat = [this](const ChatRoute& route) { opened << route.chatId; };
+        navigator = std::make_unique<PaneNavigator>([](PaneNavigator&) { return new QWidget; }, AdminTexts::title,
+                                                    [this] { opened << QStringLiteral("closed"); });
+    }
+    ~AdminPanelScreenTest() override
+    {
+        store.reset();
+        client.reset();
+    }
+
+    std::unique_ptr<AdminPanelScreen> loaded()
+    {
+        auto panel = std::make_unique<AdminPanelScreen>(store, links, navigator.get());
+        panel->resize(700, 900);
+        panel->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 3; }, 10000));
+        return panel;
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    std::shared_ptr<AdminStore> store;
+    std::unique_ptr<PaneNavigator> navigator;
+    AdminPanelScreen::Links links;
+    QStringList sent, asked, opened;
+    bool directFails = false;
+};
+
+} // namespace
+
+TEST_F(AdminPanelScreenTest, ARowOffersWritingAndTheProfileBesideItsTogglesButNotWritingToOneself)
+{
+    auto panel = loaded();
+    struct Case {
+        int row;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {0, {QStringLiteral("Профиль"), QStringLiteral("—"), QStringLiteral("Снять админа"),
+             QStringLiteral("Заблокировать")}},
+        {1, {QStringLiteral("Написать"), QStringLiteral("Профиль"), QStringLiteral("—"),
+             QStringLiteral("Сделать админом"), QStringLiteral("Заблокировать")}},
+        {2, {QStringLiteral("Написать"), QStringLiteral("Профиль"), QStringLiteral("—"),
+             QStringLiteral("Сделать админом"), QStringLiteral("Разблокировать")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::unique_ptr<QMenu> menu = panel->rowMenu(c.row);
+        EXPECT_EQ(titles(*menu), c.items);
+    }
+    // Nobody signed in: every row offers "Написать".
+    links.me = {};
+    AdminPanelScreen nobody(store, links, nullptr);
+    EXPECT_EQ(titles(*nobody.rowMenu(0)).value(0), QStringLiteral("Написать"));
+}
+
+TEST_F(AdminPanelScreenTest, TakingAwayAsksFirstWhileGrantingAndUnblockingRunAtOnce)
+{
+    auto panel = loaded();
+    const AdminUser dima = *panel->model()->user(0), olya = *panel->model()->user(1), petr = *panel->model()->user(2);
+    struct Case {
+        const char* name;
+        AdminUser user;
+        AdminUserRow::Action action;
+        std::optional<QString> sentAtOnce; // none: a question first
+    };
+    const Case cases[] = {
+        {"grant", olya, AdminUserRow::Action::toggleAdmin, QStringLiteral("POST /admin/users/d5/admin")},
+        {"unblock", petr, AdminUserRow::Action::toggleActive, QStringLiteral("POST /admin/users/d6/active")},
+        {"take away", dima, AdminUserRow::Action::toggleAdmin, std::nullopt},
+        {"block", olya, AdminUserRow::Action::toggleActive, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        panel->act(c.user, c.action);
+        if (c.sentAtOnce) {
+            EXPECT_EQ(panel->dialog(), nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sent.contains(*c.sentAtOnce); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return store->busyUsers().isEmpty(); }, 10000));
+            continue;
+        }
+        ASSERT_NE(panel->dialog(), nullptr);
+        panel->dialog()->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->dialog() == nullptr; }, 10000));
+        QTest::qWait(20);
+        EXPECT_FALSE(sent.join(u' ').contains(QStringLiteral("POST")));
+    }
+}
+
+TEST_F(AdminPanelScreenTest, WritingOpensTheChatAfterThePaneClosesAndAFailureIsANotice)
+{
+    auto panel = loaded();
+    const AdminUser olya = *panel->model()->user(1);
+    panel->act(olya, AdminUserRow::Action::write);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 10000));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("d5|") + olya.name()});
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("closed"), QStringLiteral("c-d5")}));
+
+    opened.clear();
+    directFails = true;
+    panel->act(olya, AdminUserRow::Action::write);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->toast()->message().has_value(); }, 10000));
+    EXPECT_EQ(panel->toast()->message(), QStringLiteral("Ошибка: ") + ValidationError::userText);
+    EXPECT_TRUE(opened.isEmpty()); // nothing closed, nothing opened
+}
+
+TEST_F(AdminPanelScreenTest, AChatWithoutAPaneOnlyOpensTheChat)
+{
+    const AdminPeopleLinks people = links.people;
+    const std::optional<QString> failure =
+        runTask(openAdminDirectChat(people, QStringLiteral("d5"), QString(), nullptr));
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("c-d5")});
+}
+
+TEST_F(AdminPanelScreenTest, TheProfileOpensTheCardOrSaysItIsNotReady)
+{
+    auto panel = loaded();
+    const AdminUser olya = *panel->model()->user(1);
+    panel->act(olya, AdminUserRow::Action::profile);
+    EXPECT_EQ(panel->toast()->message(), QStringLiteral("Экран в разработке"));
+
+    QStringList cards;
+    links.people.openUserCard = [&](const QString& id, PaneNavigator* nav) {
+        cards << id;
+        EXPECT_EQ(nav, navigator.get());
+        return true;
+    };
+    auto ready = std::make_unique<AdminPanelScreen>(store, links, navigator.get());
+    ready->toast()->setMessage(QStringLiteral("Старое"));
+    ready->act(olya, AdminUserRow::Action::profile);
+    EXPECT_EQ(cards, QStringList{QStringLiteral("d5")});
+    EXPECT_EQ(ready->toast()->message(), std::nullopt);
+}
+
+TEST_F(AdminPanelScreenTest, TheHeaderReloadsTheFiguresAndTheAccounts)
+{
+    auto panel = loaded();
+    ASSERT_NE(panel->refreshButton(), nullptr);
+    EXPECT_EQ(panel->refreshButton()->toolTip(), AdminRefreshButton::help);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.contains(QStringLiteral("GET /admin/stats")); }, 10000));
+    QTest::qWait(20);
+    sent.clear();
+    panel->refreshButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 2 && panel->refreshButton()->isEnabled(); }, 10000));
+    EXPECT_TRUE(sent.contains(QStringLiteral("GET /admin/users")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("GET /admin/stats")));
+}
+
+TEST_F(AdminPanelScreenTest, TheRowPaintsThePersonsPhotoAndTheActionsButton)
+{
+    auto panel = loaded();
+    QListView* list = panel->users();
+    const QRect row = list->visualRect(panel->model()->index(1));
+    const QRect button = AdminUserRow::actionsRect(row);
+    EXPECT_EQ(button.size(), QSize(AdminUserRow::actionsSide, AdminUserRow::actionsSide));
+    EXPECT_EQ(button.right(), row.right() - AdminUserDelegate::inset);
+    EXPECT_GE(row.height(), AdminUserDelegate::minRowHeight);
+    // A click on "⋯" opens the row's menu; elsewhere on the row it does not.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center() - QPoint(100, 0));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(item(*menu, QStringLiteral("Написать")), nullptr);
+    menu->close();
+}
+
+// The plate of every admin list lights up under the pointer, border included.
+TEST(AdminHoverCard, TheFillAndTheBorderFollowThePointer)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    EXPECT_EQ(AdminHoverCard::fill(true, colors), colors.hover);
+    EXPECT_EQ(AdminHoverCard::fill(false, colors), colors.card);
+    EXPECT_EQ(AdminHoverCard::border(true, colors), colors.inputBorder);
+    EXPECT_EQ(AdminHoverCard::border(false, colors), colors.divider);
+
+    // Painted over the page, each part is told by the look it comes closer to.
+    // `border`: none for the middle, else whether the border is the lit one.
+    const auto expected = [&](bool hover, std::optional<bool> border) {
+        QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+        one.fill(colors.background);
+        QPainter p(&one);
+        p.fillRect(QRect(0, 0, 1, 1), AdminHoverCard::fill(hover, colors));
+        if (border)
+            p.fillRect(QRect(0, 0, 1, 1), AdminHoverCard::border(*border, colors));
+        p.end();
+        return QColor(one.pixel(0, 0));
+    };
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (bool hover : {false, true}) {
+        SCOPED_TRACE(hover);
+        QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colors.background);
+        QPainter p(&image);
+        AdminHoverCard::paint(p, QRectF(10.5, 10.5, 99, 59), hover, false, colors);
+        p.end();
+        const QColor edge(image.pixel(60, 10)), middle(image.pixel(60, 40));
+        EXPECT_LT(distance(edge, expected(hover, hover)), distance(edge, expected(hover, !hover)));
+        EXPECT_LT(distance(middle, expected(hover, std::nullopt)), distance(middle, expected(!hover, std::nullopt)));
+    }
+}
+
+} // namespace qelt
