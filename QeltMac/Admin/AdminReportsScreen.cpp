@@ -328,6 +328,15 @@ QVariant AdminReportsModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return r->targetLabel() + QStringLiteral(" · ") + r->reasonLabel;
+    if (role == Qt::AccessibleDescriptionRole) {
+        // What the card says under its title: without it complaints of one kind read alike.
+        const AdminReportCard card = AdminReportCard::layout(*r, 600);
+        QStringList parts = card.lines;
+        parts << card.footer;
+        if (card.more)
+            parts << *card.more;
+        return parts.join(QStringLiteral(". "));
+    }
     if (role == BusyRole)
         return m_store.busy().contains(r->id);
     return {};

@@ -159,6 +159,18 @@ TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheS
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 1; }, 5000));
 }
 
+TEST_F(AdminReportsScreenTest, AScreenReaderHearsWhatACardSaysUnderItsTitle)
+{
+    AdminReportsScreen screen(*store, nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    EXPECT_EQ(screen.model()->index(0).data(Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("Заработок. Автор: Мария. Чат: Семья. Кто пожаловался: Сергей. Ещё жалоб на это: 1"));
+    EXPECT_EQ(screen.model()->index(2).data(Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("Комментарий: грубит. Кто пожаловался: Пользователь"));
+}
+
 TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
 {
     AdminReportsScreen screen(*store, nullptr);

@@ -9,8 +9,6 @@
 namespace qelt::e2e {
 namespace {
 
-const char* const MacContactsTitle = "Контакты этого компьютера";
-
 class Accessibility : public Flow {
 protected:
     // The showing controls under the windows that have no name, or a role that says nothing.
@@ -121,7 +119,7 @@ TEST_F(Accessibility, TheMainViewsRead)
 
     step("the people");
     click(dima, button("Люди"));
-    waitFor(dima, anyNamed(MacContactsTitle));
+    waitFor(dima, anyNamed("Контакты этого компьютера"));
     expectReadable(dima, "the people");
 
     step("the families");

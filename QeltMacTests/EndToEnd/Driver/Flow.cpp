@@ -268,6 +268,8 @@ void Flow::click(Person& who, const Element& element)
         const Rect view = scrollingParent(element);
         if (view.empty())
             break;
+        // The wheel goes to the window under the pointer: another person's may cover the view.
+        front(who, view.x + view.width / 2, view.y + view.height / 2);
         desktop().input().moveTo(view.x + view.width / 2, view.y + view.height / 2);
         desktop().input().wheel(whole.y > view.y ? 1 : -1);
         std::this_thread::sleep_for(80ms);

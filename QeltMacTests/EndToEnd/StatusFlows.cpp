@@ -1,0 +1,46 @@
+// Statuses between two contacts: one publishes a photo to her contacts, the other sees her ring,
+// opens it and likes it, and the author sees the view and the like.
+#include "Flow.h"
+
+namespace qelt::e2e {
+namespace {
+
+class Statuses : public Flow {};
+
+// Not passing yet: after the other person opened and liked it, the author's row still reads no views and a
+// click on it opens no viewer; whether the app or a step of this flow is at fault is still to be told.
+TEST_F(Statuses, DISABLED_APhotoStatusToContactsIsSeenAndLikedAndTheAuthorSeesBoth)
+{
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    const std::string photo = anna.folder() + "/home/sunset.png";
+    writePhoto(photo, "#d9822b");
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+
+    step("anna publishes a photo status to her contacts");
+    click(anna, button("Статусы"), 30s);
+    click(anna, button("Выложить статус"), 30s);
+    const Element sheet = waitFor(anna, named("dialog", "Новый статус"));
+    click(anna, waitFor(anna, sheet, button("Выбрать файл…")));
+    waitFor(anna, named("dialog", "Фото или ролик до 30 секунд"));
+    typeInto(anna, named("text", "Имя файла:"), photo);
+    key(anna, "Return");
+    // Contacts are the audience a new status starts with.
+    waitFor(anna, sheet, named("combo box", "Только контакты"));
+    click(anna, waitFor(anna, sheet, button("Выложить")));
+    waitGone(anna, named("dialog", "Новый статус"), 30s);
+
+    step("sergey sees anna's ring, opens it and likes it");
+    click(sergey, button("Статусы"), 30s);
+    const Element rings = waitFor(sergey, named("list", "Статусы"), 30s);
+    click(sergey, waitFor(sergey, rings, Query{"list item", "Анна", true}, 30s));
+    click(sergey, Query{"", "Нравится", true}, 30s);
+
+    step("anna sees the view and the like");
+    click(anna, Query{"push button", "Мой статус", true});
+    waitFor(anna, Query{"", "Нравится: 1", true}, 30s);
+}
+
+} // namespace
+} // namespace qelt::e2e
