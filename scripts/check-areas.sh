@@ -13,7 +13,8 @@
 # a view reaches the server only through the core's stores and names no APIClient.
 # Fails (status 1) on an include of an undeclared or higher area, a declared area
 # that is not included, an unlisted area folder, a link past the declaration, a
-# view naming the API client or including the room's model, the chat list store or the message database, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# view naming the API client or including the room's model, the chat list store or the message database, a
+# view reaching the message database through any chain of includes, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
@@ -85,6 +86,59 @@ cmake_files() {
     [ -f "$f" ] && echo "$f"
   done
   return 0
+}
+
+# The include graph of both trees, for what a file reaches through the headers it
+# includes: "<Tree>/<path>" to the files it includes, each resolved as the compiler
+# would (an application file's include in its own tree first, then the core's).
+declare -A edges=() reach_via=()
+read_graph() {
+  local tree file included resolved
+  for tree in QeltCore QeltMac; do
+    [ -d "$root/$tree" ] || continue
+    while IFS=: read -r file included; do
+      file="${file#"$root"/}"
+      resolved=""
+      if [ "$tree" = QeltMac ] && [ -e "$root/QeltMac/$included" ]; then
+        resolved="QeltMac/$included"
+      elif [ -e "$root/QeltCore/$included" ]; then
+        resolved="QeltCore/$included"
+      fi
+      [ -n "$resolved" ] && edges[$file]+="$resolved "
+    done < <(includes_of "$root/$tree")
+  done
+  return 0
+}
+
+# Whether the file reaches the header through its includes: sets reach_via[file] to the
+# file it includes on the way ("-" when it does not). A file met again on its own chain
+# (headers that include each other) counts as not reaching it there.
+reaches() {
+  local file="$1" header="$2" next
+  [ -z "${reach_via[$file]+x}" ] || return 0
+  reach_via[$file]="-"
+  for next in ${edges[$file]:-}; do
+    if [ "$next" = "$header" ]; then
+      reach_via[$file]="$next"
+      return 0
+    fi
+    reaches "$next" "$header"
+    if [ "${reach_via[$next]}" != "-" ]; then
+      reach_via[$file]="$next"
+      return 0
+    fi
+  done
+  return 0
+}
+
+# The chain of includes from the file to the header, as "a.h -> b.h".
+chain_of() {
+  local file="$1" header="$2" out=""
+  while [ "$file" != "$header" ]; do
+    file="${reach_via[$file]}"
+    out+="${out:+ -> }${file#*/}"
+  done
+  printf '%s' "$out"
 }
 
 # check_tree <Tree> [<Tree below>]: the tree's areas; includes of the tree below
@@ -178,6 +232,19 @@ check_tree() {
                  --include='*.h' --include='*.cpp' "$dir" 2>/dev/null || true)
     fi
 
+    # Nor through any header on the way: a view file whose includes lead to the message
+    # database fails with the chain (a direct include is told above).
+    if [ -n "$below" ] && [ "${service[$tree:$area]}" -eq 0 ]; then
+      local database="QeltCore/ChatStore/ChatStore.h" first
+      while IFS= read -r file; do
+        file="${file#"$root"/}"
+        reaches "$file" "$database"
+        first="${reach_via[$file]}"
+        [ "$first" != "-" ] && [ "$first" != "$database" ] || continue
+        fail "$file reaches ChatStore/ChatStore.h through $(chain_of "$file" "$database"), but $tree $area is a view: it reaches the database only through stores"
+      done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+    fi
+
     # The link line: areas of the tree only through DEPENDS; the tree below as a whole.
     local links_below=0
     for lib in ${libs[$tree:$area]}; do
@@ -221,6 +288,7 @@ check_tree() {
   unset colour
 }
 
+read_graph
 read_tree QeltCore
 check_tree QeltCore
 summary="$(wc -w <<<"${order_of[QeltCore]}") core areas"

@@ -1,5 +1,7 @@
 #include "ChatCompanions/ChatMessageAdmission121.h"
 
+#include "ChatStore/ChatReplySourceRows122.h"
+
 namespace qelt {
 
 bool ChatMessageAdmission121::isCurrentCopy(const AnimationMessage121& record)
@@ -45,6 +47,16 @@ QCoro::Task<std::optional<ChatMessage>> ChatMessageAdmission121::shouldAnimate(b
     };
     auto admitting = admitted(message, reply, std::move(lookup));
     co_return co_await std::move(admitting);
+}
+
+Observation ChatMessageAdmission121::watch(bool reply, std::function<void()> onChange) const
+{
+    if (!store)
+        return {};
+    QStringList ids{message.id};
+    if (reply && message.replyToId)
+        ids << *message.replyToId;
+    return store->replySources().observeAnimationMessages121(message.chatId, ids, std::move(onChange));
 }
 
 } // namespace qelt

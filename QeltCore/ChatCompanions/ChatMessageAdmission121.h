@@ -5,15 +5,19 @@
 // and the stored copy still is the shown one. The answer is the stored copy (or that of
 // the message it replies to). Every ask reads the database again, on its worker.
 
-#include "ChatStore/ChatReplySourceRows122.h"
+#include "ChatStore/AnimationMessage121.h"
 #include "Chats/ChatMessage.h"
+#include "Database/DatabaseQueue.h"
 
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace qelt {
+
+class ChatStore;
 
 struct ChatMessageAdmission121 {
     ChatStore* store = nullptr;
@@ -24,6 +28,10 @@ struct ChatMessageAdmission121 {
     // The stored copy of `message`, or with `reply` of the message it replies to; none
     // whenever anything no longer matches.
     QCoro::Task<std::optional<ChatMessage>> shouldAnimate(bool reply) const;
+    // Calls onChange on the main thread whenever what shouldAnimate reads of the message
+    // (and with `reply` of its reply source) moves, and once at the start; an empty
+    // observation without a store.
+    Observation watch(bool reply, std::function<void()> onChange) const;
 
     // The rule over what the database gave: `record` of the message, `replied` of its
     // reply source (read only when the rule gets that far).

@@ -7,6 +7,7 @@
 // most recently stored rows. Its tables live in the chat store's database, whose
 // account checks and worker it uses.
 
+#include "ChatStore/AnimationMessage121.h"
 #include "ChatStore/ChatStore.h"
 
 #include <QtCore/QString>
@@ -26,17 +27,6 @@ struct ReplySourceTicket122 {
     QString scope;
     QString revision;
     friend bool operator==(const ReplySourceTicket122&, const ReplySourceTicket122&) = default;
-};
-
-// One message as the database holds it, with the account and the chat's hidden
-// state and clear mark.
-struct AnimationMessage121 {
-    QString owner;
-    qint64 generation = -1;
-    bool hidden = false;
-    std::optional<Date> clearedAt;
-    ChatMessage message;
-    friend bool operator==(const AnimationMessage121&, const AnimationMessage121&) = default;
 };
 
 class ChatReplySourceRows122 {

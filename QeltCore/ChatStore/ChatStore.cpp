@@ -154,7 +154,7 @@ QCoro::Task<std::unique_ptr<ChatStore>> ChatStore::openWith(std::optional<QStrin
         try {
             // Through the layer that writes a commit's log frames at once: a live
             // message's commit is one system call instead of two for each page.
-            db = std::make_unique<Database>(path, Database::Options{directory ? QStringLiteral("chats") : QString(), false, true});
+            db = std::make_unique<Database>(path, Database::Options{directory ? QStringLiteral("chats") : QString(), false, true, true});
             // Another instance of the program waits for a moment instead of failing at once.
             sqlite3_busy_timeout(db->handle(), 5000);
             // Not stored in the file; set first so that migrating a file already in

@@ -214,6 +214,27 @@ Database::Database(const QString& path, Options options)
     sqlite3_set_authorizer(m_db, &Database::authorize, this);
     sqlite3_rollback_hook(m_db, &Database::rolledBack, this);
     sqlite3_commit_hook(m_db, &Database::committing, this);
+    // Replaces SQLite's automatic checkpoint, which is a hook of the same kind.
+    if (m_options.checkpointsByOwner)
+        sqlite3_wal_hook(m_db, &Database::logGrew, this);
+}
+
+int Database::logGrew(void* self, sqlite3*, const char*, int pages)
+{
+    static_cast<Database*>(self)->m_logPages = pages;
+    return SQLITE_OK;
+}
+
+void Database::checkpointIfDue()
+{
+    if (m_logPages < checkpointPages || inTransaction())
+        return;
+    m_logPages = 0;
+    // A checkpoint that cannot finish now (a reader holds old pages) is retried after
+    // the next commit; SQLite starts the log over once a checkpoint has copied it all.
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        qCWarning(lcDatabase) << m_options.label << "checkpoint failed:" << sqlite3_errmsg(m_db);
 }
 
 Database::~Database()

@@ -140,6 +140,9 @@ public:
         bool mustExist = false;
         // The write-ahead log takes each commit's frames in one write (CoalescedLog).
         bool coalescedLog = false;
+        // A commit never copies the log back into the file (SQLite does every thousand
+        // pages, inside the commit that crosses them); the owner calls checkpointIfDue.
+        bool checkpointsByOwner = false;
     };
 
     // Opens (creating when missing) the file at path; ":memory:" gives a private
@@ -214,6 +217,12 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // With checkpointsByOwner: copies the write-ahead log back into the file once it holds
+    // as many pages as SQLite's own automatic checkpoint waits for, without waiting for
+    // readers or writers (a passive checkpoint). Outside a transaction only.
+    void checkpointIfDue();
+    static constexpr int checkpointPages = 1000;
+
 private:
     friend class Statement;
 
@@ -244,6 +253,7 @@ private:
     static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
     static void rolledBack(void* self);
     static int committing(void* self);
+    static int logGrew(void* self, sqlite3* db, const char* schema, int pages);
 
     QString m_path;
     Options m_options;
@@ -270,6 +280,8 @@ private:
     quint64 m_rollbacks = 0;
     // PRAGMA data_version as read in the write transaction still open, if it was.
     std::optional<qint64> m_dataVersion;
+    // Pages in the write-ahead log after the last commit (checkpointsByOwner only).
+    int m_logPages = 0;
 };
 
 // One transaction; rolls back when it goes without commit(), an exception included.

@@ -80,16 +80,20 @@ void DatabaseQueue::afterJob()
     if (!m_db)
         return;
     const QSet<QString> changed = m_db->takeCommittedChanges();
-    if (changed.isEmpty() || m_observations.empty())
+    if (changed.isEmpty())
         return;
-    // A copy: a delivery cannot add or remove observations here (those are jobs of their own).
-    const auto observations = m_observations;
-    for (const auto& state : observations) {
-        if (state->tables.intersects(changed))
-            state->refresh(*m_db);
+    if (!m_observations.empty()) {
+        // A copy: a delivery cannot add or remove observations here (those are jobs of their own).
+        const auto observations = m_observations;
+        for (const auto& state : observations) {
+            if (state->tables.intersects(changed))
+                state->refresh(*m_db);
+        }
+        // Reads of observers write nothing, so there is nothing new to report.
+        m_db->takeCommittedChanges();
     }
-    // Reads of observers write nothing, so there is nothing new to report.
-    m_db->takeCommittedChanges();
+    // After the answer and the observers' reads, not inside the commit that made the log long.
+    m_db->checkpointIfDue();
 }
 
 void DatabaseQueue::addObservation(std::shared_ptr<Observation::State> state)

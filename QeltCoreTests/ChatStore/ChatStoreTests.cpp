@@ -10,6 +10,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
@@ -199,6 +200,31 @@ TEST_F(ChatStoreTest, AStoredMessageReachesTheLogInOneWrite)
         EXPECT_EQ(CoalescedLog::counts().writes - before, 1u);
         EXPECT_EQ(reader.scalarInt64(QStringLiteral("SELECT count(*) FROM message")), i + 1);
     }
+}
+
+// The file itself is written only by checkpoints, and no commit of the store runs one:
+// its queue does, after the access that made the log long.
+TEST_F(ChatStoreTest, NoCommitCopiesTheLogBackAndTheQueueDoesAfterwards)
+{
+    auto store = openStore(folder());
+    const QString file = folder() + u'/' + ChatStore::fileName;
+    // Inside one access, so that the queue's own checkpoint cannot come between: past
+    // the thousand pages SQLite would copy back inside a commit.
+    const auto [grewAt, before] = runTask(store->queue().access([&file](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS scratch (id INTEGER PRIMARY KEY, b BLOB)"));
+        const qint64 size = QFileInfo(file).size();
+        for (int i = 0; i < 400; ++i) {
+            Transaction transaction(db);
+            db.execute(QStringLiteral("INSERT INTO scratch (id, b) VALUES (?, zeroblob(12000))"), qint64(i));
+            transaction.commit();
+            if (QFileInfo(file).size() != size)
+                return std::pair(i, size);
+        }
+        return std::pair(-1, size);
+    }));
+    EXPECT_EQ(grewAt, -1);
+    store->queue().drain();
+    EXPECT_GT(QFileInfo(file).size(), before + 400 * 12000);
 }
 
 TEST_F(ChatStoreTest, TheGenerationReadsMinusOneWithoutAnAccountRow)

@@ -4,6 +4,7 @@
 #include "Harness/TestTask.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -662,4 +663,80 @@ TEST(DatabaseTest, AWriteSerialMovesWithAnotherConnectionsCommitAfterAnyTransact
         }
         EXPECT_NE(mine.writeSerial(t).second, before);
     }
+}
+
+// --- checkpoints ---
+
+namespace {
+
+// In write-ahead-log mode, as the chat store opens its file, with a table whose rows
+// take a few pages each.
+std::unique_ptr<Database> logged(const QString& path, bool checkpointsByOwner)
+{
+    auto db = std::make_unique<Database>(path, Database::Options{QStringLiteral("logged"), false, true, checkpointsByOwner});
+    db->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    db->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    db->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, b BLOB)"));
+    return db;
+}
+
+void insertPages(Database& db, int i)
+{
+    db.execute(QStringLiteral("INSERT INTO t (id, b) VALUES (?, zeroblob(12000))"), qint64(i));
+}
+
+qint64 sizeOf(const QString& path) { return QFileInfo(path).size(); }
+
+} // namespace
+
+// The file itself is written only by checkpoints: with the owner checkpointing, no commit
+// writes it however long the log grows, and the owner's call copies the log once it is due.
+TEST(DatabaseCheckpoints, NoCommitCopiesTheLogBackWhenTheOwnerCheckpoints)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.sqlite"));
+    auto db = logged(path, true);
+    const qint64 fileBefore = sizeOf(path);
+    int i = 0;
+    // Past the thousand pages SQLite would have copied back inside a commit.
+    for (; i < 400; ++i) {
+        Transaction transaction(*db);
+        insertPages(*db, i);
+        transaction.commit();
+        ASSERT_EQ(sizeOf(path), fileBefore) << "commit " << i;
+        // Not due below the threshold: nothing is copied.
+        if (i == 20) {
+            db->checkpointIfDue();
+            ASSERT_EQ(sizeOf(path), fileBefore);
+        }
+    }
+    db->checkpointIfDue();
+    EXPECT_GT(sizeOf(path), fileBefore + 400 * 12000);
+    EXPECT_EQ(db->scalarInt64(QStringLiteral("SELECT count(*) FROM t")), 400);
+    // Copied whole: the next commit starts the log over instead of growing it.
+    const qint64 logAfter = sizeOf(path + QStringLiteral("-wal"));
+    {
+        Transaction transaction(*db);
+        insertPages(*db, i);
+        transaction.commit();
+    }
+    EXPECT_EQ(sizeOf(path + QStringLiteral("-wal")), logAfter);
+}
+
+// A queue's owner of such a connection is the queue: after its accesses the log is
+// checkpointed, so it stays about as long as the threshold instead of growing.
+TEST(DatabaseCheckpoints, AQueueCheckpointsAfterItsAccesses)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("q.sqlite"));
+    auto queue = DatabaseQueue::make(QStringLiteral("checkpoints"));
+    runTask(queue->run([q = queue.get(), path] { q->install(logged(path, true)); }));
+    for (int i = 0; i < 1200; ++i)
+        runTask(queue->write([i](Database& db) { insertPages(db, i); }));
+    queue->drain();
+    const qint64 page = 4096 + 24;
+    EXPECT_LT(sizeOf(path + QStringLiteral("-wal")), 2 * Database::checkpointPages * page);
+    EXPECT_GT(sizeOf(path), 1000 * 12000);
+    const qint64 rows = runTask(queue->read([](Database& db) { return *db.scalarInt64(QStringLiteral("SELECT count(*) FROM t")); }));
+    EXPECT_EQ(rows, 1200);
 }

@@ -1,6 +1,5 @@
 #include "ChatFeed/MacMessageAdmission121.h"
 
-#include "ChatStore/ChatReplySourceRows122.h"
 #include "Media/ChatAnimation116.h"
 
 #include <QtCore/QPointer>
@@ -34,11 +33,8 @@ void MacMessageAdmission121::watch()
         ask();
         return;
     }
-    QStringList ids{m_admission.message.id};
-    if (m_reply && m_admission.message.replyToId)
-        ids << *m_admission.message.replyToId;
     QPointer<MacMessageAdmission121> self(this);
-    m_watch = m_admission.store->replySources().observeAnimationMessages121(m_admission.message.chatId, ids, [self] {
+    m_watch = m_admission.watch(m_reply, [self] {
         if (self)
             self->ask();
     });
