@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string_view>
 
@@ -39,17 +41,18 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     FormalTreeLayout layout;
     // 1. Person index: first place fixed, last data wins.
     QHash<QString, int> index;
-    std::vector<QString> ids;
+    std::vector<const QString*> ids; // into the tree, which outlives the work
     std::vector<const TreePerson*> data;
     auto intern = [&](const QString& id) {
-        const auto it = index.constFind(id);
-        if (it != index.cend())
-            return *it;
-        const int i = int(ids.size());
-        index.insert(id, i);
-        ids.push_back(id);
+        // One look-up: a fresh slot is told by the grown size.
+        const qsizetype before = index.size();
+        int& slot = index[id];
+        if (index.size() == before)
+            return slot;
+        slot = int(ids.size());
+        ids.push_back(&id);
         data.push_back(nullptr);
-        return i;
+        return slot;
     };
     index.reserve(qsizetype(tree.persons.size()));
     for (const TreePerson& p : tree.persons)
@@ -163,6 +166,8 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         std::vector<int> stamp(total, -1), walk;
         int walks = 0;
         const auto forebear = [&](int who, int of) {
+            if (childrenOf.of(who).empty())
+                return false; // no one descends from a childless person
             ++walks;
             walk.assign(1, of);
             stamp[of] = walks;
@@ -211,15 +216,33 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     // side by side, each as close to the one before as their rows allow. Separate families stand
     // apart. Worked on an explicit stack, each subtree in its own coordinates, moved into place last.
     constexpr double pitch = nodeW + hGap;
-    // Per row, the left edges of the leftmost and the rightmost card.
-    using Contour = std::map<qint64, std::pair<double, double>>;
-    const auto merge = [](Contour& into, const Contour& from, double offset) {
-        for (const auto& [row, span] : from) {
-            const std::pair<double, double> moved(span.first + offset, span.second + offset);
-            auto [it, fresh] = into.try_emplace(row, moved);
-            if (!fresh)
-                it->second = {std::min(it->second.first, moved.first), std::max(it->second.second, moved.second)};
+    // Per row, the left edges of the leftmost and the rightmost card, stored less `shift`: moving a
+    // subtree costs nothing, and a merge walks the smaller contour into the larger one, so a deep
+    // chain of only children is not copied level by level.
+    struct Contour {
+        std::map<qint64, std::pair<double, double>> rows;
+        double shift = 0;
+        std::optional<std::pair<double, double>> at(qint64 row) const
+        {
+            const auto it = rows.find(row);
+            if (it == rows.end())
+                return std::nullopt;
+            return std::pair(it->second.first + shift, it->second.second + shift);
         }
+        void take(qint64 row, std::pair<double, double> span)
+        {
+            span = {span.first - shift, span.second - shift};
+            auto [it, fresh] = rows.try_emplace(row, span);
+            if (!fresh)
+                it->second = {std::min(it->second.first, span.first), std::max(it->second.second, span.second)};
+        }
+    };
+    const auto merge = [](Contour& into, Contour&& from, double offset) {
+        from.shift += offset;
+        if (from.rows.size() > into.rows.size())
+            std::swap(into, from);
+        for (const auto& [row, span] : from.rows)
+            into.take(row, {span.first + from.shift, span.second + from.shift});
     };
     std::vector<char> placed(total, 0);
     std::vector<double> local(total, 0);   // a block member's place in its subtree's coordinates
@@ -263,19 +286,16 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         double left = f.any ? (f.first + f.last) / 2 - (f.block.size() > 1 ? span / 2 : 0) : 0;
         // A member whose row the subtree below already holds moves past it (cycles, odd rows).
         for (size_t k = 0; k < f.block.size(); ++k) {
-            const auto taken = f.contour.find(rowOf(f.block[k]));
-            if (taken != f.contour.end() && left + double(k) * pitch < taken->second.second + pitch
-                && left + double(k) * pitch + nodeW > taken->second.first)
-                left = taken->second.second + pitch - double(k) * pitch;
+            const auto taken = f.contour.at(rowOf(f.block[k]));
+            if (taken && left + double(k) * pitch < taken->second + pitch
+                && left + double(k) * pitch + nodeW > taken->first)
+                left = taken->second + pitch - double(k) * pitch;
         }
-        Contour own;
         for (size_t k = 0; k < f.block.size(); ++k) {
             const int member = f.block[k];
             local[member] = left + double(k) * pitch;
             head[member] = f.id;
-            own[rowOf(member)] = {local[member], local[member]};
-            merge(f.contour, own, 0);
-            own.clear();
+            f.contour.take(rowOf(member), {local[member], local[member]});
         }
         done = std::move(f.contour);
         doneX = local[f.id];
@@ -303,15 +323,24 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
             double shift = 0;
             if (parent.any) {
                 shift = parent.last + pitch - doneX;
-                for (const auto& [row, span] : done) {
-                    const auto other = parent.contour.find(row);
-                    if (other != parent.contour.end())
-                        shift = std::max(shift, other->second.second + pitch - span.first);
+                // Over the shorter of the two contours: only shared rows matter.
+                const bool doneShorter = done.rows.size() <= parent.contour.rows.size();
+                const Contour& walked = doneShorter ? done : parent.contour;
+                const Contour& looked = doneShorter ? parent.contour : done;
+                for (const auto& [row, stored] : walked.rows) {
+                    const auto other = looked.at(row);
+                    if (!other)
+                        continue;
+                    const double walkedFirst = stored.first + walked.shift;
+                    const double walkedLast = stored.second + walked.shift;
+                    shift = doneShorter ? std::max(shift, other->second + pitch - walkedFirst)
+                                        : std::max(shift, walkedLast + pitch - other->first);
                 }
             }
             offset[id] = shift;
             parentHead[id] = parent.id;
-            merge(parent.contour, done, shift);
+            merge(parent.contour, std::move(done), shift);
+            done = Contour();
             if (!parent.any)
                 parent.first = doneX + shift;
             parent.last = doneX + shift;
@@ -342,9 +371,9 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     const auto plant = [&](int root) {
         place(root);
         double minX = doneX, maxX = doneX;
-        for (const auto& [row, span] : done) {
-            minX = std::min(minX, span.first);
-            maxX = std::max(maxX, span.second);
+        for (const auto& [row, span] : done.rows) {
+            minX = std::min(minX, span.first + done.shift);
+            maxX = std::max(maxX, span.second + done.shift);
         }
         const double shift = anyFamily ? forestRight + pitch - minX : -minX;
         offset[root] = shift;
@@ -392,7 +421,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         const double x = xs[size_t(i)] + pad;
         const qint64 g = rowOf(i);
         const double y = double(g) * (nodeH + vGap) + pad;
-        layout.nodes.insert(ids[i], Node{*data[i], QPointF(x, y)});
+        layout.nodes.insert(*ids[i], Node{*data[i], QPointF(x, y)});
         maxX = std::max(maxX, x);
         maxGen = std::max(maxGen, g);
     }

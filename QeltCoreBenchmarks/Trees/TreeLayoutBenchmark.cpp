@@ -161,8 +161,26 @@ void BM_FormalTreeLayoutChain(benchmark::State& state)
             chain.relations.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("parent"),
                                        QStringLiteral("c%1").arg(i - 1), p.id});
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FormalTreeLayout::compute(chain));
+    std::vector<QString> ids;
+    for (const auto& p : chain.persons)
+        ids.push_back(p.id);
+    std::vector<std::pair<QString, QString>> links;
+    for (const auto& r : chain.relations)
+        links.emplace_back(r.fromId, r.toId);
+    double layoutMs = 0, bareMs = 0;
+    for (auto _ : state) {
+        bareMs += baselineMs(ids, links);
+        const auto t0 = Clock::now();
+        FormalTreeLayout layout = FormalTreeLayout::compute(chain);
+        layoutMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        benchmark::DoNotOptimize(layout);
+    }
+    state.counters["layout_ms"] = layoutMs / double(state.iterations());
+    state.counters["baseline_ms"] = bareMs / double(state.iterations());
+    // A chain of only children is the deepest tree: each generation's contour is taken over,
+    // never copied (copying made it quadratic, seconds for 20,000).
+    state.counters["ratio"] = layoutMs / bareMs;
+    state.counters["bound"] = 6;
 }
 BENCHMARK(BM_FormalTreeLayoutChain)->Arg(20000)->Unit(benchmark::kMillisecond);
 
