@@ -107,7 +107,8 @@ private:
 // A capsule with a glyph and a count: the like and comments pills.
 class StatusViewerView::CountPill final : public QAbstractButton {
 public:
-    CountPill(QString symbol, const QString& help, QWidget* parent) : QAbstractButton(parent), m_symbol(std::move(symbol))
+    CountPill(QString symbol, const QString& help, QWidget* parent)
+        : QAbstractButton(parent), m_symbol(std::move(symbol)), m_help(help)
     {
         setToolTip(help);
         setAccessibleName(help);
@@ -118,6 +119,8 @@ public:
         m_symbol = symbol;
         m_tint = tint;
         setText(countText(count));
+        // The count is painted: a screen reader is told it with the action, "Нравится: 3".
+        setAccessibleName(m_help + QStringLiteral(": ") + text());
         updateGeometry();
         update();
     }
@@ -146,6 +149,7 @@ protected:
 
 private:
     QString m_symbol;
+    QString m_help;
     QColor m_tint = Qt::white;
 };
 

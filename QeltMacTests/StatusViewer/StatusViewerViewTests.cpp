@@ -108,6 +108,20 @@ TEST_F(StatusViewerViewTest, TheLikePillAsksTheHostAndTheCenterShowsThePause)
     EXPECT_EQ(shot.pixelColor(2, view->height() / 2), QColor(Qt::black));
 }
 
+// The counts are painted: a screen reader hears them with the pill's action, and again when
+// the store's copy of the status changes.
+TEST_F(StatusViewerViewTest, ThePillsTellTheirCounts)
+{
+    EXPECT_EQ(view->likePill()->accessibleName(), QStringLiteral("Нравится: 0"));
+    EXPECT_EQ(view->commentsPill()->accessibleName(), QStringLiteral("Комментарии: 0"));
+    StatusItem liked = model->currentItem().value();
+    liked.likes = 3;
+    liked.comments = 2;
+    store->setState(StatusesStore::State::loaded({liked}));
+    EXPECT_EQ(view->likePill()->accessibleName(), QStringLiteral("Нравится: 3"));
+    EXPECT_EQ(view->commentsPill()->accessibleName(), QStringLiteral("Комментарии: 2"));
+}
+
 // White pixels in a part of a picture: the glyphs and counts drawn over the dark media.
 int whitePixels(const QImage& shot, const QRect& area)
 {
