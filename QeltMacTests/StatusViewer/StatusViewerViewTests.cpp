@@ -5,6 +5,8 @@
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
 #include "StatusViewer/StatusViewerModel.h"
+#include "StatusesStore/StatusGroups.h"
+#include "StatusesStore/StatusesSectionModel.h"
 #include "StatusesStore/StatusesFixture.h"
 
 #include "Harness/AccessibleTree.h"
@@ -49,10 +51,11 @@ protected:
         makers.loader = [](const StatusItem&, bool) -> std::unique_ptr<StoryMediaLoader114> {
             return std::make_unique<PictureLoader>();
         };
-        model = std::make_unique<StatusViewerModel>(*store, seen, nullptr, nullptr, std::move(makers));
+        section = std::make_unique<StatusesSectionModel>(*store, &seen, nullptr);
+        model = std::make_unique<StatusViewerModel>(*section, nullptr, std::move(makers));
         StatusViewerActions actions;
         actions.like = [this](const StatusItem& item) { liked << item.id; };
-        view = std::make_unique<StatusViewerView>(*model, nullptr, actions);
+        view = std::make_unique<StatusViewerView>(*model, actions);
         view->resize(900, 600);
         view->show();
         model->setForeground(true);
@@ -70,10 +73,12 @@ protected:
     {
         view.reset();
         model.reset();
+        section.reset();
     }
 
     UserDefaults defaults{UserDefaults::inMemory};
     StatusSeenBook seen{defaults};
+    std::unique_ptr<StatusesSectionModel> section;
     std::unique_ptr<StatusViewerModel> model;
     std::unique_ptr<StatusViewerView> view;
     QStringList liked;
