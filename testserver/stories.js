@@ -268,7 +268,11 @@ function handle(req, res, url, state, body, path, log) {
     if (m === 'POST' && action === 'like') {
       story.likedBy = story.likedBy.includes(user.id) ? story.likedBy.filter((id) => id !== user.id)
         : [...story.likedBy, user.id];
-      send(res, 200, { liked: story.likedBy.includes(user.id), likes: story.likedBy.length });
+      const liked = story.likedBy.includes(user.id);
+      // The author hears of a like live, as of a comment: the counters are fetched again.
+      if (io && liked && story.authorId !== user.id)
+        io.to(`user:${story.authorId}`).emit('notification', { type: 'status_like', statusId: story.id });
+      send(res, 200, { liked, likes: story.likedBy.length });
       return true;
     }
     if (m === 'POST' && action === 'view') {

@@ -21,6 +21,9 @@ struct StatusTexts {
     static inline const QString takePhoto = QStringLiteral("Сделать фото");
     static inline const QString photoFromGallery = QStringLiteral("Фото из галереи");
     static QString photoHint(qint64 seconds);
+    // One person's stories asked for by a ring: none left, or the fetch failed.
+    static inline const QString storiesGone = QStringLiteral("Истории больше недоступны");
+    static inline const QString networkError = QStringLiteral("Ошибка сети. Проверьте подключение.");
     static inline const QString needCameraAccess = QStringLiteral("Нужен доступ к камере и микрофону, чтобы снять ролик");
 
     // Publishing outcome and caption sheet.

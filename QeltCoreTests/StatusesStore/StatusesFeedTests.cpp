@@ -1,5 +1,8 @@
 #include "StatusesStore/StatusesFixture.h"
 
+#include "Realtime/RealtimeTestSupport.h"
+#include "SocketRouting/SocketEventRouter.h"
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -188,6 +191,47 @@ TEST_F(StatusesFeedTest, NotificationsRefreshTheOwnCountersCoalesced)
         store->handleNotification(QStringLiteral("status_like"), QStringLiteral("mine"));
     EXPECT_TRUE(eventually([&] { return !store->items().empty() && store->items().front().comments == 1; }));
     EXPECT_TRUE(eventually([&] { return server->requests(QStringLiteral("/api/statuses/by/u1")).size() == 2; }));
+}
+
+// Over the server and its socket: another person watches and likes the user's story, and
+// the user's own counters follow at once, without a reload.
+TEST_F(StatusesFeedTest, AnotherPersonsViewAndLikeReachTheAuthorLive)
+{
+    SignedInSocket socket(*server, QStringLiteral("u1"));
+    ASSERT_TRUE(waitConnected(*socket.service));
+    SocketEventRouter router(*socket.service);
+    storiesAPI = std::make_unique<StoriesAPI114>(*client);
+    store = std::make_unique<StatusesStore>(StatusesAPI(*client), nullptr, user, storiesAPI.get(), nullptr,
+                                            [this] { return now; }, &router);
+    const APIRequest seed(HTTPMethod::Post, QStringLiteral("/__features/stories"), {},
+                          APIRequest::Body::json(JSONValue::fromData(QJsonDocument(QJsonObject{
+                              {"contract", true},
+                              {"stories", QJsonArray{QJsonObject{{"id", "own"}, {"authorId", "u1"},
+                                                                 {"audience", "contacts"}}}}}).toJson())),
+                          false);
+    runTask(client->transport().send(seed));
+    runTask(store->load());
+    ASSERT_EQ(ids(), (QStringList{"own"}));
+    ASSERT_EQ(store->items().front().views, 0);
+
+    QTemporaryDir otherFolder;
+    JSONDiskCache otherCache(otherFolder.filePath(QStringLiteral("cache_json")));
+    UserDefaults otherDefaults(UserDefaults::inMemory);
+    LocalSettings otherSettings(otherDefaults);
+    InMemorySecureStore otherKeychain;
+    TokenStore otherTokens(otherKeychain, otherSettings);
+    const auto pair = server->issueTokens(QStringLiteral("u2"));
+    otherTokens.save(pair.first, pair.second);
+    otherCache.setUser(QStringLiteral("u2"));
+    APIClient other(server->baseURL(), otherTokens, nullptr, otherCache);
+    ASSERT_TRUE(runTask(other.didSaveTokens(pair.first)));
+    StoriesAPI114 theirs(other);
+    runTask(theirs.view(QStringLiteral("own"), other.requestSession()));
+    runTask(theirs.toggleLike(QStringLiteral("own"), other.requestSession()));
+
+    EXPECT_TRUE(eventually([&] { return !store->items().empty() && store->items().front().likes == 1; }));
+    EXPECT_EQ(store->items().front().views, 1);
+    EXPECT_FALSE(store->items().front().likedByMe);
 }
 
 TEST_F(StatusesFeedTest, APrependedStatusComesFirstOnce)

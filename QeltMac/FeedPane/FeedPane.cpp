@@ -5,11 +5,7 @@
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/FeedPhotoViewer.h"
 #include "FeedParts/FeedPostList.h"
-#include "FeedStore/FeedCommentsStore.h"
-#include "FeedStore/FeedStore.h"
-#include "FeedStore/PostComposerStore.h"
 #include "SafetyStores/SafetyTexts.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SocialPaneParts.h"
@@ -50,7 +46,7 @@ QWidget* divider(QWidget* parent, bool vertical)
 
 } // namespace
 
-FeedColumns::FeedColumns(FeedPaneModel& model, FeedStore& store, FeedPaneLinks links, QWidget* parent)
+FeedColumns::FeedColumns(FeedPaneModel& model, FeedSection& store, FeedPaneLinks links, QWidget* parent)
     : QWidget(parent), m_model(model), m_store(&store), m_links(std::move(links))
 {
     setAutoFillBackground(true);
@@ -157,13 +153,8 @@ FeedColumns::FeedColumns(FeedPaneModel& model, FeedStore& store, FeedPaneLinks l
             self->openPhoto(id, index);
     };
     actions.reachedLast = [self] {
-        QPointer<FeedStore> store = self ? self->m_store : nullptr;
-        if (!store || store->isLoadingMore() || store->reachedEnd())
-            return;
-        startDetached([store]() -> QCoro::Task<void> {
-            if (store)
-                co_await store->loadMore();
-        });
+        if (self && self->m_store)
+            self->m_store->loadMore();
     };
     m_list = new FeedPostList(std::move(actions), m_content);
     m_list->setPictures(m_links.views.pictures);
@@ -173,8 +164,13 @@ FeedColumns::FeedColumns(FeedPaneModel& model, FeedStore& store, FeedPaneLinks l
     m_divider = divider(this, true);
     m_toast = new Toast(this);
 
-    connect(&store, &FeedStore::stateChanged, this, &FeedColumns::storeChanged);
-    connect(&store, &FeedStore::statusChanged, this, &FeedColumns::storeChanged);
+    connect(&store, &FeedSection::stateChanged, this, &FeedColumns::storeChanged);
+    connect(&store, &FeedSection::statusChanged, this, &FeedColumns::storeChanged);
+    connect(&store, &FeedSection::notice, this, &FeedColumns::setToast);
+    connect(&store, &FeedSection::removed, this, [this](const QString& postId) {
+        if (m_openPost == postId)
+            closeComments();
+    });
     connect(&m_model, &FeedPaneModel::familiesChanged, this, &FeedColumns::rebuildPills);
     if (m_links.views.onHiddenChanged)
         m_links.views.onHiddenChanged(this, [self] {
@@ -274,12 +270,10 @@ void FeedColumns::storeChanged()
     const auto& state = m_store->state().state;
     using State = FetchState<std::vector<Post>>;
     if (const auto* failed = std::get_if<State::Failed>(&state)) {
-        QPointer<FeedStore> store = m_store;
+        QPointer<FeedSection> store = m_store;
         m_state->show(FeedTexts::error(failed->message), [store] {
-            startDetached([store]() -> QCoro::Task<void> {
-                if (store)
-                    co_await store->load();
-            });
+            if (store)
+                store->load();
         });
         m_content->setCurrentWidget(m_state);
     } else if (!std::holds_alternative<State::Loaded>(state)) {
@@ -312,7 +306,7 @@ void FeedColumns::storeChanged()
 void FeedColumns::updateColumn()
 {
     // The thread's post left the list (deleted live, or hidden): the column closes.
-    if (m_comments && !postOf(m_comments->postId())) {
+    if (m_comments && m_openPost && !postOf(*m_openPost)) {
         closeComments();
         return;
     }
@@ -332,7 +326,7 @@ void FeedColumns::toggleComments(const QString& postId)
         m_column->deleteLater();
     m_column = nullptr;
     m_openPost = postId;
-    m_comments = m_store->commentsStore(*post);
+    m_comments = m_store->thread(*post);
     QPointer<FeedColumns> self(this);
     m_column = new FeedCommentsColumn(m_comments, *post, m_links.views, [self] {
         if (self)
@@ -386,29 +380,15 @@ void FeedColumns::resizeEvent(QResizeEvent* event)
 void FeedColumns::like(const QString& postId)
 {
     const std::optional<Post> post = postOf(postId);
-    QPointer<FeedStore> store = m_store;
-    if (!post || !store)
-        return;
-    startDetached([store, post = *post]() -> QCoro::Task<void> {
-        if (store)
-            co_await store->react(post, FeedReaction::like);
-    });
+    if (post && m_store)
+        m_store->like(*post);
 }
 
 void FeedColumns::react(const QString& postId, FeedReaction reaction)
 {
     const std::optional<Post> post = postOf(postId);
-    QPointer<FeedStore> store = m_store;
-    if (!post || !store)
-        return;
-    QPointer<FeedColumns> self(this);
-    startDetached([self, store, post = *post, reaction]() -> QCoro::Task<void> {
-        if (!store)
-            co_return;
-        const std::optional<QString> text = co_await store->react(post, reaction);
-        if (self)
-            self->setToast(text);
-    });
+    if (post && m_store)
+        m_store->react(*post, reaction);
 }
 
 void FeedColumns::act(const QString& postId, FeedCardEntry entry)
@@ -421,9 +401,7 @@ void FeedColumns::act(const QString& postId, FeedCardEntry entry)
         if (!m_links.views.saveMedia)
             return;
         QPointer<FeedColumns> self(this);
-        auto save = m_links.views.saveMedia;
-        startDetached([self, save, post = *post]() -> QCoro::Task<void> {
-            const std::optional<QString> notice = co_await save(post, self.data());
+        m_links.views.saveMedia(*post, this, [self](std::optional<QString> notice) {
             if (self && notice)
                 self->setToast(notice);
         });
@@ -456,22 +434,10 @@ void FeedColumns::askToDelete(const Post& post)
     QPushButton* destroy = box->addButton(FeedTexts::deleteMenuTitle, QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    QPointer<FeedColumns> self(this);
-    QPointer<FeedStore> store = m_store;
-    connect(destroy, &QPushButton::clicked, this, [self, store, post] {
-        startDetached([self, store, post]() -> QCoro::Task<void> {
-            if (!store)
-                co_return;
-            const std::optional<QString> failure = co_await store->deletePost(post);
-            if (!self)
-                co_return;
-            if (failure) {
-                self->setToast(failure);
-                co_return;
-            }
-            if (self->m_openPost == post.id)
-                self->closeComments();
-        });
+    QPointer<FeedSection> store = m_store;
+    connect(destroy, &QPushButton::clicked, this, [store, post] {
+        if (store)
+            store->remove(post);
     });
     connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
     m_confirm = box;
@@ -488,7 +454,7 @@ void FeedColumns::report(const Post& post)
     target.authorId = post.author.id;
     target.authorName = post.author.name();
     QPointer<FeedColumns> self(this);
-    QPointer<FeedStore> store = m_store;
+    QPointer<FeedSection> store = m_store;
     const QString id = post.id;
     m_links.views.report(target, this, [self, store, id] {
         if (self) {
@@ -509,24 +475,15 @@ void FeedColumns::openComposer()
     if (m_composer)
         m_composer->deleteLater();
     QPointer<FeedColumns> self(this);
-    m_composer = new CreatePostSheet(m_store->makeComposer(), m_model.selectedFamily(), this);
+    m_composer = new CreatePostSheet(m_store->composer(), m_model.selectedFamily(), this);
     m_composer->open();
 }
 
 void FeedColumns::refresh()
 {
-    QPointer<FeedColumns> self(this);
-    QPointer<FeedStore> store = m_store;
-    QPointer<FeedPaneModel> model(&m_model);
-    startDetached([self, store, model]() -> QCoro::Task<void> {
-        if (store) {
-            const std::optional<QString> text = co_await store->refresh();
-            if (self && text)
-                self->setToast(text);
-        }
-        if (model)
-            co_await model->loadFamilies();
-    });
+    if (m_store)
+        m_store->refresh();
+    m_model.loadFamilies();
 }
 
 void FeedColumns::setToast(std::optional<QString> text)
@@ -558,7 +515,7 @@ void FeedPane::rebuild()
         m_columns->deleteLater();
     }
     m_columns = nullptr;
-    FeedStore* store = m_model->store();
+    FeedSection* store = m_model->store();
     if (!store)
         return;
     m_columns = new FeedColumns(*m_model, *store, m_links, this);
@@ -571,11 +528,7 @@ void FeedPane::showEvent(QShowEvent* event)
     if (m_loaded)
         return;
     m_loaded = true;
-    QPointer<FeedPaneModel> model(m_model.get());
-    startDetached([model]() -> QCoro::Task<void> {
-        if (model)
-            co_await model->loadFamilies();
-    });
+    m_model->loadFamilies();
 }
 
 } // namespace qelt

@@ -1,6 +1,6 @@
 #pragma once
 // The feed section of the main window: the pane owns the choice of family and shows
-// columns over that choice's feed store; choosing another family makes new columns,
+// columns over that choice's feed, seen through its port; choosing another family makes new columns,
 // so every open sheet, thread, toast and confirmation starts empty again. The columns
 // are the posts (header, family pills, cards or a state) and, beside them from a
 // width of 760 or alone below it, the comments of the post whose thread is open.
@@ -10,7 +10,6 @@
 #include "FeedParts/CreatePostSheet.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/FeedViewLinks.h"
-#include "FeedStore/FeedStore.h"
 
 #include "FeedParts/FeedPhotoViewer.h"
 
@@ -35,7 +34,6 @@ class CreatePostSheet;
 class FeedCommentsColumn;
 class FeedCommentsStore;
 class FeedPostList;
-class FeedStore;
 class SocialPill;
 class SocialStateView;
 class Toast;
@@ -56,10 +54,10 @@ public:
     static constexpr int narrowBelow = 760;
     static constexpr int commentsWidth = 360;
 
-    FeedColumns(FeedPaneModel& model, FeedStore& store, FeedPaneLinks links, QWidget* parent = nullptr);
+    FeedColumns(FeedPaneModel& model, FeedSection& feed, FeedPaneLinks links, QWidget* parent = nullptr);
     ~FeedColumns() override;
 
-    FeedStore& store() const { return *m_store; }
+    FeedSection& store() const { return *m_store; }
     const std::optional<QString>& openPost() const { return m_openPost; }
     FeedCommentsStore* comments() const { return m_comments.get(); }
     FeedCommentsColumn* commentsColumn() const { return m_column; }
@@ -105,7 +103,7 @@ private:
     void place();
 
     FeedPaneModel& m_model;
-    QPointer<FeedStore> m_store;
+    QPointer<FeedSection> m_store;
     FeedPaneLinks m_links;
     std::optional<QString> m_openPost;
     std::shared_ptr<FeedCommentsStore> m_comments;

@@ -1,6 +1,5 @@
 #include "FeedPane/FeedPaneModel.h"
 
-#include "FeedStore/FeedStore.h"
 
 namespace qelt {
 
@@ -24,7 +23,7 @@ std::optional<FeedFamily> FeedPaneModel::selectedFamily() const
     return std::nullopt;
 }
 
-FeedStore* FeedPaneModel::store()
+FeedSection* FeedPaneModel::store()
 {
     if (!m_familyId)
         return m_sources.allFamilies ? m_sources.allFamilies() : nullptr;
@@ -32,7 +31,7 @@ FeedStore* FeedPaneModel::store()
     if (it != m_familyStores.end() && it->second)
         return it->second;
     bool made = false;
-    FeedStore* store = m_sources.family ? m_sources.family(*m_familyId, &made) : nullptr;
+    FeedSection* store = m_sources.family ? m_sources.family(*m_familyId, &made) : nullptr;
     if (!store)
         return nullptr;
     if (made && m_sources.attach)
@@ -41,22 +40,17 @@ FeedStore* FeedPaneModel::store()
     return store;
 }
 
-QCoro::Task<void> FeedPaneModel::loadFamilies()
+void FeedPaneModel::loadFamilies()
 {
     if (!m_sources.myFamilies)
-        co_return;
+        return;
     QPointer<FeedPaneModel> self(this);
-    std::vector<FeedFamily> answer;
-    try {
-        auto loading = m_sources.myFamilies();
-        answer = co_await std::move(loading);
-    } catch (...) {
-        co_return;
-    }
-    if (!self || answer == self->m_families)
-        co_return;
-    self->m_families = std::move(answer);
-    Q_EMIT self->familiesChanged();
+    m_sources.myFamilies(this, [self](std::vector<FeedFamily> answer) {
+        if (!self || answer == self->m_families)
+            return;
+        self->m_families = std::move(answer);
+        Q_EMIT self->familiesChanged();
+    });
 }
 
 } // namespace qelt

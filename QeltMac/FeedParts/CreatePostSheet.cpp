@@ -20,7 +20,7 @@
 
 namespace qelt {
 
-CreatePostSheet::CreatePostSheet(std::unique_ptr<PostComposerStore> composer, std::optional<FeedFamily> presetFamily,
+CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposerStore> composer, std::optional<FeedFamily> presetFamily,
                                  QWidget* parent)
     : QDialog(parent), m_composer(std::move(composer)), m_preset(std::move(presetFamily))
 {

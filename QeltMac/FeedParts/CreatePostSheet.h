@@ -29,7 +29,7 @@ class CreatePostSheet final : public QDialog {
 public:
     static constexpr int kWidth = 540, kHeight = 420;
 
-    CreatePostSheet(std::unique_ptr<PostComposerStore> composer, std::optional<FeedFamily> presetFamily,
+    CreatePostSheet(std::shared_ptr<PostComposerStore> composer, std::optional<FeedFamily> presetFamily,
                     QWidget* parent = nullptr);
     ~CreatePostSheet() override;
 

@@ -10,7 +10,6 @@
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QUrl>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -36,8 +35,8 @@ struct FeedViewLinks {
     std::function<void(std::vector<FeedForwardItem> items, std::function<bool()> maySend, QWidget* over,
                        std::function<void(bool byItsAction)> closed)>
         forward;
-    // Asks for a folder and saves the post's media there: the notice, none when cancelled.
-    std::function<QCoro::Task<std::optional<QString>>(Post post, QWidget* over)> saveMedia;
+    // Asks for a folder and saves the post's media there; `told` gets the notice, none when cancelled.
+    std::function<void(Post post, QWidget* over, std::function<void(std::optional<QString>)> told)> saveMedia;
     std::function<void(const QUrl& url)> openLink;
     // The share address of a comment of a channel post; none for family posts.
     std::function<std::optional<QUrl>(const Post& post, const QString& commentId)> commentLink;

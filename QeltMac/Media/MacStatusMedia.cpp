@@ -2,7 +2,10 @@
 
 #include "Media/HeifPicture.h"
 #include "Media/TempMedia.h"
+#include "Media/VideoProcessor.h"
 #include "Media/VideoTranscoder.h"
+#include "Statuses/StatusTexts.h"
+#include "Support/SharedTask.h"
 #include "Support/AppPaths.h"
 #include "Support/PrivateFiles.h"
 
@@ -11,6 +14,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
+#include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
@@ -152,6 +156,108 @@ QImage MacStatusMedia::preview(const QString& path, StatusFileKind kind)
     if (kind == StatusFileKind::video)
         return VideoTranscoder::posterFrame(path, sheetPreviewSide);
     return readPhoto(path, sheetPreviewSide);
+}
+
+namespace {
+
+// A blocking step on the media worker; none when it throws.
+QCoro::Task<std::optional<QString>> onWorker(std::function<QString()> step)
+{
+    const std::function<std::optional<QString>()> job = [step]() -> std::optional<QString> {
+        try {
+            return step();
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    try {
+        auto running = onChatMediaWorker<std::optional<QString>>(job);
+        co_return co_await std::move(running);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+void MacStatusMedia::previewLater(const QString& path, StatusFileKind kind, QObject* context,
+                                  std::function<void(QImage)> done)
+{
+    QPointer<QObject> owner(context);
+    startDetached([owner, path, kind, done]() -> QCoro::Task<void> {
+        QImage picture;
+        try {
+            // The job is named, not written inside the co_await (destroyed twice there).
+            const std::function<QImage()> job = [path, kind] { return preview(path, kind); };
+            auto making = onChatMediaWorker<QImage>(job);
+            picture = co_await std::move(making);
+        } catch (...) {
+        }
+        if (owner && done)
+            done(picture);
+    });
+}
+
+void MacStatusMedia::prepareLater(const QString& path, StatusFileKind kind, qint64 longestMs, DurationProbe probe,
+                                  QObject* context, std::function<void(Prepared)> done)
+{
+    if (!probe)
+        probe = [](QString file) -> QCoro::Task<std::optional<qint64>> {
+            auto probing = VideoProcessor::probeOnWorker(QUrl::fromLocalFile(file));
+            const std::optional<MediaRules::VideoInfo> info = co_await std::move(probing);
+            co_return info ? info->durationMs : std::nullopt;
+        };
+    QPointer<QObject> owner(context);
+    startDetached([owner, path, kind, longestMs, probe, done]() -> QCoro::Task<void> {
+        Prepared prepared;
+        if (kind == StatusFileKind::video) {
+            std::optional<qint64> durationMs;
+            try {
+                auto probing = probe(path);
+                durationMs = co_await std::move(probing);
+            } catch (...) {
+            }
+            if (!owner)
+                co_return;
+            if (!durationMs || *durationMs <= 0) {
+                prepared.failure = StatusTexts::statusBroken;
+            } else if (*durationMs > longestMs) {
+                prepared.failure = StatusTexts::videoTooLong;
+            } else {
+                auto copying = onWorker([path] { return stageVideo(path); });
+                prepared.file = co_await std::move(copying);
+                if (!prepared.file)
+                    prepared.failure = StatusTexts::statusBroken;
+            }
+        } else {
+            auto preparing = onWorker([path] { return preparePhoto(path); });
+            prepared.file = co_await std::move(preparing);
+            if (!prepared.file)
+                prepared.failure = StatusTexts::photoBroken;
+        }
+        if (!owner) {
+            // Gone meanwhile: nobody takes the file.
+            discardLater(prepared.file);
+            co_return;
+        }
+        if (done)
+            done(std::move(prepared));
+    });
+}
+
+void MacStatusMedia::stageShotLater(const QString& path, QObject* context,
+                                    std::function<void(std::optional<QString>)> done)
+{
+    QPointer<QObject> owner(context);
+    startDetached([owner, path, done]() -> QCoro::Task<void> {
+        auto copying = onWorker([path] { return stageShot(path); });
+        const std::optional<QString> staged = co_await std::move(copying);
+        if (!owner || !done) {
+            discardLater(staged);
+            co_return;
+        }
+        done(staged);
+    });
 }
 
 void MacStatusMedia::discardLater(const std::optional<QString>& path)

@@ -7,13 +7,16 @@
 // temporary media folder, files 0600: a staged story is nobody else's to read or swap.
 //
 // The static operations block: call them on a worker. The port's operations run on
-// workers themselves and resume on the caller's thread.
+// workers themselves and resume on the caller's thread; the "...Later" ones do the same
+// for the views, which hear the outcome on the main thread while their context lives.
 
 #include "Statuses/StatusMediaProcessing.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
+#include <functional>
 #include <optional>
 
 namespace qelt {
@@ -60,6 +63,23 @@ public:
     static void discardLater(const std::optional<QString>& path);
     // Deletes everything in the folder: at sign-out and at start nothing staged is kept.
     static void empty();
+
+    // How long a video is, in milliseconds; the transcoder's probe by default.
+    using DurationProbe = std::function<QCoro::Task<std::optional<qint64>>(QString file)>;
+    // A file made ready to publish, or the text of why it cannot be.
+    struct Prepared {
+        std::optional<QString> file;
+        std::optional<QString> failure;
+    };
+    // The sheet's preview on the media worker; null when it cannot be made.
+    static void previewLater(const QString& path, StatusFileKind kind, QObject* context,
+                             std::function<void(QImage)> done);
+    // A photo reduced, or a video copied once its length is known to be at most longestMs
+    // (a long recording never fills the disk). Without the context any copy is discarded.
+    static void prepareLater(const QString& path, StatusFileKind kind, qint64 longestMs, DurationProbe probe,
+                             QObject* context, std::function<void(Prepared)> done);
+    // A camera's take staged; none when it could not be. Without the context it is discarded.
+    static void stageShotLater(const QString& path, QObject* context, std::function<void(std::optional<QString>)> done);
 
     // The decode of a photo bounded by its file's size and its declared size, upright,
     // fitted to `side` (HEIC through libheif); null for a file that is not an image, too

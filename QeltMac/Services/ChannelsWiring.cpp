@@ -99,7 +99,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
         s->safetyFlows().report(ReportTarget{ReportTargetType::post, post.id, post.author.id, post.author.name()});
     };
     context.saveMedia = [](Post post, QWidget* over) { return FeedWiring::saveMedia(std::move(post), over); };
-    context.views.saveMedia = context.saveMedia;
+    context.views.saveMedia = &FeedWiring::saveMediaTold;
     context.views.user = [s]() -> std::optional<User> { return s->auth().user(); };
     context.views.openLink = context.openURL;
     context.views.report = [s](const ReportTarget& target, QWidget*, std::function<void()>) {

@@ -10,6 +10,7 @@
 #include "FeedApi/FeedAPI.h"
 #include "FeedPane/FeedPane.h"
 #include "FeedStore/FeedForwardStore.h"
+#include "FeedStore/FeedSectionModel.h"
 #include "FeedStore/FeedStore.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
@@ -20,6 +21,7 @@
 #include "SafetyViews/ReportSheet.h"
 #include "SafetyViews/SafetyUI.h"
 #include "Support/AwaitOnWorker.h"
+#include "Support/SharedTask.h"
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QDir>
@@ -141,29 +143,50 @@ QCoro::Task<std::optional<QString>> FeedWiring::saveMedia(Post post, QWidget* ov
     return saveMediaInFolder(std::move(post), over);
 }
 
+void FeedWiring::saveMediaTold(Post post, QWidget* over, std::function<void(std::optional<QString>)> told)
+{
+    startDetached([post = std::move(post), over, told = std::move(told)]() -> QCoro::Task<void> {
+        auto saving = saveMediaInFolder(post, over);
+        const std::optional<QString> notice = co_await std::move(saving);
+        if (told)
+            told(notice);
+    });
+}
+
 void FeedWiring::install(AppServices& services, MainState& state, MainView& main)
 {
     QPointer<AppServices> container(&services);
     MainState* mainState = &state;
     main.setSectionPane(MainState::Section::feed, [container, mainState]() -> QWidget* {
         FeedPaneModel::Sources sources;
-        sources.allFamilies = [container]() -> FeedStore* {
+        sources.allFamilies = [container]() -> FeedSection* {
             AccountScope* scope = container ? container->accountScope() : nullptr;
-            return scope ? &scope->feed() : nullptr;
+            return scope ? &FeedSectionModel::of(scope->feed()) : nullptr;
         };
-        sources.family = [container](const QString& id, bool* made) -> FeedStore* {
+        sources.family = [container](const QString& id, bool* made) -> FeedSection* {
             AccountScope* scope = container ? container->accountScope() : nullptr;
-            return scope ? &scope->familyFeed(id, made) : nullptr;
+            return scope ? &FeedSectionModel::of(scope->familyFeed(id, made)) : nullptr;
         };
-        sources.attach = [container](FeedStore& store) {
-            if (container)
-                attachSafety(container->safety(), store);
+        sources.attach = [container](FeedSection& feed) {
+            if (auto* model = qobject_cast<FeedSectionModel*>(&feed); model && container)
+                attachSafety(container->safety(), model->store());
         };
-        sources.myFamilies = [container]() -> QCoro::Task<std::vector<FeedFamily>> {
-            if (!container)
-                co_return std::vector<FeedFamily>();
-            FeedAPI api(container->api());
-            co_return co_await api.myFamilies();
+        sources.myFamilies = [container](QObject* context, std::function<void(std::vector<FeedFamily>)> done) {
+            QPointer<QObject> owner(context);
+            startDetached([container, owner, done]() -> QCoro::Task<void> {
+                if (!container)
+                    co_return;
+                std::vector<FeedFamily> families;
+                try {
+                    FeedAPI api(container->api());
+                    auto loading = api.myFamilies();
+                    families = co_await std::move(loading);
+                } catch (...) {
+                    co_return;
+                }
+                if (owner)
+                    done(std::move(families));
+            });
         };
 
         FeedPaneLinks links;
@@ -222,7 +245,7 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
                              [closed](int result) { closed(result == QDialog::Accepted); });
             sheet->show();
         };
-        views.saveMedia = [](Post post, QWidget* over) { return saveMediaInFolder(std::move(post), over); };
+        views.saveMedia = &FeedWiring::saveMediaTold;
         views.openLink = [container](const QUrl& url) {
             if (container)
                 container->featureLinks().open(url);

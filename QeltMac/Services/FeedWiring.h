@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -21,6 +22,8 @@ namespace FeedWiring {
 void install(AppServices& services, MainState& state, MainView& main);
 // Asks for a folder and saves a post's photos and videos there (the channel pane's too).
 QCoro::Task<std::optional<QString>> saveMedia(Post post, QWidget* over);
+// The same for the feed's views: `told` gets the notice (none when cancelled).
+void saveMediaTold(Post post, QWidget* over, std::function<void(std::optional<QString>)> told);
 } // namespace FeedWiring
 
 } // namespace qelt

@@ -28,6 +28,7 @@
 #include "SafetyViews/SafetyUI.h"
 #include "StatusesPane/StatusesPane.h"
 #include "StatusesPane/StatusViewerHost.h"
+#include "StatusesStore/StatusesSectionModel.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -119,11 +120,6 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
             return MacContacts::shared().name(userId, fallback);
         };
         links.lifetimeLabel = [container] { return container ? container->serverSettings().statusTtlLabel() : QString(); };
-        links.isMuted = [container] { return container && container->localSettings().statusesMuted(); };
-        links.setMuted = [container](bool muted) {
-            if (container)
-                container->localSettings().setStatusesMuted(muted);
-        };
         links.openFeed = [mainState] { mainState->setSection(MainState::Section::feed); };
         links.openEvents = [container, mainState, shown] {
             if (container)
@@ -163,8 +159,7 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
             AccountScope* account = container ? container->accountScope() : nullptr;
             if (!account)
                 return nullptr;
-            return StatusViewerHost::make(pane, account->seenStatuses(), &container->localSettings(),
-                                          account->storyMedia());
+            return StatusViewerHost::make(pane, account->storyMedia());
         };
         auto hidden = std::make_shared<Hidden>();
         links.safety.hides = [hidden](ReportTargetType type, const QString& id, const std::optional<QString>& authorId) {
@@ -206,8 +201,11 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
             if (container)
                 container->featureLinks().open(url);
         };
-        auto* pane = new StatusesPane(scope->statuses(), &scope->seenStatuses(), std::move(links),
-                                      std::exchange(shown->pending, std::nullopt));
+        // The section's jobs end with the pane, and at once when the account's store goes.
+        auto* section =
+            new StatusesSectionModel(scope->statuses(), &scope->seenStatuses(), &container->localSettings());
+        auto* pane = new StatusesPane(*section, std::move(links), std::exchange(shown->pending, std::nullopt));
+        section->setParent(pane);
         shown->pane = pane;
         return pane;
     });

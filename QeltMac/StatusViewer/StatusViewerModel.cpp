@@ -1,11 +1,10 @@
 #include "StatusViewer/StatusViewerModel.h"
 
-#include "Account/LocalSettingsStore.h"
 #include "Api/AppConfig.h"
 #include "MediaViewer/MacStatusVideoPlayer.h"
 #include "Statuses/StatusPlaybackGate.h"
+#include "Statuses/StatusesSection.h"
 #include "Statuses/StoryMediaLoader114.h"
-#include "StatusesStore/StatusesStore.h"
 #include "StoryMedia/StoryMediaContext114.h"
 
 #include <QtCore/QEvent>
@@ -30,10 +29,9 @@ bool expired(const StatusItem& item)
 
 } // namespace
 
-StatusViewerModel::StatusViewerModel(StatusesStore& store, StatusSeenBook& seen, LocalSettingsStore* settings,
-                                     StoryMediaContext114* context, Makers makers, QObject* parent)
-    : QObject(parent), m_store(store), m_seen(seen), m_settings(settings), m_context(context),
-      m_makers(std::move(makers))
+StatusViewerModel::StatusViewerModel(StatusesSection& section, StoryMediaContext114* context, Makers makers,
+                                     QObject* parent)
+    : QObject(parent), m_section(section), m_context(context), m_makers(std::move(makers))
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         m_foreground = app->applicationState() == Qt::ApplicationActive;
@@ -73,7 +71,7 @@ std::optional<StatusItem> StatusViewerModel::currentItem() const
     if (m_itemIndex < 0 || m_itemIndex >= int(group.items.size()))
         return std::nullopt;
     const StatusItem& shown = group.items[size_t(m_itemIndex)];
-    for (const StatusItem& held : m_store.items()) {
+    for (const StatusItem& held : m_section.items()) {
         if (held.id == shown.id)
             return held;
     }
@@ -88,14 +86,14 @@ bool StatusViewerModel::hasNext() const
 
 int StatusViewerModel::firstUnseen(const StatusGroup& group) const
 {
-    return group.firstUnseenIndex(m_seen.ids() + m_store.viewedIDs075());
+    return group.firstUnseenIndex(m_section.seenIDs());
 }
 
 double StatusViewerModel::photoProgress(qint64 nowMs) const
 {
     if (!m_photoStartedAt)
         return m_photoFrozen;
-    const double seconds = std::max(1, m_store.photoSeconds());
+    const double seconds = std::max(1, m_section.photoSeconds());
     // A resumed photo goes on from where it stood, as its gate's time does.
     return std::min(1.0, m_photoFrozen + double(nowMs - *m_photoStartedAt) / 1000.0 / seconds);
 }
@@ -162,19 +160,13 @@ void StatusViewerModel::playCurrent()
         Q_EMIT changed();
         return;
     }
-    m_gate = m_store.makePlaybackGate(*item);
+    m_gate = m_section.makePlaybackGate(*item);
     StatusPlaybackGate* gate = m_gate.get();
+    if (!gate) {
+        Q_EMIT changed();
+        return;
+    }
     QPointer<StatusViewerModel> self(this);
-    // The book takes the mark only for the sign-in the gate was made under.
-    const std::optional<User> me = m_store.currentUser075();
-    const std::optional<QString> owner = me ? std::optional<QString>(me->id) : std::nullopt;
-    const auto kept = gate->onViewed;
-    gate->onViewed = [self, kept, owner](const QString& id) {
-        if (kept)
-            kept(id);
-        if (self && owner && self->m_seen.user() == owner)
-            self->m_seen.markSeen(id);
-    };
     QPointer<StatusPlaybackGate> weakGate(gate);
     gate->onFinished = [self, weakGate] {
         // Queued: the gate that finishes is still running its own code.
@@ -219,11 +211,9 @@ void StatusViewerModel::playCurrent()
                     url = parsed;
             }
         }
-        m_video = m_makers.player(gate, url, m_settings && m_settings->statusesMuted());
+        m_video = m_makers.player(gate, url, m_section.isMuted());
     }
-    if (m_video && m_settings)
-        m_gateBag.push_back(connect(m_settings, &LocalSettingsStore::statusesMutedChanged, m_video.get(),
-                                    &MacStatusVideoPlayer::setMuted));
+    followMute();
     gate->setActive(true);
 
     std::optional<StatusItem> following;
@@ -239,6 +229,15 @@ void StatusViewerModel::playCurrent()
     Q_EMIT changed();
 }
 
+void StatusViewerModel::followMute()
+{
+    if (!m_video)
+        return;
+    MacStatusVideoPlayer* video = m_video.get();
+    m_gateBag.push_back(connect(&m_section, &StatusesSection::changed, video,
+                                [this, video] { video->setMuted(m_section.isMuted()); }));
+}
+
 void StatusViewerModel::attachProtectedVideo()
 {
     StoryMediaLoader114* loader = m_protectedLoader.get();
@@ -247,10 +246,8 @@ void StatusViewerModel::attachProtectedVideo()
     const QString path = loader->videoPath();
     if (path.isEmpty() || loader->admitted() != std::optional<bool>(true))
         return;
-    m_video = m_makers.player(m_gate.get(), QUrl::fromLocalFile(path), m_settings && m_settings->statusesMuted());
-    if (m_video && m_settings)
-        m_gateBag.push_back(connect(m_settings, &LocalSettingsStore::statusesMutedChanged, m_video.get(),
-                                    &MacStatusVideoPlayer::setMuted));
+    m_video = m_makers.player(m_gate.get(), QUrl::fromLocalFile(path), m_section.isMuted());
+    followMute();
     Q_EMIT changed();
 }
 

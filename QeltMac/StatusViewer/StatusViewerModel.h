@@ -4,10 +4,10 @@
 // loader (and the thumbnail of the next protected story fetched ahead). It pauses for
 // the user (click, Space), while the pointer rests on it, while something covers it,
 // while the application is not in front and while the section is hidden; it handles
-// Space, Esc, ← and → while no text field, dialog or modifier claims them; it records
-// what the gate reports as viewed in the seen book. Main thread only.
+// Space, Esc, ← and → while no text field, dialog or modifier claims them. What the gate
+// reports as viewed the section records. Main thread only.
 
-#include "StatusesStore/StatusGroups.h"
+#include "Statuses/StatusGroup.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
@@ -21,10 +21,9 @@
 
 namespace qelt {
 
-class LocalSettingsStore;
 class MacStatusVideoPlayer;
 class StatusPlaybackGate;
-class StatusesStore;
+class StatusesSection;
 class StoryMediaContext114;
 class StoryMediaLoader114;
 
@@ -40,9 +39,9 @@ public:
             player;
     };
 
-    // The store, book, settings and context outlive the model; the settings and context may be null.
-    StatusViewerModel(StatusesStore& store, StatusSeenBook& seen, LocalSettingsStore* settings,
-                      StoryMediaContext114* context, Makers makers, QObject* parent = nullptr);
+    // The section and context outlive the model; the context may be null.
+    StatusViewerModel(StatusesSection& section, StoryMediaContext114* context, Makers makers,
+                      QObject* parent = nullptr);
     ~StatusViewerModel() override;
 
     const std::vector<StatusGroup>& groups() const { return m_groups; }
@@ -58,10 +57,10 @@ public:
     bool isCovered() const { return m_covered; }
     bool isForeground() const { return m_foreground; }
     bool keyMonitorInstalled() const { return m_keyMonitor; }
-    StatusesStore& store() const { return m_store; }
+    StatusesSection& section() const { return m_section; }
 
     std::optional<StatusGroup> currentGroup() const;
-    // Refreshed from the store's copy when it holds one.
+    // Refreshed from the section's copy when it holds one.
     std::optional<StatusItem> currentItem() const;
     bool canGoBack() const { return m_itemIndex > 0 || m_groupIndex > 0; }
     bool hasNext() const;
@@ -98,6 +97,8 @@ private:
     void stopCurrent();
     void applyActivity(StoryMediaLoader114* loader, bool wanted);
     void attachProtectedVideo();
+    // The player follows the section's mute while it plays.
+    void followMute();
     void photoShouldPlay(bool shouldPlay);
     int firstUnseen(const StatusGroup& group) const;
     bool keysClaimedElsewhere() const;
@@ -105,9 +106,7 @@ private:
     void installKeyMonitor();
     void removeKeyMonitor();
 
-    StatusesStore& m_store;
-    StatusSeenBook& m_seen;
-    QPointer<LocalSettingsStore> m_settings;
+    StatusesSection& m_section;
     QPointer<StoryMediaContext114> m_context;
     Makers m_makers;
 

@@ -10,9 +10,8 @@
 
 namespace qelt {
 
-StatusViewerPanel::StatusViewerPanel(StatusesStore& store, StatusSeenBook& seen, LocalSettingsStore* settings,
-                                     StoryMediaContext114& context, StatusViewerActions actions, QWidget* parent,
-                                     LoaderMaker loader)
+StatusViewerPanel::StatusViewerPanel(StatusesSection& section, StoryMediaContext114& context,
+                                     StatusViewerActions actions, QWidget* parent, LoaderMaker loader)
     : QWidget(parent), m_context(&context),
       m_awake(new ScreenSaverInhibitor(ScreenSaverInhibitor::Hold{true, QStringLiteral("idle"),
                                                                   QStringLiteral("Статус воспроизводится")},
@@ -30,8 +29,8 @@ StatusViewerPanel::StatusViewerPanel(StatusesStore& store, StatusSeenBook& seen,
     makers.player = [awake](StatusPlaybackGate* gate, std::optional<QUrl> url, bool muted) {
         return std::make_unique<MacStatusVideoPlayer>(gate, std::move(url), muted, awake.data());
     };
-    m_model = std::make_unique<StatusViewerModel>(store, seen, settings, &context, std::move(makers));
-    m_view = new StatusViewerView(*m_model, settings, std::move(actions), this);
+    m_model = std::make_unique<StatusViewerModel>(section, &context, std::move(makers));
+    m_view = new StatusViewerView(*m_model, std::move(actions), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);

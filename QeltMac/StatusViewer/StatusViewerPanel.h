@@ -5,7 +5,7 @@
 // ends showing someone.
 
 #include "StatusViewer/StatusViewerView.h"
-#include "StatusesStore/StatusGroups.h"
+#include "Statuses/StatusGroup.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -15,10 +15,9 @@
 
 namespace qelt {
 
-class LocalSettingsStore;
 class ScreenSaverInhibitor;
 class StatusViewerModel;
-class StatusesStore;
+class StatusesSection;
 class StoryMediaContext114;
 class StoryMediaLoader114;
 
@@ -28,11 +27,10 @@ public:
     // A protected story's loader; the screenshots give loaders that have their pictures.
     using LoaderMaker = std::function<std::unique_ptr<StoryMediaLoader114>(const StatusItem&, bool thumbnailOnly)>;
 
-    // The store, book, settings and context outlive the panel; the settings may be null.
-    // Without a loader maker, protected stories load through the context.
-    StatusViewerPanel(StatusesStore& store, StatusSeenBook& seen, LocalSettingsStore* settings,
-                      StoryMediaContext114& context, StatusViewerActions actions, QWidget* parent = nullptr,
-                      LoaderMaker loader = {});
+    // The section and context outlive the panel. Without a loader maker, protected stories
+    // load through the context.
+    StatusViewerPanel(StatusesSection& section, StoryMediaContext114& context, StatusViewerActions actions,
+                      QWidget* parent = nullptr, LoaderMaker loader = {});
     ~StatusViewerPanel() override;
 
     StatusViewerModel& model() const { return *m_model; }

@@ -1,6 +1,5 @@
 #include "StatusViewer/StatusViewerView.h"
 
-#include "Account/LocalSettingsStore.h"
 #include "Api/AppConfig.h"
 #include "ChatInfo/ChatLinks.h"
 #include "MediaViewer/MacStatusVideoPlayer.h"
@@ -10,7 +9,7 @@
 #include "Statuses/StatusTexts.h"
 #include "Statuses/StoryMediaLoader114.h"
 #include "StatusViewer/StatusViewerModel.h"
-#include "StatusesStore/StatusesStore.h"
+#include "Statuses/StatusesSection.h"
 #include "VideoKit/VideoSurface.h"
 #include "VideoKit/MediaPlayer.h"
 #include "ViewKit/KitIcons.h"
@@ -107,7 +106,8 @@ private:
 // A capsule with a glyph and a count: the like and comments pills.
 class StatusViewerView::CountPill final : public QAbstractButton {
 public:
-    CountPill(QString symbol, const QString& help, QWidget* parent) : QAbstractButton(parent), m_symbol(std::move(symbol))
+    CountPill(QString symbol, const QString& help, QWidget* parent)
+        : QAbstractButton(parent), m_symbol(std::move(symbol)), m_help(help)
     {
         setToolTip(help);
         setAccessibleName(help);
@@ -118,6 +118,8 @@ public:
         m_symbol = symbol;
         m_tint = tint;
         setText(countText(count));
+        // The count is painted: a screen reader is told it with the action, "Нравится: 3".
+        setAccessibleName(m_help + QStringLiteral(": ") + text());
         updateGeometry();
         update();
     }
@@ -146,6 +148,7 @@ protected:
 
 private:
     QString m_symbol;
+    QString m_help;
     QColor m_tint = Qt::white;
 };
 
@@ -176,9 +179,8 @@ bool StatusViewerView::opensLink(const QUrl& url)
         || scheme == QLatin1String("tel");
 }
 
-StatusViewerView::StatusViewerView(StatusViewerModel& model, LocalSettingsStore* settings, StatusViewerActions actions,
-                                   QWidget* parent)
-    : QWidget(parent), m_model(model), m_settings(settings), m_actions(std::move(actions)),
+StatusViewerView::StatusViewerView(StatusViewerModel& model, StatusViewerActions actions, QWidget* parent)
+    : QWidget(parent), m_model(model), m_actions(std::move(actions)),
       m_author(new AuthorBlock(this)),
       m_pause(new ViewerButton(QStringLiteral("pause.fill"), QStringLiteral("Пауза (пробел)"), 15, true, this)),
       m_sound(new ViewerButton(QStringLiteral("speaker.wave.2.fill"), QStringLiteral("Выключить звук"), 15, true, this)),
@@ -217,8 +219,7 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, LocalSettingsStore*
     });
     connect(m_pause, &QAbstractButton::clicked, this, [this] { m_model.togglePause(); });
     connect(m_sound, &QAbstractButton::clicked, this, [this] {
-        if (m_settings)
-            m_settings->setStatusesMuted(!m_settings->statusesMuted());
+        m_model.section().setMuted(!m_model.section().isMuted());
     });
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_model.close(); });
     connect(m_previous, &QAbstractButton::clicked, this, [this] { m_model.previous(); });
@@ -234,9 +235,7 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, LocalSettingsStore*
 
     connect(&m_model, &StatusViewerModel::changed, this, &StatusViewerView::rebuild);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &StatusViewerView::invalidateChrome);
-    connect(&m_model.store(), &StatusesStore::changed, this, &StatusViewerView::refreshControls);
-    if (m_settings)
-        connect(m_settings, &LocalSettingsStore::statusesMutedChanged, this, &StatusViewerView::refreshControls);
+    connect(&m_model.section(), &StatusesSection::changed, this, &StatusViewerView::refreshControls);
     // The bars move on their own only while a photo runs or a video plays.
     m_barsTimer.setInterval(33);
     connect(&m_barsTimer, &QTimer::timeout, this, [this] { m_overlay->update(barsRect()); });
@@ -350,17 +349,17 @@ void StatusViewerView::refreshControls()
     m_sound->setVisible(shown && !item->isPhoto());
     if (!shown)
         return;
-    m_author->show(*item, m_model.store().lifeLabel(*item, Date::now()));
+    m_author->show(*item, m_model.section().lifeLabel(*item, Date::now()));
     const bool paused = m_model.pausedByUser();
     m_pause->setSymbol(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"),
                        paused ? QStringLiteral("Продолжить (пробел)") : QStringLiteral("Пауза (пробел)"));
-    const bool muted = m_settings && m_settings->statusesMuted();
+    const bool muted = m_model.section().isMuted();
     m_sound->setSymbol(QStringLiteral("speaker.wave.2.fill"),
                        muted ? QStringLiteral("Включить звук") : QStringLiteral("Выключить звук"));
     m_sound->setWindowOpacity(muted ? 0.5 : 1.0);
     m_like->show(item->likedByMe ? QStringLiteral("heart.fill") : QStringLiteral("heart"),
                  item->likedByMe ? likedColor : QColor(Qt::white), item->likes);
-    m_like->setEnabled(!m_model.store().likesInFlight().contains(item->id));
+    m_like->setEnabled(!m_model.section().likesInFlight().contains(item->id));
     m_comments->show(QStringLiteral("bubble.left"), Qt::white, item->comments);
     m_previous->setEnabled(m_model.canGoBack());
     m_next->setEnabled(m_model.hasNext());

@@ -4,7 +4,7 @@
 // surface), the person's progress bars, the header (author, time left, pause, sound,
 // «…», close), the caption with the like and comments pills and the views, an arrow at
 // each side and two click zones: the left third goes back, the rest forward. It holds
-// no state of its own and redraws from the model, the store and the settings.
+// no state of its own and redraws from the model and its section.
 
 #include "Statuses/StatusItem.h"
 
@@ -24,7 +24,6 @@ namespace qelt {
 
 class LinkifiedText;
 class MacStatusVideoPlayer;
-class LocalSettingsStore;
 class ProtectedStoryMediaMac;
 class StatusViewerModel;
 class VideoSurface;
@@ -46,8 +45,8 @@ class StatusViewerView final : public QWidget {
 public:
     static const QColor likedColor;
 
-    // The model and settings outlive the view; the settings may be null.
-    StatusViewerView(StatusViewerModel& model, LocalSettingsStore* settings, StatusViewerActions actions,
+    // The model outlives the view.
+    StatusViewerView(StatusViewerModel& model, StatusViewerActions actions,
                      QWidget* parent = nullptr);
     ~StatusViewerView() override;
 
@@ -96,7 +95,6 @@ private:
     void buildChrome();
 
     StatusViewerModel& m_model;
-    QPointer<LocalSettingsStore> m_settings;
     StatusViewerActions m_actions;
     AuthorBlock* m_author;
     ViewerButton* m_pause;

@@ -6,8 +6,6 @@
 #include "FeedParts/FeedPostCard.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
-#include "StatusesStore/StatusCommentsStore.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
@@ -263,7 +261,7 @@ void StatusCommentList::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
-StatusCommentsPanel::StatusCommentsPanel(StatusCommentsStore& store, std::optional<QString> myId,
+StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QString> myId,
                                          StatusSafetyLinks links, std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_store(&store), m_myId(std::move(myId)), m_links(std::move(links)), m_onClose(std::move(close))
 {
@@ -336,7 +334,18 @@ StatusCommentsPanel::StatusCommentsPanel(StatusCommentsStore& store, std::option
     column->addWidget(input);
 
     m_toast = new Toast(this);
-    connect(&store, &StatusCommentsStore::changed, this, &StatusCommentsPanel::refresh);
+    connect(&store, &StatusThread::changed, this, &StatusCommentsPanel::refresh);
+    connect(&store, &StatusThread::notice, this, [this](const QString& text) { setToast(text); });
+    connect(&store, &StatusThread::sent, this, [this](const QString& text) {
+        // A draft typed meanwhile stays.
+        if (draft() == text)
+            setDraft(QString());
+    });
+    connect(&store, &StatusThread::loadFailed, this, [this](quint64 ticket, const QString& text) {
+        // A load of a showing since ended says nothing.
+        if (ticket == m_showing && isVisible())
+            setToast(text);
+    });
     if (m_links.onHiddenChanged)
         m_links.onHiddenChanged(this, [self] {
             if (self)
@@ -404,25 +413,8 @@ void StatusCommentsPanel::setDraft(const QString& text)
 
 void StatusCommentsPanel::send()
 {
-    QPointer<StatusCommentsStore> store = m_store;
-    if (!store)
-        return;
-    const QString text = draft();
-    QPointer<StatusCommentsPanel> self(this);
-    startDetached([self, store, text]() -> QCoro::Task<void> {
-        if (!store)
-            co_return;
-        const StatusCommentSendResult result = co_await store->send(text);
-        if (!self)
-            co_return;
-        if (std::holds_alternative<StatusCommentSendResult::Sent>(result.value)) {
-            // A draft typed meanwhile stays.
-            if (self->draft() == text)
-                self->setDraft(QString());
-        } else if (const auto* failed = std::get_if<StatusCommentSendResult::Failed>(&result.value)) {
-            self->setToast(failed->message);
-        }
-    });
+    if (m_store)
+        m_store->send(draft());
 }
 
 void StatusCommentsPanel::askDelete(const StatusComment& comment)
@@ -438,18 +430,10 @@ void StatusCommentsPanel::askDelete(const StatusComment& comment)
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_confirm = box;
-    QPointer<StatusCommentsPanel> self(this);
-    QPointer<StatusCommentsStore> store = m_store;
-    connect(box, &QMessageBox::buttonClicked, this, [self, store, remove, comment](QAbstractButton* button) {
-        if (button != remove || !store)
-            return;
-        startDetached([self, store, comment]() -> QCoro::Task<void> {
-            if (!store)
-                co_return;
-            const std::optional<QString> failure = co_await store->remove(comment);
-            if (self && failure)
-                self->setToast(*failure);
-        });
+    QPointer<StatusThread> store = m_store;
+    connect(box, &QMessageBox::buttonClicked, this, [store, remove, comment](QAbstractButton* button) {
+        if (button == remove && store)
+            store->remove(comment);
     });
     box->open();
 }
@@ -471,16 +455,7 @@ void StatusCommentsPanel::report(const StatusComment& comment)
     target.authorId = comment.author.id;
     target.authorName = comment.author.displayName();
     QPointer<StatusCommentsPanel> self(this);
-    QPointer<StatusCommentsStore> store = m_store;
-    StatusSafetyLinks::Submit submit;
-    // A story's comments are reported on the stories contract.
-    if (store && store->usesProtectedReports114())
-        submit = [store, comment](ReportReason reason, std::optional<QString> detail)
-            -> QCoro::Task<std::optional<QString>> {
-            if (!store)
-                co_return std::optional<QString>(SafetyTexts::offline);
-            co_return co_await store->report114(comment, reason, std::move(detail));
-        };
+    StatusSafetyLinks::Submit submit = m_store ? m_store->reportSubmit(comment) : StatusReportSubmit();
     m_links.report(target, this, std::move(submit), [self](bool sent) {
         if (!self || !sent)
             return;
@@ -513,22 +488,13 @@ void StatusCommentsPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_field->setFocus(Qt::OtherFocusReason);
-    const quint64 showing = ++m_showing;
-    QPointer<StatusCommentsPanel> self(this);
-    QPointer<StatusCommentsStore> store = m_store;
-    startDetached([self, store, showing]() -> QCoro::Task<void> {
-        if (!store)
-            co_return;
-        const std::optional<QString> failure = co_await store->load();
-        // A load of a showing since ended says nothing.
-        if (self && failure && self->m_showing == showing && self->isVisible())
-            self->setToast(*failure);
-    });
+    if (m_store)
+        m_showing = m_store->load();
 }
 
 void StatusCommentsPanel::hideEvent(QHideEvent* event)
 {
-    ++m_showing;
+    m_showing = 0;
     QWidget::hideEvent(event);
 }
 

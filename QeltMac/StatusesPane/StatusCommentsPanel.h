@@ -2,13 +2,13 @@
 // The comments of the status on screen, in a column beside the viewer: the thread's
 // rows painted in one scroll area (avatar, name, stamp, the text with its links, the
 // delete button of the comments the user may delete), the field with its send button,
-// and the toast. The thread's store loads, sends and deletes; the panel decides what
-// shows and turns the store's answers into toasts. What the safety centre hides stays out.
+// and the toast. The thread loads, sends and deletes; the panel decides what shows and
+// shows the thread's answers as toasts. What the safety centre hides stays out.
 
 #include "Chats/ReportTarget.h"
 #include "Reports/ReportKinds.h"
 #include "Statuses/StatusItem.h"
-#include "StatusesStore/StatusCommentsStore.h"
+#include "Statuses/StatusesSection.h"
 #include "Text/TextLink.h"
 #include "FeedParts/PaintedColumn.h"
 #include "ViewKit/RowPictures.h"
@@ -16,7 +16,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QMessageBox>
-#include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -38,7 +37,6 @@ class IconButton;
 class KitSpinner;
 class SendCircle;
 class StatusCommentsPanel;
-class StatusCommentsStore;
 class Toast;
 
 // What the statuses views reach outside themselves, handed in by the application's wiring.
@@ -48,7 +46,7 @@ struct StatusSafetyLinks {
     // Calls `changed` whenever what `hides` answers may have changed, while `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> onHiddenChanged;
     // Sends a complaint: nothing on success, else the text the sheet shows.
-    using Submit = std::function<QCoro::Task<std::optional<QString>>(ReportReason reason, std::optional<QString> comment)>;
+    using Submit = StatusReportSubmit;
     // The report sheet, sending through `submit` (the safety centre's when empty);
     // `closed(sent)` when it goes.
     std::function<void(const ReportTarget& target, QWidget* over, Submit submit, std::function<void(bool sent)> closed)>
@@ -127,12 +125,12 @@ class StatusCommentsPanel final : public QWidget {
 public:
     static constexpr int width = 320;
 
-    // The store outlives the panel or goes first (the panel then shows nothing more).
-    StatusCommentsPanel(StatusCommentsStore& store, std::optional<QString> myId, StatusSafetyLinks links,
+    // The thread outlives the panel or goes first (the panel then shows nothing more).
+    StatusCommentsPanel(StatusThread& store, std::optional<QString> myId, StatusSafetyLinks links,
                         std::function<void()> close, QWidget* parent = nullptr);
     ~StatusCommentsPanel() override;
 
-    StatusCommentsStore* store() const { return m_store.data(); }
+    StatusThread* store() const { return m_store.data(); }
     // The store's comments in its order, without those the safety centre hides.
     std::vector<StatusComment> visibleComments() const;
     std::vector<StatusCommentEntry> entries(const StatusComment& comment) const;
@@ -164,7 +162,7 @@ protected:
 private:
     void refresh();
 
-    QPointer<StatusCommentsStore> m_store;
+    QPointer<StatusThread> m_store;
     std::optional<QString> m_myId;
     StatusSafetyLinks m_links;
     std::function<void()> m_onClose;
@@ -178,7 +176,7 @@ private:
     Toast* m_toast = nullptr;
     QPointer<QMessageBox> m_confirm;
     std::optional<QString> m_lastId;
-    // The load of this showing; a later showing starts another.
+    // The thread's load of this showing (0 while hidden); a later showing starts another.
     quint64 m_showing = 0;
 };
 

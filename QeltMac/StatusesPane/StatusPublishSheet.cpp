@@ -1,10 +1,7 @@
 #include "StatusesPane/StatusPublishSheet.h"
 
-#include "Media/TempMedia.h"
-#include "Media/VideoProcessor.h"
 #include "Statuses/StatusTexts.h"
 #include "Support/PrivateFiles.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
@@ -318,21 +315,12 @@ void StatusPublishSheet::loadPreview()
     if (!m_file || !m_kind)
         return;
     const quint64 run = ++m_previewRun;
-    const QString file = *m_file;
     const StatusFileKind kind = *m_kind;
     QPointer<StatusPublishSheet> self(this);
-    startDetached([self, run, file, kind]() -> QCoro::Task<void> {
-        QImage picture;
-        try {
-            // The job is named, not written inside the co_await (destroyed twice there).
-            const std::function<QImage()> job = [file, kind] { return MacStatusMedia::preview(file, kind); };
-            auto making = onChatMediaWorker<QImage>(job);
-            picture = co_await std::move(making);
-        } catch (...) {
-        }
+    MacStatusMedia::previewLater(*m_file, kind, this, [self, run, kind](QImage picture) {
         // Only the preview of the file chosen last is shown.
         if (!self || self->m_previewRun != run)
-            co_return;
+            return;
         self->m_previewDone = run;
         self->m_zone->setPreview(picture, kind == StatusFileKind::video);
     });
@@ -365,74 +353,21 @@ void StatusPublishSheet::publish()
     const StatusFileKind kind = *m_kind;
     refresh();
     QPointer<StatusPublishSheet> self(this);
-    DurationProbe probe = m_probe ? m_probe : DurationProbe([](QString path) -> QCoro::Task<std::optional<qint64>> {
-        auto probing = VideoProcessor::probeOnWorker(QUrl::fromLocalFile(path));
-        const std::optional<MediaRules::VideoInfo> info = co_await std::move(probing);
-        co_return info ? info->durationMs : std::nullopt;
-    });
-    startDetached([self, file, kind, caption, audience, probe]() -> QCoro::Task<void> {
-        std::optional<QString> failure;
-        std::optional<QString> prepared;
-        if (kind == StatusFileKind::video) {
-            // The length is known before anything is copied: a long recording never fills the disk.
-            std::optional<qint64> durationMs;
-            try {
-                auto probing = probe(file);
-                durationMs = co_await std::move(probing);
-            } catch (...) {
-            }
-            if (!self)
-                co_return;
-            if (!durationMs || *durationMs <= 0)
-                failure = StatusTexts::statusBroken;
-            else if (*durationMs > longestVideoMs)
-                failure = StatusTexts::videoTooLong;
-            else {
-                try {
-                    const std::function<std::optional<QString>()> job = [file]() -> std::optional<QString> {
-                        try {
-                            return MacStatusMedia::stageVideo(file);
-                        } catch (...) {
-                            return std::nullopt;
-                        }
-                    };
-                    auto copying = onChatMediaWorker<std::optional<QString>>(job);
-                    prepared = co_await std::move(copying);
-                } catch (...) {
-                }
-                if (!prepared)
-                    failure = StatusTexts::statusBroken;
-            }
-        } else {
-            try {
-                const std::function<std::optional<QString>()> job = [file]() -> std::optional<QString> {
-                    try {
-                        return MacStatusMedia::preparePhoto(file);
-                    } catch (...) {
-                        return std::nullopt;
-                    }
-                };
-                auto preparing = onChatMediaWorker<std::optional<QString>>(job);
-                prepared = co_await std::move(preparing);
-            } catch (...) {
-            }
-            if (!prepared)
-                failure = StatusTexts::photoBroken;
-        }
-        if (!self) {
-            // The sheet went meanwhile: nobody takes the file.
-            MacStatusMedia::discardLater(prepared);
-            co_return;
-        }
-        self->m_busy = false;
-        if (failure) {
-            self->setError(failure);
-            self->refresh();
-            co_return;
-        }
-        self->refresh();
-        self->finish(StatusPublishRequest{kind, *prepared, caption, audience});
-    });
+    MacStatusMedia::prepareLater(file, kind, longestVideoMs, m_probe, this,
+                                 [self, kind, caption, audience](MacStatusMedia::Prepared prepared) {
+                                     if (!self) {
+                                         MacStatusMedia::discardLater(prepared.file);
+                                         return;
+                                     }
+                                     self->m_busy = false;
+                                     if (prepared.failure || !prepared.file) {
+                                         self->setError(prepared.failure);
+                                         self->refresh();
+                                         return;
+                                     }
+                                     self->refresh();
+                                     self->finish(StatusPublishRequest{kind, *prepared.file, caption, audience});
+                                 });
 }
 
 void StatusPublishSheet::finish(std::optional<StatusPublishRequest> request)

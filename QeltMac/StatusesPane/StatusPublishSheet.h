@@ -12,7 +12,6 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QImage>
 #include <QtWidgets/QDialog>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -123,7 +122,7 @@ public:
     void reject() override;
 
     // How long a video is, in milliseconds; the transcoder's probe by default.
-    using DurationProbe = std::function<QCoro::Task<std::optional<qint64>>(QString file)>;
+    using DurationProbe = MacStatusMedia::DurationProbe;
     void setDurationProbe(DurationProbe probe) { m_probe = std::move(probe); }
 
 private:

@@ -6,12 +6,11 @@
 
 namespace qelt {
 
-std::unique_ptr<StatusPaneViewer> StatusViewerHost::make(StatusesPane& pane, StatusSeenBook& seen,
-                                                         LocalSettingsStore* settings, StoryMediaContext114& context,
+std::unique_ptr<StatusPaneViewer> StatusViewerHost::make(StatusesPane& pane, StoryMediaContext114& context,
                                                          StatusViewerPanel::LoaderMaker loader)
 {
-    StatusesStore* store = pane.store();
-    if (!store)
+    StatusesSection* section = pane.section();
+    if (!section)
         return nullptr;
     QPointer<StatusesPane> owner(&pane);
     StatusViewerActions actions;
@@ -32,7 +31,7 @@ std::unique_ptr<StatusPaneViewer> StatusViewerHost::make(StatusesPane& pane, Sta
             owner->fillStatusMenu(menu, item);
     };
     actions.openLink = pane.links().safety.openLink;
-    auto* panel = new StatusViewerPanel(*store, seen, settings, context, std::move(actions), nullptr, std::move(loader));
+    auto* panel = new StatusViewerPanel(*section, context, std::move(actions), nullptr, std::move(loader));
     std::unique_ptr<StatusViewerHost> host(new StatusViewerHost(panel));
     StatusViewerHost* self = host.get();
     QObject::connect(&panel->model(), &StatusViewerModel::changed, panel, [self] { self->modelChanged(); });

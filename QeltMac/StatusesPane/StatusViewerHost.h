@@ -12,15 +12,12 @@
 
 namespace qelt {
 
-class LocalSettingsStore;
-class StatusSeenBook;
 class StoryMediaContext114;
 
 class StatusViewerHost final : public StatusPaneViewer {
 public:
-    // None without the pane's store. The loader maker is the panel's (none: through the context).
-    static std::unique_ptr<StatusPaneViewer> make(StatusesPane& pane, StatusSeenBook& seen,
-                                                  LocalSettingsStore* settings, StoryMediaContext114& context,
+    // None without the pane's section. The loader maker is the panel's (none: through the context).
+    static std::unique_ptr<StatusPaneViewer> make(StatusesPane& pane, StoryMediaContext114& context,
                                                   StatusViewerPanel::LoaderMaker loader = {});
     ~StatusViewerHost() override;
 

@@ -1,17 +1,11 @@
 #include "StatusesPane/StatusesPane.h"
 
 #include "Account/SettingsTexts.h"
-#include "Api/APIError.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
 #include "Camera/CameraCaptureSheet.h"
 #include "Media/MacStatusMedia.h"
-#include "Media/TempMedia.h"
 #include "StatusesPane/StatusRows.h"
-#include "StatusesStore/StatusCommentsStore.h"
-#include "StatusesStore/StatusesStore.h"
-#include "Support/Error.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitToolButton.h"
@@ -125,10 +119,9 @@ protected:
 
 } // namespace
 
-StatusesPane::StatusesPane(StatusesStore& store, StatusSeenBook* seen, StatusesPaneLinks links,
-                           std::optional<QString> initialAuthorID, QWidget* parent)
-    : QWidget(parent), m_store(&store), m_seen(seen), m_links(std::move(links)),
-      m_initialAuthorID(std::move(initialAuthorID))
+StatusesPane::StatusesPane(StatusesSection& section, StatusesPaneLinks links, std::optional<QString> initialAuthorID,
+                           QWidget* parent)
+    : QWidget(parent), m_section(&section), m_links(std::move(links)), m_initialAuthorID(std::move(initialAuthorID))
 {
     const KitColors& colors = ViewTheme::current().colors();
     fill(this, colors.background);
@@ -170,9 +163,13 @@ StatusesPane::StatusesPane(StatusesStore& store, StatusSeenBook* seen, StatusesP
 
     m_toast = new Toast(this);
 
-    connect(&store, &StatusesStore::changed, this, &StatusesPane::refresh);
-    if (m_seen)
-        connect(m_seen, &StatusSeenBook::idsChanged, this, &StatusesPane::refresh);
+    connect(&section, &StatusesSection::changed, this, &StatusesPane::refresh);
+    connect(&section, &StatusesSection::notice, this, [this](const QString& text) { setToast(text); });
+    connect(&section, &StatusesSection::removed, this, [this](const QString& id) {
+        if (m_viewer)
+            m_viewer->removeStatus(id);
+    });
+    connect(&section, &StatusesSection::authorFetched, this, &StatusesPane::authorFetched);
     if (m_links.makeViewer)
         hostViewer(m_links.makeViewer(*this));
     refresh();
@@ -204,10 +201,9 @@ QWidget* StatusesPane::makeListColumn()
     QPointer<StatusesPane> self(this);
     m_sound = new IconButton(QStringLiteral("speaker.wave.2"), StatusesPaneTexts::soundTooltip, 14, std::nullopt,
                              [self] {
-                                 if (!self || !self->m_links.setMuted)
+                                 if (!self || !self->m_section)
                                      return;
-                                 const bool muted = self->m_links.isMuted && self->m_links.isMuted();
-                                 self->m_links.setMuted(!muted);
+                                 self->m_section->setMuted(!self->m_section->isMuted());
                                  self->refresh();
                              },
                              trailing);
@@ -313,13 +309,8 @@ QWidget* StatusesPane::makeListColumn()
     connect(m_list, &StatusRowList::cardRequested, this, [this](const QString& author) { openCard(author); });
     connect(m_list, &StatusRowList::viewedToggled, this, [this] { setViewedExpanded(!m_viewedExpanded); });
     connect(m_list, &StatusRowList::footerShown, this, [this] {
-        QPointer<StatusesStore> store = m_store;
-        if (!store || store->isLoadingMore() || store->reachedEnd())
-            return;
-        startDetached([store]() -> QCoro::Task<void> {
-            if (store)
-                co_await store->loadMore();
-        });
+        if (m_section)
+            m_section->loadMore();
     });
     m_listContent->addWidget(stateHolder);
     m_listContent->addWidget(m_emptyList);
@@ -342,24 +333,21 @@ std::optional<QString> StatusesPane::myId() const
 
 QSet<QString> StatusesPane::seenIDs() const
 {
-    QSet<QString> seen = m_seen ? m_seen->ids() : QSet<QString>();
-    if (m_store)
-        seen.unite(m_store->viewedIDs075());
-    return seen;
+    return m_section ? m_section->seenIDs() : QSet<QString>();
 }
 
 StatusGroups StatusesPane::statusGroups() const
 {
-    if (!m_store)
+    if (!m_section)
         return {};
-    return StatusGroups::make(m_store->items(), seenIDs(), myId());
+    return StatusGroups::make(m_section->items(), seenIDs(), myId());
 }
 
 void StatusesPane::refresh()
 {
-    if (!m_store)
+    if (!m_section)
         return;
-    StatusesStore& store = *m_store;
+    StatusesSection& store = *m_section;
     const StatusGroups groups = statusGroups();
     const std::optional<User> me = m_links.user ? m_links.user() : std::nullopt;
     const QString lifetime = m_links.lifetimeLabel ? m_links.lifetimeLabel() : QString();
@@ -383,7 +371,7 @@ void StatusesPane::refresh()
     }
     m_ownRow->setState(avatar, own, lifetime);
 
-    const bool muted = m_links.isMuted && m_links.isMuted();
+    const bool muted = store.isMuted();
     m_sound->setSystemImage(muted ? QStringLiteral("speaker.slash") : QStringLiteral("speaker.wave.2"));
     m_sound->setToolTip(muted ? StatusesPaneTexts::mutedTooltip : StatusesPaneTexts::soundTooltip);
     m_sound->setAccessibleName(m_sound->toolTip());
@@ -393,9 +381,9 @@ void StatusesPane::refresh()
     m_publishMenu->setIcon(KitIcons::drawnIcon(publishing ? QStringLiteral("hourglass") : QStringLiteral("plus.circle"),
                                                18 / KitIcons::boxFor(1), QSizeF(18, 18),
                                                ViewTheme::current().colors().text));
-    (store.isPublicFeed114() ? m_everyoneButton : m_contactsButton)->setChecked(true);
+    (store.isPublicFeed() ? m_everyoneButton : m_contactsButton)->setChecked(true);
 
-    const StatusesStore::State& state = store.state();
+    const StatusesSection::State& state = store.state();
     if (const std::optional<QString> failure = state.errorMessage()) {
         QPointer<StatusesPane> self(this);
         m_state->show(StatusTexts::loadFailed(*failure), [self] {
@@ -454,10 +442,10 @@ void StatusesPane::refreshRows(const StatusGroups& groups)
             for (const StatusGroup& group : groups.viewed)
                 rows.push_back(person(group));
     }
-    if (m_store && (m_store->isLoadingMore() || !m_store->reachedEnd())) {
+    if (m_section && (m_section->isLoadingMore() || !m_section->reachedEnd())) {
         StatusRow footer;
         footer.kind = StatusRow::Kind::footer;
-        footer.loading = m_store->isLoadingMore();
+        footer.loading = m_section->isLoadingMore();
         rows.push_back(footer);
     }
     if (rows != m_rows->rows())
@@ -518,8 +506,8 @@ void StatusesPane::showEvent(QShowEvent* event)
     if (m_visible)
         return;
     m_visible = true;
-    if (m_store)
-        m_store->setTabVisible(true);
+    if (m_section)
+        m_section->setTabVisible(true);
     if (m_viewer)
         m_viewer->setTabVisible(true);
     openInitialAuthor();
@@ -531,9 +519,10 @@ void StatusesPane::hideEvent(QHideEvent* event)
     if (!m_visible || !isHidden())
         return;
     m_visible = false;
-    ++m_initialRun;
-    if (m_store)
-        m_store->setTabVisible(false);
+    if (m_section) {
+        m_section->cancelAuthor();
+        m_section->setTabVisible(false);
+    }
     if (m_viewer)
         m_viewer->setTabVisible(false);
 }
@@ -573,9 +562,9 @@ void StatusesPane::viewerChanged()
 
 std::optional<StatusItem> StatusesPane::itemOf(const QString& id) const
 {
-    if (!m_store)
+    if (!m_section)
         return std::nullopt;
-    for (const StatusItem& item : m_store->items())
+    for (const StatusItem& item : m_section->items())
         if (item.id == id)
             return item;
     return std::nullopt;
@@ -614,15 +603,8 @@ void StatusesPane::openAuthor(const StatusAuthor& author)
 
 void StatusesPane::likeStatus(const StatusItem& item)
 {
-    QPointer<StatusesStore> store = m_store;
-    QPointer<StatusesPane> self(this);
-    startDetached([self, store, item]() -> QCoro::Task<void> {
-        if (!store)
-            co_return;
-        const std::optional<QString> failure = co_await store->toggleLike(item);
-        if (self && failure)
-            self->setToast(*failure);
-    });
+    if (m_section)
+        m_section->like(item);
 }
 
 void StatusesPane::toggleComments(const StatusItem& item)
@@ -632,9 +614,11 @@ void StatusesPane::toggleComments(const StatusItem& item)
         return;
     }
     closeComments();
-    if (!m_store)
+    if (!m_section)
         return;
-    m_comments = m_store->commentsStore(item);
+    m_comments = m_section->thread(item);
+    if (!m_comments)
+        return;
     QPointer<StatusesPane> self(this);
     m_commentsPanel = new StatusCommentsPanel(*m_comments, myId(), m_links.safety, [self] {
         if (self)
@@ -659,7 +643,7 @@ void StatusesPane::closeComments()
 
 void StatusesPane::fillStatusMenu(QMenu& menu, const StatusItem& item)
 {
-    const bool canDelete = m_store && m_store->canDelete(item);
+    const bool canDelete = m_section && m_section->canDelete(item);
     for (StatusMenuEntry entry : statusMenuEntries(item.mine, canDelete)) {
         QPointer<StatusesPane> self(this);
         switch (entry) {
@@ -725,18 +709,7 @@ void StatusesPane::reportStatus(const StatusItem& item)
     target.id = item.id;
     target.authorId = item.author.id;
     target.authorName = item.author.displayName();
-    QPointer<StatusesStore> store = m_store;
-    StatusSafetyLinks::Submit submit;
-    // On the stories contract a story is reported under the sign-in it was shown in.
-    if (store && store->usesStories114()) {
-        const APIRequestSession session = store->requestSession114();
-        submit = [store, item, session](ReportReason reason, std::optional<QString> comment)
-            -> QCoro::Task<std::optional<QString>> {
-            if (!store)
-                co_return std::optional<QString>(SafetyTexts::offline);
-            co_return co_await store->report114(item, reason, std::move(comment), session);
-        };
-    }
+    StatusSafetyLinks::Submit submit = m_section ? m_section->reportSubmit(item) : StatusReportSubmit();
     QPointer<StatusesPane> self(this);
     setSheetOpen(true);
     m_links.safety.report(target, this, std::move(submit), [self, target](bool sent) {
@@ -782,32 +755,14 @@ void StatusesPane::confirmDelete(const StatusItem& item)
 
 void StatusesPane::deleteStatus(const StatusItem& item)
 {
-    QPointer<StatusesStore> store = m_store;
-    QPointer<StatusesPane> self(this);
-    startDetached([self, store, item]() -> QCoro::Task<void> {
-        if (!store)
-            co_return;
-        const std::optional<QString> failure = co_await store->deleteStatus(item);
-        if (!self)
-            co_return;
-        if (failure)
-            self->setToast(*failure);
-        else if (self->m_viewer)
-            self->m_viewer->removeStatus(item.id);
-    });
+    if (m_section)
+        m_section->remove(item);
 }
 
 void StatusesPane::startRefresh()
 {
-    QPointer<StatusesStore> store = m_store;
-    QPointer<StatusesPane> self(this);
-    startDetached([self, store]() -> QCoro::Task<void> {
-        if (!store)
-            co_return;
-        const std::optional<QString> failure = co_await store->refresh();
-        if (self && failure)
-            self->setToast(*failure);
-    });
+    if (m_section)
+        m_section->refresh();
 }
 
 void StatusesPane::selectPublicFeed(bool isPublic)
@@ -815,11 +770,8 @@ void StatusesPane::selectPublicFeed(bool isPublic)
     // The detail column empties at once, before the other feed arrives.
     if (m_viewer)
         m_viewer->close();
-    QPointer<StatusesStore> store = m_store;
-    startDetached([store, isPublic]() -> QCoro::Task<void> {
-        if (store)
-            co_await store->selectPublicFeed114(isPublic);
-    });
+    if (m_section)
+        m_section->selectPublicFeed(isPublic);
     refresh();
 }
 
@@ -859,45 +811,20 @@ void StatusesPane::showAuthor(const QString& authorId)
 
 void StatusesPane::openInitialAuthor()
 {
-    if (!m_initialAuthorID || !m_store)
+    if (m_initialAuthorID && m_section)
+        m_section->fetchAuthor(*m_initialAuthorID);
+}
+
+void StatusesPane::authorFetched(const QString& authorId, const std::vector<StatusItem>& items)
+{
+    const std::vector<StatusGroup> groups = StatusGroups::make(items, seenIDs(), myId()).all();
+    if (m_viewer) {
+        m_viewer->open(groups, authorId);
         return;
-    const quint64 run = ++m_initialRun;
-    const QString author = *m_initialAuthorID;
-    QPointer<StatusesStore> store = m_store;
-    QPointer<StatusesPane> self(this);
-    startDetached([self, store, author, run]() -> QCoro::Task<void> {
-        if (!store)
-            co_return;
-        const APIRequestSession session = store->requestSession114();
-        std::vector<StatusItem> items;
-        try {
-            items = co_await store->avatarAuthorItems115(author, session);
-        } catch (const CancellationError&) {
-            co_return;
-        } catch (const APIError& error) {
-            if (self && self->m_initialRun == run)
-                self->setToast(error.userMessage());
-            co_return;
-        } catch (...) {
-            if (self && self->m_initialRun == run)
-                self->setToast(StatusesPaneTexts::networkError);
-            co_return;
-        }
-        if (!self || !store || self->m_initialRun != run || !store->isCurrent114(session))
-            co_return;
-        if (items.empty()) {
-            self->setToast(StatusesPaneTexts::storiesGone);
-            co_return;
-        }
-        const std::vector<StatusGroup> groups = StatusGroups::make(items, self->seenIDs(), self->myId()).all();
-        if (self->m_viewer) {
-            self->m_viewer->open(groups, author);
-            co_return;
-        }
-        for (const StatusGroup& group : groups)
-            if (group.author.id == author && self->m_links.play)
-                self->m_links.play(group, self);
-    });
+    }
+    for (const StatusGroup& group : groups)
+        if (group.author.id == authorId && m_links.play)
+            m_links.play(group, this);
 }
 
 bool StatusesPane::eventFilter(QObject* watched, QEvent* event)
@@ -944,7 +871,7 @@ void StatusesPane::acceptDroppedFiles(const QMimeData* data)
 
 void StatusesPane::openPublish(std::optional<QString> file)
 {
-    if (!m_store)
+    if (!m_section)
         return;
     // A new target builds a new sheet.
     if (m_publishSheet) {
@@ -953,7 +880,7 @@ void StatusesPane::openPublish(std::optional<QString> file)
     }
     QPointer<StatusesPane> self(this);
     auto* sheet = new StatusPublishSheet(
-        m_store->photoHint(),
+        m_section->photoHint(),
         [self](std::optional<StatusPublishRequest> request) {
             if (!self)
                 return;
@@ -976,45 +903,13 @@ void StatusesPane::openPublish(std::optional<QString> file)
 
 void StatusesPane::publishRequest(const StatusPublishRequest& request)
 {
-    QPointer<StatusesStore> store = m_store;
-    if (!store) {
+    if (!m_section) {
         MacStatusMedia::discardLater(request.file);
         return;
     }
-    QPointer<StatusesPane> self(this);
-    startDetached([self, store, request]() -> QCoro::Task<void> {
-        const QString caption = request.caption;
-        const StoryContract114::Audience audience = request.audience;
-        // The sheet asked both already: the questions answer at once.
-        StatusesStore::CaptionQuestion askCaption = [caption]() -> QCoro::Task<std::optional<QString>> {
-            co_return std::optional<QString>(caption);
-        };
-        StatusesStore::AudienceQuestion askAudience =
-            [audience]() -> QCoro::Task<std::optional<StoryContract114::Audience>> {
-            co_return std::optional<StoryContract114::Audience>(audience);
-        };
-        StatusPublishResult result{StatusPublishResult::Cancelled{}};
-        if (store) {
-            if (request.kind == StatusFileKind::video) {
-                // A notice into a pane already gone goes nowhere.
-                StatusesStore::PublishNotice notice = [self](const QString& text) {
-                    if (self)
-                        self->setToast(text);
-                };
-                auto publishing = store->publishVideo(request.file, std::move(askCaption), std::move(notice),
-                                                      std::move(askAudience));
-                result = co_await std::move(publishing);
-            } else {
-                auto publishing = store->publishPhoto(request.file, std::move(askCaption), std::move(askAudience));
-                result = co_await std::move(publishing);
-            }
-        }
-        MacStatusMedia::discardLater(request.file);
-        if (self) {
-            if (const std::optional<QString> text = result.message())
-                self->setToast(*text);
-        }
-    });
+    const QString file = request.file;
+    m_section->publish(request.kind == StatusFileKind::video, request.file, request.caption, request.audience,
+                       [file] { MacStatusMedia::discardLater(file); });
 }
 
 void StatusesPane::openCamera()
@@ -1054,27 +949,14 @@ void StatusesPane::openCamera()
 void StatusesPane::acceptCameraShot(const QString& take)
 {
     QPointer<StatusesPane> self(this);
-    startDetached([self, take]() -> QCoro::Task<void> {
-        std::optional<QString> staged;
-        try {
-            const std::function<std::optional<QString>()> job = [take]() -> std::optional<QString> {
-                try {
-                    return MacStatusMedia::stageShot(take);
-                } catch (...) {
-                    return std::nullopt;
-                }
-            };
-            auto copying = onChatMediaWorker<std::optional<QString>>(job);
-            staged = co_await std::move(copying);
-        } catch (...) {
-        }
+    MacStatusMedia::stageShotLater(take, this, [self](std::optional<QString> staged) {
         if (!self) {
             MacStatusMedia::discardLater(staged);
-            co_return;
+            return;
         }
         if (!staged) {
             self->setToast(StatusesPaneTexts::shotNotSaved);
-            co_return;
+            return;
         }
         if (self->m_camera) {
             self->m_camera->hide();

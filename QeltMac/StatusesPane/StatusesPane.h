@@ -4,12 +4,13 @@
 // switch, refresh, sound and publishing; on the right the viewer of the chosen person
 // with the comments of the status on screen beside it. From 720 wide both columns show,
 // narrower only one: the viewer while it plays someone, else the list. The pane keeps
-// view state only; the store loads, pages, likes, deletes and publishes.
+// view state only; its section (the port over the account's statuses) loads, pages,
+// likes, deletes and publishes, and tells what came of it.
 
 #include "Account/User.h"
+#include "Statuses/StatusGroup.h"
 #include "Statuses/StatusItem.h"
-#include "StatusesStore/StatusGroups.h"
-#include "StatusesStore/StatusesStore.h"
+#include "Statuses/StatusesSection.h"
 #include "Camera/CameraCaptureSheet.h"
 #include "StatusesPane/StatusCommentsPanel.h"
 #include "StatusesPane/StatusPublishSheet.h"
@@ -39,13 +40,10 @@ class CameraCaptureSheet;
 class IconButton;
 class SocialEmptyPane;
 class SocialStateView;
-class StatusCommentsStore;
 class StatusOwnRow;
 class StatusRowList;
 class StatusRowModel;
-class StatusSeenBook;
 class StatusesPane;
-class StatusesStore;
 class Toast;
 
 // What the pane asks of the viewer it hosts in its right column. The viewer tells the
@@ -81,8 +79,6 @@ struct StatusesPaneLinks {
     std::function<QString(const QString& userId, const QString& fallback)> contactName;
     // The server's status lifetime, "Сутки".
     std::function<QString()> lifetimeLabel;
-    std::function<bool()> isMuted;
-    std::function<void(bool muted)> setMuted;
     std::function<void()> openFeed;
     std::function<void()> openEvents;
     std::function<void(const QString& userId, QWidget* over)> openCard;
@@ -115,8 +111,6 @@ inline const QString everyone = QStringLiteral("Все");
 inline const QString recent = QStringLiteral("Последние");
 inline const QString viewed = QStringLiteral("Просмотренные обновления");
 inline const QString detailTitle = QStringLiteral("Статусы родных");
-inline const QString storiesGone = QStringLiteral("Истории больше недоступны");
-inline const QString networkError = QStringLiteral("Ошибка сети. Проверьте подключение.");
 inline const QString protectedShare = QStringLiteral("Новые истории пока нельзя пересылать в чат.");
 inline const QString done = QStringLiteral("Готово");
 inline const QString shotNotSaved = QStringLiteral("Не удалось сохранить снимок");
@@ -130,14 +124,14 @@ public:
     static constexpr int wideFrom = 720;
     static constexpr int commentsWidth = 320;
 
-    // The store and the seen book outlive the pane or go first (it then shows nothing more).
-    StatusesPane(StatusesStore& store, StatusSeenBook* seen, StatusesPaneLinks links,
-                 std::optional<QString> initialAuthorID = std::nullopt, QWidget* parent = nullptr);
+    // The section outlives the pane or goes first (it then shows nothing more).
+    StatusesPane(StatusesSection& section, StatusesPaneLinks links, std::optional<QString> initialAuthorID = std::nullopt,
+                 QWidget* parent = nullptr);
     ~StatusesPane() override;
 
-    StatusesStore* store() const { return m_store.data(); }
+    StatusesSection* section() const { return m_section.data(); }
     const StatusesPaneLinks& links() const { return m_links; }
-    // Worked out again from the store's items on every call.
+    // Worked out again from the section's items on every call.
     StatusGroups statusGroups() const;
     QSet<QString> seenIDs() const;
     std::optional<QString> myId() const;
@@ -181,7 +175,7 @@ public:
     QWidget* emptyList() const { return m_emptyList; }
     SocialEmptyPane* emptyDetail() const { return m_emptyDetail; }
     StatusCommentsPanel* commentsPanel() const { return m_commentsPanel; }
-    StatusCommentsStore* comments() const { return m_comments.get(); }
+    StatusThread* comments() const { return m_comments.get(); }
     IconButton* soundButton() const { return m_sound; }
     IconButton* refreshButton() const { return m_refresh; }
     QToolButton* publishMenuButton() const { return m_publishMenu; }
@@ -196,7 +190,7 @@ public:
 
     // The publish sheet, with a file the pane has (a drop, a camera shot) or none.
     void openPublish(std::optional<QString> file);
-    // What the sheet handed over: published through the store, its file removed after.
+    // What the sheet handed over: published through the section, its file removed after.
     void publishRequest(const StatusPublishRequest& request);
     void openCamera();
     // A drop on the list: always taken; its first local file opens the publish sheet.
@@ -223,14 +217,14 @@ private:
     void viewerChanged();
     void coveredChanged();
     void openInitialAuthor();
+    void authorFetched(const QString& authorId, const std::vector<StatusItem>& items);
     std::optional<StatusItem> itemOf(const QString& id) const;
 
-    QPointer<StatusesStore> m_store;
-    QPointer<StatusSeenBook> m_seen;
+    QPointer<StatusesSection> m_section;
     StatusesPaneLinks m_links;
     std::optional<QString> m_initialAuthorID;
     std::unique_ptr<StatusPaneViewer> m_viewer;
-    std::unique_ptr<StatusCommentsStore> m_comments;
+    std::unique_ptr<StatusThread> m_comments;
 
     QSplitter* m_splitter = nullptr;
     QWidget* m_listColumn = nullptr;
@@ -267,7 +261,6 @@ private:
     bool m_wasCovered = false;
     bool m_visible = false;
     bool m_initialRan = false;
-    quint64 m_initialRun = 0;
 };
 
 } // namespace qelt

@@ -10,6 +10,8 @@
 #include "FeedApi/FeedAPI.h"
 #include "FeedPane/FeedPane.h"
 #include "FeedParts/CreatePostSheet.h"
+#include "FeedStore/FeedSectionModel.h"
+#include "Support/SharedTask.h"
 #include "FeedStore/FeedStore.h"
 #include "FeedStore/PostComposerStore.h"
 #include "Realtime/RealtimePorts.h"
@@ -154,9 +156,15 @@ int main(int argc, char** argv)
     };
     const auto pane = [&](FeedStore& store) {
         FeedPaneModel::Sources sources;
-        sources.allFamilies = [&store] { return &store; };
-        sources.myFamilies = [&client]() -> QCoro::Task<std::vector<FeedFamily>> {
-            co_return co_await FeedAPI(client).myFamilies();
+        sources.allFamilies = [&store]() -> FeedSection* { return &FeedSectionModel::of(store); };
+        sources.myFamilies = [&client](QObject* context, std::function<void(std::vector<FeedFamily>)> done) {
+            QPointer<QObject> owner(context);
+            startDetached([&client, owner, done]() -> QCoro::Task<void> {
+                auto loading = FeedAPI(client).myFamilies();
+                std::vector<FeedFamily> families = co_await std::move(loading);
+                if (owner)
+                    done(std::move(families));
+            });
         };
         FeedPaneLinks links;
         links.views.user = [&anna] { return anna.user(); };

@@ -16,6 +16,8 @@
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
 #include "StatusViewer/StatusViewerModel.h"
+#include "StatusesStore/StatusGroups.h"
+#include "StatusesStore/StatusesSectionModel.h"
 #include "StatusViewer/StatusViewerView.h"
 #include "StatusesStore/StatusesStore.h"
 #include "Tools/ShotFolder.h"
@@ -142,9 +144,10 @@ int main(int argc, char** argv)
     makers.player = [](StatusPlaybackGate*, std::optional<QUrl>, bool) -> std::unique_ptr<MacStatusVideoPlayer> {
         return std::make_unique<DrawnVideo>();
     };
-    StatusViewerModel model(store, seen, nullptr, nullptr, std::move(makers));
+    StatusesSectionModel section(store, &seen, nullptr);
+    StatusViewerModel model(section, nullptr, std::move(makers));
     model.setForeground(true);
-    StatusViewerView view(model, nullptr, {});
+    StatusViewerView view(model, {});
 
     StatusItem photo = story("sergey-1", "photo", "Сергей", "Смирнов", 95);
     StatusItem second = story("sergey-2", "photo", "Сергей", "Смирнов", 30);

@@ -17,6 +17,8 @@
 #include "StatusesPane/StatusPublishSheet.h"
 #include "StatusesPane/StatusViewerHost.h"
 #include "StatusesPane/StatusesPane.h"
+#include "StatusesStore/StatusGroups.h"
+#include "StatusesStore/StatusesSectionModel.h"
 #include "StoryMedia/StoryMediaContext114.h"
 #include "StatusesStore/StatusesStore.h"
 #include "Tools/ShotFolder.h"
@@ -186,13 +188,14 @@ int main(int argc, char** argv)
             links.user = [&anna] { return anna.user(); };
             links.lifetimeLabel = [] { return QStringLiteral("Сутки"); };
             links.makeViewer = [&](StatusesPane& owner) {
-                return StatusViewerHost::make(owner, seen, nullptr, storyMedia,
+                return StatusViewerHost::make(owner, storyMedia,
                                               [](const StatusItem& item, bool) -> std::unique_ptr<StoryMediaLoader114> {
                                                   return std::make_unique<DrawnLoader>(
                                                       drawn(QSize(1080, 1920), item.id == u"s1" ? 200 : 25));
                                               });
             };
-            StatusesPane pane(store, &seen, std::move(links));
+            StatusesSectionModel section(store, &seen, nullptr);
+            StatusesPane pane(section, std::move(links));
             pane.resize(1100, 720);
             pane.show();
             settle([&] { return !store.state().isLoading() && !std::holds_alternative<StatusesStore::State::Idle>(store.state().state); });

@@ -16,6 +16,8 @@
 #include "Statuses/StoryMediaLoader114.h"
 #include "StatusViewer/StatusViewerModel.h"
 #include "StatusViewer/StatusViewerView.h"
+#include "StatusesStore/StatusGroups.h"
+#include "StatusesStore/StatusesSectionModel.h"
 #include "StatusesStore/StatusesStore.h"
 #include "VideoKit/VideoSurface.h"
 
@@ -87,8 +89,9 @@ void FullViewerRepaint(benchmark::State& state)
     makers.loader = [&picture](const StatusItem&, bool) -> std::unique_ptr<StoryMediaLoader114> {
         return std::make_unique<PhotoLoader>(picture);
     };
-    StatusViewerModel model(store, seen, nullptr, nullptr, std::move(makers));
-    StatusViewerView view(model, nullptr, {});
+    StatusesSectionModel section(store, &seen, nullptr);
+    StatusViewerModel model(section, nullptr, std::move(makers));
+    StatusViewerView view(model, {});
     view.resize(1920, 1080);
     view.show();
     StatusGroup group;

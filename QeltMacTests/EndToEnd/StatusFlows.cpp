@@ -7,9 +7,7 @@ namespace {
 
 class Statuses : public Flow {};
 
-// Not passing yet: after the other person opened and liked it, the author's row still reads no views and a
-// click on it opens no viewer; whether the app or a step of this flow is at fault is still to be told.
-TEST_F(Statuses, DISABLED_APhotoStatusToContactsIsSeenAndLikedAndTheAuthorSeesBoth)
+TEST_F(Statuses, APhotoStatusToContactsIsSeenAndLikedAndTheAuthorSeesBoth)
 {
     Person& anna = person("anna");
     Person& sergey = person("sergey");
@@ -35,11 +33,16 @@ TEST_F(Statuses, DISABLED_APhotoStatusToContactsIsSeenAndLikedAndTheAuthorSeesBo
     click(sergey, button("Статусы"), 30s);
     const Element rings = waitFor(sergey, named("list", "Статусы"), 30s);
     click(sergey, waitFor(sergey, rings, Query{"list item", "Анна", true}, 30s));
-    click(sergey, Query{"", "Нравится", true}, 30s);
+    // Watched long enough to count as seen: her row folds under the seen ones.
+    waitFor(sergey, rings, Query{"list item", "Просмотренные обновления", true}, 30s);
+    // Held on her photo, so that the like is hers and not the next person's.
+    click(sergey, button("Пауза (пробел)"), 30s);
+    click(sergey, Query{"push button", "Нравится: 0", false}, 30s);
+    waitFor(sergey, Query{"push button", "Нравится: 1", false}, 30s);
 
     step("anna sees the view and the like");
-    click(anna, Query{"push button", "Мой статус", true});
-    waitFor(anna, Query{"", "Нравится: 1", true}, 30s);
+    click(anna, waitFor(anna, Query{"push button", "просмотров: 1", true}, 30s));
+    waitFor(anna, Query{"push button", "Нравится: 1", false}, 30s);
 }
 
 } // namespace

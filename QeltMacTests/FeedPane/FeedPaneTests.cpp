@@ -4,6 +4,8 @@
 #include "FeedParts/CreatePostSheet.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/FeedPostList.h"
+#include "FeedStore/FeedSectionModel.h"
+#include "Support/SharedTask.h"
 #include "FeedStore/PostComposerStore.h"
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/Toast.h"
@@ -46,16 +48,28 @@ protected:
     FeedPaneModel::Sources sources()
     {
         FeedPaneModel::Sources s;
-        s.allFamilies = [this] { return all.get(); };
-        s.family = [this](const QString& id, bool* made) {
+        s.allFamilies = [this]() -> FeedSection* { return allFeed(); };
+        s.family = [this](const QString& id, bool* made) -> FeedSection* {
             std::unique_ptr<FeedStore>& store = families[id];
             *made = !store;
             if (!store)
                 store = makeStore(id);
-            return store.get();
+            return &FeedSectionModel::of(*store);
         };
-        s.attach = [this](FeedStore& store) { attached.push_back(&store); };
-        s.myFamilies = [this]() -> QCoro::Task<std::vector<FeedFamily>> { co_return co_await api->myFamilies(); };
+        s.attach = [this](FeedSection& feed) { attached.push_back(&feed); };
+        s.myFamilies = [this](QObject* context, std::function<void(std::vector<FeedFamily>)> done) {
+            QPointer<QObject> owner(context);
+            startDetached([this, owner, done]() -> QCoro::Task<void> {
+                try {
+                    auto loading = api->myFamilies();
+                    std::vector<FeedFamily> answer = co_await std::move(loading);
+                    if (owner)
+                        done(std::move(answer));
+                } catch (...) {
+                }
+                ++familyAnswers;
+            });
+        };
         return s;
     }
     FeedColumns& show(int width = 1000)
@@ -72,9 +86,19 @@ protected:
         return *pane->columns();
     }
 
+    FeedSection* allFeed() { return &FeedSectionModel::of(*all); }
+    // Waits for the model's next answer of the families.
+    void loadFamilies(FeedPaneModel& model)
+    {
+        const int before = familyAnswers;
+        model.loadFamilies();
+        EXPECT_TRUE(settle([&] { return familyAnswers > before; }));
+    }
+
     std::unique_ptr<FeedStore> all;
     std::map<QString, std::unique_ptr<FeedStore>> families;
-    std::vector<FeedStore*> attached;
+    std::vector<FeedSection*> attached;
+    int familyAnswers = 0;
     QPointer<FeedPane> pane;
 };
 
@@ -91,17 +115,17 @@ QPushButton* buttonOf(QMessageBox& box, QMessageBox::ButtonRole role)
 TEST_F(FeedPaneTest, TheModelFindsOneStorePerFamilyAndTiesEachToTheSafetyFilterOnce)
 {
     FeedPaneModel model(sources());
-    EXPECT_EQ(model.store(), all.get());
-    EXPECT_EQ(model.store(), all.get());
+    EXPECT_EQ(model.store(), allFeed());
+    EXPECT_EQ(model.store(), allFeed());
     model.setFamilyId(QStringLiteral("f1"));
-    FeedStore* first = model.store();
-    EXPECT_NE(first, all.get());
+    FeedSection* first = model.store();
+    EXPECT_NE(first, allFeed());
     EXPECT_EQ(first->familyId(), std::optional<QString>(QStringLiteral("f1")));
     model.setFamilyId(std::nullopt);
-    EXPECT_EQ(model.store(), all.get());
+    EXPECT_EQ(model.store(), allFeed());
     model.setFamilyId(QStringLiteral("f1"));
     EXPECT_EQ(model.store(), first);
-    EXPECT_EQ(attached, std::vector<FeedStore*>{first});
+    EXPECT_EQ(attached, std::vector<FeedSection*>{first});
     EXPECT_EQ(model.familyStoreCount(), 1);
 }
 
@@ -110,13 +134,13 @@ TEST_F(FeedPaneTest, TheFamilyListPublishesOnlyChangesAndSurvivesFailures)
     FeedPaneModel model(sources());
     int published = 0;
     QObject::connect(&model, &FeedPaneModel::familiesChanged, [&] { ++published; });
-    runTask(model.loadFamilies());
+    loadFamilies(model);
     ASSERT_EQ(model.families().size(), 2u);
     EXPECT_EQ(published, 1);
-    runTask(model.loadFamilies());
+    loadFamilies(model);
     EXPECT_EQ(published, 1);
     answer(QStringLiteral("/families/mine"), 500, R"({"message": "сбой"})");
-    runTask(model.loadFamilies());
+    loadFamilies(model);
     EXPECT_EQ(model.families().size(), 2u);
     // A chosen family missing from the list stays chosen, with no family selected.
     model.setFamilyId(QStringLiteral("gone"));

@@ -5,6 +5,7 @@
 #include "FeedViewFixture.h"
 
 #include "FeedPane/FeedPane.h"
+#include "FeedStore/FeedSectionModel.h"
 #include "FeedParts/FeedPhotoViewer.h"
 #include "FeedParts/FeedPostList.h"
 
@@ -88,13 +89,13 @@ TEST_F(FeedViewTest, AClickOnACardsPhotoOpensTheSheetAtThatPhoto)
     answer(QStringLiteral("/feed"), 200, "[" + postJSON("p1", "a1", media.constData()) + "]");
     std::unique_ptr<FeedStore> store = makeStore();
     FeedPaneModel::Sources sources;
-    sources.allFamilies = [&] { return store.get(); };
-    sources.family = [&](const QString&, bool* made) {
+    sources.allFamilies = [&]() -> FeedSection* { return &FeedSectionModel::of(*store); };
+    sources.family = [&](const QString&, bool* made) -> FeedSection* {
         *made = false;
-        return store.get();
+        return &FeedSectionModel::of(*store);
     };
-    sources.attach = [](FeedStore&) {};
-    sources.myFamilies = []() -> QCoro::Task<std::vector<FeedFamily>> { co_return {}; };
+    sources.attach = [](FeedSection&) {};
+    sources.myFamilies = [](QObject*, std::function<void(std::vector<FeedFamily>)> done) { done({}); };
     FeedPaneLinks paneLinks;
     paneLinks.views = links;
     auto pane = std::make_unique<FeedPane>(sources, paneLinks);

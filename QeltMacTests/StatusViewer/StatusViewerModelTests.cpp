@@ -1,4 +1,6 @@
 #include "StatusViewer/StatusViewerModel.h"
+#include "StatusesStore/StatusGroups.h"
+#include "StatusesStore/StatusesSectionModel.h"
 
 #include "MediaViewer/MacStatusVideoPlayer.h"
 #include "Settings/UserDefaults.h"
@@ -53,11 +55,16 @@ protected:
             return std::make_unique<MacStatusVideoPlayer>(gate, std::move(url), muted);
         };
         context = std::make_unique<StoryMediaContext114>(*client);
-        model = std::make_unique<StatusViewerModel>(*store, seen, nullptr, context.get(), std::move(makers));
+        section = std::make_unique<StatusesSectionModel>(*store, &seen, nullptr);
+        model = std::make_unique<StatusViewerModel>(*section, context.get(), std::move(makers));
         model->setForeground(true);
         model->setTabVisible(true);
     }
-    void TearDown() override { model.reset(); }
+    void TearDown() override
+    {
+        model.reset();
+        section.reset();
+    }
     static StatusGroup group(const QString& author, int count, const QString& prefix = {})
     {
         StatusGroup g;
@@ -78,6 +85,7 @@ protected:
     StatusSeenBook seen{defaults};
     QStringList loaderLog;
     std::unique_ptr<StoryMediaContext114> context;
+    std::unique_ptr<StatusesSectionModel> section;
     std::unique_ptr<StatusViewerModel> model;
 };
 

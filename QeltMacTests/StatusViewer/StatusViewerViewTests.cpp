@@ -5,6 +5,8 @@
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
 #include "StatusViewer/StatusViewerModel.h"
+#include "StatusesStore/StatusGroups.h"
+#include "StatusesStore/StatusesSectionModel.h"
 #include "StatusesStore/StatusesFixture.h"
 
 #include "Harness/AccessibleTree.h"
@@ -49,10 +51,11 @@ protected:
         makers.loader = [](const StatusItem&, bool) -> std::unique_ptr<StoryMediaLoader114> {
             return std::make_unique<PictureLoader>();
         };
-        model = std::make_unique<StatusViewerModel>(*store, seen, nullptr, nullptr, std::move(makers));
+        section = std::make_unique<StatusesSectionModel>(*store, &seen, nullptr);
+        model = std::make_unique<StatusViewerModel>(*section, nullptr, std::move(makers));
         StatusViewerActions actions;
         actions.like = [this](const StatusItem& item) { liked << item.id; };
-        view = std::make_unique<StatusViewerView>(*model, nullptr, actions);
+        view = std::make_unique<StatusViewerView>(*model, actions);
         view->resize(900, 600);
         view->show();
         model->setForeground(true);
@@ -70,10 +73,12 @@ protected:
     {
         view.reset();
         model.reset();
+        section.reset();
     }
 
     UserDefaults defaults{UserDefaults::inMemory};
     StatusSeenBook seen{defaults};
+    std::unique_ptr<StatusesSectionModel> section;
     std::unique_ptr<StatusViewerModel> model;
     std::unique_ptr<StatusViewerView> view;
     QStringList liked;
@@ -106,6 +111,20 @@ TEST_F(StatusViewerViewTest, TheLikePillAsksTheHostAndTheCenterShowsThePause)
     // The bars: the first one filling, nothing past it; black around the picture.
     const QImage shot = view->grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, view->height() / 2), QColor(Qt::black));
+}
+
+// The counts are painted: a screen reader hears them with the pill's action, and again when
+// the store's copy of the status changes.
+TEST_F(StatusViewerViewTest, ThePillsTellTheirCounts)
+{
+    EXPECT_EQ(view->likePill()->accessibleName(), QStringLiteral("Нравится: 0"));
+    EXPECT_EQ(view->commentsPill()->accessibleName(), QStringLiteral("Комментарии: 0"));
+    StatusItem liked = model->currentItem().value();
+    liked.likes = 3;
+    liked.comments = 2;
+    store->setState(StatusesStore::State::loaded({liked}));
+    EXPECT_EQ(view->likePill()->accessibleName(), QStringLiteral("Нравится: 3"));
+    EXPECT_EQ(view->commentsPill()->accessibleName(), QStringLiteral("Комментарии: 2"));
 }
 
 // White pixels in a part of a picture: the glyphs and counts drawn over the dark media.

@@ -50,7 +50,7 @@ protected:
     }
 
     const QString path = QStringLiteral("/statuses/s1/comments");
-    std::unique_ptr<StatusCommentsStore> comments;
+    std::unique_ptr<StatusThreadModel> comments;
     std::unique_ptr<StatusCommentsPanel> panel;
     int closes = 0;
     int shownFirst = -1;

@@ -8,6 +8,7 @@
 #include "Account/CurrentUserSource.h"
 #include "StatusesPane/StatusesPane.h"
 #include "StatusesStore/StatusCommentsStore.h"
+#include "StatusesStore/StatusesSectionModel.h"
 #include "StatusesStore/StatusesStore.h"
 
 #include <QtCore/QCoreApplication>
@@ -102,6 +103,7 @@ protected:
         me.firstName = QStringLiteral("Анна");
         users.setUser(me);
         store = std::make_unique<StatusesStore>(StatusesAPI(*client), nullptr, users);
+        section = std::make_unique<StatusesSectionModel>(*store, nullptr, nullptr);
         safety.hides = [this](ReportTargetType, const QString& id, const std::optional<QString>& authorId) {
             return hiddenIds.contains(id) || (authorId && blocked.contains(*authorId));
         };
@@ -121,6 +123,7 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<QMessageBox*>(top))
                 delete top;
+        section.reset();
         store.reset();
         FeedTest::TearDown();
     }
@@ -147,11 +150,11 @@ protected:
         return QByteArray(R"({"id": ")") + id + R"(", "text": ")" + text + R"(", "author": {"id": ")" + author
             + R"(", "firstName": "Имя", "lastName": ")" + author + R"("}, "createdAt": "2026-01-01T10:00:00Z"})";
     }
-    std::unique_ptr<StatusCommentsStore> commentsOf(const QString& statusId)
+    std::unique_ptr<StatusThreadModel> commentsOf(const QString& statusId)
     {
         StatusItem item = status(statusId, QStringLiteral("sergey"));
-        return std::make_unique<StatusCommentsStore>(item, StatusesAPI(*client), nullptr, std::nullopt, users,
-                                                     StatusCommentsStore::CountChanged());
+        return std::make_unique<StatusThreadModel>(std::make_unique<StatusCommentsStore>(
+            item, StatusesAPI(*client), nullptr, std::nullopt, users, StatusCommentsStore::CountChanged()));
     }
     int sentTo(const QString& path, HTTPMethod method) const
     {
@@ -177,6 +180,7 @@ protected:
     TempHome home;
     StatusUser users;
     std::unique_ptr<StatusesStore> store;
+    std::unique_ptr<StatusesSectionModel> section;
     StatusSafetyLinks safety;
     QSet<QString> hiddenIds;
     QSet<QString> blocked;

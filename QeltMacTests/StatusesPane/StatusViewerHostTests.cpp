@@ -8,6 +8,7 @@
 #include "StatusViewer/StatusViewerModel.h"
 #include "StatusesPane/StatusRows.h"
 #include "StatusesPane/StatusViewerHost.h"
+#include "StatusesStore/StatusGroups.h"
 #include "StoryMedia/StoryMediaContext114.h"
 
 #include <QtTest/QTest>
@@ -28,6 +29,7 @@ protected:
     void TearDown() override
     {
         pane.reset();
+        watched.reset();
         context.reset();
         StatusViewTest::TearDown();
     }
@@ -38,11 +40,12 @@ protected:
         links.user = [this] { return users.user(); };
         links.play = [this](const StatusGroup& group, QWidget*) { played.push_back(group.author.id); };
         links.makeViewer = [this](StatusesPane& owner) {
-            auto made = StatusViewerHost::make(owner, seen, nullptr, *context);
+            auto made = StatusViewerHost::make(owner, *context);
             host = static_cast<StatusViewerHost*>(made.get());
             return made;
         };
-        pane = std::make_unique<StatusesPane>(*store, &seen, std::move(links));
+        watched = std::make_unique<StatusesSectionModel>(*store, &seen, nullptr);
+        pane = std::make_unique<StatusesPane>(*watched, std::move(links));
         pane->resize(width, 700);
         pane->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -53,6 +56,8 @@ protected:
     UserDefaults defaults{UserDefaults::inMemory};
     StatusSeenBook seen{defaults};
     std::unique_ptr<StoryMediaContext114> context;
+    // The section with the device's seen book.
+    std::unique_ptr<StatusesSectionModel> watched;
     std::unique_ptr<StatusesPane> pane;
     StatusViewerHost* host = nullptr;
     std::vector<QString> played;

@@ -53,7 +53,7 @@ protected:
                 viewer = made.get();
                 return made;
             };
-        pane = std::make_unique<StatusesPane>(*store, nullptr, std::move(links), std::move(initialAuthor));
+        pane = std::make_unique<StatusesPane>(*section, std::move(links), std::move(initialAuthor));
         pane->resize(1000, 700);
         pane->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -338,7 +338,7 @@ TEST_F(StatusesPaneTest, AnInitialAuthorOpensTheViewerOrSaysTheStoriesAreGone)
     answer(QStringLiteral("/statuses/by/mama"), 200, "[]");
     pane->showAuthor(QStringLiteral("mama"));
     ASSERT_TRUE(test::settled([&] { return pane->toast()->message().has_value(); }));
-    EXPECT_EQ(pane->toast()->message(), StatusesPaneTexts::storiesGone);
+    EXPECT_EQ(pane->toast()->message(), StatusTexts::storiesGone);
 }
 
 TEST_F(StatusesPaneTest, WithoutAViewerARowPlaysItsPersonElsewhere)
