@@ -14,7 +14,8 @@
 # Fails (status 1) on an include of an undeclared or higher area, a declared area
 # that is not included, an unlisted area folder, a link past the declaration, a
 # view naming the API client or including the room's model, the chat list store or the message database, a
-# view reaching the message database through any chain of includes, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# view reaching the message database through any chain of includes, a section's view (scripts/port-views.txt)
+# including a store or an API header directly or through any chain of includes, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
@@ -32,6 +33,24 @@ fail() {
 # Keys are "<Tree>:<Area>".
 declare -A level depends libs core service
 declare -A order_of=()
+
+# scripts/port-views.txt names the views that see their section through a port and what
+# counts as a store or an API header; without it no view is held to that.
+port_views="" store_areas="" store_names="" store_headers="" allowed_views=""
+ports_file="$root/scripts/port-views.txt"
+if [ -f "$ports_file" ]; then
+  while read -r kind value _; do
+    case "$kind" in
+      ''|'#'*) ;;
+      view) port_views+="$value " ;;
+      store-area) store_areas+="$value " ;;
+      store-name) store_names+="${store_names:+|}$value" ;;
+      store-header) store_headers+="$value " ;;
+      allowed) allowed_views+="$value " ;;
+      *) echo "check-areas: ${ports_file#"$root"/}: unknown line \"$kind\"" >&2; exit 2 ;;
+    esac
+  done <"$ports_file"
+fi
 
 # Reads a tree's qelt_area lines: one call per line; the words after DEPENDS are its
 # areas, after CORE its core areas, after LIBS its libraries; SERVICE is a flag.
@@ -129,6 +148,48 @@ reaches() {
     fi
   done
   return 0
+}
+
+# Whether a core header is a store's or an API client's (scripts/port-views.txt).
+is_store_header() {
+  local rest="${1#QeltCore/}"
+  [ "$rest" != "$1" ] || return 1
+  [[ " $store_areas " == *" ${rest%%/*} "* ]] && return 0
+  [ -n "$store_names" ] && [[ "${rest##*/}" =~ ^($store_names)$ ]] && return 0
+  [[ " $store_headers " == *" $rest "* ]]
+}
+
+# Whether the file reaches a store or API header through its includes: sets
+# store_via[file] to the file it includes on the way ("-" when it does not). A view still
+# allowed to is told on its own, so a chain through it is not followed.
+declare -A store_via=()
+reaches_store() {
+  local file="$1" next
+  [ -z "${store_via[$file]+x}" ] || return 0
+  store_via[$file]="-"
+  for next in ${edges[$file]:-}; do
+    if is_store_header "$next"; then
+      store_via[$file]="$next"
+      return 0
+    fi
+    [[ " $allowed_views " != *" $next "* ]] || continue
+    reaches_store "$next"
+    if [ "${store_via[$next]}" != "-" ]; then
+      store_via[$file]="$next"
+      return 0
+    fi
+  done
+  return 0
+}
+
+# The chain from the file to the store header it reaches, as "a.h -> b.h".
+store_chain_of() {
+  local file="$1" out=""
+  while ! is_store_header "$file"; do
+    file="${store_via[$file]}"
+    out+="${out:+ -> }${file#*/}"
+  done
+  printf '%s' "$out"
 }
 
 # The chain of includes from the file to the header, as "a.h -> b.h".
@@ -245,6 +306,29 @@ check_tree() {
       done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
     fi
 
+    # A section's view sees it through its port: no store or API header, directly or on
+    # the way. One still allowed must reach one, or leave the list.
+    if [ -n "$below" ] && [[ " $port_views " == *" $area "* ]]; then
+      local via
+      while IFS= read -r file; do
+        file="${file#"$root"/}"
+        reaches_store "$file"
+        via="${store_via[$file]}"
+        if [[ " $allowed_views " == *" $file "* ]]; then
+          [ "$via" != "-" ] || fail "$file is allowed a store in ${ports_file#"$root"/} but reaches none: take it off the list"
+          continue
+        fi
+        [ "$via" != "-" ] || continue
+        if is_store_header "$via"; then
+          fail "$file includes ${via#QeltCore/}, but $tree $area is a section's view: it sees the section through its port"
+        else
+          local chain
+          chain="$(store_chain_of "$file")"
+          fail "$file reaches ${chain##* -> } through $chain, but $tree $area is a section's view: it sees the section through its port"
+        fi
+      done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+    fi
+
     # The link line: areas of the tree only through DEPENDS; the tree below as a whole.
     local links_below=0
     for lib in ${libs[$tree:$area]}; do
@@ -289,6 +373,9 @@ check_tree() {
 }
 
 read_graph
+for file in $allowed_views; do
+  [ -f "$root/$file" ] || fail "${ports_file#"$root"/} allows $file, which is no file"
+done
 read_tree QeltCore
 check_tree QeltCore
 summary="$(wc -w <<<"${order_of[QeltCore]}") core areas"

@@ -31,6 +31,11 @@ bool ChannelRules::validAddress(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+bool ChannelRules::validBotName(const QString& name)
+{
+    return !trimmed(name).isEmpty() && graphemes(name) <= nameLimit;
+}
+
 bool ChannelRules::canCreate(const QString& name, const QString& slug, const QString& description)
 {
     return !trimmed(name).isEmpty() && graphemes(name) <= nameLimit && validAddress(slug)

@@ -24,6 +24,8 @@ struct ChannelRules {
     static bool validAddress(const QString& text);
     static bool canCreate(const QString& name, const QString& slug, const QString& description);
     static bool validPost(const QString& text, int mediaCount);
+    // A bot's name: not blank once trimmed, at most 100 characters.
+    static bool validBotName(const QString& name);
     // The user's text for a failed channel request.
     static QString error(const std::exception_ptr& failure);
     // Characters as the user sees them.

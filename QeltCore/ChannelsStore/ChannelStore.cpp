@@ -515,7 +515,7 @@ QCoro::Task<void> ChannelStore::loadBots()
 
 bool ChannelStore::validBotName(const QString& name)
 {
-    return !trimmed(name).isEmpty() && ChannelRules::graphemes(name) <= 100;
+    return ChannelRules::validBotName(name);
 }
 
 QCoro::Task<bool> ChannelStore::createBot(QString name)

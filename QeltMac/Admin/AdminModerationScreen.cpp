@@ -101,7 +101,7 @@ std::vector<ModerationRow> ModerationRow::rows(const QList<PendingFamily>& famil
 
 // --- model ---
 
-ModerationQueueModel::ModerationQueueModel(ModerationStore& store, QObject* parent)
+ModerationQueueModel::ModerationQueueModel(ModerationPort& store, QObject* parent)
     : QAbstractListModel(parent), m_store(store)
 {
     const auto reset = [this] {
@@ -109,8 +109,8 @@ ModerationQueueModel::ModerationQueueModel(ModerationStore& store, QObject* pare
         m_rows = ModerationRow::rows(m_store.families(), m_store.content());
         endResetModel();
     };
-    connect(&store, &ModerationStore::itemsChanged, this, reset);
-    connect(&store, &ModerationStore::busyIdsChanged, this, [this] {
+    connect(&store, &ModerationPort::itemsChanged, this, reset);
+    connect(&store, &ModerationPort::busyIdsChanged, this, [this] {
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1), {BusyRole});
     });
@@ -333,9 +333,9 @@ bool ModerationDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
 
 // --- screen ---
 
-AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationStore> store, PaneNavigator* navigator,
+AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationPort> queue, PaneNavigator* navigator,
                                              QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+    : QWidget(parent), m_store(std::move(queue))
 {
     setObjectName(QStringLiteral("adminModeration"));
     m_stack = new QStackedWidget(this);
@@ -388,14 +388,17 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationStore> st
         return true;
     });
 
-    IconButton* refresh = AdminRefreshButton::make(this, [store = m_store] { return store->refresh(); });
+    ModerationPort* port = m_store.get();
+    IconButton* refresh = AdminRefreshButton::make(this, [port] { port->refresh(); });
+    connect(port, &ModerationPort::refreshEnded, refresh, [refresh] { AdminRefreshButton::ended(refresh); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PaneScaffold(navigator, ModerationText::title, std::nullopt, refresh, m_stack, this));
     m_toast = new Toast(this);
 
-    connect(m_store.get(), &ModerationStore::stateChanged, this, &AdminModerationScreen::refreshState);
+    connect(port, &ModerationPort::stateChanged, this, &AdminModerationScreen::refreshState);
+    connect(port, &ModerationPort::notice, this, [this](const QString& text) { m_toast->setMessage(text); });
     refreshState();
 }
 
@@ -528,31 +531,10 @@ void AdminModerationScreen::showRowMenu(const QString& id)
 
 void AdminModerationScreen::decide(ModerationRow row, bool approve)
 {
-    // The task keeps the store: a decision started here still lands after the page closes.
-    [](QPointer<AdminModerationScreen> self, std::shared_ptr<ModerationStore> store, ModerationRow row,
-       bool approve) -> QCoro::Task<void> {
-        std::optional<QString> notice;
-        try {
-            bool sent = false;
-            if (const PendingFamily* family = row.family()) {
-                auto deciding = store->decideFamily(family->id, approve);
-                sent = co_await std::move(deciding);
-                notice = ModerationText::familyDecision(approve);
-            } else if (const PendingContent* content = row.content()) {
-                auto deciding = store->decideContent(*content, approve);
-                sent = co_await std::move(deciding);
-                notice = ModerationText::contentDecision(approve);
-            }
-            if (!sent)
-                notice.reset();
-        } catch (...) {
-            const std::exception_ptr failure = std::current_exception();
-            if (!CommunityText::isCancellation(failure))
-                notice = CommunityText::error(failure);
-        }
-        if (self && notice)
-            self->m_toast->setMessage(*notice);
-    }(this, m_store, std::move(row), approve);
+    if (const PendingFamily* family = row.family())
+        m_store->decideFamily(family->id, approve);
+    else if (const PendingContent* content = row.content())
+        m_store->decideContent(*content, approve);
 }
 
 } // namespace qelt

@@ -4,8 +4,8 @@
 // "Одобрить". Approving is at once, rejecting asks first; the outcome is a notice. A busy
 // request shows no buttons and no menu. The first load of an empty queue shows a spinner.
 
+#include "Admin/AdminPorts.h"
 #include "Admin/AdminShared.h"
-#include "Moderation/ModerationStore.h"
 
 #include "ViewKit/PaintedListAccessible.h"
 
@@ -46,7 +46,7 @@ class ModerationQueueModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { BusyRole = Qt::UserRole + 1 };
-    explicit ModerationQueueModel(ModerationStore& store, QObject* parent = nullptr);
+    explicit ModerationQueueModel(ModerationPort& queue, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     // A header is no card: the arrows pass over it.
@@ -55,7 +55,7 @@ public:
     bool isBusy(int index) const;
 
 private:
-    ModerationStore& m_store;
+    ModerationPort& m_store;
     std::vector<ModerationRow> m_rows;
 };
 
@@ -92,12 +92,12 @@ public:
     static inline const QString& refreshHelp = AdminRefreshButton::help;
     static inline const QString cancelTitle = QStringLiteral("Отмена");
 
-    AdminModerationScreen(std::unique_ptr<ModerationStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    AdminModerationScreen(std::unique_ptr<ModerationPort> queue, PaneNavigator* navigator, QWidget* parent = nullptr);
     ~AdminModerationScreen() override;
 
     // 0 spinner, 1 empty, 2 list (tests).
     int shownState() const;
-    ModerationStore& store() const { return *m_store; }
+    ModerationPort& queue() const { return *m_store; }
     QListView* list() const { return m_list; }
     ModerationQueueModel* model() const { return m_model; }
     Toast* toast() const { return m_toast; }
@@ -122,7 +122,7 @@ private:
     void showMenu(const QPoint& at);
     void popupMenu(int row, const QPoint& globalPos);
 
-    std::shared_ptr<ModerationStore> m_store;
+    std::unique_ptr<ModerationPort> m_store;
     QStackedWidget* m_stack = nullptr;
     QListView* m_list = nullptr;
     ModerationQueueModel* m_model = nullptr;

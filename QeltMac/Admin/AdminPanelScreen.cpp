@@ -314,7 +314,12 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
     auto* actionsRow = new QHBoxLayout(actions);
     actionsRow->setContentsMargins(0, 0, 0, 0);
     actionsRow->setSpacing(4);
-    m_refresh = AdminRefreshButton::make(this, [store = m_store]() { return store->load(); });
+    m_refresh = AdminRefreshButton::make(this, [this, store = m_store] {
+        [](std::shared_ptr<AdminStore> store, QPointer<IconButton> button) -> QCoro::Task<void> {
+            co_await store->load();
+            AdminRefreshButton::ended(button);
+        }(store, m_refresh);
+    });
     m_refresh->setObjectName(QStringLiteral("adminRefresh"));
     actionsRow->addWidget(m_refresh);
     // The server's storage and its cleanup, a page of their own over the same store.

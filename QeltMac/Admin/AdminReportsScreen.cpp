@@ -6,7 +6,6 @@
 #include "Appearance/Palette.h"
 #include "Dates/HumanDate.h"
 #include "PaneNavigation/PaneScaffold.h"
-#include "SafetyStores/AdminReportsStore.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
@@ -292,13 +291,13 @@ void ReportMediaSheet::closeEvent(QCloseEvent* event)
 
 // --- model ---
 
-AdminReportsModel::AdminReportsModel(AdminReportsStore& store, QObject* parent) : QAbstractListModel(parent), m_store(store)
+AdminReportsModel::AdminReportsModel(AdminReportsPort& store, QObject* parent) : QAbstractListModel(parent), m_store(store)
 {
-    connect(&store, &AdminReportsStore::stateChanged, this, [this] {
+    connect(&store, &AdminReportsPort::stateChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
-    connect(&store, &AdminReportsStore::busyChanged, this, [this] {
+    connect(&store, &AdminReportsPort::busyChanged, this, [this] {
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1), {BusyRole});
     });
@@ -599,8 +598,9 @@ bool AdminReportDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 
 // --- screen ---
 
-AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(&store)
+AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, PaneNavigator* navigator,
+                                       QWidget* parent)
+    : QWidget(parent), m_store(std::move(queue))
 {
     setObjectName(QStringLiteral("adminReports"));
     m_stack = new QStackedWidget(this);
@@ -615,10 +615,7 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setWordWrap(true);
     auto* retry = new QPushButton(AdminReportsTexts::retry, failurePage);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (m_store)
-            m_store->refreshSoon();
-    });
+    connect(retry, &QPushButton::clicked, m_store.get(), &AdminReportsPort::refreshSoon);
     fl->addWidget(m_failure);
     fl->addWidget(retry, 0, Qt::AlignHCenter);
     fl->addStretch(1);
@@ -637,7 +634,7 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
     m_list->setResizeMode(QListView::Adjust);
-    m_model = new AdminReportsModel(store, this);
+    m_model = new AdminReportsModel(*m_store, this);
     auto* delegate = new AdminReportDelegate(this);
     m_delegate = delegate;
     // A complaint read again under its id may say more: the cards are laid out anew.
@@ -683,18 +680,16 @@ AdminReportsScreen::AdminReportsScreen(AdminReportsStore& store, PaneNavigator* 
     noAccess->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(noAccess);
 
-    IconButton* refresh = AdminRefreshButton::make(this, [store = m_store]() -> QCoro::Task<void> {
-        // The store may go first: a guarded copy, awaited only while it lasts.
-        if (store)
-            return store->refresh();
-        return []() -> QCoro::Task<void> { co_return; }();
-    });
+    AdminReportsPort* port = m_store.get();
+    IconButton* refresh = AdminRefreshButton::make(this, [port] { port->refresh(); });
+    connect(port, &AdminReportsPort::refreshEnded, refresh, [refresh] { AdminRefreshButton::ended(refresh); });
+    connect(port, &AdminReportsPort::resolved, this, [this](const QString& notice) { m_toast->setMessage(notice); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PaneScaffold(navigator, AdminReportsTexts::title, std::nullopt, refresh, m_stack, this));
     m_toast = new Toast(this);
 
-    connect(&store, &AdminReportsStore::stateChanged, this, &AdminReportsScreen::refreshState);
+    connect(port, &AdminReportsPort::stateChanged, this, &AdminReportsScreen::refreshState);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &AdminReportsScreen::pageIfAtEnd);
     refreshState();
 }
@@ -845,16 +840,15 @@ int AdminReportsScreen::shownState() const
 void AdminReportsScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_store)
-        m_store->refreshSoon();
+    m_store->refreshSoon();
     refreshState();
 }
 
 void AdminReportsScreen::refreshState()
 {
-    if (!m_store)
+    if (!m_store->present())
         return;
-    const AdminReportsStore::State& state = m_store->state();
+    const AdminReportsPort::State& state = m_store->state();
     if (!m_store->isAdmin() && !state.value()) {
         m_stack->setCurrentIndex(4);
     } else if (const auto message = state.errorMessage()) {
@@ -870,7 +864,7 @@ void AdminReportsScreen::refreshState()
 
 void AdminReportsScreen::pageIfAtEnd()
 {
-    if (!m_store || !m_store->nextBefore() || m_store->loadingMore() || m_model->rowCount() == 0)
+    if (!m_store->present() || !m_store->nextBefore() || m_store->loadingMore() || m_model->rowCount() == 0)
         return;
     const QModelIndex last = m_model->index(m_model->rowCount() - 1);
     const QRect shown = m_list->visualRect(last);
@@ -916,14 +910,7 @@ void AdminReportsScreen::act(const AdminReport& report, AdminReportAction action
 
 void AdminReportsScreen::resolve(AdminReport report, AdminReportAction action)
 {
-    [](QPointer<AdminReportsScreen> self, QPointer<AdminReportsStore> store, AdminReport report,
-       AdminReportAction action) -> QCoro::Task<void> {
-        if (!store)
-            co_return;
-        const std::optional<QString> failure = co_await store->resolve(std::move(report), action);
-        if (self)
-            self->m_toast->setMessage(failure ? *failure : qelt::doneText(action));
-    }(this, m_store, std::move(report), action);
+    m_store->resolve(std::move(report), action);
 }
 
 } // namespace qelt

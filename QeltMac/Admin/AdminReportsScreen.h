@@ -7,6 +7,7 @@
 // and Delete by deleting it (after the confirmation).
 
 #include "Admin/AdminShared.h"
+#include "Admin/AdminPorts.h"
 #include "SafetyStores/AdminReport.h"
 
 #include "ViewKit/PaintedListAccessible.h"
@@ -36,7 +37,6 @@ class QStackedWidget;
 
 namespace qelt {
 
-class AdminReportsStore;
 class KitSpinner;
 class PaneNavigator;
 class Toast;
@@ -109,14 +109,14 @@ class AdminReportsModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { BusyRole = Qt::UserRole + 1 };
-    explicit AdminReportsModel(AdminReportsStore& store, QObject* parent = nullptr);
+    explicit AdminReportsModel(AdminReportsPort& queue, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const AdminReport* report(int row) const;
     bool isBusy(int row) const;
 
 private:
-    AdminReportsStore& m_store;
+    AdminReportsPort& m_store;
 };
 
 // The card's parts at a width, shared by painting and clicking.
@@ -193,7 +193,7 @@ class AdminReportsScreen final : public QWidget, private PaintedListRows {
 public:
     static inline const QString& refreshHelp = AdminRefreshButton::help;
 
-    AdminReportsScreen(AdminReportsStore& store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, PaneNavigator* navigator, QWidget* parent = nullptr);
     ~AdminReportsScreen() override;
 
     // 0 spinner, 1 failure, 2 empty, 3 list, 4 no access (tests).
@@ -229,7 +229,7 @@ private:
     void resolve(AdminReport report, AdminReportAction action);
     void pageIfAtEnd();
 
-    QPointer<AdminReportsStore> m_store;
+    std::unique_ptr<AdminReportsPort> m_store;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_failure = nullptr;
     QListView* m_list = nullptr;

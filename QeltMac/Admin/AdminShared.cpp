@@ -19,7 +19,7 @@
 
 namespace qelt {
 
-IconButton* AdminRefreshButton::make(QWidget* page, std::function<QCoro::Task<void>()> reload)
+IconButton* AdminRefreshButton::make(QWidget* page, std::function<void()> reload)
 {
     auto button = std::make_shared<QPointer<IconButton>>();
     const auto press = [button, reload] {
@@ -27,11 +27,7 @@ IconButton* AdminRefreshButton::make(QWidget* page, std::function<QCoro::Task<vo
         if (!refresh || !refresh->isEnabled())
             return;
         refresh->setEnabled(false);
-        [](std::function<QCoro::Task<void>()> reload, QPointer<IconButton> button) -> QCoro::Task<void> {
-            co_await reload();
-            if (button)
-                button->setEnabled(true);
-        }(reload, refresh);
+        reload();
     };
     auto* refresh = new IconButton(QStringLiteral("arrow.clockwise"), help, 16, std::nullopt, press);
     *button = refresh;
@@ -39,6 +35,12 @@ IconButton* AdminRefreshButton::make(QWidget* page, std::function<QCoro::Task<vo
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, page, press);
     return refresh;
+}
+
+void AdminRefreshButton::ended(IconButton* button)
+{
+    if (button)
+        button->setEnabled(true);
 }
 
 QColor AdminHoverCard::fill(bool hover, const KitColors& colors)

@@ -29,8 +29,10 @@ struct KitColors;
 
 struct AdminRefreshButton {
     static inline const QString help = QStringLiteral("Обновить (Ctrl+R)");
-    // The button for `page`'s header; `reload` holds what it reloads.
-    static IconButton* make(QWidget* page, std::function<QCoro::Task<void>()> reload);
+    // The button for `page`'s header: a press starts `reload` and the button waits, unable,
+    // until told the reload ended.
+    static IconButton* make(QWidget* page, std::function<void()> reload);
+    static void ended(IconButton* button);
 };
 
 // The plate of an entry of the admin lists: the hover fill under a border of the input

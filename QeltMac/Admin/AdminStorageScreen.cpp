@@ -76,7 +76,14 @@ AdminStorageScreen::AdminStorageScreen(std::shared_ptr<AdminStore> store, PaneNa
     cleanup->addRow(m_cleanup);
     page->addBlock(cleanup);
 
-    IconButton* refresh = AdminRefreshButton::make(this, [store = m_store] { return store->loadDiskUsage(); });
+    auto button = std::make_shared<QPointer<IconButton>>();
+    IconButton* refresh = AdminRefreshButton::make(this, [button, store = m_store] {
+        [](std::shared_ptr<AdminStore> store, QPointer<IconButton> button) -> QCoro::Task<void> {
+            co_await store->loadDiskUsage();
+            AdminRefreshButton::ended(button);
+        }(store, *button);
+    });
+    *button = refresh;
     connect(m_preview, &QPushButton::clicked, this, [this] { m_store->previewCleanup(); });
     connect(m_run, &QPushButton::clicked, this, &AdminStorageScreen::confirmRun);
 

@@ -51,10 +51,10 @@ QRect column(const QRect& row)
 
 // --- model ---
 
-AnnouncementsModel::AnnouncementsModel(AnnouncementsStore& store, QObject* parent)
+AnnouncementsModel::AnnouncementsModel(AnnouncementsPort& store, QObject* parent)
     : QAbstractListModel(parent), m_store(store)
 {
-    connect(&store, &AnnouncementsStore::itemsChanged, this, [this] {
+    connect(&store, &AnnouncementsPort::itemsChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
@@ -161,8 +161,8 @@ void AnnouncementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
 // --- page ---
 
-AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsStore> store, Links links, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links))
+AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Links links, QWidget* parent)
+    : QWidget(parent), m_store(std::move(list)), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("announcements"));
     setProperty(SectionRefreshButton::pageProperty, true);
@@ -175,23 +175,16 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsStore> store, 
                                ViewTheme::current().colors().text, this));
     header->addStretch();
     std::function<void()> proposals = m_links.openProposals;
-    std::weak_ptr<AnnouncementsStore> weak = m_store;
+    AnnouncementsPort* port = m_store.get();
     m_header = new SectionHeaderButtons(
-        FamilySection::announcements, false,
-        [weak] {
-            if (auto store = weak.lock())
-                store->refreshSoon();
-        },
+        FamilySection::announcements, false, [port] { port->refreshSoon(); },
         {}, std::move(proposals), this);
     header->addWidget(m_header);
     layout->addLayout(header);
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(new SectionLoadingView(m_stack));
-    m_error = new SectionErrorView(QString(), [weak] {
-        if (auto store = weak.lock())
-            store->refreshSoon();
-    }, m_stack);
+    m_error = new SectionErrorView(QString(), [port] { port->refreshSoon(); }, m_stack);
     m_stack->addWidget(m_error);
     m_empty = new SectionEmptyView(QStringLiteral("megaphone"), AnnouncementsText::empty,
                                    AnnouncementsText::emptyHint(false), m_stack);
@@ -218,7 +211,17 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsStore> store, 
     m_publish = new SectionActionButton(AnnouncementsText::publish, QStringLiteral("megaphone"),
                                         [this] { openComposer(); }, this);
     m_toast = new Toast(this);
-    connect(m_store.get(), &AnnouncementsStore::stateChanged, this, &AnnouncementsView::refreshState);
+    connect(port, &AnnouncementsPort::stateChanged, this, &AnnouncementsView::refreshState);
+    // A member's announcement shows nowhere until a moderator approves it: say where it went.
+    connect(port, &AnnouncementsPort::published, this, [this](bool awaitsModeration) {
+        if (awaitsModeration)
+            m_toast->setMessage(AnnouncementsText::sentForModeration);
+    });
+    // Nothing typed is lost: the next composer starts with it.
+    connect(port, &AnnouncementsPort::publishFailed, this, [this](const QString& text, const QString& failure) {
+        m_draft = text;
+        m_toast->setMessage(failure);
+    });
     refreshState();
 }
 
@@ -242,10 +245,7 @@ void AnnouncementsView::markSeenOnce()
     if (m_markedSeen || !isVisible() || !m_store->items())
         return;
     m_markedSeen = true;
-    [](std::shared_ptr<AnnouncementsStore> store) -> QCoro::Task<void> {
-        auto marking = store->markSeen();
-        co_await std::move(marking);
-    }(m_store);
+    m_store->markSeen();
 }
 
 void AnnouncementsView::refreshState()
@@ -261,12 +261,9 @@ void AnnouncementsView::refreshState()
         if (m_empty->hintLabel())
             m_empty->hintLabel()->setText(AnnouncementsText::emptyHint(admin));
         m_stack->setCurrentIndex(2);
-    } else if (const auto& error = m_store->loadError()) {
-        std::weak_ptr<AnnouncementsStore> weak = m_store;
-        m_error->SocialStateView::show(*error, [weak] {
-            if (auto store = weak.lock())
-                store->refreshSoon();
-        });
+    } else if (const std::optional<QString> error = m_store->loadError()) {
+        AnnouncementsPort* port = m_store.get();
+        m_error->SocialStateView::show(*error, [port] { port->refreshSoon(); });
         m_stack->setCurrentIndex(1);
     } else {
         m_stack->setCurrentIndex(0);
@@ -297,26 +294,7 @@ void AnnouncementsView::composed(std::optional<QString> text)
     if (!text)
         return;
     m_draft.clear();
-    [](QPointer<AnnouncementsView> self, std::shared_ptr<AnnouncementsStore> store, QString text) -> QCoro::Task<void> {
-        std::optional<QString> failure;
-        bool awaitsModeration = false;
-        try {
-            auto publishing = store->publish(text, &awaitsModeration);
-            co_await std::move(publishing);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            if (!CommunityText::isCancellation(error))
-                failure = CommunityText::error(error);
-        }
-        // A member's announcement shows nowhere until a moderator approves it: say where it went.
-        if (self && !failure && awaitsModeration)
-            self->m_toast->setMessage(AnnouncementsText::sentForModeration);
-        if (!self || !failure)
-            co_return;
-        // Nothing typed is lost: the next composer starts with it.
-        self->m_draft = text;
-        self->m_toast->setMessage(*failure);
-    }(this, m_store, *text);
+    m_store->publish(*text);
 }
 
 void AnnouncementsView::copyText(const QPoint& at)

@@ -5,7 +5,7 @@
 // marks the section seen once, when it first shows a list. A failed publish keeps its text for
 // the next composer.
 
-#include "Announcements/AnnouncementsStore.h"
+#include "Admin/AdminPorts.h"
 #include "SectionKit/SectionTextSheet.h"
 
 #include <QtCore/QAbstractListModel>
@@ -32,13 +32,13 @@ class Toast;
 class AnnouncementsModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit AnnouncementsModel(AnnouncementsStore& store, QObject* parent = nullptr);
+    explicit AnnouncementsModel(AnnouncementsPort& port, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const Announcement* announcement(int row) const;
 
 private:
-    AnnouncementsStore& m_store;
+    AnnouncementsPort& m_store;
 };
 
 // A card's parts at a width, shared by painting and sizing.
@@ -78,12 +78,12 @@ public:
         std::function<void()> openProposals;
     };
 
-    AnnouncementsView(std::unique_ptr<AnnouncementsStore> store, Links links, QWidget* parent = nullptr);
+    AnnouncementsView(std::unique_ptr<AnnouncementsPort> port, Links links, QWidget* parent = nullptr);
     ~AnnouncementsView() override;
 
     // 0 loading, 1 failure, 2 empty, 3 list (tests).
     int shownState() const;
-    AnnouncementsStore& store() const { return *m_store; }
+    AnnouncementsPort& port() const { return *m_store; }
     QListView* list() const { return m_list; }
     SectionEmptyView* emptyView() const { return m_empty; }
     SectionHeaderButtons* headerButtons() const { return m_header; }
@@ -102,7 +102,7 @@ private:
     void composed(std::optional<QString> text);
     void copyText(const QPoint& at);
 
-    std::shared_ptr<AnnouncementsStore> m_store;
+    std::unique_ptr<AnnouncementsPort> m_store;
     Links m_links;
     QStackedWidget* m_stack = nullptr;
     SectionErrorView* m_error = nullptr;

@@ -1,10 +1,9 @@
 #include "Channels/ChannelCatalogSheet.h"
 
+#include "Channels/ChannelPorts.h"
 #include "Channels/ChannelRules.h"
-#include "ChannelsStore/ChannelsStore.h"
 #include "Dates/HumanDate.h"
 #include "MainState/MainState.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
@@ -227,8 +226,8 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-ChannelCatalogSheet::ChannelCatalogSheet(ChannelsStore& store, MainState& state, QWidget* parent)
-    : QDialog(parent), m_store(store), m_state(state)
+ChannelCatalogSheet::ChannelCatalogSheet(ChannelCatalog& catalog, MainState& state, QWidget* parent)
+    : QDialog(parent), m_catalog(catalog), m_state(state)
 {
     setObjectName(QStringLiteral("channelCatalog"));
     QVBoxLayout* column = SheetParts::column(*this, QStringLiteral("Каналы"), QSize(560, 600));
@@ -283,8 +282,6 @@ ChannelCatalogSheet::ChannelCatalogSheet(ChannelsStore& store, MainState& state,
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(searchDelayMs);
-    QPointer<ChannelCatalogSheet> self(this);
-    ChannelsStore* channels = &m_store;
     connect(&m_timer, &QTimer::timeout, this, &ChannelCatalogSheet::searchNow);
     connect(m_search, &QLineEdit::textChanged, this, [this] { m_timer.start(); });
     connect(toggle, &QPushButton::clicked, this, [this] { m_form->setVisible(!m_form->isVisible()); });
@@ -295,19 +292,11 @@ ChannelCatalogSheet::ChannelCatalogSheet(ChannelsStore& store, MainState& state,
     for (QLineEdit* field : {m_name, m_slug, m_description})
         connect(field, &QLineEdit::textChanged, this, creatable);
     creatable();
-    connect(m_create, &QPushButton::clicked, this, [self, channels] {
-        if (!self)
-            return;
-        const QString name = self->m_name->text();
-        const QString slug = self->m_slug->text();
-        const QString description = self->m_description->text();
-        startDetached([self, channels, name, slug, description]() -> QCoro::Task<void> {
-            const std::optional<VamoChannel> created = co_await channels->create(name, slug, description);
-            if (created && self) {
-                self->m_state.openChannel(created->id);
-                self->accept();
-            }
-        });
+    connect(m_create, &QPushButton::clicked, this,
+            [this] { m_catalog.create(m_name->text(), m_slug->text(), m_description->text()); });
+    connect(&m_catalog, &ChannelCatalog::created, this, [this](const VamoChannel& created) {
+        m_state.openChannel(created.id);
+        accept();
     });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         const QVariant value = index.data(ChannelListModel::channelRole);
@@ -317,7 +306,7 @@ ChannelCatalogSheet::ChannelCatalogSheet(ChannelsStore& store, MainState& state,
         accept();
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChannelCatalogSheet::checkLastRow);
-    connect(&m_store, &ChannelsStore::stateChanged, this, &ChannelCatalogSheet::follow);
+    connect(&m_catalog, &ChannelCatalog::stateChanged, this, &ChannelCatalogSheet::follow);
     follow();
 }
 
@@ -331,30 +320,28 @@ void ChannelCatalogSheet::showEvent(QShowEvent* event)
 void ChannelCatalogSheet::searchNow()
 {
     m_timer.stop();
-    ChannelsStore* channels = &m_store;
-    const QString text = m_search->text();
-    startDetached([channels, text]() -> QCoro::Task<void> { co_await channels->load(text); });
+    m_catalog.search(m_search->text());
 }
 
 void ChannelCatalogSheet::follow()
 {
-    m_model->setChannels(m_store.channels(), m_store.loadingMore());
-    m_error->setVisible(m_store.error().has_value());
-    m_error->setText(m_store.error().value_or(QString()));
+    m_model->setChannels(m_catalog.channels(), m_catalog.loadingMore());
+    const std::optional<QString> error = m_catalog.error();
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
 }
 
 void ChannelCatalogSheet::checkLastRow()
 {
     const int rows = int(m_model->channels().size());
-    if (rows == 0 || m_store.reachedEnd() || m_store.loadingMore())
+    if (rows == 0 || m_catalog.reachedEnd() || m_catalog.loadingMore())
         return;
     const QModelIndex bottom = m_list->indexAt(QPoint(4, m_list->viewport()->height() - 2));
     const bool lastInView = (bottom.isValid() && bottom.row() >= rows - 1)
         || m_list->visualRect(m_model->index(rows - 1)).bottom() <= m_list->viewport()->height();
     if (!lastInView)
         return;
-    ChannelsStore* channels = &m_store;
-    startDetached([channels]() -> QCoro::Task<void> { co_await channels->loadMore(); });
+    m_catalog.loadMore();
 }
 
 } // namespace qelt

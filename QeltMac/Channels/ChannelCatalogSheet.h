@@ -23,10 +23,10 @@ class QPushButton;
 
 namespace qelt {
 
-class ChannelsStore;
+class ChannelCatalog;
 class MainState;
 
-// The channels of the catalog store as list rows.
+// The channels of the catalog as list rows.
 class ChannelListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -91,7 +91,7 @@ class ChannelCatalogSheet final : public QDialog {
 public:
     static constexpr int searchDelayMs = 350;
 
-    ChannelCatalogSheet(ChannelsStore& store, MainState& state, QWidget* parent = nullptr);
+    ChannelCatalogSheet(ChannelCatalog& catalog, MainState& state, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
     QTimer& searchTimer() { return m_timer; }
@@ -113,7 +113,7 @@ protected:
 private:
     void follow();
 
-    ChannelsStore& m_store;
+    ChannelCatalog& m_catalog;
     MainState& m_state;
     QTimer m_timer;
     QLineEdit* m_search = nullptr;

@@ -2,7 +2,6 @@
 
 #include "Channels/ChannelPane.h"
 #include "Channels/ChannelRules.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -59,15 +58,9 @@ ChannelComposerSheet::ChannelComposerSheet(ChannelPane& pane, QWidget* parent) :
     connect(m_pick, &QPushButton::clicked, this, &ChannelComposerSheet::pickMedia);
     // The draft stays with the pane.
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QPointer<ChannelPane> owner(&m_pane);
-    connect(m_publish, &QPushButton::clicked, this, [owner] {
-        startDetached([owner]() -> QCoro::Task<void> {
-            if (owner)
-                co_await owner->publishDraft();
-        });
-    });
+    connect(m_publish, &QPushButton::clicked, &m_pane, &ChannelPane::publishDraft);
     connect(&m_pane, &ChannelPane::draftChanged, this, &ChannelComposerSheet::follow);
-    connect(m_pane.store().get(), &ChannelStore::stateChanged, this, &ChannelComposerSheet::follow);
+    connect(m_pane.room().get(), &ChannelRoom::stateChanged, this, &ChannelComposerSheet::follow);
 }
 
 void ChannelComposerSheet::showEvent(QShowEvent* event)
@@ -83,11 +76,7 @@ void ChannelComposerSheet::pickMedia()
     const QStringList files = m_pane.pickFiles(this);
     if (files.isEmpty())
         return;
-    QPointer<ChannelPane> owner(&m_pane);
-    startDetached([owner, files]() -> QCoro::Task<void> {
-        if (owner)
-            co_await owner->uploadPicked(files);
-    });
+    m_pane.uploadPicked(files);
 }
 
 void ChannelComposerSheet::follow()
@@ -131,10 +120,11 @@ void ChannelComposerSheet::follow()
     const bool uploading = m_pane.uploading();
     m_busy->setVisible(uploading);
     m_pick->setEnabled(!uploading);
-    m_publish->setEnabled(!uploading && !m_pane.store()->busy()
+    m_publish->setEnabled(!uploading && !m_pane.room()->busy()
                           && ChannelRules::validPost(m_pane.draftText, int(m_pane.draftMedia.size())));
-    m_error->setVisible(m_pane.store()->error().has_value());
-    m_error->setText(m_pane.store()->error().value_or(QString()));
+    const std::optional<QString> error = m_pane.room()->error();
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
 }
 
 } // namespace qelt

@@ -7,27 +7,18 @@
 #include "Channels/ChannelSettingsSheet.h"
 #include "Channels/ChannelVideoSheet.h"
 #include "Channels/WeatherView.h"
-#include "ChatMedia/MediaKind.h"
 #include "ChatPane/ChatHeader.h"
 #include "Feed/FeedForwardItem.h"
 #include "Feed/PostChannel.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
-#include "Media/TempMedia.h"
-#include "Media/ImageProcessor.h"
-#include "Media/VideoProcessor.h"
-#include "Support/AwaitOnWorker.h"
-#include "Support/SharedTask.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QMimeDatabase>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QBoxLayout>
@@ -44,22 +35,10 @@ namespace qelt {
 
 namespace {
 
-const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
-
 QString subscribersText(qint64 count)
 {
     return QStringLiteral("Канал · ") + RussianPlural::count(count, RussianPlural::subscribers);
 }
-
-// A prepared file removed on every way out of one upload step.
-struct TempFileGuard {
-    std::optional<QUrl> url;
-    ~TempFileGuard()
-    {
-        if (url)
-            removeTempMedia(url);
-    }
-};
 
 QWidget* forecastMissingPage(QWidget* parent, std::function<void()> retry)
 {
@@ -81,7 +60,7 @@ QWidget* forecastMissingPage(QWidget* parent, std::function<void()> retry)
 
 ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent)
     : QWidget(parent), m_channelId(std::move(channelId)), m_context(std::move(context)),
-      m_store(m_context.open(m_channelId))
+      m_room(m_context.open(m_channelId))
 {
     setObjectName(QStringLiteral("channelPane"));
     setAutoFillBackground(true);
@@ -147,10 +126,9 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
                                  header);
         head->addWidget(m_share);
     }
-    std::shared_ptr<ChannelStore> store = m_store;
+    ChannelRoom* room = m_room.get();
     head->addWidget(new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"), 16, std::nullopt,
-                                   [store] { startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); }); },
-                                   header));
+                                   [room] { room->refresh(); }, header));
     main->addWidget(header);
 
     m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.danger, this);
@@ -184,9 +162,7 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     m_posts->setSeeThrough(m_background->wallpaper() != nullptr);
     m_posts->raise();
     m_content->addWidget(postsBody);
-    m_forecastMissing = forecastMissingPage(m_content, [store] {
-        startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
-    });
+    m_forecastMissing = forecastMissingPage(m_content, [room] { room->refresh(); });
     m_content->addWidget(m_forecastMissing);
     main->addWidget(m_content, 1);
 
@@ -196,21 +172,19 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     actionRow->setContentsMargins(12, 12, 12, 12);
     actionRow->addWidget(m_action);
     main->addLayout(actionRow);
-    connect(m_action, &QPushButton::clicked, this, [this, store] {
-        const std::optional<VamoChannel>& channel = store->channel();
+    connect(m_action, &QPushButton::clicked, this, [this, room] {
+        const std::optional<VamoChannel> channel = room->channel();
         if (!channel)
             return;
         if (!channel->subscribed)
-            startDetached([store]() -> QCoro::Task<void> { co_await store->subscribe(); });
+            room->subscribe();
         else if (channel->canPublish())
             openComposer();
     });
 
     m_toast = new Toast(this);
 
-    connect(m_posts, &ChannelPostsView::loadOlderRequested, this, [store] {
-        startDetached([store]() -> QCoro::Task<void> { co_await store->loadMore(); });
-    });
+    connect(m_posts, &ChannelPostsView::loadOlderRequested, room, &ChannelRoom::loadMore);
     connect(m_posts, &ChannelPostsView::reactionMenuRequested, this, &ChannelPane::showReactionMenu);
     connect(m_posts, &ChannelPostsView::commentsRequested, this, [this](const QString& postId) {
         if (const std::optional<Post> post = postById(postId))
@@ -229,21 +203,25 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     });
     m_weatherRefresh.setSingleShot(true);
     m_weatherRefresh.setInterval(int(ChannelWeatherRules::refreshIntervalMilliseconds));
-    connect(&m_weatherRefresh, &QTimer::timeout, this, [self, store] {
-        startDetached([self, store]() -> QCoro::Task<void> {
-            co_await store->refresh();
-            if (self && self->isVisible() && store->weatherWidgetOnly())
-                self->m_weatherRefresh.start();
-        });
+    connect(&m_weatherRefresh, &QTimer::timeout, room, &ChannelRoom::refresh);
+    // Each refresh that ended sets the next one going.
+    connect(room, &ChannelRoom::refreshEnded, this, [this] {
+        if (isVisible() && m_room->weatherWidgetOnly() && !m_weatherRefresh.isActive())
+            m_weatherRefresh.start();
     });
-    connect(m_store.get(), &ChannelStore::stateChanged, this, &ChannelPane::follow);
+    connect(room, &ChannelRoom::stateChanged, this, &ChannelPane::follow);
+    connect(room, &ChannelRoom::toast, this, [this](const QString& text) { setToast(text); });
+    connect(room, &ChannelRoom::linkedPost, this, &ChannelPane::showLinkedPost);
+    connect(room, &ChannelRoom::ended, this, &ChannelPane::changeEnded);
+    connect(room, &ChannelRoom::uploadingChanged, this, &ChannelPane::draftChanged);
+    connect(room, &ChannelRoom::mediaUploaded, this, [this](const ChannelMedia& media) {
+        draftMedia.push_back(media);
+        Q_EMIT draftChanged();
+    });
     if (state) {
-        connect(state, &MainState::channelDestinationChanged, this, [self] {
-            if (self && self->isVisible())
-                startDetached([self]() -> QCoro::Task<void> {
-                    if (self)
-                        co_await self->followDestination();
-                });
+        connect(state, &MainState::channelDestinationChanged, this, [this] {
+            if (isVisible())
+                followDestination();
         });
     }
     follow();
@@ -251,13 +229,15 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
 
 ChannelPane::~ChannelPane()
 {
-    m_store->setVisible(false);
-    m_store->forgetSecret();
+    // The sheets may hold the port a moment longer: the channel is off screen now.
+    disconnect(m_room.get(), nullptr, this, nullptr);
+    m_room->setVisible(false);
+    m_room->forgetSecret();
 }
 
 std::vector<Post> ChannelPane::visiblePosts() const
 {
-    std::vector<Post> posts = m_store->posts();
+    std::vector<Post> posts = m_room->posts();
     if (m_linkedPost
         && std::none_of(posts.begin(), posts.end(), [&](const Post& p) { return p.id == m_linkedPost->id; }))
         posts.push_back(*m_linkedPost);
@@ -275,12 +255,12 @@ std::optional<Post> ChannelPane::postById(const QString& postId) const
 
 bool ChannelPane::isPostShown(const QString& postId) const
 {
-    return m_store->isVisible() && postById(postId).has_value();
+    return m_room->isVisible() && postById(postId).has_value();
 }
 
 void ChannelPane::follow()
 {
-    const std::optional<VamoChannel>& channel = m_store->channel();
+    const std::optional<VamoChannel> channel = m_room->channel();
     const QString name = channel ? channel->name : QStringLiteral("Канал");
     const std::optional<QString> picture = channel ? channel->avatarUrl : std::nullopt;
     if (!m_avatar || m_avatar->input().firstName != name || m_avatar->input().url != picture) {
@@ -292,14 +272,15 @@ void ChannelPane::follow()
     m_title->setText(m_title->fontMetrics().elidedText(name, Qt::ElideRight, std::max(120, m_title->width())));
     m_title->setToolTip(name);
     m_subtitle->setText(subscribersText(channel ? channel->subscribers : 0));
-    m_error->setVisible(m_store->error().has_value());
-    m_error->setText(m_store->error().value_or(QString()));
+    const std::optional<QString> error = m_room->error();
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
 
-    if (m_store->weatherWidgetOnly()) {
+    if (m_room->weatherWidgetOnly()) {
         m_action->hide();
         if (isVisible() && !m_weatherRefresh.isActive())
             m_weatherRefresh.start();
-        if (const std::optional<ChannelWeather>& weather = m_store->weather()) {
+        if (const std::optional<ChannelWeather> weather = m_room->weather()) {
             if (!m_weather || !(m_weather->weather() == *weather)) {
                 if (m_weather)
                     m_weather->deleteLater();
@@ -317,7 +298,7 @@ void ChannelPane::follow()
         m_action->hide();
     } else if (!channel->subscribed) {
         m_action->setText(QStringLiteral("Подписаться"));
-        m_action->setEnabled(!m_store->busy());
+        m_action->setEnabled(!m_room->busy());
         m_action->show();
     } else if (channel->canPublish()) {
         m_action->setText(QStringLiteral("Новая публикация"));
@@ -335,8 +316,8 @@ void ChannelPane::followPosts()
     const bool changedShape = posts.size() != m_posts->posts().size()
         || (!posts.empty() && !m_posts->posts().empty() && posts.front().id != m_posts->posts().front().id);
     const bool wasEmpty = m_posts->posts().empty();
-    m_posts->setPosts(std::move(posts), !m_store->reachedEnd(), !wasEmpty && changedShape);
-    m_posts->setLoadingOlder(m_store->loadingMore());
+    m_posts->setPosts(std::move(posts), !m_room->reachedEnd(), !wasEmpty && changedShape);
+    m_posts->setLoadingOlder(m_room->loadingMore());
     if (wasEmpty && !m_posts->posts().empty() && !m_initialScroll) {
         const std::optional<ChannelDestination> destination =
             m_context.state ? m_context.state->channelDestination() : std::nullopt;
@@ -350,52 +331,49 @@ void ChannelPane::followPosts()
 void ChannelPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QPointer<ChannelPane> self(this);
-    startDetached([self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->followDestination();
-    });
+    followDestination();
 }
 
 void ChannelPane::hideEvent(QHideEvent* event)
 {
     m_weatherRefresh.stop();
-    m_store->setVisible(false);
-    m_store->forgetSecret();
+    m_room->setVisible(false);
+    m_room->forgetSecret();
     QWidget::hideEvent(event);
 }
 
-QCoro::Task<void> ChannelPane::followDestination()
+void ChannelPane::followDestination()
 {
-    const quint64 run = ++m_destinationRun;
-    QPointer<ChannelPane> self(this);
-    std::shared_ptr<ChannelStore> store = m_store;
-    store->setVisible(true);
-    co_await store->refresh();
-    if (!self || run != m_destinationRun)
-        co_return;
     const std::optional<ChannelDestination> destination =
         m_context.state ? m_context.state->channelDestination() : std::nullopt;
-    if (!destination || destination->channelId != store->id() || !destination->postId || store->weatherWidgetOnly())
-        co_return;
-    // Any caller may set the destination: only an id that is one path segment is asked for.
-    const QString postId = *destination->postId;
-    if (!ChannelLinks::validID(postId) || !m_context.fetchPost)
-        co_return;
-    LinkedPostAnswer answer = co_await m_context.fetchPost(postId);
-    if (!self || run != m_destinationRun)
-        co_return;
-    if (answer.unavailable) {
-        setToast(unavailablePostText);
-        co_return;
-    }
-    if (!answer.post || answer.post->id != postId || answer.post->channelId != store->id())
-        co_return;
-    m_linkedPost = answer.post;
+    const bool here = destination && destination->channelId == m_room->id() && destination->postId;
+    m_linkedComment = here ? destination->commentId : std::nullopt;
+    m_room->showAt(here ? destination->postId : std::nullopt);
+}
+
+void ChannelPane::showLinkedPost(const Post& post)
+{
+    m_linkedPost = post;
     followPosts();
-    m_posts->centreOn(postId);
-    if (destination->commentId)
+    m_posts->centreOn(post.id);
+    if (m_linkedComment)
         showComments(*m_linkedPost);
+}
+
+void ChannelPane::changeEnded(ChannelChange change, bool done)
+{
+    if (change == ChannelChange::react && done)
+        setToast(std::nullopt);
+    if (change != ChannelChange::publish || !done)
+        return;
+    draftText.clear();
+    draftMedia.clear();
+    Q_EMIT draftChanged();
+    if (m_composer)
+        m_composer->accept();
+    // The author sees what was just published, wherever the list was.
+    followPosts();
+    m_posts->scrollToLatest();
 }
 
 void ChannelPane::setToast(std::optional<QString> text)
@@ -405,13 +383,7 @@ void ChannelPane::setToast(std::optional<QString> text)
 
 void ChannelPane::react(const QString& postId, FeedReaction type)
 {
-    std::shared_ptr<ChannelStore> store = m_store;
-    QPointer<ChannelPane> self(this);
-    startDetached([self, store, postId, type]() -> QCoro::Task<void> {
-        const bool done = co_await store->react(postId, type);
-        if (self)
-            self->setToast(done ? std::nullopt : store->error());
-    });
+    m_room->react(postId, type);
 }
 
 void ChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
@@ -425,9 +397,10 @@ void ChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
 
 void ChannelPane::playVideo(const QUrl& url)
 {
-    if (!m_context.media)
+    std::unique_ptr<ChannelVideoLoad> load = m_room->loadVideo(url);
+    if (!load)
         return;
-    auto* sheet = new ChannelVideoSheet(url, *m_context.media, m_context.callInProgress, this);
+    auto* sheet = new ChannelVideoSheet(std::move(load), m_context.callInProgress, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
@@ -443,17 +416,10 @@ QMenu* ChannelPane::postMenu(const QString& postId)
     menu->addAction(QStringLiteral("Комментарии"), this, [this, post] { showComments(post); });
     menu->addAction(QStringLiteral("Скопировать текст"), this,
                     [post] { QGuiApplication::clipboard()->setText(post.text); });
-    if (!FeedForwardItem::media(post).empty() && m_context.saveMedia) {
-        menu->addAction(QStringLiteral("Сохранить фото и видео…"), this, [this, self, post] {
-            auto save = m_context.saveMedia;
-            startDetached([self, save, post]() -> QCoro::Task<void> {
-                const std::optional<QString> message = co_await save(post, self);
-                if (self && message)
-                    self->setToast(message);
-            });
-        });
+    if (!FeedForwardItem::media(post).empty() && m_context.savesMedia) {
+        menu->addAction(QStringLiteral("Сохранить фото и видео…"), this, [this, post] { m_room->saveMedia(post, this); });
     }
-    if (const std::optional<QUrl> link = ChannelLinks::contentURL(m_store->id(), post.id)) {
+    if (const std::optional<QUrl> link = ChannelLinks::contentURL(m_room->id(), post.id)) {
         const QUrl address = *link;
         menu->addAction(QStringLiteral("Скопировать ссылку"), this,
                         [address] { QGuiApplication::clipboard()->setText(address.toString(QUrl::FullyEncoded)); });
@@ -464,7 +430,7 @@ QMenu* ChannelPane::postMenu(const QString& postId)
             });
         }
     }
-    if (m_store->canDeletePost(post)) {
+    if (m_room->canDeletePost(post)) {
         QAction* remove = menu->addAction(QStringLiteral("Удалить"));
         connect(remove, &QAction::triggered, this, [this, post] {
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Удалить публикацию?"),
@@ -474,9 +440,7 @@ QMenu* ChannelPane::postMenu(const QString& postId)
             box.exec();
             if (box.clickedButton() != yes)
                 return;
-            std::shared_ptr<ChannelStore> store = m_store;
-            const QString id = post.id;
-            startDetached([store, id]() -> QCoro::Task<void> { co_await store->deletePost(id); });
+            m_room->deletePost(post.id);
         });
     }
     const std::optional<QString> me = m_context.myId ? m_context.myId() : std::nullopt;
@@ -489,7 +453,7 @@ QMenu* ChannelPane::postMenu(const QString& postId)
 void ChannelPane::showComments(const Post& post)
 {
     m_commentsPost = post;
-    m_comments = m_store->openComments(post);
+    m_comments = m_room->openComments(post);
     if (m_commentsColumn)
         m_commentsColumn->deleteLater();
     const std::optional<ChannelDestination> destination =
@@ -507,8 +471,6 @@ void ChannelPane::showComments(const Post& post)
     if (auto* row = qobject_cast<QHBoxLayout*>(layout()))
         row->addWidget(column);
     column->show();
-    std::shared_ptr<FeedCommentsStore> thread = m_comments;
-    startDetached([thread]() -> QCoro::Task<void> { co_await thread->load(); });
 }
 
 void ChannelPane::closeComments()
@@ -526,7 +488,7 @@ void ChannelPane::openSettings()
 {
     QPointer<ChannelPane> self(this);
     MainState* state = m_context.state;
-    auto* sheet = new ChannelSettingsSheet(m_store, [state] {
+    auto* sheet = new ChannelSettingsSheet(m_room, [state] {
         if (state)
             state->setOpenChannelID(std::nullopt);
     }, this);
@@ -563,111 +525,17 @@ QImage ChannelPane::draftPicture(const ChannelMedia& item, QObject* context, std
     return m_context.pictures->picture(*url, context, std::move(arrived));
 }
 
-void ChannelPane::setUploading(bool uploading)
-{
-    m_uploading = uploading;
-    Q_EMIT draftChanged();
-}
-
-QCoro::Task<void> ChannelPane::uploadPicked(QStringList files)
+void ChannelPane::uploadPicked(QStringList files)
 {
     const int room = std::max(0, ChannelRules::mediaLimit - int(draftMedia.size()));
     if (files.size() > room)
         files = files.mid(0, room);
-    setUploading(true);
-    QPointer<ChannelPane> self(this);
-    std::shared_ptr<ChannelStore> store = m_store;
-    for (const QString& file : files) {
-        const QUrl picked = QUrl::fromLocalFile(file);
-        const bool video = mediaKind(picked) == MediaKind::video;
-        TempFileGuard prepared;
-        QString upload;
-        if (video) {
-            const VideoPreparation preparation =
-                co_await VideoProcessor::shared().prepare(picked, ChannelRules::videoBytesLimit, QStringLiteral("channel-media"), {});
-            if (!self)
-                co_return;
-            if (preparation.kind != VideoPreparation::Kind::ready) {
-                setToast(videoLimitText);
-                break;
-            }
-            if (preparation.compressed)
-                prepared.url = preparation.url;
-            upload = preparation.url.toLocalFile();
-            const qint64 size = QFileInfo(upload).size();
-            if (!QFileInfo::exists(upload) || size > ChannelRules::videoBytesLimit) {
-                setToast(videoLimitText);
-                break;
-            }
-        } else {
-            std::optional<ProcessedImage> image;
-            try {
-                // Re-encoded on the media worker: upright, at most the standard size, no location.
-                auto prepare = [file]() -> std::optional<ProcessedImage> {
-                    QFile source(file);
-                    if (!source.open(QIODevice::ReadOnly))
-                        return std::nullopt;
-                    return ImageProcessor::process(source.readAll(), PhotoQuality::standard);
-                };
-                auto preparing = awaitOnWorker(chatMediaWorker(), std::move(prepare));
-                image = co_await std::move(preparing);
-            } catch (...) {
-            }
-            if (!self)
-                co_return;
-            if (!image) {
-                setToast(networkText);
-                break;
-            }
-            prepared.url = image->url;
-            upload = image->url.toLocalFile();
-        }
-        if (!store->isActive())
-            break;
-        QString mime = QMimeDatabase().mimeTypeForFile(upload).name();
-        if (mime.isEmpty())
-            mime = QStringLiteral("application/octet-stream");
-        std::optional<ChannelMedia> media;
-        std::optional<QString> failure;
-        try {
-            media = co_await store->upload(upload, QFileInfo(upload).fileName(), mime,
-                                           video ? QStringLiteral("video") : QStringLiteral("photo"));
-        } catch (const APIError& error) {
-            failure = error.userMessage();
-        } catch (...) {
-            failure = networkText;
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            setToast(failure);
-            break;
-        }
-        if (!media)
-            break;
-        draftMedia.push_back(std::move(*media));
-        Q_EMIT draftChanged();
-    }
-    if (self)
-        setUploading(false);
+    m_room->upload(std::move(files));
 }
 
-QCoro::Task<bool> ChannelPane::publishDraft()
+void ChannelPane::publishDraft()
 {
-    QPointer<ChannelPane> self(this);
-    std::shared_ptr<ChannelStore> store = m_store;
-    const bool done = co_await store->publish(draftText, draftMedia);
-    if (done && self) {
-        draftText.clear();
-        draftMedia.clear();
-        Q_EMIT draftChanged();
-        if (m_composer)
-            m_composer->accept();
-        // The author sees what was just published, wherever the list was.
-        followPosts();
-        m_posts->scrollToLatest();
-    }
-    co_return done;
+    m_room->publish(draftText, draftMedia);
 }
 
 } // namespace qelt

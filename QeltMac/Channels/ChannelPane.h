@@ -4,10 +4,10 @@
 // the posts oldest first with "Загрузить предыдущие" (or the weather channel's
 // forecast), the comments of one post beside them, and the action at the bottom:
 // subscribe or write a post. Follows links to a post or comment of the channel. The
-// pane owns its channel store; the composer's draft lives as long as the pane.
+// pane owns its channel's port; the composer's draft lives as long as the pane.
 
+#include "Channels/ChannelPorts.h"
 #include "Channels/ChannelPostsView.h"
-#include "ChannelsStore/ChannelStore.h"
 #include "Feed/FeedReaction.h"
 #include "FeedParts/FeedViewLinks.h"
 
@@ -15,7 +15,6 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -34,35 +33,25 @@ namespace qelt {
 class ChannelComposerSheet;
 class ChatAvatar;
 class ChatBackground;
-class ChannelMediaLoader;
 class IconButton;
 class MainState;
 class PublicImageLoader;
 class Toast;
 class WeatherView;
 
-// A post fetched for a link: the post, or why there is none.
-struct LinkedPostAnswer {
-    std::optional<Post> post;
-    // The fetch failed while the sign-in still held: the toast says so.
-    bool unavailable = false;
-};
-
 struct ChannelPaneContext {
-    std::function<std::shared_ptr<ChannelStore>(const QString& channelId)> open;
+    // The port of the channel the pane shows, which the pane owns.
+    std::function<std::shared_ptr<ChannelRoom>(const QString& channelId)> open;
     MainState* state = nullptr;
     PublicImageLoader* pictures = nullptr;
-    ChannelMediaLoader* media = nullptr;
     std::function<void(const QUrl&)> openURL;
-    // GET /posts/<id> under the sign-in taken before the request.
-    std::function<QCoro::Task<LinkedPostAnswer>(QString postId)> fetchPost;
     std::function<bool()> callInProgress;
     std::function<std::optional<QString>()> myId;
     // Optional: forwarding a post with its link into chats, and reporting it.
     std::function<void(const Post& post, const QUrl& link, std::function<bool()> maySend, QWidget* over)> forward;
     std::function<void(const Post& post, QWidget* over)> report;
-    // Optional: saving a post's photos and videos; answers the toast.
-    std::function<QCoro::Task<std::optional<QString>>(Post post, QWidget* over)> saveMedia;
+    // Optional: the menu offers saving a post's photos and videos (the port saves them).
+    bool savesMedia = false;
     // The composer's file dialog; empty list when cancelled.
     std::function<QStringList(QWidget* parent)> pickFiles;
     // What the comments column reaches outside itself.
@@ -74,14 +63,11 @@ struct ChannelPaneContext {
 class ChannelPane final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString unavailablePostText = QStringLiteral("Публикация недоступна");
-    static inline const QString videoLimitText = QStringLiteral("Видео не подготовлено: предел 25 МБ");
-
     ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent = nullptr);
     ~ChannelPane() override;
 
-    const std::shared_ptr<ChannelStore>& store() const { return m_store; }
-    // What the list shows: the store's posts and a linked post it does not hold, oldest first.
+    const std::shared_ptr<ChannelRoom>& room() const { return m_room; }
+    // What the list shows: the channel's posts and a linked post it does not hold, oldest first.
     std::vector<Post> visiblePosts() const;
     ChannelPostsView* postsView() const { return m_posts; }
     QLabel* titleLabel() const { return m_title; }
@@ -105,13 +91,14 @@ public:
     // The composer's draft, kept while the pane lives.
     QString draftText;
     std::vector<ChannelMedia> draftMedia;
-    bool uploading() const { return m_uploading; }
+    bool uploading() const { return m_room->uploading(); }
     // The picture of a draft item (a photo, or a video's preview), null while it loads or
     // when there is none; `arrived` runs once it came.
     QImage draftPicture(const ChannelMedia& item, QObject* context, std::function<void()> arrived) const;
     // Prepares and uploads picked files in order, appending to the draft.
-    QCoro::Task<void> uploadPicked(QStringList files);
-    QCoro::Task<bool> publishDraft();
+    void uploadPicked(QStringList files);
+    // Publishes the draft; once the port took it the draft empties and the list shows it.
+    void publishDraft();
     void openComposer();
     // The composer's files, in the order picked; empty when cancelled.
     QStringList pickFiles(QWidget* parent);
@@ -119,8 +106,8 @@ public:
     void showComments(const Post& post);
     void closeComments();
     void setToast(std::optional<QString> text);
-    // Runs the link's task now (the pane does it when shown and when the destination changes).
-    QCoro::Task<void> followDestination();
+    // Follows the link now (the pane does it when shown and when the destination changes).
+    void followDestination();
 
 Q_SIGNALS:
     void draftChanged();
@@ -136,11 +123,12 @@ private:
     void showReactionMenu(const QString& postId, QPoint globalPos);
     void playVideo(const QUrl& url);
     std::optional<Post> postById(const QString& postId) const;
-    void setUploading(bool uploading);
+    void showLinkedPost(const Post& post);
+    void changeEnded(ChannelChange change, bool done);
 
     QString m_channelId;
     ChannelPaneContext m_context;
-    std::shared_ptr<ChannelStore> m_store;
+    std::shared_ptr<ChannelRoom> m_room;
     QLabel* m_title = nullptr;
     ChatAvatar* m_avatar = nullptr;
     QHBoxLayout* m_titleRow = nullptr;
@@ -161,8 +149,8 @@ private:
     std::optional<Post> m_linkedPost;
     bool m_initialScroll = false;
     bool m_hadPosts = false;
-    bool m_uploading = false;
-    quint64 m_destinationRun = 0;
+    // The comment a followed link asks for, shown with its post when it comes.
+    std::optional<QString> m_linkedComment;
     // The weather channel refreshes itself a quarter of an hour after each refresh ended.
     QTimer m_weatherRefresh;
     QString m_destinationKey;

@@ -1,10 +1,6 @@
 #include "Channels/ChannelSettingsSheet.h"
 
-#include "Channels/ChannelTokenFile.h"
-#include "ChannelsStore/ChannelStore.h"
-#include "Support/AwaitOnWorker.h"
-#include "Support/SerialQueue.h"
-#include "Support/SharedTask.h"
+#include "Channels/ChannelRules.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
@@ -50,12 +46,11 @@ bool defaultConfirm(QWidget* parent, const QString& title, const QString& action
 
 } // namespace
 
-ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelStore> store, std::function<void()> channelDeleted,
+ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, std::function<void()> channelDeleted,
                                            QWidget* parent, SavePath savePath, Confirm confirm)
-    : QDialog(parent), m_store(std::move(store)), m_channelDeleted(std::move(channelDeleted)),
+    : QDialog(parent), m_room(std::move(room)), m_channelDeleted(std::move(channelDeleted)),
       m_savePath(savePath ? std::move(savePath) : SavePath(&defaultSavePath)),
-      m_confirm(confirm ? std::move(confirm) : Confirm(&defaultConfirm)),
-      m_files(std::make_unique<SerialQueue>(QStringLiteral("channel-token"), SerialQueue::Priority::normal))
+      m_confirm(confirm ? std::move(confirm) : Confirm(&defaultConfirm))
 {
     setObjectName(QStringLiteral("channelSettings"));
     setWindowModality(Qt::WindowModal);
@@ -152,103 +147,95 @@ ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelStore> store, 
     content->addWidget(scroll, 1);
     column->addLayout(content, 1);
 
-    QPointer<ChannelSettingsSheet> self(this);
-    std::shared_ptr<ChannelStore> kept = m_store;
-    connect(m_subscribe, &QPushButton::clicked, this, [this, self, kept] {
-        const bool leaving = kept->channel() && kept->channel()->subscribed;
-        if (leaving && !m_confirm(this, QStringLiteral("Покинуть канал?"), QStringLiteral("Покинуть")))
+    ChannelRoom* port = m_room.get();
+    connect(m_subscribe, &QPushButton::clicked, this, [this, port] {
+        const std::optional<VamoChannel> channel = port->channel();
+        m_leaving = channel && channel->subscribed;
+        if (m_leaving && !m_confirm(this, QStringLiteral("Покинуть канал?"), QStringLiteral("Покинуть")))
             return;
-        startDetached([self, kept, leaving]() -> QCoro::Task<void> {
-            const bool done = co_await kept->subscribe();
-            if (done && leaving && self)
-                self->accept();
-        });
+        port->subscribe();
     });
-    connect(m_mute, &QPushButton::clicked, this, [kept] {
-        startDetached([kept]() -> QCoro::Task<void> { co_await kept->toggleMute(); });
-    });
-    connect(m_save, &QPushButton::clicked, this, [this, kept] {
-        const QString name = m_nameField->text();
-        const QString description = m_descriptionField->toPlainText();
-        const bool likes = m_likes->isChecked();
-        const bool comments = m_comments->isChecked();
-        startDetached([kept, name, description, likes, comments]() -> QCoro::Task<void> {
-            co_await kept->saveSettings(name, description, likes, comments);
-        });
+    connect(m_mute, &QPushButton::clicked, port, &ChannelRoom::toggleMute);
+    connect(m_save, &QPushButton::clicked, this, [this, port] {
+        port->saveSettings(m_nameField->text(), m_descriptionField->toPlainText(), m_likes->isChecked(),
+                           m_comments->isChecked());
     });
     connect(m_botName, &QLineEdit::textChanged, this, &ChannelSettingsSheet::follow);
-    connect(m_createBot, &QPushButton::clicked, this, [this, self, kept] {
-        const QString name = m_botName->text();
-        startDetached([self, kept, name]() -> QCoro::Task<void> {
-            if (co_await kept->createBot(name) && self)
-                self->m_botName->clear();
-        });
-    });
-    connect(saveToken, &QPushButton::clicked, this, [this, self] {
+    connect(m_createBot, &QPushButton::clicked, this, [this, port] { port->createBot(m_botName->text()); });
+    connect(saveToken, &QPushButton::clicked, this, [this] {
         const QString path = m_savePath(this);
         if (path.isEmpty())
             return;
-        startDetached([self, path]() -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            const bool saved = co_await self->saveToken(path);
-            if (!saved && self)
-                QMessageBox::warning(self, QStringLiteral("Не удалось сохранить токен"),
-                                     QStringLiteral("Не удалось сохранить токен"));
-        });
+        this->saveToken(path);
     });
-    connect(m_delete, &QPushButton::clicked, this, [this, self, kept] {
+    connect(m_delete, &QPushButton::clicked, this, [this, port] {
         if (!m_confirm(this, QStringLiteral("Удалить канал и его публикации?"), QStringLiteral("Удалить")))
             return;
-        startDetached([self, kept]() -> QCoro::Task<void> {
-            if (co_await kept->deleteChannel() && self) {
-                if (self->m_channelDeleted)
-                    self->m_channelDeleted();
-                self->accept();
-            }
-        });
+        port->deleteChannel();
     });
-    connect(m_store.get(), &ChannelStore::stateChanged, this, &ChannelSettingsSheet::follow);
+    connect(port, &ChannelRoom::ended, this, &ChannelSettingsSheet::changeEnded);
+    connect(port, &ChannelRoom::stateChanged, this, &ChannelSettingsSheet::follow);
     follow();
 }
 
 ChannelSettingsSheet::~ChannelSettingsSheet() = default;
 
-QCoro::Task<bool> ChannelSettingsSheet::saveToken(QString path)
+void ChannelSettingsSheet::saveToken(QString path)
 {
-    const std::optional<QString> token = m_store->botSecret();
-    if (!token)
-        co_return false;
-    const QByteArray bytes = token->toUtf8();
-    auto write = [path, bytes] { return ChannelTokenFile::write(path, bytes); };
-    auto writing = awaitOnWorker(*m_files, std::move(write));
-    co_return co_await std::move(writing);
+    m_room->saveBotToken(std::move(path));
+}
+
+void ChannelSettingsSheet::changeEnded(ChannelChange change, bool done)
+{
+    switch (change) {
+    case ChannelChange::subscribe:
+        if (done && m_leaving)
+            accept();
+        break;
+    case ChannelChange::createBot:
+        if (done)
+            m_botName->clear();
+        break;
+    case ChannelChange::saveToken:
+        Q_EMIT tokenSaved(done);
+        if (!done)
+            QMessageBox::warning(this, QStringLiteral("Не удалось сохранить токен"),
+                                 QStringLiteral("Не удалось сохранить токен"));
+        break;
+    case ChannelChange::deleteChannel:
+        if (done) {
+            if (m_channelDeleted)
+                m_channelDeleted();
+            accept();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void ChannelSettingsSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    const std::optional<VamoChannel>& channel = m_store->channel();
+    const std::optional<VamoChannel> channel = m_room->channel();
     m_nameField->setText(channel ? channel->name : QString());
     m_descriptionField->setPlainText(channel ? channel->description : QString());
     m_likes->setChecked(channel ? channel->likesEnabled : true);
     m_comments->setChecked(channel ? channel->commentsEnabled : true);
-    if (channel && channel->owner()) {
-        std::shared_ptr<ChannelStore> kept = m_store;
-        startDetached([kept]() -> QCoro::Task<void> { co_await kept->loadBots(); });
-    }
+    if (channel && channel->owner())
+        m_room->loadBots();
 }
 
 void ChannelSettingsSheet::hideEvent(QHideEvent* event)
 {
-    m_store->forgetSecret();
+    m_room->forgetSecret();
     QDialog::hideEvent(event);
 }
 
 void ChannelSettingsSheet::follow()
 {
-    const std::optional<VamoChannel>& channel = m_store->channel();
-    const bool busy = m_store->busy();
+    const std::optional<VamoChannel> channel = m_room->channel();
+    const bool busy = m_room->busy();
     m_name->setText(channel ? channel->name : QStringLiteral("Канал"));
     m_slug->setText(QStringLiteral("@") + (channel ? channel->slug : QString()));
     m_description->setText(channel ? channel->description : QString());
@@ -263,13 +250,14 @@ void ChannelSettingsSheet::follow()
     m_owner->setVisible(owner);
     m_save->setEnabled(!busy);
     m_delete->setEnabled(!busy);
-    // The store's own rule: a name of line breaks alone would send nothing.
-    m_createBot->setEnabled(!busy && ChannelStore::validBotName(m_botName->text()));
-    const std::optional<QString>& secret = m_store->botSecret();
+    // The channel's rule: a name of line breaks alone would send nothing.
+    m_createBot->setEnabled(!busy && ChannelRules::validBotName(m_botName->text()));
+    const std::optional<QString> secret = m_room->botSecret();
     m_token->setVisible(secret.has_value());
     m_tokenField->setText(secret.value_or(QString()));
-    m_error->setVisible(m_store->error().has_value());
-    m_error->setText(m_store->error().value_or(QString()));
+    const std::optional<QString> error = m_room->error();
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
     rebuildBots();
 }
 
@@ -280,8 +268,8 @@ void ChannelSettingsSheet::rebuildBots()
             w->deleteLater();
         delete item;
     }
-    std::shared_ptr<ChannelStore> kept = m_store;
-    for (const ChannelBot& bot : m_store->bots()) {
+    ChannelRoom* room = m_room.get();
+    for (const ChannelBot& bot : m_room->bots()) {
         auto* row = new QWidget(m_owner);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -289,12 +277,12 @@ void ChannelSettingsSheet::rebuildBots()
         line->addStretch();
         auto* revoke = new QPushButton(QStringLiteral("Отозвать"), row);
         revoke->setAccessibleName(QStringLiteral("Отозвать ") + bot.name);
-        revoke->setEnabled(!m_store->busy());
+        revoke->setEnabled(!m_room->busy());
         const QString botId = bot.id;
-        connect(revoke, &QPushButton::clicked, this, [this, kept, botId] {
+        connect(revoke, &QPushButton::clicked, this, [this, room, botId] {
             if (!m_confirm(this, QStringLiteral("Отозвать токен бота?"), QStringLiteral("Отозвать")))
                 return;
-            startDetached([kept, botId]() -> QCoro::Task<void> { co_await kept->revokeBot(botId); });
+            room->revokeBot(botId);
         });
         line->addWidget(revoke);
         m_bots->addWidget(row);

@@ -4,8 +4,9 @@
 // on request) and the deletion. Destructive steps are confirmed; the buttons of store
 // operations wait while the store is busy.
 
+#include "Channels/ChannelPorts.h"
+
 #include <QtWidgets/QDialog>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -19,8 +20,6 @@ class QVBoxLayout;
 
 namespace qelt {
 
-class ChannelStore;
-class SerialQueue;
 
 class ChannelSettingsSheet final : public QDialog {
     Q_OBJECT
@@ -30,7 +29,7 @@ public:
     // Asks a destructive question; true when confirmed.
     using Confirm = std::function<bool(QWidget* parent, const QString& title, const QString& action)>;
 
-    ChannelSettingsSheet(std::shared_ptr<ChannelStore> store, std::function<void()> channelDeleted,
+    ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, std::function<void()> channelDeleted,
                          QWidget* parent = nullptr, SavePath savePath = {}, Confirm confirm = {});
     ~ChannelSettingsSheet() override;
 
@@ -42,8 +41,11 @@ public:
     QLineEdit* botNameField() const { return m_botName; }
     QPushButton* createBotButton() const { return m_createBot; }
     QLineEdit* tokenField() const { return m_tokenField; }
-    // Writes the shown token to `path` on the worker; false when it could not be written.
-    QCoro::Task<bool> saveToken(QString path);
+    // Writes the shown token to `path` (tokenSaved tells how it went; a failure says so too).
+    void saveToken(QString path);
+
+Q_SIGNALS:
+    void tokenSaved(bool saved);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,12 +54,14 @@ protected:
 private:
     void follow();
     void rebuildBots();
+    void changeEnded(ChannelChange change, bool done);
 
-    std::shared_ptr<ChannelStore> m_store;
+    std::shared_ptr<ChannelRoom> m_room;
     std::function<void()> m_channelDeleted;
     SavePath m_savePath;
     Confirm m_confirm;
-    std::unique_ptr<SerialQueue> m_files;
+    // The member's last press was to leave: the sheet closes once it is done.
+    bool m_leaving = false;
     QLabel* m_name = nullptr;
     QLabel* m_slug = nullptr;
     QLabel* m_description = nullptr;

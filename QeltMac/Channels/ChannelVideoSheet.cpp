@@ -1,6 +1,5 @@
 #include "Channels/ChannelVideoSheet.h"
 
-#include "Media/ChannelMediaLoader.h"
 #include "VideoKit/LocalVideoPlayer.h"
 #include "VideoKit/MediaPlayer.h"
 #include "ViewKit/SheetParts.h"
@@ -13,10 +12,9 @@
 
 namespace qelt {
 
-ChannelVideoSheet::ChannelVideoSheet(QUrl remoteURL, ChannelMediaLoader& loader, std::function<bool()> callInProgress,
+ChannelVideoSheet::ChannelVideoSheet(std::unique_ptr<ChannelVideoLoad> load, std::function<bool()> callInProgress,
                                      QWidget* parent)
-    : QDialog(parent), m_remoteURL(std::move(remoteURL)), m_loader(loader),
-      m_callInProgress(std::move(callInProgress))
+    : QDialog(parent), m_load(std::move(load)), m_callInProgress(std::move(callInProgress))
 {
     setWindowModality(Qt::WindowModal);
     setFixedSize(720, 480);
@@ -36,6 +34,7 @@ ChannelVideoSheet::ChannelVideoSheet(QUrl remoteURL, ChannelMediaLoader& loader,
     column->addWidget(m_error);
     m_player = new LocalVideoPlayer(this);
     column->addWidget(m_player, 1);
+    connect(m_load.get(), &ChannelVideoLoad::changed, this, &ChannelVideoSheet::follow);
 }
 
 ChannelVideoSheet::~ChannelVideoSheet()
@@ -56,44 +55,34 @@ void ChannelVideoSheet::load()
     m_started = true;
     // Read once: a call that starts or ends later leaves the sound as it was.
     m_muted = m_callInProgress && m_callInProgress();
-    QPointer<ChannelVideoSheet> self(this);
-    ChannelMediaLoader* loader = &m_loader;
-    const QUrl url = m_remoteURL;
-    // The sheet's close ends the download; the loader is asked before the first await only.
-    m_tasks.start([self, loader, url](CancelToken cancel) -> QCoro::Task<void> {
-        std::shared_ptr<ChannelMediaFile> file;
-        try {
-            auto loading = loader->loadVideo(url, cancel);
-            file = co_await std::move(loading);
-        } catch (...) {
-        }
-        if (cancel.isCancelled() || !self) {
-            // The sheet went meanwhile: the copy goes with the last holder, now.
-            if (file)
-                file->removeFile();
-            co_return;
-        }
-        if (!file) {
-            self->m_error->setText(failureText);
-            self->m_error->show();
-            co_return;
-        }
-        self->m_lease = file;
-        self->m_player->setVideo(QUrl::fromLocalFile(file->path()), false);
-        if (MediaPlayer* player = self->m_player->player())
-            player->setMuted(self->m_muted);
-    });
+    m_load->start();
+}
+
+std::optional<QString> ChannelVideoSheet::copy() const
+{
+    return m_load->path();
+}
+
+void ChannelVideoSheet::follow()
+{
+    if (m_load->failed()) {
+        m_error->setText(failureText);
+        m_error->show();
+        return;
+    }
+    const std::optional<QString> path = m_load->path();
+    if (!path)
+        return;
+    m_player->setVideo(QUrl::fromLocalFile(*path), false);
+    if (MediaPlayer* player = m_player->player())
+        player->setMuted(m_muted);
 }
 
 void ChannelVideoSheet::release()
 {
-    m_tasks.end();
     if (m_player)
         m_player->release();
-    if (m_lease) {
-        m_lease->removeFile();
-        m_lease.reset();
-    }
+    m_load->release();
 }
 
 void ChannelVideoSheet::done(int result)

@@ -1,10 +1,10 @@
 #pragma once
 // One video of a channel post in a sheet over the window (720×480): a private copy is
-// downloaded first by the public channel media loader, then played from the disk;
-// muted when a call is on at the opening. Closing the sheet removes the copy, also one
-// that arrives after the sheet closed.
+// downloaded first through the channel's port, then played from the disk; muted when a
+// call is on at the opening. Closing the sheet removes the copy, also one that arrives
+// after the sheet closed.
 
-#include "Api/TaskOwner.h"
+#include "Channels/ChannelPorts.h"
 
 #include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
@@ -16,8 +16,6 @@ class QLabel;
 
 namespace qelt {
 
-class ChannelMediaFile;
-class ChannelMediaLoader;
 class LocalVideoPlayer;
 
 class ChannelVideoSheet final : public QDialog {
@@ -25,11 +23,12 @@ class ChannelVideoSheet final : public QDialog {
 public:
     static inline const QString failureText = QStringLiteral("Не удалось загрузить видео");
 
-    ChannelVideoSheet(QUrl remoteURL, ChannelMediaLoader& loader, std::function<bool()> callInProgress,
+    ChannelVideoSheet(std::unique_ptr<ChannelVideoLoad> load, std::function<bool()> callInProgress,
                       QWidget* parent = nullptr);
     ~ChannelVideoSheet() override;
 
-    const std::shared_ptr<ChannelMediaFile>& lease() const { return m_lease; }
+    // The copy the sheet plays, once it is there.
+    std::optional<QString> copy() const;
     QLabel* errorLabel() const { return m_error; }
     LocalVideoPlayer* player() const { return m_player; }
     // Starts the one download; the sheet calls it when first shown.
@@ -41,16 +40,14 @@ protected:
 
 private:
     void release();
+    void follow();
 
-    QUrl m_remoteURL;
-    ChannelMediaLoader& m_loader;
+    std::unique_ptr<ChannelVideoLoad> m_load;
     std::function<bool()> m_callInProgress;
     QLabel* m_error = nullptr;
     LocalVideoPlayer* m_player = nullptr;
-    std::shared_ptr<ChannelMediaFile> m_lease;
     bool m_started = false;
     bool m_muted = false;
-    TaskOwner m_tasks;
 };
 
 } // namespace qelt

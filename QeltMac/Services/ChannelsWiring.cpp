@@ -12,6 +12,7 @@
 #include "MainView/MainView.h"
 #include "Media/ChannelMediaLoader.h"
 #include "Services/AppServices.h"
+#include "Services/ChannelRooms.h"
 #include "Services/ChannelServices.h"
 #include "Services/FeedWiring.h"
 #include "Services/PublicImages.h"
@@ -53,10 +54,9 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     ChannelPaneContext context;
     AppServices* s = &services;
     MainState* m = &state;
-    context.open = [s](const QString& id) { return s->channelStores().list().open(id); };
+    ChannelMediaLoader* media = &mediaLoader(holder);
     context.state = &state;
     context.pictures = &publicImages(services);
-    context.media = &mediaLoader(holder);
     // A channel link opens its channel here; any other web address goes to the browser.
     context.openURL = [m](const QUrl& url) {
         if (const std::optional<ChannelLinks::Destination> link = ChannelLinks::destination(url)) {
@@ -66,7 +66,9 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
         if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
             QDesktopServices::openUrl(url);
     };
-    context.fetchPost = [s](QString postId) -> QCoro::Task<LinkedPostAnswer> {
+    StoreChannelRoom::Links links;
+    links.media = media;
+    links.fetchPost = [s](QString postId) -> QCoro::Task<LinkedPostAnswer> {
         APIClient& api = s->api();
         const APIRequestSession session = api.requestSession();
         try {
@@ -98,8 +100,12 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     context.report = [s](const Post& post, QWidget*) {
         s->safetyFlows().report(ReportTarget{ReportTargetType::post, post.id, post.author.id, post.author.name()});
     };
-    context.saveMedia = [](Post post, QWidget* over) { return FeedWiring::saveMedia(std::move(post), over); };
+    links.saveMedia = [](Post post, QWidget* over) { return FeedWiring::saveMedia(std::move(post), over); };
+    context.savesMedia = true;
     context.views.saveMedia = &FeedWiring::saveMediaTold;
+    context.open = [s, links](const QString& id) -> std::shared_ptr<ChannelRoom> {
+        return std::make_shared<StoreChannelRoom>(s->channelStores().list().open(id), links);
+    };
     context.views.user = [s]() -> std::optional<User> { return s->auth().user(); };
     context.views.openLink = context.openURL;
     context.views.report = [s](const ReportTarget& target, QWidget*, std::function<void()>) {
@@ -151,7 +157,9 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
         }
         if (*catalog)
             return;
-        auto* sheet = new ChannelCatalogSheet(s->channelStores().list(), *m, view->window());
+        auto* port = new StoreChannelCatalog(s->channelStores().list());
+        auto* sheet = new ChannelCatalogSheet(*port, *m, view->window());
+        port->setParent(sheet);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         *catalog = sheet;
         QObject::connect(sheet, &QDialog::finished, view, [m] { m->setShowChannelCatalog(false); });

@@ -6,6 +6,7 @@
 #include "CommunityServices/CommunityServices.h"
 #include "MainState/MainState.h"
 #include "SectionKit/FamilySections.h"
+#include "Services/AdminStorePorts.h"
 #include "Services/AppServices.h"
 
 namespace qelt::CommunityWiring {
@@ -50,7 +51,8 @@ QWidget* announcementsPage(AppServices& services, MainState& state, const QStrin
             co_await std::move(opening);
         });
     };
-    auto* view = new AnnouncementsView(community->announcementsStore(std::move(family)), std::move(links), parent);
+    auto* view = new AnnouncementsView(std::make_unique<StoreAnnouncements>(community->announcementsStore(std::move(family))),
+                                       std::move(links), parent);
     *page = view;
     return view;
 }

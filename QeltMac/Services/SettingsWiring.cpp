@@ -1,5 +1,6 @@
 #include "Services/SettingsWiring.h"
 
+#include "Services/AdminStorePorts.h"
 #include "Services/AppServices.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
@@ -218,11 +219,13 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
     case SettingsPage::moderation:
         if (hooks.moderationPage || !services.community().current())
             return hooked(hooks.moderationPage);
-        return new AdminModerationScreen(services.community().current()->moderationStore(), &navigator);
+        return new AdminModerationScreen(
+            std::make_unique<StoreModeration>(services.community().current()->moderationStore()), &navigator);
     case SettingsPage::reports:
         if (hooks.reportsPage || !services.safety().adminReports())
             return hooked(hooks.reportsPage);
-        return new AdminReportsScreen(*services.safety().adminReports(), &navigator);
+        return new AdminReportsScreen(std::make_unique<StoreAdminReports>(*services.safety().adminReports()),
+                                      &navigator);
     case SettingsPage::adminPanel:
         if (hooks.adminPanelPage)
             return hooked(hooks.adminPanelPage);

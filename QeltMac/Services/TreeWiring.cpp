@@ -12,6 +12,7 @@
 #include "TreeForms/PersonSheetView.h"
 #include "TreeScreen/TreeScreen.h"
 #include "TreeStores/FormalTreeStore.h"
+#include "Services/TreeStorePorts.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 
@@ -25,9 +26,12 @@ QWidget* TreeWiring::screen(AppServices& services, MainState& state, const QStri
     QPointer<AppServices> container(&services);
     MainState* main = &state;
     TreeScreenLinks links;
-    links.makeFormal = [container, familyId]() -> std::unique_ptr<FormalTreeStore> {
+    links.makeFormal = [container, familyId]() -> std::unique_ptr<FormalTreePort> {
         AccountScope* account = container ? container->accountScope() : nullptr;
-        return account ? account->formalTreeStore(familyId) : nullptr;
+        std::unique_ptr<FormalTreeStore> store = account ? account->formalTreeStore(familyId) : nullptr;
+        if (!store)
+            return nullptr;
+        return std::make_unique<StoreFormalTree>(std::move(store));
     };
     links.signedIn = [container] { return container && container->auth().user().has_value(); };
     links.heritageURL = services.serverSettings().heritageImageURL();
@@ -39,11 +43,11 @@ QWidget* TreeWiring::screen(AppServices& services, MainState& state, const QStri
         return new RelativesTreeView(store, focusId, std::vector<QString>(path.begin(), path.end()), &nav);
     };
     // The formal tab's "Добавить" and "Изменить данные": the proposal sheet, shown window-modal.
-    links.personSheet = [](FormalTreeStore& store, const std::optional<TreePerson>& person,
+    links.personSheet = [](FormalTreePort& tree, const std::optional<TreePerson>& person,
                            std::function<void(const QString&)> onDone, std::function<void()> onCancel,
                            QWidget* parent) -> QWidget* {
         auto* sheet = new PersonSheetView(
-            store, person, QUuid::createUuid(),
+            tree, person, QUuid::createUuid(),
             [onDone = std::move(onDone)](const QUuid&, const QString& text) {
                 if (onDone)
                     onDone(text);

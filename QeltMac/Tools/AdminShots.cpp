@@ -8,6 +8,9 @@
 #include "Admin/AdminModerationScreen.h"
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AnnouncementsView.h"
+#include "Announcements/AnnouncementsStore.h"
+#include "Moderation/ModerationStore.h"
+#include "Services/AdminStorePorts.h"
 #include "Admin/AdminStorageScreen.h"
 #include "SafetyStores/AdminConsole.h"
 #include "Api/APIClient.h"
@@ -133,8 +136,9 @@ int main(int argc, char** argv)
                     continue;
                 mode = shown;
                 auto context = CommunityContext::make(client, nullptr);
-                AdminModerationScreen screen(
-                    std::make_unique<ModerationStore>(ModerationAPI(client), FamiliesAPI(client), context), nullptr);
+                AdminModerationScreen screen(std::make_unique<StoreModeration>(std::make_unique<ModerationStore>(
+                                                 ModerationAPI(client), FamiliesAPI(client), context)),
+                                             nullptr);
                 screen.resize(width, 720);
                 screen.show();
                 settle([&] { return screen.shownState() != 0; });
@@ -159,8 +163,8 @@ int main(int argc, char** argv)
             links.isAdmin = [admin] { return admin; };
             links.openProposals = [] {};
             // Each its own family, so no list remembered by another shot shows.
-            AnnouncementsView view(std::make_unique<AnnouncementsStore>(page.name + QString::number(page.width),
-                                                                        AnnouncementsAPI(client), context),
+            AnnouncementsView view(std::make_unique<StoreAnnouncements>(std::make_unique<AnnouncementsStore>(
+                                       page.name + QString::number(page.width), AnnouncementsAPI(client), context)),
                                    std::move(links));
             view.resize(page.width, 640);
             view.show();

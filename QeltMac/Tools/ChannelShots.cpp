@@ -9,6 +9,8 @@
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
 #include "Channels/ChannelCatalogSheet.h"
+#include "ChannelsStore/ChannelStore.h"
+#include "Services/ChannelRooms.h"
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/ChannelPane.h"
 #include "Channels/ChannelSettingsSheet.h"
@@ -161,7 +163,9 @@ int main(int argc, char** argv)
 
     auto context = [&] {
         ChannelPaneContext c;
-        c.open = [&](const QString& id) { return list.open(id); };
+        c.open = [&](const QString& id) -> std::shared_ptr<ChannelRoom> {
+            return std::make_shared<StoreChannelRoom>(list.open(id), StoreChannelRoom::Links{});
+        };
         c.pictures = &pictures;
         c.state = &state;
         c.wallpaper = [&wallpaperSettings]() -> QWidget* { return new MacWallpaper(wallpaperSettings, nullptr); };
@@ -179,7 +183,8 @@ int main(int argc, char** argv)
             ChannelPane pane(QStringLiteral("news"), context());
             pane.resize(width, 720);
             pane.show();
-            QCoro::waitFor(pane.followDestination());
+            pane.followDestination();
+            settle([&] { return !pane.room()->loading(); });
             settle();
             ok = saveShot(pane, folder.filePath(QStringLiteral("channel-pane-%1-%2.png").arg(tone).arg(width))) && ok;
         }
@@ -187,12 +192,14 @@ int main(int argc, char** argv)
             ChannelPane weather(QStringLiteral("cmur58c2o00019jz3byyebdvp"), context());
             weather.resize(900, 720);
             weather.show();
-            QCoro::waitFor(weather.followDestination());
+            weather.followDestination();
+            settle([&] { return !weather.room()->loading(); });
             settle();
             ok = saveShot(weather, folder.filePath(QStringLiteral("channel-weather-%1.png").arg(tone))) && ok;
         }
         {
-            ChannelCatalogSheet catalog(list, state);
+            StoreChannelCatalog port(list);
+            ChannelCatalogSheet catalog(port, state);
             catalog.show();
             catalog.searchNow();
             settle([&] { return catalog.model()->channels().size() == 3; });
@@ -202,10 +209,11 @@ int main(int argc, char** argv)
             server->owner = owner;
             ChannelPane pane(QStringLiteral("news"), context());
             pane.resize(900, 720);
-            QCoro::waitFor(pane.store()->refresh());
+            auto* room = static_cast<StoreChannelRoom*>(pane.room().get());
+            QCoro::waitFor(room->store()->refresh());
             if (owner)
-                QCoro::waitFor(pane.store()->loadBots());
-            ChannelSettingsSheet sheet(pane.store(), [] {});
+                QCoro::waitFor(room->store()->loadBots());
+            ChannelSettingsSheet sheet(pane.room(), [] {});
             sheet.show();
             settle();
             ok = saveShot(sheet, folder.filePath(QStringLiteral("channel-settings-%1-%2.png")

@@ -12,6 +12,7 @@
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatStore/ChatStore.h"
 #include "Admin/AdminReportsScreen.h"
+#include "Services/AdminStorePorts.h"
 #include "SafetyStores/AdminReportsStore.h"
 #include "SafetyStores/BlockListStore.h"
 #include "SafetyViews/BlockGate.h"
@@ -167,7 +168,7 @@ int main(int argc, char** argv)
             SamplePictures pictures;
             KitImageSource::setCurrent(&pictures);
             for (int width : {420, 760}) {
-                AdminReportsScreen screen(reports, nullptr);
+                AdminReportsScreen screen(std::make_unique<StoreAdminReports>(reports), nullptr);
                 screen.resize(width, 640);
                 screen.show();
                 save(screen, QStringLiteral("admin-reports-%1-%2.png").arg(width).arg(look));

@@ -27,6 +27,7 @@
 #include "TreeForms/KinSheetView.h"
 #include "TreeForms/PersonSheetView.h"
 #include "TreeStores/FamilySettingsStore.h"
+#include "Services/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "TreeStores/KinPersonSheetModel.h"
 #include "TreeStores/KinTreeStore.h"
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
     UserSettingsWriter writer(client, auth);
     KinTreeStore kin(writer);
     auto context = CommunityContext::make(client, nullptr);
-    FormalTreeStore formal(context, TreeAPI(client), QStringLiteral("fam-petrov"));
+    StoreFormalTree formal(std::make_unique<FormalTreeStore>(context, TreeAPI(client), QStringLiteral("fam-petrov")));
 
     DrawnPictures pictures;
     KitImageSource::setCurrent(&pictures);

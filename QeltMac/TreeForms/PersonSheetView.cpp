@@ -3,15 +3,13 @@
 #include <QtCore/QPointer>
 
 #include "Account/User.h"
-#include "CommunityKit/CommunityText.h"
-#include "Support/SharedTask.h"
 #include "TreeForms/BirthDateField.h"
 #include "TreeCanvas/KinAvatar.h"
 #include "TreeForms/QMultilineField.h"
 #include "TreeForms/TreeChoiceChip.h"
 #include "TreeForms/TreeSheetFooter.h"
 #include "Trees/TreeText.h"
-#include "TreeStores/FormalTreeStore.h"
+#include "TreeCanvas/TreePorts.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
@@ -69,7 +67,7 @@ protected:
 
 } // namespace
 
-PersonSheetView::PersonSheetView(FormalTreeStore& store, std::optional<TreePerson> person, QUuid id, Done onDone,
+PersonSheetView::PersonSheetView(FormalTreePort& store, std::optional<TreePerson> person, QUuid id, Done onDone,
                                  Cancel onCancel, QWidget* parent)
     : QDialog(parent), m_store(&store), m_person(std::move(person)), m_id(id), m_onDone(std::move(onDone)),
       m_onCancel(std::move(onCancel)), m_draft(TreePersonDraft::editing(m_person))
@@ -243,35 +241,33 @@ void PersonSheetView::submit()
         return;
     m_saving = true;
     refresh();
-    QPointer<PersonSheetView> self(this);
-    QPointer<FormalTreeStore> store = m_store;
-    // The confirmation reaches the opener even when the sheet was cancelled meanwhile.
+    // The confirmation reaches the opener even when the sheet was cancelled meanwhile: it
+    // is heard on the tree, once, for this sheet's proposal.
     const Done onDone = m_onDone;
     const QUuid id = m_id;
-    const TreePersonDraft draft = m_draft;
-    startDetached([self, store, onDone, id, draft]() -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            if (!store)
-                throw CancellationError();
-            auto sending = store->submit(draft);
-            co_await std::move(sending);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            // Saving stays on: the opener closes the sheet.
-            if (onDone)
-                onDone(id, TreeText::requestSent);
-            co_return;
-        }
-        if (!self || CommunityText::isCancellation(failure))
-            co_return;
-        // Everything typed stays; the user may send again.
-        self->m_saving = false;
-        self->refresh();
-        self->m_toast->setMessage(CommunityText::error(failure));
+    auto heard = std::make_shared<QMetaObject::Connection>();
+    auto failed = std::make_shared<QMetaObject::Connection>();
+    *heard = connect(m_store, &FormalTreePort::submitted, m_store, [onDone, id, heard, failed](const QUuid& ticket) {
+        if (ticket != id)
+            return;
+        disconnect(*heard);
+        disconnect(*failed);
+        // Saving stays on: the opener closes the sheet.
+        if (onDone)
+            onDone(id, TreeText::requestSent);
     });
+    *failed = connect(m_store, &FormalTreePort::submitFailed, this,
+                      [this, id, heard, failed](const QUuid& ticket, const QString& failure) {
+                          if (ticket != id)
+                              return;
+                          disconnect(*heard);
+                          disconnect(*failed);
+                          // Everything typed stays; the user may send again.
+                          m_saving = false;
+                          refresh();
+                          m_toast->setMessage(failure);
+                      });
+    m_store->submit(id, m_draft);
 }
 
 void PersonSheetView::reject()

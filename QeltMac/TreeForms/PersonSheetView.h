@@ -24,7 +24,7 @@ namespace qelt {
 
 class BirthDateField;
 class FormField;
-class FormalTreeStore;
+class FormalTreePort;
 class QMultilineField;
 class Toast;
 class TreeChoiceChip;
@@ -38,7 +38,7 @@ public:
     using Done = std::function<void(const QUuid& id, const QString& text)>;
     using Cancel = std::function<void(const QUuid& id)>;
 
-    PersonSheetView(FormalTreeStore& store, std::optional<TreePerson> person, QUuid id, Done onDone, Cancel onCancel,
+    PersonSheetView(FormalTreePort& tree, std::optional<TreePerson> person, QUuid id, Done onDone, Cancel onCancel,
                     QWidget* parent = nullptr);
     ~PersonSheetView() override;
 
@@ -78,7 +78,7 @@ private:
                          QWidget* parent);
     void refresh();
 
-    QPointer<FormalTreeStore> m_store;
+    QPointer<FormalTreePort> m_store;
     std::optional<TreePerson> m_person;
     QUuid m_id;
     Done m_onDone;

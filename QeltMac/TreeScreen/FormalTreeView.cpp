@@ -1,6 +1,5 @@
 #include "TreeScreen/FormalTreeView.h"
 
-#include "TreeStores/FormalTreeStore.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/KitAccessible.h"
@@ -12,7 +11,7 @@
 
 namespace qelt {
 
-FormalTreeView::FormalTreeView(FormalTreeStore& store, std::function<void(const TreePerson&)> onTapPerson,
+FormalTreeView::FormalTreeView(FormalTreePort& store, std::function<void(const TreePerson&)> onTapPerson,
                                QWidget* parent, TreeZoomClock* clock)
     : QWidget(parent), m_store(&store), m_onTapPerson(std::move(onTapPerson))
 {
@@ -40,8 +39,8 @@ FormalTreeView::FormalTreeView(FormalTreeStore& store, std::function<void(const 
         if (m_onTapPerson)
             m_onTapPerson(person);
     };
-    connect(&store, &FormalTreeStore::treeChanged, this, &FormalTreeView::refresh);
-    connect(&store, &FormalTreeStore::loadErrorChanged, this, &FormalTreeView::refresh);
+    connect(&store, &FormalTreePort::treeChanged, this, &FormalTreeView::refresh);
+    connect(&store, &FormalTreePort::loadErrorChanged, this, &FormalTreeView::refresh);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &FormalTreeView::refresh);
     refresh();
 }

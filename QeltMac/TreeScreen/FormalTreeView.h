@@ -4,6 +4,7 @@
 // empty tree. Every showing asks the store to load.
 
 #include "TreeCanvas/FormalTreeCanvasView.h"
+#include "TreeCanvas/TreePorts.h"
 #include "TreeCanvas/TreeZoomControls.h"
 
 #include <QtCore/QPointer>
@@ -16,12 +17,11 @@ class QStackedLayout;
 namespace qelt {
 
 class CenteredNote;
-class FormalTreeStore;
 
 class FormalTreeView final : public QWidget {
     Q_OBJECT
 public:
-    FormalTreeView(FormalTreeStore& store, std::function<void(const TreePerson&)> onTapPerson,
+    FormalTreeView(FormalTreePort& tree, std::function<void(const TreePerson&)> onTapPerson,
                    QWidget* parent = nullptr, TreeZoomClock* clock = nullptr);
 
     enum class Content { waiting, failed, empty, canvas };
@@ -36,7 +36,7 @@ protected:
 private:
     void refresh();
 
-    QPointer<FormalTreeStore> m_store;
+    QPointer<FormalTreePort> m_store;
     std::function<void(const TreePerson&)> m_onTapPerson;
     TreeCanvasControl m_control;
     QStackedLayout* m_stack;

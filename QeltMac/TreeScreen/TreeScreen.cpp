@@ -4,7 +4,7 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "TreeScreen/FormalTreeView.h"
-#include "TreeStores/FormalTreeStore.h"
+#include "TreeCanvas/TreePorts.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/HeritageBackground.h"
@@ -267,15 +267,11 @@ void TreeScreen::showTab()
     m_tabs->setCurrentWidget(m_living ? m_livingPage : m_formalHolder);
 }
 
-QCoro::Task<void> TreeScreen::refreshFormal()
+void TreeScreen::refreshFormal()
 {
     ensureFormal();
-    if (!m_formal)
-        co_return;
-    QPointer<FormalTreeStore> store(m_formal.get());
-    // The store's failure shows in the tab; nothing follows the wait here.
-    auto refreshing = store->refresh();
-    co_await std::move(refreshing);
+    if (m_formal)
+        m_formal->refresh();
 }
 
 void TreeScreen::openSheet(const std::optional<TreePerson>& person)

@@ -21,7 +21,7 @@ class QStackedWidget;
 namespace qelt {
 
 class CenteredNote;
-class FormalTreeStore;
+class FormalTreePort;
 class FormalTreeView;
 class HeritageBackground;
 class KinTreeSource;
@@ -29,8 +29,8 @@ class PaneNavigator;
 class Toast;
 
 struct TreeScreenLinks {
-    // The family's formal store, made the first time the page is shown.
-    std::function<std::unique_ptr<FormalTreeStore>()> makeFormal;
+    // The family's formal tree, made the first time the page is shown.
+    std::function<std::unique_ptr<FormalTreePort>()> makeFormal;
     // Whether someone is signed in now, and the signal that tells a change.
     std::function<bool()> signedIn;
     // The server's heritage picture under the page.
@@ -38,7 +38,7 @@ struct TreeScreenLinks {
     LivingTreeLinks living;
     // The person sheet for a new person (none) or a change; it reports through the two
     // callbacks and is closed by the screen. Without it the screen says it is not ready.
-    std::function<QWidget*(FormalTreeStore& store, const std::optional<TreePerson>& person,
+    std::function<QWidget*(FormalTreePort& tree, const std::optional<TreePerson>& person,
                            std::function<void(const QString& message)> onDone, std::function<void()> onCancel,
                            QWidget* parent)>
         personSheet;
@@ -53,7 +53,7 @@ public:
 
     bool isLiving() const { return m_living; }
     void setLiving(bool living);
-    FormalTreeStore* formal() const { return m_formal.get(); }
+    FormalTreePort* formal() const { return m_formal.get(); }
     FormalTreeView* formalView() const { return m_formalView; }
     LivingTreeView* livingView() const { return m_livingView; }
     QWidget* headerActions() const { return m_actions; }
@@ -69,7 +69,7 @@ public:
     // older sheet shows its toast but leaves a newer sheet open.
     void sheetDone(const QUuid& item, const QString& message);
     void sheetCancelled(const QUuid& item);
-    QCoro::Task<void> refreshFormal();
+    void refreshFormal();
 
     static inline const QString refreshText = QStringLiteral("Обновить");
     static inline const QString notReadyText = QStringLiteral("Экран в разработке");
@@ -87,7 +87,7 @@ private:
     KinTreeSource& m_kin;
     QPointer<PaneNavigator> m_nav;
     TreeScreenLinks m_links;
-    std::unique_ptr<FormalTreeStore> m_formal;
+    std::unique_ptr<FormalTreePort> m_formal;
     bool m_living = true;
     QWidget* m_actions = nullptr;
     QAbstractButton* m_refresh = nullptr;

@@ -7,6 +7,7 @@
 // laid out once, as the bound is defined.
 
 #include "Admin/AdminReportsScreen.h"
+#include "Services/AdminStorePorts.h"
 #include "../BareList.h"
 #include "../PairedTimes.h"
 #include "SafetyStores/AdminReportsStore.h"
@@ -156,7 +157,7 @@ void BM_ComplaintsScroll(benchmark::State& state)
     for (const AdminReport& item : items)
         texts << item.targetLabel() + QStringLiteral(" · ") + item.reasonLabel;
     reports.showPreview(std::move(items), std::nullopt);
-    AdminReportsScreen screen(reports, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(reports), nullptr);
     screen.resize(640, 800);
     screen.show();
     QCoreApplication::processEvents();
@@ -172,7 +173,7 @@ void BM_ComplaintsScrollAgainstTheSameTexts(benchmark::State& state)
     std::vector<AdminReport> items = thousandComplaints();
     const std::vector<AdminReport> shown = items;
     reports.showPreview(std::move(items), std::nullopt);
-    AdminReportsScreen screen(reports, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(reports), nullptr);
     screen.resize(640, 800);
     screen.show();
     QCoreApplication::processEvents();

@@ -1,6 +1,8 @@
 // The moderation queue screen over a store whose server the test answers.
 
 #include "Admin/AdminModerationScreen.h"
+#include "Moderation/ModerationStore.h"
+#include "Services/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/AccessibleTree.h"
@@ -105,7 +107,7 @@ TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
 
 TEST_F(AdminModerationScreenTest, ShowsTheQueueAndApprovesAtOnceWithItsNotice)
 {
-    AdminModerationScreen screen(store(), nullptr);
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
     screen.resize(700, 800);
     EXPECT_EQ(screen.shownState(), 0);
     screen.show();
@@ -125,7 +127,7 @@ TEST_F(AdminModerationScreenTest, ShowsTheQueueAndApprovesAtOnceWithItsNotice)
 
 TEST_F(AdminModerationScreenTest, RejectingAsksFirstAndAFailureLeavesTheCard)
 {
-    AdminModerationScreen screen(store(), nullptr);
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
     screen.act(3, false);
@@ -158,7 +160,7 @@ TEST_F(AdminModerationScreenTest, RejectingAsksFirstAndAFailureLeavesTheCard)
 // click, and its menu; a busy card's buttons are disabled.
 TEST_F(AdminModerationScreenTest, AScreenReaderReadsTheCardsWithTheirButtons)
 {
-    AdminModerationScreen screen(store(), nullptr);
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
@@ -210,12 +212,13 @@ TEST_F(AdminModerationScreenTest, AnEmptyQueueSaysSoAndARefreshKeepsTheNote)
 {
     for (auto it = lists.begin(); it != lists.end(); ++it)
         it.value() = "[]";
-    AdminModerationScreen screen(store(), nullptr);
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 1; }, 5000));
     std::vector<int> states;
-    QObject::connect(&screen.store(), &ModerationStore::stateChanged, [&] { states.push_back(screen.shownState()); });
-    runTask(screen.store().refresh());
+    ModerationStore& queue = static_cast<StoreModeration&>(screen.queue()).store();
+    QObject::connect(&queue, &ModerationStore::stateChanged, [&] { states.push_back(screen.shownState()); });
+    runTask(queue.refresh());
     EXPECT_EQ(screen.shownState(), 1);
     EXPECT_TRUE(std::find(states.begin(), states.end(), 0) == states.end());
 }
@@ -247,7 +250,7 @@ TEST(AdminCardKeysTest, ReturnAndEnterAcceptDeleteRemovesAndAHeldModifierOrAnoth
 
 TEST_F(AdminModerationScreenTest, TheArrowsPassOverHeadersAndTheFocusedCardApprovesOnReturnAndRejectsOnDeleteAfterAsking)
 {
-    AdminModerationScreen screen(store(), nullptr);
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));

@@ -2,6 +2,7 @@
 
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
+#include "Services/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
@@ -82,7 +83,7 @@ protected:
 TEST_F(AdminReportsScreenTest, SomeoneWhoIsNoAdministratorIsToldSoInsteadOfASpinner)
 {
     admin = false;
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.show();
     EXPECT_EQ(screen.shownState(), 4);
     EXPECT_TRUE(sent.isEmpty());
@@ -90,7 +91,7 @@ TEST_F(AdminReportsScreenTest, SomeoneWhoIsNoAdministratorIsToldSoInsteadOfASpin
 
 TEST_F(AdminReportsScreenTest, ACardUnderThePointerLightsItsBorderAsWellAsItsFill)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
@@ -132,7 +133,7 @@ TEST_F(AdminReportsScreenTest, ACardUnderThePointerLightsItsBorderAsWellAsItsFil
 
 TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheSiblings)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
@@ -161,7 +162,7 @@ TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheS
 
 TEST_F(AdminReportsScreenTest, AScreenReaderHearsWhatACardSaysUnderItsTitle)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
@@ -173,7 +174,7 @@ TEST_F(AdminReportsScreenTest, AScreenReaderHearsWhatACardSaysUnderItsTitle)
 
 TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
     screen.act(*screen.model()->report(0), AdminReportAction::banUser);
@@ -197,7 +198,7 @@ TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
 
 TEST_F(AdminReportsScreenTest, TheFocusedCardLeavesTheContentOnReturnAndDeletesItOnDeleteAfterAsking)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
@@ -229,7 +230,7 @@ TEST_F(AdminReportsScreenTest, TheFocusedCardLeavesTheContentOnReturnAndDeletesI
 
 TEST_F(AdminReportsScreenTest, ACardLaidOutOnceFollowsTheComplaintReadAgain)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));

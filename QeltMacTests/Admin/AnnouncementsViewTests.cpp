@@ -12,6 +12,8 @@
 #include "CommunityKit/CommunityContext.h"
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
+#include "Announcements/AnnouncementsStore.h"
+#include "Services/AdminStorePorts.h"
 #include "SectionKit/SectionTextSheet.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
@@ -67,8 +69,8 @@ protected:
         AnnouncementsView::Links links;
         links.isAdmin = [admin] { return admin; };
         auto view = std::make_unique<AnnouncementsView>(
-            std::make_unique<AnnouncementsStore>(family, AnnouncementsAPI(*client), context,
-                                                 counters.get()),
+            std::make_unique<StoreAnnouncements>(std::make_unique<AnnouncementsStore>(
+                family, AnnouncementsAPI(*client), context, counters.get())),
             std::move(links));
         view->resize(600, 700);
         return view;

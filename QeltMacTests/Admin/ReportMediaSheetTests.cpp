@@ -2,6 +2,7 @@
 // and the resolution buttons lit under the pointer.
 
 #include "Admin/AdminReportsScreen.h"
+#include "Services/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/AccessibleTree.h"
@@ -242,7 +243,7 @@ protected:
 
 TEST_F(ReportMediaScreenTest, TheThumbnailOpensTheSheetWhichClosingDrops)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));
@@ -278,7 +279,7 @@ TEST_F(ReportMediaScreenTest, TheThumbnailOpensTheSheetWhichClosingDrops)
 // buttons inside it where they are drawn, each pressed as its click, and its menu.
 TEST_F(ReportMediaScreenTest, AScreenReaderReadsEachComplaintWithItsPictureAndButtons)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));
@@ -328,7 +329,7 @@ TEST_F(ReportMediaScreenTest, AScreenReaderReadsEachComplaintWithItsPictureAndBu
 
 TEST_F(ReportMediaScreenTest, TheCardMenuOffersTheResolutionsAndThePictureOnlyWhereThereIsOne)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));
@@ -361,7 +362,7 @@ TEST_F(ReportMediaScreenTest, TheCardMenuOffersTheResolutionsAndThePictureOnlyWh
 
 TEST_F(ReportMediaScreenTest, ThePointerLightsTheButtonUnderItAndLeavingPutsItOut)
 {
-    AdminReportsScreen screen(*store, nullptr);
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));

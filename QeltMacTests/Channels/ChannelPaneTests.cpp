@@ -9,6 +9,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
+#include "Services/ChannelRooms.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -25,6 +26,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 using namespace qelt;
@@ -71,6 +73,7 @@ protected:
     void TearDown() override
     {
         pane.reset();
+        opened.reset();
         list.reset();
         FeedTest::TearDown();
     }
@@ -79,17 +82,22 @@ protected:
     ChannelPaneContext context()
     {
         ChannelPaneContext c;
-        c.open = [this](const QString& id) { return list->open(id); };
-        c.state = &state;
-        c.fetchPost = [this](QString postId) -> QCoro::Task<LinkedPostAnswer> {
-            fetched << postId;
-            co_return linked;
+        c.open = [this](const QString& id) -> std::shared_ptr<ChannelRoom> {
+            StoreChannelRoom::Links links;
+            links.fetchPost = [this](QString postId) -> QCoro::Task<LinkedPostAnswer> {
+                fetched << postId;
+                co_return linked;
+            };
+            links.saveMedia = [](Post, QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            opened = list->open(id);
+            return std::make_shared<StoreChannelRoom>(opened, links);
         };
+        c.state = &state;
+        c.savesMedia = true;
         c.myId = [] { return std::optional<QString>(QStringLiteral("me")); };
         c.wallpaper = wallpaper;
         c.report = [](const Post&, QWidget*) {};
         c.forward = [](const Post&, const QUrl&, std::function<bool()>, QWidget*) {};
-        c.saveMedia = [](Post, QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         return c;
     }
     void show(const char* channel, QByteArray page)
@@ -105,9 +113,7 @@ protected:
     void settle()
     {
         QDeadlineTimer patience(5000);
-        while (!patience.hasExpired() && (pane->store()->state().isLoading()
-                                          || std::holds_alternative<FetchState<std::vector<Post>>::Idle>(
-                                              pane->store()->state().state)))
+        while (!patience.hasExpired() && pane->room()->loading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
@@ -122,6 +128,8 @@ protected:
 
     MainState state;
     std::unique_ptr<ChannelsStore> list;
+    // The store of the channel the pane opened last.
+    std::shared_ptr<ChannelStore> opened;
     std::unique_ptr<ChannelPane> pane;
     QStringList fetched;
     LinkedPostAnswer linked;
@@ -159,7 +167,7 @@ TEST_F(ChannelPaneTest, OlderPostsLoadWithoutAJump)
     ASSERT_TRUE(top);
     const int before = pane->postsView()->cardRect(*top)->top() - bar->value();
     answer(QStringLiteral("/channels/ch/posts"), 200, posts(21, 5));
-    runTask(pane->store()->loadMore());
+    runTask(opened->loadMore());
     EXPECT_EQ(shownIds().front(), "p25");
     EXPECT_EQ(pane->postsView()->cardRect(*top)->top() - bar->value(), before);
     EXPECT_FALSE(pane->postsView()->loadOlderRect());
@@ -218,7 +226,7 @@ TEST_F(ChannelPaneTest, LinkedPostsThatAreNotShown)
     elsewhere.id = QStringLiteral("p9");
     elsewhere.channelId = QStringLiteral("other");
     const std::vector<Case> cases = {
-        {"gone", member, QStringLiteral("p9"), LinkedPostAnswer{std::nullopt, true}, true, ChannelPane::unavailablePostText},
+        {"gone", member, QStringLiteral("p9"), LinkedPostAnswer{std::nullopt, true}, true, StoreChannelRoom::unavailablePostText},
         {"another channel's", member, QStringLiteral("p9"), LinkedPostAnswer{elsewhere, false}, true, std::nullopt},
         {"no path segment", member, QStringLiteral("../admin"), LinkedPostAnswer{}, false, std::nullopt},
         {"weather channel", R"({"id": "ch", "slug": "vladikavkaz_weather"})", QStringLiteral("p9"), LinkedPostAnswer{},
@@ -269,7 +277,9 @@ TEST_F(ChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
         pane->draftMedia.push_back({QStringLiteral("photo"), QStringLiteral("/u/%1.jpg").arg(i), {}, {}, {}, {}});
     // The upload answers through the runtime-free multipart route of the fake exchange.
     answer(QStringLiteral("/chats/upload"), 200, R"({"url": "/uploads/new.jpg", "width": 40, "height": 30})");
-    runTask(pane->uploadPicked(files));
+    pane->uploadPicked(files);
+    EXPECT_TRUE(pane->uploading());
+    EXPECT_TRUE(eventually([&] { return !pane->uploading(); }));
     EXPECT_EQ(pane->draftMedia.size(), 10u);
     EXPECT_EQ(pane->draftMedia.back().kind, "photo");
     EXPECT_FALSE(pane->uploading());
@@ -283,8 +293,8 @@ TEST_F(ChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
     composer->reject();
 
     answer(QStringLiteral("/channels/ch/posts"), 200, R"({"id": "new", "text": "Фото с дачи"})");
-    EXPECT_TRUE(runTask(pane->publishDraft()));
-    EXPECT_TRUE(pane->draftText.isEmpty() && pane->draftMedia.empty());
+    pane->publishDraft();
+    EXPECT_TRUE(eventually([&] { return pane->draftText.isEmpty() && pane->draftMedia.empty(); }));
     const JSONValue body = *sent.back().body;
     EXPECT_EQ(body["media"].array()->size(), 10u);
 }
@@ -293,7 +303,7 @@ TEST_F(ChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
 {
     show(member, posts(1, 1));
     {
-        ChannelSettingsSheet sheet(pane->store(), [] {});
+        ChannelSettingsSheet sheet(pane->room(), [] {});
         sheet.show();
         EXPECT_EQ(sheet.subscribeButton()->text(), QStringLiteral("Покинуть канал"));
         EXPECT_TRUE(sheet.muteButton()->isVisible());
@@ -302,7 +312,7 @@ TEST_F(ChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     pane.reset();
     show(owner, posts(1, 1));
     answer(QStringLiteral("/channels/ch/bots"), 200, "[]");
-    ChannelSettingsSheet sheet(pane->store(), [] {});
+    ChannelSettingsSheet sheet(pane->room(), [] {});
     sheet.show();
     EXPECT_FALSE(sheet.subscribeButton()->isVisible());
     EXPECT_TRUE(sheet.ownerBlock()->isVisible());
@@ -312,18 +322,21 @@ TEST_F(ChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     sheet.botNameField()->setText(QStringLiteral("Публикатор"));
     EXPECT_TRUE(sheet.createBotButton()->isEnabled());
     answer(QStringLiteral("/channels/ch/bots"), 200, R"({"id": "b1", "name": "Публикатор", "token": "t0k3n"})");
-    ASSERT_TRUE(runTask(pane->store()->createBot(QStringLiteral("Публикатор"))));
+    ASSERT_TRUE(runTask(opened->createBot(QStringLiteral("Публикатор"))));
     EXPECT_TRUE(sheet.tokenBlock()->isVisible());
     EXPECT_EQ(sheet.tokenField()->echoMode(), QLineEdit::Password);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("vamo-channel-bot.txt"));
-    EXPECT_TRUE(runTask(sheet.saveToken(path)));
+    QSignalSpy saved(&sheet, &ChannelSettingsSheet::tokenSaved);
+    sheet.saveToken(path);
+    ASSERT_TRUE(eventually([&] { return saved.size() == 1; }));
+    EXPECT_TRUE(saved.front().front().toBool());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("t0k3n"));
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     sheet.hide();
-    EXPECT_FALSE(pane->store()->botSecret());
+    EXPECT_FALSE(opened->botSecret());
     EXPECT_FALSE(sheet.tokenBlock()->isVisibleTo(&sheet));
 }
 
@@ -335,7 +348,8 @@ TEST_F(ChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
             + QByteArray::number(i) + "\"}";
     page += "]";
     answer(QStringLiteral("/channels"), 200, page);
-    ChannelCatalogSheet sheet(*list, state);
+    StoreChannelCatalog catalog(*list);
+    ChannelCatalogSheet sheet(catalog, state);
     sheet.resize(560, 600);
     sheet.show();
     EXPECT_TRUE(sheet.searchTimer().isActive());
@@ -390,11 +404,28 @@ TEST_F(ChannelPaneTest, AForwardIsAllowedOnlyWhileThePostIsShown)
     show(owner, posts(1, 2, R"(, "canDeletePost": true)"));
     EXPECT_TRUE(pane->isPostShown(QStringLiteral("p1")));
     answer(QStringLiteral("/posts/p1"), 200, R"({"ok": true})");
-    ASSERT_TRUE(runTask(pane->store()->deletePost(QStringLiteral("p1"))));
+    ASSERT_TRUE(runTask(opened->deletePost(QStringLiteral("p1"))));
     EXPECT_FALSE(pane->isPostShown(QStringLiteral("p1")));
     EXPECT_FALSE(pane->postMenu(QStringLiteral("p1")));
     pane->hide();
     EXPECT_FALSE(pane->isPostShown(QStringLiteral("p2")));
+}
+
+TEST_F(ChannelPaneTest, AChangeAskedFromThePaneLandsAfterThePaneCloses)
+{
+    show(owner, posts(1, 2, R"(, "canDeletePost": true)"));
+    answer(QStringLiteral("/posts/p1"), 200, R"({"ok": true})");
+    exchange->hold(QStringLiteral("/posts/p1"));
+    pane->room()->deletePost(QStringLiteral("p1"));
+    ASSERT_TRUE(eventually([&] { return exchange->waiting() == 1; }));
+    // The pane, and its port, go while the request is on its way; the store's write still lands.
+    pane.reset();
+    exchange->release();
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<Post> left = opened->posts();
+        return left.size() == 1 && left.front().id == QStringLiteral("p2");
+    }));
+    EXPECT_EQ(exchange->cancelledWhileHeld(), 0);
 }
 
 #include "Channels/ChannelVideoSheet.h"
@@ -405,13 +436,14 @@ TEST_F(ChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
     QTemporaryDir folder;
     ChannelMediaLoader loader(folder.filePath(QStringLiteral("cache")), folder.filePath(QStringLiteral("copies")));
     // Plain http to this machine is allowed; nothing listens on port 9.
-    ChannelVideoSheet sheet(QUrl(QStringLiteral("http://127.0.0.1:9/v.mp4")), loader, [] { return true; });
+    ChannelVideoSheet sheet(std::make_unique<LoaderVideoLoad>(QUrl(QStringLiteral("http://127.0.0.1:9/v.mp4")), loader),
+                            [] { return true; });
     sheet.show();
     QDeadlineTimer patience(10000);
     while (!patience.hasExpired() && !sheet.errorLabel()->isVisible())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(sheet.errorLabel()->text(), ChannelVideoSheet::failureText);
-    EXPECT_FALSE(sheet.lease());
+    EXPECT_FALSE(sheet.copy());
     sheet.reject();
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
 }
@@ -427,7 +459,9 @@ TEST_F(ChannelPaneTest, ClosingTheVideoSheetEndsItsDownloadBeforeItsLoaderGoes)
     auto loader = std::make_unique<ChannelMediaLoader>(folder.filePath(QStringLiteral("cache")),
                                                        folder.filePath(QStringLiteral("copies")));
     auto sheet = std::make_unique<ChannelVideoSheet>(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/v.mp4").arg(server.serverPort())), *loader, [] { return false; });
+        std::make_unique<LoaderVideoLoad>(QUrl(QStringLiteral("http://127.0.0.1:%1/v.mp4").arg(server.serverPort())),
+                                          *loader),
+        [] { return false; });
     sheet->show();
     QDeadlineTimer patience(10000);
     while (!patience.hasExpired() && !held)
@@ -607,7 +641,7 @@ TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
             + QByteArray::number(c.count) + "}}";
         show(channel.constData(), posts(1, 1));
         EXPECT_EQ(pane->subtitleLabel()->text(), QString::fromUtf8(c.header));
-        ChannelSettingsSheet sheet(pane->store(), [] {});
+        ChannelSettingsSheet sheet(pane->room(), [] {});
         EXPECT_EQ(sheet.subscribersLabel()->text(), QString::fromUtf8(c.sheet));
         pane.reset();
     }
@@ -649,7 +683,8 @@ TEST_F(ChannelPaneTest, TheListShowsAPostJustPublished)
     answer(QStringLiteral("/channels/ch/posts"), 200,
            R"({"id": "new", "text": "Новость", "channelId": "ch", "author": {"id": "me"}, "createdAt": ")"
                + ISODate::string(Date::now()).toUtf8() + "\"}");
-    ASSERT_TRUE(runTask(pane->publishDraft()));
+    pane->publishDraft();
+    ASSERT_TRUE(eventually([&] { return pane->draftText.isEmpty(); }));
     ASSERT_EQ(shownIds().back(), "new");
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());

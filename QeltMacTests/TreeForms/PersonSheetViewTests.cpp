@@ -10,6 +10,7 @@
 #include "TreeForms/QMultilineField.h"
 #include "TreeForms/TreeChoiceChip.h"
 #include "TreeForms/TreeSheetFooter.h"
+#include "Services/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"
@@ -34,7 +35,8 @@ protected:
     {
         ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
         context = CommunityContext::make(*client, &router);
-        store = std::make_unique<FormalTreeStore>(context, TreeAPI(*client), QStringLiteral("fam"));
+        store = std::make_unique<StoreFormalTree>(
+            std::make_unique<FormalTreeStore>(context, TreeAPI(*client), QStringLiteral("fam")));
     }
     std::unique_ptr<PersonSheetView> open(std::optional<TreePerson> person)
     {
@@ -66,7 +68,7 @@ protected:
     PushedSocket socket;
     SocketEventRouter router{socket};
     std::shared_ptr<CommunityContext> context;
-    std::unique_ptr<FormalTreeStore> store;
+    std::unique_ptr<StoreFormalTree> store;
     QUuid sheetId = QUuid::createUuid();
     std::vector<std::pair<QUuid, QString>> done;
     std::vector<QUuid> cancelled;

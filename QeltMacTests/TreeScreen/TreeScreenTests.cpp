@@ -10,6 +10,7 @@
 #include "TreeCanvas/KinTreeSource.h"
 #include "TreeScreen/FormalTreeView.h"
 #include "TreeScreen/TreeScreen.h"
+#include "Services/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
@@ -58,9 +59,9 @@ protected:
         source.bind(kin.get());
     }
     void TearDown() override { source.bind(nullptr); }
-    std::unique_ptr<FormalTreeStore> formal()
+    std::unique_ptr<FormalTreePort> formal(QString familyId = QStringLiteral("fam"))
     {
-        return std::make_unique<FormalTreeStore>(context, TreeAPI(*client), QStringLiteral("fam"));
+        return std::make_unique<StoreFormalTree>(std::make_unique<FormalTreeStore>(context, TreeAPI(*client), familyId));
     }
 
     PushedSocket socket;
@@ -198,7 +199,7 @@ TEST_F(TreeViewTest, TheSummaryOffersEditOrProposeAndReadsYearAndAccount)
 
 TEST_F(TreeViewTest, TheFormalTabWaitsThenShowsTheTreeAndLoadsOnEveryShowing)
 {
-    std::unique_ptr<FormalTreeStore> store = formal();
+    std::unique_ptr<FormalTreePort> store = formal();
     std::vector<QString> taps;
     FormalTreeView view(*store, [&](const TreePerson& p) { taps.push_back(p.id); });
     view.resize(800, 600);
@@ -213,14 +214,14 @@ TEST_F(TreeViewTest, TheFormalTabWaitsThenShowsTheTreeAndLoadsOnEveryShowing)
 
 TEST_F(TreeViewTest, AFailedLoadShowsWhyWhileThereIsNoTree)
 {
-    auto empty = std::make_unique<FormalTreeStore>(context, TreeAPI(*client), QStringLiteral("no-such-family"));
+    auto empty = formal(QStringLiteral("no-such-family"));
     FormalTreeView emptyView(*empty, {});
     emptyView.show();
     ASSERT_TRUE(waitFor([&] { return emptyView.content() != FormalTreeView::Content::waiting; }));
     EXPECT_EQ(emptyView.content(), FormalTreeView::Content::empty);
 
     server->control("POST", QStringLiteral("/api/__trees/switches"), {{"failTreeOnce", true}});
-    auto missing = std::make_unique<FormalTreeStore>(context, TreeAPI(*client), QStringLiteral("other-family"));
+    auto missing = formal(QStringLiteral("other-family"));
     FormalTreeView failed(*missing, {});
     failed.show();
     ASSERT_TRUE(waitFor([&] { return failed.content() == FormalTreeView::Content::failed; }));
@@ -238,7 +239,7 @@ TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)
     TreeScreenLinks links;
     links.makeFormal = [this] { return formal(); };
     links.signedIn = [] { return true; };
-    links.personSheet = [&](FormalTreeStore&, const std::optional<TreePerson>& person,
+    links.personSheet = [&](FormalTreePort&, const std::optional<TreePerson>& person,
                             std::function<void(const QString&)> done, std::function<void()> cancel,
                             QWidget* parent) -> QWidget* {
         sheets.push_back({person, done, cancel});

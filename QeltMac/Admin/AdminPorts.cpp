@@ -1,0 +1,9 @@
+#include "Admin/AdminPorts.h"
+
+namespace qelt {
+
+AnnouncementsPort::~AnnouncementsPort() = default;
+ModerationPort::~ModerationPort() = default;
+AdminReportsPort::~AdminReportsPort() = default;
+
+} // namespace qelt

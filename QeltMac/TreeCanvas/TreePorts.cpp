@@ -1,0 +1,7 @@
+#include "TreeCanvas/TreePorts.h"
+
+namespace qelt {
+
+FormalTreePort::~FormalTreePort() = default;
+
+} // namespace qelt
