@@ -53,7 +53,14 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     ChannelPaneContext context;
     AppServices* s = &services;
     MainState* m = &state;
-    context.open = [s](const QString& id) { return s->channelStores().list().open(id); };
+    // The account's catalog opens the channel; a pane made while nobody is signed in gets
+    // a store of its own that no list follows.
+    context.open = [s](const QString& id) -> std::shared_ptr<ChannelStore> {
+        if (AccountScope* account = s->accountScope())
+            return account->channels().open(id);
+        return std::make_shared<ChannelStore>(id, ChannelsAPI(s->api()), FeedAPI(s->api()), std::nullopt,
+                                              ChannelStore::OnListChanged());
+    };
     context.state = &state;
     context.pictures = &publicImages(services);
     context.media = &mediaLoader(holder);
@@ -149,9 +156,10 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
                 (*catalog)->close();
             return;
         }
-        if (*catalog)
+        AccountScope* account = s->accountScope();
+        if (*catalog || !account)
             return;
-        auto* sheet = new ChannelCatalogSheet(s->channelStores().list(), *m, view->window());
+        auto* sheet = new ChannelCatalogSheet(account->channels(), *m, view->window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         *catalog = sheet;
         QObject::connect(sheet, &QDialog::finished, view, [m] { m->setShowChannelCatalog(false); });
