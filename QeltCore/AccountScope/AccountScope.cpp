@@ -138,8 +138,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_community = std::make_unique<CommunityServices>(*client, &shared.events, shared.sectionUnread, nullptr,
                                                       shared.localSettings);
     note(built, QStringLiteral("community"));
-    m_channelDiscovery = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), &shared.events);
-    m_channelDiscovery->setUser(m_accountId);
+    m_channelDiscovery = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), &shared.events, m_accountId);
     // A channel opened from the catalog may outlive the scope by a turn, in its pane.
     m_channels = std::make_unique<ChannelsStore>(
         ChannelsAPI(*client), FeedAPI(*client), &shared.events,

@@ -165,6 +165,11 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
         QObject::connect(sheet, &QDialog::finished, view, [m] { m->setShowChannelCatalog(false); });
         sheet->open();
     });
+    // The catalog is the account's: it closes as the account ends, before its store goes.
+    QObject::connect(s, &AppServices::accountEnding, &main, [catalog] {
+        if (*catalog)
+            (*catalog)->close();
+    });
 }
 
 } // namespace qelt
